@@ -34,3 +34,29 @@ macro(qlm_add_existing_subdirs base)
     endif()
   endforeach()
 endmacro()
+
+# qlm_folder_library(NAME [DEPS ...]): the static library of a source folder, made of every .cpp
+# below it, so adding a file needs no edit here.
+function(qlm_folder_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  qlm_library(${name} SOURCES ${srcs} DEPS ${ARG_DEPS})
+endfunction()
+
+# qlm_folder_test(NAME [DEPS ...]): one test binary of every *_test.cpp below the current folder.
+function(qlm_folder_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  qlm_test(${name} SOURCES ${srcs} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS})
+endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt (tests, benchmarks).
+function(qlm_add_all_subdirs)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
