@@ -40,7 +40,14 @@ endmacro()
 function(qlm_folder_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  qlm_library(${name} SOURCES ${srcs} DEPS ${ARG_DEPS})
+  if(srcs)
+    qlm_library(${name} SOURCES ${srcs} DEPS ${ARG_DEPS})
+  else()
+    # A folder whose files are all headers (or not written yet).
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
 endfunction()
 
 # qlm_folder_test(NAME [DEPS ...]): one test binary of every *_test.cpp below the current folder.
