@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 
 #include "fixture_keys.hpp"
@@ -49,7 +50,7 @@ inline Json file_entry(std::string path, std::string role, std::uint64_t size, s
 struct ReleaseFixture {
   Json payload;  // "guard" is filled in from the guard file when the envelope is made
   Json guard_payload;
-  Json guard_envelope_members = Json::object();  // extra members of the guard envelope
+  std::function<void(Json&)> edit_guard_envelope;  // applied to the signed guard envelope
   const FixtureKey* overlay_signer = &overlay_stable_key();
   std::string overlay_key_id{kOverlayStableId};
   const FixtureKey* guard_signer = &guard_key();
@@ -113,7 +114,7 @@ struct ReleaseFixture {
            {"keyId", guard_key_id},
            {"payloadBase64", base64(body)},
            {"signature", base64(sign(*guard_signer, body))}};
-    for (const auto& [k, v] : guard_envelope_members.items()) e[k] = v;
+    if (edit_guard_envelope) edit_guard_envelope(e);
     return e;
   }
 
