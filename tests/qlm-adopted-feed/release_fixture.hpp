@@ -118,7 +118,10 @@ struct ReleaseFixture {
     return e;
   }
 
-  std::string guard_file() const { return guard_envelope().dump(); }
+  // When set, the guard file as it stands; the payload's guard reference still names it.
+  std::optional<std::string> raw_guard_file;
+
+  std::string guard_file() const { return raw_guard_file ? *raw_guard_file : guard_envelope().dump(); }
 
   std::string payload_text() const {
     if (raw_payload) return *raw_payload;
