@@ -4,6 +4,8 @@
 
 namespace qlm::feed {
 
+JsonValue JsonValue::make_null() { return JsonValue(); }
+
 JsonValue JsonValue::make_boolean(bool b) {
   JsonValue v;
   v.kind_ = Kind::Boolean;

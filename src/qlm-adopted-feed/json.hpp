@@ -19,7 +19,7 @@ class JsonValue {
   enum class Kind : std::uint8_t { Null, Boolean, Integer, Number, String, Array, Object };
 
   JsonValue() = default;
-  static JsonValue make_null() { return JsonValue(); }
+  static JsonValue make_null();
   static JsonValue make_boolean(bool b);
   static JsonValue make_integer(std::uint64_t v);
   static JsonValue make_number();
