@@ -1,18 +1,26 @@
 #include "qlm-adopted-feed/base64.hpp"
 
+#include <array>
+
 #include "qlm-adopted-feed/feed_code.hpp"
 
 namespace qlm::feed {
 namespace {
 
-int sextet(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+constexpr auto kSextets = [] {
+  std::array<std::int8_t, 256> t{};
+  t.fill(-1);
+  for (int i = 0; i < 26; ++i) {
+    t['A' + i] = static_cast<std::int8_t>(i);
+    t['a' + i] = static_cast<std::int8_t>(26 + i);
+  }
+  for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<std::int8_t>(52 + i);
+  t['+'] = 62;
+  t['/'] = 63;
+  return t;
+}();
+
+int sextet(char c) { return kSextets[static_cast<std::uint8_t>(c)]; }
 
 }  // namespace
 
@@ -30,18 +38,37 @@ Result<Bytes> decode_base64_capped(std::string_view text, std::size_t cap) {
   const std::size_t decoded_size = text.size() / 4 * 3 - padding;
   if (decoded_size > cap) return fail(code::kTooLarge);
 
-  Bytes out;
-  out.reserve(decoded_size);
+  Bytes out(decoded_size);
+  std::size_t written = 0;
+  std::size_t i = 0;
+  // Whole groups of four data characters first, three bytes each, through plain pointers so the
+  // byte stores do not force reloads.
+  {
+    const char* const src = text.data();
+    std::uint8_t* const dst = out.data();
+    std::size_t w = 0;
+    for (; i + 4 <= data_chars; i += 4) {
+      const int a = sextet(src[i]), b = sextet(src[i + 1]), c = sextet(src[i + 2]), d = sextet(src[i + 3]);
+      if ((a | b | c | d) < 0) return fail(code::kBase64);
+      const std::uint32_t v =
+          (std::uint32_t(a) << 18) | (std::uint32_t(b) << 12) | (std::uint32_t(c) << 6) | std::uint32_t(d);
+      dst[w] = static_cast<std::uint8_t>(v >> 16);
+      dst[w + 1] = static_cast<std::uint8_t>(v >> 8);
+      dst[w + 2] = static_cast<std::uint8_t>(v);
+      w += 3;
+    }
+    written = w;
+  }
   std::uint32_t accumulator = 0;
   unsigned bits = 0;
-  for (std::size_t i = 0; i < data_chars; ++i) {
+  for (; i < data_chars; ++i) {
     const int value = sextet(text[i]);
     if (value < 0) return fail(code::kBase64);  // also an '=' before the padding
     accumulator = (accumulator << 6) | static_cast<std::uint32_t>(value);
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
-      out.push_back(static_cast<std::uint8_t>(accumulator >> bits));
+      out[written++] = static_cast<std::uint8_t>(accumulator >> bits);
       accumulator &= (1u << bits) - 1;
     }
   }

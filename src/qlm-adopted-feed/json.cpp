@@ -1,5 +1,8 @@
 #include "qlm-adopted-feed/json.hpp"
 
+#include <array>
+#include <cstring>
+
 #include "qlm-adopted-feed/feed_code.hpp"
 
 namespace qlm::feed {
@@ -51,16 +54,54 @@ namespace {
 
 constexpr std::uint64_t kTwoTo53 = std::uint64_t{1} << 53;
 
+// How a byte inside a string is treated by the fast copy: plain printable ASCII, a byte that ends
+// the run (quotation mark, backslash, raw control), or one that is copied but must be tested
+// (DEL and everything from 0x80).
+constexpr std::uint8_t kPlain = 0, kStop = 1, kCheck = 2;
+constexpr auto kStringByte = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    t[b] = b < 0x20 || b == '"' || b == '\\' ? kStop : b >= 0x7F ? kCheck : kPlain;
+  }
+  return t;
+}();
+
 bool at_end(const JsonReadState& s) { return s.position >= s.input.size(); }
 char peek(const JsonReadState& s) { return s.input[s.position]; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+std::uint64_t load_word(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+bool has_zero_byte(std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; }
+
+// True when all eight bytes are printable ASCII other than the quotation mark and backslash.
+bool plain_word(const char* p) {
+  const std::uint64_t w = load_word(p);
+  if ((w & kHighs) != 0) return false;                       // 0x80 and above
+  if (((w - kOnes * 0x20) & ~w & kHighs) != 0) return false;  // below 0x20
+  return !has_zero_byte(w ^ (kOnes * '"')) && !has_zero_byte(w ^ (kOnes * '\\')) &&
+         !has_zero_byte(w ^ (kOnes * 0x7F));
+}
+
 void skip_whitespace(JsonReadState& s) {
-  while (!at_end(s)) {
-    const char c = peek(s);
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
-    ++s.position;
+  // Locals, so the loop runs in registers.
+  const char* const data = s.input.data();
+  const std::uint64_t size = s.input.size();
+  std::uint64_t i = s.position;
+  while (size - i >= 8 && load_word(data + i) == kOnes * ' ') i += 8;  // runs of padding
+  while (i < size) {
+    const char c = data[i];
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+    ++i;
   }
+  s.position = i;
 }
 
 int hex_digit(char c) {
@@ -109,6 +150,10 @@ FeedCode check_text(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto b0 = static_cast<std::uint8_t>(text[i]);
+    if (b0 >= 0x20 && b0 < 0x7F) {  // printable ASCII, the common case
+      ++i;
+      continue;
+    }
     std::uint32_t cp = 0;
     std::size_t length = 0;
     if (b0 < 0x80) {
@@ -257,7 +302,26 @@ Result<JsonValue> read_literal(JsonReadState& s, std::string_view word, JsonValu
 
 Result<std::string> read_json_string(JsonReadState& s) {
   std::string out;
+  // Plain printable ASCII needs no UTF-8 or control test; anything else sets this.
+  bool needs_check = false;
   for (;;) {
+    // Copy a run of plain bytes at once; only quotation marks, backslashes and raw controls stop it.
+    const char* const data = s.input.data();
+    const std::uint64_t size = s.input.size();
+    std::uint64_t run = s.position;
+    bool unusual = false;
+    // Eight bytes at a time while none of them is a quotation mark, backslash, control byte, DEL
+    // or non-ASCII byte; the byte loop below handles the rest.
+    while (size - run >= 8 && plain_word(data + run)) run += 8;
+    while (run < size) {
+      const std::uint8_t kind = kStringByte[static_cast<std::uint8_t>(data[run])];
+      if (kind == kStop) break;
+      unusual |= kind == kCheck;
+      ++run;
+    }
+    needs_check |= unusual;
+    out.append(s.input.data() + s.position, run - s.position);
+    s.position = run;
     if (at_end(s)) return fail(code::kJsonSyntax);
     const char c = peek(s);
     ++s.position;
@@ -267,6 +331,7 @@ Result<std::string> read_json_string(JsonReadState& s) {
       out.push_back(c);
       continue;
     }
+    needs_check = true;
     if (at_end(s)) return fail(code::kJsonSyntax);
     const char e = peek(s);
     ++s.position;
@@ -298,8 +363,10 @@ Result<std::string> read_json_string(JsonReadState& s) {
         return fail(code::kJsonSyntax);
     }
   }
-  const FeedCode text = check_text(out);
-  if (text != code::kOk) return fail(text);
+  if (needs_check) {
+    const FeedCode text = check_text(out);
+    if (text != code::kOk) return fail(text);
+  }
   return out;
 }
 

@@ -35,8 +35,11 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
 
 Bytes overlay_message(std::span<const std::uint8_t> payload_bytes) {
   static constexpr std::string_view kPrefix = "QLM_ADOPTED_OVERLAY\nv1\n";
-  Bytes out(kPrefix.begin(), kPrefix.end());
-  out.insert(out.end(), payload_bytes.begin(), payload_bytes.end());
+  // Sized once and filled in place (inserting into a vector built from the prefix trips a false
+  // array-bounds warning of g++ 12 at -O3).
+  Bytes out(kPrefix.size() + payload_bytes.size());
+  std::copy(kPrefix.begin(), kPrefix.end(), out.begin());
+  std::copy(payload_bytes.begin(), payload_bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(kPrefix.size()));
   return out;
 }
 

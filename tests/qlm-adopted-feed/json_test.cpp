@@ -195,3 +195,45 @@ TEST(FeedJson, WideArraysWithinLimitsParse) {
 
 }  // namespace
 }  // namespace qlm::feed
+
+namespace qlm::feed {
+namespace {
+
+// Long strings and whitespace runs take the reader's word-at-a-time paths; a special byte at
+// every offset must still be seen.
+TEST(FeedJson, SpecialBytesAtEveryOffsetOfLongRuns) {
+  struct Special {
+    std::string bytes;
+    FeedCode expected;
+    std::string value;  // the unescaped insert, when accepted
+  };
+  const Special specials[] = {
+      {"\\n", 16, ""},       {"\t", 16, ""},           {"\x7f", 16, ""},         {"\xc2\x85", 16, ""},
+      {"\xff", 12, ""},      {"\\\"", 255, "\""},      {"\\\\", 255, "\\"},      {"\xc3\xa9", 255, "\xc3\xa9"},
+      {"\\u0041", 255, "A"}, {"\"", 12, ""},
+  };
+  for (const auto& sp : specials) {
+    for (std::size_t offset = 0; offset < 24; ++offset) {
+      const std::string before(offset, 'a');
+      const std::string after(24 - offset, 'b');
+      const std::string doc = "\"" + before + sp.bytes + after + "\"";
+      auto v = parse_feed_json(doc, kStrict);
+      const FeedCode got = v ? code::kOk : v.error();
+      ASSERT_EQ(got, sp.expected) << "offset " << offset << " in " << doc;
+      if (v) {
+        EXPECT_EQ(v->string(), before + sp.value + after);
+      }
+    }
+  }
+  for (std::size_t offset = 0; offset < 24; ++offset) {
+    std::string ws(24, ' ');
+    ws[offset] = '\t';
+    EXPECT_EQ(outcome(ws + "[" + ws + "1" + ws + "]" + ws, kStrict), 255) << offset;
+    ws[offset] = '\f';
+    EXPECT_EQ(outcome(ws + "[1]", kStrict), 12) << offset;
+    EXPECT_EQ(outcome("[1]" + ws, kStrict), 12) << offset;
+  }
+}
+
+}  // namespace
+}  // namespace qlm::feed
