@@ -130,19 +130,16 @@ TEST(FeedFileRules, CountLimits) {
   for (int i = 0; i < 65; ++i) many.push_back(1);  // not even entries: counted before any is read
   EXPECT_EQ(outcome(many), 49);
 
-  // Block counts are bounded by the sizes, so only a list longer than any file allows can pass
-  // the total; the total is tested before the count against the size. The JSON reader's item
-  // limit stops such a list in a payload, so the value is built directly here.
-  std::vector<JsonValue> digests(65537, JsonValue::make_string(fixture::sha_hex("b")));
-  std::vector<JsonMember> members;
-  auto entry = parse_feed_json(internal().dump(), kPayloadLimits);
-  ASSERT_TRUE(entry);
-  members = entry->members();
-  members.push_back({"blocks", JsonValue::make_array(std::move(digests))});
-  const JsonValue files = JsonValue::make_array({JsonValue::make_object(std::move(members))});
-  auto r = read_files(files, kAllowed);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), 50);
+  // The block total is tested before the count against the size: a valid pak's 4,096 digests
+  // and a second, wrong list of 61,441 pass the limit of 65,536 together.
+  auto same_digests = [](std::size_t n) { return Json(std::vector<std::string>(n, fixture::sha_hex("b"))); };
+  Json first = pak("zzz_ashveil_trade_P.pak", 4294967296);
+  first["blocks"] = same_digests(4096);
+  Json second = pak("zzz_ashveil_market_P.pak", 1);
+  second["blocks"] = same_digests(61440);
+  EXPECT_EQ(outcome(Json::array({first, second})), 51);  // 65,536 in all: only the count is wrong
+  second["blocks"] = same_digests(61441);
+  EXPECT_EQ(outcome(Json::array({first, second})), 50);
 }
 
 TEST(FeedFileRules, ReadValues) {
