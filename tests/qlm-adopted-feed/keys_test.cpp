@@ -9,6 +9,7 @@
 
 #include "fixture_keys.hpp"
 #include "qlm-adopted-feed/feed_code.hpp"
+#include "qlm-adopted-feed/refused_keys.hpp"
 #include "qlm-adopted-feed/util.hpp"
 
 namespace qlm::feed {
@@ -57,8 +58,8 @@ TEST(FeedKeyTable, ValidationTable) {
       {"id with a solidus", [](auto& e) { e[1].key_id = "a/b"; }, 0},
       {"refused id", [](auto& e) { e[0].key_id = "guard-2026-10"; }, 6},
       {"second refused id", [](auto& e) { e[2].key_id = "runtime-2026-01"; }, 6},
-      {"refused key", [](auto& e) { e[3].public_key = fixture::refused_key_1().public_key; }, 6},
-      {"second refused key", [](auto& e) { e[0].public_key = fixture::refused_key_2().public_key; }, 6},
+      {"refused key", [](auto& e) { e[3].public_key = refused_public_keys()[0]; }, 6},
+      {"second refused key", [](auto& e) { e[0].public_key = refused_public_keys()[1]; }, 6},
       {"cosign key without maker", [](auto& e) { e[3].maker = false; }, 4},
       {"overlay key with maker", [](auto& e) { e[1].maker = true; }, 4},
       {"unknown kind without maker", [](auto& e) { e[0].kind = static_cast<KeyKind>(9); }, 4},
@@ -297,6 +298,8 @@ TEST(FeedTrustedKeys, TestBuildCarriesTheFixtureKeys) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(hex_lower((*table)[i].public_key), hex_lower(expected[i].public_key)) << expected[i].key_id;
   }
+  EXPECT_EQ(refused_public_keys()[0], fixture::refused_key_1().public_key);
+  EXPECT_EQ(refused_public_keys()[1], fixture::refused_key_2().public_key);
 }
 #endif
 
