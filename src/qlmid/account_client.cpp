@@ -1,7 +1,7 @@
 #include "qlmid/account_client.hpp"
 
 #include "platform/settings/service_settings.hpp"
-#include "qlmid/base_address.hpp"
+#include "platform/loopback_origin.hpp"
 
 namespace qlm::qlmid {
 
@@ -16,7 +16,7 @@ std::string without_trailing_slashes(std::string text) {
 
 AccountClient::AccountClient(std::string base_address, std::shared_ptr<AccountTransport> transport,
                              std::shared_ptr<SavedSessionStore> store)
-    : base_address_(std::move(base_address)), local_service_(is_loopback_http_origin(base_address_)),
+    : base_address_(std::move(base_address)), local_service_(platform::is_loopback_http_origin(base_address_)),
       transport_(transport ? std::move(transport) : std::make_shared<UnavailableAccountTransport>()),
       store_(std::move(store)) {
     if (!local_service_) {

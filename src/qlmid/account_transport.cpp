@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "platform/settings/service_settings.hpp"
-#include "qlmid/base_address.hpp"
+#include "platform/loopback_origin.hpp"
 #include "qlmid/wipe.hpp"
 
 namespace qlm::qlmid {
@@ -65,7 +65,7 @@ std::optional<std::uint64_t> parse_retry_after(std::string_view value) noexcept 
 
 AccountResult<LauncherHttpClient> build_launcher_http_client(std::string_view base_address,
                                                              platform::HttpClientOptions options) {
-    options.allow_plain_http = is_loopback_http_origin(base_address);
+    options.allow_plain_http = platform::is_loopback_http_origin(base_address);
     options.body_limit = reply_body_limit;
     auto client = platform::HttpClient::create(std::move(options));
     if (!client) {

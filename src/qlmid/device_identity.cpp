@@ -8,6 +8,9 @@
 #include <array>
 #include <cstdlib>
 
+#include "app/utf8.hpp"
+#include "platform/environment.hpp"
+#include "platform/unicode_space.hpp"
 #include "qlmid/strict_json.hpp"
 #include "qlmid/token_shape.hpp"
 #include "qlmid/wipe.hpp"
@@ -16,20 +19,8 @@ namespace qlm::qlmid {
 
 namespace {
 
-icu::UnicodeString trim_unicode(const icu::UnicodeString& text) {
-    int32_t start = 0;
-    int32_t end = text.length();
-    while (start < end) {
-        const UChar32 c = text.char32At(start);
-        if (!u_isUWhiteSpace(c)) break;
-        start += U16_LENGTH(c);
-    }
-    while (end > start) {
-        const UChar32 c = text.char32At(end - 1);
-        if (!u_isUWhiteSpace(c)) break;
-        end -= U16_LENGTH(c);
-    }
-    return icu::UnicodeString(text, start, end - start);
+icu::UnicodeString from_utf8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
 
 std::string to_utf8(const icu::UnicodeString& text) {
@@ -38,21 +29,7 @@ std::string to_utf8(const icu::UnicodeString& text) {
     return out;
 }
 
-bool is_valid_utf8(std::string_view text) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString converted = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    (void)status;
-    // fromUTF8 replaces bad sequences with U+FFFD; round-tripping tells them apart.
-    return to_utf8(converted) == text;
-}
-
-std::size_t unicode_length(std::string_view utf8) {
-    std::size_t count = 0;
-    for (char c : utf8) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    }
-    return count;
-}
+bool is_valid_utf8(std::string_view text) { return app::utf8::count(text) != SIZE_MAX; }
 
 std::string list_json(const std::vector<DeviceTokenEntry>& list) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
@@ -117,12 +94,12 @@ CachedDeviceId load_or_create_device_id(SavedSessionStore& store) {
 }
 
 std::optional<std::string> device_name() {
-    const char* value = std::getenv("COMPUTERNAME");
-    if (value == nullptr || !is_valid_utf8(value)) {
-        value = std::getenv("HOSTNAME");
-        if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+    std::optional<std::string> value = platform::env_var("COMPUTERNAME");
+    if (!value || !is_valid_utf8(*value)) {
+        value = platform::env_var("HOSTNAME");
+        if (!value || !is_valid_utf8(*value)) return std::nullopt;
     }
-    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(value);
+    const icu::UnicodeString text = from_utf8(*value);
     icu::UnicodeString kept;
     int32_t count = 0;
     for (int32_t i = 0; i < text.length() && count < 64;) {
@@ -132,7 +109,7 @@ std::optional<std::string> device_name() {
         kept.append(c);
         ++count;
     }
-    std::string name = to_utf8(trim_unicode(kept));
+    std::string name(platform::trim_unicode_space(to_utf8(kept)));
     if (name.empty()) return std::nullopt;
     return name;
 }
@@ -144,8 +121,7 @@ nlohmann::json device_record(const CachedDeviceId& device, const std::optional<s
 }
 
 std::string normalize_email(std::string_view email) {
-    icu::UnicodeString text =
-        trim_unicode(icu::UnicodeString::fromUTF8(icu::StringPiece(email.data(), static_cast<int32_t>(email.size()))));
+    icu::UnicodeString text = from_utf8(platform::trim_unicode_space(email));
     text.toLower(icu::Locale::getRoot());
     return to_utf8(text);
 }
@@ -192,7 +168,7 @@ bool remember_device_token(SavedSessionStore& store, std::string_view email, con
     if (list->size() > max_device_tokens) list->resize(max_device_tokens);
     while (list->size() > 1) {
         std::string text = list_json(*list);
-        const bool too_long = unicode_length(text) > max_device_token_list_chars;
+        const bool too_long = app::utf8::count(text) > max_device_token_list_chars;
         wipe_text(text);
         if (!too_long) break;
         list->pop_back();
@@ -235,10 +211,8 @@ std::optional<platform::SecretText> unique_device_token_match(SavedSessionStore&
 }
 
 bool matches_masked_email(std::string_view masked_text, std::string_view stored_text) {
-    const icu::UnicodeString masked = trim_unicode(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(masked_text.data(), static_cast<int32_t>(masked_text.size()))));
-    const icu::UnicodeString stored =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(stored_text.data(), static_cast<int32_t>(stored_text.size())));
+    const icu::UnicodeString masked = from_utf8(platform::trim_unicode_space(masked_text));
+    const icu::UnicodeString stored = from_utf8(stored_text);
     const int32_t masked_at = masked.lastIndexOf(u'@');
     const int32_t stored_at = stored.lastIndexOf(u'@');
     if (masked_at < 0 || stored_at < 0) return false;

@@ -1,6 +1,7 @@
 #include "qlmid/saved_session_store.hpp"
 
-#include "qlmid/base_address.hpp"
+#include "platform/unicode_space.hpp"
+#include "platform/url.hpp"
 
 namespace qlm::qlmid {
 
@@ -20,12 +21,22 @@ std::string_view prefix(SavedSessionKind kind) {
 
 AccountError store_error() { return account_error_from_message(client_code::store); }
 
+// The host as the URL holds it, ASCII lower case, ":port" unless it is the scheme's default.
+std::optional<std::string> host_and_port(std::string_view base_address) {
+    auto url = platform::parse_url(platform::trim_unicode_space(base_address));
+    if (!url || url->host.empty()) return std::nullopt;
+    std::string out;
+    for (char c : url->host) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (url->port) out += ":" + std::to_string(*url->port);
+    return out;
+}
+
 } // namespace
 
 std::string credential_user_name(SavedSessionKind kind, std::string_view base_address) {
     std::string name(prefix(kind));
     name += '@';
-    if (auto host = base_address_host_and_port(base_address)) {
+    if (auto host = host_and_port(base_address)) {
         name += *host;
         return name;
     }
