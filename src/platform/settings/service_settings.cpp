@@ -1,14 +1,14 @@
 #include "platform/settings/service_settings.hpp"
 
-#include <cstdlib>
+#include "platform/environment.hpp"
 
 namespace qlm::platform {
 
 namespace {
 
-void override_from(const char* variable, std::string& value) {
-    if (const char* text = std::getenv(variable); text != nullptr && *text != '\0') {
-        value = text;
+void override_from(std::string_view variable, std::string& value) {
+    if (auto text = env_var(variable)) {
+        value = std::move(*text);
     }
 }
 
@@ -42,9 +42,7 @@ ServiceSettings service_settings() {
     override_from("QLM_CONTENT_URL", settings.content_url);
     override_from("QLM_MODULE_URL", settings.module_url);
     override_from("QLM_WEB_URL", settings.web_url);
-    if (const char* bundle = std::getenv("QLM_CA_BUNDLE"); bundle != nullptr && *bundle != '\0') {
-        settings.ca_bundle = std::string(bundle);
-    }
+    settings.ca_bundle = env_var("QLM_CA_BUNDLE");
     return settings;
 }
 
