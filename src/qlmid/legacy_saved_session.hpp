@@ -20,4 +20,4 @@ std::expected<void, app::CodedError> clear_server_saved_session(platform::Creden
 // True for 1 to 40 characters of "a" to "z", "0" to "9" and "-".
 bool is_server_id(std::string_view id) noexcept;
 
-} // namespace qlm::qlmid
+}  // namespace qlm::qlmid
