@@ -77,6 +77,8 @@ class AccountClient {
     std::optional<std::string> account_id;
   };
   AccountResult<TokenForAccount> token_for_request();
+  // The single-flight refresh: reuses a session adopted since `started_at_generation`.
+  AccountResult<AccountView> refresh_session_after(std::uint64_t started_at_generation);
 
   const std::string base_address_;
   std::optional<std::string> redirect_base_;

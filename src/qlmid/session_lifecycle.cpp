@@ -26,14 +26,17 @@ AccountError no_session() { return account_error_from_message(client_code::no_se
 }  // namespace
 
 AccountResult<AccountClient::TokenForAccount> AccountClient::token_for_request() {
+  std::uint64_t seen_generation = 0;
   {
     std::lock_guard lock(session_lock_);
     if (session_.access_token && session_.access_expires_at > MonotonicClock::now() + expiry_margin) {
       return TokenForAccount{*session_.access_token,
                              session_.account ? std::optional(session_.account->account_id) : std::nullopt};
     }
+    // Read with the expired token, so an adoption that lands before we queue is still seen.
+    seen_generation = session_.generation;
   }
-  if (auto refreshed = refresh_session(); !refreshed) {
+  if (auto refreshed = refresh_session_after(seen_generation); !refreshed) {
     return std::unexpected(refreshed.error());
   }
   std::lock_guard lock(session_lock_);
@@ -152,6 +155,10 @@ AccountResult<AccountView> AccountClient::refresh_session() {
     std::lock_guard lock(session_lock_);
     started_at_generation = session_.generation;
   }
+  return refresh_session_after(started_at_generation);
+}
+
+AccountResult<AccountView> AccountClient::refresh_session_after(std::uint64_t started_at_generation) {
   std::lock_guard refreshing(refresh_lock_);
   {
     std::lock_guard lock(session_lock_);

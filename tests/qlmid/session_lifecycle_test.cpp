@@ -106,6 +106,26 @@ TEST(Session, HundredExpiredCallersShareOneRefresh) {
   EXPECT_EQ(h.fake->count("POST", "/v1/auth/refresh"), 1u);
 }
 
+TEST(Session, TwoCallersRefusedWithTheSameTokenShareOneRefresh) {
+  ClientHarness h;
+  ASSERT_TRUE(h.sign_in("acc-1"));
+  h.fake->expire_access_tokens();
+  h.fake->set_refresh_delay(std::chrono::milliseconds(200));
+  std::latch start(2);
+  std::atomic<int> ok{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) {
+    threads.emplace_back([&] {
+      start.arrive_and_wait();
+      auto reply = h.client->send_authorized(new_account_request(AccountMethod::Get, "/v1/me"));
+      if (reply && reply->status == 200) ++ok;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok.load(), 2);
+  EXPECT_EQ(h.fake->count("POST", "/v1/auth/refresh"), 1u);
+}
+
 TEST(Session, ExpiryMarginIsSixtySeconds) {
   for (auto [expires_in, refreshes] : {std::pair{60ULL, 1u}, std::pair{0ULL, 1u}, std::pair{62ULL, 0u}}) {
     ClientHarness h;
