@@ -1,0 +1,25 @@
+import { isHosted } from '../bridge/bridge';
+import { call } from './call';
+
+export const SYSTEM_LANGUAGES_WAIT_MS = 800;
+
+/**
+ * The system's preferred language tags, asked of the core and raced against a short timer: a
+ * failure, a late answer or a missing command channel all give an empty list.
+ */
+export function systemLanguages(waitMs = SYSTEM_LANGUAGES_WAIT_MS): Promise<string[]> {
+  if (!isHosted()) return Promise.resolve([]);
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => resolve([]), waitMs);
+    call('native_system_languages').then(
+      (answer) => {
+        clearTimeout(timer);
+        resolve(Array.isArray(answer) ? answer.filter((t): t is string => typeof t === 'string') : []);
+      },
+      () => {
+        clearTimeout(timer);
+        resolve([]);
+      },
+    );
+  });
+}
