@@ -15,6 +15,7 @@ export class FakeBridge implements QlmBridge {
   label = 'main';
   readonly calls: Invocation[] = [];
   private readonly answers = new Map<string, Answer>();
+  private fallback: Answer | null = null;
   private readonly listeners = new Map<number, { event: string; handler: (p: unknown) => void }>();
   private nextId = 1;
 
@@ -23,9 +24,15 @@ export class FakeBridge implements QlmBridge {
     return this;
   }
 
+  /** Answers every command that has no handler of its own. */
+  onAny(answer: Answer): this {
+    this.fallback = answer;
+    return this;
+  }
+
   invoke(cmd: string, args?: object): Promise<unknown> {
     this.calls.push({ cmd, args });
-    const answer = this.answers.get(cmd);
+    const answer = this.answers.get(cmd) ?? this.fallback;
     if (!answer) return Promise.reject(`Command ${cmd} not found`);
     try {
       return Promise.resolve(answer(args));
