@@ -60,6 +60,7 @@ WindowServer::~WindowServer() {
 std::expected<void, std::string> WindowServer::start(int port) {
   routes();
   server_.set_payload_max_length(kMaxBody);
+  server_.set_tcp_nodelay(true);
   server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
   const bool bound = port == 0 ? (port_ = server_.bind_to_any_port("127.0.0.1")) > 0
                                : (port_ = port, server_.bind_to_port("127.0.0.1", port));
