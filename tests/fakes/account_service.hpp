@@ -26,6 +26,7 @@ std::string random_service_token(const std::string& prefix);
 class AccountServiceFake : public FakeService {
  public:
   explicit AccountServiceFake(Scheme scheme = Scheme::Https);
+  ~AccountServiceFake() override { stop(); }
 
   // An account record with the given id; its e-mail is id + "@example.test".
   static nlohmann::json account_record(const std::string& account_id);

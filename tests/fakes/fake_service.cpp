@@ -106,7 +106,9 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
   }
 }
 
-FakeService::~FakeService() {
+FakeService::~FakeService() { stop(); }
+
+void FakeService::stop() {
   server_->stop();
   if (thread_.joinable()) {
     thread_.join();

@@ -76,6 +76,10 @@ class FakeService {
   [[nodiscard]] std::size_t count(const std::string& method, const std::string& path) const;
   void clear_requests();
 
+  // Stops serving and waits for the listener; idempotent. Subclasses whose handlers use their
+  // own members call it first in their destructor.
+  void stop();
+
  private:
   FakeReply dispatch(const RecordedRequest& request);
 

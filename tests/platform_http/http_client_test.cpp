@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "fakes/fake_service.hpp"
 #include "fakes/test_certificates.hpp"
 
@@ -148,6 +150,20 @@ TEST(HttpClient, PlainHttpWhenAllowed) {
   auto reply = client->send(HttpRequest{HttpMethod::Get, plain.base_url() + "/", {}, std::nullopt});
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->status, 404);
+}
+
+TEST(HttpClient, TakesTheProxyFromTheEnvironment) {
+  FakeService proxy(FakeService::Scheme::Http);
+  HttpClientOptions options = trusting_options();
+  options.allow_plain_http = true;
+  auto client = make_client(options);
+  ::setenv("http_proxy", proxy.base_url().c_str(), 1);
+  auto reply = client->send(HttpRequest{HttpMethod::Get, "http://service.invalid/v1/x", {}, std::nullopt});
+  ::unsetenv("http_proxy");
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  const auto seen = proxy.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, "http://service.invalid/v1/x");  // absolute form: asked of the proxy
 }
 
 TEST(HttpClient, TimesOutWaitingForTheHeadOrTheBody) {
