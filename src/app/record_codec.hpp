@@ -54,8 +54,9 @@ struct EnumForm;  // specialised per enumeration: static constexpr std::array<st
 
 enum class Presence { required, or_null, omitted, defaulted, omitted_when_default };
 
-template <typename R, typename M>
+template <typename R, typename M, bool SkipDefault = false>
 struct Field {
+    static constexpr bool skips_default = SkipDefault;
     std::string_view key;
     M R::*member;
     Presence presence;
@@ -87,7 +88,8 @@ constexpr Field<R, M> defaulted(std::string_view key, M R::*member) {
 }
 // Left out when it equals the member's default value (a status of 0, say); reads as that default.
 template <typename R, typename M>
-constexpr Field<R, M> omitted_when_default(std::string_view key, M R::*member) {
+    requires std::equality_comparable<M>
+constexpr Field<R, M, true> omitted_when_default(std::string_view key, M R::*member) {
     return {key, member, Presence::omitted_when_default};
 }
 
@@ -358,8 +360,8 @@ nlohmann::ordered_json encode(const V& v, std::string& err) {
                      using M = std::remove_cvref_t<decltype(m)>;
                      if constexpr (is_optional<M>::value)
                          if (f.presence == Presence::omitted && !m) return;
-                     if constexpr (std::equality_comparable<M>)
-                         if (f.presence == Presence::omitted_when_default && m == M{}) return;
+                     if constexpr (std::remove_cvref_t<decltype(f)>::skips_default)
+                         if (m == M{}) return;
                      obj[std::string(f.key)] = encode(m, err);
                  }()),
                  ...);
