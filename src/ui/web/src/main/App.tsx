@@ -1,20 +1,12 @@
-import { useEffect, useState } from 'react';
-import { systemLanguages } from '../shared/api/systemLanguages';
+import { ControlsPage } from './ControlsPage';
+import { SettingsPage } from './settings/SettingsPage';
 
-export function App() {
-  const [languages, setLanguages] = useState<string[] | null>(null);
-  useEffect(() => {
-    let gone = false;
-    void systemLanguages().then((tags) => {
-      if (!gone) setLanguages(tags);
-    });
-    return () => {
-      gone = true;
-    };
-  }, []);
+/** The main window's content until the signed-in shell takes over: the settings page, or the controls page. */
+export function App({ search = typeof location === 'undefined' ? '' : location.search }: { search?: string }) {
+  if (new URLSearchParams(search).has('qlm-controls')) return <ControlsPage />;
   return (
-    <main className="qlm-app" data-languages={languages === null ? undefined : languages.join(',')}>
-      QUILLMOR
-    </main>
+    <div className="page-area">
+      <SettingsPage />
+    </div>
   );
 }

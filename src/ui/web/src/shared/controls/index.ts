@@ -5,3 +5,4 @@ export { Dialog } from './Dialog';
 export { Dropdown, type DropdownOption, type DropdownAction } from './Dropdown';
 export { Switch } from './Switch';
 export { BrandMark } from './BrandMark';
+export { Segmented } from './Segmented';
