@@ -4,13 +4,13 @@ import { useI18n } from '../shared/i18n/useI18n';
 import { LANGUAGE_NAMES, LANGUAGES } from '../shared/i18n/languages';
 
 /** Every shared control in its states on one page, for looking at the theme as a whole. */
-export function ControlsPage() {
+export function ControlsPage({ dialogOpen = false }: { dialogOpen?: boolean }) {
   const { t } = useI18n();
   const [shown, setShown] = useState(false);
   const [on, setOn] = useState(true);
   const [size, setSize] = useState(0.92);
   const [lang, setLang] = useState<string>('de');
-  const [dialog, setDialog] = useState(false);
+  const [dialog, setDialog] = useState(dialogOpen);
   return (
     <div className="page-area">
       <div className="subpage">
