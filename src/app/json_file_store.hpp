@@ -1,0 +1,47 @@
+#pragma once
+// The one JSON file store: a folder of small state records, one JSON file each. Reads refuse
+// directories, symbolic links, other non-regular files and files over 16 MiB; writes go to
+// name + ".tmp", are flushed to disk and renamed over the target, so a reader (or a crash) only
+// ever sees the old or the new record. The store has no lock: owners serialise writes of one record.
+//
+// Typed reads and writes (with the record codec) are read_json_file / write_json_file in
+// app/json_record_file.hpp; this class moves the bytes.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qlm::app {
+
+inline constexpr std::uint64_t kJsonFileMaxBytes = 16'777'216;
+
+enum class StoreError {
+    io,             // could not inspect, read, create, write, flush or rename
+    invalid,        // directory, link, special file, too large, a name that is not plain, or not the record
+    serialization,  // the record could not be turned into JSON
+};
+
+std::string_view store_error_name(StoreError e);
+
+class JsonFileStore {
+public:
+    explicit JsonFileStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+    // The file's bytes, none when nothing exists at the name.
+    std::expected<std::optional<std::string>, StoreError> read_bytes(std::string_view name) const;
+    // Atomically replaces the file's content with the bytes.
+    std::expected<void, StoreError> write_bytes(std::string_view name, std::string_view bytes) const;
+    // Whether anything (a directory too) exists at the name, links followed.
+    bool exists(std::string_view name) const;
+    // Deletes the file; a missing file counts as removed.
+    std::expected<void, StoreError> remove(std::string_view name) const;
+
+private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace qlm::app

@@ -1,0 +1,448 @@
+#pragma once
+// The one strict codec of the program's JSON records.
+//
+// Declaring a record: specialise RecordForm with its name, whether unknown keys are refused,
+// and its fields in the written order.
+//
+//     struct Staged { std::uint32_t version; std::string channel; std::optional<std::string> note; };
+//     template <> struct qlm::app::RecordForm<Staged> {
+//         static constexpr std::string_view name = "Staged";   // "struct Staged" in messages
+//         static constexpr bool strict = true;                 // refuse unknown keys
+//         static constexpr auto fields = std::tuple{
+//             field("version", &Staged::version),
+//             field("channel", &Staged::channel),
+//             omitted("note", &Staged::note),                  // left out when absent
+//         };
+//     };
+//
+// Field rules: `field` is required, except that a std::optional member is "or null" (always
+// written, null when absent; a missing key reads as none). `omitted` (std::optional member) is left
+// out when absent. `defaulted` is always written and reads as the member's default when missing;
+// `omitted_when_default` is left out when equal to the default and reads as it when missing.
+// Enumerations: specialise EnumForm with `spellings` (strings in value order, enum values 0..n-1).
+//
+// Reading refuses: a missing field, a duplicate field, a value of the wrong type (the record named
+// "struct NAME"), an unknown variant ("variant identifier"), integers out of range for the member's
+// width or written as floats, and anything but white space after the value. A record may also be
+// given as a JSON array of its values in declared order.
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <expected>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "app/json_tree.hpp"
+
+namespace qlm::app {
+
+struct RecordError {
+    std::string message;
+};
+
+template <typename T>
+struct RecordForm;  // specialised per record
+
+template <typename E>
+struct EnumForm;  // specialised per enumeration: static constexpr std::array<std::string_view, N> spellings
+
+enum class Presence { required, or_null, omitted, defaulted, omitted_when_default };
+
+template <typename R, typename M, bool SkipDefault = false>
+struct Field {
+    static constexpr bool skips_default = SkipDefault;
+    std::string_view key;
+    M R::*member;
+    Presence presence;
+};
+
+namespace codec_detail {
+template <typename T>
+struct is_optional : std::false_type {};
+template <typename T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <typename T>
+struct is_vector : std::false_type {};
+template <typename T, typename A>
+struct is_vector<std::vector<T, A>> : std::true_type {};
+}  // namespace codec_detail
+
+template <typename R, typename M>
+constexpr Field<R, M> field(std::string_view key, M R::*member) {
+    return {key, member, codec_detail::is_optional<M>::value ? Presence::or_null : Presence::required};
+}
+template <typename R, typename M>
+    requires codec_detail::is_optional<M>::value
+constexpr Field<R, M> omitted(std::string_view key, M R::*member) {
+    return {key, member, Presence::omitted};
+}
+template <typename R, typename M>
+constexpr Field<R, M> defaulted(std::string_view key, M R::*member) {
+    return {key, member, Presence::defaulted};
+}
+// Left out when it equals the member's default value (a status of 0, say); reads as that default.
+template <typename R, typename M>
+    requires std::equality_comparable<M>
+constexpr Field<R, M, true> omitted_when_default(std::string_view key, M R::*member) {
+    return {key, member, Presence::omitted_when_default};
+}
+
+template <typename T>
+concept Record = requires {
+    { RecordForm<T>::name } -> std::convertible_to<std::string_view>;
+    RecordForm<T>::fields;
+};
+template <typename E>
+concept CodedEnum = std::is_enum_v<E> && requires { EnumForm<E>::spellings; };
+
+enum class Layout { compact, indented };  // indented: two spaces, one member per line, ": "
+
+namespace codec_detail {
+
+using Kind = JsonNode::Kind;
+
+inline std::string invalid_type(const JsonNode& n, std::string_view expected) {
+    return "invalid type: " + describe_json_node(n) + ", expected " + std::string(expected);
+}
+
+template <typename I>
+std::string_view integer_name() {
+    if constexpr (std::is_same_v<I, bool>) return "a boolean";
+    else if constexpr (std::is_signed_v<I>) {
+        switch (sizeof(I)) {
+            case 1: return "i8";
+            case 2: return "i16";
+            case 4: return "i32";
+            default: return "i64";
+        }
+    } else {
+        switch (sizeof(I)) {
+            case 1: return "u8";
+            case 2: return "u16";
+            case 4: return "u32";
+            default: return "u64";
+        }
+    }
+}
+
+nlohmann::ordered_json to_ordered_json(const JsonNode& n);
+
+template <typename V>
+bool decode(const JsonNode& n, V& out, std::string& err);
+
+template <typename V>
+nlohmann::ordered_json encode(const V& v, std::string& err);
+
+template <typename R>
+bool decode_record(const JsonNode& n, R& out, std::string& err) {
+    using Form = RecordForm<R>;
+    constexpr auto& fields = Form::fields;
+    constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
+    const std::string expecting = "struct " + std::string(Form::name);
+    std::array<bool, count> seen{};
+
+    if (n.kind == Kind::array) {
+        if (n.items.size() > count) {
+            err = "invalid length " + std::to_string(n.items.size()) + ", expected " + expecting + " with " +
+                  std::to_string(count) + " elements";
+            return false;
+        }
+        bool ok = true;
+        std::size_t index = 0;
+        std::apply(
+            [&](const auto&... f) {
+                ((ok = ok && [&] {
+                      const std::size_t i = index++;
+                      if (i < n.items.size()) return decode(n.items[i], out.*(f.member), err);
+                      if (f.presence == Presence::defaulted || f.presence == Presence::omitted ||
+                          f.presence == Presence::omitted_when_default) {
+                          out.*(f.member) = {};
+                          return true;
+                      }
+                      err = "invalid length " + std::to_string(n.items.size()) + ", expected " + expecting +
+                            " with " + std::to_string(count) + " elements";
+                      return false;
+                  }()),
+                 ...);
+            },
+            fields);
+        return ok;
+    }
+    if (n.kind != Kind::object) {
+        err = invalid_type(n, expecting);
+        return false;
+    }
+    for (const auto& [key, value] : n.members) {
+        bool matched = false;
+        bool ok = true;
+        std::size_t index = 0;
+        std::apply(
+            [&](const auto&... f) {
+                (([&] {
+                     const std::size_t i = index++;
+                     if (matched || f.key != key) return;
+                     matched = true;
+                     if (seen[i]) {
+                         err = "duplicate field `" + key + "`";
+                         ok = false;
+                         return;
+                     }
+                     seen[i] = true;
+                     ok = decode(value, out.*(f.member), err);
+                 }()),
+                 ...);
+            },
+            fields);
+        if (!ok) return false;
+        if (!matched && Form::strict) {
+            err = "unknown field `" + key + "`, expected ";
+            std::size_t i = 0;
+            std::apply([&](const auto&... f) { ((err += (i++ ? ", `" : "one of `") + std::string(f.key) + "`"), ...); },
+                       fields);
+            return false;
+        }
+    }
+    bool ok = true;
+    std::size_t index = 0;
+    std::apply(
+        [&](const auto&... f) {
+            ((ok = ok && [&] {
+                  if (seen[index++]) return true;
+                  if (f.presence == Presence::required) {
+                      err = "missing field `" + std::string(f.key) + "`";
+                      return false;
+                  }
+                  out.*(f.member) = {};
+                  return true;
+              }()),
+             ...);
+        },
+        fields);
+    return ok;
+}
+
+template <typename V>
+bool decode(const JsonNode& n, V& out, std::string& err) {
+    if constexpr (is_optional<V>::value) {
+        if (n.kind == Kind::null) {
+            out.reset();
+            return true;
+        }
+        typename V::value_type inner{};
+        if (!decode(n, inner, err)) return false;
+        out = std::move(inner);
+        return true;
+    } else if constexpr (std::is_same_v<V, bool>) {
+        if (n.kind != Kind::boolean) {
+            err = invalid_type(n, "a boolean");
+            return false;
+        }
+        out = n.boolean;
+        return true;
+    } else if constexpr (std::is_integral_v<V>) {
+        using L = std::numeric_limits<V>;
+        if (n.kind == Kind::unsigned_int) {
+            if (n.unsigned_int > static_cast<std::uint64_t>(L::max())) {
+                err = "invalid value: " + describe_json_node(n) + ", expected " + std::string(integer_name<V>());
+                return false;
+            }
+            out = static_cast<V>(n.unsigned_int);
+            return true;
+        }
+        if (n.kind == Kind::negative) {
+            if constexpr (std::is_unsigned_v<V>) {
+                err = "invalid value: " + describe_json_node(n) + ", expected " + std::string(integer_name<V>());
+                return false;
+            } else {
+                if (n.negative < static_cast<std::int64_t>(L::min())) {
+                    err = "invalid value: " + describe_json_node(n) + ", expected " + std::string(integer_name<V>());
+                    return false;
+                }
+                out = static_cast<V>(n.negative);
+                return true;
+            }
+        }
+        err = invalid_type(n, integer_name<V>());
+        return false;
+    } else if constexpr (std::is_floating_point_v<V>) {
+        switch (n.kind) {
+            case Kind::floating: out = static_cast<V>(n.floating); return true;
+            case Kind::unsigned_int: out = static_cast<V>(n.unsigned_int); return true;
+            case Kind::negative: out = static_cast<V>(n.negative); return true;
+            default: err = invalid_type(n, "f64"); return false;
+        }
+    } else if constexpr (std::is_same_v<V, std::string>) {
+        if (n.kind != Kind::string) {
+            err = invalid_type(n, "a string");
+            return false;
+        }
+        out = n.text;
+        return true;
+    } else if constexpr (is_vector<V>::value) {
+        if (n.kind != Kind::array) {
+            err = invalid_type(n, "a sequence");
+            return false;
+        }
+        V result;
+        result.reserve(n.items.size());
+        for (const auto& item : n.items) {
+            typename V::value_type v{};
+            if (!decode(item, v, err)) return false;
+            result.push_back(std::move(v));
+        }
+        out = std::move(result);
+        return true;
+    } else if constexpr (CodedEnum<V>) {
+        constexpr auto& names = EnumForm<V>::spellings;
+        if (n.kind != Kind::string) {
+            err = invalid_type(n, "variant identifier");
+            return false;
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == n.text) {
+                out = static_cast<V>(i);
+                return true;
+            }
+        }
+        err = "unknown variant `" + n.text + "`, expected one of ";
+        for (std::size_t i = 0; i < names.size(); ++i) err += (i ? ", `" : "`") + std::string(names[i]) + "`";
+        return false;
+    } else if constexpr (std::is_same_v<V, nlohmann::ordered_json>) {
+        // A free-form value (for example a details object passed through unread).
+        out = to_ordered_json(n);
+        return true;
+    } else {
+        static_assert(Record<V>, "declare a RecordForm (or EnumForm) for this type");
+        return decode_record(n, out, err);
+    }
+}
+
+template <typename V>
+nlohmann::ordered_json encode(const V& v, std::string& err) {
+    if constexpr (is_optional<V>::value) {
+        if (!v) return nullptr;
+        return encode(*v, err);
+    } else if constexpr (std::is_same_v<V, bool> || std::is_integral_v<V> || std::is_same_v<V, std::string>) {
+        return v;
+    } else if constexpr (std::is_floating_point_v<V>) {
+        if (v != v || v == std::numeric_limits<V>::infinity() || v == -std::numeric_limits<V>::infinity()) {
+            err = "a non-finite number cannot be written as JSON";
+            return nullptr;
+        }
+        return v;
+    } else if constexpr (is_vector<V>::value) {
+        auto arr = nlohmann::ordered_json::array();
+        for (const auto& item : v) arr.push_back(encode(item, err));
+        return arr;
+    } else if constexpr (CodedEnum<V>) {
+        constexpr auto& names = EnumForm<V>::spellings;
+        const auto i = static_cast<std::size_t>(v);
+        if (i >= names.size()) {
+            err = "an enumeration value has no spelling";
+            return nullptr;
+        }
+        return std::string(names[i]);
+    } else if constexpr (std::is_same_v<V, nlohmann::ordered_json>) {
+        return v;
+    } else {
+        static_assert(Record<V>, "declare a RecordForm (or EnumForm) for this type");
+        auto obj = nlohmann::ordered_json::object();
+        std::apply(
+            [&](const auto&... f) {
+                (([&] {
+                     const auto& m = v.*(f.member);
+                     using M = std::remove_cvref_t<decltype(m)>;
+                     if constexpr (is_optional<M>::value)
+                         if (f.presence == Presence::omitted && !m) return;
+                     if constexpr (std::remove_cvref_t<decltype(f)>::skips_default)
+                         if (m == M{}) return;
+                     obj[std::string(f.key)] = encode(m, err);
+                 }()),
+                 ...);
+            },
+            RecordForm<V>::fields);
+        return obj;
+    }
+}
+
+std::expected<std::string, RecordError> dump(const nlohmann::ordered_json& j, Layout layout);
+
+template <typename Json>
+JsonNode from_dom(const Json& j) {
+    JsonNode n;
+    if (j.is_boolean()) {
+        n.kind = Kind::boolean;
+        n.boolean = j.template get<bool>();
+    } else if (j.is_number_unsigned()) {
+        n.kind = Kind::unsigned_int;
+        n.unsigned_int = j.template get<std::uint64_t>();
+    } else if (j.is_number_integer()) {
+        const auto v = j.template get<std::int64_t>();
+        n.kind = v < 0 ? Kind::negative : Kind::unsigned_int;
+        n.negative = v;
+        n.unsigned_int = v < 0 ? 0 : static_cast<std::uint64_t>(v);
+    } else if (j.is_number_float()) {
+        n.kind = Kind::floating;
+        n.floating = j.template get<double>();
+        n.text = j.dump();
+    } else if (j.is_string()) {
+        n.kind = Kind::string;
+        n.text = j.template get<std::string>();
+    } else if (j.is_array()) {
+        n.kind = Kind::array;
+        for (const auto& item : j) n.items.push_back(from_dom(item));
+    } else if (j.is_object()) {
+        n.kind = Kind::object;
+        for (auto it = j.begin(); it != j.end(); ++it) n.members.emplace_back(it.key(), from_dom(it.value()));
+    }
+    return n;
+}
+
+}  // namespace codec_detail
+
+// Reads a value (a record, or any supported type such as a vector of records) from JSON text.
+template <typename T>
+std::expected<T, RecordError> decode_json(std::string_view text) {
+    auto tree = parse_json_tree(text);
+    if (!tree) return std::unexpected(RecordError{std::move(tree.error())});
+    T out{};
+    std::string err;
+    if (!codec_detail::decode(*tree, out, err)) return std::unexpected(RecordError{std::move(err)});
+    return out;
+}
+
+// Reads a value from an already parsed document (a command's arguments, say). Prefer the text form
+// where there is one: a parsed document has already folded duplicate keys.
+template <typename T, typename Json>
+    requires requires(const Json& j) { j.is_discarded(); }
+std::expected<T, RecordError> decode_json_value(const Json& value) {
+    T out{};
+    std::string err;
+    if (!codec_detail::decode(codec_detail::from_dom(value), out, err)) return std::unexpected(RecordError{std::move(err)});
+    return out;
+}
+
+// The value as a JSON document in declared key order (for command answers and events).
+template <typename T>
+std::expected<nlohmann::ordered_json, RecordError> to_json_value(const T& value) {
+    std::string err;
+    auto j = codec_detail::encode(value, err);
+    if (!err.empty()) return std::unexpected(RecordError{std::move(err)});
+    return j;
+}
+
+// The value as JSON text, compact unless asked otherwise.
+template <typename T>
+std::expected<std::string, RecordError> encode_json(const T& value, Layout layout = Layout::compact) {
+    auto j = to_json_value(value);
+    if (!j) return std::unexpected(std::move(j.error()));
+    return codec_detail::dump(*j, layout);
+}
+
+}  // namespace qlm::app

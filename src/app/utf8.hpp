@@ -1,0 +1,21 @@
+#pragma once
+// Minimal UTF-8 walking shared by the text filters.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qlm::app::utf8 {
+
+inline constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// Decodes the scalar value at text[pos]; sets len to the bytes taken (1 for an invalid byte,
+// which yields kInvalid). Overlong forms, surrogates and values over U+10FFFF are invalid.
+char32_t decode(std::string_view text, std::size_t pos, std::size_t& len);
+
+void append(std::string& out, char32_t cp);
+
+// Number of scalar values, or SIZE_MAX when the text is not valid UTF-8.
+std::size_t count(std::string_view text);
+
+}  // namespace qlm::app::utf8

@@ -1,0 +1,99 @@
+#pragma once
+// Command declarations: each command is declared once (name, kind, parameters in reading order,
+// the answer when its blocking work aborts, its body). The dispatcher's table, the wrappers and
+// the interface's typed call methods all follow from that one declaration.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "framework/json.hpp"
+#include "framework/states.hpp"
+
+namespace qlm::fw {
+
+class App;
+class Call;
+
+enum class CommandKind { sync, async };
+enum class ParamType { text, flag, u32, number, record, state };
+
+struct Param {
+  std::string_view key;  // camelCase argument key, or the state parameter's name
+  ParamType type = ParamType::text;
+  bool optional = false;
+  std::type_index state_type = std::type_index(typeid(void));
+};
+
+inline Param text(std::string_view key) { return {key, ParamType::text}; }
+inline Param opt_text(std::string_view key) { return {key, ParamType::text, true}; }
+inline Param flag(std::string_view key) { return {key, ParamType::flag}; }
+inline Param opt_flag(std::string_view key) { return {key, ParamType::flag, true}; }
+inline Param u32(std::string_view key) { return {key, ParamType::u32}; }
+inline Param opt_u32(std::string_view key) { return {key, ParamType::u32, true}; }
+inline Param number(std::string_view key) { return {key, ParamType::number}; }
+inline Param record(std::string_view key) { return {key, ParamType::record}; }
+inline Param opt_record(std::string_view key) { return {key, ParamType::record, true}; }
+template <class T>
+Param state(std::string_view param_name) {
+  return {param_name, ParamType::state, false, std::type_index(typeid(T))};
+}
+
+// A command's answer: a JSON value, or the JSON error value that rejects the call.
+using CommandResult = std::expected<Json, Json>;
+using Body = std::function<CommandResult(Call&)>;
+
+struct CommandDecl {
+  std::string_view name;
+  CommandKind kind = CommandKind::sync;
+  std::vector<Param> params;
+  Body body;
+  // What the call answers when its blocking work aborts (a coded error text or a service error
+  // record); null for commands that do all their work on the task or handle that themselves.
+  Json on_abort = nullptr;
+};
+
+// The parameters of one call, read and checked before the body runs.
+class Call {
+ public:
+  Call(App& app, std::string window_label, const CommandDecl& decl, std::vector<Json> values,
+       std::vector<std::shared_ptr<void>> states);
+
+  App& app() const { return app_; }
+  const std::string& window_label() const { return window_label_; }
+  std::string_view command() const { return decl_.name; }
+
+  std::string text(std::string_view key) const;
+  std::optional<std::string> opt_text(std::string_view key) const;
+  bool flag(std::string_view key) const;  // an optional flag that is absent reads false
+  std::optional<bool> opt_flag(std::string_view key) const;
+  std::uint32_t u32(std::string_view key) const;
+  std::optional<std::uint32_t> opt_u32(std::string_view key) const;
+  double number(std::string_view key) const;
+  const Json& record(std::string_view key) const;  // null when an optional record is absent
+
+  template <class T>
+  std::shared_ptr<T> state(std::string_view param_name) const {
+    return std::static_pointer_cast<T>(state_erased(param_name));
+  }
+
+  // Runs `work` on the runtime's blocking pool and waits; when it aborts, the command's
+  // abort answer (declared with the command) comes back as the failure.
+  CommandResult blocking(std::function<CommandResult()> work) const;
+
+ private:
+  const Json& value(std::string_view key) const;
+  std::shared_ptr<void> state_erased(std::string_view param_name) const;
+  App& app_;
+  std::string window_label_;
+  const CommandDecl& decl_;
+  std::vector<Json> values_;  // by parameter index
+  std::vector<std::shared_ptr<void>> states_;
+};
+
+}  // namespace qlm::fw

@@ -1,0 +1,88 @@
+#include "framework/dispatcher.hpp"
+
+#include <cstring>
+
+#include "framework/app.hpp"
+#include "framework/arg_reader.hpp"
+
+namespace qlm::fw {
+namespace {
+
+void answer(Reply& reply, CommandResult result) {
+  try {
+    if (result) {
+      reply.resolve(std::move(*result));
+    } else {
+      reply.reject(std::move(result.error()));
+    }
+  } catch (const std::exception& e) {
+    // A value that cannot be serialised answers the serialiser's message.
+    reply.reject(Json(e.what()));
+  }
+}
+
+void run_now(const CommandDecl& decl, Invocation& inv) {
+  auto params = read_params(decl, inv, inv.app->states());
+  if (!params) {
+    inv.reply->reject(Json(params.error()));
+    return;
+  }
+  Call call(*inv.app, inv.window_label, decl, std::move(params->values), std::move(params->states));
+  CommandResult result;
+  try {
+    result = decl.body(call);
+  } catch (const std::exception& e) {
+    result = std::unexpected(decl.on_abort.is_null() ? Json(e.what()) : decl.on_abort);
+  }
+  answer(*inv.reply, std::move(result));
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(std::vector<CommandDecl> table) : table_(std::move(table)) {
+  for (std::size_t i = 0; i < table_.size(); ++i) {
+    const auto n = table_[i].name.size();
+    if (n >= kMinCommandName && n <= kMaxCommandName) by_length_[n].push_back(i);
+  }
+}
+
+const CommandDecl* Dispatcher::find(std::string_view name) const {
+  const auto n = name.size();
+  if (n < kMinCommandName || n > kMaxCommandName) return nullptr;
+  for (auto i : by_length_[n]) {
+    if (std::memcmp(table_[i].name.data(), name.data(), n) == 0) return &table_[i];
+  }
+  return nullptr;
+}
+
+bool Dispatcher::dispatch(Invocation inv) const {
+  const CommandDecl* decl = find(inv.command);
+  if (!decl) return false;
+  run_wrapper(*decl, std::move(inv));
+  return true;
+}
+
+void run_wrapper(const CommandDecl& decl, Invocation inv) {
+  if (decl.kind == CommandKind::sync) {
+    run_now(decl, inv);
+    return;
+  }
+  auto moved = std::make_shared<Invocation>(std::move(inv));
+  moved->app->runtime().spawn([&decl, moved] { run_now(decl, *moved); });
+}
+
+Json export_command_table(std::span<const CommandDecl> table) {
+  static constexpr const char* kTypes[] = {"text", "flag", "u32", "number", "record", "state"};
+  Json out = Json::array();
+  for (const auto& d : table) {
+    Json args = Json::array();
+    for (const auto& p : d.params) {
+      if (p.type == ParamType::state) continue;
+      args.push_back({{"key", p.key}, {"type", kTypes[static_cast<int>(p.type)]}, {"optional", p.optional}});
+    }
+    out.push_back({{"name", d.name}, {"kind", d.kind == CommandKind::sync ? "sync" : "async"}, {"args", args}});
+  }
+  return out;
+}
+
+}  // namespace qlm::fw

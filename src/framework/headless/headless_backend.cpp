@@ -1,0 +1,143 @@
+#include "framework/headless/headless_backend.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "framework/app.hpp"
+#include "platform/atomic_file.hpp"
+#include "framework/headless/window_server.hpp"
+
+extern char** environ;
+
+namespace qlm::fw::headless {
+namespace {
+
+std::optional<std::filesystem::path> env_path(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return std::nullopt;
+  return std::filesystem::path(v);
+}
+
+}  // namespace
+
+HeadlessOptions HeadlessOptions::from_environment() {
+  HeadlessOptions o;
+  if (const char* port = std::getenv("QLM_HEADLESS_PORT"); port && *port) {
+    char* end = nullptr;
+    long p = std::strtol(port, &end, 10);
+    if (end && *end == '\0' && p > 0 && p < 65536) o.main_port = static_cast<int>(p);
+  }
+  o.ready_file = env_path("QLM_HEADLESS_READY");
+  o.prompts = env_path("QLM_HEADLESS_PROMPTS");
+  o.opened = env_path("QLM_HEADLESS_OPENED");
+  return o;
+}
+
+HeadlessBackend::HeadlessBackend(HeadlessOptions options) : options_(std::move(options)) {}
+
+HeadlessBackend::~HeadlessBackend() {
+  std::map<std::string, std::shared_ptr<WindowServer>> servers;
+  {
+    std::lock_guard lock(mutex_);
+    servers.swap(servers_);
+  }
+  for (auto& [label, s] : servers) s->stop();
+}
+
+std::expected<std::shared_ptr<Window>, std::string> HeadlessBackend::create_window(App& app, const WindowDecl& decl) {
+  app_ = &app;
+  auto server = std::make_shared<WindowServer>(app, *this, decl);
+  const int port = decl.label == "main" ? options_.main_port.value_or(0) : 0;
+  if (auto started = server->start(port); !started) return std::unexpected(started.error());
+  {
+    std::lock_guard lock(mutex_);
+    servers_[decl.label] = server;
+  }
+  write_ready_file();
+  if (decl.label == "main") {
+    app.log("headless host: main window at " + server->origin() + "/");
+  }
+  return server;
+}
+
+void HeadlessBackend::forget(const std::string& label) {
+  {
+    std::lock_guard lock(mutex_);
+    servers_.erase(label);
+  }
+  write_ready_file();
+}
+
+void HeadlessBackend::emit(std::string_view label, std::string_view event, const Json& payload) {
+  std::vector<std::shared_ptr<WindowServer>> targets;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [l, s] : servers_)
+      if (label.empty() || l == label) targets.push_back(s);
+  }
+  for (auto& s : targets) s->push_event(event, payload);
+}
+
+void HeadlessBackend::write_ready_file() {
+  if (!options_.ready_file) return;
+  Json windows = Json::object();
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [label, s] : servers_) windows[label] = {{"url", s->origin()}, {"token", s->token()}};
+  }
+  Json ready{{"pid", static_cast<long long>(::getpid())}, {"windows", windows}};
+  if (auto written = platform::write_file_atomically(*options_.ready_file, ready.dump()); !written && app_) {
+    app_->log("headless host: cannot write the ready file: " + written.error());
+  }
+}
+
+PromptAnswer HeadlessBackend::prompt(const PromptRequest& request) {
+  if (app_) app_->log("headless prompt: " + request.title);
+  std::lock_guard lock(prompts_mutex_);
+  if (!prompt_answers_) {
+    prompt_answers_.emplace();
+    if (options_.prompts) {
+      std::ifstream in(*options_.prompts);
+      std::stringstream text;
+      text << in.rdbuf();
+      Json answers = Json::parse(text.str(), nullptr, false);
+      if (answers.is_array()) prompt_answers_->assign(answers.begin(), answers.end());
+    }
+  }
+  PromptAnswer answer;
+  if (next_prompt_ >= prompt_answers_->size()) return answer;  // no answer left: cancelled
+  const Json& a = (*prompt_answers_)[next_prompt_++];
+  if (!a.is_object()) return answer;
+  if (auto b = a.find("button"); b != a.end() && b->is_string()) answer.button = b->get<std::string>();
+  if (auto f = a.find("folder"); f != a.end() && f->is_string()) answer.folder = f->get<std::string>();
+  return answer;
+}
+
+std::expected<void, std::string> HeadlessBackend::open_url(std::string_view url) {
+  if (options_.opened) {
+    std::ofstream out(*options_.opened, std::ios::app);
+    out << url << "\n";
+    if (!out) return std::unexpected("cannot record the opened address");
+    return {};
+  }
+  // The system's handler, started directly: the address is one argument, never shell text.
+  std::string arg(url);
+  char prog[] = "xdg-open";
+  char* argv[] = {prog, arg.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) {
+    return std::unexpected("cannot start xdg-open");
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::unexpected("xdg-open failed");
+  return {};
+}
+
+}  // namespace qlm::fw::headless

@@ -1,0 +1,284 @@
+#include "framework/headless/window_server.hpp"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <future>
+
+#include "framework/app.hpp"
+#include "framework/headless/bridge_script.hpp"
+#include "framework/headless/headless_backend.hpp"
+#include "framework/random_token.hpp"
+
+namespace qlm::fw::headless {
+namespace {
+
+constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
+constexpr std::string_view kIpcPrefix = "/__qlm/ipc/";
+
+std::string cookie_value(const httplib::Request& req, std::string_view name) {
+  const std::string header = req.get_header_value("Cookie");
+  std::size_t pos = 0;
+  while (pos < header.size()) {
+    std::size_t end = header.find(';', pos);
+    if (end == std::string::npos) end = header.size();
+    std::string_view part(header.data() + pos, end - pos);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    if (part.size() > name.size() && part.starts_with(name) && part[name.size()] == '=') {
+      return std::string(part.substr(name.size() + 1));
+    }
+    pos = end + 1;
+  }
+  return {};
+}
+
+std::string sse_frame(std::string_view event, const Json& payload) {
+  std::string frame = "event: ";
+  frame += event;
+  frame += "\ndata: ";
+  frame += payload.dump();
+  frame += "\n\n";
+  return frame;
+}
+
+}  // namespace
+
+WindowServer::WindowServer(App& app, HeadlessBackend& backend, WindowDecl decl)
+    : app_(app), backend_(backend), decl_(std::move(decl)), token_(random_token_hex()) {
+  state_.label = decl_.label;
+  state_.width = decl_.width;
+  state_.height = decl_.height;
+  state_.visible = decl_.visible;
+  state_.focused = decl_.visible && decl_.focus;
+}
+
+WindowServer::~WindowServer() {
+  stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::expected<void, std::string> WindowServer::start(int port) {
+  routes();
+  server_.set_payload_max_length(kMaxBody);
+  server_.set_tcp_nodelay(true);
+  server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  const bool bound = port == 0 ? (port_ = server_.bind_to_any_port("127.0.0.1")) > 0
+                               : (port_ = port, server_.bind_to_port("127.0.0.1", port));
+  if (!bound) return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port));
+  thread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), ("qlm-host-" + decl_.label).substr(0, 15).c_str());
+    server_.listen_after_bind();
+    listen_ended_ = true;
+  });
+  // Until the listener runs, stop() could not end it; so a window is only handed out once it
+  // serves.
+  while (!server_.is_running()) {
+    if (listen_ended_) return std::unexpected("cannot serve on 127.0.0.1:" + std::to_string(port_));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return {};
+}
+
+void WindowServer::stop() {
+  {
+    std::lock_guard lock(subscribers_mutex_);
+    if (stopped_) return;
+    stopped_ = true;
+    for (auto& s : subscribers_) {
+      std::lock_guard slock(s->mutex);
+      s->closed = true;
+      s->cv.notify_all();
+    }
+    subscribers_.clear();
+  }
+  server_.stop();
+}
+
+bool WindowServer::authorised(const httplib::Request& req) const {
+  // The Host check keeps pages of other sites that resolve a name to 127.0.0.1 out.
+  if (req.get_header_value("Host") != "127.0.0.1:" + std::to_string(port_)) return false;
+  if (constant_time_equal(req.get_header_value("X-QLM-Token"), token_)) return true;
+  if (constant_time_equal(cookie_value(req, "qlm_token"), token_)) return true;
+  return req.method == "GET" && req.path == "/" && constant_time_equal(req.get_param_value("qlm_token"), token_);
+}
+
+void WindowServer::routes() {
+  server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (authorised(req)) return httplib::Server::HandlerResponse::Unhandled;
+    res.status = 403;
+    res.body.clear();
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  server_.Post(R"(/__qlm/ipc/.+)", [this](const httplib::Request& req, httplib::Response& res) { serve_ipc(req, res); });
+  server_.Get("/__qlm/events", [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
+  server_.Get("/__qlm/window", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content(state().to_json().dump(), "application/json");
+  });
+  server_.Get("/__qlm/bridge.js", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(bridge_script(decl_.label, token_), "text/javascript");
+  });
+  server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve_asset(req, res); });
+}
+
+void WindowServer::serve_ipc(const httplib::Request& req, httplib::Response& res) {
+  auto fail = [&](int status, const Json& value) {
+    res.status = status;
+    res.set_content(value.dump(), "application/json");
+  };
+  Invocation inv;
+  inv.command = req.path.substr(kIpcPrefix.size());
+  inv.window_label = decl_.label;
+  const std::string type = req.get_header_value("Content-Type");
+  if (type.starts_with("application/octet-stream")) {
+    inv.bytes_payload = true;
+  } else if (!req.body.empty()) {
+    Json parsed = Json::parse(req.body, nullptr, false);
+    if (parsed.is_discarded()) return fail(400, Json("invalid args: the request body is not valid JSON"));
+    if (!parsed.is_null() && !parsed.is_object()) {
+      return fail(400, Json("invalid args: the arguments of command " + inv.command + " must be a JSON object"));
+    }
+    if (parsed.is_object()) inv.args = std::move(parsed);
+  }
+  // A page of another origin holding the token still is not the application's own page.
+  const std::string origin = req.get_header_value("Origin");
+  const bool local = (origin.empty() || origin == this->origin()) &&
+                     req.get_header_value("Sec-Fetch-Site") != "cross-site";
+  auto answer = std::make_shared<std::promise<std::pair<bool, Json>>>();
+  auto done = answer->get_future();
+  inv.reply = std::make_shared<Reply>([answer](bool ok, Json value) { answer->set_value({ok, std::move(value)}); });
+  app_.invoke_from_page(std::move(inv), local);
+  auto [ok, value] = done.get();
+  res.status = ok ? 200 : 400;
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(value.dump(), "application/json");
+}
+
+void WindowServer::serve_events(httplib::Response& res) {
+  auto sub = std::make_shared<Subscriber>();
+  {
+    std::lock_guard lock(subscribers_mutex_);
+    if (stopped_) {
+      res.status = 503;
+      return;
+    }
+    subscribers_.push_back(sub);
+  }
+  res.set_header("Cache-Control", "no-store");
+  res.set_chunked_content_provider(
+      "text/event-stream",
+      [sub](std::size_t, httplib::DataSink& sink) {
+        std::unique_lock lock(sub->mutex);
+        if (sub->frames.empty() && !sub->closed) {
+          sub->cv.wait_for(lock, std::chrono::seconds(10), [&] { return sub->closed || !sub->frames.empty(); });
+        }
+        if (sub->closed) return false;
+        if (sub->frames.empty()) {
+          lock.unlock();
+          return sink.write(": keep-alive\n\n", 14);  // a closed page shows up as a failed write
+        }
+        std::string frame = std::move(sub->frames.front());
+        sub->frames.pop_front();
+        lock.unlock();
+        return sink.write(frame.data(), frame.size());
+      },
+      [this, sub](bool) {
+        std::lock_guard lock(subscribers_mutex_);
+        std::erase(subscribers_, sub);
+      });
+}
+
+void WindowServer::push_event(std::string_view event, const Json& payload) {
+  const std::string frame = sse_frame(event, payload);
+  std::lock_guard lock(subscribers_mutex_);
+  for (auto& s : subscribers_) {
+    std::lock_guard slock(s->mutex);
+    s->frames.push_back(frame);
+    s->cv.notify_all();
+  }
+}
+
+void WindowServer::serve_asset(const httplib::Request& req, httplib::Response& res) {
+  if (req.path == "/" && req.has_param("qlm_token")) {
+    res.status = 303;
+    res.set_header("Set-Cookie", "qlm_token=" + token_ + "; HttpOnly; SameSite=Strict; Path=/");
+    res.set_header("Location", "/" + decl_.page);
+    return;
+  }
+  // The asset set decodes the path itself, so it gets the path as sent.
+  std::string path = req.target.substr(0, req.target.find('?'));
+  if (path == "/") path += decl_.page;
+  auto asset = app_.context().assets->serve(path);
+  if (!asset) {
+    res.status = 404;
+    return;
+  }
+  if (asset->content_type == "text/html") {
+    const std::string tag = "<script src=\"/__qlm/bridge.js\"></script>";
+    auto head = asset->body.find("<head>");
+    asset->body.insert(head == std::string::npos ? 0 : head + 6, tag);
+  }
+  if (asset->csp) res.set_header("Content-Security-Policy", *asset->csp);
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_content(std::move(asset->body), asset->content_type);
+}
+
+WindowState WindowServer::state() const {
+  std::lock_guard lock(state_mutex_);
+  return state_;
+}
+
+WindowResult WindowServer::show() {
+  std::lock_guard lock(state_mutex_);
+  state_.visible = true;
+  return {};
+}
+
+WindowResult WindowServer::focus() {
+  std::lock_guard lock(state_mutex_);
+  state_.focused = true;
+  return {};
+}
+
+WindowResult WindowServer::minimize() {
+  std::lock_guard lock(state_mutex_);
+  state_.minimized = true;
+  state_.focused = false;
+  return {};
+}
+
+WindowResult WindowServer::unminimize() {
+  std::lock_guard lock(state_mutex_);
+  state_.minimized = false;
+  return {};
+}
+
+WindowResult WindowServer::maximize() {
+  std::lock_guard lock(state_mutex_);
+  state_.maximized = true;
+  return {};
+}
+
+WindowResult WindowServer::unmaximize() {
+  std::lock_guard lock(state_mutex_);
+  state_.maximized = false;
+  return {};
+}
+
+WindowResult WindowServer::set_zoom(double scale) {
+  std::lock_guard lock(state_mutex_);
+  state_.zoom = scale;
+  return {};
+}
+
+WindowResult WindowServer::start_dragging() { return {}; }
+
+WindowResult WindowServer::close() {
+  app_.window_close_requested(decl_.label);
+  stop();
+  backend_.forget(decl_.label);
+  app_.window_destroyed(decl_.label);
+  return {};
+}
+
+}  // namespace qlm::fw::headless

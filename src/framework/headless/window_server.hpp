@@ -1,0 +1,79 @@
+#pragma once
+// One headless window: its listener, token, window model and event subscribers.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include "framework/window.hpp"
+
+namespace qlm::fw {
+class App;
+}
+
+namespace qlm::fw::headless {
+
+class HeadlessBackend;
+
+class WindowServer final : public Window, public std::enable_shared_from_this<WindowServer> {
+ public:
+  WindowServer(App& app, HeadlessBackend& backend, WindowDecl decl);
+  ~WindowServer() override;
+
+  // Binds 127.0.0.1:port (0: any free port) and starts serving.
+  std::expected<void, std::string> start(int port);
+  void stop();
+
+  int port() const { return port_; }
+  const std::string& token() const { return token_; }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  void push_event(std::string_view event, const Json& payload);
+
+  const std::string& label() const override { return decl_.label; }
+  WindowState state() const override;
+  WindowResult show() override;
+  WindowResult focus() override;
+  WindowResult minimize() override;
+  WindowResult unminimize() override;
+  WindowResult maximize() override;
+  WindowResult unmaximize() override;
+  WindowResult set_zoom(double scale) override;
+  WindowResult start_dragging() override;
+  WindowResult close() override;
+
+ private:
+  struct Subscriber {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::string> frames;
+    bool closed = false;
+  };
+
+  void routes();
+  bool authorised(const httplib::Request& req) const;
+  void serve_ipc(const httplib::Request& req, httplib::Response& res);
+  void serve_events(httplib::Response& res);
+  void serve_asset(const httplib::Request& req, httplib::Response& res);
+
+  App& app_;
+  HeadlessBackend& backend_;
+  WindowDecl decl_;
+  std::string token_;
+  int port_ = 0;
+  httplib::Server server_;
+  std::thread thread_;
+  std::atomic<bool> listen_ended_{false};
+  mutable std::mutex state_mutex_;
+  WindowState state_;
+  std::mutex subscribers_mutex_;
+  std::vector<std::shared_ptr<Subscriber>> subscribers_;
+  bool stopped_ = false;
+};
+
+}  // namespace qlm::fw::headless

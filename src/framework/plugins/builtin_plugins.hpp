@@ -1,0 +1,61 @@
+#pragma once
+// The plug-ins the launcher registers, in the framework's own terms.
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/plugin.hpp"
+
+namespace qlm::fw {
+
+// Hands a second start's command line to the running instance.
+class SingleInstancePlugin final : public Plugin {
+ public:
+  using Callback = std::function<void(App&, std::vector<std::string> args, std::string cwd)>;
+  explicit SingleInstancePlugin(Callback on_second_instance) : callback_(std::move(on_second_instance)) {}
+  std::string_view name() const override { return "single-instance"; }
+  const Callback& callback() const { return callback_; }
+
+ private:
+  Callback callback_;
+};
+
+// Opens addresses with the system's handler, only those in the grant's scope.
+class OpenerPlugin final : public Plugin {
+ public:
+  std::string_view name() const override { return "opener"; }
+  bool handle(App& app, std::string_view command, Invocation& inv, std::optional<int> scope) override;
+};
+
+// Native message and folder dialogs.
+class DialogPlugin final : public Plugin {
+ public:
+  std::string_view name() const override { return "dialog"; }
+};
+
+// Which windows keep their size and place across runs, and in which file.
+class WindowStatePlugin final : public Plugin {
+ public:
+  WindowStatePlugin(std::set<std::string> excluded_labels, std::string file_name = ".window-state.json")
+      : excluded_(std::move(excluded_labels)), file_name_(std::move(file_name)) {}
+  std::string_view name() const override { return "window-state"; }
+  bool tracks(const std::string& label) const { return !excluded_.contains(label); }
+  const std::string& file_name() const { return file_name_; }
+
+ private:
+  std::set<std::string> excluded_;
+  std::string file_name_;
+};
+
+// The self-updater's check. Its endpoint and key come from the context's updater settings.
+class UpdaterPlugin final : public Plugin {
+ public:
+  std::string_view name() const override { return "updater"; }
+  bool handle(App& app, std::string_view command, Invocation& inv, std::optional<int> scope) override;
+};
+
+// True when `url` matches one pattern of `patterns` (a trailing `/*` admits every path below).
+bool url_in_scope(const std::vector<std::string>& patterns, std::string_view url);
+
+}  // namespace qlm::fw

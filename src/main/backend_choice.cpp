@@ -1,0 +1,31 @@
+#include "main/backend_choice.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <string_view>
+
+#include "framework/headless/headless_backend.hpp"
+
+namespace qlm::main {
+
+std::expected<std::unique_ptr<fw::Backend>, std::string> choose_backend() {
+  const char* env = std::getenv("QLM_WEBVIEW");
+  std::string_view choice = env ? env : "";
+  if (choice.empty()) {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    choice = (x && *x) || (w && *w) ? "gtk" : "headless";
+  }
+  if (choice == "gtk") {
+    // Windows on screen come with the GTK backend; until then the headless host serves.
+    if (env) return std::unexpected("the gtk web-view backend is not part of this build");
+    std::cerr << "[launcher] no window backend in this build; serving headless\n";
+    choice = "headless";
+  }
+  if (choice == "headless") {
+    return std::make_unique<fw::headless::HeadlessBackend>(fw::headless::HeadlessOptions::from_environment());
+  }
+  return std::unexpected("unknown QLM_WEBVIEW value: " + std::string(choice));
+}
+
+}  // namespace qlm::main

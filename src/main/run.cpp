@@ -1,0 +1,115 @@
+#include "main/run.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "commands/command_table.hpp"
+#include "framework/app.hpp"
+#include "framework/dispatcher.hpp"
+#include "framework/plugins/builtin_plugins.hpp"
+#include "main/backend_choice.hpp"
+#include "platform/settings/launcher_settings.hpp"
+#include "platform/settings/service_settings.hpp"
+#include "ui/app_context.hpp"
+
+namespace qlm::main {
+namespace {
+
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+std::string host_of(const std::string& url) {
+  auto start = url.find("://");
+  start = start == std::string::npos ? 0 : start + 3;
+  return url.substr(start, url.find_first_of("/?#", start) - start);
+}
+
+ui::ContextSettings context_settings() {
+  const auto services = platform::service_settings();
+  const auto launcher = platform::launcher_settings();
+  ui::ContextSettings s;
+  s.update_host = host_of(services.content_url);
+  s.updater_pubkey = launcher.updater_pubkey;
+  s.opener.site_domain = host_of(services.web_url);
+  s.opener.chat_web = launcher.chat_web;
+  s.opener.chat_server_id = launcher.chat_server_id;
+  s.opener.chat_channel_ids = launcher.chat_channel_ids;
+  s.opener.chat_invite_web = launcher.chat_invite_web;
+  s.opener.chat_invite_code = launcher.chat_invite_code;
+  return s;
+}
+
+void* build_context_on_thread(void* out) {
+  auto* slot = static_cast<std::optional<fw::AppContext>*>(out);
+  try {
+    slot->emplace(ui::build_app_context(context_settings()));
+  } catch (...) {
+    slot->reset();
+  }
+  return nullptr;
+}
+
+// The context is built on a thread with an 8 MiB stack, never on the main thread's stack.
+std::optional<fw::AppContext> build_context() {
+  std::optional<fw::AppContext> context;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextStack);
+  pthread_t thread;
+  if (pthread_create(&thread, &attr, build_context_on_thread, &context) != 0) {
+    pthread_attr_destroy(&attr);
+    std::cerr << "unable to create thread with 8MiB stack\n";
+    std::exit(101);
+  }
+  pthread_attr_destroy(&attr);
+  pthread_join(thread, nullptr);
+  return context;
+}
+
+std::expected<void, std::string> setup_app(fw::App& app) {
+  app.set_log_sink([](std::string_view line) { std::cerr << "[launcher] " << line << "\n"; });
+  const fw::WindowDecl* decl = app.context().window_decl("main");
+  auto main = app.create_window(*decl);
+  if (!main) return std::unexpected("cannot create the main window: " + main.error());
+  return {};
+}
+
+}  // namespace
+
+void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher) {
+  builder.plugin(std::make_unique<fw::SingleInstancePlugin>([](fw::App&, std::vector<std::string>, std::string) {}))
+      .plugin(std::make_unique<fw::OpenerPlugin>())
+      .plugin(std::make_unique<fw::DialogPlugin>())
+      .plugin(std::make_unique<fw::WindowStatePlugin>(std::set<std::string>{"confirm", "card"}))
+      .plugin(std::make_unique<fw::UpdaterPlugin>())
+      .setup([](fw::App& app) { return setup_app(app); })
+      .register_uri_scheme("qlmcard", [](fw::App&, std::string_view) { return std::optional<fw::AssetResponse>(); })
+      .invoke_handler([dispatcher](fw::Invocation inv) { return dispatcher->dispatch(std::move(inv)); });
+}
+
+int run(int, char**) {
+  fw::Builder builder;
+  configure_builder(builder, std::make_shared<fw::Dispatcher>(commands::command_table()));
+
+  auto context = build_context();
+  if (!context) {
+    std::cerr << "the generated application context failed during its creation\n";
+    return 101;
+  }
+  auto backend = choose_backend();
+  if (!backend) {
+    std::cerr << "[launcher] " << backend.error() << "\n";
+    return 101;
+  }
+  auto app = builder.build(std::move(*context), std::move(*backend));
+  if (!app) {
+    std::cerr << "[launcher] the application cannot be built: " << app.error() << "\n";
+    return 101;
+  }
+  return (*app)->run([](fw::App&, fw::RunEvent&) {});
+}
+
+}  // namespace qlm::main

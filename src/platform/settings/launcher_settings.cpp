@@ -1,0 +1,20 @@
+#include "platform/settings/launcher_settings.hpp"
+
+namespace qlm::platform {
+
+LauncherSettings launcher_settings() {
+  LauncherSettings s;
+  s.chat_web = "https://discord.com";
+  s.chat_server_id = "1180000000000000000";
+  s.chat_channel_ids = {"1180000000000000001", "1180000000000000002"};
+  s.chat_invite_web = "https://discord.gg";
+  s.chat_invite_code = "quillmor";
+  // The network has not published its update signing key to this repository; an update signed
+  // by any other key is refused. This placeholder names an all-zero key, which signs nothing.
+  s.updater_pubkey =
+      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgICAwMDAwMDAwMDAwMDAwMDAwClJXUUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFB"
+      "QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBCg==";
+  return s;
+}
+
+}  // namespace qlm::platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/credentials/secret_text.hpp"
+#include "qlmid/account.hpp"
+
+namespace qlm::qlmid {
+
+// The session record the service answers to a refresh and to the sign-in completions.
+struct SessionResponse {
+  platform::SecretText access_token;
+  std::uint64_t expires_in = 0;
+  platform::SecretText refresh_token;
+  std::optional<platform::SecretText> device_token;
+  Account account;
+  bool restricted = false;
+  std::vector<std::string> restrictions;
+};
+
+// An object of the record (unknown keys skipped, a field twice refused) or the array of its
+// seven values in declaration order. Token shapes are checked at adoption, not here.
+std::optional<SessionResponse> decode_session_value(const nlohmann::json& value);
+
+// 2xx: the record or "CLIENT_BAD_RESPONSE"; other statuses: the service error. The parsed
+// copy of the body is wiped.
+AccountResult<SessionResponse> decode_session_response(const AccountResponse& response);
+
+}  // namespace qlm::qlmid

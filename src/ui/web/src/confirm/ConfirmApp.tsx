@@ -1,0 +1,3 @@
+export function ConfirmApp() {
+  return <main className="qlm-confirm" />;
+}

@@ -1,0 +1,20 @@
+import { getBridge } from '../bridge/bridge';
+
+/** The failure text the call answers when the page has no command channel. */
+export const NOT_HOSTED = 'not hosted by the application';
+
+/**
+ * The one command call of the interface: name and argument object in, the core's JSON answer out.
+ * A rejection carries the core's failure value unchanged (a coded error text, a framework text or a
+ * service error record).
+ */
+export function call<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T> {
+  const bridge = getBridge();
+  if (!bridge) return Promise.reject(NOT_HOSTED);
+  try {
+    const answer = args === undefined ? bridge.invoke(cmd) : bridge.invoke(cmd, args);
+    return answer as Promise<T>;
+  } catch (e) {
+    return Promise.reject(e);
+  }
+}

@@ -1,0 +1,116 @@
+import { isCatalogGame } from '../catalog';
+import { cmd, optional, send } from './declare';
+
+export interface LibraryEntry {
+  gameId: string;
+  addedAt: string;
+  choice?: 'new' | 'existing';
+  status: 'linked' | 'unlinked';
+}
+
+export function normaliseEntry(v: unknown): LibraryEntry | null {
+  if (typeof v !== 'object' || v === null || Array.isArray(v)) return null;
+  const o = v as Record<string, unknown>;
+  if (!isCatalogGame(o.gameId)) return null;
+  const entry: LibraryEntry = {
+    gameId: o.gameId,
+    addedAt: typeof o.addedAt === 'string' ? o.addedAt : '',
+    status: o.status === 'linked' ? 'linked' : 'unlinked',
+  };
+  if (o.choice === 'new' || o.choice === 'existing') entry.choice = o.choice;
+  return entry;
+}
+
+export function normaliseEntries(v: unknown): LibraryEntry[] {
+  if (!Array.isArray(v)) return [];
+  return v.map(normaliseEntry).filter((e): e is LibraryEntry => e !== null);
+}
+
+export const libraryRows = {
+  list: cmd('library_list'),
+  add: cmd('library_add', 'gameId', optional('choice')),
+  remove: cmd('library_remove', 'gameId'),
+} as const;
+
+export const libraryApi = {
+  list: async () => normaliseEntries(await send(libraryRows.list)),
+  add: async (gameId: string, choice?: 'new' | 'existing' | null) =>
+    normaliseEntry(await send(libraryRows.add, gameId, choice)),
+  remove: (gameId: string) => send(libraryRows.remove, gameId),
+};
+
+export type LibraryStatus = 'loading' | 'ready' | 'error';
+export interface LibrarySnapshot {
+  status: LibraryStatus;
+  entries: readonly LibraryEntry[];
+}
+
+/** The signed-in account's library, loaded once per owner and changed only while the owner stays. */
+export class LibraryStore {
+  private owner: string | null = null;
+  private status: LibraryStatus = 'loading';
+  private entries: LibraryEntry[] = [];
+  private pending: Promise<void> | null = null;
+  private readonly listeners = new Set<() => void>();
+
+  subscribe(l: () => void): () => void {
+    this.listeners.add(l);
+    return () => this.listeners.delete(l);
+  }
+
+  private changed(): void {
+    for (const l of [...this.listeners]) l();
+  }
+
+  snapshot(accountId: string): LibrarySnapshot {
+    if (accountId !== this.owner) return { status: 'loading', entries: [] };
+    return { status: this.status, entries: this.entries };
+  }
+
+  load(accountId: string): Promise<void> {
+    if (this.pending && this.owner === accountId) return this.pending;
+    if (this.owner !== accountId) {
+      this.owner = accountId;
+      this.status = 'loading';
+      this.entries = [];
+      this.changed();
+    }
+    const p = libraryApi.list().then(
+      (entries) => {
+        if (this.owner !== accountId) return;
+        this.status = 'ready';
+        this.entries = entries;
+        this.changed();
+      },
+      () => {
+        if (this.owner !== accountId) return;
+        this.status = 'error';
+        this.changed();
+      },
+    );
+    const tracked = p.finally(() => {
+      if (this.pending === tracked) this.pending = null;
+    });
+    this.pending = tracked;
+    return tracked;
+  }
+
+  async add(accountId: string, gameId: string, choice?: 'new' | 'existing' | null): Promise<LibraryEntry | null> {
+    const entry = await libraryApi.add(gameId, choice);
+    if (entry && this.owner === accountId) {
+      this.entries = [...this.entries.filter((e) => e.gameId !== entry.gameId), entry];
+      this.changed();
+    }
+    return entry;
+  }
+
+  async remove(accountId: string, gameId: string): Promise<void> {
+    await libraryApi.remove(gameId);
+    if (this.owner === accountId) {
+      this.entries = this.entries.filter((e) => e.gameId !== gameId);
+      this.changed();
+    }
+  }
+}
+
+export const libraryStore = new LibraryStore();

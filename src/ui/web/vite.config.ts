@@ -1,0 +1,47 @@
+import { defineConfig } from 'vitest/config';
+import react from '@vitejs/plugin-react';
+import { resolve } from 'node:path';
+
+const here = import.meta.dirname;
+
+// Everything both pages share (libraries, theme, fonts, shared controls) goes into one vendor
+// module so each page script stays small and the core hashes exactly three scripts.
+const sharedModule = /[\\/](node_modules|src[\\/]shared)[\\/]/;
+
+export default defineConfig({
+  plugins: [react()],
+  base: '/',
+  server: { port: 1420, strictPort: true, hmr: { port: 1421 } },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    target: 'es2022',
+    // Every asset stays a file of the set: fonts as data URLs would fall foul of the page policy.
+    assetsInlineLimit: 0,
+    cssCodeSplit: true,
+    sourcemap: false,
+    // The vendor module carries the eight languages' tables; it is embedded, not downloaded.
+    chunkSizeWarningLimit: 2048,
+    modulePreload: { polyfill: false },
+    rolldownOptions: {
+      input: {
+        main: resolve(here, 'index.html'),
+        confirm: resolve(here, 'confirm.html'),
+      },
+      output: {
+        entryFileNames: 'assets/[name]-[hash].js',
+        chunkFileNames: 'assets/[name]-[hash].js',
+        assetFileNames: 'assets/[name]-[hash][extname]',
+        codeSplitting: {
+          groups: [{ name: 'quillmor-logo', test: sharedModule }],
+        },
+      },
+    },
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['src/**/*.test.{ts,tsx}'],
+    setupFiles: ['src/test/setup.ts'],
+    restoreMocks: true,
+  },
+});

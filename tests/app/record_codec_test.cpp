@@ -1,0 +1,215 @@
+#include "app/record_codec.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/json_record_file.hpp"
+#include "sample_records.hpp"
+#include "support/temp_folder.hpp"
+
+namespace qlm::app {
+namespace {
+
+using test::AppliedFile;
+using test::Journal;
+using test::JournalFile;
+using test::RecordFile;
+using test::ServerEntry;
+using test::ServerKind;
+using test::Staged;
+using test::WirePackage;
+
+template <typename T>
+std::string error_of(std::string_view text) {
+    auto r = decode_json<T>(text);
+    return r ? std::string("(read)") : r.error().message;
+}
+
+TEST(RecordCodec, WritesDeclaredOrderAndOptionalRules) {
+    const Journal j{1, -5, {{"a.pak", "s1", std::nullopt}, {"b.pak", "s2", "p2"}}, {{"c", 3, std::nullopt}, {"d", 4, 9}}};
+    const auto text = encode_json(j);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text,
+              R"({"version":1,"issuedAt":-5,"files":[{"path":"a.pak","stagedSha256":"s1","priorSha256":null},)"
+              R"({"path":"b.pak","stagedSha256":"s2","priorSha256":"p2"}],"applied":[{"path":"c","size":3},)"
+              R"({"path":"d","size":4,"stamp":9}]})");
+    auto back = decode_json<Journal>(*text);
+    ASSERT_TRUE(back.has_value()) << back.error().message;
+    EXPECT_EQ(*back, j);
+}
+
+TEST(RecordCodec, IndentedLayoutForServerList) {
+    const std::vector<ServerEntry> list{{"r1", ServerKind::ashveil_realm, "Realm", "https://r.example", std::nullopt}};
+    const auto text = encode_json(list, Layout::indented);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text,
+              "[\n  {\n    \"id\": \"r1\",\n    \"kind\": \"ashveil_realm\",\n    \"name\": \"Realm\",\n"
+              "    \"backendUrl\": \"https://r.example\"\n  }\n]");
+    auto back = decode_json<std::vector<ServerEntry>>(*text);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, list);
+}
+
+TEST(RecordCodec, ReadFailuresCarryTheirMessages) {
+    struct Case {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {R"({"version":1,"channel":"stable","sequence":2})", "missing field `contentDigest`"},
+        {R"({"version":1,"version":1,"channel":"s","sequence":2,"contentDigest":"d"})", "duplicate field `version`"},
+        {R"({"version":1,"channel":"s","sequence":2,"contentDigest":"d","x":0})",
+         "unknown field `x`, expected one of `version`, `channel`, `sequence`, `contentDigest`"},
+        {R"("staged")", R"(invalid type: string "staged", expected struct Staged)"},
+        {R"(5)", "invalid type: integer `5`, expected struct Staged"},
+        {R"(null)", "invalid type: null, expected struct Staged"},
+        {R"({"version":"1","channel":"s","sequence":2,"contentDigest":"d"})",
+         R"(invalid type: string "1", expected u32)"},
+        {R"({"version":1.0,"channel":"s","sequence":2,"contentDigest":"d"})",
+         "invalid type: floating point `1.0`, expected u32"},
+        {R"({"version":1e0,"channel":"s","sequence":2,"contentDigest":"d"})",
+         "invalid type: floating point `1e0`, expected u32"},
+        {R"({"version":4294967296,"channel":"s","sequence":2,"contentDigest":"d"})",
+         "invalid value: integer `4294967296`, expected u32"},
+        {R"({"version":-1,"channel":"s","sequence":2,"contentDigest":"d"})",
+         "invalid value: integer `-1`, expected u32"},
+        {R"({"version":1,"channel":"s","sequence":18446744073709551616,"contentDigest":"d"})",
+         "invalid type: floating point `18446744073709551616`, expected u64"},
+        {R"({"version":1,"channel":true,"sequence":2,"contentDigest":"d"})",
+         "invalid type: boolean `true`, expected a string"},
+        {R"([1,"s",2])", "invalid length 3, expected struct Staged with 4 elements"},
+        {R"([1,"s",2,"d","e"])", "invalid length 5, expected struct Staged with 4 elements"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_of<Staged>(c.text), c.message) << c.text;
+}
+
+TEST(RecordCodec, SyntaxAndTrailingDataAreRefused) {
+    for (const char* text : {R"({"version":1,"channel":"s","sequence":2,"contentDigest":"d"} x)",
+                             R"({"version":1,"channel":"s","sequence":2,"contentDigest":"d"}{})",
+                             R"({"version":1,"channel":"s","sequence":2,"contentDigest":"d",})",
+                             R"({"version":1,/*c*/"channel":"s","sequence":2,"contentDigest":"d"})", "", "   ",
+                             "{\"version\":1,\"channel\":\"\xFF\",\"sequence\":2,\"contentDigest\":\"d\"}"})
+        EXPECT_FALSE(decode_json<Staged>(text).has_value()) << text;
+    auto ok = decode_json<Staged>(" \n\t{\"version\":1,\"channel\":\"s\",\"sequence\":2,\"contentDigest\":\"d\"} \r\n");
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_EQ(*ok, (Staged{1, "s", 2, "d"}));
+    EXPECT_EQ(*decode_json<Staged>(R"([1,"s",2,"d"])"), (Staged{1, "s", 2, "d"}));
+    // Deep nesting is refused rather than recursed into.
+    EXPECT_FALSE(decode_json<RecordFile>(std::string(100'000, '[') + std::string(100'000, ']')).has_value());
+}
+
+TEST(RecordCodec, IntegerWidthBoundaries) {
+    struct Case {
+        std::string seq;
+        std::string issued;
+        bool ok;
+    } cases[] = {
+        {"9007199254740992", "9007199254740992", true},    // 2^53
+        {"9007199254740993", "-9007199254740993", true},   // beyond doubles, exact as integers
+        {"18446744073709551615", "9223372036854775807", true},
+        {"18446744073709551616", "0", false},               // 2^64
+        {"0", "9223372036854775808", false},                // 2^63 does not fit i64
+        {"0", "-9223372036854775808", true},
+        {"0", "-9223372036854775809", false},
+        {"1.0", "0", false},
+        {"0", "0.0", false},
+        {"-0", "0", true},
+    };
+    for (const auto& c : cases) {
+        const std::string text = R"({"version":1,"issuedAt":)" + c.issued + R"(,"files":[],"applied":[{"path":"p","size":)" +
+                                 c.seq + "}]}";
+        auto r = decode_json<Journal>(text);
+        EXPECT_EQ(r.has_value(), c.ok) << text << (r ? "" : " -> " + r.error().message);
+        if (r && c.ok) {
+            EXPECT_EQ(std::to_string(r->applied[0].size), c.seq == "-0" ? "0" : c.seq);
+            EXPECT_EQ(std::to_string(r->issuedAt), c.issued);
+        }
+    }
+}
+
+TEST(RecordCodec, OptionalFieldsOnRead) {
+    // "or null": missing or null reads as none; "omitted" likewise.
+    auto jf = decode_json<JournalFile>(R"({"path":"p","stagedSha256":"s"})");
+    ASSERT_TRUE(jf.has_value());
+    EXPECT_FALSE(jf->priorSha256.has_value());
+    auto af = decode_json<AppliedFile>(R"({"path":"p","size":1,"stamp":null})");
+    ASSERT_TRUE(af.has_value());
+    EXPECT_FALSE(af->stamp.has_value());
+    EXPECT_EQ(error_of<AppliedFile>(R"({"path":"p","size":1,"stamp":"x"})"),
+              R"(invalid type: string "x", expected u64)");
+}
+
+TEST(RecordCodec, LenientRecordsAndDefaultedFields) {
+    EXPECT_EQ(decode_json<RecordFile>("{}")->fresh.size(), 0u);
+    EXPECT_EQ(decode_json<RecordFile>("[]")->fresh.size(), 0u);
+    EXPECT_EQ(decode_json<RecordFile>(R"({"new":["a"],"other":{"deep":[1,2]}})")->fresh,
+              std::vector<std::string>{"a"});
+    EXPECT_EQ(error_of<RecordFile>(R"({"new":[1]})"), "invalid type: integer `1`, expected a string");
+    EXPECT_EQ(error_of<RecordFile>(R"({"new":[],"new":[]})"), "duplicate field `new`");
+    EXPECT_EQ(error_of<RecordFile>(R"({"new":{}})"), "invalid type: map, expected a sequence");
+    EXPECT_EQ(*encode_json(RecordFile{}), R"({"new":[]})");
+    auto pkg = decode_json<WirePackage>(R"({"package_id":"p1","credits":10,"amount":5,"extra":true})");
+    ASSERT_TRUE(pkg.has_value());
+    EXPECT_EQ(*pkg, (WirePackage{"p1", 10, 5.0}));
+}
+
+TEST(RecordCodec, EnumerationSpellings) {
+    EXPECT_EQ(decode_json<ServerEntry>(R"({"id":"o","kind":"local","name":"n"})")->kind, ServerKind::local);
+    EXPECT_EQ(error_of<ServerEntry>(R"({"id":"o","kind":"Local","name":"n"})"),
+              "unknown variant `Local`, expected one of `official`, `ashveil_realm`, `local`");
+    EXPECT_EQ(error_of<ServerEntry>(R"({"id":"o","kind":0,"name":"n"})"),
+              "invalid type: integer `0`, expected variant identifier");
+}
+
+TEST(RecordCodec, UnrepresentableValuesFailToWrite) {
+    EXPECT_FALSE(encode_json(WirePackage{"p", 1, std::numeric_limits<double>::quiet_NaN()}).has_value());
+    EXPECT_FALSE(encode_json(Staged{1, "bad\xFF", 2, "d"}).has_value());
+}
+
+TEST(RecordCodec, ZeroStatusLeftOutAndFreeFormDetailsKept) {
+    EXPECT_EQ(*encode_json(test::ServiceError{"CLIENT_INTERNAL", 0, std::nullopt}), R"({"code":"CLIENT_INTERNAL"})");
+    auto details = nlohmann::ordered_json::parse(R"({"retryAfter":30,"reason":"x"})");
+    const test::ServiceError e{"AUTH_RATE_LIMITED", 429, details};
+    const auto text = encode_json(e);
+    EXPECT_EQ(*text, R"({"code":"AUTH_RATE_LIMITED","status":429,"details":{"retryAfter":30,"reason":"x"}})");
+    EXPECT_EQ(*decode_json<test::ServiceError>(*text), e);
+    EXPECT_EQ(decode_json<test::ServiceError>(R"({"code":"X"})")->status, 0);
+}
+
+TEST(RecordCodec, ReadsFromParsedDocuments) {
+    const auto args = nlohmann::json::parse(R"({"version":1,"channel":"s","sequence":2,"contentDigest":"d"})");
+    auto r = decode_json_value<Staged>(args);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(*r, (Staged{1, "s", 2, "d"}));
+    EXPECT_EQ(decode_json_value<Staged>(nlohmann::json::parse(R"({"version":-3})")).error().message,
+              "invalid value: integer `-3`, expected u32");
+    EXPECT_EQ(decode_json_value<Staged>(nlohmann::json::parse(R"({"version":2.5})")).error().message,
+              "invalid type: floating point `2.5`, expected u32");
+}
+
+TEST(RecordFiles, StoreCarriesRecords) {
+    test::TempFolder tmp;
+    JsonFileStore store(tmp.path() / "updates");
+    const Staged s{1, "stable", 7, "abc"};
+    ASSERT_TRUE(write_json_file(store, "staged.json", s).has_value());
+    EXPECT_EQ(test::read_file(store.folder() / "staged.json"),
+              R"({"version":1,"channel":"stable","sequence":7,"contentDigest":"abc"})");
+    auto back = read_json_file<Staged>(store, "staged.json");
+    ASSERT_TRUE(back.has_value());
+    ASSERT_TRUE(back->has_value());
+    EXPECT_EQ(**back, s);
+    EXPECT_FALSE(read_json_file<Staged>(store, "missing.json")->has_value());
+
+    for (const char* bad : {R"({"version":1,"channel":"s","sequence":2,"contentDigest":"d","x":1})",
+                            R"({"version":1,"channel":"s","sequence":2,"contentDigest":"d"} 1)", R"([1,2,3])"}) {
+        test::write_file(store.folder() / "staged.json", bad);
+        auto r = read_json_file<Staged>(store, "staged.json");
+        ASSERT_FALSE(r.has_value()) << bad;
+        EXPECT_EQ(r.error(), StoreError::invalid);
+    }
+    auto w = write_json_file(store, "pkg.json", WirePackage{"p", 1, std::numeric_limits<double>::infinity()});
+    ASSERT_FALSE(w.has_value());
+    EXPECT_EQ(w.error(), StoreError::serialization);
+    EXPECT_FALSE(json_file_exists(store, "pkg.json"));
+}
+
+}  // namespace
+}  // namespace qlm::app

@@ -1,0 +1,89 @@
+// Starts the real launcher headless in a fresh set of folders and opens its pages in Debian's
+// Chromium through playwright-core (never a downloaded browser).
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, existsSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+const require = createRequire(path.join(process.env.QLM_WEB_DIR, "package.json"));
+const { chromium } = require("playwright-core");
+
+export function findChromium() {
+  if (process.env.QLM_CHROMIUM) return process.env.QLM_CHROMIUM;
+  for (const name of ["chromium", "chromium-browser"]) {
+    try {
+      return execFileSync("which", [name]).toString().trim();
+    } catch {}
+  }
+  throw new Error("chromium not found on PATH (set QLM_CHROMIUM)");
+}
+
+async function waitFor(check, what, ms = 20000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error("timed out waiting for " + what);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+export async function startLauncher(extraEnv = {}) {
+  const dir = mkdtempSync(path.join(tmpdir(), "qlm-e2e-"));
+  const ready = path.join(dir, "ready.json");
+  const env = {
+    ...process.env,
+    QLM_WEBVIEW: "headless",
+    QLM_HEADLESS_READY: ready,
+    APPDATA: path.join(dir, "roaming"),
+    LOCALAPPDATA: path.join(dir, "local"),
+    XDG_RUNTIME_DIR: path.join(dir, "run"),
+    ...extraEnv,
+  };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const child = spawn(process.env.QLM_LAUNCHER, [], { env, stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  child.stdout.on("data", (d) => (output += d));
+  child.stderr.on("data", (d) => (output += d));
+  const info = await waitFor(() => {
+    if (child.exitCode !== null) throw new Error("launcher exited early: " + output);
+    if (!existsSync(ready)) return null;
+    try {
+      return JSON.parse(readFileSync(ready, "utf8"));
+    } catch {
+      return null;
+    }
+  }, "the ready file");
+  return {
+    child,
+    dir,
+    ready,
+    info,
+    output: () => output,
+    readReady: () => JSON.parse(readFileSync(ready, "utf8")),
+    async stop() {
+      if (child.exitCode === null) {
+        child.kill("SIGTERM");
+        await Promise.race([new Promise((r) => child.once("exit", r)), new Promise((r) => setTimeout(r, 5000))]);
+        if (child.exitCode === null) child.kill("SIGKILL");
+      }
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function launchBrowser() {
+  const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync"];
+  return chromium.launch({ executablePath: findChromium(), headless: true, args });
+}
+
+// Opens a window's page the way the host expects: with its token, which sets the cookie.
+export async function openWindow(browser, window) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(window.url + "/?qlm_token=" + window.token);
+  return { context, page };
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace qlm::fakes {
+
+// One request as the fake received it.
+struct RecordedRequest {
+  std::string method;
+  std::string path;    // without the query
+  std::string target;  // as sent, query included
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  // The first header of that name (ASCII case-insensitive), if any.
+  [[nodiscard]] std::optional<std::string> header(const std::string& name) const;
+};
+
+// What the fake answers.
+struct FakeReply {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::string content_type = "application/json";
+  // Sent in chunks without a Content-Length.
+  bool chunked = false;
+  // Waits this long before answering (timeouts, interleavings).
+  std::chrono::milliseconds delay{0};
+  // With `chunked`: waits this long after the first half of the body.
+  std::chrono::milliseconds stall_mid_body{0};
+
+  static FakeReply json(int status, std::string body);
+};
+
+using FakeHandler = std::function<FakeReply(const RecordedRequest&)>;
+
+// A small HTTP service on 127.0.0.1 (HTTPS with the test authority's server certificate by
+// default). Replies come from a per-route queue of scripted replies first, then from the
+// route's handler, else 404. Every request is recorded.
+class FakeService {
+ public:
+  enum class Scheme { Https, Http };
+
+  explicit FakeService(Scheme scheme = Scheme::Https);
+  virtual ~FakeService();
+  FakeService(const FakeService&) = delete;
+  FakeService& operator=(const FakeService&) = delete;
+
+  // "https://127.0.0.1:PORT" (or http), without trailing "/".
+  [[nodiscard]] std::string base_url() const;
+  [[nodiscard]] std::uint16_t port() const noexcept { return port_; }
+
+  void on(const std::string& method, const std::string& path, FakeHandler handler);
+  // Queues replies used (in order) before the route's handler.
+  void script(const std::string& method, const std::string& path, FakeReply reply);
+
+  [[nodiscard]] std::vector<RecordedRequest> requests() const;
+  [[nodiscard]] std::vector<RecordedRequest> requests_to(const std::string& method,
+                                                         const std::string& path) const;
+  [[nodiscard]] std::size_t count(const std::string& method, const std::string& path) const;
+  void clear_requests();
+
+  // Stops serving and waits for the listener; idempotent. Subclasses whose handlers use their
+  // own members call it first in their destructor.
+  void stop();
+
+ private:
+  FakeReply dispatch(const RecordedRequest& request);
+
+  using Route = std::pair<std::string, std::string>;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  std::uint16_t port_ = 0;
+  Scheme scheme_;
+  mutable std::mutex mutex_;
+  std::map<Route, FakeHandler> handlers_;
+  std::map<Route, std::deque<FakeReply>> scripted_;
+  std::vector<RecordedRequest> requests_;
+};
+
+}  // namespace qlm::fakes

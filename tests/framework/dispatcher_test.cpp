@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "framework/dispatcher.hpp"
+
+namespace qlm {
+namespace {
+
+fw::CommandDecl named(std::string_view name) {
+  return {name, fw::CommandKind::sync, {}, [](fw::Call&) -> fw::CommandResult { return fw::Json(nullptr); }, nullptr};
+}
+
+TEST(Dispatcher, MatchesNamesExactlyByteForByte) {
+  fw::Dispatcher d({named("game_play"), named("qlmid_logout"), named("qlmid_logout_all")});
+  struct Case {
+    std::string name;
+    bool known;
+  };
+  const Case cases[] = {
+      {"game_play", true},         {"Game_play", false},       {"game_play ", false},  {"game-play", false},
+      {" game_play", false},       {"qlmid_logout", true},     {"qlmid_logout_all", true},
+      {"qlmid_logou", false},      {"qlmid_logout_al", false}, {"", false},
+      {"game_pla", false},  // 8 bytes: below the shortest name
+      {std::string(36, 'a'), false},
+  };
+  for (const auto& c : cases) {
+    const fw::CommandDecl* found = d.find(c.name);
+    EXPECT_EQ(found != nullptr, c.known) << c.name;
+    if (found) {
+      EXPECT_EQ(found->name, c.name);
+    }
+  }
+}
+
+TEST(Dispatcher, ExportsDeclaredArgumentsWithoutStates) {
+  struct S {};
+  fw::CommandDecl decl{"qlmid_login",
+                       fw::CommandKind::async,
+                       {fw::text("email"), fw::text("password"), fw::opt_flag("withCaptcha"), fw::state<S>("state")},
+                       nullptr,
+                       nullptr};
+  auto json = fw::export_command_table(std::vector<fw::CommandDecl>{decl});
+  EXPECT_EQ(json.dump(),
+            R"([{"args":[{"key":"email","optional":false,"type":"text"},{"key":"password","optional":false,"type":"text"},)"
+            R"({"key":"withCaptcha","optional":true,"type":"flag"}],"kind":"async","name":"qlmid_login"}])");
+}
+
+}  // namespace
+}  // namespace qlm

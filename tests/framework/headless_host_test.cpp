@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "framework/hosted_app.hpp"
+#include "support/temp_folder.hpp"
+
+namespace qlm {
+namespace {
+
+using fw::Json;
+
+std::vector<fw::CommandDecl> echo_table() {
+  return {{"set_ui_locale", fw::CommandKind::sync, {fw::text("locale")},
+           [](fw::Call& c) -> fw::CommandResult { return Json(c.text("locale")); }, nullptr}};
+}
+
+std::string read_text(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(HeadlessHost, RefusesRequestsWithoutTheTokenOrWithAForeignHost) {
+  test::HostedApp host(echo_table());
+  auto c = host.client();
+  const std::string host_header = "127.0.0.1:" + std::to_string(host.port());
+  struct Case {
+    httplib::Headers headers;
+    int status;
+  };
+  const Case cases[] = {
+      {{}, 403},
+      {{{"X-QLM-Token", std::string(64, '0')}}, 403},
+      {{{"X-QLM-Token", host.token().substr(1)}}, 403},
+      {{{"X-QLM-Token", host.token()}, {"Host", "localhost:" + std::to_string(host.port())}}, 403},
+      {{{"X-QLM-Token", host.token()}, {"Host", "evil.example"}}, 403},
+      {{{"Cookie", "qlm_token=" + host.token()}}, 200},
+      {{{"Cookie", "other=1; qlm_token=" + host.token()}}, 200},
+      {{{"X-QLM-Token", host.token()}, {"Host", host_header}}, 200},
+  };
+  for (const auto& k : cases) {
+    auto res = c.Post("/__qlm/ipc/set_ui_locale", k.headers, R"({"locale":"en"})", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, k.status);
+    if (k.status == 403) {
+      EXPECT_TRUE(res->body.empty());
+    }
+    EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
+  }
+  // Pages and the window model are guarded alike.
+  EXPECT_EQ(c.Get("/")->status, 403);
+  EXPECT_EQ(c.Get("/__qlm/window")->status, 403);
+  EXPECT_EQ(c.Get("/?qlm_token=wrong")->status, 403);
+}
+
+TEST(HeadlessHost, OpeningThePageSetsTheCookieAndServesItWithTheBridge) {
+  test::HostedApp host(echo_table());
+  auto c = host.client();
+  auto open = c.Get(("/?qlm_token=" + host.token()).c_str());
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->status, 303);
+  EXPECT_EQ(open->get_header_value("Location"), "/index.html");
+  EXPECT_EQ(open->get_header_value("Set-Cookie"), "qlm_token=" + host.token() + "; HttpOnly; SameSite=Strict; Path=/");
+
+  auto page = c.Get("/index.html", {{"Cookie", "qlm_token=" + host.token()}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("<script src=\"/__qlm/bridge.js\"></script>"), std::string::npos);
+  EXPECT_NE(page->body.find("id=\"root\""), std::string::npos);
+  EXPECT_TRUE(page->get_header_value("Content-Security-Policy").starts_with("default-src 'self'"));
+
+  auto bridge = c.Get("/__qlm/bridge.js", {{"Cookie", "qlm_token=" + host.token()}});
+  ASSERT_TRUE(bridge);
+  EXPECT_NE(bridge->body.find("__QLM_BRIDGE__"), std::string::npos);
+  EXPECT_NE(bridge->body.find("\"main\""), std::string::npos);
+}
+
+TEST(HeadlessHost, BadBodiesGetClearErrorsAndTheHostKeepsServing) {
+  test::HostedApp host(echo_table());
+  struct Case {
+    std::string command, body;
+    Json answer;
+  };
+  const Case cases[] = {
+      {"set_ui_locale", "{not json", "invalid args: the request body is not valid JSON"},
+      {"set_ui_locale", "[1,2]", "invalid args: the arguments of command set_ui_locale must be a JSON object"},
+      {"set_ui_locale", "\"text\"", "invalid args: the arguments of command set_ui_locale must be a JSON object"},
+      {"no_such_command_here", "{}", "Command no_such_command_here not allowed by ACL"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(host.call(k.command, k.body), std::make_pair(400, k.answer)) << k.body;
+
+  auto c = host.client();
+  auto big = c.Post("/__qlm/ipc/set_ui_locale", {{"X-QLM-Token", host.token()}}, std::string(4 * 1024 * 1024 + 1, ' '),
+                    "application/json");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->status, 413);
+  EXPECT_EQ(host.call("set_ui_locale", R"({"locale":"pl"})"), std::make_pair(200, Json("pl")));
+}
+
+TEST(HeadlessHost, StreamsEventsToTheWindow) {
+  test::HostedApp host(echo_table());
+  std::promise<std::string> got;
+  std::thread reader([&] {
+    auto c = host.client();
+    std::string buffer;
+    bool done = false;
+    c.Get("/__qlm/events", {{"X-QLM-Token", host.token()}}, [&](const char* data, size_t len) {
+      buffer.append(data, len);
+      if (!done && buffer.find("\n\n", buffer.find("event: first-run")) != std::string::npos &&
+          buffer.find("event: first-run") != std::string::npos) {
+        done = true;
+        got.set_value(buffer);
+        return false;
+      }
+      return true;
+    });
+    if (!done) got.set_value(buffer);
+  });
+  auto frames = got.get_future();
+  // Emit until the stream has subscribed (the subscriber appears when the stream starts).
+  while (frames.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    host.app().emit_to("main", "first-run", Json("gravewind"));
+  }
+  reader.join();
+  EXPECT_NE(frames.get().find("event: first-run\ndata: \"gravewind\"\n\n"), std::string::npos);
+}
+
+TEST(HeadlessHost, WindowModelFollowsWindowRequests) {
+  test::HostedApp host(echo_table());
+  auto w = host.main_window();
+  ASSERT_TRUE(w->maximize());
+  ASSERT_TRUE(w->set_zoom(0.92));
+  ASSERT_TRUE(w->minimize());
+  auto res = host.client().Get("/__qlm/window", {{"X-QLM-Token", host.token()}});
+  ASSERT_TRUE(res);
+  auto state = Json::parse(res->body);
+  EXPECT_EQ(state["label"], "main");
+  EXPECT_EQ(state["width"], 1120);
+  EXPECT_EQ(state["height"], 700);
+  EXPECT_EQ(state["zoom"], 0.92);
+  EXPECT_EQ(state["maximized"], true);
+  EXPECT_EQ(state["minimized"], true);
+  EXPECT_EQ(state["visible"], true);
+}
+
+TEST(HeadlessHost, WritesTheReadyFileAndAnswersPromptsFromTheScript) {
+  test::TempFolder dir;
+  const auto ready = dir.path() / "ready.json";
+  const auto prompts = dir.path() / "prompts.json";
+  std::ofstream(prompts) << R"([{"button":"confirm"},{"folder":"/games/gravewind"},{"cancel":true}])";
+  fw::headless::HeadlessOptions options;
+  options.ready_file = ready;
+  options.prompts = prompts;
+  std::vector<std::string> logged;
+  std::mutex log_mutex;
+  test::HostedApp host(echo_table(), options, [&](fw::App& app) -> std::expected<void, std::string> {
+    app.set_log_sink([&](std::string_view line) {
+      std::lock_guard lock(log_mutex);
+      logged.emplace_back(line);
+    });
+    return {};
+  });
+  auto written = Json::parse(read_text(ready));
+  EXPECT_EQ(written["pid"], static_cast<long long>(::getpid()));
+  EXPECT_EQ(written["windows"]["main"]["url"], "http://127.0.0.1:" + std::to_string(host.port()));
+  EXPECT_EQ(written["windows"]["main"]["token"], host.token());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "ready.json.tmp"));
+
+  auto& backend = host.app().backend();
+  auto a1 = backend.prompt({fw::PromptRequest::Kind::message, "First", "body", {{"confirm", "OK"}}, "main"});
+  auto a2 = backend.prompt({fw::PromptRequest::Kind::folder, "Second", "", {}, "main"});
+  auto a3 = backend.prompt({fw::PromptRequest::Kind::message, "Third", "", {}, ""});
+  auto a4 = backend.prompt({fw::PromptRequest::Kind::message, "Fourth", "", {}, ""});
+  EXPECT_EQ(a1.button, "confirm");
+  EXPECT_EQ(a2.folder, "/games/gravewind");
+  EXPECT_TRUE(a3.cancelled());
+  EXPECT_TRUE(a4.cancelled());
+  std::lock_guard lock(log_mutex);
+  EXPECT_NE(std::find(logged.begin(), logged.end(), "headless prompt: First"), logged.end());
+  EXPECT_NE(std::find(logged.begin(), logged.end(), "headless prompt: Fourth"), logged.end());
+}
+
+}  // namespace
+}  // namespace qlm

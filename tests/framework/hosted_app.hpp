@@ -1,0 +1,99 @@
+#pragma once
+// A real application on the headless backend, running its event loop on its own thread, with a
+// command table of the test's choosing and the real application context.
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "framework/app.hpp"
+#include "framework/dispatcher.hpp"
+#include "framework/headless/headless_backend.hpp"
+#include "framework/headless/window_server.hpp"
+#include "framework/plugins/builtin_plugins.hpp"
+#include "ui/app_context.hpp"
+
+namespace qlm::test {
+
+inline ui::ContextSettings test_context_settings() {
+  ui::ContextSettings s;
+  s.update_host = "updates.invalid";
+  s.updater_pubkey = "key";
+  s.opener = {"quillmor.test", "https://chat.test", "11", {"21", "22"}, "https://chat.test/invite", "code"};
+  return s;
+}
+
+class HostedApp {
+ public:
+  explicit HostedApp(std::vector<fw::CommandDecl> table, fw::headless::HeadlessOptions options = {},
+                     fw::SetupFn extra_setup = nullptr)
+      : dispatcher_(std::make_shared<fw::Dispatcher>(std::move(table))) {
+    fw::Builder builder;
+    builder.plugin(std::make_unique<fw::OpenerPlugin>())
+        .setup([this, extra_setup](fw::App& app) -> std::expected<void, std::string> {
+          main_thread_ = std::this_thread::get_id();
+          auto fail = [this](std::string why) -> std::expected<void, std::string> {
+            ready_.set_value(why);
+            return std::unexpected(why);
+          };
+          if (extra_setup) {
+            if (auto r = extra_setup(app); !r) return fail(r.error());
+          }
+          auto w = app.create_window(*app.context().window_decl("main"));
+          if (!w) return fail(w.error());
+          ready_.set_value("");
+          return {};
+        })
+        .invoke_handler([d = dispatcher_](fw::Invocation inv) { return d->dispatch(std::move(inv)); });
+    auto built = builder.build(ui::build_app_context(test_context_settings()),
+                               std::make_unique<fw::headless::HeadlessBackend>(std::move(options)));
+    app_ = std::move(*built);
+    thread_ = std::thread([this] { exit_code_ = app_->run([](fw::App&, fw::RunEvent&) {}); });
+    const std::string failure = ready_.get_future().get();
+    if (!failure.empty()) {
+      thread_.join();
+      throw std::runtime_error("the hosted app did not start: " + failure);
+    }
+  }
+  ~HostedApp() {
+    app_->request_exit(0);
+    thread_.join();
+  }
+
+  fw::App& app() { return *app_; }
+  std::thread::id main_thread() const { return main_thread_; }
+  std::shared_ptr<fw::Window> main_window() { return app_->window("main"); }
+  int port() { return window_server()->port(); }
+  const std::string& token() { return window_server()->token(); }
+
+  httplib::Client client() {
+    httplib::Client c("127.0.0.1", port());
+    c.set_read_timeout(30, 0);
+    return c;
+  }
+  // Calls a command as the main window's page would, returning (status, body JSON).
+  std::pair<int, fw::Json> call(const std::string& command, const std::string& body = "{}") {
+    auto c = client();
+    auto res = c.Post(("/__qlm/ipc/" + command).c_str(), {{"X-QLM-Token", token()}}, body, "application/json");
+    if (!res) return {0, nullptr};
+    return {res->status, res->body.empty() ? fw::Json(nullptr) : fw::Json::parse(res->body, nullptr, false)};
+  }
+
+ private:
+  fw::headless::WindowServer* window_server() {
+    return dynamic_cast<fw::headless::WindowServer*>(app_->window("main").get());
+  }
+  std::shared_ptr<fw::Dispatcher> dispatcher_;
+  std::unique_ptr<fw::App> app_;
+  std::promise<std::string> ready_;  // empty: started
+  std::thread::id main_thread_;
+  std::thread thread_;
+  int exit_code_ = -1;
+};
+
+}  // namespace qlm::test

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "framework/arg_reader.hpp"
+#include "framework/hosted_app.hpp"
+
+namespace qlm {
+namespace {
+
+using fw::CommandKind;
+using fw::CommandResult;
+using fw::Json;
+
+struct FirstRunProbe {};
+
+fw::CommandDecl decl(std::string_view name, CommandKind kind, std::vector<fw::Param> params, fw::Body body,
+                     Json on_abort = nullptr) {
+  return {name, kind, std::move(params), std::move(body), std::move(on_abort)};
+}
+
+std::atomic<int> g_locale_calls{0};
+
+std::vector<fw::CommandDecl> test_table() {
+  return {
+      decl("set_ui_locale", CommandKind::sync, {fw::text("locale")},
+           [](fw::Call& c) -> CommandResult {
+             ++g_locale_calls;
+             return Json(c.text("locale"));
+           }),
+      decl("confirm_answer", CommandKind::sync, {fw::text("nonce"), fw::flag("accept")},
+           [](fw::Call& c) -> CommandResult { return Json{{"nonce", c.text("nonce")}, {"accept", c.flag("accept")}}; }),
+      decl("first_run_take", CommandKind::sync, {fw::state<FirstRunProbe>("state")},
+           [](fw::Call&) -> CommandResult { return Json(true); }),
+      decl("native_system_languages", CommandKind::sync, {},
+           [](fw::Call& c) -> CommandResult { return Json(c.app().on_main_thread()); }),
+      decl("native_launcher_notices", CommandKind::async, {},
+           [](fw::Call& c) -> CommandResult { return Json(c.app().on_main_thread()); }),
+      decl("list_servers", CommandKind::async, {},
+           [](fw::Call& c) -> CommandResult {
+             return c.blocking([]() -> CommandResult { throw std::runtime_error("fatal fault"); });
+           },
+           Json("CORE_SERVERS_LIST_TASK")),
+      decl("qlmid_login", CommandKind::async, {fw::text("email"), fw::text("password"), fw::opt_flag("withCaptcha")},
+           [](fw::Call& c) -> CommandResult {
+             return c.blocking([] () -> CommandResult { throw std::bad_alloc(); });
+           },
+           Json{{"code", "CLIENT_INTERNAL"}}),
+      decl("pay_ledger", CommandKind::async, {fw::opt_text("cursor")},
+           [](fw::Call& c) -> CommandResult {
+             auto cursor = c.opt_text("cursor");
+             return cursor ? Json(*cursor) : Json(nullptr);
+           }),
+      decl("native_recent_sessions", CommandKind::async, {fw::text("accountId"), fw::opt_u32("limit")},
+           [](fw::Call& c) -> CommandResult {
+             auto limit = c.opt_u32("limit");
+             return limit ? Json(*limit) : Json("none");
+           }),
+      decl("window_set_zoom", CommandKind::async, {fw::number("scale")},
+           [](fw::Call& c) -> CommandResult {
+             return c.blocking([scale = c.number("scale")]() -> CommandResult { return Json(scale * 2); });
+           },
+           Json("WINDOW_CONTROL_FAILED")),
+  };
+}
+
+class Wrappers : public ::testing::Test {
+ protected:
+  test::HostedApp host{test_table()};
+};
+
+TEST_F(Wrappers, ArgumentFailuresAnswerTheFrameworkTexts) {
+  struct Case {
+    std::string command, body;
+    int status;
+    Json answer;
+  };
+  const Case cases[] = {
+      {"set_ui_locale", "{}", 400,
+       "invalid args `locale` for command `set_ui_locale`: command set_ui_locale missing required key locale"},
+      {"set_ui_locale", R"({"locale":7})", 400,
+       "invalid args `locale` for command `set_ui_locale`: invalid type: integer `7`, expected a string"},
+      {"set_ui_locale", R"({"locale":null})", 400,
+       "invalid args `locale` for command `set_ui_locale`: invalid type: null, expected a string"},
+      {"set_ui_locale", R"({"locale":"de","extra":1})", 200, "de"},
+      // Reading stops at the first failure, in declaration order.
+      {"qlmid_login", "{}", 400,
+       "invalid args `email` for command `qlmid_login`: command qlmid_login missing required key email"},
+      {"qlmid_login", R"({"email":"a@b.c","password":"x","withCaptcha":"yes"})", 400,
+       "invalid args `withCaptcha` for command `qlmid_login`: invalid type: string \"yes\", expected a boolean"},
+      {"native_recent_sessions", R"({"accountId":"a","limit":-1})", 400,
+       "invalid args `limit` for command `native_recent_sessions`: invalid value: integer `-1`, expected u32"},
+      {"native_recent_sessions", R"({"accountId":"a","limit":4294967296})", 400,
+       "invalid args `limit` for command `native_recent_sessions`: invalid value: integer `4294967296`, expected u32"},
+      {"native_recent_sessions", R"({"accountId":"a","limit":1.5})", 400,
+       "invalid args `limit` for command `native_recent_sessions`: invalid type: floating point `1.5`, expected u32"},
+      {"native_recent_sessions", R"({"accountId":"a","limit":7})", 200, 7},
+      {"window_set_zoom", R"({"scale":"big"})", 400,
+       "invalid args `scale` for command `window_set_zoom`: invalid type: string \"big\", expected f64"},
+      {"window_set_zoom", R"({"scale":0.5})", 200, 1.0},
+      {"first_run_take", "{}", 400,
+       "state not managed for field `state` on command `first_run_take`. You must call `.manage()` before using this "
+       "command"},
+  };
+  for (const auto& c : cases) {
+    auto [status, answer] = host.call(c.command, c.body);
+    EXPECT_EQ(status, c.status) << c.command << " " << c.body;
+    EXPECT_EQ(answer, c.answer) << c.command << " " << c.body;
+  }
+}
+
+TEST_F(Wrappers, MissingAndNullOptionalsReadAlike) {
+  EXPECT_EQ(host.call("pay_ledger", "{}").second, nullptr);
+  EXPECT_EQ(host.call("pay_ledger", R"({"cursor":null})").second, nullptr);
+  EXPECT_EQ(host.call("pay_ledger", R"({"cursor":"c1"})").second, "c1");
+  EXPECT_EQ(host.call("native_recent_sessions", R"({"accountId":"a","limit":null})").second, "none");
+  EXPECT_EQ(host.call("native_recent_sessions", R"({"accountId":"a"})").second, "none");
+}
+
+TEST_F(Wrappers, AFailedArgumentKeepsTheBodyFromRunning) {
+  g_locale_calls = 0;
+  host.call("set_ui_locale", "{}");
+  EXPECT_EQ(g_locale_calls, 0);
+  host.call("set_ui_locale", R"({"locale":"fr"})");
+  EXPECT_EQ(g_locale_calls, 1);
+}
+
+TEST_F(Wrappers, SyncBodiesRunOnTheMainThreadAndAsyncOnesOnTasks) {
+  EXPECT_EQ(host.call("native_system_languages").second, true);
+  EXPECT_EQ(host.call("native_launcher_notices").second, false);
+}
+
+TEST_F(Wrappers, AbortedBlockingWorkAnswersTheAreaCodeAndLaterCallsWork) {
+  EXPECT_EQ(host.call("list_servers"), std::make_pair(400, Json("CORE_SERVERS_LIST_TASK")));
+  EXPECT_EQ(host.call("qlmid_login", R"({"email":"a@b.c","password":"pw"})"),
+            std::make_pair(400, Json{{"code", "CLIENT_INTERNAL"}}));
+  EXPECT_EQ(host.call("list_servers"), std::make_pair(400, Json("CORE_SERVERS_LIST_TASK")));
+  EXPECT_EQ(host.call("window_set_zoom", R"({"scale":1})").second, 2.0);
+}
+
+TEST_F(Wrappers, BytesPayloadIsRefusedForTheFirstArgument) {
+  auto c = host.client();
+  auto res = c.Post("/__qlm/ipc/confirm_answer", {{"X-QLM-Token", host.token()}}, "raw", "application/octet-stream");
+  ASSERT_TRUE(res);
+  // confirm_answer belongs to the confirmation window: the main window is refused first.
+  EXPECT_EQ(res->status, 400);
+  EXPECT_EQ(Json::parse(res->body), "Command confirm_answer not allowed by ACL");
+
+  res = c.Post("/__qlm/ipc/set_ui_locale", {{"X-QLM-Token", host.token()}}, "raw", "application/octet-stream");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(Json::parse(res->body),
+            "invalid args `locale` for command `set_ui_locale`: command set_ui_locale expected a value for key locale "
+            "but the IPC call used a bytes payload");
+}
+
+TEST_F(Wrappers, ConfirmationWindowCallsReadTheirFlag) {
+  auto call_from_confirm = [&](Json args) {
+    std::promise<std::pair<bool, Json>> answer;
+    fw::Invocation inv;
+    inv.command = "confirm_answer";
+    inv.window_label = "confirm";
+    inv.args = std::move(args);
+    inv.reply = std::make_shared<fw::Reply>([&](bool ok, Json v) { answer.set_value({ok, std::move(v)}); });
+    host.app().invoke_from_page(std::move(inv), true);
+    return answer.get_future().get();
+  };
+  EXPECT_EQ(call_from_confirm({{"nonce", "n1"}, {"accept", "yes"}}).second,
+            "invalid args `accept` for command `confirm_answer`: invalid type: string \"yes\", expected a boolean");
+  EXPECT_EQ(call_from_confirm({{"nonce", "n1"}, {"accept", true}}),
+            std::make_pair(true, Json{{"nonce", "n1"}, {"accept", true}}));
+}
+
+}  // namespace
+}  // namespace qlm
