@@ -1,6 +1,7 @@
 #include "qlm-adopted-feed/guard.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "qlm-adopted-feed/feed_code.hpp"
