@@ -11,43 +11,66 @@ JsonValue JsonValue::make_null() { return JsonValue(); }
 
 JsonValue JsonValue::make_boolean(bool b) {
   JsonValue v;
-  v.kind_ = Kind::Boolean;
-  v.integer_ = b ? 1 : 0;
+  v.data_ = b;
   return v;
 }
 
 JsonValue JsonValue::make_integer(std::uint64_t value) {
   JsonValue v;
-  v.kind_ = Kind::Integer;
-  v.integer_ = value;
+  v.data_ = value;
   return v;
 }
 
 JsonValue JsonValue::make_number() {
   JsonValue v;
-  v.kind_ = Kind::Number;
+  v.data_ = NumberTag{};
   return v;
 }
 
 JsonValue JsonValue::make_string(std::string s) {
   JsonValue v;
-  v.kind_ = Kind::String;
-  v.string_ = std::move(s);
+  v.data_ = std::move(s);
   return v;
 }
 
 JsonValue JsonValue::make_array(std::vector<JsonValue> items) {
   JsonValue v;
-  v.kind_ = Kind::Array;
-  v.items_ = std::move(items);
+  v.data_ = std::move(items);
   return v;
 }
 
 JsonValue JsonValue::make_object(std::vector<JsonMember> members) {
   JsonValue v;
-  v.kind_ = Kind::Object;
-  v.members_ = std::move(members);
+  v.data_ = std::move(members);
   return v;
+}
+
+bool JsonValue::boolean() const {
+  const bool* b = std::get_if<bool>(&data_);
+  return b != nullptr && *b;
+}
+
+std::uint64_t JsonValue::integer() const {
+  const std::uint64_t* i = std::get_if<std::uint64_t>(&data_);
+  return i != nullptr ? *i : 0;
+}
+
+const std::string& JsonValue::string() const {
+  static const std::string kEmpty;
+  const std::string* s = std::get_if<std::string>(&data_);
+  return s != nullptr ? *s : kEmpty;
+}
+
+const std::vector<JsonValue>& JsonValue::items() const {
+  static const std::vector<JsonValue> kEmpty;
+  const auto* items = std::get_if<std::vector<JsonValue>>(&data_);
+  return items != nullptr ? *items : kEmpty;
+}
+
+const std::vector<JsonMember>& JsonValue::members() const {
+  static const std::vector<JsonMember> kEmpty;
+  const auto* members = std::get_if<std::vector<JsonMember>>(&data_);
+  return members != nullptr ? *members : kEmpty;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "qlm-adopted-feed/result.hpp"
@@ -16,6 +17,7 @@ struct JsonMember;
 
 class JsonValue {
  public:
+  // In the order of the alternatives below.
   enum class Kind : std::uint8_t { Null, Boolean, Integer, Number, String, Array, Object };
 
   JsonValue() = default;
@@ -27,29 +29,30 @@ class JsonValue {
   static JsonValue make_array(std::vector<JsonValue> items);
   static JsonValue make_object(std::vector<JsonMember> members);
 
-  Kind kind() const { return kind_; }
-  bool is_null() const { return kind_ == Kind::Null; }
-  bool is_boolean() const { return kind_ == Kind::Boolean; }
+  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  bool is_null() const { return kind() == Kind::Null; }
+  bool is_boolean() const { return kind() == Kind::Boolean; }
   // An unsigned value below 2^53 written without sign, fraction or exponent in at most 16 digits.
-  bool is_integer() const { return kind_ == Kind::Integer; }
+  bool is_integer() const { return kind() == Kind::Integer; }
   // Any other well-formed number; it carries no value.
-  bool is_number() const { return kind_ == Kind::Number; }
-  bool is_string() const { return kind_ == Kind::String; }
-  bool is_array() const { return kind_ == Kind::Array; }
-  bool is_object() const { return kind_ == Kind::Object; }
+  bool is_number() const { return kind() == Kind::Number; }
+  bool is_string() const { return kind() == Kind::String; }
+  bool is_array() const { return kind() == Kind::Array; }
+  bool is_object() const { return kind() == Kind::Object; }
 
-  bool boolean() const { return integer_ != 0; }
-  std::uint64_t integer() const { return integer_; }
-  const std::string& string() const { return string_; }
-  const std::vector<JsonValue>& items() const { return items_; }
-  const std::vector<JsonMember>& members() const { return members_; }
+  // Each accessor answers an empty or zero value for a value of another kind.
+  bool boolean() const;
+  std::uint64_t integer() const;
+  const std::string& string() const;
+  const std::vector<JsonValue>& items() const;
+  const std::vector<JsonMember>& members() const;
 
  private:
-  Kind kind_ = Kind::Null;
-  std::uint64_t integer_ = 0;  // also the boolean
-  std::string string_;
-  std::vector<JsonValue> items_;
-  std::vector<JsonMember> members_;
+  struct NumberTag {};
+  // One compact value per node: a hostile document's many small values stay small.
+  std::variant<std::monostate, bool, std::uint64_t, NumberTag, std::string, std::vector<JsonValue>,
+               std::vector<JsonMember>>
+      data_;
 };
 
 struct JsonMember {
