@@ -34,7 +34,8 @@ struct LargestRelease {
     };
     const std::uint64_t mib = 1048576;
     std::vector<F> files = {
-        {"Morrow/Binaries/Win64/Ashveil.dll", "INTERNAL_SERVER", "base", "INTERNAL_SERVER", "Ashveil.dll", 70 * mib},
+        {"Morrow/Binaries/Win64/Ashveil.dll", "INTERNAL_SERVER", "base", "INTERNAL_SERVER", "Ashveil.dll",
+         70 * mib},
         {"Morrow/Binaries/Win64/winmm.dll", "UDP_PROXY", "base", "UDP_PROXY", "winmm.dll", 70 * mib},
         {"Morrow/Binaries/Win64/AshveilTransport.dll", "TRANSPORT_MODULE", "base", "TRANSPORT_MODULE",
          "AshveilTransport.dll", 70 * mib},
@@ -44,10 +45,10 @@ struct LargestRelease {
         {"Morrow/Binaries/Win64/nvngx_dlss.dll", "OPTIONAL", "dlss", "", "", 70 * mib},
         {"qlm-start.exe", "STARTER", "base", "", "", 70 * mib},
     };
-    for (const char* pak : {"Morrow/Content/Paks/zzz_ashveil_trade_P.pak", "Morrow/Content/Paks/zzz_ashveil_market_P.pak",
-                            "Morrow/Content/Paks/zzz_ashveil_dunsmere_P.pak",
-                            "Morrow/Content/Paks/zzz_ashveil_inventory_P.pak",
-                            "Engine/Programs/CrashReportClient/Content/Paks/zzz_ashveil_crashreporter_P.pak"}) {
+    for (const char* pak :
+         {"Morrow/Content/Paks/zzz_ashveil_trade_P.pak", "Morrow/Content/Paks/zzz_ashveil_market_P.pak",
+          "Morrow/Content/Paks/zzz_ashveil_dunsmere_P.pak", "Morrow/Content/Paks/zzz_ashveil_inventory_P.pak",
+          "Engine/Programs/CrashReportClient/Content/Paks/zzz_ashveil_crashreporter_P.pak"}) {
       files.push_back({pak, "CONTENT_PAK", "base", "CONTENT_PAK", pak, 1536 * mib});
     }
     Json entries = Json::array();
@@ -82,7 +83,8 @@ void BM_VerifyLargestRelease(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(fixture::verify_release(r.envelope, r.guard, ctx));
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (r.envelope.size() + r.guard.size())));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * (r.envelope.size() + r.guard.size())));
   state.counters["envelope_bytes"] = static_cast<double>(r.envelope.size());
 }
 BENCHMARK(BM_VerifyLargestRelease)->Unit(benchmark::kMillisecond);
@@ -113,8 +115,9 @@ void BM_ParseFourMiBOfJson(benchmark::State& state) {
   std::string text = "{\"files\":[";
   for (int i = 0; text.size() < kMaxPayloadBytes - 200; ++i) {
     if (i > 0) text += ",";
-    text += "{\"path\":\"Morrow/Content/Paks/file_" + std::to_string(i) + ".pak\",\"size\":" + std::to_string(i * 7919) +
-            ",\"sha256\":\"" + fixture::sha_hex(std::to_string(i)) + "\",\"required\":true,\"ratio\":0.5}";
+    text += "{\"path\":\"Morrow/Content/Paks/file_" + std::to_string(i) +
+            ".pak\",\"size\":" + std::to_string(i * 7919) + ",\"sha256\":\"" +
+            fixture::sha_hex(std::to_string(i)) + "\",\"required\":true,\"ratio\":0.5}";
   }
   text += "]}";
   const JsonLimits limits{16, 65536, 256, false};

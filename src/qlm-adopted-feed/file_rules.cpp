@@ -98,7 +98,8 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
-Result<OverlayFile> read_file_entry(const JsonValue& entry, std::span<const std::string> allowed_optional_names,
+Result<OverlayFile> read_file_entry(const JsonValue& entry,
+                                    std::span<const std::string> allowed_optional_names,
                                     std::uint64_t& block_total) {
   auto reader = object_reader(entry);
   if (!reader) return fail(reader.error());
@@ -180,7 +181,8 @@ std::string_view file_role_text(FileRole role) {
   return "";
 }
 
-bool role_path_allowed(FileRole role, std::string_view path, std::span<const std::string> allowed_optional_names) {
+bool role_path_allowed(FileRole role, std::string_view path,
+                       std::span<const std::string> allowed_optional_names) {
   switch (role) {
     case FileRole::InternalServer:
       return path == "Morrow/Binaries/Win64/Ashveil.dll";
@@ -258,7 +260,8 @@ std::vector<std::string> digests_to_hex(std::span<const Digest> digests) {
   return out;
 }
 
-Result<std::vector<OverlayFile>> read_files(const JsonValue& files, std::span<const std::string> allowed_optional_names) {
+Result<std::vector<OverlayFile>> read_files(const JsonValue& files,
+                                            std::span<const std::string> allowed_optional_names) {
   if (!files.is_array()) return fail(code::kWrongType);
   if (files.items().empty()) return fail(code::kMissingField);
   if (files.items().size() > kMaxFiles) return fail(code::kTooManyFiles);

@@ -27,30 +27,32 @@ enum class FileRole : std::uint8_t {
 };
 
 inline constexpr std::uint64_t kBlockSize = 1048576;
-inline constexpr std::uint64_t kMaxFileSize = 209715200;      // 200 MiB
-inline constexpr std::uint64_t kMaxPakSize = 4294967296;      // 4 GiB
-inline constexpr std::uint64_t kMaxTotalSize = 8589934592;    // 8 GiB
+inline constexpr std::uint64_t kMaxFileSize = 209715200;    // 200 MiB
+inline constexpr std::uint64_t kMaxPakSize = 4294967296;    // 4 GiB
+inline constexpr std::uint64_t kMaxTotalSize = 8589934592;  // 8 GiB
 inline constexpr std::size_t kMaxFiles = 64;
 inline constexpr std::uint64_t kMaxBlocks = 65536;
 
 struct OverlayFile {
-  std::string path;                         // as written in the payload
+  std::string path;                           // as written in the payload
   std::optional<std::vector<Digest>> blocks;  // one per started MiB, when given
   std::uint64_t size = 0;
-  Digest digest{};  // SHA-256 of the file
+  Digest digest{};    // SHA-256 of the file
   bool dlss = false;  // group "dlss"
   FileRole role = FileRole::InternalServer;
 };
 
 // The payload member "files", checked entry by entry in document order.
-Result<std::vector<OverlayFile>> read_files(const JsonValue& files, std::span<const std::string> allowed_optional_names);
+Result<std::vector<OverlayFile>> read_files(const JsonValue& files,
+                                            std::span<const std::string> allowed_optional_names);
 
 // 52 for an unknown role text, 53 for the refused "EXTRA" and "TRANSPORT_RUNTIME".
 Result<FileRole> file_role(std::string_view text);
 // The payload's text of a role ("INTERNAL_SERVER" and so on).
 std::string_view file_role_text(FileRole role);
 
-bool role_path_allowed(FileRole role, std::string_view path, std::span<const std::string> allowed_optional_names);
+bool role_path_allowed(FileRole role, std::string_view path,
+                       std::span<const std::string> allowed_optional_names);
 // Ends in ".sig", ".utoc" or ".ucas", ASCII case ignored.
 bool is_companion_file(std::string_view path);
 // 255 for a safe relative path with solidus separators, else 56.

@@ -53,7 +53,8 @@ const JsonValue* integer_member(const JsonValue& object, std::string_view key) {
 
 bool is_exempt(FileRole role, const VerifyContext& context) {
   if (role == FileRole::Starter && context.starter_covered) return false;
-  return std::find(context.exempt_roles.begin(), context.exempt_roles.end(), role) != context.exempt_roles.end();
+  return std::find(context.exempt_roles.begin(), context.exempt_roles.end(), role) !=
+         context.exempt_roles.end();
 }
 
 Result<GuardArtifact> read_artifact(const JsonValue& item) {
@@ -63,7 +64,8 @@ Result<GuardArtifact> read_artifact(const JsonValue& item) {
   const JsonValue* size = integer_member(item, "size");
   const JsonValue* sha = string_member(item, "sha256");
   const JsonValue* required = member(item, "required");
-  if (name == nullptr || role == nullptr || size == nullptr || sha == nullptr) return fail(code::kGuardFormat);
+  if (name == nullptr || role == nullptr || size == nullptr || sha == nullptr)
+    return fail(code::kGuardFormat);
   auto digest = parse_hex32(sha->string());
   if (!digest) return fail(code::kGuardFormat);
   if (required == nullptr || !required->is_boolean()) return fail(code::kGuardFormat);
@@ -116,7 +118,8 @@ Result<GuardPayload> read_guard_payload(std::span<const std::uint8_t> payload_by
   return out;
 }
 
-Result<std::optional<std::string>> map_guard_artifact(const GuardArtifact& artifact, const VerifyContext& context) {
+Result<std::optional<std::string>> map_guard_artifact(const GuardArtifact& artifact,
+                                                      const VerifyContext& context) {
   using Mapped = std::optional<std::string>;
   if (artifact.role == "GAME" || artifact.role == "CONTENT") return Mapped();
   if (artifact.role == "LAUNCHER") {
@@ -139,7 +142,8 @@ Result<std::optional<std::string>> map_guard_artifact(const GuardArtifact& artif
 }
 
 Result<std::vector<GuardArtifact>> cross_check_guard(std::span<const GuardArtifact> artifacts,
-                                                     const OverlayPayload& payload, const VerifyContext& context) {
+                                                     const OverlayPayload& payload,
+                                                     const VerifyContext& context) {
   std::map<std::string, const GuardArtifact*> pinned;
   std::vector<GuardArtifact> unmapped;
   for (const GuardArtifact& artifact : artifacts) {
@@ -155,7 +159,8 @@ Result<std::vector<GuardArtifact>> cross_check_guard(std::span<const GuardArtifa
     const auto file = std::find_if(payload.files.begin(), payload.files.end(),
                                    [&](const OverlayFile& f) { return f.path == path; });
     if (file == payload.files.end()) return fail(code::kGuardMissingInOverlay);
-    if (file->size != artifact->size || file->digest != artifact->digest) return fail(code::kGuardDigestMismatch);
+    if (file->size != artifact->size || file->digest != artifact->digest)
+      return fail(code::kGuardDigestMismatch);
   }
   for (const OverlayFile& file : payload.files) {
     if (is_exempt(file.role, context)) continue;
@@ -164,10 +169,11 @@ Result<std::vector<GuardArtifact>> cross_check_guard(std::span<const GuardArtifa
   return unmapped;
 }
 
-Result<VerifiedGuard> verify_guard_manifest(std::span<const std::uint8_t> guard_bytes, const VerifiedOverlay& overlay,
-                                            const VerifyContext& context) {
+Result<VerifiedGuard> verify_guard_manifest(std::span<const std::uint8_t> guard_bytes,
+                                            const VerifiedOverlay& overlay, const VerifyContext& context) {
   if (guard_bytes.size() > kMaxGuardBytes) return fail(code::kTooLarge);
-  if (guard_bytes.size() != overlay.payload.guard_size || sha256_digest(guard_bytes) != overlay.payload.guard_digest) {
+  if (guard_bytes.size() != overlay.payload.guard_size ||
+      sha256_digest(guard_bytes) != overlay.payload.guard_digest) {
     return fail(code::kGuardReference);
   }
   auto root = parse_feed_json(guard_bytes, kGuardLimits);
@@ -177,7 +183,8 @@ Result<VerifiedGuard> verify_guard_manifest(std::span<const std::uint8_t> guard_
   const JsonValue* key_id = string_member(*root, "keyId");
   const JsonValue* payload_text = string_member(*root, "payloadBase64");
   const JsonValue* signature_text = string_member(*root, "signature");
-  if (key_id == nullptr || payload_text == nullptr || signature_text == nullptr) return fail(code::kGuardFormat);
+  if (key_id == nullptr || payload_text == nullptr || signature_text == nullptr)
+    return fail(code::kGuardFormat);
 
   auto key = find_key(context.key_table, KeyKind::Guard, key_id->string(), context.channel);
   if (!key) return fail(key.error());

@@ -107,7 +107,7 @@ bool has_zero_byte(std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; }
 // True when all eight bytes are printable ASCII other than the quotation mark and backslash.
 bool plain_word(const char* p) {
   const std::uint64_t w = load_word(p);
-  if ((w & kHighs) != 0) return false;                       // 0x80 and above
+  if ((w & kHighs) != 0) return false;                        // 0x80 and above
   if (((w - kOnes * 0x20) & ~w & kHighs) != 0) return false;  // below 0x20
   return !has_zero_byte(w ^ (kOnes * '"')) && !has_zero_byte(w ^ (kOnes * '\\')) &&
          !has_zero_byte(w ^ (kOnes * 0x7F));
@@ -359,14 +359,30 @@ Result<std::string> read_json_string(JsonReadState& s) {
     const char e = peek(s);
     ++s.position;
     switch (e) {
-      case '"': out.push_back('"'); break;
-      case '/': out.push_back('/'); break;
-      case '\\': out.push_back('\\'); break;
-      case 'b': out.push_back('\b'); break;
-      case 'f': out.push_back('\f'); break;
-      case 'n': out.push_back('\n'); break;
-      case 'r': out.push_back('\r'); break;
-      case 't': out.push_back('\t'); break;
+      case '"':
+        out.push_back('"');
+        break;
+      case '/':
+        out.push_back('/');
+        break;
+      case '\\':
+        out.push_back('\\');
+        break;
+      case 'b':
+        out.push_back('\b');
+        break;
+      case 'f':
+        out.push_back('\f');
+        break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
       case 'u': {
         const long unit = read_hex4(s);
         if (unit < 0) return fail(code::kJsonSyntax);
@@ -424,8 +440,7 @@ Result<JsonValue> parse_feed_json(std::string_view input, const JsonLimits& limi
 }
 
 Result<JsonValue> parse_feed_json(std::span<const std::uint8_t> input, const JsonLimits& limits) {
-  return parse_feed_json(std::string_view(reinterpret_cast<const char*>(input.data()), input.size()),
-                         limits);
+  return parse_feed_json(std::string_view(reinterpret_cast<const char*>(input.data()), input.size()), limits);
 }
 
 JsonObjectReader::JsonObjectReader(const JsonValue& object)

@@ -98,7 +98,8 @@ Result<const TrustedKey*> find_key(std::span<const TrustedKey> table, KeyKind ki
   return fail(code::kUnknownKey);
 }
 
-bool verify_with_key(const TrustedKey& entry, std::span<const std::uint8_t> message, const Signature& signature) {
+bool verify_with_key(const TrustedKey& entry, std::span<const std::uint8_t> message,
+                     const Signature& signature) {
   if (!ensure_sodium()) return false;
   // libsodium's verification is the strict form: S below the group order, R and the key neither
   // non-canonical nor of small order, and the recomputed R compared byte for byte.

@@ -53,6 +53,7 @@ Result<const TrustedKey*> find_key(std::span<const TrustedKey> table, KeyKind ki
                                    ChannelCode channel);
 
 // Strict Ed25519: canonical S, neither R nor the key of small order; false on any failure.
-bool verify_with_key(const TrustedKey& entry, std::span<const std::uint8_t> message, const Signature& signature);
+bool verify_with_key(const TrustedKey& entry, std::span<const std::uint8_t> message,
+                     const Signature& signature);
 
 }  // namespace qlm::feed

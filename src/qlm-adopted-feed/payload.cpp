@@ -10,8 +10,8 @@ namespace {
 
 constexpr std::int64_t kMaxLifetime = 2592000;  // 30 days
 
-constexpr std::array<std::string_view, 8> kCapabilities = {"dlss",    "dx12",     "framegen", "fsr2",
-                                                           "perfmeter", "profiles", "reflex", "sharpen"};
+constexpr std::array<std::string_view, 8> kCapabilities = {"dlss",      "dx12",     "framegen", "fsr2",
+                                                           "perfmeter", "profiles", "reflex",   "sharpen"};
 
 // Looks a member up and checks its kind; 19 when absent, 20 when of another kind.
 template <class Test>
@@ -47,10 +47,14 @@ ChannelCode channel_code(std::string_view text) {
 
 std::string_view channel_name(ChannelCode channel) {
   switch (channel) {
-    case kChannelStable: return "stable";
-    case kChannelBeta: return "beta";
-    case kChannelDev: return "dev";
-    default: return "";
+    case kChannelStable:
+      return "stable";
+    case kChannelBeta:
+      return "beta";
+    case kChannelDev:
+      return "dev";
+    default:
+      return "";
   }
 }
 
@@ -68,7 +72,8 @@ Result<SignatureEntry> read_signature_entry(const JsonValue& value) {
   if (!signature_text) return fail(signature_text.error());
   auto signature = decode_signature((*signature_text)->string());
   if (!signature) return fail(signature.error());
-  if (const FeedCode unknown = check_unknown_members(std::move(*reader)); unknown != code::kOk) return fail(unknown);
+  if (const FeedCode unknown = check_unknown_members(std::move(*reader)); unknown != code::kOk)
+    return fail(unknown);
   return SignatureEntry{(*key_id)->string(), *signature};
 }
 
@@ -111,7 +116,8 @@ Result<OverlayEnvelope> read_overlay_envelope(std::span<const std::uint8_t> file
     if (!entry) return fail(entry.error());
     envelope.approval = std::move(*entry);
   }
-  if (const FeedCode unknown = check_unknown_members(std::move(*reader)); unknown != code::kOk) return fail(unknown);
+  if (const FeedCode unknown = check_unknown_members(std::move(*reader)); unknown != code::kOk)
+    return fail(unknown);
   return envelope;
 }
 
@@ -126,13 +132,15 @@ Result<GuardReference> read_guard_reference(const JsonValue& value) {
   if (!sha) return fail(sha.error());
   auto digest = parse_hex32_lower((*sha)->string());
   if (!digest) return fail(digest.error());
-  if (const FeedCode unknown = check_unknown_members(std::move(*reader)); unknown != code::kOk) return fail(unknown);
+  if (const FeedCode unknown = check_unknown_members(std::move(*reader)); unknown != code::kOk)
+    return fail(unknown);
   if ((*size)->integer() == 0) return fail(code::kSize);
   return GuardReference{(*sequence)->integer(), (*size)->integer(), *digest};
 }
 
 Result<std::vector<std::string>> read_capabilities(const JsonValue& value) {
-  if (!value.is_array() || value.items().empty() || value.items().size() > 16) return fail(code::kCapabilities);
+  if (!value.is_array() || value.items().empty() || value.items().size() > 16)
+    return fail(code::kCapabilities);
   std::vector<std::string> names;
   for (const JsonValue& item : value.items()) {
     if (!item.is_string() || !is_capability_name(item.string())) return fail(code::kCapabilities);
@@ -208,7 +216,8 @@ Result<OverlayPayload> read_overlay_payload(std::span<const std::uint8_t> payloa
   auto files = required_member(*reader, "files");
   if (!files) return fail(files.error());
   const JsonValue* capabilities = optional_member(*reader, "capabilities");
-  if (const FeedCode unknown = check_unknown_members(std::move(*reader)); unknown != code::kOk) return fail(unknown);
+  if (const FeedCode unknown = check_unknown_members(std::move(*reader)); unknown != code::kOk)
+    return fail(unknown);
 
   OverlayPayload payload;
   payload.sequence = (*sequence)->integer();

@@ -39,7 +39,8 @@ Bytes overlay_message(std::span<const std::uint8_t> payload_bytes) {
   // array-bounds warning of g++ 12 at -O3).
   Bytes out(kPrefix.size() + payload_bytes.size());
   std::copy(kPrefix.begin(), kPrefix.end(), out.begin());
-  std::copy(payload_bytes.begin(), payload_bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(kPrefix.size()));
+  std::copy(payload_bytes.begin(), payload_bytes.end(),
+            out.begin() + static_cast<std::ptrdiff_t>(kPrefix.size()));
   return out;
 }
 
@@ -69,7 +70,8 @@ std::string canonical_content_text(const OverlayPayload& payload) {
   sorted.reserve(payload.files.size());
   for (const auto& f : payload.files) sorted.push_back(&f);
   // std::string compares as unsigned bytes, so this is byte order.
-  std::sort(sorted.begin(), sorted.end(), [](const OverlayFile* a, const OverlayFile* b) { return a->path < b->path; });
+  std::sort(sorted.begin(), sorted.end(),
+            [](const OverlayFile* a, const OverlayFile* b) { return a->path < b->path; });
   for (const OverlayFile* f : sorted) {
     add_line(text, f->path);
     add_line(text, file_role_text(f->role));
@@ -100,7 +102,8 @@ Digest adopted_content_digest(const OverlayPayload& payload) {
   return sha256_digest(as_bytes(canonical_content_text(payload)));
 }
 
-Result<VerifiedOverlay> check_overlay_signature(const OverlayEnvelope& envelope, const VerifyContext& context) {
+Result<VerifiedOverlay> check_overlay_signature(const OverlayEnvelope& envelope,
+                                                const VerifyContext& context) {
   if (envelope.approval && context.channel != kChannelStable) return fail(code::kApprovalNotAllowed);
   auto key = find_key(context.key_table, KeyKind::Overlay, envelope.key_id, context.channel);
   if (!key) return fail(key.error());
@@ -126,12 +129,14 @@ Result<TrustedKey> check_cosign(const OverlayEnvelope& envelope, const VerifiedO
   if (!envelope.cosign) return fail(code::kCosignMissing);
   auto key = find_key(context.key_table, KeyKind::Cosign, envelope.cosign->key_id, context.channel);
   if (!key) return fail(key.error());
-  const Bytes message = cosign_message(overlay.payload.channel, overlay.payload.sequence, overlay.payload_digest);
+  const Bytes message =
+      cosign_message(overlay.payload.channel, overlay.payload.sequence, overlay.payload_digest);
   if (!verify_with_key(**key, message, envelope.cosign->signature)) return fail(code::kCosignInvalid);
   return **key;
 }
 
-Result<std::optional<TrustedKey>> check_approval(const OverlayEnvelope& envelope, const VerifiedOverlay& overlay,
+Result<std::optional<TrustedKey>> check_approval(const OverlayEnvelope& envelope,
+                                                 const VerifiedOverlay& overlay,
                                                  const VerifyContext& context) {
   if (context.channel != kChannelStable) {
     if (envelope.approval) return fail(code::kApprovalNotAllowed);
@@ -140,7 +145,8 @@ Result<std::optional<TrustedKey>> check_approval(const OverlayEnvelope& envelope
   if (!envelope.approval) return fail(code::kApprovalMissing);
   auto key = find_key(context.key_table, KeyKind::Approval, envelope.approval->key_id, kChannelStable);
   if (!key) return fail(key.error());
-  const Bytes message = approval_message(overlay.payload.channel, overlay.payload.sequence, overlay.content_digest);
+  const Bytes message =
+      approval_message(overlay.payload.channel, overlay.payload.sequence, overlay.content_digest);
   if (!verify_with_key(**key, message, envelope.approval->signature)) return fail(code::kApprovalInvalid);
   return std::optional<TrustedKey>(**key);
 }

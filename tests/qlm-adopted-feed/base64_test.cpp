@@ -20,16 +20,16 @@ TEST(FeedBase64, StrictDecoding) {
   EXPECT_EQ(decoded("Zm8="), "fo");
   EXPECT_EQ(decoded("Zm9v"), "foo");
   EXPECT_EQ(decoded("+/+/"), std::string("\xfb\xff\xbf"));
-  EXPECT_EQ(decoded("Zg"), "code 23");       // missing padding
+  EXPECT_EQ(decoded("Zg"), "code 23");  // missing padding
   EXPECT_EQ(decoded("Zg="), "code 23");
-  EXPECT_EQ(decoded("Zh=="), "code 23");     // non-zero trailing bits
+  EXPECT_EQ(decoded("Zh=="), "code 23");  // non-zero trailing bits
   EXPECT_EQ(decoded("Zm9="), "code 23");
   EXPECT_EQ(decoded("Z==="), "code 23");
   EXPECT_EQ(decoded("===="), "code 23");
   EXPECT_EQ(decoded("Zg==Zg=="), "code 23");  // padding inside
   EXPECT_EQ(decoded("Zm9v\n"), "code 23");
   EXPECT_EQ(decoded("Zm 9"), "code 23");
-  EXPECT_EQ(decoded("Zm-_"), "code 23");      // URL alphabet
+  EXPECT_EQ(decoded("Zm-_"), "code 23");  // URL alphabet
 }
 
 TEST(FeedBase64, CapsAreTestedBeforeAndAfterDecoding) {
@@ -42,7 +42,8 @@ TEST(FeedBase64, CapsAreTestedBeforeAndAfterDecoding) {
   EXPECT_EQ(decoded("!!!!!!!!!!!!", 4), "code 10");
   // The payload cap's text limit.
   EXPECT_EQ(decode_base64_capped(std::string(5592409, 'A'), 4194304).error(), code::kTooLarge);
-  EXPECT_EQ(decode_base64_capped(std::string(5592408, 'A'), 4194304).error(), code::kTooLarge);  // 4194306 bytes
+  EXPECT_EQ(decode_base64_capped(std::string(5592408, 'A'), 4194304).error(),
+            code::kTooLarge);  // 4194306 bytes
   EXPECT_EQ(decode_base64_capped(std::string(5592404, 'A'), 4194304)->size(), 4194303u);
 }
 

@@ -56,12 +56,13 @@ TEST(FeedFileRules, EntryTable) {
   const Case cases[] = {
       {"one internal server file", Json::array({internal()}), 255},
       {"every fixed role",
-       Json::array({internal(), file_entry("Morrow/Binaries/Win64/winmm.dll", "UDP_PROXY", 1),
-                    file_entry("Morrow/Binaries/Win64/AshveilTransport.dll", "TRANSPORT_MODULE", 1),
-                    file_entry("Morrow/Binaries/Win64/p2p-admission-public.xy", "ADMISSION_KEY", 1), pak(),
-                    file_entry("Engine/Programs/CrashReportClient/Content/Paks/zzz_ashveil_crashreporter_P.pak",
-                               "CONTENT_PAK", 1),
-                    optional(), optional("AshveilDlss.dll"), file_entry("qlm-start.exe", "STARTER", 1)}),
+       Json::array(
+           {internal(), file_entry("Morrow/Binaries/Win64/winmm.dll", "UDP_PROXY", 1),
+            file_entry("Morrow/Binaries/Win64/AshveilTransport.dll", "TRANSPORT_MODULE", 1),
+            file_entry("Morrow/Binaries/Win64/p2p-admission-public.xy", "ADMISSION_KEY", 1), pak(),
+            file_entry("Engine/Programs/CrashReportClient/Content/Paks/zzz_ashveil_crashreporter_P.pak",
+                       "CONTENT_PAK", 1),
+            optional(), optional("AshveilDlss.dll"), file_entry("qlm-start.exe", "STARTER", 1)}),
        255},
       {"not an array", Json::object(), 20},
       {"no entry", Json::array(), 19},
@@ -84,13 +85,16 @@ TEST(FeedFileRules, EntryTable) {
       {"optional in group base", Json::array({optional("nvngx_dlss.dll", "base")}), 54},
       {"starter in group dlss", Json::array({file_entry("qlm-start.exe", "STARTER", 1, "dlss")}), 54},
       {"optional name not allowed", Json::array({optional("other.dll")}), 59},
-      {"path with backslash", Json::array({with(internal(), "path", "Morrow\\Binaries\\Win64\\Ashveil.dll")}), 56},
+      {"path with backslash", Json::array({with(internal(), "path", "Morrow\\Binaries\\Win64\\Ashveil.dll")}),
+       56},
       {"path escaping", Json::array({with(internal(), "path", "../Ashveil.dll")}), 56},
-      {"fixed path in other case", Json::array({with(internal(), "path", "Morrow/Binaries/Win64/ashveil.dll")}), 59},
+      {"fixed path in other case",
+       Json::array({with(internal(), "path", "Morrow/Binaries/Win64/ashveil.dll")}), 59},
       {"protected before not fixed", Json::array({with(internal(), "path", "engine/BINARIES/x.dll")}), 57},
       {"protected exact", Json::array({with(internal(), "path", "GRAVEWIND.EXE")}), 57},
       {"protected prefix itself", Json::array({with(internal(), "path", "EasyAntiCheat/x")}), 57},
-      {"companion file", Json::array({with(pak(), "path", "Morrow/Content/Paks/zzz_ashveil_trade_P.UTOC")}), 58},
+      {"companion file", Json::array({with(pak(), "path", "Morrow/Content/Paks/zzz_ashveil_trade_P.UTOC")}),
+       58},
       {"size zero", Json::array({with(internal(), "size", 0)}), 61},
       {"size 200 MiB", Json::array({with(internal(), "size", 209715200)}), 255},
       {"size 200 MiB and one", Json::array({with(internal(), "size", 209715201)}), 61},
@@ -101,7 +105,8 @@ TEST(FeedFileRules, EntryTable) {
                     internal()}),
        61},
       {"total of 8 GiB",
-       Json::array({pak("zzz_ashveil_trade_P.pak", 4294967296), pak("zzz_ashveil_market_P.pak", 4294967296)}), 255},
+       Json::array({pak("zzz_ashveil_trade_P.pak", 4294967296), pak("zzz_ashveil_market_P.pak", 4294967296)}),
+       255},
       {"one block for one byte", Json::array({with(internal(), "blocks", blocks(1))}), 255},
       {"two blocks for 1 MiB and one",
        Json::array({with(with(internal(), "size", 1048577), "blocks", blocks(2))}), 255},
@@ -111,10 +116,12 @@ TEST(FeedFileRules, EntryTable) {
        Json::array({with(with(internal(), "size", 1048577), "blocks", blocks(3))}), 51},
       {"blocks not an array", Json::array({with(internal(), "blocks", "x")}), 20},
       {"block not a string", Json::array({with(internal(), "blocks", Json::array({1}))}), 20},
-      {"block in upper case", Json::array({with(internal(), "blocks", Json::array({std::string(64, 'F')}))}), 25},
+      {"block in upper case", Json::array({with(internal(), "blocks", Json::array({std::string(64, 'F')}))}),
+       25},
       {"same pak twice", Json::array({pak(), pak()}), 60},
       {"same internal server twice", Json::array({internal(), internal()}), 60},
-      {"first failing entry decides", Json::array({with(internal(), "size", 0), with(pak(), "role", "EXTRA")}), 61},
+      {"first failing entry decides",
+       Json::array({with(internal(), "size", 0), with(pak(), "role", "EXTRA")}), 61},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.files), c.expected) << c.what;
 }
@@ -154,23 +161,52 @@ TEST(FeedFileRules, ReadValues) {
   EXPECT_FALSE(f.dlss);
   EXPECT_EQ(hex_lower(f.digest), fixture::sha_hex("Morrow/Binaries/Win64/Ashveil.dll"));
   ASSERT_TRUE(f.blocks);
-  EXPECT_EQ(digests_to_hex(*f.blocks), (std::vector<std::string>{fixture::sha_hex("0"), fixture::sha_hex("1")}));
+  EXPECT_EQ(digests_to_hex(*f.blocks),
+            (std::vector<std::string>{fixture::sha_hex("0"), fixture::sha_hex("1")}));
   EXPECT_TRUE((*files)[1].dlss);
   EXPECT_FALSE((*files)[1].blocks);
   EXPECT_EQ((*files)[1].role, FileRole::Optional);
 }
 
 TEST(FeedFilePaths, CheckRelativePath) {
-  const char* good[] = {"a/b", "a", "conx", "com10", "lpt", "Morrow/Binaries/Win64/Ashveil.dll", "a~b/c~", ".a/b",
-                        "!#$%&'()+,-;=@[]^_`{}"};
+  const char* good[] = {"a/b",    "a",    "conx",
+                        "com10",  "lpt",  "Morrow/Binaries/Win64/Ashveil.dll",
+                        "a~b/c~", ".a/b", "!#$%&'()+,-;=@[]^_`{}"};
   for (const char* p : good) EXPECT_EQ(check_relative_path(p), 255) << p;
-  const std::string bad[] = {"",         "/a",         "a/",         "a//b",        ".",
-                             "a/./b",    "..",         "a/../b",     "a./b",        "a.",
-                             "con",      "Con.txt",    "lpt1.log",   "COM0",        "aux/b",
-                             "a/NUL.x",  "conin$",     "CONOUT$.a",  "PROGRA~1",    "a/b~9c",
-                             "a b",      "a\\b",       "C:/a",       "a\"b",        "a*b",
-                             "a<b",      "a>b",        "a?b",        "a|b",         "a\tb",
-                             "a\x7f",    "caf\xc3\xa9", std::string(256, 'a'), std::string(1025, 'a'),
+  const std::string bad[] = {"",
+                             "/a",
+                             "a/",
+                             "a//b",
+                             ".",
+                             "a/./b",
+                             "..",
+                             "a/../b",
+                             "a./b",
+                             "a.",
+                             "con",
+                             "Con.txt",
+                             "lpt1.log",
+                             "COM0",
+                             "aux/b",
+                             "a/NUL.x",
+                             "conin$",
+                             "CONOUT$.a",
+                             "PROGRA~1",
+                             "a/b~9c",
+                             "a b",
+                             "a\\b",
+                             "C:/a",
+                             "a\"b",
+                             "a*b",
+                             "a<b",
+                             "a>b",
+                             "a?b",
+                             "a|b",
+                             "a\tb",
+                             "a\x7f",
+                             "caf\xc3\xa9",
+                             std::string(256, 'a'),
+                             std::string(1025, 'a'),
                              std::string(255, 'a') + "/" + std::string(256, 'b')};
   for (const auto& p : bad) EXPECT_EQ(check_relative_path(p), 56) << p;
   EXPECT_EQ(check_relative_path(std::string(255, 'a')), 255);
@@ -182,9 +218,14 @@ TEST(FeedFilePaths, CheckRelativePath) {
 }
 
 TEST(FeedFilePaths, ProtectedAndCompanionPaths) {
-  const char* protected_paths[] = {"Gravewind.exe", "gravewind.EXE", "Morrow/Binaries/Win64/DXGI.dll",
-                                   "Morrow/Content/Paks/Morrow_0-WindowsClient.pak", "Morrow/Content/Paks/morrow_9.pak",
-                                   "EasyAntiCheat/", "easyanticheat/Launcher/x.exe", "ENGINE/binaries/Win64/any.dll",
+  const char* protected_paths[] = {"Gravewind.exe",
+                                   "gravewind.EXE",
+                                   "Morrow/Binaries/Win64/DXGI.dll",
+                                   "Morrow/Content/Paks/Morrow_0-WindowsClient.pak",
+                                   "Morrow/Content/Paks/morrow_9.pak",
+                                   "EasyAntiCheat/",
+                                   "easyanticheat/Launcher/x.exe",
+                                   "ENGINE/binaries/Win64/any.dll",
                                    "Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe.local/x.dll",
                                    "Morrow/Binaries/Win64/UE4SS/mods.txt"};
   for (const char* p : protected_paths) EXPECT_TRUE(is_protected_path(p)) << p;

@@ -28,15 +28,39 @@ inline FixtureKey key_from_seed_byte(std::uint8_t byte) {
   return k;
 }
 
-inline const FixtureKey& guard_key() { static const auto k = key_from_seed_byte(0x11); return k; }
-inline const FixtureKey& overlay_stable_key() { static const auto k = key_from_seed_byte(0x22); return k; }
-inline const FixtureKey& overlay_dev_key() { static const auto k = key_from_seed_byte(0x33); return k; }
-inline const FixtureKey& cosign_key() { static const auto k = key_from_seed_byte(0x44); return k; }
-inline const FixtureKey& approval_key() { static const auto k = key_from_seed_byte(0x55); return k; }
-inline const FixtureKey& refused_key_1() { static const auto k = key_from_seed_byte(0x66); return k; }
-inline const FixtureKey& refused_key_2() { static const auto k = key_from_seed_byte(0x77); return k; }
+inline const FixtureKey& guard_key() {
+  static const auto k = key_from_seed_byte(0x11);
+  return k;
+}
+inline const FixtureKey& overlay_stable_key() {
+  static const auto k = key_from_seed_byte(0x22);
+  return k;
+}
+inline const FixtureKey& overlay_dev_key() {
+  static const auto k = key_from_seed_byte(0x33);
+  return k;
+}
+inline const FixtureKey& cosign_key() {
+  static const auto k = key_from_seed_byte(0x44);
+  return k;
+}
+inline const FixtureKey& approval_key() {
+  static const auto k = key_from_seed_byte(0x55);
+  return k;
+}
+inline const FixtureKey& refused_key_1() {
+  static const auto k = key_from_seed_byte(0x66);
+  return k;
+}
+inline const FixtureKey& refused_key_2() {
+  static const auto k = key_from_seed_byte(0x77);
+  return k;
+}
 // A key the table never holds.
-inline const FixtureKey& stranger_key() { static const auto k = key_from_seed_byte(0x99); return k; }
+inline const FixtureKey& stranger_key() {
+  static const auto k = key_from_seed_byte(0x99);
+  return k;
+}
 
 inline constexpr std::string_view kGuardId = "ashveil-guard-2026-10";
 inline constexpr std::string_view kOverlayStableId = "ashveil-overlay-stable-2026-12";
@@ -58,15 +82,15 @@ inline std::vector<TrustedKey> fixture_entries() {
 
 inline Signature sign(const FixtureKey& key, std::string_view message) {
   Signature sig{};
-  crypto_sign_detached(sig.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                       key.secret_key.data());
+  crypto_sign_detached(sig.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()),
+                       message.size(), key.secret_key.data());
   return sig;
 }
 
 inline std::string base64(std::string_view bytes) {
   std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   out.pop_back();  // the terminating zero
   return out;
 }

@@ -59,12 +59,17 @@ TEST(FeedGuard, FailureTable) {
   const Case cases[] = {
       {"the fixture release", [](ReleaseFixture&) {}, 255},
       // The envelope.
-      {"extra envelope member", [](ReleaseFixture& r) { r.edit_guard_envelope = [](Json& e) { e["x"] = 1; }; }, 255},
-      {"schema 1.0", [](ReleaseFixture& r) { r.edit_guard_envelope = [](Json& e) { e["schema"] = 1.0; }; }, 64},
+      {"extra envelope member",
+       [](ReleaseFixture& r) { r.edit_guard_envelope = [](Json& e) { e["x"] = 1; }; }, 255},
+      {"schema 1.0", [](ReleaseFixture& r) { r.edit_guard_envelope = [](Json& e) { e["schema"] = 1.0; }; },
+       64},
       {"schema 2", [](ReleaseFixture& r) { r.edit_guard_envelope = [](Json& e) { e["schema"] = 2; }; }, 64},
-      {"no schema", [](ReleaseFixture& r) { r.edit_guard_envelope = [](Json& e) { e.erase("schema"); }; }, 64},
-      {"keyId a number", [](ReleaseFixture& r) { r.edit_guard_envelope = [](Json& e) { e["keyId"] = 1; }; }, 64},
-      {"not an object", [](ReleaseFixture& r) { r.edit_guard_envelope = [](Json& e) { e = Json::array(); }; }, 64},
+      {"no schema", [](ReleaseFixture& r) { r.edit_guard_envelope = [](Json& e) { e.erase("schema"); }; },
+       64},
+      {"keyId a number", [](ReleaseFixture& r) { r.edit_guard_envelope = [](Json& e) { e["keyId"] = 1; }; },
+       64},
+      {"not an object", [](ReleaseFixture& r) { r.edit_guard_envelope = [](Json& e) { e = Json::array(); }; },
+       64},
       {"duplicate key",
        [](ReleaseFixture& r) {
          std::string text = r.guard_file();
@@ -75,36 +80,43 @@ TEST(FeedGuard, FailureTable) {
       {"deeper than 16 levels",
        [](ReleaseFixture& r) {
          std::string text = r.guard_file();
-         r.raw_guard_file = text.substr(0, text.size() - 1) + ",\"x\":" + std::string(16, '[') + std::string(16, ']') + "}";
+         r.raw_guard_file =
+             text.substr(0, text.size() - 1) + ",\"x\":" + std::string(16, '[') + std::string(16, ']') + "}";
        },
        64},
       {"16 levels deep",
        [](ReleaseFixture& r) {
          std::string text = r.guard_file();
-         r.raw_guard_file = text.substr(0, text.size() - 1) + ",\"x\":" + std::string(15, '[') + std::string(15, ']') + "}";
+         r.raw_guard_file =
+             text.substr(0, text.size() - 1) + ",\"x\":" + std::string(15, '[') + std::string(15, ']') + "}";
        },
        255},
-      {"signed under the cosign key's id", [](ReleaseFixture& r) { r.guard_key_id = fixture::kCosignId; }, 26},
+      {"signed under the cosign key's id", [](ReleaseFixture& r) { r.guard_key_id = fixture::kCosignId; },
+       26},
       {"signed under the overlay key's id",
        [](ReleaseFixture& r) { r.guard_key_id = fixture::kOverlayStableId; }, 26},
       {"unknown guard key", [](ReleaseFixture& r) { r.guard_key_id = "guard-x"; }, 26},
       {"signed by another key", [](ReleaseFixture& r) { r.guard_signer = &fixture::stranger_key(); }, 65},
-      {"signed by the overlay key", [](ReleaseFixture& r) { r.guard_signer = &fixture::overlay_stable_key(); }, 65},
+      {"signed by the overlay key",
+       [](ReleaseFixture& r) { r.guard_signer = &fixture::overlay_stable_key(); }, 65},
       {"signed with the overlay prefix",
        [](ReleaseFixture& r) {
          const std::string body = r.guard_payload_text();
          r.edit_guard_envelope = [body](Json& e) {
-           e["signature"] = fixture::base64(fixture::sign(fixture::guard_key(), "QLM_ADOPTED_OVERLAY\nv1\n" + body));
+           e["signature"] =
+               fixture::base64(fixture::sign(fixture::guard_key(), "QLM_ADOPTED_OVERLAY\nv1\n" + body));
          };
        },
        65},
       {"payload not base64",
        [](ReleaseFixture& r) { r.edit_guard_envelope = [](Json& e) { e["payloadBase64"] = "e30"; }; }, 64},
-      {"payload empty", [](ReleaseFixture& r) { r.edit_guard_envelope = [](Json& e) { e["payloadBase64"] = ""; }; },
-       64},
+      {"payload empty",
+       [](ReleaseFixture& r) { r.edit_guard_envelope = [](Json& e) { e["payloadBase64"] = ""; }; }, 64},
       {"payload over 256 KiB",
        [](ReleaseFixture& r) {
-         r.edit_guard_envelope = [](Json& e) { e["payloadBase64"] = fixture::base64(std::string(262145, ' ')); };
+         r.edit_guard_envelope = [](Json& e) {
+           e["payloadBase64"] = fixture::base64(std::string(262145, ' '));
+         };
        },
        10},
       {"signature of 63 bytes",
@@ -132,24 +144,28 @@ TEST(FeedGuard, FailureTable) {
       {"payload for another platform of the same length",
        [](ReleaseFixture& r) { r.guard_payload["platform"] = "windows-arm_64"; }, 67},
       {"payload for another platform", [](ReleaseFixture& r) { r.guard_payload["platform"] = "linux"; }, 67},
-      {"payload for another changelist", [](ReleaseFixture& r) { r.guard_payload["targetChangelist"] = 1; }, 67},
+      {"payload for another changelist", [](ReleaseFixture& r) { r.guard_payload["targetChangelist"] = 1; },
+       67},
       {"platform a number", [](ReleaseFixture& r) { r.guard_payload["platform"] = 1; }, 64},
       {"issuedAt bad", [](ReleaseFixture& r) { r.guard_payload["issuedAt"] = "2026-12-10"; }, 64},
       {"lifetime of 365 days",
        [](ReleaseFixture& r) { r.guard_payload["expiresAt"] = "2027-12-10T00:00:00Z"; }, 255},
       {"lifetime of 365 days and a second",
        [](ReleaseFixture& r) { r.guard_payload["expiresAt"] = "2027-12-10T00:00:01Z"; }, 64},
-      {"expires when issued", [](ReleaseFixture& r) { r.guard_payload["expiresAt"] = "2026-12-10T00:00:00Z"; }, 64},
+      {"expires when issued",
+       [](ReleaseFixture& r) { r.guard_payload["expiresAt"] = "2026-12-10T00:00:00Z"; }, 64},
       {"no artifacts", [](ReleaseFixture& r) { artifacts(r) = Json::array(); }, 64},
       {"artifacts absent", [](ReleaseFixture& r) { r.guard_payload.erase("artifacts"); }, 64},
       {"129 artifacts",
        [](ReleaseFixture& r) {
-         while (artifacts(r).size() < 129) artifacts(r).push_back(ReleaseFixture::artifact("GAME", "g", "g", 1));
+         while (artifacts(r).size() < 129)
+           artifacts(r).push_back(ReleaseFixture::artifact("GAME", "g", "g", 1));
        },
        64},
       {"128 artifacts",
        [](ReleaseFixture& r) {
-         while (artifacts(r).size() < 128) artifacts(r).push_back(ReleaseFixture::artifact("GAME", "g", "g", 1));
+         while (artifacts(r).size() < 128)
+           artifacts(r).push_back(ReleaseFixture::artifact("GAME", "g", "g", 1));
        },
        255},
       {"artifact not an object", [](ReleaseFixture& r) { artifacts(r).push_back(1); }, 64},
@@ -159,8 +175,8 @@ TEST(FeedGuard, FailureTable) {
       {"artifact digest short", [](ReleaseFixture& r) { artifacts(r)[0]["sha256"] = "abc"; }, 64},
       {"payload of another sequence", [](ReleaseFixture& r) { r.guard_payload["sequence"] = 8; }, 66},
       // The cross-check.
-      {"two artifacts for the same pak",
-       [](ReleaseFixture& r) { artifacts(r).push_back(artifacts(r)[1]); }, 70},
+      {"two artifacts for the same pak", [](ReleaseFixture& r) { artifacts(r).push_back(artifacts(r)[1]); },
+       70},
       {"winmm.dll in capitals",
        [](ReleaseFixture& r) {
          artifacts(r).push_back(ReleaseFixture::artifact("UDP_PROXY", "WINMM.DLL", "x", 1));
@@ -169,20 +185,26 @@ TEST(FeedGuard, FailureTable) {
       {"pak artifact of another pak",
        [](ReleaseFixture& r) { artifacts(r)[1]["name"] = "Morrow/Content/Paks/zzz_other_P.pak"; }, 69},
       {"artifact role OPTIONAL",
-       [](ReleaseFixture& r) { artifacts(r).push_back(ReleaseFixture::artifact("OPTIONAL", "nvngx_dlss.dll", "x", 1)); },
+       [](ReleaseFixture& r) {
+         artifacts(r).push_back(ReleaseFixture::artifact("OPTIONAL", "nvngx_dlss.dll", "x", 1));
+       },
        68},
       {"artifact role STARTER",
-       [](ReleaseFixture& r) { artifacts(r).push_back(ReleaseFixture::artifact("STARTER", "qlm-start.exe", "x", 1)); },
+       [](ReleaseFixture& r) {
+         artifacts(r).push_back(ReleaseFixture::artifact("STARTER", "qlm-start.exe", "x", 1));
+       },
        68},
       {"pak without artifact", [](ReleaseFixture& r) { artifacts(r).erase(1); }, 72},
       {"internal server without artifact", [](ReleaseFixture& r) { artifacts(r).erase(0); }, 72},
       {"pinning artifact without its file",
        [](ReleaseFixture& r) {
-         artifacts(r).push_back(ReleaseFixture::artifact("UDP_PROXY", "winmm.dll", "Morrow/Binaries/Win64/winmm.dll", 1));
+         artifacts(r).push_back(
+             ReleaseFixture::artifact("UDP_PROXY", "winmm.dll", "Morrow/Binaries/Win64/winmm.dll", 1));
        },
        71},
       {"pinned size differs", [](ReleaseFixture& r) { artifacts(r)[1]["size"] = 5000001; }, 73},
-      {"pinned digest differs", [](ReleaseFixture& r) { artifacts(r)[0]["sha256"] = fixture::sha_hex("x"); }, 73},
+      {"pinned digest differs", [](ReleaseFixture& r) { artifacts(r)[0]["sha256"] = fixture::sha_hex("x"); },
+       73},
       {"launcher artifact with another name while not covered",
        [](ReleaseFixture& r) { artifacts(r)[2]["name"] = "anything.exe"; }, 255},
   };
@@ -256,8 +278,9 @@ TEST(FeedGuard, MapArtifactTable) {
   EXPECT_EQ(map("TRANSPORT_MODULE", "AshveilTransport.dll"), "Morrow/Binaries/Win64/AshveilTransport.dll");
   EXPECT_EQ(map("ADMISSION_KEY", "p2p-admission-public.xy"), "Morrow/Binaries/Win64/p2p-admission-public.xy");
   EXPECT_EQ(map("ADMISSION_KEY", "Morrow/Binaries/Win64/p2p-admission-public.xy"), "code 69");
-  EXPECT_EQ(map("CONTENT_PAK", "Engine/Programs/CrashReportClient/Content/Paks/zzz_ashveil_crashreporter_P.pak"),
-            "Engine/Programs/CrashReportClient/Content/Paks/zzz_ashveil_crashreporter_P.pak");
+  EXPECT_EQ(
+      map("CONTENT_PAK", "Engine/Programs/CrashReportClient/Content/Paks/zzz_ashveil_crashreporter_P.pak"),
+      "Engine/Programs/CrashReportClient/Content/Paks/zzz_ashveil_crashreporter_P.pak");
   EXPECT_EQ(map("CONTENT_PAK", "zzz_ashveil_trade_P.pak"), "code 69");
   EXPECT_EQ(map("game", "x"), "code 68");
   EXPECT_EQ(map("EXTRA", "x"), "code 68");

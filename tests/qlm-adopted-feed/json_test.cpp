@@ -138,9 +138,10 @@ TEST(FeedJson, DepthItemAndMemberLimits) {
 }
 
 TEST(FeedJson, ValuesAreUnescapedAndKeptInOrder) {
-  auto v = parse_feed_json(std::string_view("{\"b\":\"\\u0041\\ud83d\\ude00\\/\",\"a\":[9007199254740991,true,null],"
-                                            "\"c\":false}"),
-                           kStrict);
+  auto v = parse_feed_json(
+      std::string_view("{\"b\":\"\\u0041\\ud83d\\ude00\\/\",\"a\":[9007199254740991,true,null],"
+                       "\"c\":false}"),
+      kStrict);
   ASSERT_TRUE(v);
   ASSERT_TRUE(v->is_object());
   ASSERT_EQ(v->members().size(), 3u);
@@ -208,8 +209,8 @@ TEST(FeedJson, SpecialBytesAtEveryOffsetOfLongRuns) {
     std::string value;  // the unescaped insert, when accepted
   };
   const Special specials[] = {
-      {"\\n", 16, ""},       {"\t", 16, ""},           {"\x7f", 16, ""},         {"\xc2\x85", 16, ""},
-      {"\xff", 12, ""},      {"\\\"", 255, "\""},      {"\\\\", 255, "\\"},      {"\xc3\xa9", 255, "\xc3\xa9"},
+      {"\\n", 16, ""},       {"\t", 16, ""},      {"\x7f", 16, ""},    {"\xc2\x85", 16, ""},
+      {"\xff", 12, ""},      {"\\\"", 255, "\""}, {"\\\\", 255, "\\"}, {"\xc3\xa9", 255, "\xc3\xa9"},
       {"\\u0041", 255, "A"}, {"\"", 12, ""},
   };
   for (const auto& sp : specials) {

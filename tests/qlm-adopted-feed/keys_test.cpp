@@ -64,12 +64,32 @@ TEST(FeedKeyTable, ValidationTable) {
       {"overlay key with maker", [](auto& e) { e[1].maker = true; }, 4},
       {"unknown kind without maker", [](auto& e) { e[0].kind = static_cast<KeyKind>(9); }, 4},
       {"no channel", [](auto& e) { e[0].channels = {}; }, 5},
-      {"four channels", [](auto& e) { e[0].channels = {0, 1, 2, 0}; }, 5},
-      {"repeated channel", [](auto& e) { e[0].channels = {1, 1}; }, 5},
-      {"overlay stable and dev", [](auto& e) { e[1].channels = {0, 2}; }, 5},
-      {"overlay beta and dev", [](auto& e) { e[2].channels = {1, 2}; }, 255},
+      {"four channels",
+       [](auto& e) {
+         e[0].channels = {0, 1, 2, 0};
+       },
+       5},
+      {"repeated channel",
+       [](auto& e) {
+         e[0].channels = {1, 1};
+       },
+       5},
+      {"overlay stable and dev",
+       [](auto& e) {
+         e[1].channels = {0, 2};
+       },
+       5},
+      {"overlay beta and dev",
+       [](auto& e) {
+         e[2].channels = {1, 2};
+       },
+       255},
       {"approval for beta", [](auto& e) { e[4].channels = {1}; }, 5},
-      {"approval for stable and beta", [](auto& e) { e[4].channels = {0, 1}; }, 5},
+      {"approval for stable and beta",
+       [](auto& e) {
+         e[4].channels = {0, 1};
+       },
+       5},
       {"kind above approval for beta",
        [](auto& e) {
          e[4].kind = static_cast<KeyKind>(7);
@@ -156,15 +176,18 @@ TEST(FeedEd25519, Rfc8032Vectors) {
   const Vector vectors[] = {
       {"9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60",
        "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
-       "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24"
+       "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf"
+       "5f0595bbe24"
        "655141438e7a100b"},
       {"4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb",
        "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
-       "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb0"
+       "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2"
+       "eaeb4302aeeb0"
        "0d291612bb0c00"},
       {"c5aa8df43f9f837bedb7442f31dcb7b166d38535076f094b85ce3a2e0b4458f7",
        "fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025", "af82",
-       "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc6594a7c15e9716ed28dc0"
+       "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc6594a7c1"
+       "5e9716ed28dc0"
        "27beceea1ec40a"},
   };
   for (const auto& v : vectors) {
@@ -243,12 +266,13 @@ TEST_F(StrictEd25519, SmallOrderKeyIsRefusedWhereThePlainEquationHolds) {
 }
 
 TEST_F(StrictEd25519, NonCanonicalSIsRefused) {
-  Signature sig = fixture::sign(key, std::string_view(reinterpret_cast<const char*>(message.data()), message.size()));
+  Signature sig =
+      fixture::sign(key, std::string_view(reinterpret_cast<const char*>(message.data()), message.size()));
   ASSERT_TRUE(verify_with_key(key_of(key.public_key), message, sig));
   // S + L is the same scalar modulo L, so the equation still holds for it.
-  static constexpr std::uint8_t kOrder[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
-                                              0xa2, 0xde, 0xf9, 0xde, 0x14, 0,    0,    0,    0,    0,    0,
-                                              0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
+  static constexpr std::uint8_t kOrder[32] = {
+      0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14,
+      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
   Signature high = sig;
   unsigned carry = 0;
   for (int i = 0; i < 32; ++i) {
@@ -267,8 +291,8 @@ TEST_F(StrictEd25519, NonCanonicalSIsRefused) {
 
 TEST_F(StrictEd25519, KeyThatDoesNotDecodeVerifiesNothing) {
   const Signature sig = fixture::sign(key, "hello");
-  EXPECT_FALSE(verify_with_key(key_of(key_hex("0200000000000000000000000000000000000000000000000000000000000000")),
-                               message, sig));
+  EXPECT_FALSE(verify_with_key(
+      key_of(key_hex("0200000000000000000000000000000000000000000000000000000000000000")), message, sig));
   EXPECT_FALSE(verify_with_key(key_of(fixture::cosign_key().public_key), message, sig));
 }
 
@@ -283,8 +307,9 @@ TEST(FeedTrustedKeys, BuiltOnceAndSharedAcrossThreads) {
   const auto& table = trusted_keys();
   ASSERT_TRUE(table) << int(table.error());
   ASSERT_EQ(table->size(), 5u);
-  const char* ids[] = {"ashveil-guard-2026-10", "ashveil-overlay-stable-2026-12", "ashveil-overlay-dev-2026-12",
-                       "qlm-cosign-2026-12", "qlm-cosign-2026-12-auto-approval"};
+  const char* ids[] = {"ashveil-guard-2026-10", "ashveil-overlay-stable-2026-12",
+                       "ashveil-overlay-dev-2026-12", "qlm-cosign-2026-12",
+                       "qlm-cosign-2026-12-auto-approval"};
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ((*table)[i].key_id, ids[i]);
   EXPECT_EQ((*table)[2].channels, (std::vector<ChannelCode>{kChannelDev, kChannelBeta}));
   EXPECT_TRUE((*table)[3].maker && (*table)[4].maker && !(*table)[0].maker);

@@ -171,7 +171,11 @@ TEST(FeedPayload, CheckOrderTable) {
       {"guard of another sequence", [=](Json& p) { p["guard"] = guard_ref(8, 10, sha); }, 41},
       {"guard size 0", [=](Json& p) { p["guard"] = guard_ref(7, 0, sha); }, 61},
       {"guard sha in upper case", [=](Json& p) { p["guard"] = guard_ref(7, 10, std::string(64, 'A')); }, 25},
-      {"guard size absent", [=](Json& p) { p["guard"] = Json{{"sequence", 7}, {"sha256", sha}}; }, 19},
+      {"guard size absent",
+       [=](Json& p) {
+         p["guard"] = Json{{"sequence", 7}, {"sha256", sha}};
+       },
+       19},
       {"guard extra member",
        [=](Json& p) {
          p["guard"] = guard_ref(7, 10, sha);
@@ -180,9 +184,21 @@ TEST(FeedPayload, CheckOrderTable) {
        18},
       {"files empty", [](Json& p) { p["files"] = Json::array(); }, 19},
       {"files with a protected path", [](Json& p) { p["files"][0]["path"] = "Gravewind.exe"; }, 57},
-      {"capabilities dlss dx12", [](Json& p) { p["capabilities"] = Json::array({"dlss", "dx12"}); }, 255},
-      {"capabilities out of order", [](Json& p) { p["capabilities"] = Json::array({"dx12", "dlss"}); }, 62},
-      {"capability twice", [](Json& p) { p["capabilities"] = Json::array({"dlss", "dlss"}); }, 62},
+      {"capabilities dlss dx12",
+       [](Json& p) {
+         p["capabilities"] = Json::array({"dlss", "dx12"});
+       },
+       255},
+      {"capabilities out of order",
+       [](Json& p) {
+         p["capabilities"] = Json::array({"dx12", "dlss"});
+       },
+       62},
+      {"capability twice",
+       [](Json& p) {
+         p["capabilities"] = Json::array({"dlss", "dlss"});
+       },
+       62},
       {"capabilities empty", [](Json& p) { p["capabilities"] = Json::array(); }, 62},
       {"capability in capitals", [](Json& p) { p["capabilities"] = Json::array({"DLSS"}); }, 62},
       {"capability starting with a digit", [](Json& p) { p["capabilities"] = Json::array({"2x"}); }, 62},
@@ -190,7 +206,11 @@ TEST(FeedPayload, CheckOrderTable) {
       {"capability of 33", [](Json& p) { p["capabilities"] = Json::array({std::string(33, 'a')}); }, 62},
       {"capability not a string", [](Json& p) { p["capabilities"] = Json::array({1}); }, 62},
       {"capabilities not an array", [](Json& p) { p["capabilities"] = "dlss"; }, 62},
-      {"unknown capability", [](Json& p) { p["capabilities"] = Json::array({"dlss", "zoom"}); }, 255},
+      {"unknown capability",
+       [](Json& p) {
+         p["capabilities"] = Json::array({"dlss", "zoom"});
+       },
+       255},
       {"17 capabilities",
        [](Json& p) {
          Json caps = Json::array();

@@ -3,9 +3,8 @@
 // and approval, and its guard manifest, all signed here with the fixture keys. Each document is a
 // JSON object the test may change before the files are made.
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "fixture_keys.hpp"
@@ -78,10 +77,11 @@ struct ReleaseFixture {
         {"issuedAt", "2026-12-10T00:00:00Z"},
         {"expiresAt", "2026-12-30T00:00:00Z"},
         {"guard", Json::object()},
-        {"files", Json::array({internal,
-                               file_entry("Morrow/Content/Paks/zzz_ashveil_trade_P.pak", "CONTENT_PAK", 5000000),
-                               file_entry("qlm-start.exe", "STARTER", 4096),
-                               file_entry("Morrow/Binaries/Win64/nvngx_dlss.dll", "OPTIONAL", 100, "dlss")})},
+        {"files",
+         Json::array({internal,
+                      file_entry("Morrow/Content/Paks/zzz_ashveil_trade_P.pak", "CONTENT_PAK", 5000000),
+                      file_entry("qlm-start.exe", "STARTER", 4096),
+                      file_entry("Morrow/Binaries/Win64/nvngx_dlss.dll", "OPTIONAL", 100, "dlss")})},
         {"capabilities", Json::array({"dlss", "reflex"})},
     };
     guard_payload = Json{
@@ -92,8 +92,8 @@ struct ReleaseFixture {
         {"targetChangelist", 647472},
         {"issuedAt", "2026-12-10T00:00:00Z"},
         {"expiresAt", "2027-06-10T00:00:00Z"},
-        {"artifacts", Json::array({artifact("INTERNAL_SERVER", "Ashveil.dll", "Morrow/Binaries/Win64/Ashveil.dll",
-                                            2000000),
+        {"artifacts", Json::array({artifact("INTERNAL_SERVER", "Ashveil.dll",
+                                            "Morrow/Binaries/Win64/Ashveil.dll", 2000000),
                                    artifact("CONTENT_PAK", "Morrow/Content/Paks/zzz_ashveil_trade_P.pak",
                                             "Morrow/Content/Paks/zzz_ashveil_trade_P.pak", 5000000),
                                    artifact("LAUNCHER", "qlm-start.exe", "qlm-start.exe", 4096),
@@ -103,7 +103,8 @@ struct ReleaseFixture {
 
   // A guard artifact pinning the file the fixture builds for that path.
   static Json artifact(std::string role, std::string name, std::string path, std::uint64_t size) {
-    return Json{{"name", name}, {"role", role}, {"size", size}, {"sha256", sha_hex(path)}, {"required", false}};
+    return Json{
+        {"name", name}, {"role", role}, {"size", size}, {"sha256", sha_hex(path)}, {"required", false}};
   }
 
   std::string guard_payload_text() const { return guard_payload.dump(); }
@@ -128,7 +129,8 @@ struct ReleaseFixture {
     Json p = payload;
     if (p.contains("guard") && p["guard"].is_object() && p["guard"].empty()) {
       const std::string guard = guard_file();
-      p["guard"] = Json{{"sequence", p.value("sequence", Json(7))}, {"size", guard.size()}, {"sha256", sha_hex(guard)}};
+      p["guard"] = Json{
+          {"sequence", p.value("sequence", Json(7))}, {"size", guard.size()}, {"sha256", sha_hex(guard)}};
     }
     return p.dump();
   }
@@ -146,8 +148,8 @@ struct ReleaseFixture {
   }
 
   std::string cosign_statement(const std::string& body) const {
-    return statement("QLM_ADOPTED_COSIGN", payload["channel"].get<std::string>(), payload["sequence"].get<std::uint64_t>(),
-                     sha_hex(body));
+    return statement("QLM_ADOPTED_COSIGN", payload["channel"].get<std::string>(),
+                     payload["sequence"].get<std::uint64_t>(), sha_hex(body));
   }
 
   std::string approval_statement(const std::string& body) const {
@@ -164,10 +166,12 @@ struct ReleaseFixture {
            {"payloadBase64", base64(body)},
            {"signature", base64(sign(*overlay_signer, "QLM_ADOPTED_OVERLAY\nv1\n" + body))}};
     if (with_cosign) {
-      e["cosign"] = Json{{"keyId", kCosignId}, {"signature", base64(sign(cosign_key(), cosign_statement(body)))}};
+      e["cosign"] =
+          Json{{"keyId", kCosignId}, {"signature", base64(sign(cosign_key(), cosign_statement(body)))}};
     }
     if (with_approval) {
-      e["approval"] = Json{{"keyId", kApprovalId}, {"signature", base64(sign(approval_key(), approval_statement(body)))}};
+      e["approval"] =
+          Json{{"keyId", kApprovalId}, {"signature", base64(sign(approval_key(), approval_statement(body)))}};
     }
     return e;
   }
@@ -176,7 +180,8 @@ struct ReleaseFixture {
 };
 
 // The outcome of the whole chain over an envelope and a guard file: 255 or the first failure.
-inline FeedCode verify_release(std::string_view envelope_file, std::string_view guard_file, const VerifyContext& ctx) {
+inline FeedCode verify_release(std::string_view envelope_file, std::string_view guard_file,
+                               const VerifyContext& ctx) {
   auto envelope = read_overlay_envelope(as_bytes(envelope_file));
   if (!envelope) return envelope.error();
   auto overlay = check_overlay_signature(*envelope, ctx);

@@ -96,8 +96,8 @@ TEST(FeedSignatureChain, FailureTable) {
          r.overlay_key_id = fixture::kOverlayDevId;
        },
        same, kChannelStable, 27},
-      {"signed under the guard key's id", [](ReleaseFixture& r) { r.overlay_key_id = fixture::kGuardId; }, same,
-       kChannelStable, 26},
+      {"signed under the guard key's id", [](ReleaseFixture& r) { r.overlay_key_id = fixture::kGuardId; },
+       same, kChannelStable, 26},
       {"unknown key id", [](ReleaseFixture& r) { r.overlay_key_id = "someone"; }, same, kChannelStable, 26},
       {"signed by another key", [](ReleaseFixture& r) { r.overlay_signer = &fixture::stranger_key(); }, same,
        kChannelStable, 32},
@@ -109,7 +109,9 @@ TEST(FeedSignatureChain, FailureTable) {
        },
        kChannelStable, 32},
       {"signed without the message prefix", none,
-       [](Json& e, const ReleaseFixture& r) { e["signature"] = sig64(fixture::overlay_stable_key(), r.payload_text()); },
+       [](Json& e, const ReleaseFixture& r) {
+         e["signature"] = sig64(fixture::overlay_stable_key(), r.payload_text());
+       },
        kChannelStable, 32},
       {"payload read only after the signature", [](ReleaseFixture& r) { r.raw_payload = "not json"; }, same,
        kChannelStable, 12},
@@ -135,25 +137,26 @@ TEST(FeedSignatureChain, FailureTable) {
        same, kChannelStable, 47},
       {"expires now", [](ReleaseFixture& r) { r.payload["expiresAt"] = "2026-12-19T00:00:00Z"; }, same,
        kChannelStable, 255},
-      {"expired a second ago", [](ReleaseFixture& r) { r.payload["expiresAt"] = "2026-12-18T23:59:59Z"; }, same,
-       kChannelStable, 48},
+      {"expired a second ago", [](ReleaseFixture& r) { r.payload["expiresAt"] = "2026-12-18T23:59:59Z"; },
+       same, kChannelStable, 48},
       {"no cosign", [](ReleaseFixture& r) { r.with_cosign = false; }, same, kChannelStable, 33},
-      {"cosign under an unknown id", none, [](Json& e, const ReleaseFixture&) { e["cosign"]["keyId"] = "qlm-x"; },
-       kChannelStable, 26},
+      {"cosign under an unknown id", none,
+       [](Json& e, const ReleaseFixture&) { e["cosign"]["keyId"] = "qlm-x"; }, kChannelStable, 26},
       {"cosign under the approval key's id", none,
-       [](Json& e, const ReleaseFixture&) { e["cosign"]["keyId"] = fixture::kApprovalId; }, kChannelStable, 26},
+       [](Json& e, const ReleaseFixture&) { e["cosign"]["keyId"] = fixture::kApprovalId; }, kChannelStable,
+       26},
       {"cosign over the content digest", none,
        [](Json& e, const ReleaseFixture& r) {
          const std::string approval = r.approval_statement(r.payload_text());
          const std::string digest = approval.substr(approval.rfind('\n', approval.size() - 2) + 1, 64);
-         e["cosign"]["signature"] =
-             sig64(fixture::cosign_key(), ReleaseFixture::statement("QLM_ADOPTED_COSIGN", "stable", 7, digest));
+         e["cosign"]["signature"] = sig64(
+             fixture::cosign_key(), ReleaseFixture::statement("QLM_ADOPTED_COSIGN", "stable", 7, digest));
        },
        kChannelStable, 34},
       {"cosign for another sequence", none,
        [](Json& e, const ReleaseFixture& r) {
-         e["cosign"]["signature"] = sig64(fixture::cosign_key(),
-                                          ReleaseFixture::statement("QLM_ADOPTED_COSIGN", "stable", 8,
+         e["cosign"]["signature"] =
+             sig64(fixture::cosign_key(), ReleaseFixture::statement("QLM_ADOPTED_COSIGN", "stable", 8,
                                                                     fixture::sha_hex(r.payload_text())));
        },
        kChannelStable, 34},
@@ -164,7 +167,8 @@ TEST(FeedSignatureChain, FailureTable) {
        kChannelStable, 34},
       {"no approval on stable", [](ReleaseFixture& r) { r.with_approval = false; }, same, kChannelStable, 35},
       {"approval under the cosign key's id", none,
-       [](Json& e, const ReleaseFixture&) { e["approval"]["keyId"] = fixture::kCosignId; }, kChannelStable, 26},
+       [](Json& e, const ReleaseFixture&) { e["approval"]["keyId"] = fixture::kCosignId; }, kChannelStable,
+       26},
       {"approval over the payload digest", none,
        [](Json& e, const ReleaseFixture& r) {
          e["approval"]["signature"] =
@@ -208,8 +212,9 @@ TEST(FeedSignatureChain, SignedMessagesByteForByte) {
   EXPECT_EQ(std::string(cosign.begin(), cosign.end()),
             "QLM_ADOPTED_COSIGN\nv1\ngravewind\nwindows-x86_64\nbeta\n42\n" + hex + "\n");
   const Bytes approval = approval_message(kChannelStable, 18446744073709551615u, d);
-  EXPECT_EQ(std::string(approval.begin(), approval.end()),
-            "QLM_ADOPTED_APPROVAL\nv1\ngravewind\nwindows-x86_64\nstable\n18446744073709551615\n" + hex + "\n");
+  EXPECT_EQ(
+      std::string(approval.begin(), approval.end()),
+      "QLM_ADOPTED_APPROVAL\nv1\ngravewind\nwindows-x86_64\nstable\n18446744073709551615\n" + hex + "\n");
   const Bytes body = {'{', '}'};
   const Bytes overlay = overlay_message(body);
   EXPECT_EQ(std::string(overlay.begin(), overlay.end()), "QLM_ADOPTED_OVERLAY\nv1\n{}");
@@ -224,17 +229,16 @@ TEST(FeedContentDigest, CanonicalTextOfTheFixture) {
   auto payload = read_overlay_payload(as_bytes(text), fixture::make_context().allowed_optional_names);
   ASSERT_TRUE(payload);
   const std::string guard_hex = fixture::sha_hex(release.guard_file());
-  const std::string expected = "QLM_ADOPTED_CONTENT\nv1\ngravewind\nwindows-x86_64\nstable\n7\n5\n1.4.0\n647472\n" +
-                               guard_hex + "\n4\n" +
-                               "Morrow/Binaries/Win64/Ashveil.dll\nINTERNAL_SERVER\nbase\n2000000\n" +
-                               fixture::sha_hex("Morrow/Binaries/Win64/Ashveil.dll") + "\n" +
-                               fixture::sha_hex("block-0") + "," + fixture::sha_hex("block-1") + "\n" +
-                               "Morrow/Binaries/Win64/nvngx_dlss.dll\nOPTIONAL\ndlss\n100\n" +
-                               fixture::sha_hex("Morrow/Binaries/Win64/nvngx_dlss.dll") + "\n\n" +
-                               "Morrow/Content/Paks/zzz_ashveil_trade_P.pak\nCONTENT_PAK\nbase\n5000000\n" +
-                               fixture::sha_hex("Morrow/Content/Paks/zzz_ashveil_trade_P.pak") + "\n\n" +
-                               "qlm-start.exe\nSTARTER\nbase\n4096\n" + fixture::sha_hex("qlm-start.exe") + "\n\n" +
-                               "capabilities=dlss,reflex\n";
+  const std::string expected =
+      "QLM_ADOPTED_CONTENT\nv1\ngravewind\nwindows-x86_64\nstable\n7\n5\n1.4.0\n647472\n" + guard_hex +
+      "\n4\n" + "Morrow/Binaries/Win64/Ashveil.dll\nINTERNAL_SERVER\nbase\n2000000\n" +
+      fixture::sha_hex("Morrow/Binaries/Win64/Ashveil.dll") + "\n" + fixture::sha_hex("block-0") + "," +
+      fixture::sha_hex("block-1") + "\n" + "Morrow/Binaries/Win64/nvngx_dlss.dll\nOPTIONAL\ndlss\n100\n" +
+      fixture::sha_hex("Morrow/Binaries/Win64/nvngx_dlss.dll") + "\n\n" +
+      "Morrow/Content/Paks/zzz_ashveil_trade_P.pak\nCONTENT_PAK\nbase\n5000000\n" +
+      fixture::sha_hex("Morrow/Content/Paks/zzz_ashveil_trade_P.pak") + "\n\n" +
+      "qlm-start.exe\nSTARTER\nbase\n4096\n" + fixture::sha_hex("qlm-start.exe") + "\n\n" +
+      "capabilities=dlss,reflex\n";
   EXPECT_EQ(canonical_content_text(*payload), expected);
   EXPECT_EQ(adopted_content_digest(*payload), sha256_digest(as_bytes(expected)));
 }

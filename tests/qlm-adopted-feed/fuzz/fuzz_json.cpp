@@ -23,10 +23,10 @@ std::size_t walk(const JsonValue& v) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static constexpr JsonLimits kLimits[] = {
-      {8, 65536, 16, true},    // overlay envelope
-      {8, 65536, 32, true},    // overlay payload
-      {16, 65536, 256, false}, // guard envelope and payload
-      {2, 4, 3, false},        // tight limits, so that every limit is reached often
+      {8, 65536, 16, true},     // overlay envelope
+      {8, 65536, 32, true},     // overlay payload
+      {16, 65536, 256, false},  // guard envelope and payload
+      {2, 4, 3, false},         // tight limits, so that every limit is reached often
   };
   const std::span<const std::uint8_t> input(data, size);
   for (const auto& limits : kLimits) {
