@@ -80,7 +80,7 @@ PayResult<PackagesView> decode_packages(std::string_view body, const std::option
             else if (item.card_funding == "debit") funding = CardFunding::debit;
             else return refuse();
             const std::uint32_t limit = item.max_installments.value_or(18);
-            if (limit > 18 || (limit >= 2 && funding == CardFunding::debit)) return refuse();
+            if (limit > 18 || (item.max_installments && limit >= 2 && funding == CardFunding::debit)) return refuse();
             if (seen_before(item.package_id, funding)) return refuse();
             seen.emplace_back(item.package_id, funding);
             std::uint64_t allowed = funding == CardFunding::debit ? (item.amount_cents >= 500 ? 1 : 0)
