@@ -18,14 +18,13 @@ PayRequest make_request(PayMethod method, std::string path, std::optional<nlohma
     return request;
 }
 
-// Sends by the call's kind of authorisation and checks the status. The request body (card
-// tokens, e-mail addresses) is wiped afterwards.
+// Sends by the call's kind of authorisation and checks the status.
 PayResult<PayResponse> exchange(PayClient& client, PayRequest request, Auth auth,
                                 std::initializer_list<std::uint16_t> expected,
                                 const std::optional<std::string>& account = std::nullopt) {
-    auto sent = auth == Auth::open ? client.send_pay_request(request)
-                                   : client.send_pay_request_authorized(request, auth == Auth::bound ? account : std::nullopt);
-    if (request.body) qlmid::wipe_json_value(*request.body);
+    auto sent = auth == Auth::open
+                    ? client.send_pay_request(request)
+                    : client.send_pay_request_authorized(std::move(request), auth == Auth::bound ? account : std::nullopt);
     if (!sent) return std::unexpected(std::move(sent.error()));
     return expect_status(std::move(*sent), expected);
 }

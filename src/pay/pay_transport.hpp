@@ -17,12 +17,21 @@ namespace qlm::pay {
 
 enum class PayMethod : std::uint8_t { Get = 0, Post = 1, Put = 2, Delete = 3 };
 
+// Releasing a request (every copy of it) wipes the texts of its body, which may hold a card
+// token or an e-mail address; the bearer wipes itself.
 struct PayRequest {
     std::string path; // path and query, appended to the base URL
     std::optional<platform::SecretText> bearer;
     std::optional<std::string> idempotency_key;
     std::optional<nlohmann::json> body; // a sorted map: keys go out in byte order
     PayMethod method = PayMethod::Get;
+
+    PayRequest() = default;
+    PayRequest(const PayRequest&) = default;
+    PayRequest(PayRequest&&) = default;
+    PayRequest& operator=(const PayRequest& other);
+    PayRequest& operator=(PayRequest&& other) noexcept;
+    ~PayRequest();
 };
 
 // An answer within the limits, whatever its status. Its owner wipes the body when done.
