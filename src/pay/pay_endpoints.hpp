@@ -16,23 +16,23 @@ namespace qlm::pay {
 
 // The card form's submission as the card window checked it.
 struct CardSubmit {
-    std::string token;
-    std::string payment_method_id;
-    std::string issuer_id;
-    std::uint32_t installments = 1;
-    std::string nonce; // not sent
+  std::string token;
+  std::string payment_method_id;
+  std::string issuer_id;
+  std::uint32_t installments = 1;
+  std::string nonce;  // not sent
 
-    CardSubmit() = default;
-    CardSubmit(const CardSubmit&) = default;
-    CardSubmit& operator=(const CardSubmit&) = default;
-    ~CardSubmit(); // the card token is wiped
+  CardSubmit() = default;
+  CardSubmit(const CardSubmit&) = default;
+  CardSubmit& operator=(const CardSubmit&) = default;
+  ~CardSubmit();  // the card token is wiped
 };
 
 struct FounderRequest {
-    std::string game_id;
-    std::string tier_id;
-    std::uint64_t expected_price_credits = 0;
-    std::optional<std::string> renews; // the membership being renewed
+  std::string game_id;
+  std::string tier_id;
+  std::uint64_t expected_price_credits = 0;
+  std::optional<std::string> renews;  // the membership being renewed
 };
 
 PayResult<WalletView> get_wallet(PayClient& client);
@@ -55,7 +55,8 @@ PayResult<WalletLinkView> link_usdt_wallet(PayClient& client, const std::string&
 PayResult<void> unlink_usdt_wallet(PayClient& client);
 PayResult<UsdtIntent> get_usdt_intent(PayClient& client);
 PayResult<OffersView> list_conversion_offers(PayClient& client, const std::string& game_id);
-PayResult<Quote> create_conversion_quote(PayClient& client, const std::string& game_id, const std::string& offer_id);
+PayResult<Quote> create_conversion_quote(PayClient& client, const std::string& game_id,
+                                         const std::string& offer_id);
 PayResult<ConversionView> create_conversion(PayClient& client, const std::string& expected_account,
                                             const std::string& quote_id, const std::string& idempotency_key);
 PayResult<ConversionView> get_conversion(PayClient& client, const std::string& conversion_id);
@@ -65,4 +66,4 @@ PayResult<MembershipView> activate_founder_membership(PayClient& client, const s
                                                       const FounderRequest& request,
                                                       const std::string& idempotency_key);
 
-} // namespace qlm::pay
+}  // namespace qlm::pay

@@ -14,24 +14,24 @@
 namespace qlm::pay {
 
 struct PayErrorDetails {
-    std::optional<std::uint64_t> used_credits;
-    std::optional<std::uint64_t> cap_credits;
-    std::optional<std::uint64_t> balance_credits;
-    std::optional<std::uint64_t> price_credits;
-    std::optional<std::uint64_t> open;
-    std::optional<std::uint64_t> max;
-    std::optional<std::string> state;
+  std::optional<std::uint64_t> used_credits;
+  std::optional<std::uint64_t> cap_credits;
+  std::optional<std::uint64_t> balance_credits;
+  std::optional<std::uint64_t> price_credits;
+  std::optional<std::uint64_t> open;
+  std::optional<std::uint64_t> max;
+  std::optional<std::string> state;
 
-    [[nodiscard]] bool empty() const noexcept;
-    friend bool operator==(const PayErrorDetails&, const PayErrorDetails&) = default;
+  [[nodiscard]] bool empty() const noexcept;
+  friend bool operator==(const PayErrorDetails&, const PayErrorDetails&) = default;
 };
 
 struct PayError {
-    std::string code;
-    std::uint16_t status = 0;
-    std::optional<std::uint64_t> retry_after_secs;
-    std::optional<PayErrorDetails> details;
-    friend bool operator==(const PayError&, const PayError&) = default;
+  std::string code;
+  std::uint16_t status = 0;
+  std::optional<std::uint64_t> retry_after_secs;
+  std::optional<PayErrorDetails> details;
+  friend bool operator==(const PayError&, const PayError&) = default;
 };
 
 template <class T>
@@ -48,7 +48,7 @@ inline constexpr std::string_view no_session = "PAY_NO_SESSION";
 inline constexpr std::string_view account_changed = "PAY_ACCOUNT_CHANGED";
 inline constexpr std::string_view account_restricted = "PAY_ACCOUNT_RESTRICTED";
 inline constexpr std::string_view outcome_unknown = "PAY_OUTCOME_UNKNOWN";
-} // namespace pay_code
+}  // namespace pay_code
 
 inline constexpr std::uint64_t max_pay_retry_after_secs = 900;
 inline constexpr std::uint64_t max_detail_credits = 1'000'000'000;
@@ -58,7 +58,8 @@ PayError pay_error_message(std::string_view code);
 
 // The error of a failed (non-2xx) answer: a listed service code or the fallback by status,
 // details the service attached when they pass their checks, retry-after capped at 900 s.
-PayError map_pay_server_error(std::uint16_t status, std::string_view body, std::optional<std::uint64_t> retry_after);
+PayError map_pay_server_error(std::uint16_t status, std::string_view body,
+                              std::optional<std::uint64_t> retry_after);
 
 // The error of a failed service-access-token request of the account client.
 PayError map_token_error(const qlmid::AccountError& error);
@@ -72,30 +73,33 @@ bool is_listed_service_code(std::string_view code) noexcept;
 nlohmann::ordered_json serialize_pay_error_details(const PayErrorDetails& details);
 nlohmann::ordered_json serialize_pay_error(const PayError& error);
 
-} // namespace qlm::pay
+}  // namespace qlm::pay
 
 template <>
 struct qlm::app::RecordForm<qlm::pay::PayErrorDetails> {
-    using T = qlm::pay::PayErrorDetails;
-    static constexpr std::string_view name = "PayErrorDetails";
-    static constexpr bool strict = false;
-    static constexpr auto fields = std::tuple{
-        omitted("usedCredits", &T::used_credits),   omitted("capCredits", &T::cap_credits),
-        omitted("balanceCredits", &T::balance_credits), omitted("priceCredits", &T::price_credits),
-        omitted("open", &T::open),                   omitted("max", &T::max),
-        omitted("state", &T::state),
-    };
+  using T = qlm::pay::PayErrorDetails;
+  static constexpr std::string_view name = "PayErrorDetails";
+  static constexpr bool strict = false;
+  static constexpr auto fields = std::tuple{
+      omitted("usedCredits", &T::used_credits),
+      omitted("capCredits", &T::cap_credits),
+      omitted("balanceCredits", &T::balance_credits),
+      omitted("priceCredits", &T::price_credits),
+      omitted("open", &T::open),
+      omitted("max", &T::max),
+      omitted("state", &T::state),
+  };
 };
 
 template <>
 struct qlm::app::RecordForm<qlm::pay::PayError> {
-    using T = qlm::pay::PayError;
-    static constexpr std::string_view name = "PayError";
-    static constexpr bool strict = false;
-    static constexpr auto fields = std::tuple{
-        field("code", &T::code),
-        field("status", &T::status),
-        omitted("retryAfterSecs", &T::retry_after_secs),
-        omitted("details", &T::details),
-    };
+  using T = qlm::pay::PayError;
+  static constexpr std::string_view name = "PayError";
+  static constexpr bool strict = false;
+  static constexpr auto fields = std::tuple{
+      field("code", &T::code),
+      field("status", &T::status),
+      omitted("retryAfterSecs", &T::retry_after_secs),
+      omitted("details", &T::details),
+  };
 };

@@ -2,12 +2,12 @@
 // The managed payment state `pay`: the client, the pauses of the spend retries, the caches the
 // store commands keep, the card mode and the two switches.
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -19,51 +19,51 @@
 namespace qlm::pay {
 
 struct UsdtDepositsCacheEntry {
-    std::string account_id;
-    std::chrono::steady_clock::time_point fetched_at;
-    std::vector<UsdtDepositView> deposits;
+  std::string account_id;
+  std::chrono::steady_clock::time_point fetched_at;
+  std::vector<UsdtDepositView> deposits;
 };
 
 class PayState {
-public:
-    PayState(std::shared_ptr<PayTransport> transport, std::shared_ptr<PayAccountBridge> account_bridge,
-             std::optional<std::string> card_mode);
+ public:
+  PayState(std::shared_ptr<PayTransport> transport, std::shared_ptr<PayAccountBridge> account_bridge,
+           std::optional<std::string> card_mode);
 
-    PayClient client;
-    // Before the second and the third try of a spend.
-    std::vector<std::chrono::milliseconds> spend_retry_pauses{std::chrono::seconds(1), std::chrono::seconds(3)};
-    // How a spend waits out a pause (the calling thread sleeps; tests record instead).
-    std::function<void(std::chrono::milliseconds)> spend_sleep = [](std::chrono::milliseconds d) {
-        std::this_thread::sleep_for(d);
-    };
+  PayClient client;
+  // Before the second and the third try of a spend.
+  std::vector<std::chrono::milliseconds> spend_retry_pauses{std::chrono::seconds(1), std::chrono::seconds(3)};
+  // How a spend waits out a pause (the calling thread sleeps; tests record instead).
+  std::function<void(std::chrono::milliseconds)> spend_sleep = [](std::chrono::milliseconds d) {
+    std::this_thread::sleep_for(d);
+  };
 
-    struct {
-        std::mutex lock;
-        std::optional<PackagesView> value;
-    } package_cache;
+  struct {
+    std::mutex lock;
+    std::optional<PackagesView> value;
+  } package_cache;
 
-    static constexpr std::size_t payment_status_cache_limit = 32;
-    struct {
-        std::mutex lock;
-        std::map<std::string, std::pair<std::chrono::steady_clock::time_point, PaymentView>> entries;
-    } payment_status_cache;
+  static constexpr std::size_t payment_status_cache_limit = 32;
+  struct {
+    std::mutex lock;
+    std::map<std::string, std::pair<std::chrono::steady_clock::time_point, PaymentView>> entries;
+  } payment_status_cache;
 
-    struct {
-        std::mutex lock;
-        std::optional<UsdtDepositsCacheEntry> value;
-    } usdt_deposits_cache;
+  struct {
+    std::mutex lock;
+    std::optional<UsdtDepositsCacheEntry> value;
+  } usdt_deposits_cache;
 
-    const std::optional<std::string> card_mode;
-    // Tried, never waited for: one spend at a time.
-    std::mutex spend_lock;
-    const bool payments_enabled = true;
-    const bool usdt_enabled = true;
+  const std::optional<std::string> card_mode;
+  // Tried, never waited for: one spend at a time.
+  std::mutex spend_lock;
+  const bool payments_enabled = true;
+  const bool usdt_enabled = true;
 };
 
 struct PayClientOptions {
-    std::string base_url;
-    std::optional<std::string> ca_bundle;
-    std::string card_public_key;
+  std::string base_url;
+  std::optional<std::string> ca_bundle;
+  std::string card_public_key;
 };
 
 // The options from the settings in force (service address, test authority, card key).
@@ -86,4 +86,4 @@ void clear_usdt_deposits_cache(PayState& state);
 // The text before the first blank line and the text after it, each trimmed.
 std::pair<std::string, std::string> split_at_blank_line(std::string_view text);
 
-} // namespace qlm::pay
+}  // namespace qlm::pay

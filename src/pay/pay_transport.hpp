@@ -20,59 +20,59 @@ enum class PayMethod : std::uint8_t { Get = 0, Post = 1, Put = 2, Delete = 3 };
 // Releasing a request (every copy of it) wipes the texts of its body, which may hold a card
 // token or an e-mail address; the bearer wipes itself.
 struct PayRequest {
-    std::string path; // path and query, appended to the base URL
-    std::optional<platform::SecretText> bearer;
-    std::optional<std::string> idempotency_key;
-    std::optional<nlohmann::json> body; // a sorted map: keys go out in byte order
-    PayMethod method = PayMethod::Get;
+  std::string path;  // path and query, appended to the base URL
+  std::optional<platform::SecretText> bearer;
+  std::optional<std::string> idempotency_key;
+  std::optional<nlohmann::json> body;  // a sorted map: keys go out in byte order
+  PayMethod method = PayMethod::Get;
 
-    PayRequest() = default;
-    PayRequest(const PayRequest&) = default;
-    PayRequest(PayRequest&&) = default;
-    PayRequest& operator=(const PayRequest& other);
-    PayRequest& operator=(PayRequest&& other) noexcept;
-    ~PayRequest();
+  PayRequest() = default;
+  PayRequest(const PayRequest&) = default;
+  PayRequest(PayRequest&&) = default;
+  PayRequest& operator=(const PayRequest& other);
+  PayRequest& operator=(PayRequest&& other) noexcept;
+  ~PayRequest();
 };
 
 // An answer within the limits, whatever its status. Its owner wipes the body when done.
 struct PayResponse {
-    std::uint16_t status = 0;
-    std::optional<std::uint64_t> retry_after_secs;
-    std::string body;
+  std::uint16_t status = 0;
+  std::optional<std::uint64_t> retry_after_secs;
+  std::string body;
 
-    PayResponse() = default;
-    PayResponse(const PayResponse&) = delete;
-    PayResponse& operator=(const PayResponse&) = delete;
-    PayResponse(PayResponse&& other) noexcept;
-    PayResponse& operator=(PayResponse&& other) noexcept;
-    // The body buffer is overwritten with zeros, whatever became of it.
-    ~PayResponse();
+  PayResponse() = default;
+  PayResponse(const PayResponse&) = delete;
+  PayResponse& operator=(const PayResponse&) = delete;
+  PayResponse(PayResponse&& other) noexcept;
+  PayResponse& operator=(PayResponse&& other) noexcept;
+  // The body buffer is overwritten with zeros, whatever became of it.
+  ~PayResponse();
 };
 
 class PayTransport {
-public:
-    virtual ~PayTransport() = default;
-    virtual PayResult<PayResponse> send(const PayRequest& request) = 0;
+ public:
+  virtual ~PayTransport() = default;
+  virtual PayResult<PayResponse> send(const PayRequest& request) = 0;
 };
 
 // Every send answers PAY_UNAVAILABLE without traffic (the HTTP client could not be built).
 class UnavailablePayTransport final : public PayTransport {
-public:
-    PayResult<PayResponse> send(const PayRequest& request) override;
+ public:
+  PayResult<PayResponse> send(const PayRequest& request) override;
 };
 
 inline constexpr std::size_t max_pay_body_bytes = 262'144;
 inline constexpr std::string_view pay_user_agent = "QUILLMOR-Launcher/0.0.68";
 
 class HttpPayTransport final : public PayTransport {
-public:
-    HttpPayTransport(std::string base_url, std::shared_ptr<platform::HttpClient> client);
-    // `send_pay_request`: the path rules, the headers, the answer bounded to 262,144 bytes.
-    PayResult<PayResponse> send(const PayRequest& request) override;
+ public:
+  HttpPayTransport(std::string base_url, std::shared_ptr<platform::HttpClient> client);
+  // `send_pay_request`: the path rules, the headers, the answer bounded to 262,144 bytes.
+  PayResult<PayResponse> send(const PayRequest& request) override;
 
-private:
-    std::string base_url_;
-    std::shared_ptr<platform::HttpClient> client_;
+ private:
+  std::string base_url_;
+  std::shared_ptr<platform::HttpClient> client_;
 };
 
 // The HTTP transport for the base URL (no trailing slash), or PAY_UNAVAILABLE. `ca_bundle` is
@@ -93,4 +93,4 @@ PayResult<PayResponse> expect_status(PayResponse response, std::initializer_list
 // A random version-4 UUID in lower-case hexadecimal, 36 characters.
 std::string new_idempotency_key();
 
-} // namespace qlm::pay
+}  // namespace qlm::pay

@@ -34,4 +34,4 @@ std::string normalize_state(std::string_view state, std::span<const std::string_
 // The error of every refused reply.
 inline PayError bad_response() { return pay_error_message(pay_code::bad_response); }
 
-} // namespace qlm::pay
+}  // namespace qlm::pay

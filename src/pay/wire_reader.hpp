@@ -18,18 +18,18 @@ inline constexpr std::size_t wire_kept_depth = 32;
 
 template <class T>
 std::expected<T, app::RecordError> read_wire(std::string_view body) {
-    app::JsonTreeLimits limits;
-    limits.max_depth = static_cast<std::size_t>(-1);
-    limits.kept_depth = wire_kept_depth;
-    auto tree = app::parse_json_tree(body, limits);
-    if (!tree) return std::unexpected(app::RecordError{std::move(tree.error())});
-    T out{};
-    std::string err;
-    if (!app::codec_detail::decode(*tree, out, err)) return std::unexpected(app::RecordError{std::move(err)});
-    return out;
+  app::JsonTreeLimits limits;
+  limits.max_depth = static_cast<std::size_t>(-1);
+  limits.kept_depth = wire_kept_depth;
+  auto tree = app::parse_json_tree(body, limits);
+  if (!tree) return std::unexpected(app::RecordError{std::move(tree.error())});
+  T out{};
+  std::string err;
+  if (!app::codec_detail::decode(*tree, out, err)) return std::unexpected(app::RecordError{std::move(err)});
+  return out;
 }
 
 // The error body: nested at most 127 levels deep in all; `details` an object or null.
 std::expected<PayErrorBody, app::RecordError> read_pay_error_body(std::string_view body);
 
-} // namespace qlm::pay
+}  // namespace qlm::pay

@@ -3,11 +3,11 @@
 namespace qlm::platform {
 
 CardProviderSettings card_provider_settings() {
-    CardProviderSettings settings;
-    // No publishable key has been issued to this build yet: card payments are off until one is
-    // set here.
-    settings.public_key = "";
-    return settings;
+  CardProviderSettings settings;
+  // No publishable key has been issued to this build yet: card payments are off until one is
+  // set here.
+  settings.public_key = "";
+  return settings;
 }
 
-} // namespace qlm::platform
+}  // namespace qlm::platform
