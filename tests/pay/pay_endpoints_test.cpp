@@ -111,6 +111,9 @@ TEST_F(PayEndpointsTest, MoneyMovingCalls) {
   auto submitted = submit_card_token(client, "acct-1", kPayment, submit, "a@b", "key-submit");
   ASSERT_TRUE(submitted);
   const auto r = only_request();
+  EXPECT_EQ(r.method, "POST");
+  EXPECT_EQ(r.target, "/v1/me/payments/" + kPayment + "/card");
+  EXPECT_TRUE(r.header("authorization"));
   EXPECT_EQ(r.header("idempotency-key"), "key-submit");
   EXPECT_EQ(
       r.body,
@@ -172,6 +175,7 @@ TEST_F(PayEndpointsTest, UsdtWalletCalls) {
   auto linked = get_usdt_wallet(client);
   ASSERT_TRUE(linked);
   ASSERT_TRUE(*linked);
+  expect_request("GET", "/v1/me/usdt-wallet", "", false);
   fx.service.script("GET", "/v1/me/usdt-wallet",
                     FakeReply::json(404, PayServiceFake::error_body("INTERNAL")));
   auto none = get_usdt_wallet(client);
