@@ -1,0 +1,145 @@
+#include "framework/gtk/gtk_backend.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "framework/app.hpp"
+#include "framework/gtk/bridge_script.hpp"
+#include "framework/gtk/native_prompt.hpp"
+#include "framework/gtk/scheme_handlers.hpp"
+#include "framework/gtk/web_window.hpp"
+#include "platform/system_opener.hpp"
+
+namespace qlm::fw::gtk {
+namespace {
+
+gboolean run_posted(gpointer data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void drop_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+std::expected<std::unique_ptr<GtkBackend>, std::string> GtkBackend::create() {
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open a display for the gtk web-view backend");
+  return std::unique_ptr<GtkBackend>(new GtkBackend());
+}
+
+GtkBackend::GtkBackend() : main_thread_(std::this_thread::get_id()) {
+  // An ephemeral context: the application's pages keep nothing of their own on disk.
+  context_ = webkit_web_context_new_ephemeral();
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+}
+
+GtkBackend::~GtkBackend() {
+  std::map<std::string, std::shared_ptr<WebWindow>> windows;
+  {
+    std::lock_guard lock(windows_mutex_);
+    windows.swap(windows_);
+  }
+  windows.clear();
+  if (context_) g_object_unref(context_);
+}
+
+void GtkBackend::post(std::function<void()> fn) {
+  if (loop_ended_) return;
+  // g_idle_add is safe from any thread; the closure runs on the main loop.
+  g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted, new std::function<void()>(std::move(fn)), &drop_posted);
+}
+
+void GtkBackend::run_loop() {
+  if (!quit_asked_) gtk_main();
+  loop_ended_ = true;
+}
+
+void GtkBackend::quit_loop() {
+  if (quit_asked_.exchange(true)) return;
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer) -> gboolean {
+        if (gtk_main_level() > 0) gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr, nullptr);
+}
+
+std::expected<std::shared_ptr<Window>, std::string> GtkBackend::create_window(App& app, const WindowDecl& decl) {
+  if (!on_main_thread()) return std::unexpected("windows are created on the main thread");
+  if (!app_) {
+    app_ = &app;
+    gtk::register_schemes(context_, *this, app);
+  }
+  auto window = std::make_shared<WebWindow>(app, *this, decl);
+  {
+    std::lock_guard lock(windows_mutex_);
+    windows_[decl.label] = window;
+  }
+  if (auto built = window->build(context_); !built) {
+    forget(decl.label);
+    return std::unexpected(built.error());
+  }
+  return window;
+}
+
+std::shared_ptr<WebWindow> GtkBackend::window_for_view(WebKitWebView* view) const {
+  if (!view) return nullptr;
+  std::lock_guard lock(windows_mutex_);
+  for (const auto& [label, w] : windows_)
+    if (w->web_view() == view) return w;
+  return nullptr;
+}
+
+std::shared_ptr<WebWindow> GtkBackend::window_by_label(const std::string& label) const {
+  std::lock_guard lock(windows_mutex_);
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+void GtkBackend::forget(const std::string& label) {
+  std::shared_ptr<WebWindow> gone;
+  std::lock_guard lock(windows_mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  gone = std::move(it->second);
+  windows_.erase(it);
+}
+
+void GtkBackend::emit(std::string_view label, std::string_view event, const Json& payload) {
+  std::string script = event_call(event, payload.dump(-1, ' ', false, Json::error_handler_t::replace));
+  std::string target(label);
+  post([this, target, script = std::move(script)] {
+    std::vector<std::shared_ptr<WebWindow>> windows;
+    {
+      std::lock_guard lock(windows_mutex_);
+      for (const auto& [l, w] : windows_)
+        if (target.empty() || l == target) windows.push_back(w);
+    }
+    for (auto& w : windows) w->run_script(script);
+  });
+}
+
+PromptAnswer GtkBackend::prompt(const PromptRequest& request) {
+  // The dialog needs the main loop; asked from the main thread it would wait on itself.
+  if (on_main_thread() || loop_ended_) {
+    if (app_) app_->log("prompt refused: asked on the main thread or after the event loop ended");
+    return {};
+  }
+  auto answer = std::make_shared<std::promise<PromptAnswer>>();
+  auto done = answer->get_future();
+  post([this, request, answer] {
+    GtkWindow* owner = nullptr;
+    if (!request.owner_label.empty()) {
+      if (auto w = window_by_label(request.owner_label)) owner = w->gtk_window();
+    }
+    open_native_prompt(request, owner, [answer](PromptAnswer a) { answer->set_value(std::move(a)); });
+  });
+  return done.get();
+}
+
+std::expected<void, std::string> GtkBackend::open_url(std::string_view url) {
+  return platform::open_with_system_handler(url);
+}
+
+}  // namespace qlm::fw::gtk

@@ -1,0 +1,29 @@
+#include "platform/system_opener.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace qlm::platform {
+
+std::expected<void, std::string> open_with_system_handler(std::string_view url) {
+  std::string arg(url);
+  char prog[] = "xdg-open";
+  char* argv[] = {prog, arg.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) {
+    return std::unexpected("cannot start xdg-open");
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::unexpected("xdg-open failed");
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::unexpected("xdg-open failed");
+  return {};
+}
+
+}  // namespace qlm::platform
