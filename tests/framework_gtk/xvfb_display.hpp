@@ -1,6 +1,7 @@
 #pragma once
 // One Xvfb display for the whole test process, started on first use and stopped at exit. The
 // web view's sandbox cannot run as root here, so the tests (and only they) switch it off.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -31,12 +32,15 @@ inline void stop_xvfb() {
 // Starts Xvfb on a free display number and points DISPLAY at it; false when it cannot start.
 inline bool ensure_display() {
   static const bool ok = [] {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return false;
+    // Both ends above 3, so handing the write end to the child as fd 3 cannot clobber either.
+    int fds[2] = {::fcntl(pipe_fds[0], F_DUPFD_CLOEXEC, 10), ::fcntl(pipe_fds[1], F_DUPFD, 10)};
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::string prog = QLM_XVFB;
     char a1[] = "-displayfd", a2[] = "3", a3[] = "-screen", a4[] = "0", a5[] = "1600x1000x24", a6[] = "-nolisten",
          a7[] = "tcp";

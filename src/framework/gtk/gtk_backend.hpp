@@ -71,7 +71,7 @@ class GtkBackend final : public Backend {
 template <typename T>
 std::expected<T, std::string> GtkBackend::call_on_main(std::function<std::expected<T, std::string>()> fn) {
   if (on_main_thread()) return fn();
-  if (loop_ended_) return std::unexpected("the event loop has ended");
+  if (loop_ended_ || quit_asked_) return std::unexpected("the event loop has ended");
   auto result = std::make_shared<std::promise<std::expected<T, std::string>>>();
   auto done = result->get_future();
   post([fn = std::move(fn), result] { result->set_value(fn()); });
