@@ -11,17 +11,6 @@
 #include "platform/system_opener.hpp"
 
 namespace qlm::fw::gtk {
-namespace {
-
-gboolean run_posted(gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
-  return G_SOURCE_REMOVE;
-}
-
-void drop_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
-
-}  // namespace
-
 std::expected<std::unique_ptr<GtkBackend>, std::string> GtkBackend::create() {
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open a display for the gtk web-view backend");
   return std::unique_ptr<GtkBackend>(new GtkBackend());
@@ -34,6 +23,17 @@ GtkBackend::GtkBackend() : main_thread_(std::this_thread::get_id()) {
 }
 
 GtkBackend::~GtkBackend() {
+  std::deque<std::function<void()>> dropped;
+  {
+    // Closures posted after the loop ended refer to an application that is going away: they
+    // must not run in a later loop of this thread.
+    std::lock_guard lock(queue_mutex_);
+    loop_ended_ = true;
+    if (drain_source_) g_source_remove(drain_source_);
+    drain_source_ = 0;
+    dropped.swap(queue_);
+  }
+  dropped.clear();  // outside the lock: a dropped reply may try to post its answer
   std::map<std::string, std::shared_ptr<WebWindow>> windows;
   {
     std::lock_guard lock(windows_mutex_);
@@ -44,13 +44,28 @@ GtkBackend::~GtkBackend() {
 }
 
 void GtkBackend::post(std::function<void()> fn) {
+  std::lock_guard lock(queue_mutex_);
   if (loop_ended_) return;
-  // g_idle_add is safe from any thread; the closure runs on the main loop.
-  g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted, new std::function<void()>(std::move(fn)), &drop_posted);
+  queue_.push_back(std::move(fn));
+  // One idle source drains the queue; g_idle_add is safe from any thread.
+  if (!drain_source_) drain_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &GtkBackend::drain, this, nullptr);
+}
+
+gboolean GtkBackend::drain(gpointer self) {
+  auto* backend = static_cast<GtkBackend*>(self);
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard lock(backend->queue_mutex_);
+    batch.swap(backend->queue_);
+    backend->drain_source_ = 0;
+  }
+  for (auto& fn : batch) fn();
+  return G_SOURCE_REMOVE;
 }
 
 void GtkBackend::run_loop() {
   if (!quit_asked_) gtk_main();
+  std::lock_guard lock(queue_mutex_);
   loop_ended_ = true;
 }
 

@@ -4,6 +4,7 @@
 // calling window is known from the web view a request came from.
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <future>
@@ -59,7 +60,12 @@ class GtkBackend final : public Backend {
  private:
   GtkBackend();
 
+  static int drain(void* self);
+
   std::thread::id main_thread_;
+  std::mutex queue_mutex_;
+  std::deque<std::function<void()>> queue_;
+  unsigned drain_source_ = 0;
   std::atomic<bool> loop_ended_{false};
   std::atomic<bool> quit_asked_{false};
   App* app_ = nullptr;
