@@ -133,6 +133,7 @@ void open_native_prompt(const PromptRequest& request, GtkWindow* owner, std::fun
                    }),
                    s);
   gtk_widget_show_all(s->dialog);
+  gtk_window_present(GTK_WINDOW(s->dialog));
 }
 
 }  // namespace qlm::fw::gtk
