@@ -19,6 +19,8 @@ class GtkChannel : public ::testing::Test {
   void SetUp() override {
     env_.unset("APPDATA");
     env_.set("XDG_CONFIG_HOME", (dir_.path() / "config").string());
+    env_.unset("LOCALAPPDATA");
+    env_.set("XDG_DATA_HOME", (dir_.path() / "data").string());
   }
   test::TempFolder dir_;
   test::EnvGuard env_;
@@ -96,15 +98,44 @@ TEST_F(GtkChannel, WindowRequestsFromWorkerThreadsChangeTheRealWindow) {
     // No press in the web view yet: nothing to start a move from.
     EXPECT_FALSE(w->start_dragging());
 
-    // The window can shrink to its minimum and no further.
+    // The window can shrink to its minimum and no further; the page hears of the new size.
+    ASSERT_TRUE(host.eval("window.sizes = []; await window.__QLM_BRIDGE__.listen('window-resized',"
+                          " (p) => window.sizes.push(p)); return true;"));
     host.on_main([&] { gtk_window_resize(w->gtk_window(), 500, 300); });
     ASSERT_TRUE(GtkHostedApp::eventually([&] { return w->state().width == 960 && w->state().height == 600; }));
+    ASSERT_TRUE(GtkHostedApp::eventually([&] {
+      auto last = host.eval("return window.sizes[window.sizes.length - 1] || null;");
+      return last && *last == Json{{"width", 960}, {"height", 600}};
+    }));
 
     ASSERT_TRUE(w->close());
     EXPECT_FALSE(w->show());  // the window is gone
     destroyed_seen = GtkHostedApp::eventually([&] { return host.app().window("main") == nullptr; });
   });
   EXPECT_TRUE(destroyed_seen);
+}
+
+TEST_F(GtkChannel, TheWebViewStaysOnTheApplicationsOwnPages) {
+  GtkHostedApp::run(GtkHostedApp::with_table(echo_table()), [&](GtkHostedApp& host) {
+    ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window() != nullptr; }));
+    ASSERT_TRUE(host.wait_for_page());
+    // Neither the page itself nor content loaded from elsewhere takes the web view away.
+    ASSERT_TRUE(host.eval("window.marker = 1; location.href = 'http://127.0.0.1:9/'; return true;"));
+    host.on_main([&] {
+      webkit_web_view_load_html(host.window()->web_view(), "<html><body>elsewhere</body></html>",
+                                "http://127.0.0.1:9/");
+    });
+    auto opened = host.eval("return window.open('http://127.0.0.1:9/') === null;");
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(*opened, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto where = host.eval("return [location.href, window.marker];");
+    ASSERT_TRUE(where) << where.error();
+    EXPECT_EQ(*where, Json::array({"qlm://localhost/index.html", 1}));
+    auto call = host.eval("return await window.__QLM_BRIDGE__.invoke('set_ui_locale', {locale: 'fr'});");
+    ASSERT_TRUE(call) << call.error();
+    EXPECT_EQ(*call, "fr|main");
+  });
 }
 
 }  // namespace

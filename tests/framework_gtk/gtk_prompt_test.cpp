@@ -26,6 +26,8 @@ class GtkPrompt : public ::testing::Test {
   void SetUp() override {
     env_.unset("APPDATA");
     env_.set("XDG_CONFIG_HOME", (dir_.path() / "config").string());
+    env_.unset("LOCALAPPDATA");
+    env_.set("XDG_DATA_HOME", (dir_.path() / "data").string());
   }
   // Asks `request` from a worker thread; `answer` runs on the main thread once the dialog shows.
   fw::PromptAnswer ask(GtkHostedApp& host, const fw::PromptRequest& request, std::chrono::milliseconds wait,

@@ -15,6 +15,8 @@ class GtkWindowState : public ::testing::Test {
   void SetUp() override {
     env_.unset("APPDATA");
     env_.set("XDG_CONFIG_HOME", (dir_.path() / "config").string());
+    env_.unset("LOCALAPPDATA");
+    env_.set("XDG_DATA_HOME", (dir_.path() / "data").string());
   }
   std::filesystem::path file() const { return dir_.path() / "config" / "com.quillmor.launcher" / ".window-state.json"; }
   Json saved() const {

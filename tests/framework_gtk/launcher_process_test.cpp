@@ -45,6 +45,7 @@ TEST(GtkLauncherProcess, TheLauncherOpensItsWindowOnADisplayByDefault) {
   test::EnvGuard env;
   env.unset("QLM_WEBVIEW");
   env.unset("APPDATA");
+  env.unset("LOCALAPPDATA");
   env.set("XDG_CONFIG_HOME", (dir.path() / "config").string());
   env.set("XDG_DATA_HOME", (dir.path() / "data").string());
 

@@ -46,6 +46,8 @@ TEST(GtkLauncherWindow, ServesThePageAndTheCommandChannelInARealWindow) {
   test::EnvGuard env;
   env.unset("APPDATA");
   env.set("XDG_CONFIG_HOME", (dir.path() / "config").string());
+  env.unset("LOCALAPPDATA");
+  env.set("XDG_DATA_HOME", (dir.path() / "data").string());
 
   // A loopback service the page's policy must keep it from reaching.
   httplib::Server outside;

@@ -8,6 +8,7 @@
 #include "framework/gtk/native_prompt.hpp"
 #include "framework/gtk/scheme_handlers.hpp"
 #include "framework/gtk/web_window.hpp"
+#include "platform/data_folders.hpp"
 #include "platform/system_opener.hpp"
 
 namespace qlm::fw::gtk {
@@ -16,10 +17,25 @@ std::expected<std::unique_ptr<GtkBackend>, std::string> GtkBackend::create() {
   return std::unique_ptr<GtkBackend>(new GtkBackend());
 }
 
-GtkBackend::GtkBackend() : main_thread_(std::this_thread::get_id()) {
-  // An ephemeral context: the application's pages keep nothing of their own on disk.
-  context_ = webkit_web_context_new_ephemeral();
-  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+GtkBackend::GtkBackend() : main_thread_(std::this_thread::get_id()) {}
+
+// The web views' own storage lives in the local data folder, as a desktop web view keeps its
+// profile; without that folder it is kept in memory for the run.
+WebKitWebContext* GtkBackend::make_context(App& app) {
+  auto local = platform::local_data_dir();
+  WebKitWebContext* context = nullptr;
+  if (local) {
+    const auto base = *local / app.context().package.identifier / "webview";
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", (base / "data").c_str(), "base-cache-directory", (base / "cache").c_str(), nullptr);
+    context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+  } else {
+    app.log("gtk backend: no local data folder (" + local.error().message + "); web storage kept in memory");
+    context = webkit_web_context_new_ephemeral();
+  }
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
 }
 
 GtkBackend::~GtkBackend() {
@@ -84,6 +100,7 @@ std::expected<std::shared_ptr<Window>, std::string> GtkBackend::create_window(Ap
   if (!on_main_thread()) return std::unexpected("windows are created on the main thread");
   if (!app_) {
     app_ = &app;
+    context_ = make_context(app);
     gtk::register_schemes(context_, *this, app);
   }
   auto window = std::make_shared<WebWindow>(app, *this, decl);

@@ -61,6 +61,7 @@ class GtkBackend final : public Backend {
   GtkBackend();
 
   static int drain(void* self);
+  static WebKitWebContext* make_context(App& app);
 
   std::thread::id main_thread_;
   std::mutex queue_mutex_;
