@@ -39,17 +39,10 @@ WebKitWebContext* GtkBackend::make_context(App& app) {
 }
 
 GtkBackend::~GtkBackend() {
-  std::deque<std::function<void()>> dropped;
-  {
-    // Closures posted after the loop ended refer to an application that is going away: they
-    // must not run in a later loop of this thread.
-    std::lock_guard lock(queue_mutex_);
-    loop_ended_ = true;
-    if (drain_source_) g_source_remove(drain_source_);
-    drain_source_ = 0;
-    dropped.swap(queue_);
-  }
-  dropped.clear();  // outside the lock: a dropped reply may try to post its answer
+  // Closures posted after the loop ended refer to an application that is going away: they
+  // must not run in a later loop of this thread.
+  loop_ended_ = true;
+  queue_->close();
   std::map<std::string, std::shared_ptr<WebWindow>> windows;
   {
     std::lock_guard lock(windows_mutex_);
@@ -59,30 +52,12 @@ GtkBackend::~GtkBackend() {
   if (context_) g_object_unref(context_);
 }
 
-void GtkBackend::post(std::function<void()> fn) {
-  std::lock_guard lock(queue_mutex_);
-  if (loop_ended_) return;
-  queue_.push_back(std::move(fn));
-  // One idle source drains the queue; g_idle_add is safe from any thread.
-  if (!drain_source_) drain_source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &GtkBackend::drain, this, nullptr);
-}
-
-gboolean GtkBackend::drain(gpointer self) {
-  auto* backend = static_cast<GtkBackend*>(self);
-  std::deque<std::function<void()>> batch;
-  {
-    std::lock_guard lock(backend->queue_mutex_);
-    batch.swap(backend->queue_);
-    backend->drain_source_ = 0;
-  }
-  for (auto& fn : batch) fn();
-  return G_SOURCE_REMOVE;
-}
+void GtkBackend::post(std::function<void()> fn) { queue_->post(std::move(fn)); }
 
 void GtkBackend::run_loop() {
   if (!quit_asked_) gtk_main();
-  std::lock_guard lock(queue_mutex_);
   loop_ended_ = true;
+  queue_->close();
 }
 
 void GtkBackend::quit_loop() {
@@ -167,6 +142,11 @@ PromptAnswer GtkBackend::prompt(const PromptRequest& request) {
     }
     open_native_prompt(request, owner, [answer](PromptAnswer a) { answer->set_value(std::move(a)); });
   });
+  // The loop may end while the dialog is open (the application exits): the prompt then counts as
+  // cancelled instead of holding its caller for ever.
+  while (done.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+    if (loop_ended_) return {};
+  }
   return done.get();
 }
 

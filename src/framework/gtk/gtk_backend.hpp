@@ -4,7 +4,6 @@
 // calling window is known from the web view a request came from.
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <expected>
 #include <functional>
 #include <future>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "framework/backend.hpp"
+#include "framework/gtk/main_queue.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
@@ -56,17 +56,16 @@ class GtkBackend final : public Backend {
   // Called by a window once its GTK window is destroyed (main thread).
   void forget(const std::string& label);
   App* app() const { return app_; }
+  // The main loop's queue, for answers that may arrive after the backend is gone.
+  std::shared_ptr<MainQueue> queue() const { return queue_; }
 
  private:
   GtkBackend();
 
-  static int drain(void* self);
   static WebKitWebContext* make_context(App& app);
 
   std::thread::id main_thread_;
-  std::mutex queue_mutex_;
-  std::deque<std::function<void()>> queue_;
-  unsigned drain_source_ = 0;
+  std::shared_ptr<MainQueue> queue_ = std::make_shared<MainQueue>();
   std::atomic<bool> loop_ended_{false};
   std::atomic<bool> quit_asked_{false};
   App* app_ = nullptr;

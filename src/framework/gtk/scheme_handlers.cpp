@@ -135,10 +135,10 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
 
   // The answer may come from any thread; the request is finished on the main thread.
   g_object_ref(request);
-  GtkBackend* backend = d->backend;
-  inv.reply = std::make_shared<Reply>([backend, request, cors](bool ok, Json value) {
+  auto queue = d->backend->queue();
+  inv.reply = std::make_shared<Reply>([queue, request, cors](bool ok, Json value) {
     std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    backend->post([request, cors, ok, text = std::move(text)] {
+    queue->post([request, cors, ok, text = std::move(text)] {
       respond(request, ok ? 200 : 400, text, "application/json", cors);
       g_object_unref(request);
     });
