@@ -10,7 +10,7 @@ extern char** environ;
 
 namespace qlm::platform {
 
-std::expected<void, std::string> open_with_system_handler(std::string_view url) {
+std::expected<pid_t, std::string> start_system_handler(std::string_view url) {
   std::string arg(url);
   char prog[] = "xdg-open";
   char* argv[] = {prog, arg.data(), nullptr};
@@ -18,12 +18,22 @@ std::expected<void, std::string> open_with_system_handler(std::string_view url) 
   if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) {
     return std::unexpected("cannot start xdg-open");
   }
+  return pid;
+}
+
+std::expected<void, std::string> wait_system_handler(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return std::unexpected("xdg-open failed");
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::unexpected("xdg-open failed");
   return {};
+}
+
+std::expected<void, std::string> open_with_system_handler(std::string_view url) {
+  auto pid = start_system_handler(url);
+  if (!pid) return std::unexpected(pid.error());
+  return wait_system_handler(*pid);
 }
 
 }  // namespace qlm::platform

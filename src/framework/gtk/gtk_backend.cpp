@@ -1,5 +1,7 @@
 #include "framework/gtk/gtk_backend.hpp"
 
+#include <pthread.h>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -151,7 +153,19 @@ PromptAnswer GtkBackend::prompt(const PromptRequest& request) {
 }
 
 std::expected<void, std::string> GtkBackend::open_url(std::string_view url) {
-  return platform::open_with_system_handler(url);
+  // xdg-open may stay until the browser it started ends: the window must not freeze meanwhile,
+  // so only starting it is answered, and a failure after that goes to the log.
+  auto pid = platform::start_system_handler(url);
+  if (!pid) return std::unexpected(pid.error());
+  // The log line goes through the main loop's queue, which is closed once the application is
+  // gone, so a handler that outlives the launcher reports to nobody.
+  std::thread([pid = *pid, app = app_, queue = queue_] {
+    pthread_setname_np(pthread_self(), "qlm-opener");
+    if (auto done = platform::wait_system_handler(pid); !done && app) {
+      queue->post([app, text = "opener: " + done.error()] { app->log(text); });
+    }
+  }).detach();
+  return {};
 }
 
 }  // namespace qlm::fw::gtk
