@@ -70,6 +70,17 @@ TEST_F(GtkWindowState, SavesTheMainWindowOnResizeAndCloseAndRestoresIt) {
   });
 }
 
+TEST_F(GtkWindowState, AnExitRightAfterAResizeStillSavesIt) {
+  run([&](GtkHostedApp& host, fw::gtk::WebWindow& w) {
+    host.on_main([&] { gtk_window_resize(w.gtk_window(), 1200, 720); });
+    ASSERT_TRUE(GtkHostedApp::eventually([&] { return w.state().width == 1200; }));
+  });  // the application exits at once, before the delayed save
+  const Json j = saved();
+  ASSERT_TRUE(j.is_object()) << test::read_file(file());
+  EXPECT_EQ(j["main"]["width"], 1200);
+  EXPECT_EQ(j["main"]["height"], 720);
+}
+
 TEST_F(GtkWindowState, ADamagedOrUnfitFileIsNeverFatal) {
   struct Case {
     std::string file;

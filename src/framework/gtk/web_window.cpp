@@ -30,8 +30,11 @@ WebWindow::WebWindow(App& app, GtkBackend& backend, WindowDecl decl)
 }
 
 WebWindow::~WebWindow() {
-  if (!window_) return;
-  // The application is going away: the window goes without reporting to it.
+  // GTK is touched on the main thread only; a window released elsewhere late is left to the
+  // process's end.
+  if (!window_ || !backend_.on_main_thread()) return;
+  // The application is going away: the window keeps its state and goes without reporting to it.
+  if (keeper_ && !close_reported_) keeper_->save_now(window_, fullscreen_);
   g_signal_handlers_disconnect_by_data(window_, this);
   if (view_) g_signal_handlers_disconnect_by_data(view_, this);
   gtk_widget_destroy(GTK_WIDGET(window_));
@@ -191,7 +194,7 @@ WindowResult WebWindow::close() {
     if (!w.close_reported_) {
       w.close_reported_ = true;
       w.app_.window_close_requested(w.decl_.label);
-      if (w.keeper_) w.keeper_->save_now(w.window_, false);
+      if (w.keeper_) w.keeper_->save_now(w.window_, w.fullscreen_);
     }
     gtk_widget_destroy(GTK_WIDGET(w.window_));
     return {};
@@ -204,7 +207,7 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   if (!w->close_reported_) {
     w->close_reported_ = true;
     w->app_.window_close_requested(w->decl_.label);
-    if (w->keeper_) w->keeper_->save_now(w->window_, false);
+    if (w->keeper_) w->keeper_->save_now(w->window_, w->fullscreen_);
   }
   return FALSE;
 }
@@ -232,7 +235,7 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) 
   auto* w = static_cast<WebWindow*>(self);
   w->refresh_state();
   const auto now = w->state();
-  if (w->keeper_) w->keeper_->observe(w->window_, false);
+  if (w->keeper_) w->keeper_->observe(w->window_, w->fullscreen_);
   if (now.width != w->last_width_ || now.height != w->last_height_) {
     w->last_width_ = now.width;
     w->last_height_ = now.height;
@@ -248,8 +251,8 @@ gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpoi
     std::lock_guard lock(w->state_mutex_);
     w->state_.minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
   }
-  const bool fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-  if (w->keeper_) w->keeper_->observe(w->window_, fullscreen);
+  w->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  if (w->keeper_) w->keeper_->observe(w->window_, w->fullscreen_);
   return FALSE;
 }
 

@@ -77,6 +77,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   int last_width_ = 0, last_height_ = 0;
   bool gone_ = false;
   bool close_reported_ = false;
+  bool fullscreen_ = false;
 
   mutable std::mutex state_mutex_;
   WindowState state_;
