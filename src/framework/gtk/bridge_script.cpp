@@ -63,14 +63,17 @@ constexpr std::string_view kScript = R"JS((() => {
 std::string bridge_script(std::string_view label) {
   std::string out(kScript);
   constexpr std::string_view placeholder = "__LABEL__";
-  out.replace(out.find(placeholder), placeholder.size(), Json(std::string(label)).dump());
+  out.replace(out.find(placeholder), placeholder.size(),
+              Json(std::string(label)).dump(-1, ' ', false, Json::error_handler_t::replace));
   return out;
 }
 
 std::string event_call(std::string_view event, std::string_view payload_json) {
   // Both go in as JSON string literals, so no payload text can become script.
-  return "window.__QLM_EVENT__ && window.__QLM_EVENT__(" + Json(std::string(event)).dump() + ", " +
-         Json(std::string(payload_json)).dump() + ");";
+  auto literal = [](std::string_view text) {
+    return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  return "window.__QLM_EVENT__ && window.__QLM_EVENT__(" + literal(event) + ", " + literal(payload_json) + ");";
 }
 
 }  // namespace qlm::fw::gtk
