@@ -60,6 +60,14 @@ void GtkBackend::run_loop() {
   if (!quit_asked_) gtk_main();
   loop_ended_ = true;
   queue_->close();
+  // The application ends with its windows open: they keep their state, while the application
+  // that logs for them is still whole.
+  std::vector<std::shared_ptr<WebWindow>> open;
+  {
+    std::lock_guard lock(windows_mutex_);
+    for (const auto& [label, w] : windows_) open.push_back(w);
+  }
+  for (auto& w : open) w->save_state();
 }
 
 void GtkBackend::quit_loop() {

@@ -33,8 +33,7 @@ WebWindow::~WebWindow() {
   // GTK is touched on the main thread only; a window released elsewhere late is left to the
   // process's end.
   if (!window_ || !backend_.on_main_thread()) return;
-  // The application is going away: the window keeps its state and goes without reporting to it.
-  if (keeper_ && !close_reported_) keeper_->save_now(window_, fullscreen_);
+  // The application is going away: the window goes without reporting to it.
   g_signal_handlers_disconnect_by_data(window_, this);
   if (view_) g_signal_handlers_disconnect_by_data(view_, this);
   gtk_widget_destroy(GTK_WIDGET(window_));
@@ -94,6 +93,10 @@ void WebWindow::connect_signals() {
   g_signal_connect(view_, "button-press-event", G_CALLBACK(&WebWindow::on_press), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
+}
+
+void WebWindow::save_state() {
+  if (keeper_ && window_ && !close_reported_) keeper_->save_now(window_, fullscreen_);
 }
 
 void WebWindow::run_script(const std::string& script) {

@@ -31,6 +31,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   std::expected<void, std::string> build(WebKitWebContext* context);
   WebKitWebView* web_view() const { return view_; }
   GtkWindow* gtk_window() const { return window_; }
+  // Saves the window's state now when it is tracked (main thread; the loop is ending).
+  void save_state();
   // Evaluates `script` in the page, answer ignored (main thread).
   void run_script(const std::string& script);
 

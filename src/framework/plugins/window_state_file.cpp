@@ -4,7 +4,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "framework/atomic_file.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/data_folders.hpp"
 
 namespace qlm::fw {
@@ -92,7 +92,7 @@ std::expected<void, std::string> write_window_states(const std::filesystem::path
   if (ec) return std::unexpected("cannot create " + file.parent_path().string() + ": " + ec.message());
   Json j = Json::object();
   for (const auto& [label, s] : states) j[label] = s.to_json();
-  return write_file_atomically(file, j.dump(2));
+  return platform::write_file_atomically(file, j.dump(2));
 }
 
 std::expected<std::filesystem::path, std::string> window_state_path(const std::string& identifier,
