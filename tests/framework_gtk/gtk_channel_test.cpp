@@ -10,8 +10,11 @@ using fw::Json;
 using test::GtkHostedApp;
 
 std::vector<fw::CommandDecl> echo_table() {
-  return {{"set_ui_locale", fw::CommandKind::sync, {fw::text("locale")},
-           [](fw::Call& c) -> fw::CommandResult { return Json(c.text("locale") + "|" + c.window_label()); }, nullptr}};
+  return {{"set_ui_locale",
+           fw::CommandKind::sync,
+           {fw::text("locale")},
+           [](fw::Call& c) -> fw::CommandResult { return Json(c.text("locale") + "|" + c.window_label()); },
+           nullptr}};
 }
 
 class GtkChannel : public ::testing::Test {
@@ -38,7 +41,8 @@ TEST_F(GtkChannel, CommandsRoundTripAndBadCallsGetClearErrors) {
         // The label comes from the web view the call came from.
         {"return await window.__QLM_BRIDGE__.invoke('set_ui_locale', {locale: 'de'});", "de|main"},
         {"try { await window.__QLM_BRIDGE__.invoke('set_ui_locale', {}); } catch (e) { return e; }",
-         "invalid args `locale` for command `set_ui_locale`: command set_ui_locale missing required key locale"},
+         "invalid args `locale` for command `set_ui_locale`: command set_ui_locale missing required key "
+         "locale"},
         {"const r = await fetch('ipc://localhost/set_ui_locale', {method: 'POST', body: '[1]'});"
          "return [r.status, await r.json()];",
          Json::array({400, "invalid args: the arguments of command set_ui_locale must be a JSON object"})},
@@ -99,10 +103,12 @@ TEST_F(GtkChannel, WindowRequestsFromWorkerThreadsChangeTheRealWindow) {
     EXPECT_FALSE(w->start_dragging());
 
     // The window can shrink to its minimum and no further; the page hears of the new size.
-    ASSERT_TRUE(host.eval("window.sizes = []; await window.__QLM_BRIDGE__.listen('window-resized',"
-                          " (p) => window.sizes.push(p)); return true;"));
+    ASSERT_TRUE(
+        host.eval("window.sizes = []; await window.__QLM_BRIDGE__.listen('window-resized',"
+                  " (p) => window.sizes.push(p)); return true;"));
     host.on_main([&] { gtk_window_resize(w->gtk_window(), 500, 300); });
-    ASSERT_TRUE(GtkHostedApp::eventually([&] { return w->state().width == 960 && w->state().height == 600; }));
+    ASSERT_TRUE(
+        GtkHostedApp::eventually([&] { return w->state().width == 960 && w->state().height == 600; }));
     ASSERT_TRUE(GtkHostedApp::eventually([&] {
       auto last = host.eval("return window.sizes[window.sizes.length - 1] || null;");
       return last && *last == Json{{"width", 960}, {"height", 600}};

@@ -2,6 +2,8 @@
 // A real application on the GTK backend: its event loop runs on the test's thread, while the
 // test's steps run on a driver thread that talks to the page through the web view.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <expected>
@@ -10,9 +12,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "framework/app.hpp"
 #include "framework/dispatcher.hpp"
@@ -119,7 +118,8 @@ class GtkHostedApp {
           [](GObject* view, GAsyncResult* res, gpointer data) {
             auto* h = static_cast<std::shared_ptr<std::promise<std::expected<fw::Json, std::string>>>*>(data);
             GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), res, &error);
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), res, &error);
             if (!value) {
               (*h)->set_value(std::unexpected(error ? error->message : "no value"));
               if (error) g_error_free(error);
@@ -137,7 +137,8 @@ class GtkHostedApp {
           },
           holder);
     });
-    if (f.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return std::unexpected("timed out");
+    if (f.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+      return std::unexpected("timed out");
     return f.get();
   }
 

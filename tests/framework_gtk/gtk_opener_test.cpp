@@ -21,8 +21,8 @@ TEST(GtkOpener, OpensOnlyAddressesInScopeWithXdgOpenAsOneArgument) {
   const auto bin = dir.path() / "bin";
   const auto record = dir.path() / "opened.txt";
   std::filesystem::create_directories(bin);
-  test::write_file(bin / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.string() +
-                                         "'; done\n");
+  test::write_file(bin / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+                                         record.string() + "'; done\n");
   ::chmod((bin / "xdg-open").c_str(), 0755);
   env.set("PATH", bin.string() + ":" + std::getenv("PATH"));
 
@@ -30,8 +30,9 @@ TEST(GtkOpener, OpensOnlyAddressesInScopeWithXdgOpenAsOneArgument) {
     ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window() != nullptr; }));
     ASSERT_TRUE(host.wait_for_page());
     auto open = [&](const std::string& url) {
-      return host.eval("try { return [true, await window.__QLM_BRIDGE__.invoke('plugin:opener|open_url', {url: " +
-                       Json(url).dump() + "})]; } catch (e) { return [false, e]; }");
+      return host.eval(
+          "try { return [true, await window.__QLM_BRIDGE__.invoke('plugin:opener|open_url', {url: " +
+          Json(url).dump() + "})]; } catch (e) { return [false, e]; }");
     };
     const std::string odd = "https://quillmor.test/news?a=1;b=$(touch x)&c='d e'";
     auto opened = open(odd);

@@ -34,7 +34,8 @@ class GtkPrompt : public ::testing::Test {
                        const std::function<void(GtkWidget*)>& answer) {
     auto asked = std::async(std::launch::async, [&] { return host.app().backend().prompt(request); });
     GtkWidget* dialog = nullptr;
-    EXPECT_TRUE(GtkHostedApp::eventually([&] { return (dialog = host.on_main([] { return open_dialog(); })); }));
+    EXPECT_TRUE(
+        GtkHostedApp::eventually([&] { return (dialog = host.on_main([] { return open_dialog(); })); }));
     if (!dialog) return {};
     std::this_thread::sleep_for(wait);
     host.on_main([&] { answer(dialog); });
@@ -44,8 +45,11 @@ class GtkPrompt : public ::testing::Test {
   test::EnvGuard env_;
 };
 
-const fw::PromptRequest kQuestion{fw::PromptRequest::Kind::message, "Trust this realm?", "Host key abc",
-                                  {{"confirm", "Trust"}, {"cancel", "Cancel"}}, "main"};
+const fw::PromptRequest kQuestion{fw::PromptRequest::Kind::message,
+                                  "Trust this realm?",
+                                  "Host key abc",
+                                  {{"confirm", "Trust"}, {"cancel", "Cancel"}},
+                                  "main"};
 
 TEST_F(GtkPrompt, MessageDialogsAreModalToTheirOwnerAndCountOnlyAfterTheForegroundTime) {
   GtkHostedApp::run(GtkHostedApp::with_table({}), [&](GtkHostedApp& host) {
@@ -90,7 +94,8 @@ TEST_F(GtkPrompt, FolderChooserAnswersThePickedFolderOrNothing) {
       gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), games.c_str());
       // The chooser loads the folder on its own; the press comes once it has.
       g_timeout_add(
-          800, [](gpointer dialog) -> gboolean {
+          800,
+          [](gpointer dialog) -> gboolean {
             gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
             return G_SOURCE_REMOVE;
           },

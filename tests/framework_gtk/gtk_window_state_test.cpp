@@ -18,10 +18,10 @@ class GtkWindowState : public ::testing::Test {
     env_.unset("LOCALAPPDATA");
     env_.set("XDG_DATA_HOME", (dir_.path() / "data").string());
   }
-  std::filesystem::path file() const { return dir_.path() / "config" / "com.quillmor.launcher" / ".window-state.json"; }
-  Json saved() const {
-    return Json::parse(test::read_file(file()), nullptr, false);
+  std::filesystem::path file() const {
+    return dir_.path() / "config" / "com.quillmor.launcher" / ".window-state.json";
   }
+  Json saved() const { return Json::parse(test::read_file(file()), nullptr, false); }
   // Starts the application, waits for the main window, runs `step` and ends it.
   void run(const std::function<void(GtkHostedApp&, fw::gtk::WebWindow&)>& step) {
     GtkHostedApp::run(GtkHostedApp::with_table({}), [&](GtkHostedApp& host) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,11 +9,11 @@
 #include <string>
 #include <thread>
 
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
-
 #include "framework_gtk/xvfb_display.hpp"
 #include "support/temp_folder.hpp"
+
+// Last: the X11 headers define macros (None, Bool, Status) that other headers use as names.
+#include <gdk/gdkx.h>
 
 extern char** environ;
 

@@ -24,7 +24,8 @@ void launcher_builder(fw::Builder& b) {
 bool screenshot(GtkWindow* window, const std::filesystem::path& file) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
   if (!gdk) return false;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+  GdkPixbuf* shot =
+      gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
   if (!shot) return false;
   std::filesystem::create_directories(file.parent_path());
   gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);

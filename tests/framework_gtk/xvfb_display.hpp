@@ -42,8 +42,8 @@ inline bool ensure_display() {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     std::string prog = QLM_XVFB;
-    char a1[] = "-displayfd", a2[] = "3", a3[] = "-screen", a4[] = "0", a5[] = "1600x1000x24", a6[] = "-nolisten",
-         a7[] = "tcp";
+    char a1[] = "-displayfd", a2[] = "3", a3[] = "-screen", a4[] = "0", a5[] = "1600x1000x24",
+         a6[] = "-nolisten", a7[] = "tcp";
     char* argv[] = {prog.data(), a1, a2, a3, a4, a5, a6, a7, nullptr};
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv, environ);

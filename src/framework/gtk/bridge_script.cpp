@@ -73,7 +73,8 @@ std::string event_call(std::string_view event, std::string_view payload_json) {
   auto literal = [](std::string_view text) {
     return Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
   };
-  return "window.__QLM_EVENT__ && window.__QLM_EVENT__(" + literal(event) + ", " + literal(payload_json) + ");";
+  return "window.__QLM_EVENT__ && window.__QLM_EVENT__(" + literal(event) + ", " + literal(payload_json) +
+         ");";
 }
 
 }  // namespace qlm::fw::gtk

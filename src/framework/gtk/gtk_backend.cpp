@@ -1,8 +1,7 @@
 #include "framework/gtk/gtk_backend.hpp"
 
-#include <pthread.h>
-
 #include <gtk/gtk.h>
+#include <pthread.h>
 #include <webkit2/webkit2.h>
 
 #include "framework/app.hpp"
@@ -15,7 +14,8 @@
 
 namespace qlm::fw::gtk {
 std::expected<std::unique_ptr<GtkBackend>, std::string> GtkBackend::create() {
-  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open a display for the gtk web-view backend");
+  if (!gtk_init_check(nullptr, nullptr))
+    return std::unexpected("cannot open a display for the gtk web-view backend");
   return std::unique_ptr<GtkBackend>(new GtkBackend());
 }
 
@@ -28,8 +28,9 @@ WebKitWebContext* GtkBackend::make_context(App& app) {
   WebKitWebContext* context = nullptr;
   if (local) {
     const auto base = *local / app.context().package.identifier / "webview";
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", (base / "data").c_str(), "base-cache-directory", (base / "cache").c_str(), nullptr);
+    WebKitWebsiteDataManager* data =
+        webkit_website_data_manager_new("base-data-directory", (base / "data").c_str(),
+                                        "base-cache-directory", (base / "cache").c_str(), nullptr);
     context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
   } else {
@@ -81,7 +82,8 @@ void GtkBackend::quit_loop() {
       nullptr, nullptr);
 }
 
-std::expected<std::shared_ptr<Window>, std::string> GtkBackend::create_window(App& app, const WindowDecl& decl) {
+std::expected<std::shared_ptr<Window>, std::string> GtkBackend::create_window(App& app,
+                                                                              const WindowDecl& decl) {
   if (!on_main_thread()) return std::unexpected("windows are created on the main thread");
   if (!app_) {
     app_ = &app;

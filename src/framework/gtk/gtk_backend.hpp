@@ -40,7 +40,8 @@ class GtkBackend final : public Backend {
   void post(std::function<void()> fn) override;
   void run_loop() override;
   void quit_loop() override;
-  std::expected<std::shared_ptr<Window>, std::string> create_window(App& app, const WindowDecl& decl) override;
+  std::expected<std::shared_ptr<Window>, std::string> create_window(App& app,
+                                                                    const WindowDecl& decl) override;
   void emit(std::string_view label, std::string_view event, const Json& payload) override;
   PromptAnswer prompt(const PromptRequest& request) override;
   std::expected<void, std::string> open_url(std::string_view url) override;

@@ -22,7 +22,8 @@ struct ForegroundClock {
 
   void tick(bool foreground) {
     const auto now = Clock::now();
-    if (previous && was_foreground && foreground) accumulated += std::min<Clock::duration>(now - *previous, kMaxStep);
+    if (previous && was_foreground && foreground)
+      accumulated += std::min<Clock::duration>(now - *previous, kMaxStep);
     previous = now;
     was_foreground = foreground;
   }
@@ -93,19 +94,21 @@ void on_folder_response(GtkDialog* dialog, gint response, gpointer data) {
 
 }  // namespace
 
-void open_native_prompt(const PromptRequest& request, GtkWindow* owner, std::function<void(PromptAnswer)> done) {
+void open_native_prompt(const PromptRequest& request, GtkWindow* owner,
+                        std::function<void(PromptAnswer)> done) {
   auto* s = new PromptState;
   s->request = request;
   s->done = std::move(done);
   if (request.kind == PromptRequest::Kind::folder) {
-    s->dialog = gtk_file_chooser_dialog_new(request.title.c_str(), owner, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                                            "_Cancel", GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
+    s->dialog =
+        gtk_file_chooser_dialog_new(request.title.c_str(), owner, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(s->dialog), FALSE);
     g_signal_connect(s->dialog, "response", G_CALLBACK(&on_folder_response), s);
   } else {
     // Markup is off: the texts are shown exactly as given.
-    s->dialog = gtk_message_dialog_new(owner, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
-                                       "%s", request.title.c_str());
+    s->dialog = gtk_message_dialog_new(owner, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
+                                       GTK_BUTTONS_NONE, "%s", request.title.c_str());
     if (!request.body.empty()) {
       gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(s->dialog), "%s", request.body.c_str());
     }
@@ -120,7 +123,8 @@ void open_native_prompt(const PromptRequest& request, GtkWindow* owner, std::fun
   }
   gtk_window_set_modal(GTK_WINDOW(s->dialog), owner != nullptr);
   if (owner) gtk_window_set_transient_for(GTK_WINDOW(s->dialog), owner);
-  g_object_set_data_full(G_OBJECT(s->dialog), "qlm-prompt", s, [](gpointer p) { delete static_cast<PromptState*>(p); });
+  g_object_set_data_full(G_OBJECT(s->dialog), "qlm-prompt", s,
+                         [](gpointer p) { delete static_cast<PromptState*>(p); });
   g_signal_connect(s->dialog, "map-event", G_CALLBACK(&on_map), s);
   // Closed some other way (its owner destroyed): the prompt answers as cancelled.
   g_signal_connect(s->dialog, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {

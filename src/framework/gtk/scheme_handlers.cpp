@@ -24,7 +24,8 @@ void respond(WebKitURISchemeRequest* request, guint status, const std::string& b
              const Headers& headers) {
   GBytes* bytes = g_bytes_new(body.data(), body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   if (type) webkit_uri_scheme_response_set_content_type(response, type);
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -113,8 +114,8 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
     return respond(request, 204, "", nullptr, cors);
   }
   auto fail = [&](guint status, const std::string& text) {
-    respond(request, status, Json(text).dump(-1, ' ', false, Json::error_handler_t::replace), "application/json",
-            cors);
+    respond(request, status, Json(text).dump(-1, ' ', false, Json::error_handler_t::replace),
+            "application/json", cors);
   };
   if (method != "POST") return fail(405, "commands are sent with POST");
   auto window = d->backend->window_for_view(webkit_uri_scheme_request_get_web_view(request));
@@ -125,7 +126,8 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
   inv.window_label = window->label();
   auto body = read_body(request);
   if (!body) return fail(413, "the request body is too large");
-  if (auto read = read_call_body(inv, header(request, "Content-Type"), *body); !read) return fail(400, read.error());
+  if (auto read = read_call_body(inv, header(request, "Content-Type"), *body); !read)
+    return fail(400, read.error());
 
   // A page of any other origin, or a frame inside the page from elsewhere, is not the
   // application's own page.
@@ -146,8 +148,8 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
   d->app->invoke_from_page(std::move(inv), local);
 }
 
-void register_one(WebKitWebContext* context, const std::string& scheme, WebKitURISchemeRequestCallback callback,
-                  GtkBackend& backend, App& app) {
+void register_one(WebKitWebContext* context, const std::string& scheme,
+                  WebKitURISchemeRequestCallback callback, GtkBackend& backend, App& app) {
   auto* data = new SchemeData{&backend, &app, scheme};
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), callback, data,
                                          [](gpointer p) { delete static_cast<SchemeData*>(p); });

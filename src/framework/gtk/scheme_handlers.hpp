@@ -1,9 +1,9 @@
 #pragma once
 // The web context's private schemes: the application's pages and assets (`qlm`, and each scheme
 // the application registered), and the command channel (`ipc`).
-#include <string>
-
 #include <webkit2/webkit2.h>
+
+#include <string>
 
 namespace qlm::fw {
 class App;

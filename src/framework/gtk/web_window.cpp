@@ -101,8 +101,8 @@ void WebWindow::save_state() {
 
 void WebWindow::run_script(const std::string& script) {
   if (!view_) return;
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
 }
 
 void WebWindow::refresh_state() {
@@ -259,7 +259,9 @@ gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpoi
   return FALSE;
 }
 
-void WebWindow::on_active(GObject*, GParamSpec*, gpointer self) { static_cast<WebWindow*>(self)->refresh_state(); }
+void WebWindow::on_active(GObject*, GParamSpec*, gpointer self) {
+  static_cast<WebWindow*>(self)->refresh_state();
+}
 
 gboolean WebWindow::on_press(GtkWidget*, GdkEventButton* event, gpointer self) {
   auto* w = static_cast<WebWindow*>(self);
@@ -268,8 +270,8 @@ gboolean WebWindow::on_press(GtkWidget*, GdkEventButton* event, gpointer self) {
   return FALSE;  // the page still gets the press
 }
 
-gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer self) {
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self) {
   auto* w = static_cast<WebWindow*>(self);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);

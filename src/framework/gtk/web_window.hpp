@@ -2,14 +2,14 @@
 // One GTK window with its web view. Its methods may be called from any thread: each request runs
 // on the main thread, and the caller waits for its result. `state()` reads a copy that the main
 // thread keeps up to date from the window's events.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "framework/window.hpp"
 
@@ -66,7 +66,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static void on_active(GObject*, GParamSpec*, gpointer self);
   static gboolean on_press(GtkWidget*, GdkEventButton*, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                   gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
 
   App& app_;

@@ -58,8 +58,10 @@ bool WindowStateKeeper::restore(GtkWindow* window, const WindowDecl& decl) {
   s.width = std::max(s.width, decl.min_width);
   s.height = std::max(s.height, decl.min_height);
   gtk_window_set_default_size(window, s.width, s.height);
-  if (s.x && s.y && on_some_monitor(*s.x, *s.y, s.width, s.height)) gtk_window_move(window, *s.x, *s.y);
-  else s.x = s.y = std::nullopt;
+  if (s.x && s.y && on_some_monitor(*s.x, *s.y, s.width, s.height))
+    gtk_window_move(window, *s.x, *s.y);
+  else
+    s.x = s.y = std::nullopt;
   gtk_window_set_decorated(window, s.decorated);
   if (s.maximized) gtk_window_maximize(window);
   if (s.fullscreen) gtk_window_fullscreen(window);

@@ -1,11 +1,11 @@
 #pragma once
 // Restores a tracked window's saved state at creation and saves it again after it moved or changed
 // size (shortly after the last change) and when it closes. Main thread only.
+#include <gtk/gtk.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <gtk/gtk.h>
 
 #include "framework/plugins/window_state_file.hpp"
 #include "framework/window.hpp"

@@ -53,7 +53,8 @@ std::optional<SavedWindowState> SavedWindowState::from_json(const Json& j) {
   auto visible = read_bool(j, "visible");
   auto decorated = read_bool(j, "decorated");
   auto fullscreen = read_bool(j, "fullscreen");
-  if (!w || !h || *w <= 0 || *h <= 0 || !maximized || !visible || !decorated || !fullscreen) return std::nullopt;
+  if (!w || !h || *w <= 0 || *h <= 0 || !maximized || !visible || !decorated || !fullscreen)
+    return std::nullopt;
   s.width = *w;
   s.height = *h;
   s.maximized = *maximized;
