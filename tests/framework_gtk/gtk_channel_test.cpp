@@ -101,6 +101,21 @@ TEST_F(GtkChannel, WindowRequestsFromWorkerThreadsChangeTheRealWindow) {
     EXPECT_TRUE(w->focus());
     // No press in the web view yet: nothing to start a move from.
     EXPECT_FALSE(w->start_dragging());
+    // A press in the page (as on the interface's title bar) is what a move starts from.
+    host.on_main([&] {
+      GtkWidget* view = GTK_WIDGET(w->web_view());
+      GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+      press->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(view)));
+      press->button.button = 1;
+      press->button.x = press->button.y = 10;
+      press->button.x_root = press->button.y_root = 10;
+      press->button.time = GDK_CURRENT_TIME;
+      gdk_event_set_device(press,
+                           gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+      gtk_widget_event(view, press);
+      gdk_event_free(press);
+    });
+    EXPECT_TRUE(w->start_dragging());
 
     // The window can shrink to its minimum and no further; the page hears of the new size.
     ASSERT_TRUE(
