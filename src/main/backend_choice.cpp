@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "framework/gtk/gtk_backend.hpp"
 #include "framework/headless/headless_backend.hpp"
 
 namespace qlm::main {
@@ -17,9 +18,12 @@ std::expected<std::unique_ptr<fw::Backend>, std::string> choose_backend() {
     choice = (x && *x) || (w && *w) ? "gtk" : "headless";
   }
   if (choice == "gtk") {
-    // Windows on screen come with the GTK backend; until then the headless host serves.
-    if (env) return std::unexpected("the gtk web-view backend is not part of this build");
-    std::cerr << "[launcher] no window backend in this build; serving headless\n";
+    auto gtk = fw::gtk::GtkBackend::create();
+    if (gtk) return std::move(*gtk);
+    // Asked for by name it must work; chosen only because a display seemed to be there, the
+    // headless host stands in.
+    if (env && *env) return std::unexpected(gtk.error());
+    std::cerr << "[launcher] " << gtk.error() << "; serving headless\n";
     choice = "headless";
   }
   if (choice == "headless") {

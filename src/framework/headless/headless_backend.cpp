@@ -1,8 +1,5 @@
 #include "framework/headless/headless_backend.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,8 +9,7 @@
 #include "framework/app.hpp"
 #include "platform/atomic_file.hpp"
 #include "framework/headless/window_server.hpp"
-
-extern char** environ;
+#include "platform/system_opener.hpp"
 
 namespace qlm::fw::headless {
 namespace {
@@ -126,18 +122,7 @@ std::expected<void, std::string> HeadlessBackend::open_url(std::string_view url)
     if (!out) return std::unexpected("cannot record the opened address");
     return {};
   }
-  // The system's handler, started directly: the address is one argument, never shell text.
-  std::string arg(url);
-  char prog[] = "xdg-open";
-  char* argv[] = {prog, arg.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) != 0) {
-    return std::unexpected("cannot start xdg-open");
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::unexpected("xdg-open failed");
-  return {};
+  return platform::open_with_system_handler(url);
 }
 
 }  // namespace qlm::fw::headless

@@ -6,6 +6,7 @@
 #include <future>
 
 #include "framework/app.hpp"
+#include "framework/call_body.hpp"
 #include "framework/headless/bridge_script.hpp"
 #include "framework/headless/headless_backend.hpp"
 #include "framework/random_token.hpp"
@@ -13,7 +14,6 @@
 namespace qlm::fw::headless {
 namespace {
 
-constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
 constexpr std::string_view kIpcPrefix = "/__qlm/ipc/";
 
 std::string cookie_value(const httplib::Request& req, std::string_view name) {
@@ -59,7 +59,7 @@ WindowServer::~WindowServer() {
 
 std::expected<void, std::string> WindowServer::start(int port) {
   routes();
-  server_.set_payload_max_length(kMaxBody);
+  server_.set_payload_max_length(kMaxCallBody);
   server_.set_tcp_nodelay(true);
   server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
   const bool bound = port == 0 ? (port_ = server_.bind_to_any_port("127.0.0.1")) > 0
@@ -129,16 +129,8 @@ void WindowServer::serve_ipc(const httplib::Request& req, httplib::Response& res
   Invocation inv;
   inv.command = req.path.substr(kIpcPrefix.size());
   inv.window_label = decl_.label;
-  const std::string type = req.get_header_value("Content-Type");
-  if (type.starts_with("application/octet-stream")) {
-    inv.bytes_payload = true;
-  } else if (!req.body.empty()) {
-    Json parsed = Json::parse(req.body, nullptr, false);
-    if (parsed.is_discarded()) return fail(400, Json("invalid args: the request body is not valid JSON"));
-    if (!parsed.is_null() && !parsed.is_object()) {
-      return fail(400, Json("invalid args: the arguments of command " + inv.command + " must be a JSON object"));
-    }
-    if (parsed.is_object()) inv.args = std::move(parsed);
+  if (auto read = read_call_body(inv, req.get_header_value("Content-Type"), req.body); !read) {
+    return fail(400, Json(read.error()));
   }
   // A page of another origin holding the token still is not the application's own page.
   const std::string origin = req.get_header_value("Origin");

@@ -1,0 +1,92 @@
+#pragma once
+// The GTK backend: real GTK 3 windows, each with a WebKitGTK web view. Pages come from the
+// embedded assets through the private scheme `qlm`, commands through the `ipc` scheme; the
+// calling window is known from the web view a request came from.
+#include <atomic>
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "framework/backend.hpp"
+#include "framework/gtk/main_queue.hpp"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace qlm::fw::gtk {
+
+class WebWindow;
+
+// The origin every application page is served from.
+inline constexpr std::string_view kPageScheme = "qlm";
+inline constexpr std::string_view kPageOrigin = "qlm://localhost";
+inline constexpr std::string_view kIpcScheme = "ipc";
+// The event a window's pages get after it changed size (maximising and restoring included).
+inline constexpr std::string_view kWindowResizedEvent = "window-resized";
+
+class GtkBackend final : public Backend {
+ public:
+  // Initialises GTK on the calling thread, which becomes the main thread; fails without a display.
+  static std::expected<std::unique_ptr<GtkBackend>, std::string> create();
+  ~GtkBackend() override;
+
+  std::string_view name() const override { return "gtk"; }
+  void post(std::function<void()> fn) override;
+  void run_loop() override;
+  void quit_loop() override;
+  std::expected<std::shared_ptr<Window>, std::string> create_window(App& app,
+                                                                    const WindowDecl& decl) override;
+  void emit(std::string_view label, std::string_view event, const Json& payload) override;
+  PromptAnswer prompt(const PromptRequest& request) override;
+  std::expected<void, std::string> open_url(std::string_view url) override;
+
+  bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+  // Runs `fn` on the main thread and waits for its result; at once when already there.
+  template <typename T>
+  std::expected<T, std::string> call_on_main(std::function<std::expected<T, std::string>()> fn);
+
+  // The window of a web view, and windows by label (main thread).
+  std::shared_ptr<WebWindow> window_for_view(WebKitWebView* view) const;
+  std::shared_ptr<WebWindow> window_by_label(const std::string& label) const;
+  // Called by a window once its GTK window is destroyed (main thread).
+  void forget(const std::string& label);
+  App* app() const { return app_; }
+  // The main loop's queue, for answers that may arrive after the backend is gone.
+  std::shared_ptr<MainQueue> queue() const { return queue_; }
+
+ private:
+  GtkBackend();
+
+  static WebKitWebContext* make_context(App& app);
+
+  std::thread::id main_thread_;
+  std::shared_ptr<MainQueue> queue_ = std::make_shared<MainQueue>();
+  std::atomic<bool> loop_ended_{false};
+  std::atomic<bool> quit_asked_{false};
+  App* app_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  mutable std::mutex windows_mutex_;
+  std::map<std::string, std::shared_ptr<WebWindow>> windows_;
+};
+
+template <typename T>
+std::expected<T, std::string> GtkBackend::call_on_main(std::function<std::expected<T, std::string>()> fn) {
+  if (on_main_thread()) return fn();
+  if (loop_ended_ || quit_asked_) return std::unexpected("the event loop has ended");
+  auto result = std::make_shared<std::promise<std::expected<T, std::string>>>();
+  auto done = result->get_future();
+  post([fn = std::move(fn), result] { result->set_value(fn()); });
+  // A request posted as the loop ends never runs: give up rather than hang the caller.
+  if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    return std::unexpected("the window did not answer");
+  }
+  return done.get();
+}
+
+}  // namespace qlm::fw::gtk

@@ -1,0 +1,299 @@
+#include "framework/gtk/web_window.hpp"
+
+#include "framework/app.hpp"
+#include "framework/gtk/bridge_script.hpp"
+#include "framework/gtk/gtk_backend.hpp"
+#include "framework/gtk/window_state_keeper.hpp"
+
+namespace qlm::fw::gtk {
+namespace {
+
+constexpr std::size_t kIconBytes = 16 * 16 * 4;
+
+void set_icon(GtkWindow* window, const std::vector<std::uint8_t>& rgba) {
+  if (rgba.size() != kIconBytes) return;
+  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
+  GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 16, 16, 16 * 4);
+  g_bytes_unref(bytes);
+  if (!icon) return;
+  gtk_window_set_icon(window, icon);
+  g_object_unref(icon);
+}
+
+}  // namespace
+
+WebWindow::WebWindow(App& app, GtkBackend& backend, WindowDecl decl)
+    : app_(app), backend_(backend), decl_(std::move(decl)) {
+  state_.label = decl_.label;
+  state_.width = decl_.width;
+  state_.height = decl_.height;
+}
+
+WebWindow::~WebWindow() {
+  // GTK is touched on the main thread only; a window released elsewhere late is left to the
+  // process's end.
+  if (!window_ || !backend_.on_main_thread()) return;
+  // The application is going away: the window goes without reporting to it.
+  g_signal_handlers_disconnect_by_data(window_, this);
+  if (view_) g_signal_handlers_disconnect_by_data(view_, this);
+  gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+std::expected<void, std::string> WebWindow::build(WebKitWebContext* context) {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  if (!window_) return std::unexpected("cannot create a GTK window");
+  gtk_window_set_title(window_, decl_.title.c_str());
+  gtk_window_set_default_size(window_, decl_.width, decl_.height);
+  if (decl_.min_width > 0 || decl_.min_height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = decl_.min_width;
+    hints.min_height = decl_.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(window_, decl_.resizable);
+  gtk_window_set_decorated(window_, decl_.decorations);
+  gtk_window_set_deletable(window_, decl_.closable);
+  gtk_window_set_focus_on_map(window_, decl_.focus);
+  if (decl_.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  set_icon(window_, app_.context().default_icon_rgba);
+
+  // The bridge goes into the application's own pages only, before any of their scripts.
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string allow = std::string(kPageOrigin) + "/*";
+  const char* allow_list[] = {allow.c_str(), nullptr};
+  WebKitUserScript* bridge =
+      webkit_user_script_new(bridge_script(decl_.label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content, bridge);
+  webkit_user_script_unref(bridge);
+  view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_developer_extras(settings, decl_.devtools);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  connect_signals();
+  keeper_ = WindowStateKeeper::for_window(app_, decl_.label);
+  const bool visible = keeper_ ? keeper_->restore(window_, decl_) : decl_.visible;
+  webkit_web_view_load_uri(view_, (std::string(kPageOrigin) + "/" + decl_.page).c_str());
+  gtk_widget_show(GTK_WIDGET(view_));
+  if (visible) gtk_widget_show(GTK_WIDGET(window_));
+  refresh_state();
+  return {};
+}
+
+void WebWindow::connect_signals() {
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&WebWindow::on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(&WebWindow::on_configure), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(&WebWindow::on_window_state), this);
+  g_signal_connect(window_, "notify::is-active", G_CALLBACK(&WebWindow::on_active), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(&WebWindow::on_press), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
+}
+
+void WebWindow::save_state() {
+  if (keeper_ && window_ && !close_reported_) keeper_->save_now(window_, fullscreen_);
+}
+
+void WebWindow::run_script(const std::string& script) {
+  if (!view_) return;
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebWindow::refresh_state() {
+  if (!window_) return;
+  int w = 0, h = 0;
+  gtk_window_get_size(window_, &w, &h);
+  std::lock_guard lock(state_mutex_);
+  state_.width = w;
+  state_.height = h;
+  state_.maximized = gtk_window_is_maximized(window_);
+  state_.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
+  state_.focused = gtk_window_is_active(window_);
+  state_.zoom = view_ ? webkit_web_view_get_zoom_level(view_) : state_.zoom;
+}
+
+WindowState WebWindow::state() const {
+  std::lock_guard lock(state_mutex_);
+  return state_;
+}
+
+WindowResult WebWindow::on_main(std::function<WindowResult(WebWindow&)> fn) {
+  auto self = shared_from_this();
+  return backend_.call_on_main<void>([self, fn = std::move(fn)]() -> WindowResult {
+    if (self->gone_ || !self->window_) return std::unexpected("the window is gone");
+    auto done = fn(*self);
+    self->refresh_state();
+    return done;
+  });
+}
+
+WindowResult WebWindow::show() {
+  return on_main([](WebWindow& w) -> WindowResult {
+    gtk_widget_show(GTK_WIDGET(w.window_));
+    return {};
+  });
+}
+
+WindowResult WebWindow::focus() {
+  return on_main([](WebWindow& w) -> WindowResult {
+    gtk_window_present(w.window_);
+    return {};
+  });
+}
+
+WindowResult WebWindow::minimize() {
+  return on_main([](WebWindow& w) -> WindowResult {
+    gtk_window_iconify(w.window_);
+    return {};
+  });
+}
+
+WindowResult WebWindow::unminimize() {
+  return on_main([](WebWindow& w) -> WindowResult {
+    gtk_window_deiconify(w.window_);
+    return {};
+  });
+}
+
+WindowResult WebWindow::maximize() {
+  return on_main([](WebWindow& w) -> WindowResult {
+    gtk_window_maximize(w.window_);
+    return {};
+  });
+}
+
+WindowResult WebWindow::unmaximize() {
+  return on_main([](WebWindow& w) -> WindowResult {
+    gtk_window_unmaximize(w.window_);
+    return {};
+  });
+}
+
+WindowResult WebWindow::set_zoom(double scale) {
+  return on_main([scale](WebWindow& w) -> WindowResult {
+    webkit_web_view_set_zoom_level(w.view_, scale);
+    return {};
+  });
+}
+
+WindowResult WebWindow::start_dragging() {
+  return on_main([](WebWindow& w) -> WindowResult {
+    // A system move starts from the press that began it, as a title bar's would.
+    if (!w.last_press_) return std::unexpected("no pointer press to start a move from");
+    gtk_window_begin_move_drag(w.window_, w.last_press_->button, w.last_press_->root_x, w.last_press_->root_y,
+                               w.last_press_->time);
+    return {};
+  });
+}
+
+WindowResult WebWindow::close() {
+  return on_main([](WebWindow& w) -> WindowResult {
+    if (!w.close_reported_) {
+      w.close_reported_ = true;
+      w.app_.window_close_requested(w.decl_.label);
+      if (w.keeper_) w.keeper_->save_now(w.window_, w.fullscreen_);
+    }
+    gtk_widget_destroy(GTK_WIDGET(w.window_));
+    return {};
+  });
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* w = static_cast<WebWindow*>(self);
+  if (!w->decl_.closable) return TRUE;
+  if (!w->close_reported_) {
+    w->close_reported_ = true;
+    w->app_.window_close_requested(w->decl_.label);
+    if (w->keeper_) w->keeper_->save_now(w->window_, w->fullscreen_);
+  }
+  return FALSE;
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer self) { static_cast<WebWindow*>(self)->destroyed(); }
+
+void WebWindow::destroyed() {
+  // The application and the backend drop their references below; this one keeps the object alive
+  // until the handler returns.
+  auto keep = shared_from_this();
+  gone_ = true;
+  keeper_.reset();
+  window_ = nullptr;
+  view_ = nullptr;
+  {
+    std::lock_guard lock(state_mutex_);
+    state_.visible = false;
+    state_.focused = false;
+  }
+  backend_.forget(decl_.label);
+  app_.window_destroyed(decl_.label);
+}
+
+gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
+  auto* w = static_cast<WebWindow*>(self);
+  w->refresh_state();
+  const auto now = w->state();
+  if (w->keeper_) w->keeper_->observe(w->window_, w->fullscreen_);
+  if (now.width != w->last_width_ || now.height != w->last_height_) {
+    w->last_width_ = now.width;
+    w->last_height_ = now.height;
+    w->app_.emit_to(w->decl_.label, kWindowResizedEvent, Json{{"width", now.width}, {"height", now.height}});
+  }
+  return FALSE;
+}
+
+gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  auto* w = static_cast<WebWindow*>(self);
+  w->refresh_state();
+  {
+    std::lock_guard lock(w->state_mutex_);
+    w->state_.minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  }
+  w->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  if (w->keeper_) w->keeper_->observe(w->window_, w->fullscreen_);
+  return FALSE;
+}
+
+void WebWindow::on_active(GObject*, GParamSpec*, gpointer self) {
+  static_cast<WebWindow*>(self)->refresh_state();
+}
+
+gboolean WebWindow::on_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto* w = static_cast<WebWindow*>(self);
+  w->last_press_ = Press{static_cast<int>(event->button), static_cast<int>(event->x_root),
+                         static_cast<int>(event->y_root), event->time};
+  return FALSE;  // the page still gets the press
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self) {
+  auto* w = static_cast<WebWindow*>(self);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string_view target = uri ? uri : "";
+  // The web view stays on the application's own pages; a page elsewhere could not call commands
+  // anyway, but it would stand where the player expects the launcher.
+  bool own = target.starts_with(std::string(kPageOrigin) + "/") || target == "about:blank";
+  for (const auto& [scheme, handler] : w->app_.schemes()) {
+    if (target.starts_with(scheme + "://")) own = true;
+  }
+  if (own) return FALSE;
+  w->app_.log("window " + w->decl_.label + ": navigation away from the application refused");
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+}  // namespace qlm::fw::gtk

@@ -1,0 +1,20 @@
+#pragma once
+// Opens an address with the desktop's handler (`xdg-open`), started directly with the address as
+// its one argument: no shell ever sees it.
+#include <sys/types.h>
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace qlm::platform {
+
+// Starts the handler and waits for it to finish; an error when it cannot start or fails.
+std::expected<void, std::string> open_with_system_handler(std::string_view url);
+
+// The two halves, for callers that must not wait (a window's main thread): start, then wait
+// elsewhere.
+std::expected<pid_t, std::string> start_system_handler(std::string_view url);
+std::expected<void, std::string> wait_system_handler(pid_t pid);
+
+}  // namespace qlm::platform

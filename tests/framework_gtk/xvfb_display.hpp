@@ -1,0 +1,75 @@
+#pragma once
+// One Xvfb display for the whole test process, started on first use and stopped at exit. The
+// web view's sandbox cannot run as root here, so the tests (and only they) switch it off.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+extern char** environ;
+
+namespace qlm::test {
+
+inline pid_t& xvfb_pid() {
+  static pid_t pid = 0;
+  return pid;
+}
+
+inline void stop_xvfb() {
+  if (xvfb_pid() > 0) {
+    ::kill(xvfb_pid(), SIGTERM);
+    ::waitpid(xvfb_pid(), nullptr, 0);
+    xvfb_pid() = 0;
+  }
+}
+
+// Starts Xvfb on a free display number and points DISPLAY at it; false when it cannot start.
+inline bool ensure_display() {
+  static const bool ok = [] {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return false;
+    // Both ends above 3, so handing the write end to the child as fd 3 cannot clobber either.
+    int fds[2] = {::fcntl(pipe_fds[0], F_DUPFD_CLOEXEC, 10), ::fcntl(pipe_fds[1], F_DUPFD, 10)};
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    std::string prog = QLM_XVFB;
+    char a1[] = "-displayfd", a2[] = "3", a3[] = "-screen", a4[] = "0", a5[] = "1600x1000x24",
+         a6[] = "-nolisten", a7[] = "tcp";
+    char* argv[] = {prog.data(), a1, a2, a3, a4, a5, a6, a7, nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+      ::close(fds[0]);
+      return false;
+    }
+    xvfb_pid() = pid;
+    std::atexit(stop_xvfb);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) return false;
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+    ::setenv("GDK_BACKEND", "x11", 1);
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    // No session bus is started on the X display: one tied to it would end with the display.
+    if (!::getenv("DBUS_SESSION_BUS_ADDRESS")) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    return true;
+  }();
+  return ok;
+}
+
+}  // namespace qlm::test
