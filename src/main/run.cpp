@@ -7,6 +7,11 @@
 #include <memory>
 #include <optional>
 
+#include "app/app_data_dir.hpp"
+#include "app/exit_sequence.hpp"
+#include "app/install_lock.hpp"
+#include "app/second_instance.hpp"
+#include "app/setup_app.hpp"
 #include "commands/command_table.hpp"
 #include "framework/app.hpp"
 #include "framework/dispatcher.hpp"
@@ -69,30 +74,33 @@ std::optional<fw::AppContext> build_context() {
   return context;
 }
 
-std::expected<void, std::string> setup_app(fw::App& app) {
+std::expected<void, std::string> setup_launcher(fw::App& app, const app::SetupPlan& plan) {
   app.set_log_sink([](std::string_view line) { std::cerr << "[launcher] " << line << "\n"; });
-  const fw::WindowDecl* decl = app.context().window_decl("main");
-  auto main = app.create_window(*decl);
-  if (!main) return std::unexpected("cannot create the main window: " + main.error());
-  return {};
+  return app::setup_app(app, plan);
 }
 
 }  // namespace
 
-void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher) {
-  builder.plugin(std::make_unique<fw::SingleInstancePlugin>([](fw::App&, std::vector<std::string>, std::string) {}))
+void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher,
+                       std::vector<std::string> args) {
+  std::string channel;
+  if (!args.empty()) channel = app::instance_channel_path(app::kApplicationIdentifier).string();
+  auto plan = std::make_shared<app::SetupPlan>(
+      app::default_setup_plan(args.empty() ? std::vector<std::string>{} : std::vector<std::string>(args.begin() + 1, args.end())));
+  builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel), std::move(args)))
       .plugin(std::make_unique<fw::OpenerPlugin>())
       .plugin(std::make_unique<fw::DialogPlugin>())
       .plugin(std::make_unique<fw::WindowStatePlugin>(std::set<std::string>{"confirm", "card"}))
       .plugin(std::make_unique<fw::UpdaterPlugin>())
-      .setup([](fw::App& app) { return setup_app(app); })
+      .setup([plan](fw::App& app) { return setup_launcher(app, *plan); })
       .register_uri_scheme("qlmcard", [](fw::App&, std::string_view) { return std::optional<fw::AssetResponse>(); })
       .invoke_handler([dispatcher](fw::Invocation inv) { return dispatcher->dispatch(std::move(inv)); });
 }
 
-int run(int, char**) {
+int run(int argc, char** argv) {
   fw::Builder builder;
-  configure_builder(builder, std::make_shared<fw::Dispatcher>(commands::command_table()));
+  configure_builder(builder, std::make_shared<fw::Dispatcher>(commands::command_table()),
+                    std::vector<std::string>(argv, argv + argc));
 
   auto context = build_context();
   if (!context) {
@@ -109,7 +117,7 @@ int run(int, char**) {
     std::cerr << "[launcher] the application cannot be built: " << app.error() << "\n";
     return 101;
   }
-  return (*app)->run([](fw::App&, fw::RunEvent&) {});
+  return (*app)->run(&app::on_run_event);
 }
 
 }  // namespace qlm::main

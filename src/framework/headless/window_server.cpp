@@ -68,6 +68,8 @@ std::expected<void, std::string> WindowServer::start(int port) {
     pthread_setname_np(pthread_self(), ("qlm-host-" + decl_.label).substr(0, 15).c_str());
     server_.listen_after_bind();
   });
+  // A stop before the listener runs would be lost and leave the thread listening forever.
+  for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return {};
 }
 
