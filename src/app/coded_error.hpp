@@ -3,6 +3,7 @@
 // object of details that are safe to show. The one formatter every subsystem uses.
 #include <cerrno>
 #include <concepts>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -34,7 +35,8 @@ std::string format_coded_error(std::string_view code, const Details& details = {
 void log_core_error(std::string_view code, std::string_view detail);
 
 // The display text of an underlying error: text as itself, an error number as its digits,
-// an error_code as the system's message with "(os error N)", anything with message() by it.
+// an error_code as the system's message with "(os error N)", anything else by its message()
+// (or message member, or what()).
 inline std::string error_display_text(std::string_view text) { return std::string(text); }
 inline std::string error_display_text(const std::string& text) { return text; }
 inline std::string error_display_text(const char* text) { return text; }
@@ -46,6 +48,19 @@ template <typename E>
     } && (!std::same_as<E, std::error_code>)
 std::string error_display_text(const E& e) {
     return std::string(e.message());
+}
+
+template <typename E>
+    requires std::derived_from<E, std::exception>
+std::string error_display_text(const E& e) {
+    return e.what();
+}
+template <typename E>
+    requires requires(const E& e) {
+        { e.message } -> std::convertible_to<std::string>;
+    }
+std::string error_display_text(const E& e) {
+    return std::string(e.message);
 }
 
 // Logs the underlying error's text and answers the filtered coded error text.

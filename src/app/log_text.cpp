@@ -99,6 +99,14 @@ std::string sanitize_log_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
+        // Printable ASCII, the common case, is copied as a run.
+        std::size_t run = pos;
+        while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F) ++run;
+        if (run > pos) {
+            out.append(text, pos, run - pos);
+            pos = run;
+            continue;
+        }
         std::size_t len;
         const char32_t cp = utf8::decode(text, pos, len);
         if (cp == utf8::kInvalid) {

@@ -71,7 +71,9 @@ void append_log_file(std::string_view file_name, std::string_view text, bool rot
     std::filesystem::create_directories(*folder, ec);
     if (ec) return;
     const std::filesystem::path path = *folder / std::filesystem::path(std::string(file_name));
-    std::string line = "[" + now_timestamp() + "] ";
+    std::string line = "[";
+    line.append(now_timestamp());
+    line.append("] ");
     line.append(text);
     line.push_back('\n');
 

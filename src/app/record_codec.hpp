@@ -17,7 +17,8 @@
 //
 // Field rules: `field` is required, except that a std::optional member is "or null" (always
 // written, null when absent; a missing key reads as none). `omitted` (std::optional member) is left
-// out when absent. `defaulted` is always written and reads as the member's default when missing.
+// out when absent. `defaulted` is always written and reads as the member's default when missing;
+// `omitted_when_default` is left out when equal to the default and reads as it when missing.
 // Enumerations: specialise EnumForm with `spellings` (strings in value order, enum values 0..n-1).
 //
 // Reading refuses: a missing field, a duplicate field, a value of the wrong type (the record named
@@ -51,10 +52,11 @@ struct RecordForm;  // specialised per record
 template <typename E>
 struct EnumForm;  // specialised per enumeration: static constexpr std::array<std::string_view, N> spellings
 
-enum class Presence { required, or_null, omitted, defaulted };
+enum class Presence { required, or_null, omitted, defaulted, omitted_when_default };
 
-template <typename R, typename M>
+template <typename R, typename M, bool SkipDefault = false>
 struct Field {
+    static constexpr bool skips_default = SkipDefault;
     std::string_view key;
     M R::*member;
     Presence presence;
@@ -83,6 +85,12 @@ constexpr Field<R, M> omitted(std::string_view key, M R::*member) {
 template <typename R, typename M>
 constexpr Field<R, M> defaulted(std::string_view key, M R::*member) {
     return {key, member, Presence::defaulted};
+}
+// Left out when it equals the member's default value (a status of 0, say); reads as that default.
+template <typename R, typename M>
+    requires std::equality_comparable<M>
+constexpr Field<R, M, true> omitted_when_default(std::string_view key, M R::*member) {
+    return {key, member, Presence::omitted_when_default};
 }
 
 template <typename T>
@@ -152,7 +160,8 @@ bool decode_record(const JsonNode& n, R& out, std::string& err) {
                 ((ok = ok && [&] {
                       const std::size_t i = index++;
                       if (i < n.items.size()) return decode(n.items[i], out.*(f.member), err);
-                      if (f.presence == Presence::defaulted || f.presence == Presence::omitted) {
+                      if (f.presence == Presence::defaulted || f.presence == Presence::omitted ||
+                          f.presence == Presence::omitted_when_default) {
                           out.*(f.member) = {};
                           return true;
                       }
@@ -348,8 +357,11 @@ nlohmann::ordered_json encode(const V& v, std::string& err) {
             [&](const auto&... f) {
                 (([&] {
                      const auto& m = v.*(f.member);
-                     if constexpr (is_optional<std::remove_cvref_t<decltype(m)>>::value)
+                     using M = std::remove_cvref_t<decltype(m)>;
+                     if constexpr (is_optional<M>::value)
                          if (f.presence == Presence::omitted && !m) return;
+                     if constexpr (std::remove_cvref_t<decltype(f)>::skips_default)
+                         if (m == M{}) return;
                      obj[std::string(f.key)] = encode(m, err);
                  }()),
                  ...);
@@ -361,6 +373,37 @@ nlohmann::ordered_json encode(const V& v, std::string& err) {
 
 std::expected<std::string, RecordError> dump(const nlohmann::ordered_json& j, Layout layout);
 
+template <typename Json>
+JsonNode from_dom(const Json& j) {
+    JsonNode n;
+    if (j.is_boolean()) {
+        n.kind = Kind::boolean;
+        n.boolean = j.template get<bool>();
+    } else if (j.is_number_unsigned()) {
+        n.kind = Kind::unsigned_int;
+        n.unsigned_int = j.template get<std::uint64_t>();
+    } else if (j.is_number_integer()) {
+        const auto v = j.template get<std::int64_t>();
+        n.kind = v < 0 ? Kind::negative : Kind::unsigned_int;
+        n.negative = v;
+        n.unsigned_int = v < 0 ? 0 : static_cast<std::uint64_t>(v);
+    } else if (j.is_number_float()) {
+        n.kind = Kind::floating;
+        n.floating = j.template get<double>();
+        n.text = j.dump();
+    } else if (j.is_string()) {
+        n.kind = Kind::string;
+        n.text = j.template get<std::string>();
+    } else if (j.is_array()) {
+        n.kind = Kind::array;
+        for (const auto& item : j) n.items.push_back(from_dom(item));
+    } else if (j.is_object()) {
+        n.kind = Kind::object;
+        for (auto it = j.begin(); it != j.end(); ++it) n.members.emplace_back(it.key(), from_dom(it.value()));
+    }
+    return n;
+}
+
 }  // namespace codec_detail
 
 // Reads a value (a record, or any supported type such as a vector of records) from JSON text.
@@ -371,6 +414,17 @@ std::expected<T, RecordError> decode_json(std::string_view text) {
     T out{};
     std::string err;
     if (!codec_detail::decode(*tree, out, err)) return std::unexpected(RecordError{std::move(err)});
+    return out;
+}
+
+// Reads a value from an already parsed document (a command's arguments, say). Prefer the text form
+// where there is one: a parsed document has already folded duplicate keys.
+template <typename T, typename Json>
+    requires requires(const Json& j) { j.is_discarded(); }
+std::expected<T, RecordError> decode_json_value(const Json& value) {
+    T out{};
+    std::string err;
+    if (!codec_detail::decode(codec_detail::from_dom(value), out, err)) return std::unexpected(RecordError{std::move(err)});
     return out;
 }
 

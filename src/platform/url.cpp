@@ -355,7 +355,10 @@ std::string parse_path(std::string_view s) {
         start = end + 1;
     }
     std::string out;
-    for (const auto& seg : segments) out += "/" + seg;
+    for (const auto& seg : segments) {
+        out.push_back('/');
+        out.append(seg);
+    }
     return out;
 }
 
@@ -422,7 +425,7 @@ std::optional<Url> parse_url(std::string_view raw) {
         } else {
             parse_tail(rest, url);
         }
-        if (url.path.empty()) url.path = "/";
+        if (url.path.empty()) url.path.push_back('/');
         return url;
     }
 
@@ -470,7 +473,7 @@ std::optional<Url> parse_url(std::string_view raw) {
         }
     }
     parse_tail(tail, url);
-    if (url.path.empty()) url.path = "/";
+    if (url.path.empty()) url.path.push_back('/');
     return url;
 }
 
@@ -478,14 +481,26 @@ std::string Url::href() const {
     std::string out = scheme + "://";
     if (!username.empty() || !password.empty()) {
         out += username;
-        if (!password.empty()) out += ":" + password;
+        if (!password.empty()) {
+            out.push_back(':');
+            out.append(password);
+        }
         out += "@";
     }
     out += host;
-    if (port) out += ":" + std::to_string(*port);
+    if (port) {
+        out.push_back(':');
+        out.append(std::to_string(*port));
+    }
     out += path;
-    if (query) out += "?" + *query;
-    if (fragment) out += "#" + *fragment;
+    if (query) {
+        out.push_back('?');
+        out.append(*query);
+    }
+    if (fragment) {
+        out.push_back('#');
+        out.append(*fragment);
+    }
     return out;
 }
 

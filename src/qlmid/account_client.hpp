@@ -20,77 +20,79 @@ namespace qlm::qlmid {
 // behind the locks or in the `restarting` flag. Lock order: refresh_lock, device_lock,
 // session_lock. session_lock is never held across the network or the credential store.
 class AccountClient {
-public:
-    AccountClient(std::string base_address, std::shared_ptr<AccountTransport> transport,
-                  std::shared_ptr<SavedSessionStore> store);
+ public:
+  AccountClient(std::string base_address, std::shared_ptr<AccountTransport> transport,
+                std::shared_ptr<SavedSessionStore> store);
 
-    [[nodiscard]] const std::string& base_address() const noexcept { return base_address_; }
-    [[nodiscard]] const std::optional<std::string>& redirect_base() const noexcept { return redirect_base_; }
-    [[nodiscard]] bool local_service() const noexcept { return local_service_; }
-    [[nodiscard]] AccountTransport& transport() const noexcept { return *transport_; }
-    [[nodiscard]] SavedSessionStore& store() const noexcept { return *store_; }
+  [[nodiscard]] const std::string& base_address() const noexcept { return base_address_; }
+  [[nodiscard]] const std::optional<std::string>& redirect_base() const noexcept { return redirect_base_; }
+  [[nodiscard]] bool local_service() const noexcept { return local_service_; }
+  [[nodiscard]] AccountTransport& transport() const noexcept { return *transport_; }
+  [[nodiscard]] SavedSessionStore& store() const noexcept { return *store_; }
 
-    // --- session readers and writers ---
-    // Replaces the stored record only while the signed-in account id is still `started_for`
-    // (the id read before the call that fetched the record); otherwise "CLIENT_NO_SESSION".
-    AccountResult<AccountView> store_account(const std::optional<std::string>& started_for, Account account);
-    std::optional<AccountView> current_account();
-    std::optional<std::string> current_account_id();
-    bool has_consent_outdated_restriction();
-    std::optional<std::string> pending_email();
-    void cancel_pending_verification();
-    AccountResult<std::pair<platform::SecretText, std::string>> current_link_confirmation();
+  // --- session readers and writers ---
+  // Replaces the stored record only while the signed-in account id is still `started_for`
+  // (the id read before the call that fetched the record); otherwise "CLIENT_NO_SESSION".
+  AccountResult<AccountView> store_account(const std::optional<std::string>& started_for, Account account);
+  std::optional<AccountView> current_account();
+  std::optional<std::string> current_account_id();
+  bool has_consent_outdated_restriction();
+  std::optional<std::string> pending_email();
+  void cancel_pending_verification();
+  AccountResult<std::pair<platform::SecretText, std::string>> current_link_confirmation();
 
-    // --- device identity ---
-    CachedDeviceId device_id();
-    nlohmann::json device_info();
-    // Device-token list updates, serialised with each other and with the id's creation.
-    bool remember_device_token(std::string_view email, const platform::SecretText& token);
-    void forget_device_token(std::string_view email);
-    std::optional<platform::SecretText> device_token_for_email(std::string_view email);
-    std::optional<platform::SecretText> unique_device_token_match(std::string_view masked);
+  // --- device identity ---
+  CachedDeviceId device_id();
+  nlohmann::json device_info();
+  // Device-token list updates, serialised with each other and with the id's creation.
+  bool remember_device_token(std::string_view email, const platform::SecretText& token);
+  void forget_device_token(std::string_view email);
+  std::optional<platform::SecretText> device_token_for_email(std::string_view email);
+  std::optional<platform::SecretText> unique_device_token_match(std::string_view masked);
 
-    // --- session life cycle ---
-    AccountResult<AccountResponse> send_authorized(const AccountRequest& request);
-    AccountResult<platform::SecretText> ensure_access_token();
-    AccountResult<AccountView> adopt_session(const SessionResponse& session, bool revoke_previous);
-    AccountResult<AccountView> adopt_new_session(const SessionResponse& session);
-    AccountResult<AccountView> refresh_session();
-    AccountResult<std::optional<AccountView>> restore_session();
-    AccountResult<std::optional<platform::SecretText>> load_refresh_token();
-    void clear_local_session();
-    void logout();
-    void logout_remote(const platform::SecretText& refresh_token);
-    AccountResult<void> logout_all();
-    void forget_account_device_token();
+  // --- session life cycle ---
+  AccountResult<AccountResponse> send_authorized(const AccountRequest& request);
+  AccountResult<platform::SecretText> ensure_access_token();
+  AccountResult<AccountView> adopt_session(const SessionResponse& session, bool revoke_previous);
+  AccountResult<AccountView> adopt_new_session(const SessionResponse& session);
+  AccountResult<AccountView> refresh_session();
+  AccountResult<std::optional<AccountView>> restore_session();
+  AccountResult<std::optional<platform::SecretText>> load_refresh_token();
+  void clear_local_session();
+  void logout();
+  void logout_remote(const platform::SecretText& refresh_token);
+  AccountResult<void> logout_all();
+  void forget_account_device_token();
 
-    // --- hand-over to the installer ---
-    // Raises (or lowers) the flag; raising then waits until no refresh is in flight.
-    void begin_restart();
-    void cancel_restart();
-    [[nodiscard]] bool restarting() const noexcept { return restarting_.load(); }
+  // --- hand-over to the installer ---
+  // Raises (or lowers) the flag; raising then waits until no refresh is in flight.
+  void begin_restart();
+  void cancel_restart();
+  [[nodiscard]] bool restarting() const noexcept { return restarting_.load(); }
 
-private:
-    AccountView view_locked() const;
-    struct TokenForAccount {
-        platform::SecretText token;
-        std::optional<std::string> account_id;
-    };
-    AccountResult<TokenForAccount> token_for_request();
+ private:
+  AccountView view_locked() const;
+  struct TokenForAccount {
+    platform::SecretText token;
+    std::optional<std::string> account_id;
+  };
+  AccountResult<TokenForAccount> token_for_request();
+  // The single-flight refresh: reuses a session adopted since `started_at_generation`.
+  AccountResult<AccountView> refresh_session_after(std::uint64_t started_at_generation);
 
-    const std::string base_address_;
-    std::optional<std::string> redirect_base_;
-    const bool local_service_;
-    const std::shared_ptr<AccountTransport> transport_;
-    const std::shared_ptr<SavedSessionStore> store_;
+  const std::string base_address_;
+  std::optional<std::string> redirect_base_;
+  const bool local_service_;
+  const std::shared_ptr<AccountTransport> transport_;
+  const std::shared_ptr<SavedSessionStore> store_;
 
-    std::mutex refresh_lock_;
-    std::mutex device_lock_;
-    std::mutex session_lock_;
-    SessionState session_;
-    std::mutex throttle_lock_;
-    DisplayNameThrottle display_name_throttle_;
-    std::atomic<bool> restarting_{false};
+  std::mutex refresh_lock_;
+  std::mutex device_lock_;
+  std::mutex session_lock_;
+  SessionState session_;
+  std::mutex throttle_lock_;
+  DisplayNameThrottle display_name_throttle_;
+  std::atomic<bool> restarting_{false};
 };
 
 // Builds the client: the transport through build_launcher_http_client (the unavailable
@@ -100,17 +102,17 @@ std::shared_ptr<AccountClient> new_account_client(std::string base_address,
 
 // The managed account state: a shared handle to the one client, fixed at construction.
 class QlmId {
-public:
-    explicit QlmId(std::shared_ptr<AccountClient> client) : client_(std::move(client)) {}
-    // The process's client: the account base address from the settings, the Secret Service.
-    QlmId();
+ public:
+  explicit QlmId(std::shared_ptr<AccountClient> client) : client_(std::move(client)) {}
+  // The process's client: the account base address from the settings, the Secret Service.
+  QlmId();
 
-    [[nodiscard]] AccountClient& operator*() const noexcept { return *client_; }
-    [[nodiscard]] AccountClient* operator->() const noexcept { return client_.get(); }
-    [[nodiscard]] const std::shared_ptr<AccountClient>& shared() const noexcept { return client_; }
+  [[nodiscard]] AccountClient& operator*() const noexcept { return *client_; }
+  [[nodiscard]] AccountClient* operator->() const noexcept { return client_.get(); }
+  [[nodiscard]] const std::shared_ptr<AccountClient>& shared() const noexcept { return client_; }
 
-private:
-    std::shared_ptr<AccountClient> client_;
+ private:
+  std::shared_ptr<AccountClient> client_;
 };
 
-} // namespace qlm::qlmid
+}  // namespace qlm::qlmid

@@ -11,26 +11,26 @@ namespace qlm::qlmid {
 
 // Details of a service error that the client understands; every field is optional.
 struct AccountErrorDetails {
-    std::optional<std::uint64_t> retry_after; // seconds, 0 to 900
-    std::optional<std::uint32_t> attempts_remaining;
-    std::optional<std::string> until;
-    std::optional<std::string> email_masked;
-    std::optional<std::string> reason;
-    std::optional<std::string> terms_version;
-    std::optional<std::string> privacy_version;
-    std::optional<bool> mfa_required;
-    std::optional<std::string> rule;
+  std::optional<std::uint64_t> retry_after;  // seconds, 0 to 900
+  std::optional<std::uint32_t> attempts_remaining;
+  std::optional<std::string> until;
+  std::optional<std::string> email_masked;
+  std::optional<std::string> reason;
+  std::optional<std::string> terms_version;
+  std::optional<std::string> privacy_version;
+  std::optional<bool> mfa_required;
+  std::optional<std::string> rule;
 
-    [[nodiscard]] bool empty() const noexcept;
-    friend bool operator==(const AccountErrorDetails&, const AccountErrorDetails&) = default;
+  [[nodiscard]] bool empty() const noexcept;
+  friend bool operator==(const AccountErrorDetails&, const AccountErrorDetails&) = default;
 };
 
 // Every failure of the account client: a sanitised service code, "UNKNOWN", or a CLIENT_ code.
 struct AccountError {
-    std::string code;
-    std::optional<std::uint16_t> status;
-    std::optional<AccountErrorDetails> details;
-    friend bool operator==(const AccountError&, const AccountError&) = default;
+  std::string code;
+  std::optional<std::uint16_t> status;
+  std::optional<AccountErrorDetails> details;
+  friend bool operator==(const AccountError&, const AccountError&) = default;
 };
 
 template <class T>
@@ -47,7 +47,7 @@ inline constexpr std::string_view no_flow = "CLIENT_NO_FLOW";
 inline constexpr std::string_view restarting = "CLIENT_RESTARTING";
 inline constexpr std::string_view store = "CLIENT_STORE";
 inline constexpr std::string_view captcha_unavailable = "CLIENT_CAPTCHA_UNAVAILABLE";
-} // namespace client_code
+}  // namespace client_code
 
 inline constexpr std::uint64_t max_retry_after_seconds = 900;
 
@@ -67,4 +67,4 @@ AccountError bad_response_error();
 // {"code", "status" when present, "details" when present} toward the interface.
 nlohmann::ordered_json serialize_account_error(const AccountError& error);
 
-} // namespace qlm::qlmid
+}  // namespace qlm::qlmid

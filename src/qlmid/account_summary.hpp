@@ -12,28 +12,28 @@ namespace qlm::qlmid {
 // What of the account record is handed out: no status, a plain verification channel only,
 // supported identity providers only.
 struct AccountSummary {
-    std::string account_id;
-    std::string email;
-    bool email_verified = false;
-    std::optional<std::string> email_verified_via;
-    std::string display_name;
-    bool display_name_assigned = false;
-    std::optional<std::string> display_name_change_available_at;
-    std::string locale;
-    bool mfa_enabled = false;
-    bool has_password = false;
-    std::optional<std::string> pending_email;
-    std::vector<std::string> identities;
-    std::string created_at;
+  std::string account_id;
+  std::string email;
+  bool email_verified = false;
+  std::optional<std::string> email_verified_via;
+  std::string display_name;
+  bool display_name_assigned = false;
+  std::optional<std::string> display_name_change_available_at;
+  std::string locale;
+  bool mfa_enabled = false;
+  bool has_password = false;
+  std::optional<std::string> pending_email;
+  std::vector<std::string> identities;
+  std::string created_at;
 
-    friend bool operator==(const AccountSummary&, const AccountSummary&) = default;
+  friend bool operator==(const AccountSummary&, const AccountSummary&) = default;
 };
 
 // The summary plus a copy of the session's restrictions, taken at the same moment.
 struct AccountView {
-    AccountSummary account;
-    std::vector<std::string> restrictions;
-    friend bool operator==(const AccountView&, const AccountView&) = default;
+  AccountSummary account;
+  std::vector<std::string> restrictions;
+  friend bool operator==(const AccountView&, const AccountView&) = default;
 };
 
 // Keeps "google" and "discord" entries (exact bytes), in order, repeats included.
@@ -44,4 +44,4 @@ AccountSummary summarize_account(const Account& account);
 // The interface's camelCase form of the summary.
 nlohmann::ordered_json account_summary_json(const AccountSummary& summary);
 
-} // namespace qlm::qlmid
+}  // namespace qlm::qlmid

@@ -17,15 +17,15 @@ inline constexpr std::size_t reply_body_limit = 262'144;
 
 // One HTTP exchange with the account service.
 class AccountTransport {
-public:
-    virtual ~AccountTransport() = default;
-    virtual AccountResult<AccountResponse> send(const AccountRequest& request) const = 0;
+ public:
+  virtual ~AccountTransport() = default;
+  virtual AccountResult<AccountResponse> send(const AccountRequest& request) const = 0;
 };
 
 // The HTTP client of the account client and the base address it serves.
 struct LauncherHttpClient {
-    std::shared_ptr<platform::HttpClient> client;
-    std::string base_address;
+  std::shared_ptr<platform::HttpClient> client;
+  std::string base_address;
 };
 
 // User-Agent, 10 s to connect, 20 s waits, no redirects, https only unless the base address is
@@ -37,22 +37,22 @@ AccountResult<LauncherHttpClient> build_launcher_http_client(std::string_view ba
                                                              platform::HttpClientOptions options);
 
 class HttpAccountTransport final : public AccountTransport {
-public:
-    explicit HttpAccountTransport(LauncherHttpClient client) : client_(std::move(client)) {}
-    AccountResult<AccountResponse> send(const AccountRequest& request) const override;
+ public:
+  explicit HttpAccountTransport(LauncherHttpClient client) : client_(std::move(client)) {}
+  AccountResult<AccountResponse> send(const AccountRequest& request) const override;
 
-private:
-    LauncherHttpClient client_;
+ private:
+  LauncherHttpClient client_;
 };
 
 // Used when the HTTP client cannot be built: every send fails with "CLIENT_INTERNAL".
 class UnavailableAccountTransport final : public AccountTransport {
-public:
-    AccountResult<AccountResponse> send(const AccountRequest& request) const override;
+ public:
+  AccountResult<AccountResponse> send(const AccountRequest& request) const override;
 };
 
 // The Retry-After value as delta seconds: visible ASCII and tabs only, trimmed, an optional
 // "+", then the digits of an unsigned 64-bit number. An HTTP date gives none.
 std::optional<std::uint64_t> parse_retry_after(std::string_view value) noexcept;
 
-} // namespace qlm::qlmid
+}  // namespace qlm::qlmid

@@ -12,13 +12,13 @@
 namespace qlm::qlmid {
 
 struct CachedDeviceId {
-    std::string device_id;
-    bool persisted = false; // read from, or just written to, the credential store
+  std::string device_id;
+  bool persisted = false;  // read from, or just written to, the credential store
 };
 
 struct DeviceTokenEntry {
-    std::string email; // normalised
-    platform::SecretText token;
+  std::string email;  // normalised
+  platform::SecretText token;
 };
 
 inline constexpr std::size_t max_device_tokens = 4;
@@ -46,10 +46,12 @@ std::string normalize_email(std::string_view email);
 // None when the store cannot be read; unreadable or malformed lists are empty.
 std::optional<std::vector<DeviceTokenEntry>> load_device_tokens(SavedSessionStore& store);
 bool save_device_tokens(SavedSessionStore& store, const std::vector<DeviceTokenEntry>& list);
-bool remember_device_token(SavedSessionStore& store, std::string_view email, const platform::SecretText& token);
+bool remember_device_token(SavedSessionStore& store, std::string_view email,
+                           const platform::SecretText& token);
 void forget_device_token(SavedSessionStore& store, std::string_view email);
 std::optional<platform::SecretText> device_token_for_email(SavedSessionStore& store, std::string_view email);
-std::optional<platform::SecretText> unique_device_token_match(SavedSessionStore& store, std::string_view masked);
+std::optional<platform::SecretText> unique_device_token_match(SavedSessionStore& store,
+                                                              std::string_view masked);
 bool matches_masked_email(std::string_view masked, std::string_view stored);
 
-} // namespace qlm::qlmid
+}  // namespace qlm::qlmid

@@ -12,8 +12,8 @@ namespace qlm::qlmid {
 
 // The body of an error reply as the client reads it.
 struct WireError {
-    std::optional<std::string> code;
-    std::optional<nlohmann::json> details; // an object
+  std::optional<std::string> code;
+  std::optional<nlohmann::json> details;  // an object
 };
 
 // None when the body is not one JSON object (or [code, details] array) of that shape.
@@ -22,4 +22,4 @@ std::optional<WireError> read_wire_error(std::string_view body);
 // The error for a reply whose status lies outside 200 to 299. Never fails.
 AccountError map_account_error_response(const AccountResponse& response);
 
-} // namespace qlm::qlmid
+}  // namespace qlm::qlmid

@@ -20,25 +20,26 @@ std::string credential_user_name(SavedSessionKind kind, std::string_view base_ad
 
 // The three secrets kept between runs. Failures are "CLIENT_STORE"; a missing entry is none.
 class SavedSessionStore {
-public:
-    virtual ~SavedSessionStore() = default;
-    virtual AccountResult<std::optional<platform::SecretText>> load(SavedSessionKind kind) = 0;
-    virtual AccountResult<void> save(SavedSessionKind kind, const platform::SecretText& text) = 0;
-    virtual AccountResult<void> clear(SavedSessionKind kind) = 0;
+ public:
+  virtual ~SavedSessionStore() = default;
+  virtual AccountResult<std::optional<platform::SecretText>> load(SavedSessionKind kind) = 0;
+  virtual AccountResult<void> save(SavedSessionKind kind, const platform::SecretText& text) = 0;
+  virtual AccountResult<void> clear(SavedSessionKind kind) = 0;
 };
 
 // Entries of the credential store under service "com.quillmor.launcher", bound to the account
 // service they came from through the user name. No cache and no lock of its own.
 class CredentialSavedSessionStore final : public SavedSessionStore {
-public:
-    CredentialSavedSessionStore(std::string base_address, std::shared_ptr<platform::CredentialStore> credentials);
-    AccountResult<std::optional<platform::SecretText>> load(SavedSessionKind kind) override;
-    AccountResult<void> save(SavedSessionKind kind, const platform::SecretText& text) override;
-    AccountResult<void> clear(SavedSessionKind kind) override;
+ public:
+  CredentialSavedSessionStore(std::string base_address,
+                              std::shared_ptr<platform::CredentialStore> credentials);
+  AccountResult<std::optional<platform::SecretText>> load(SavedSessionKind kind) override;
+  AccountResult<void> save(SavedSessionKind kind, const platform::SecretText& text) override;
+  AccountResult<void> clear(SavedSessionKind kind) override;
 
-private:
-    std::string base_address_;
-    std::shared_ptr<platform::CredentialStore> credentials_;
+ private:
+  std::string base_address_;
+  std::shared_ptr<platform::CredentialStore> credentials_;
 };
 
-} // namespace qlm::qlmid
+}  // namespace qlm::qlmid

@@ -13,13 +13,13 @@ namespace qlm::qlmid {
 
 // The session record the service answers to a refresh and to the sign-in completions.
 struct SessionResponse {
-    platform::SecretText access_token;
-    std::uint64_t expires_in = 0;
-    platform::SecretText refresh_token;
-    std::optional<platform::SecretText> device_token;
-    Account account;
-    bool restricted = false;
-    std::vector<std::string> restrictions;
+  platform::SecretText access_token;
+  std::uint64_t expires_in = 0;
+  platform::SecretText refresh_token;
+  std::optional<platform::SecretText> device_token;
+  Account account;
+  bool restricted = false;
+  std::vector<std::string> restrictions;
 };
 
 // An object of the record (unknown keys skipped, a field twice refused) or the array of its
@@ -30,4 +30,4 @@ std::optional<SessionResponse> decode_session_value(const nlohmann::json& value)
 // copy of the body is wiped.
 AccountResult<SessionResponse> decode_session_response(const AccountResponse& response);
 
-} // namespace qlm::qlmid
+}  // namespace qlm::qlmid

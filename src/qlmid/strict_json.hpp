@@ -15,4 +15,4 @@ std::optional<nlohmann::json> parse_reply_json(std::string_view text);
 // The member `key` of an object: none when absent; a discarded value when duplicated.
 const nlohmann::json* find_member(const nlohmann::json& object, std::string_view key);
 
-} // namespace qlm::qlmid
+}  // namespace qlm::qlmid

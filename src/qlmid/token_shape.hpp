@@ -13,11 +13,11 @@ inline constexpr std::string_view mfa_challenge = "qlmm_";
 inline constexpr std::string_view launch_ticket = "qlmt_";
 inline constexpr std::string_view oauth_code = "qlmo_";
 inline constexpr std::string_view link_confirmation = "qlml_";
-} // namespace token_prefix
+}  // namespace token_prefix
 
 inline constexpr std::size_t token_body_length = 43;
 
 // The prefix byte for byte, then exactly 43 of [A-Za-z0-9_-]. Nothing is decoded.
 bool is_prefixed_token(std::string_view token, std::string_view prefix) noexcept;
 
-} // namespace qlm::qlmid
+}  // namespace qlm::qlmid

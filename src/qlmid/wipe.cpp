@@ -7,13 +7,13 @@ namespace qlm::qlmid {
 void wipe_text(std::string& text) noexcept { platform::wipe_string(text); }
 
 void wipe_json_value(nlohmann::json& value) noexcept {
-    if (value.is_string()) {
-        wipe_text(value.get_ref<std::string&>());
-    } else if (value.is_array() || value.is_object()) {
-        for (auto& element : value) {
-            wipe_json_value(element);
-        }
+  if (value.is_string()) {
+    wipe_text(value.get_ref<std::string&>());
+  } else if (value.is_array() || value.is_object()) {
+    for (auto& element : value) {
+      wipe_json_value(element);
     }
+  }
 }
 
-} // namespace qlm::qlmid
+}  // namespace qlm::qlmid

@@ -11,4 +11,4 @@ void wipe_text(std::string& text) noexcept;
 // Wipes every string inside the value (object keys are kept); other values are left as they are.
 void wipe_json_value(nlohmann::json& value) noexcept;
 
-} // namespace qlm::qlmid
+}  // namespace qlm::qlmid

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "support/temp_folder.hpp"
 #include "test_session_sink.hpp"
 
@@ -115,6 +117,13 @@ TEST_F(CoreErrorLogTest, UnderlyingErrorReachesLogOnly) {
     };
     EXPECT_EQ(core_error_with_detail("CORE_AUTH_STORE", {}, StoreError{}), "CORE_AUTH_STORE");
     EXPECT_EQ(core_error_with_detail("CORE_N", {}, 42), "CORE_N");
+    EXPECT_EQ(core_error_with_detail("CORE_J", {}, std::runtime_error("reader: bad byte")), "CORE_J");
+    struct WithMember {
+        std::string message = "member text";
+    };
+    EXPECT_EQ(core_error_with_detail("CORE_M", {}, WithMember{}), "CORE_M");
+    EXPECT_NE(main_log().find("core error CORE_J: \"reader: bad byte\""), std::string::npos);
+    EXPECT_NE(main_log().find("core error CORE_M: \"member text\""), std::string::npos);
     EXPECT_NE(main_log().find("core error CORE_AUTH_STORE: \"keyring locked\""), std::string::npos);
     EXPECT_NE(main_log().find("core error CORE_N: \"42\""), std::string::npos);
 }

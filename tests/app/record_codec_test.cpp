@@ -164,6 +164,27 @@ TEST(RecordCodec, UnrepresentableValuesFailToWrite) {
     EXPECT_FALSE(encode_json(Staged{1, "bad\xFF", 2, "d"}).has_value());
 }
 
+TEST(RecordCodec, ZeroStatusLeftOutAndFreeFormDetailsKept) {
+    EXPECT_EQ(*encode_json(test::ServiceError{"CLIENT_INTERNAL", 0, std::nullopt}), R"({"code":"CLIENT_INTERNAL"})");
+    auto details = nlohmann::ordered_json::parse(R"({"retryAfter":30,"reason":"x"})");
+    const test::ServiceError e{"AUTH_RATE_LIMITED", 429, details};
+    const auto text = encode_json(e);
+    EXPECT_EQ(*text, R"({"code":"AUTH_RATE_LIMITED","status":429,"details":{"retryAfter":30,"reason":"x"}})");
+    EXPECT_EQ(*decode_json<test::ServiceError>(*text), e);
+    EXPECT_EQ(decode_json<test::ServiceError>(R"({"code":"X"})")->status, 0);
+}
+
+TEST(RecordCodec, ReadsFromParsedDocuments) {
+    const auto args = nlohmann::json::parse(R"({"version":1,"channel":"s","sequence":2,"contentDigest":"d"})");
+    auto r = decode_json_value<Staged>(args);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(*r, (Staged{1, "s", 2, "d"}));
+    EXPECT_EQ(decode_json_value<Staged>(nlohmann::json::parse(R"({"version":-3})")).error().message,
+              "invalid value: integer `-3`, expected u32");
+    EXPECT_EQ(decode_json_value<Staged>(nlohmann::json::parse(R"({"version":2.5})")).error().message,
+              "invalid type: floating point `2.5`, expected u32");
+}
+
 TEST(RecordFiles, StoreCarriesRecords) {
     test::TempFolder tmp;
     JsonFileStore store(tmp.path() / "updates");

@@ -132,3 +132,21 @@ struct qlm::app::RecordForm<qlm::test::WirePackage> {
     static constexpr auto fields =
         std::tuple{field("package_id", &R::package_id), field("credits", &R::credits), field("amount", &R::amount)};
 };
+
+namespace qlm::test {
+struct ServiceError {
+    std::string code;
+    std::uint16_t status = 0;
+    std::optional<nlohmann::ordered_json> details;
+    friend bool operator==(const ServiceError&, const ServiceError&) = default;
+};
+}  // namespace qlm::test
+
+template <>
+struct qlm::app::RecordForm<qlm::test::ServiceError> {
+    using R = qlm::test::ServiceError;
+    static constexpr std::string_view name = "ErrorBody";
+    static constexpr bool strict = false;
+    static constexpr auto fields = std::tuple{field("code", &R::code), omitted_when_default("status", &R::status),
+                                              omitted("details", &R::details)};
+};

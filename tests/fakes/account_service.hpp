@@ -24,40 +24,42 @@ std::string random_service_token(const std::string& prefix);
 //   GET  /v1/me               bearer                        -> the account record
 // A bad or expired bearer is answered 401 AUTH_UNAUTHORIZED.
 class AccountServiceFake : public FakeService {
-public:
-    explicit AccountServiceFake(Scheme scheme = Scheme::Https);
+ public:
+  explicit AccountServiceFake(Scheme scheme = Scheme::Https);
+  ~AccountServiceFake() override { stop(); }
 
-    // An account record with the given id; its e-mail is id + "@example.test".
-    static nlohmann::json account_record(const std::string& account_id);
+  // An account record with the given id; its e-mail is id + "@example.test".
+  static nlohmann::json account_record(const std::string& account_id);
 
-    // Signs the account in as a sign-in call would: registers fresh tokens and answers the
-    // session body (SessionResponse JSON) that the service would send.
-    nlohmann::json issue_session(const std::string& account_id, std::uint64_t expires_in = 3600,
-                                 bool with_device_token = true);
+  // Signs the account in as a sign-in call would: registers fresh tokens and answers the
+  // session body (SessionResponse JSON) that the service would send.
+  nlohmann::json issue_session(const std::string& account_id, std::uint64_t expires_in = 3600,
+                               bool with_device_token = true);
 
-    // Every access token issued so far stops being accepted.
-    void expire_access_tokens();
-    // The refresh endpoint waits this long before answering.
-    void set_refresh_delay(std::chrono::milliseconds delay);
-    // Lifetime given to sessions issued by the refresh endpoint.
-    void set_refreshed_expires_in(std::uint64_t seconds);
+  // Every access token issued so far stops being accepted.
+  void expire_access_tokens();
+  // The refresh endpoint waits this long before answering.
+  void set_refresh_delay(std::chrono::milliseconds delay);
+  // Lifetime given to sessions issued by the refresh endpoint.
+  void set_refreshed_expires_in(std::uint64_t seconds);
 
-    [[nodiscard]] bool refresh_token_valid(const std::string& token) const;
-    [[nodiscard]] std::size_t valid_refresh_tokens() const;
+  [[nodiscard]] bool refresh_token_valid(const std::string& token) const;
+  [[nodiscard]] std::size_t valid_refresh_tokens() const;
 
-private:
-    FakeReply refresh(const RecordedRequest& request);
-    FakeReply logout(const RecordedRequest& request);
-    FakeReply logout_all(const RecordedRequest& request);
-    FakeReply me(const RecordedRequest& request);
-    std::optional<std::string> bearer_account(const RecordedRequest& request) const;
-    nlohmann::json issue_locked(const std::string& account_id, std::uint64_t expires_in, bool with_device_token);
+ private:
+  FakeReply refresh(const RecordedRequest& request);
+  FakeReply logout(const RecordedRequest& request);
+  FakeReply logout_all(const RecordedRequest& request);
+  FakeReply me(const RecordedRequest& request);
+  std::optional<std::string> bearer_account(const RecordedRequest& request) const;
+  nlohmann::json issue_locked(const std::string& account_id, std::uint64_t expires_in,
+                              bool with_device_token);
 
-    mutable std::mutex state_mutex_;
-    std::map<std::string, std::string> access_tokens_;  // token -> account id
-    std::map<std::string, std::string> refresh_tokens_; // token -> account id
-    std::chrono::milliseconds refresh_delay_{0};
-    std::uint64_t refreshed_expires_in_ = 3600;
+  mutable std::mutex state_mutex_;
+  std::map<std::string, std::string> access_tokens_;   // token -> account id
+  std::map<std::string, std::string> refresh_tokens_;  // token -> account id
+  std::chrono::milliseconds refresh_delay_{0};
+  std::uint64_t refreshed_expires_in_ = 3600;
 };
 
-} // namespace qlm::fakes
+}  // namespace qlm::fakes

@@ -12,165 +12,168 @@ namespace qlm::fakes {
 namespace {
 
 bool ascii_iequals(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> RecordedRequest::header(const std::string& name) const {
-    for (const auto& [key, value] : headers) {
-        if (ascii_iequals(key, name)) {
-            return value;
-        }
+  for (const auto& [key, value] : headers) {
+    if (ascii_iequals(key, name)) {
+      return value;
     }
-    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 FakeReply FakeReply::json(int status, std::string body) {
-    FakeReply reply;
-    reply.status = status;
-    reply.body = std::move(body);
-    return reply;
+  FakeReply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  return reply;
 }
 
 FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
-    if (scheme == Scheme::Https) {
-        const auto& certificates = test_certificates();
-        server_ = std::make_unique<httplib::SSLServer>(certificates.server_cert.c_str(),
-                                                       certificates.server_key.c_str());
-    } else {
-        server_ = std::make_unique<httplib::Server>();
+  if (scheme == Scheme::Https) {
+    const auto& certificates = test_certificates();
+    server_ = std::make_unique<httplib::SSLServer>(certificates.server_cert.c_str(),
+                                                   certificates.server_key.c_str());
+  } else {
+    server_ = std::make_unique<httplib::Server>();
+  }
+  if (!server_->is_valid()) {
+    throw std::runtime_error("fake service: server could not be set up");
+  }
+  // Many idle keep-alive connections must not starve new ones.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  server_->set_keep_alive_timeout(1);
+  auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+    RecordedRequest recorded;
+    recorded.method = req.method;
+    recorded.path = req.path;
+    recorded.target = req.target;
+    for (const auto& [key, value] : req.headers) {
+      recorded.headers.emplace_back(key, value);
     }
-    if (!server_->is_valid()) {
-        throw std::runtime_error("fake service: server could not be set up");
+    recorded.body = req.body;
+    FakeReply reply = dispatch(recorded);
+    if (reply.delay.count() > 0) {
+      std::this_thread::sleep_for(reply.delay);
     }
-    // Many idle keep-alive connections must not starve new ones.
-    server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
-    server_->set_keep_alive_timeout(1);
-    auto serve = [this](const httplib::Request& req, httplib::Response& res) {
-        RecordedRequest recorded;
-        recorded.method = req.method;
-        recorded.path = req.path;
-        recorded.target = req.target;
-        for (const auto& [key, value] : req.headers) {
-            recorded.headers.emplace_back(key, value);
-        }
-        recorded.body = req.body;
-        FakeReply reply = dispatch(recorded);
-        if (reply.delay.count() > 0) {
-            std::this_thread::sleep_for(reply.delay);
-        }
-        res.status = reply.status;
-        for (const auto& [key, value] : reply.headers) {
-            res.set_header(key, value);
-        }
-        if (reply.chunked) {
-            auto body = std::make_shared<std::string>(std::move(reply.body));
-            auto stall = reply.stall_mid_body;
-            auto sent_half = std::make_shared<bool>(false);
-            res.set_chunked_content_provider(
-                reply.content_type, [body, stall, sent_half](size_t offset, httplib::DataSink& sink) {
-                    if (offset >= body->size()) {
-                        sink.done();
-                        return true;
-                    }
-                    const size_t half = body->size() / 2;
-                    if (offset >= half && !*sent_half && stall.count() > 0) {
-                        *sent_half = true;
-                        std::this_thread::sleep_for(stall);
-                    }
-                    const size_t end = offset < half ? half : body->size();
-                    const size_t piece = std::min<size_t>(end - offset, 16 * 1024);
-                    return sink.write(body->data() + offset, piece);
-                });
-        } else if (!reply.body.empty()) {
-            res.set_content(reply.body, reply.content_type);
-        }
-    };
-    // Every path of every method goes through the route table above.
-    server_->Get(".*", serve);
-    server_->Post(".*", serve);
-    server_->Put(".*", serve);
-    server_->Delete(".*", serve);
-    server_->Patch(".*", serve);
-    const int port = server_->bind_to_any_port("127.0.0.1");
-    if (port <= 0) {
-        throw std::runtime_error("fake service: cannot bind to 127.0.0.1");
+    res.status = reply.status;
+    for (const auto& [key, value] : reply.headers) {
+      res.set_header(key, value);
     }
-    port_ = static_cast<std::uint16_t>(port);
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (reply.chunked) {
+      auto body = std::make_shared<std::string>(std::move(reply.body));
+      auto stall = reply.stall_mid_body;
+      auto sent_half = std::make_shared<bool>(false);
+      res.set_chunked_content_provider(reply.content_type,
+                                       [body, stall, sent_half](size_t offset, httplib::DataSink& sink) {
+                                         if (offset >= body->size()) {
+                                           sink.done();
+                                           return true;
+                                         }
+                                         const size_t half = body->size() / 2;
+                                         if (offset >= half && !*sent_half && stall.count() > 0) {
+                                           *sent_half = true;
+                                           std::this_thread::sleep_for(stall);
+                                         }
+                                         const size_t end = offset < half ? half : body->size();
+                                         const size_t piece = std::min<size_t>(end - offset, 16 * 1024);
+                                         return sink.write(body->data() + offset, piece);
+                                       });
+    } else if (!reply.body.empty()) {
+      res.set_content(reply.body, reply.content_type);
     }
+  };
+  // Every path of every method goes through the route table above.
+  server_->Get(".*", serve);
+  server_->Post(".*", serve);
+  server_->Put(".*", serve);
+  server_->Delete(".*", serve);
+  server_->Patch(".*", serve);
+  const int port = server_->bind_to_any_port("127.0.0.1");
+  if (port <= 0) {
+    throw std::runtime_error("fake service: cannot bind to 127.0.0.1");
+  }
+  port_ = static_cast<std::uint16_t>(port);
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  while (!server_->is_running()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
-FakeService::~FakeService() {
-    server_->stop();
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+FakeService::~FakeService() { stop(); }
+
+void FakeService::stop() {
+  server_->stop();
+  if (thread_.joinable()) {
+    thread_.join();
+  }
 }
 
 std::string FakeService::base_url() const {
-    return std::string(scheme_ == Scheme::Https ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+  return std::string(scheme_ == Scheme::Https ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
 }
 
 void FakeService::on(const std::string& method, const std::string& path, FakeHandler handler) {
-    std::lock_guard lock(mutex_);
-    handlers_[{method, path}] = std::move(handler);
+  std::lock_guard lock(mutex_);
+  handlers_[{method, path}] = std::move(handler);
 }
 
 void FakeService::script(const std::string& method, const std::string& path, FakeReply reply) {
-    std::lock_guard lock(mutex_);
-    scripted_[{method, path}].push_back(std::move(reply));
+  std::lock_guard lock(mutex_);
+  scripted_[{method, path}].push_back(std::move(reply));
 }
 
 FakeReply FakeService::dispatch(const RecordedRequest& request) {
-    FakeHandler handler;
-    {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(request);
-        const Route route{request.method, request.path};
-        if (auto queued = scripted_.find(route); queued != scripted_.end() && !queued->second.empty()) {
-            FakeReply reply = std::move(queued->second.front());
-            queued->second.pop_front();
-            return reply;
-        }
-        if (auto found = handlers_.find(route); found != handlers_.end()) {
-            handler = found->second;
-        }
+  FakeHandler handler;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+    const Route route{request.method, request.path};
+    if (auto queued = scripted_.find(route); queued != scripted_.end() && !queued->second.empty()) {
+      FakeReply reply = std::move(queued->second.front());
+      queued->second.pop_front();
+      return reply;
     }
-    if (handler) {
-        return handler(request); // outside the lock: handlers may block or call back in
+    if (auto found = handlers_.find(route); found != handlers_.end()) {
+      handler = found->second;
     }
-    return FakeReply::json(404, R"({"code":"NOT_FOUND"})");
+  }
+  if (handler) {
+    return handler(request);  // outside the lock: handlers may block or call back in
+  }
+  return FakeReply::json(404, R"({"code":"NOT_FOUND"})");
 }
 
 std::vector<RecordedRequest> FakeService::requests() const {
-    std::lock_guard lock(mutex_);
-    return requests_;
+  std::lock_guard lock(mutex_);
+  return requests_;
 }
 
-std::vector<RecordedRequest> FakeService::requests_to(const std::string& method, const std::string& path) const {
-    std::lock_guard lock(mutex_);
-    std::vector<RecordedRequest> matching;
-    for (const auto& request : requests_) {
-        if (request.method == method && request.path == path) {
-            matching.push_back(request);
-        }
+std::vector<RecordedRequest> FakeService::requests_to(const std::string& method,
+                                                      const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  std::vector<RecordedRequest> matching;
+  for (const auto& request : requests_) {
+    if (request.method == method && request.path == path) {
+      matching.push_back(request);
     }
-    return matching;
+  }
+  return matching;
 }
 
 std::size_t FakeService::count(const std::string& method, const std::string& path) const {
-    return requests_to(method, path).size();
+  return requests_to(method, path).size();
 }
 
 void FakeService::clear_requests() {
-    std::lock_guard lock(mutex_);
-    requests_.clear();
+  std::lock_guard lock(mutex_);
+  requests_.clear();
 }
 
-} // namespace qlm::fakes
+}  // namespace qlm::fakes

@@ -22,30 +22,30 @@ namespace qlm::fakes {
 
 // One request as the fake received it.
 struct RecordedRequest {
-    std::string method;
-    std::string path;   // without the query
-    std::string target; // as sent, query included
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
+  std::string method;
+  std::string path;    // without the query
+  std::string target;  // as sent, query included
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
 
-    // The first header of that name (ASCII case-insensitive), if any.
-    [[nodiscard]] std::optional<std::string> header(const std::string& name) const;
+  // The first header of that name (ASCII case-insensitive), if any.
+  [[nodiscard]] std::optional<std::string> header(const std::string& name) const;
 };
 
 // What the fake answers.
 struct FakeReply {
-    int status = 200;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
-    std::string content_type = "application/json";
-    // Sent in chunks without a Content-Length.
-    bool chunked = false;
-    // Waits this long before answering (timeouts, interleavings).
-    std::chrono::milliseconds delay{0};
-    // With `chunked`: waits this long after the first half of the body.
-    std::chrono::milliseconds stall_mid_body{0};
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::string content_type = "application/json";
+  // Sent in chunks without a Content-Length.
+  bool chunked = false;
+  // Waits this long before answering (timeouts, interleavings).
+  std::chrono::milliseconds delay{0};
+  // With `chunked`: waits this long after the first half of the body.
+  std::chrono::milliseconds stall_mid_body{0};
 
-    static FakeReply json(int status, std::string body);
+  static FakeReply json(int status, std::string body);
 };
 
 using FakeHandler = std::function<FakeReply(const RecordedRequest&)>;
@@ -54,39 +54,44 @@ using FakeHandler = std::function<FakeReply(const RecordedRequest&)>;
 // default). Replies come from a per-route queue of scripted replies first, then from the
 // route's handler, else 404. Every request is recorded.
 class FakeService {
-public:
-    enum class Scheme { Https, Http };
+ public:
+  enum class Scheme { Https, Http };
 
-    explicit FakeService(Scheme scheme = Scheme::Https);
-    virtual ~FakeService();
-    FakeService(const FakeService&) = delete;
-    FakeService& operator=(const FakeService&) = delete;
+  explicit FakeService(Scheme scheme = Scheme::Https);
+  virtual ~FakeService();
+  FakeService(const FakeService&) = delete;
+  FakeService& operator=(const FakeService&) = delete;
 
-    // "https://127.0.0.1:PORT" (or http), without trailing "/".
-    [[nodiscard]] std::string base_url() const;
-    [[nodiscard]] std::uint16_t port() const noexcept { return port_; }
+  // "https://127.0.0.1:PORT" (or http), without trailing "/".
+  [[nodiscard]] std::string base_url() const;
+  [[nodiscard]] std::uint16_t port() const noexcept { return port_; }
 
-    void on(const std::string& method, const std::string& path, FakeHandler handler);
-    // Queues replies used (in order) before the route's handler.
-    void script(const std::string& method, const std::string& path, FakeReply reply);
+  void on(const std::string& method, const std::string& path, FakeHandler handler);
+  // Queues replies used (in order) before the route's handler.
+  void script(const std::string& method, const std::string& path, FakeReply reply);
 
-    [[nodiscard]] std::vector<RecordedRequest> requests() const;
-    [[nodiscard]] std::vector<RecordedRequest> requests_to(const std::string& method, const std::string& path) const;
-    [[nodiscard]] std::size_t count(const std::string& method, const std::string& path) const;
-    void clear_requests();
+  [[nodiscard]] std::vector<RecordedRequest> requests() const;
+  [[nodiscard]] std::vector<RecordedRequest> requests_to(const std::string& method,
+                                                         const std::string& path) const;
+  [[nodiscard]] std::size_t count(const std::string& method, const std::string& path) const;
+  void clear_requests();
 
-private:
-    FakeReply dispatch(const RecordedRequest& request);
+  // Stops serving and waits for the listener; idempotent. Subclasses whose handlers use their
+  // own members call it first in their destructor.
+  void stop();
 
-    using Route = std::pair<std::string, std::string>;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
-    std::uint16_t port_ = 0;
-    Scheme scheme_;
-    mutable std::mutex mutex_;
-    std::map<Route, FakeHandler> handlers_;
-    std::map<Route, std::deque<FakeReply>> scripted_;
-    std::vector<RecordedRequest> requests_;
+ private:
+  FakeReply dispatch(const RecordedRequest& request);
+
+  using Route = std::pair<std::string, std::string>;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  std::uint16_t port_ = 0;
+  Scheme scheme_;
+  mutable std::mutex mutex_;
+  std::map<Route, FakeHandler> handlers_;
+  std::map<Route, std::deque<FakeReply>> scripted_;
+  std::vector<RecordedRequest> requests_;
 };
 
-} // namespace qlm::fakes
+}  // namespace qlm::fakes

@@ -109,6 +109,11 @@ TEST(LoopbackOrigin, OnlyPlainHttpOnThisMachine) {
         {"http://2130706433", true},
         {"http://%31%32%37.0.0.1/", true},
         {"http://%6c%6f%63%61%6c%68%6f%73%74/", true},
+        // IDNA maps full-width letters and digits and ideographic full stops to ASCII.
+        {"http://\xEF\xBD\x8C\xEF\xBD\x8F\xEF\xBD\x83\xEF\xBD\x81\xEF\xBD\x8C\xEF\xBD\x88\xEF\xBD\x8F"
+         "\xEF\xBD\x93\xEF\xBD\x94/",
+         true},
+        {"http://127\xE3\x80\x82" "0\xE3\x80\x82" "0\xE3\x80\x82" "1/", true},
         {"http://127.0.0.1:3000/api", false},
         {"http://127.0.0.1//", false},
         {"http://user@127.0.0.1/", false},

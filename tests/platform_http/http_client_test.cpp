@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "fakes/fake_service.hpp"
 #include "fakes/test_certificates.hpp"
 
@@ -12,159 +14,176 @@ using fakes::FakeReply;
 using fakes::FakeService;
 
 HttpClientOptions trusting_options() {
-    HttpClientOptions options;
-    options.user_agent = "QUILLMOR-Launcher/0.0.68";
-    options.ca_bundle = fakes::test_certificates().ca_bundle.string();
-    options.read_timeout = std::chrono::milliseconds(1000);
-    return options;
+  HttpClientOptions options;
+  options.user_agent = "QUILLMOR-Launcher/0.0.68";
+  options.ca_bundle = fakes::test_certificates().ca_bundle.string();
+  options.read_timeout = std::chrono::milliseconds(1000);
+  return options;
 }
 
 std::shared_ptr<HttpClient> make_client(HttpClientOptions options = trusting_options()) {
-    auto client = HttpClient::create(std::move(options));
-    EXPECT_TRUE(client.has_value());
-    return *client;
+  auto client = HttpClient::create(std::move(options));
+  EXPECT_TRUE(client.has_value());
+  return *client;
 }
 
 TEST(HttpClient, SendsMethodHeadersAndBodyOverTls) {
-    FakeService service;
-    service.script("PUT", "/v1/thing", FakeReply::json(201, R"({"ok":true})"));
-    auto client = make_client();
-    const std::string body = R"({"a":1})";
-    HttpRequest request{HttpMethod::Put,
-                        service.base_url() + "/v1/thing",
-                        {{"Accept", "application/json"}, {"Content-Type", "application/json"},
-                         {"Authorization", "Bearer secret", true}},
-                        body};
-    auto reply = client->send(request);
-    ASSERT_TRUE(reply.has_value()) << reply.error().message;
-    EXPECT_EQ(reply->status, 201);
-    EXPECT_EQ(reply->body, R"({"ok":true})");
-    EXPECT_EQ(reply->header("content-type").value_or(""), "application/json");
+  FakeService service;
+  service.script("PUT", "/v1/thing", FakeReply::json(201, R"({"ok":true})"));
+  auto client = make_client();
+  const std::string body = R"({"a":1})";
+  HttpRequest request{HttpMethod::Put,
+                      service.base_url() + "/v1/thing",
+                      {{"Accept", "application/json"},
+                       {"Content-Type", "application/json"},
+                       {"Authorization", "Bearer secret", true}},
+                      body};
+  auto reply = client->send(request);
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(reply->status, 201);
+  EXPECT_EQ(reply->body, R"({"ok":true})");
+  EXPECT_EQ(reply->header("content-type").value_or(""), "application/json");
 
-    auto seen = service.requests_to("PUT", "/v1/thing");
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].body, body);
-    EXPECT_EQ(seen[0].header("User-Agent").value_or(""), "QUILLMOR-Launcher/0.0.68");
-    EXPECT_EQ(seen[0].header("Authorization").value_or(""), "Bearer secret");
-    EXPECT_EQ(seen[0].header("Content-Type").value_or(""), "application/json");
+  auto seen = service.requests_to("PUT", "/v1/thing");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].body, body);
+  EXPECT_EQ(seen[0].header("User-Agent").value_or(""), "QUILLMOR-Launcher/0.0.68");
+  EXPECT_EQ(seen[0].header("Authorization").value_or(""), "Bearer secret");
+  EXPECT_EQ(seen[0].header("Content-Type").value_or(""), "application/json");
 }
 
 TEST(HttpClient, BodylessRequestsCarryNoContentType) {
-    FakeService service;
-    auto client = make_client();
-    for (HttpMethod method : {HttpMethod::Get, HttpMethod::Delete, HttpMethod::Post}) {
-        auto reply = client->send(HttpRequest{method, service.base_url() + "/x", {}, std::nullopt});
-        ASSERT_TRUE(reply.has_value());
-        EXPECT_EQ(reply->status, 404);
-    }
-    for (const auto& seen : service.requests()) {
-        EXPECT_FALSE(seen.header("Content-Type").has_value()) << seen.method;
-        EXPECT_TRUE(seen.body.empty());
-    }
+  FakeService service;
+  auto client = make_client();
+  for (HttpMethod method : {HttpMethod::Get, HttpMethod::Delete, HttpMethod::Post}) {
+    auto reply = client->send(HttpRequest{method, service.base_url() + "/x", {}, std::nullopt});
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->status, 404);
+  }
+  for (const auto& seen : service.requests()) {
+    EXPECT_FALSE(seen.header("Content-Type").has_value()) << seen.method;
+    EXPECT_TRUE(seen.body.empty());
+  }
 }
 
 TEST(HttpClient, EnforcesTheBodyLimit) {
-    FakeService service;
-    auto client = make_client();
-    struct Case {
-        const char* name;
-        std::size_t size;
-        bool chunked;
-        int status;
-        bool accepted;
-    };
-    const Case cases[] = {
-        {"exactly the limit", 262'144, false, 200, true},
-        {"declared one above, error status", 262'145, false, 404, false},
-        {"undeclared one above", 262'145, true, 200, false},
-        {"undeclared at the limit", 262'144, true, 200, true},
-    };
-    for (const auto& c : cases) {
-        FakeReply reply = FakeReply::json(c.status, std::string(c.size, 'a'));
-        reply.chunked = c.chunked;
-        service.script("GET", "/big", reply);
-        auto result = client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/big", {}, std::nullopt});
-        if (c.accepted) {
-            ASSERT_TRUE(result.has_value()) << c.name;
-            EXPECT_EQ(result->body.size(), c.size) << c.name;
-        } else {
-            ASSERT_FALSE(result.has_value()) << c.name;
-            EXPECT_EQ(result.error().kind, HttpFailureKind::BodyTooLarge) << c.name;
-        }
+  FakeService service;
+  auto client = make_client();
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool chunked;
+    int status;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"exactly the limit", 262'144, false, 200, true},
+      {"declared one above, error status", 262'145, false, 404, false},
+      {"undeclared one above", 262'145, true, 200, false},
+      {"undeclared at the limit", 262'144, true, 200, true},
+  };
+  for (const auto& c : cases) {
+    FakeReply reply = FakeReply::json(c.status, std::string(c.size, 'a'));
+    reply.chunked = c.chunked;
+    service.script("GET", "/big", reply);
+    auto result = client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/big", {}, std::nullopt});
+    if (c.accepted) {
+      ASSERT_TRUE(result.has_value()) << c.name;
+      EXPECT_EQ(result->body.size(), c.size) << c.name;
+    } else {
+      ASSERT_FALSE(result.has_value()) << c.name;
+      EXPECT_EQ(result.error().kind, HttpFailureKind::BodyTooLarge) << c.name;
     }
+  }
 }
 
 TEST(HttpClient, DoesNotFollowRedirects) {
-    FakeService service;
-    FakeReply redirect = FakeReply::json(302, "");
-    redirect.headers = {{"Location", service.base_url() + "/elsewhere"}};
-    service.script("GET", "/moved", redirect);
-    auto client = make_client();
-    auto reply = client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/moved", {}, std::nullopt});
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->status, 302);
-    EXPECT_EQ(service.count("GET", "/elsewhere"), 0u);
+  FakeService service;
+  FakeReply redirect = FakeReply::json(302, "");
+  redirect.headers = {{"Location", service.base_url() + "/elsewhere"}};
+  service.script("GET", "/moved", redirect);
+  auto client = make_client();
+  auto reply = client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/moved", {}, std::nullopt});
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->status, 302);
+  EXPECT_EQ(service.count("GET", "/elsewhere"), 0u);
 }
 
 TEST(HttpClient, RefusesWhatItMustNotSend) {
-    FakeService plain(FakeService::Scheme::Http);
-    FakeService tls;
-    auto https_only = make_client();
-    HttpClientOptions untrusting = trusting_options();
-    untrusting.ca_bundle.reset();
-    auto no_test_ca = make_client(untrusting);
+  FakeService plain(FakeService::Scheme::Http);
+  FakeService tls;
+  auto https_only = make_client();
+  HttpClientOptions untrusting = trusting_options();
+  untrusting.ca_bundle.reset();
+  auto no_test_ca = make_client(untrusting);
 
-    struct Case {
-        const char* name;
-        HttpClient* client;
-        HttpRequest request;
-    };
-    Case cases[] = {
-        {"plain http on an https-only client", https_only.get(),
-         HttpRequest{HttpMethod::Get, plain.base_url() + "/", {}, std::nullopt}},
-        {"server certificate from an untrusted authority", no_test_ca.get(),
-         HttpRequest{HttpMethod::Get, tls.base_url() + "/", {}, std::nullopt}},
-        {"header value with a line break", https_only.get(),
-         HttpRequest{HttpMethod::Get, tls.base_url() + "/", {{"Accept-Language", "en\r\nX-Evil: 1"}}, std::nullopt}},
-        {"nothing listening", https_only.get(), HttpRequest{HttpMethod::Get, "https://127.0.0.1:1/", {}, std::nullopt}},
-    };
-    for (auto& c : cases) {
-        auto reply = c.client->send(c.request);
-        ASSERT_FALSE(reply.has_value()) << c.name;
-        EXPECT_EQ(reply.error().kind, HttpFailureKind::Network) << c.name;
-    }
-    EXPECT_TRUE(plain.requests().empty());
-    EXPECT_TRUE(tls.requests().empty());
+  struct Case {
+    const char* name;
+    HttpClient* client;
+    HttpRequest request;
+  };
+  Case cases[] = {
+      {"plain http on an https-only client", https_only.get(),
+       HttpRequest{HttpMethod::Get, plain.base_url() + "/", {}, std::nullopt}},
+      {"server certificate from an untrusted authority", no_test_ca.get(),
+       HttpRequest{HttpMethod::Get, tls.base_url() + "/", {}, std::nullopt}},
+      {"header value with a line break", https_only.get(),
+       HttpRequest{
+           HttpMethod::Get, tls.base_url() + "/", {{"Accept-Language", "en\r\nX-Evil: 1"}}, std::nullopt}},
+      {"nothing listening", https_only.get(),
+       HttpRequest{HttpMethod::Get, "https://127.0.0.1:1/", {}, std::nullopt}},
+  };
+  for (auto& c : cases) {
+    auto reply = c.client->send(c.request);
+    ASSERT_FALSE(reply.has_value()) << c.name;
+    EXPECT_EQ(reply.error().kind, HttpFailureKind::Network) << c.name;
+  }
+  EXPECT_TRUE(plain.requests().empty());
+  EXPECT_TRUE(tls.requests().empty());
 }
 
 TEST(HttpClient, PlainHttpWhenAllowed) {
-    FakeService plain(FakeService::Scheme::Http);
-    HttpClientOptions options = trusting_options();
-    options.allow_plain_http = true;
-    auto client = make_client(options);
-    auto reply = client->send(HttpRequest{HttpMethod::Get, plain.base_url() + "/", {}, std::nullopt});
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->status, 404);
+  FakeService plain(FakeService::Scheme::Http);
+  HttpClientOptions options = trusting_options();
+  options.allow_plain_http = true;
+  auto client = make_client(options);
+  auto reply = client->send(HttpRequest{HttpMethod::Get, plain.base_url() + "/", {}, std::nullopt});
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->status, 404);
+}
+
+TEST(HttpClient, TakesTheProxyFromTheEnvironment) {
+  FakeService proxy(FakeService::Scheme::Http);
+  HttpClientOptions options = trusting_options();
+  options.allow_plain_http = true;
+  auto client = make_client(options);
+  ::setenv("http_proxy", proxy.base_url().c_str(), 1);
+  auto reply = client->send(HttpRequest{HttpMethod::Get, "http://service.invalid/v1/x", {}, std::nullopt});
+  ::unsetenv("http_proxy");
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  const auto seen = proxy.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, "http://service.invalid/v1/x");  // absolute form: asked of the proxy
 }
 
 TEST(HttpClient, TimesOutWaitingForTheHeadOrTheBody) {
-    FakeService service;
-    auto client = make_client();
-    FakeReply slow_head = FakeReply::json(200, "{}");
-    slow_head.delay = std::chrono::milliseconds(3000);
-    service.script("GET", "/slow", slow_head);
-    auto head = client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/slow", {}, std::nullopt});
-    ASSERT_FALSE(head.has_value());
-    EXPECT_EQ(head.error().kind, HttpFailureKind::Network);
+  FakeService service;
+  auto client = make_client();
+  FakeReply slow_head = FakeReply::json(200, "{}");
+  slow_head.delay = std::chrono::milliseconds(3000);
+  service.script("GET", "/slow", slow_head);
+  auto head = client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/slow", {}, std::nullopt});
+  ASSERT_FALSE(head.has_value());
+  EXPECT_EQ(head.error().kind, HttpFailureKind::Network);
 
-    FakeReply stalled = FakeReply::json(200, std::string(4096, 'b'));
-    stalled.chunked = true;
-    stalled.stall_mid_body = std::chrono::milliseconds(3000);
-    service.script("GET", "/stall", stalled);
-    auto body = client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/stall", {}, std::nullopt});
-    ASSERT_FALSE(body.has_value());
-    EXPECT_EQ(body.error().kind, HttpFailureKind::BodyRead);
+  FakeReply stalled = FakeReply::json(200, std::string(4096, 'b'));
+  stalled.chunked = true;
+  stalled.stall_mid_body = std::chrono::milliseconds(3000);
+  service.script("GET", "/stall", stalled);
+  auto body = client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/stall", {}, std::nullopt});
+  ASSERT_FALSE(body.has_value());
+  EXPECT_EQ(body.error().kind, HttpFailureKind::BodyRead);
 }
 
-} // namespace
-} // namespace qlm::platform
+}  // namespace
+}  // namespace qlm::platform

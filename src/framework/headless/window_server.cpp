@@ -60,6 +60,7 @@ WindowServer::~WindowServer() {
 std::expected<void, std::string> WindowServer::start(int port) {
   routes();
   server_.set_payload_max_length(kMaxBody);
+  server_.set_tcp_nodelay(true);
   server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
   const bool bound = port == 0 ? (port_ = server_.bind_to_any_port("127.0.0.1")) > 0
                                : (port_ = port, server_.bind_to_port("127.0.0.1", port));
@@ -67,9 +68,14 @@ std::expected<void, std::string> WindowServer::start(int port) {
   thread_ = std::thread([this] {
     pthread_setname_np(pthread_self(), ("qlm-host-" + decl_.label).substr(0, 15).c_str());
     server_.listen_after_bind();
+    listen_ended_ = true;
   });
-  // A stop before the listener runs would be lost and leave the thread listening forever.
-  for (int i = 0; i < 5000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Until the listener runs, stop() could not end it; so a window is only handed out once it
+  // serves.
+  while (!server_.is_running()) {
+    if (listen_ended_) return std::unexpected("cannot serve on 127.0.0.1:" + std::to_string(port_));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return {};
 }
 

@@ -5,9 +5,9 @@
 namespace qlm::platform {
 
 void wipe_string(std::string& text) noexcept {
-    // capacity() excludes the terminator slot; wipe it too.
-    sodium_memzero(text.data(), text.capacity() + 1);
-    text.clear();
+  // capacity() excludes the terminator slot; wipe it too.
+  sodium_memzero(text.data(), text.capacity() + 1);
+  text.clear();
 }
 
-} // namespace qlm::platform
+}  // namespace qlm::platform

@@ -14,77 +14,77 @@ namespace qlm::platform {
 enum class HttpMethod { Get, Post, Put, Delete, Head };
 
 struct HttpHeader {
-    std::string name;
-    std::string value;
-    // Secret values (Authorization) are wiped from the transport's copies after the exchange.
-    bool sensitive = false;
+  std::string name;
+  std::string value;
+  // Secret values (Authorization) are wiped from the transport's copies after the exchange.
+  bool sensitive = false;
 };
 
 struct HttpRequest {
-    HttpMethod method = HttpMethod::Get;
-    std::string url;
-    std::vector<HttpHeader> headers;
-    // Sent as is; the caller owns (and wipes) the buffer.
-    std::optional<std::string_view> body;
+  HttpMethod method = HttpMethod::Get;
+  std::string url;
+  std::vector<HttpHeader> headers;
+  // Sent as is; the caller owns (and wipes) the buffer.
+  std::optional<std::string_view> body;
 };
 
 struct HttpResponse {
-    long status = 0;
-    // Headers of the final reply, in arrival order, names as sent.
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
+  long status = 0;
+  // Headers of the final reply, in arrival order, names as sent.
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
 
-    // The first header of that name (ASCII case-insensitive), if any.
-    [[nodiscard]] std::optional<std::string_view> header(std::string_view name) const;
+  // The first header of that name (ASCII case-insensitive), if any.
+  [[nodiscard]] std::optional<std::string_view> header(std::string_view name) const;
 };
 
 enum class HttpFailureKind {
-    Network,      // no reply head: resolution, connection, TLS, timeout, refused address or header
-    BodyRead,     // the reply started but its body could not be read
-    BodyTooLarge, // declared or actual body above the limit
+  Network,       // no reply head: resolution, connection, TLS, timeout, refused address or header
+  BodyRead,      // the reply started but its body could not be read
+  BodyTooLarge,  // declared or actual body above the limit
 };
 
 struct HttpError {
-    HttpFailureKind kind = HttpFailureKind::Network;
-    std::string message; // for logs; never holds request headers or bodies
+  HttpFailureKind kind = HttpFailureKind::Network;
+  std::string message;  // for logs; never holds request headers or bodies
 };
 
 struct HttpClientOptions {
-    std::string user_agent;
-    std::chrono::milliseconds connect_timeout{10'000};
-    // Longest wait for the reply head, and for each further piece of the body.
-    std::chrono::milliseconds read_timeout{20'000};
-    // Plain http allowed (loopback services only); otherwise https only.
-    bool allow_plain_http = false;
-    // Bodies above this many bytes are refused (declared length: unread).
-    std::size_t body_limit = 262'144;
-    // A CA bundle to trust instead of the system's (test authorities in dev-override builds).
-    std::optional<std::string> ca_bundle;
+  std::string user_agent;
+  std::chrono::milliseconds connect_timeout{10'000};
+  // Longest wait for the reply head, and for each further piece of the body.
+  std::chrono::milliseconds read_timeout{20'000};
+  // Plain http allowed (loopback services only); otherwise https only.
+  bool allow_plain_http = false;
+  // Bodies above this many bytes are refused (declared length: unread).
+  std::size_t body_limit = 262'144;
+  // A CA bundle to trust instead of the system's (test authorities in dev-override builds).
+  std::optional<std::string> ca_bundle;
 };
 
 // The one HTTP transport of the program, on libcurl: no redirects followed, TLS 1.2 or newer,
 // proxies from the environment. `send` is safe to call from many threads at once; connections
 // are kept and reused between calls.
 class HttpClient {
-public:
-    static std::expected<std::shared_ptr<HttpClient>, HttpError> create(HttpClientOptions options);
-    ~HttpClient();
-    HttpClient(const HttpClient&) = delete;
-    HttpClient& operator=(const HttpClient&) = delete;
+ public:
+  static std::expected<std::shared_ptr<HttpClient>, HttpError> create(HttpClientOptions options);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
 
-    std::expected<HttpResponse, HttpError> send(const HttpRequest& request) const;
+  std::expected<HttpResponse, HttpError> send(const HttpRequest& request) const;
 
-    [[nodiscard]] const HttpClientOptions& options() const noexcept { return options_; }
+  [[nodiscard]] const HttpClientOptions& options() const noexcept { return options_; }
 
-    struct Pool;
+  struct Pool;
 
-private:
-    explicit HttpClient(HttpClientOptions options);
-    HttpClientOptions options_;
-    std::unique_ptr<Pool> pool_;
+ private:
+  explicit HttpClient(HttpClientOptions options);
+  HttpClientOptions options_;
+  std::unique_ptr<Pool> pool_;
 };
 
 // True when the text may be sent as a header value (no control bytes other than tab).
 bool is_valid_header_value(std::string_view value) noexcept;
 
-} // namespace qlm::platform
+}  // namespace qlm::platform

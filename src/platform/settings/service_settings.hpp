@@ -9,12 +9,12 @@ namespace qlm::platform {
 // built-in values only; builds made with QLM_DEV_OVERRIDES take one environment variable per
 // setting so tests can point the launcher at loopback fakes.
 struct ServiceSettings {
-    std::string account_url;              // QLM_ACCOUNT_URL
-    std::string pay_url;                  // QLM_PAY_URL
-    std::string content_url;              // QLM_CONTENT_URL (content and update host)
-    std::string module_url;               // QLM_MODULE_URL (the game's module base origin)
-    std::string web_url;                  // QLM_WEB_URL (the network's web site)
-    std::optional<std::string> ca_bundle; // QLM_CA_BUNDLE: extra CA bundle; never set in release builds
+  std::string account_url;               // QLM_ACCOUNT_URL
+  std::string pay_url;                   // QLM_PAY_URL
+  std::string content_url;               // QLM_CONTENT_URL (content and update host)
+  std::string module_url;                // QLM_MODULE_URL (the game's module base origin)
+  std::string web_url;                   // QLM_WEB_URL (the network's web site)
+  std::optional<std::string> ca_bundle;  // QLM_CA_BUNDLE: extra CA bundle; never set in release builds
 };
 
 // The built-in values, without any override.
@@ -27,4 +27,4 @@ ServiceSettings service_settings();
 // True when this build honours the QLM_* overrides.
 bool service_overrides_enabled();
 
-} // namespace qlm::platform
+}  // namespace qlm::platform
