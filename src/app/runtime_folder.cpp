@@ -23,6 +23,8 @@ bool private_folder(const std::filesystem::path& path) {
 std::expected<std::filesystem::path, std::string> runtime_folder() {
   if (auto xdg = platform::env_var("XDG_RUNTIME_DIR")) {
     std::filesystem::path p(*xdg);
+    // A named folder that is missing is made (only the last level, only for this user).
+    if (p.is_absolute() && ::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) p.clear();
     if (p.is_absolute() && private_folder(p)) return p;
   }
   std::error_code ec;

@@ -132,7 +132,7 @@ TEST_F(ExitSequenceTest, AfterFiveFailedRebuildsItWaitsForTheGameThenExitsWithZe
 }
 
 TEST_F(ExitSequenceTest, TwoRacingRefusalsStartOneWatcher) {
-  app::ExitSequence seq(200ms);
+  app::ExitSequence seq(1500ms);
   test::FrameApp host(seq);
   g_game_running = true;
   env_.set("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "remote-debugging");
@@ -140,8 +140,9 @@ TEST_F(ExitSequenceTest, TwoRacingRefusalsStartOneWatcher) {
   ASSERT_TRUE(test::eventually([&] { return seq.rebuild_count() >= 1; }));
   seq.rebuild_main_window(host.app());
   seq.rebuild_main_window(host.app());
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(seq.rebuild_count(), 1u);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(seq.watcher_running());
+  EXPECT_EQ(seq.rebuild_count(), 1u);  // a second watcher would have tried at once
   g_game_running = false;
   host.app().request_exit(0);
   EXPECT_EQ(host.wait_exit(10s), 0);

@@ -55,6 +55,10 @@ TEST(RuntimeFolder, IsPrivateAndRefusesAnOpenRuntimeFolder) {
   struct stat st {};
   ASSERT_EQ(::stat(fallback->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 077, 0u);
+  // A named folder that does not exist yet is made private.
+  env.set("XDG_RUNTIME_DIR", (dir.path() / "run").string());
+  ::chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(app::runtime_folder(), dir.path() / "run");
 }
 
 }  // namespace
