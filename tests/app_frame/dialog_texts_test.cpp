@@ -29,6 +29,7 @@ TEST(DialogTables, EveryTableParsesAndHoldsOnlyEnglishKeysWithTheSamePlaceholder
   for (const char* locale : kLocales) {
     const auto table = fw::Json::parse(app::dialog_table_for(locale), nullptr, false);
     ASSERT_TRUE(table.is_object()) << locale;
+    EXPECT_EQ(table.size(), en.size()) << locale;
     for (const auto& [key, value] : table.items()) {
       ASSERT_TRUE(en.contains(key)) << locale << " " << key;
       ASSERT_TRUE(value.is_string()) << locale << " " << key;
@@ -45,6 +46,9 @@ TEST(DialogText, ChoosesTheTableByTheExactTagAndFallsBackToEnglish) {
   EXPECT_EQ(dialog_text("pt-br", "dialog.exit.title"), "Quit the launcher?");
   EXPECT_EQ(dialog_text("ja", "dialog.exit.title"), "Quit the launcher?");
   EXPECT_EQ(dialog_text("de", "dialog.no.such.key"), "");
+  EXPECT_EQ(dialog_text("pt-BR", "dialog.exit.title"), "Sair do launcher?");
+  EXPECT_EQ(dialog_text("de", "dialog.exit.title"), "Launcher beenden?");
+  EXPECT_EQ(dialog_text("ru", "dialog.exit.title"), "Выйти из лаунчера?");
 }
 
 TEST(FillPlaceholders, ReplacesKnownNamesOnceAndLeavesEverythingElse) {
