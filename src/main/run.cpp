@@ -1,11 +1,14 @@
 #include "main/run.hpp"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "app/app_data_dir.hpp"
 #include "app/exit_sequence.hpp"
@@ -79,6 +82,40 @@ std::expected<void, std::string> setup_launcher(fw::App& app, const app::SetupPl
   return app::setup_app(app, plan);
 }
 
+// A close request from outside (another launcher closing this one before an update, or the
+// session ending) closes the windows as their close buttons would, so the run events decide:
+// with no game running the launcher ends through its exit sequence.
+class CloseOnTerm {
+ public:
+  // Blocks SIGTERM in this thread and every thread started after it; one thread waits for it.
+  CloseOnTerm() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+    std::thread([this] {
+      for (int sig = 0;;) {
+        if (sigwait(&set_, &sig) != 0) continue;
+        std::lock_guard lock(mutex_);
+        if (!app_) continue;
+        fw::App* a = app_;
+        a->post_main([a] {
+          for (const auto& label : a->window_labels())
+            if (auto w = a->window(label)) (void)w->close();
+        });
+      }
+    }).detach();
+  }
+  void attach(fw::App* a) {
+    std::lock_guard lock(mutex_);
+    app_ = a;
+  }
+
+ private:
+  sigset_t set_;
+  std::mutex mutex_;
+  fw::App* app_ = nullptr;
+};
+
 }  // namespace
 
 void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher,
@@ -98,6 +135,8 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
 }
 
 int run(int argc, char** argv) {
+  // Lives to the end of the process: its thread may still wake after run returns.
+  static CloseOnTerm* close_on_term = new CloseOnTerm();
   fw::Builder builder;
   configure_builder(builder, std::make_shared<fw::Dispatcher>(commands::command_table()),
                     std::vector<std::string>(argv, argv + argc));
@@ -117,7 +156,10 @@ int run(int argc, char** argv) {
     std::cerr << "[launcher] the application cannot be built: " << app.error() << "\n";
     return 101;
   }
-  return (*app)->run(&app::on_run_event);
+  close_on_term->attach(app->get());
+  const int code = (*app)->run(&app::on_run_event);
+  close_on_term->attach(nullptr);
+  return code;
 }
 
 }  // namespace qlm::main

@@ -36,6 +36,7 @@ class Launcher {
     argv.push_back(nullptr);
     EXPECT_EQ(posix_spawn(&pid_, prog.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
   }
+  void terminate() { ::kill(pid_, SIGTERM); }
   ~Launcher() {
     if (!done_) {
       ::kill(pid_, SIGTERM);
@@ -139,6 +140,29 @@ TEST_F(SecondStartTest, HandsOverAndKeepsOneInstance) {
   const auto events = tap.text();
   EXPECT_NE(events.find("event: first-run\ndata: \"gravewind\""), std::string::npos) << events;
   EXPECT_FALSE(first.wait_exit(0ms));
+}
+
+}  // namespace
+}  // namespace qlm
+
+namespace qlm {
+namespace {
+
+TEST_F(SecondStartTest, AClosingRequestFromOutsideRunsTheExitSequenceOnce) {
+  Launcher launcher(dir_.path(), {});
+  ASSERT_TRUE(ready());
+  launcher.terminate();
+  EXPECT_EQ(launcher.wait_exit(20s), 0);
+  const auto log = test::read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher-exit.log");
+  const char* stages[] = {"shutdown stage=exit launcher version=", "shutdown stage=guard_loop_stop begin",
+                          "shutdown stage=terminate_job begin", "shutdown stage=guard_clear begin",
+                          "shutdown stage=complete elapsedMs=", "shutdown stage=duplicate cleanup already ran"};
+  std::size_t at = 0;
+  for (const char* stage : stages) {
+    const auto found = log.find(stage, at);
+    ASSERT_NE(found, std::string::npos) << stage << "\n" << log;
+    at = found;
+  }
 }
 
 }  // namespace
