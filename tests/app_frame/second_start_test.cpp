@@ -148,6 +148,20 @@ TEST_F(SecondStartTest, HandsOverAndKeepsOneInstance) {
 namespace qlm {
 namespace {
 
+TEST_F(SecondStartTest, AStartThatMissesTheHandOverMeetsTheInstallLockAndEndsWithZero) {
+  Launcher first(dir_.path(), {});
+  ASSERT_TRUE(ready());
+  // Without the socket the second start cannot hand over; the install lock still stops it.
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path() / "run"))
+    if (e.path().extension() == ".sock") std::filesystem::remove(e.path());
+  Launcher second(dir_.path(), {});
+  EXPECT_EQ(second.wait_exit(20s), 0);
+  EXPECT_FALSE(first.wait_exit(0ms));
+  const auto log = test::read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher.log");
+  EXPECT_NE(log.find("another launcher of this install is already running; this start ends"), std::string::npos)
+      << log;
+}
+
 TEST_F(SecondStartTest, AClosingRequestFromOutsideRunsTheExitSequenceOnce) {
   Launcher launcher(dir_.path(), {});
   ASSERT_TRUE(ready());
