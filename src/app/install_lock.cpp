@@ -14,7 +14,7 @@
 #include "app/launcher_processes.hpp"
 #include "app/log_writer.hpp"
 #include "app/runtime_folder.hpp"
-#include "app/utf8.hpp"
+#include "app/path_text.hpp"
 #include "platform/process_facts.hpp"
 
 namespace qlm::app {
@@ -25,18 +25,6 @@ std::string filtered_identifier(std::string_view identifier) {
   for (char c : identifier) {
     const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.';
     if (keep) out.push_back(c);
-  }
-  return out;
-}
-
-// Invalid sequences become U+FFFD, as a lossy path-to-text conversion does.
-std::string lossy_text(std::string_view bytes) {
-  std::string out;
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    std::size_t len = 0;
-    const char32_t cp = utf8::decode(bytes, pos, len);
-    utf8::append(out, cp == utf8::kInvalid ? U'\uFFFD' : cp);
-    pos += len;
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include "app/log_writer.hpp"
 #include "app/main_thread_call.hpp"
 #include "app/native_prompts.hpp"
+#include "app/path_text.hpp"
 #include "app/session_history.hpp"
 #include "app/ui_locale.hpp"
 #include "framework/app.hpp"
@@ -22,11 +23,6 @@ using fw::Json;
 Json code(std::string_view c) { return Json(app::format_coded_error(c)); }
 CommandResult fail(std::string_view c) { return std::unexpected(code(c)); }
 CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
-
-std::string path_text(const std::filesystem::path& p) {
-  // Lossy: what is not valid UTF-8 becomes U+FFFD when the JSON is written.
-  return p.string();
-}
 
 // ---- reports -------------------------------------------------------------------------------
 
@@ -65,7 +61,7 @@ CommandResult native_get_log_paths(fw::Call&) {
   std::error_code ec;
   std::filesystem::create_directories(*root, ec);
   auto newest = app::newest_session_folder(*root);
-  return Json{{"sessionsRoot", path_text(*root)}, {"latestSessionDir", newest ? Json(path_text(*newest)) : Json()}};
+  return Json{{"sessionsRoot", app::path_text(*root)}, {"latestSessionDir", newest ? Json(app::path_text(*newest)) : Json()}};
 }
 
 CommandResult native_open_log_folder(fw::Call& call) {

@@ -105,6 +105,14 @@ TEST_F(AppCommandsTest, LogPathsNameTheNewestSessionFolder) {
   EXPECT_EQ(h->call("native_get_log_paths").second["latestSessionDir"], (sessions() / "new").string());
 }
 
+TEST_F(AppCommandsTest, APathThatIsNotValidTextIsAnsweredLossily) {
+  env_.set("LOCALAPPDATA", (dir_.path() / "bad\xFFname").string());
+  auto h = host();
+  auto [status, paths] = h->call("native_get_log_paths");
+  ASSERT_EQ(status, 200);
+  EXPECT_NE(paths["sessionsRoot"].get<std::string>().find("bad\xEF\xBF\xBDname"), std::string::npos);
+}
+
 TEST_F(AppCommandsTest, OpenLogFolderGoesThroughTheOpener) {
   fw::headless::HeadlessOptions options;
   options.opened = dir_.path() / "opened.txt";
