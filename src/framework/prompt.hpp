@@ -1,5 +1,6 @@
 #pragma once
 // Native prompts (message dialogs with buttons, folder pickers) as the backends show them.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct PromptRequest {
 struct PromptAnswer {
   std::optional<std::string> button;
   std::optional<std::string> folder;
+  // How long the dialog had been the foreground window when the button was pressed, as the
+  // backend measured it (none: the backend cannot tell).
+  std::optional<std::chrono::milliseconds> foreground_time;
   bool cancelled() const { return !button && !folder; }
 };
 

@@ -23,6 +23,7 @@ struct WindowDecl {
   bool zoom_hotkeys = false;  // the user's own zoom shortcuts
   bool devtools = false;
   bool drag_drop = true;
+  std::string additional_browser_args;  // extra arguments for the web view's browser process
 };
 
 struct WindowState {

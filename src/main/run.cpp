@@ -1,12 +1,20 @@
 #include "main/run.hpp"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
+#include "app/app_data_dir.hpp"
+#include "app/exit_sequence.hpp"
+#include "app/install_lock.hpp"
+#include "app/second_instance.hpp"
+#include "app/setup_app.hpp"
 #include "commands/command_table.hpp"
 #include "framework/app.hpp"
 #include "framework/dispatcher.hpp"
@@ -69,30 +77,69 @@ std::optional<fw::AppContext> build_context() {
   return context;
 }
 
-std::expected<void, std::string> setup_app(fw::App& app) {
+std::expected<void, std::string> setup_launcher(fw::App& app, const app::SetupPlan& plan) {
   app.set_log_sink([](std::string_view line) { std::cerr << "[launcher] " << line << "\n"; });
-  const fw::WindowDecl* decl = app.context().window_decl("main");
-  auto main = app.create_window(*decl);
-  if (!main) return std::unexpected("cannot create the main window: " + main.error());
-  return {};
+  return app::setup_app(app, plan);
 }
+
+// A close request from outside (another launcher closing this one before an update, or the
+// session ending) closes the windows as their close buttons would, so the run events decide:
+// with no game running the launcher ends through its exit sequence.
+class CloseOnTerm {
+ public:
+  // Blocks SIGTERM in this thread and every thread started after it; one thread waits for it.
+  CloseOnTerm() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+    std::thread([this] {
+      for (int sig = 0;;) {
+        if (sigwait(&set_, &sig) != 0) continue;
+        std::lock_guard lock(mutex_);
+        if (!app_) continue;
+        fw::App* a = app_;
+        a->post_main([a] {
+          for (const auto& label : a->window_labels())
+            if (auto w = a->window(label)) (void)w->close();
+        });
+      }
+    }).detach();
+  }
+  void attach(fw::App* a) {
+    std::lock_guard lock(mutex_);
+    app_ = a;
+  }
+
+ private:
+  sigset_t set_;
+  std::mutex mutex_;
+  fw::App* app_ = nullptr;
+};
 
 }  // namespace
 
-void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher) {
-  builder.plugin(std::make_unique<fw::SingleInstancePlugin>([](fw::App&, std::vector<std::string>, std::string) {}))
+void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher,
+                       std::vector<std::string> args) {
+  std::string channel;
+  if (!args.empty()) channel = app::instance_channel_path(app::kApplicationIdentifier).string();
+  auto plan = std::make_shared<app::SetupPlan>(
+      app::default_setup_plan(args.empty() ? std::vector<std::string>{} : std::vector<std::string>(args.begin() + 1, args.end())));
+  builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel), std::move(args)))
       .plugin(std::make_unique<fw::OpenerPlugin>())
       .plugin(std::make_unique<fw::DialogPlugin>())
       .plugin(std::make_unique<fw::WindowStatePlugin>(std::set<std::string>{"confirm", "card"}))
       .plugin(std::make_unique<fw::UpdaterPlugin>())
-      .setup([](fw::App& app) { return setup_app(app); })
+      .setup([plan](fw::App& app) { return setup_launcher(app, *plan); })
       .register_uri_scheme("qlmcard", [](fw::App&, std::string_view) { return std::optional<fw::AssetResponse>(); })
       .invoke_handler([dispatcher](fw::Invocation inv) { return dispatcher->dispatch(std::move(inv)); });
 }
 
-int run(int, char**) {
+int run(int argc, char** argv) {
+  // Lives to the end of the process: its thread may still wake after run returns.
+  static CloseOnTerm* close_on_term = new CloseOnTerm();
   fw::Builder builder;
-  configure_builder(builder, std::make_shared<fw::Dispatcher>(commands::command_table()));
+  configure_builder(builder, std::make_shared<fw::Dispatcher>(commands::command_table()),
+                    std::vector<std::string>(argv, argv + argc));
 
   auto context = build_context();
   if (!context) {
@@ -109,7 +156,10 @@ int run(int, char**) {
     std::cerr << "[launcher] the application cannot be built: " << app.error() << "\n";
     return 101;
   }
-  return (*app)->run([](fw::App&, fw::RunEvent&) {});
+  close_on_term->attach(app->get());
+  const int code = (*app)->run(&app::on_run_event);
+  close_on_term->attach(nullptr);
+  return code;
 }
 
 }  // namespace qlm::main

@@ -1,12 +1,17 @@
 #pragma once
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/app.hpp"
 #include "framework/dispatcher.hpp"
 
 namespace qlm::main {
 // Registers the plug-ins, the setup step, the card scheme and the command handler, in that order.
-void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher);
+// `args` is the process's command line (program path first); without it there is no hand-over
+// channel and no first-run argument.
+void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher,
+                       std::vector<std::string> args = {});
 
 // The process: builder with its plug-ins, the application context built on its own thread, the
 // backend, then the event loop until exit. Returns the exit code.

@@ -110,7 +110,13 @@ PromptAnswer HeadlessBackend::prompt(const PromptRequest& request) {
   if (next_prompt_ >= prompt_answers_->size()) return answer;  // no answer left: cancelled
   const Json& a = (*prompt_answers_)[next_prompt_++];
   if (!a.is_object()) return answer;
-  if (auto b = a.find("button"); b != a.end() && b->is_string()) answer.button = b->get<std::string>();
+  if (auto b = a.find("button"); b != a.end() && b->is_string()) {
+    answer.button = b->get<std::string>();
+    // A scripted press stands for one made after reading the dialog; "foregroundMs" scripts an early one.
+    answer.foreground_time = std::chrono::milliseconds(1500);
+    if (auto f = a.find("foregroundMs"); f != a.end() && f->is_number_unsigned())
+      answer.foreground_time = std::chrono::milliseconds(f->get<std::uint32_t>());
+  }
   if (auto f = a.find("folder"); f != a.end() && f->is_string()) answer.folder = f->get<std::string>();
   return answer;
 }

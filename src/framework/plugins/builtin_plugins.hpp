@@ -3,22 +3,35 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/plugin.hpp"
 
 namespace qlm::fw {
 
-// Hands a second start's command line to the running instance.
+// Hands a second start's command line to the running instance. With a channel path, the first
+// start listens on a Unix socket there (owner-only, peers of other users refused); a later start
+// that reaches it sends its arguments and working directory and ends with exit code 0.
 class SingleInstancePlugin final : public Plugin {
  public:
   using Callback = std::function<void(App&, std::vector<std::string> args, std::string cwd)>;
   explicit SingleInstancePlugin(Callback on_second_instance) : callback_(std::move(on_second_instance)) {}
+  SingleInstancePlugin(Callback on_second_instance, std::string channel_path, std::vector<std::string> own_args)
+      : callback_(std::move(on_second_instance)), channel_path_(std::move(channel_path)), own_args_(std::move(own_args)) {}
+  ~SingleInstancePlugin() override;
   std::string_view name() const override { return "single-instance"; }
+  void init(App& app) override;
   const Callback& callback() const { return callback_; }
 
  private:
+  void serve(App& app);
   Callback callback_;
+  std::string channel_path_;
+  std::vector<std::string> own_args_;
+  int listen_fd_ = -1;
+  int wake_fd_[2] = {-1, -1};
+  std::thread thread_;
 };
 
 // Opens addresses with the system's handler, only those in the grant's scope.

@@ -1,0 +1,34 @@
+#pragma once
+// The process-wide slots through which the frame reaches the play flow and the first-run flow,
+// which are built later and fill them once. An empty slot means that part does not run here yet:
+// no game counts as running and there is nothing to stop or end.
+#include <cstdint>
+#include <expected>
+#include <string>
+
+#include "framework/app.hpp"
+#include "framework/once_slot.hpp"
+
+namespace qlm::app {
+
+inline constexpr std::uint32_t kGameJobExitCode = 58114;
+
+struct GameHooks {
+  // The play flow's records or a game job say a game runs.
+  fw::OnceSlot<bool()> game_running;
+  // Ends the game jobs with the given exit code.
+  fw::OnceSlot<std::expected<void, std::string>(std::uint32_t)> terminate_game_jobs;
+  fw::OnceSlot<void()> stop_guard_loop;
+  fw::OnceSlot<void()> clear_guard_state;
+  // Starts the first-run thread once per process; later calls do nothing.
+  fw::OnceSlot<void(fw::App&, bool)> spawn_first_run_thread;
+  // The selected server's key for session history: a realm id, or "official"; an error code.
+  fw::OnceSlot<std::expected<std::string, std::string>()> selected_server_key;
+};
+
+GameHooks& game_hooks();
+
+// Whether a game counts as running (false while the play flow has not filled its slot).
+bool game_is_running();
+
+}  // namespace qlm::app

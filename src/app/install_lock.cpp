@@ -1,0 +1,107 @@
+#include "app/install_lock.hpp"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/launcher_processes.hpp"
+#include "app/log_writer.hpp"
+#include "app/runtime_folder.hpp"
+#include "app/path_text.hpp"
+#include "platform/process_facts.hpp"
+
+namespace qlm::app {
+namespace {
+
+std::string filtered_identifier(std::string_view identifier) {
+  std::string out;
+  for (char c : identifier) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.';
+    if (keep) out.push_back(c);
+  }
+  return out;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < size; ++i) {
+    out.push_back(kHex[digest[i] >> 4]);
+    out.push_back(kHex[digest[i] & 15]);
+  }
+  return out;
+}
+
+std::string install_digest(const std::filesystem::path& executable) {
+  std::error_code ec;
+  auto canonical = std::filesystem::canonical(executable, ec);
+  std::string text = lossy_text((ec ? executable : canonical).string());
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  std::string lowered;
+  icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(lowered);
+  return sha256_hex(lowered);
+}
+
+}  // namespace
+
+std::string install_lock_file_name(std::string_view identifier, const std::filesystem::path& executable) {
+  return filtered_identifier(identifier) + "-install-" + install_digest(executable);
+}
+
+std::string install_lock_name(std::string_view identifier, const std::filesystem::path& executable) {
+  return "Local\\" + install_lock_file_name(identifier, executable);
+}
+
+LockOutcome take_install_lock(const std::filesystem::path& lock_file) {
+  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return errno == EACCES ? LockOutcome::held : LockOutcome::not_held;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err == EWOULDBLOCK ? LockOutcome::held : LockOutcome::not_held;
+  }
+  // The descriptor stays open for the life of the process: that is the lock.
+  return LockOutcome::acquired;
+}
+
+std::filesystem::path instance_channel_path(std::string_view /*identifier*/) {
+  auto exe = platform::current_executable_path();
+  auto folder = runtime_folder();
+  if (!exe || !folder) return {};
+  // Unix socket paths are short (108 bytes): half of the install digest names it.
+  return *folder / ("qlm-" + install_digest(*exe).substr(0, 32) + ".sock");
+}
+
+void install_lock(std::string_view identifier) {
+  auto exe = platform::current_executable_path();
+  if (!exe) return;
+  auto folder = runtime_folder();
+  if (!folder) return;
+  if (take_install_lock(*folder / install_lock_file_name(identifier, *exe)) != LockOutcome::held) return;
+
+  const std::string file_name = exe->filename().string();
+  auto others = find_processes_by_file_name(file_name);
+  if (others) std::erase(*others, static_cast<pid_t>(platform::current_process_id()));
+  if (others && !others->empty()) {
+    append_launcher_log("another launcher of this install is already running; this start ends");
+    std::fflush(nullptr);
+    // Nothing of this start is worth tearing down: end without running exit handlers.
+    std::_Exit(0);
+  }
+  append_launcher_log(
+      "the install lock is held but no other launcher of this install runs (or the list could not be read); "
+      "this start goes on");
+}
+
+}  // namespace qlm::app

@@ -1,0 +1,34 @@
+#pragma once
+// The one setup step: install lock, the start-up passes of other subsystems, the twelve managed
+// states in their fixed order, the main window, the interface locale and the long-lived work.
+#include <expected>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/managed_states.hpp"
+#include "framework/app.hpp"
+
+namespace qlm::app {
+
+// What the subsystems hand to setup. An empty step is a subsystem not built here yet.
+struct SetupPlan {
+  std::vector<std::string> args;  // this process's command line after the program path
+  bool take_install_lock = true;
+  std::function<void(fw::App&)> launcher_update_record_at_start;
+  std::function<void(fw::App&)> migrate_servers_file;
+  ManagedStatePlan states;
+  std::function<void(fw::App&)> set_game_run_notifier;
+  std::function<void(fw::App&)> remove_stale_card_profiles;
+  std::function<void(fw::App&)> runtime_prefetch_task;
+  std::function<void(fw::App&)> start_guard_loop;
+  std::function<void(fw::App&)> game_files_warm_up;  // starts only when the selected server names an executable
+};
+
+// The entry of FirstRunState, which this frame builds itself, is filled here.
+SetupPlan default_setup_plan(std::vector<std::string> args);
+
+// Fails only with the main window's error text.
+std::expected<void, std::string> setup_app(fw::App& app, const SetupPlan& plan);
+
+}  // namespace qlm::app

@@ -1,0 +1,206 @@
+#include "commands/app_commands.hpp"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+
+#include "app/game_hooks.hpp"
+#include "app/log_writer.hpp"
+#include "app/main_thread_call.hpp"
+#include "app/native_prompts.hpp"
+#include "app/path_text.hpp"
+#include "app/session_history.hpp"
+#include "app/ui_locale.hpp"
+#include "framework/app.hpp"
+
+namespace qlm::commands {
+namespace {
+
+using fw::CommandKind;
+using fw::CommandResult;
+using fw::Json;
+
+Json code(std::string_view c) { return Json(app::format_coded_error(c)); }
+CommandResult fail(std::string_view c) { return std::unexpected(code(c)); }
+CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
+
+// ---- reports -------------------------------------------------------------------------------
+
+constexpr std::array<std::string_view, 15> kScreens{"app",     "home",     "shell",    "store",     "wallet",
+                                                    "footer",  "library",  "friends",  "account",   "sidebar",
+                                                    "updates", "settings", "downloads", "placeholder", "achievements"};
+constexpr std::array<std::string_view, 8> kKinds{"Error",       "TypeError", "RangeError", "ReferenceError",
+                                                 "SyntaxError", "URIError",  "EvalError",  "AggregateError"};
+constexpr int kMaxReports = 20;
+std::atomic<int> g_reports{0};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& list, std::string_view v) {
+  return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+CommandResult ui_report_error(fw::Call& call) {
+  const auto screen = call.text("screen");
+  const auto kind = call.text("kind");
+  if (call.window_label() != "main" || !listed(kScreens, screen) || !listed(kKinds, kind)) {
+    return fail("CORE_LOGS_INVALID_REPORT");
+  }
+  if (g_reports.fetch_add(1) < kMaxReports) {
+    app::append_launcher_log("ui error UI_SCREEN_RENDER_FAILED screen=" + screen + " kind=" + kind);
+  } else {
+    g_reports.store(kMaxReports);
+  }
+  return Json(nullptr);
+}
+
+// ---- logs ----------------------------------------------------------------------------------
+
+CommandResult native_get_log_paths(fw::Call&) {
+  auto root = app::session_logs_root();
+  if (!root) return fail(root.error());
+  std::error_code ec;
+  std::filesystem::create_directories(*root, ec);
+  auto newest = app::newest_session_folder(*root);
+  return Json{{"sessionsRoot", app::path_text(*root)}, {"latestSessionDir", newest ? Json(app::path_text(*newest)) : Json()}};
+}
+
+CommandResult native_open_log_folder(fw::Call& call) {
+  auto root = app::session_logs_root();
+  if (!root) return fail(root.error());
+  std::error_code ec;
+  std::filesystem::create_directories(*root, ec);
+  if (ec) {
+    app::log_core_error("CORE_LOGS_CREATE_FOLDER", ec.message());
+    return fail("CORE_LOGS_CREATE_FOLDER");
+  }
+  if (auto opened = call.app().backend().open_url(root->string()); !opened) {
+    app::log_core_error("CORE_LOGS_OPEN_FOLDER", opened.error());
+    return fail("CORE_LOGS_OPEN_FOLDER");
+  }
+  return Json(nullptr);
+}
+
+CommandResult native_recent_sessions(fw::Call& call) {
+  const std::string account = call.text("accountId");
+  const std::size_t limit = app::recent_sessions_limit(call.opt_u32("limit"));
+  return call.blocking([account, limit]() -> CommandResult {
+    auto root = app::session_logs_root();
+    if (!root) return fail(root.error());
+    std::string server = "official";
+    if (const auto* selected = app::game_hooks().selected_server_key.get()) {
+      auto key = (*selected)();
+      if (!key) return std::unexpected(Json(key.error()));
+      server = *key;
+    }
+    Json out = Json::array();
+    for (const auto& s : app::recent_sessions(*root, account, server, limit)) {
+      out.push_back(Json{{"id", s.id},
+                         {"startedAt", s.started_at},
+                         {"exitedAt", s.exited_at ? Json(*s.exited_at) : Json()},
+                         {"exitCode", s.exit_code ? Json(*s.exit_code) : Json()},
+                         {"channel", s.channel}});
+    }
+    return out;
+  });
+}
+
+// ---- application ---------------------------------------------------------------------------
+
+CommandResult launcher_relaunch(fw::Call&) {
+  return fail(app::game_is_running() ? "CORE_APP_RELAUNCH_GAME_RUNNING" : "CORE_APP_RELAUNCH_NOT_ALLOWED");
+}
+
+CommandResult launcher_exit(fw::Call& call) {
+  fw::App& a = call.app();
+  if (!app::game_is_running()) {
+    a.request_exit(0);
+    return Json(true);
+  }
+  return call.blocking([&a]() -> CommandResult {
+    auto confirmed = app::ask_exit_confirmation(a);
+    if (!confirmed) return fail(confirmed.error());
+    if (*confirmed) a.request_exit(0);
+    return Json(*confirmed);
+  });
+}
+
+// ---- window controls -------------------------------------------------------------------------
+
+// Runs a request against the calling window on the main thread.
+template <class F>
+CommandResult on_window(fw::Call& call, F request) {
+  fw::App& a = call.app();
+  auto answer = app::run_on_main(a, [&a, label = call.window_label(), request]() -> CommandResult {
+    auto window = a.window(label);
+    if (!window) return fail("WINDOW_CONTROL_FAILED");
+    return request(a, *window);
+  });
+  if (!answer) return fail("WINDOW_CONTROL_FAILED");
+  return *answer;
+}
+
+CommandResult done(const fw::WindowResult& r) { return r ? CommandResult(Json(nullptr)) : fail("WINDOW_CONTROL_FAILED"); }
+
+bool allowed_zoom(double scale) {
+  for (double z : {0.85, 0.92, 1.0})
+    if (std::fabs(scale - z) < 1e-9) return true;
+  return false;  // NaN compares false everywhere
+}
+
+CommandResult window_set_zoom(fw::Call& call) {
+  const double scale = call.number("scale");
+  if (!allowed_zoom(scale)) return fail("WINDOW_ZOOM_REFUSED");
+  return on_window(call, [scale](fw::App&, fw::Window& w) { return done(w.set_zoom(scale)); });
+}
+
+CommandResult window_toggle_maximize(fw::Call& call) {
+  return on_window(call, [](fw::App& a, fw::Window& w) -> CommandResult {
+    const fw::WindowDecl* decl = a.context().window_decl(w.label());
+    if (!decl || !decl->resizable) return Json(nullptr);
+    return done(w.state().maximized ? w.unmaximize() : w.maximize());
+  });
+}
+
+fw::CommandDecl async(std::string_view name, std::vector<fw::Param> params, fw::Body body, Json on_abort = nullptr) {
+  return {name, CommandKind::async, std::move(params), std::move(body), std::move(on_abort)};
+}
+fw::CommandDecl sync(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
+  return {name, CommandKind::sync, std::move(params), std::move(body), nullptr};
+}
+
+}  // namespace
+
+std::vector<fw::CommandDecl> app_commands() {
+  std::vector<fw::CommandDecl> t;
+  t.push_back(sync("set_ui_locale", {fw::text("locale")}, [](fw::Call& call) -> CommandResult {
+    (void)app::set_ui_locale(call.text("locale"));
+    return Json(nullptr);
+  }));
+  t.push_back(sync("native_system_languages", {}, [](fw::Call&) -> CommandResult {
+    return Json(app::native_system_languages());
+  }));
+  t.push_back(sync("ui_report_error", {fw::text("screen"), fw::text("kind")}, ui_report_error));
+  t.push_back(sync("native_open_log_folder", {}, native_open_log_folder));
+  t.push_back(sync("native_get_log_paths", {}, native_get_log_paths));
+  t.push_back(sync("launcher_relaunch", {}, launcher_relaunch));
+  t.push_back(async("native_launcher_notices", {}, [](fw::Call&) -> CommandResult {
+    return Json{{"announcements", Json::array()}, {"tags", Json::array()}};
+  }));
+  t.push_back(async("native_recent_sessions", {fw::text("accountId"), fw::opt_u32("limit")}, native_recent_sessions,
+                    code("CORE_LAUNCH_SESSION_HISTORY_TASK")));
+  t.push_back(async("launcher_exit", {}, launcher_exit, code("CORE_APP_EXIT_TASK")));
+  t.push_back(async("window_set_zoom", {fw::number("scale")}, window_set_zoom));
+  t.push_back(async("window_start_dragging", {}, [](fw::Call& call) {
+    return on_window(call, [](fw::App&, fw::Window& w) { return done(w.start_dragging()); });
+  }));
+  t.push_back(async("window_is_maximized", {}, [](fw::Call& call) {
+    return on_window(call, [](fw::App&, fw::Window& w) -> CommandResult { return Json(w.state().maximized); });
+  }));
+  t.push_back(async("window_toggle_maximize", {}, window_toggle_maximize));
+  t.push_back(async("window_minimize", {}, [](fw::Call& call) {
+    return on_window(call, [](fw::App&, fw::Window& w) { return done(w.minimize()); });
+  }));
+  return t;
+}
+
+}  // namespace qlm::commands

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <thread>
+
+#include "app/launcher_processes.hpp"
+#include "support/temp_folder.hpp"
+
+extern char** environ;
+
+namespace qlm {
+namespace {
+
+using namespace std::chrono_literals;
+
+pid_t spawn(const std::filesystem::path& program, std::vector<std::string> args) {
+  std::vector<char*> argv;
+  std::string prog = program.string();
+  argv.push_back(prog.data());
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  return pid;
+}
+
+bool exited(pid_t pid) {
+  int status = 0;
+  return ::waitpid(pid, &status, WNOHANG) == pid;
+}
+
+void end(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+// Copies of a system program stand in for the launcher, so only our own children match.
+class CloseOthersTest : public ::testing::Test {
+ protected:
+  std::filesystem::path copy_of(const char* system_program, const std::string& folder) {
+    auto dest = dir_.path() / folder / "qlm-launcher-test";
+    std::filesystem::create_directories(dest.parent_path());
+    std::filesystem::copy_file(system_program, dest);
+    std::filesystem::permissions(dest, std::filesystem::perms::owner_all);
+    return dest;
+  }
+  test::TempFolder dir_;
+};
+
+TEST_F(CloseOthersTest, ClosesOnlyProcessesOfThisExecutablePath) {
+  const auto mine = copy_of("/bin/sleep", "a");
+  const auto other_install = copy_of("/bin/sleep", "b");
+  const pid_t a1 = spawn(mine, {"30"});
+  const pid_t a2 = spawn(mine, {"30"});
+  const pid_t b1 = spawn(other_install, {"30"});
+  auto closed = app::close_other_instances(mine, ::getpid(), 5s);
+  ASSERT_TRUE(closed) << closed.error().text;
+  EXPECT_EQ(*closed, 2u);
+  EXPECT_TRUE(exited(a1));
+  EXPECT_TRUE(exited(a2));
+  EXPECT_FALSE(exited(b1));
+  end(b1);
+  // Nothing left to close.
+  EXPECT_EQ(app::close_other_instances(mine, ::getpid(), 1s), 0u);
+}
+
+TEST_F(CloseOthersTest, AProcessThatStaysFailsWithTheLockedCode) {
+  const auto mine = copy_of("/bin/sh", "a");
+  const pid_t stubborn = spawn(mine, {"-c", "trap '' TERM; while :; do sleep 0.05; done"});
+  std::this_thread::sleep_for(200ms);  // the trap is set
+  auto closed = app::close_other_instances(mine, ::getpid(), 300ms);
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error().text, "CORE_APP_UPDATE_INSTANCE_LOCKED");
+  EXPECT_FALSE(exited(stubborn));
+  end(stubborn);
+}
+
+TEST_F(CloseOthersTest, FindsProcessesByFileNameIgnoringAsciiCase) {
+  const auto mine = copy_of("/bin/sleep", "a");
+  const pid_t a1 = spawn(mine, {"30"});
+  auto found = app::find_processes_by_file_name("QLM-Launcher-TEST");
+  ASSERT_TRUE(found);
+  EXPECT_NE(std::find(found->begin(), found->end(), a1), found->end());
+  EXPECT_TRUE(app::find_processes_by_file_name("")->empty());
+  end(a1);
+}
+
+}  // namespace
+}  // namespace qlm
