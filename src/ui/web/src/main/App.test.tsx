@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { render, screen, waitFor } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { App } from './App';
 import { FakeBridge } from '../test/fakeBridge';
 import { resetLanguagesForTest, startLanguages } from '../shared/i18n/languageState';
@@ -11,10 +11,12 @@ describe('main page start-up', () => {
     const bridge = new FakeBridge()
       .on('native_system_languages', () => ['pl-PL', 'en-US'])
       .on('native_get_log_paths', () => ({ sessionsRoot: '/logs/Sessions' }))
+      .on('qlmid_restore', () => ({ account: { accountId: 'a1', displayName: 'Ola' }, restrictions: [] }))
       .onAny(() => null)
       .install();
     await startLanguages();
     render(<App search="" />);
+    fireEvent.click(await screen.findByRole('button', { name: 'Ustawienia' }));
     expect(screen.getByRole('navigation', { name: 'Sekcje ustawień' })).toBeTruthy();
     await waitFor(() => expect(screen.getByText('/logs/Sessions')).toBeTruthy());
     expect(bridge.calls[0]).toEqual({ cmd: 'native_system_languages', args: undefined });
