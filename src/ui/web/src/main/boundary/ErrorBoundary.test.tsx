@@ -4,7 +4,7 @@ import { FakeBridge } from '../../test/fakeBridge';
 import { ErrorBoundary, errorKind } from './ErrorBoundary';
 
 let failing = true;
-function Region(): JSX.Element {
+function Region() {
   if (failing) throw new TypeError('boom with a secret path');
   return <p>region ok</p>;
 }
