@@ -29,4 +29,11 @@ describe('main page start-up', () => {
     expect(screen.getByRole('combobox', { name: 'Language' })).toBeTruthy();
     expect(screen.getByRole('switch', { name: 'Reduce motion' })).toBeTruthy();
   });
+
+  it('outside the application opens on the sign-in screen, without title bar or commands', async () => {
+    await startLanguages();
+    render(<App search="" />);
+    expect(await screen.findByRole('heading', { name: 'Sign in to QUILLMOR' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Close' })).toBeNull();
+  });
 });

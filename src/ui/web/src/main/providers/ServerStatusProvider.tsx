@@ -1,5 +1,6 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { getServerStatus } from '../../shared/api';
+import { send } from '../../shared/api/declare';
+import { standaloneRows } from '../../shared/api/standalone';
 import { useServers } from './ServersProvider';
 
 export type Health = 'checking' | 'online' | 'degraded' | 'unreachable';
@@ -14,7 +15,6 @@ export interface ServerStatusValue {
 
 export const STATUS_POLL_MS = 45_000;
 export const STATUS_MIN_AGE_MS = 30_000;
-const HEALTHS: readonly string[] = ['online', 'degraded', 'unreachable'];
 
 const START: ServerStatusValue = {
   health: 'checking',
@@ -32,10 +32,10 @@ interface Held {
   supportedChangelist: unknown;
 }
 
+/** The backend answered: up, or answering but not up. */
 function readHealth(reply: unknown): Health {
   const o = typeof reply === 'object' && reply !== null ? (reply as Record<string, unknown>) : {};
-  const h = o.health ?? o.status;
-  return typeof h === 'string' && HEALTHS.includes(h) ? (h as Health) : 'unreachable';
+  return o.online === true ? 'online' : 'degraded';
 }
 
 export function ServerStatusProvider({ children }: { children: ReactNode }) {
@@ -67,18 +67,13 @@ export function ServerStatusProvider({ children }: { children: ReactNode }) {
         lastCheck.current = Date.now();
         setHeld((h) => ({ ...h, ...next, refreshing: false, checkedAt: lastCheck.current }));
       };
-      getServerStatus(serverId ?? 'official').then(
+      send(standaloneRows.getServerStatus, serverId).then(
         (reply) => {
           const o = typeof reply === 'object' && reply !== null ? (reply as Record<string, unknown>) : {};
           done({ health: readHealth(reply), supportedChangelist: o.supportedBuildChangelist ?? null });
         },
-        () => {
-          // A failure keeps the last good value.
-          if (gen !== generation.current) return;
-          inFlight.current = false;
-          lastCheck.current = Date.now();
-          setHeld((h) => ({ ...h, refreshing: false }));
-        },
+        // A failed check means the backend could not be reached; the changelist stays.
+        () => done({ health: 'unreachable' }),
       );
     };
     refreshRef.current = check;

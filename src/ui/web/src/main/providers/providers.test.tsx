@@ -51,17 +51,17 @@ describe('server status', () => {
     servers = [{ id: 'realm-a', kind: 'ashveil_realm', selected: true }];
     await act(async () => sync(servers));
     expect(screen.getByTestId('s').textContent).toBe('realm-a:checking');
-    await act(async () => first.resolve({ health: 'online' }));
+    await act(async () => first.resolve({ online: true }));
     expect(screen.getByTestId('s').textContent).toBe('realm-a:checking');
     const second = status.list.find((c) => (c.args as { serverId: string }).serverId === 'realm-a')!;
-    await act(async () => second.resolve({ health: 'degraded' }));
+    await act(async () => second.resolve({ online: false, supportedBuildChangelist: 4411 }));
     expect(screen.getByTestId('s').textContent).toBe('realm-a:degraded');
     expect(bridge.calls.filter((c) => c.cmd === 'native_get_server_status').length).toBe(3);
   });
 
-  it('polls every 45 s, skips a focus within 30 s of the last check, and keeps the last value on failure', async () => {
+  it('polls every 45 s, skips a focus within 30 s of the last check, and reads a failure as unreachable', async () => {
     vi.useFakeTimers();
-    let answer: () => unknown = () => ({ health: 'online' });
+    let answer: () => unknown = () => ({ online: true });
     const bridge = new FakeBridge()
       .on('list_servers', () => [])
       .on('native_get_server_status', () => answer())
@@ -84,7 +84,7 @@ describe('server status', () => {
     };
     await act(() => vi.advanceTimersByTimeAsync(45_000));
     expect(count()).toBe(n + 1);
-    expect(screen.getByTestId('s').textContent).toBe('null:online');
+    expect(screen.getByTestId('s').textContent).toBe('null:unreachable');
   });
 });
 
