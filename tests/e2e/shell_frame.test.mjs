@@ -83,6 +83,37 @@ test("the title bar's buttons reach the window commands and the page keeps stand
   await context.close();
 });
 
+test("presses on drag regions move or toggle the window; presses on controls do not", async () => {
+  const { page, context } = await openSignedIn();
+  const sent = [];
+  page.on("request", (r) => {
+    const m = r.url().match(/\/__qlm\/ipc\/(window_start_dragging|window_toggle_maximize)$/);
+    if (m) sent.push(m[1]);
+  });
+  const bar = page.locator(".topbar");
+  const box = await bar.boundingBox();
+  // The bare background of the top bar, left of its title.
+  const until = async (n) => {
+    for (let i = 0; i < 100 && sent.length < n; i++) await page.waitForTimeout(50);
+  };
+  await page.mouse.click(box.x + box.width / 2, box.y + 4);
+  await until(1);
+  await page.mouse.dblclick(box.x + box.width / 2, box.y + 4);
+  await until(3);
+  // A double click is a press that starts a move, then one that toggles.
+  assert.deepEqual(sent, ["window_start_dragging", "window_start_dragging", "window_toggle_maximize"]);
+  const before = sent.length;
+  await page.getByRole("button", { name: "Settings" }).click();
+  // The title is inside the top bar, not the marked element itself.
+  await page.locator(".topbar-title").click();
+  await page.getByRole("button", { name: /^Notifications: / }).click();
+  await page.getByTestId("profile-button").click();
+  await page.locator('[data-page="account"]').waitFor();
+  await page.waitForTimeout(200);
+  assert.equal(sent.length, before, sent.join(","));
+  await context.close();
+});
+
 test("the signed-in frame opens on the store and navigates between pages", async () => {
   const { page, context } = await openSignedIn();
   const nav = page.getByRole("navigation", { name: "Launcher navigation" });
