@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import { firstRunFlag } from '../../shared/api';
 import { BrandMark } from '../../shared/controls';
@@ -17,11 +17,6 @@ import { NavIcon } from './NavIcons';
 import { PageContent, type NavigateFn } from './PageHost';
 import { TopBarSlotContext, WalletOpenerContext } from './shellContext';
 
-function startPage(): PageId {
-  const firstRun = firstRunFlag.get();
-  if (firstRun) firstRunFlag.set(false);
-  return firstPage(firstRun);
-}
 
 export function FriendsBadge({ count }: { count: number }) {
   const text = badgeText(count);
@@ -62,7 +57,11 @@ export function AppShell() {
   const { t } = useI18n();
   const compact = useCompactSidebar();
   const { tags } = useNotices();
-  const [page, setPage] = useState<PageId>(startPage);
+  const [page, setPage] = useState<PageId>(() => firstPage(firstRunFlag.get()));
+  // A first run opens the library once; the flag is spent by the shell that used it.
+  useEffect(() => {
+    if (firstRunFlag.get()) firstRunFlag.set(false);
+  }, []);
   const [slot, setSlot] = useState<HTMLElement | null>(null);
   const main = useRef<HTMLElement>(null);
   const pageRef = useRef(page);
