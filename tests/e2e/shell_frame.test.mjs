@@ -64,6 +64,28 @@ test("without a saved session the sign-in screen stands under the title bar and 
   await context.close();
 });
 
+test("the launcher opens in each of its eight languages", async () => {
+  const { url, token } = launcher.info.windows.main;
+  const expected = {
+    "en-US": ["en", "Sign in to QUILLMOR"],
+    "pt-BR": ["pt-BR", "Entrar na QUILLMOR"],
+    "es-ES": ["es", "Inicia sesión en QUILLMOR"],
+    "fr-FR": ["fr", "Connexion à QUILLMOR"],
+    "de-DE": ["de", "Bei QUILLMOR anmelden"],
+    "it-IT": ["it", "Accedi a QUILLMOR"],
+    "pl-PL": ["pl", "Zaloguj się do QUILLMOR"],
+    "ru-RU": ["ru", "Вход в QUILLMOR"],
+  };
+  for (const [locale, [lang, heading]] of Object.entries(expected)) {
+    const context = await browser.newContext({ locale });
+    const page = await context.newPage();
+    await page.goto(url + "/?qlm_token=" + token);
+    await page.getByRole("heading", { name: heading }).waitFor();
+    assert.equal(await page.evaluate(() => document.documentElement.lang), lang, locale);
+    await context.close();
+  }
+});
+
 test("the title bar's buttons reach the window commands and the page keeps standing", async () => {
   const { page, context } = await openWindow(browser, launcher.info.windows.main);
   await page.getByRole("heading", { name: "Sign in to QUILLMOR" }).waitFor();
