@@ -11,7 +11,7 @@ import { ErrorBoundary } from '../boundary/ErrorBoundary';
 import { NoticeTagList } from '../notices/NoticeBanners';
 import { NoticeBell, NoticeDock } from '../notices/NoticeBell';
 import { useNotices } from '../notices/useNotices';
-import { settingsSection, type SettingsSection } from '../settings/sectionStore';
+import { settingsSection } from '../settings/sectionStore';
 import { badgeText, featureOn, firstPage, resolveTarget, TITLE_KEYS, visibleEntries, type PageId } from './navigation';
 import { NavIcon } from './NavIcons';
 import { PageContent, type NavigateFn } from './PageHost';
@@ -163,4 +163,3 @@ export function AppShell() {
   );
 }
 
-export type { SettingsSection };

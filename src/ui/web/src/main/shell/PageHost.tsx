@@ -1,8 +1,9 @@
 import { useI18n } from '../../shared/i18n/useI18n';
 import { SettingsPage } from '../settings/SettingsPage';
+import type { SettingsSection } from '../settings/sectionStore';
 import type { PageId } from './navigation';
 
-export type NavigateFn = (page: string, section?: import('../settings/sectionStore').SettingsSection) => void;
+export type NavigateFn = (page: string, section?: SettingsSection) => void;
 
 const PLACEHOLDER_TITLES: Partial<Record<PageId, string>> = {
   store: 'shell.nav.store',
