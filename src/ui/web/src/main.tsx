@@ -3,14 +3,18 @@ import './main/main.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './main/App';
+import { installDragRegions } from './main/titlebar/dragRegions';
+import { isHosted } from './shared/bridge/bridge';
 import { startLanguages } from './shared/i18n/languageState';
 import { uiPrefs, zoomHandOver } from './shared/prefs/uiPrefs';
 import { installPointerEffects } from './shared/theme/pointerEffects';
 
+// Only the system languages (800 ms) and the zoom (400 ms) are awaited before the first screen.
 async function start(): Promise<void> {
   await startLanguages();
   await zoomHandOver(uiPrefs.get().scale);
   installPointerEffects();
+  if (isHosted()) installDragRegions();
   const root = document.getElementById('root');
   if (!root) return;
   createRoot(root).render(

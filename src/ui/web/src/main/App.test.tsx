@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { render, screen, waitFor } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { App } from './App';
 import { FakeBridge } from '../test/fakeBridge';
 import { resetLanguagesForTest, startLanguages } from '../shared/i18n/languageState';
@@ -11,10 +11,12 @@ describe('main page start-up', () => {
     const bridge = new FakeBridge()
       .on('native_system_languages', () => ['pl-PL', 'en-US'])
       .on('native_get_log_paths', () => ({ sessionsRoot: '/logs/Sessions' }))
+      .on('qlmid_restore', () => ({ account: { accountId: 'a1', displayName: 'Ola' }, restrictions: [] }))
       .onAny(() => null)
       .install();
     await startLanguages();
     render(<App search="" />);
+    fireEvent.click(await screen.findByRole('button', { name: 'Ustawienia' }));
     expect(screen.getByRole('navigation', { name: 'Sekcje ustawień' })).toBeTruthy();
     await waitFor(() => expect(screen.getByText('/logs/Sessions')).toBeTruthy());
     expect(bridge.calls[0]).toEqual({ cmd: 'native_system_languages', args: undefined });
@@ -26,5 +28,12 @@ describe('main page start-up', () => {
     render(<App search="?qlm-controls" />);
     expect(screen.getByRole('combobox', { name: 'Language' })).toBeTruthy();
     expect(screen.getByRole('switch', { name: 'Reduce motion' })).toBeTruthy();
+  });
+
+  it('outside the application opens on the sign-in screen, without title bar or commands', async () => {
+    await startLanguages();
+    render(<App search="" />);
+    expect(await screen.findByRole('heading', { name: 'Sign in to QUILLMOR' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Close' })).toBeNull();
   });
 });

@@ -1,13 +1,9 @@
 import { ControlsPage } from './ControlsPage';
-import { SettingsPage } from './settings/SettingsPage';
+import { Root } from './Root';
 
-/** The main window's content until the signed-in shell takes over: the settings page, or the controls page. */
+/** The main window's content: the interface, or the controls page on request. */
 export function App({ search = typeof location === 'undefined' ? '' : location.search }: { search?: string }) {
   const params = new URLSearchParams(search);
   if (params.has('qlm-controls')) return <ControlsPage dialogOpen={params.get('qlm-controls') === 'dialog'} />;
-  return (
-    <div className="page-area">
-      <SettingsPage />
-    </div>
-  );
+  return <Root />;
 }

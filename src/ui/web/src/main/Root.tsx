@@ -1,0 +1,25 @@
+import { AuthGate } from './auth/AuthGate';
+import { AuthProvider } from './auth/AuthProvider';
+import { ErrorBoundary } from './boundary/ErrorBoundary';
+import { NoticesProvider } from './providers/NoticesProvider';
+import { PolicyProvider } from './providers/PolicyProvider';
+import { ServersProvider } from './providers/ServersProvider';
+import { TitleBar } from './titlebar/TitleBar';
+
+/** The main window's whole interface, outermost provider first. */
+export function Root() {
+  return (
+    <ErrorBoundary scope="app" fallback="window" chrome={<TitleBar />}>
+      <NoticesProvider>
+        <ServersProvider>
+          <AuthProvider>
+            <PolicyProvider>
+              <AuthGate />
+              <TitleBar />
+            </PolicyProvider>
+          </AuthProvider>
+        </ServersProvider>
+      </NoticesProvider>
+    </ErrorBoundary>
+  );
+}

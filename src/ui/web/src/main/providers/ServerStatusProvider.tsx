@@ -1,0 +1,100 @@
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { send } from '../../shared/api/declare';
+import { standaloneRows } from '../../shared/api/standalone';
+import { useServers } from './ServersProvider';
+
+export type Health = 'checking' | 'online' | 'degraded' | 'unreachable';
+
+export interface ServerStatusValue {
+  health: Health;
+  checkedAt: number | null;
+  refreshing: boolean;
+  supportedChangelist: unknown;
+  refresh: () => void;
+}
+
+export const STATUS_POLL_MS = 45_000;
+export const STATUS_MIN_AGE_MS = 30_000;
+
+const START: ServerStatusValue = {
+  health: 'checking',
+  checkedAt: null,
+  refreshing: false,
+  supportedChangelist: null,
+  refresh: () => undefined,
+};
+const ServerStatusContext = createContext<ServerStatusValue>(START);
+
+interface Held {
+  health: Health;
+  checkedAt: number | null;
+  refreshing: boolean;
+  supportedChangelist: unknown;
+}
+
+/** The backend answered: up, or answering but not up. */
+function readHealth(reply: unknown): Health {
+  const o = typeof reply === 'object' && reply !== null ? (reply as Record<string, unknown>) : {};
+  return o.online === true ? 'online' : 'degraded';
+}
+
+export function ServerStatusProvider({ children }: { children: ReactNode }) {
+  const { serverId } = useServers();
+  const [held, setHeld] = useState<Held>({ health: 'checking', checkedAt: null, refreshing: false, supportedChangelist: null });
+  const generation = useRef(0);
+  const inFlight = useRef(false);
+  const lastCheck = useRef<number | null>(null);
+  const refreshRef = useRef<(forced: boolean) => void>(() => undefined);
+
+  useEffect(() => {
+    const gen = ++generation.current;
+    inFlight.current = false;
+    lastCheck.current = null;
+    setHeld({ health: 'checking', checkedAt: null, refreshing: false, supportedChangelist: null });
+
+    const check = (forced: boolean) => {
+      if (gen !== generation.current || inFlight.current) return;
+      if (!forced) {
+        if (document.visibilityState === 'hidden') return;
+        if (lastCheck.current !== null && Date.now() - lastCheck.current <= STATUS_MIN_AGE_MS) return;
+      }
+      inFlight.current = true;
+      setHeld((h) => ({ ...h, refreshing: true }));
+      const done = (next: Partial<Held>) => {
+        // A reply for an earlier server is dropped.
+        if (gen !== generation.current) return;
+        inFlight.current = false;
+        lastCheck.current = Date.now();
+        setHeld((h) => ({ ...h, ...next, refreshing: false, checkedAt: lastCheck.current }));
+      };
+      send(standaloneRows.getServerStatus, serverId).then(
+        (reply) => {
+          const o = typeof reply === 'object' && reply !== null ? (reply as Record<string, unknown>) : {};
+          done({ health: readHealth(reply), supportedChangelist: o.supportedBuildChangelist ?? null });
+        },
+        // A failed check means the backend could not be reached; the changelist stays.
+        () => done({ health: 'unreachable' }),
+      );
+    };
+    refreshRef.current = check;
+    check(true);
+    const timer = setInterval(() => check(false), STATUS_POLL_MS);
+    const onWake = () => check(false);
+    window.addEventListener('focus', onWake);
+    document.addEventListener('visibilitychange', onWake);
+    return () => {
+      generation.current++;
+      clearInterval(timer);
+      window.removeEventListener('focus', onWake);
+      document.removeEventListener('visibilitychange', onWake);
+    };
+  }, [serverId]);
+
+  const refresh = useCallback(() => refreshRef.current(true), []);
+  const value = useMemo(() => ({ ...held, refresh }), [held, refresh]);
+  return <ServerStatusContext.Provider value={value}>{children}</ServerStatusContext.Provider>;
+}
+
+export function useServerStatus(): ServerStatusValue {
+  return useContext(ServerStatusContext);
+}

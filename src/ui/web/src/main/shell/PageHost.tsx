@@ -1,0 +1,35 @@
+import { useI18n } from '../../shared/i18n/useI18n';
+import { SettingsPage } from '../settings/SettingsPage';
+import type { SettingsSection } from '../settings/sectionStore';
+import type { PageId } from './navigation';
+
+export type NavigateFn = (page: string, section?: SettingsSection) => void;
+
+const PLACEHOLDER_TITLES: Partial<Record<PageId, string>> = {
+  store: 'shell.nav.store',
+  library: 'shell.nav.library',
+  downloads: 'shell.nav.downloads',
+  friends: 'shell.nav.friends',
+  achievements: 'shell.nav.achievements',
+  wallet: 'shell.nav.wallet',
+  account: 'shell.nav.account',
+};
+
+// Stands where a page of a later subsystem mounts, until that page exists.
+function PagePlaceholder({ id }: { id: PageId }) {
+  const { t } = useI18n();
+  return (
+    <div className="subpage page-placeholder" data-page={id}>
+      <section className="kframe settings-panel">
+        <h2 className="section-title">{t(PLACEHOLDER_TITLES[id] ?? 'shell.nav.library')}</h2>
+        <p className="section-desc">{t('shell.page.soon')}</p>
+      </section>
+    </div>
+  );
+}
+
+/** The page of the current id; each page change mounts it afresh. */
+export function PageContent({ page }: { page: PageId; onNavigate: NavigateFn }) {
+  if (page === 'settings') return <SettingsPage />;
+  return <PagePlaceholder id={page} />;
+}

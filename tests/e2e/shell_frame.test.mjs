@@ -1,0 +1,195 @@
+// The interface shell in Chromium against the real launcher headless. Commands the core does not
+// have yet (the account and notice commands) are answered at the page's HTTP boundary where a test
+// needs a particular answer; everything else reaches the real core.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import http from "node:http";
+import { statSync } from "node:fs";
+import path from "node:path";
+import { startLauncher, launchBrowser, openWindow } from "./launcher_harness.mjs";
+
+let launcher;
+let browser;
+
+before(async () => {
+  launcher = await startLauncher();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await launcher?.stop();
+});
+
+const ipc = (name) => `**/__qlm/ipc/${encodeURIComponent(name)}`;
+const json = (value) => ({ status: 200, contentType: "application/json", body: JSON.stringify(value) });
+
+function windowModel() {
+  const { url, token } = launcher.readReady().windows.main;
+  const port = Number(new URL(url).port);
+  return new Promise((resolve, reject) => {
+    const req = http.request(
+      { host: "127.0.0.1", port, path: "/__qlm/window", headers: { "X-QLM-Token": token, Host: `127.0.0.1:${port}` } },
+      (res) => {
+        let data = "";
+        res.on("data", (d) => (data += d));
+        res.on("end", () => resolve({ status: res.statusCode, body: data }));
+      },
+    );
+    req.on("error", reject);
+    req.end();
+  });
+}
+
+async function openSignedIn() {
+  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  await page.route(ipc("qlmid_restore"), (route) =>
+    route.fulfill(json({ account: { accountId: "acc-1", displayName: "wren" }, restrictions: [] })),
+  );
+  await page.reload();
+  await page.locator(".shell").waitFor();
+  return { page, context };
+}
+
+test("without a saved session the sign-in screen stands under the title bar and can be captured", async () => {
+  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  await page.getByRole("heading", { name: "Sign in to QUILLMOR" }).waitFor();
+  assert.equal(await page.title(), "QUILLMOR");
+  for (const name of ["Minimize", "Maximize", "Close"]) assert.equal(await page.getByRole("button", { name }).count(), 1, name);
+  assert.equal(await page.locator(".titlebar-drag[data-qlm-drag-region=true]").count(), 1);
+  await page.evaluate(() => document.fonts.ready);
+  const shot = path.join(launcher.dir, "signed-out.png");
+  await page.screenshot({ path: shot });
+  assert.ok(statSync(shot).size > 10000);
+  await context.close();
+});
+
+test("the launcher opens in each of its eight languages", async () => {
+  const { url, token } = launcher.info.windows.main;
+  const expected = {
+    "en-US": ["en", "Sign in to QUILLMOR"],
+    "pt-BR": ["pt-BR", "Entrar na QUILLMOR"],
+    "es-ES": ["es", "Inicia sesión en QUILLMOR"],
+    "fr-FR": ["fr", "Connexion à QUILLMOR"],
+    "de-DE": ["de", "Bei QUILLMOR anmelden"],
+    "it-IT": ["it", "Accedi a QUILLMOR"],
+    "pl-PL": ["pl", "Zaloguj się do QUILLMOR"],
+    "ru-RU": ["ru", "Вход в QUILLMOR"],
+  };
+  for (const [locale, [lang, heading]] of Object.entries(expected)) {
+    const context = await browser.newContext({ locale });
+    const page = await context.newPage();
+    await page.goto(url + "/?qlm_token=" + token);
+    await page.getByRole("heading", { name: heading }).waitFor();
+    assert.equal(await page.evaluate(() => document.documentElement.lang), lang, locale);
+    await context.close();
+  }
+});
+
+test("the title bar's buttons reach the window commands and the page keeps standing", async () => {
+  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  await page.getByRole("heading", { name: "Sign in to QUILLMOR" }).waitFor();
+  const before = await windowModel();
+  assert.equal(before.status, 200);
+  const asked = page.waitForRequest((r) => r.url().endsWith("/__qlm/ipc/window_toggle_maximize"));
+  const answer = page.waitForResponse((r) => r.url().endsWith("/__qlm/ipc/window_toggle_maximize"));
+  await page.getByRole("button", { name: "Maximize" }).click();
+  await asked;
+  const reply = await answer;
+  if (reply.status() === 200) {
+    // The window commands are in this core: the model follows, and so does the button.
+    const after = JSON.parse((await windowModel()).body);
+    assert.equal(after.maximized, !JSON.parse(before.body).maximized);
+  }
+  await page.getByRole("heading", { name: "Sign in to QUILLMOR" }).waitFor();
+  await context.close();
+});
+
+test("presses on drag regions move or toggle the window; presses on controls do not", async () => {
+  const { page, context } = await openSignedIn();
+  const sent = [];
+  page.on("request", (r) => {
+    const m = r.url().match(/\/__qlm\/ipc\/(window_start_dragging|window_toggle_maximize)$/);
+    if (m) sent.push(m[1]);
+  });
+  const bar = page.locator(".topbar");
+  const box = await bar.boundingBox();
+  // The bare background of the top bar, left of its title.
+  const until = async (n) => {
+    for (let i = 0; i < 100 && sent.length < n; i++) await page.waitForTimeout(50);
+  };
+  await page.mouse.click(box.x + box.width / 2, box.y + 4);
+  await until(1);
+  await page.mouse.dblclick(box.x + box.width / 2, box.y + 4);
+  await until(3);
+  // A double click is a press that starts a move, then one that toggles.
+  assert.deepEqual(sent, ["window_start_dragging", "window_start_dragging", "window_toggle_maximize"]);
+  const before = sent.length;
+  await page.getByRole("button", { name: "Settings" }).click();
+  // The title is inside the top bar, not the marked element itself.
+  await page.locator(".topbar-title").click();
+  await page.getByRole("button", { name: /^Notifications: / }).click();
+  await page.getByTestId("profile-button").click();
+  await page.locator('[data-page="account"]').waitFor();
+  await page.waitForTimeout(200);
+  assert.equal(sent.length, before, sent.join(","));
+  await context.close();
+});
+
+test("the signed-in frame opens on the store and navigates between pages", async () => {
+  const { page, context } = await openSignedIn();
+  const nav = page.getByRole("navigation", { name: "Launcher navigation" });
+  assert.equal(await nav.getByRole("button", { name: "Store" }).getAttribute("aria-current"), "page");
+  assert.deepEqual(await nav.getByRole("button").allInnerTexts(), ["Store", "Library", "Downloads", "Friends", "Achievements"]);
+  await page.getByRole("button", { name: "Settings" }).click();
+  await page.getByRole("navigation", { name: "Settings sections" }).waitFor();
+  assert.equal(await page.locator(".topbar-title").innerText(), "Settings");
+  await nav.getByRole("button", { name: "Library" }).click();
+  await page.locator('[data-page="library"]').waitFor();
+  assert.equal(await page.getByRole("navigation", { name: "Settings sections" }).count(), 0);
+  await page.getByTestId("profile-button").click();
+  await page.locator('[data-page="account"]').waitFor();
+  assert.equal(await page.getByTestId("profile-button").getAttribute("aria-current"), "page");
+  // Inside the shell the strip takes the top bar's height and lets presses through to it.
+  const strip = await page.evaluate(() => {
+    const drag = document.querySelector(".titlebar-drag");
+    return { height: document.querySelector(".titlebar").getBoundingClientRect().height, events: getComputedStyle(drag).pointerEvents };
+  });
+  assert.deepEqual(strip, { height: 56, events: "none" });
+  await context.close();
+});
+
+test("a narrow window compacts the sidebar", async () => {
+  const { page, context } = await openSignedIn();
+  await page.setViewportSize({ width: 1100, height: 700 });
+  assert.equal(await page.locator(".shell").getAttribute("data-compact"), "false");
+  await page.setViewportSize({ width: 1099, height: 700 });
+  await page.locator('.shell[data-compact="true"]').waitFor();
+  assert.equal(await page.locator(".nav-item[data-tip=Library]").count(), 1);
+  await context.close();
+});
+
+test("a failing region reports itself, shows the error card and recovers on retry", async () => {
+  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  let broken = true;
+  // A notice whose text is not a string cannot be drawn: the sign-in card fails while rendering.
+  await page.route(ipc("native_launcher_notices"), (route) =>
+    route.fulfill(json({ announcements: [{ id: "m", tone: "info", text: broken ? { not: "text" } : "Maintenance starts at {time}." }], tags: [] })),
+  );
+  const reports = [];
+  page.on("request", (r) => {
+    if (r.url().endsWith("/__qlm/ipc/ui_report_error")) reports.push(JSON.parse(r.postData()));
+  });
+  await page.reload();
+  await page.getByRole("heading", { name: "Something went wrong on this screen" }).waitFor();
+  // The whole-window screen keeps the title bar, so the window can still be closed.
+  assert.equal(await page.locator(".screen-error.is-window").count(), 1);
+  assert.equal(await page.getByRole("button", { name: "Close" }).count(), 1);
+  assert.ok(reports.length >= 1);
+  assert.deepEqual(reports[0], { screen: "app", kind: "Error" });
+  broken = false;
+  await page.getByRole("button", { name: "Try again" }).click();
+  await page.getByText("Maintenance starts.").waitFor();
+  await page.getByRole("heading", { name: "Sign in to QUILLMOR" }).waitFor();
+  await context.close();
+});
