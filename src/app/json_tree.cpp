@@ -5,10 +5,9 @@
 namespace qlm::app {
 namespace {
 
-constexpr std::size_t kMaxDepth = 128;
-
 class TreeBuilder {
 public:
+    explicit TreeBuilder(std::size_t max_depth) : max_depth_(max_depth) {}
     using json = nlohmann::json;
     bool null() { return put(JsonNode{}); }
     bool boolean(bool v) {
@@ -83,7 +82,7 @@ private:
         return true;
     }
     bool open(JsonNode::Kind kind) {
-        if (stack_.size() >= kMaxDepth) return fail("recursion limit exceeded");
+        if (stack_.size() >= max_depth_) return fail("recursion limit exceeded");
         JsonNode* n = slot();
         n->kind = kind;
         stack_.push_back(n);
@@ -94,6 +93,7 @@ private:
         return true;
     }
 
+    std::size_t max_depth_;
     JsonNode root_;
     // Pointers stay valid: a container only grows while it is the innermost open one.
     std::vector<JsonNode*> stack_;
@@ -103,8 +103,8 @@ private:
 
 }  // namespace
 
-std::expected<JsonNode, std::string> parse_json_tree(std::string_view text) {
-    TreeBuilder builder;
+std::expected<JsonNode, std::string> parse_json_tree(std::string_view text, std::size_t max_depth) {
+    TreeBuilder builder(max_depth);
     bool ok = false;
     try {
         ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
