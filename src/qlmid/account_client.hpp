@@ -10,7 +10,12 @@
 #include "platform/credentials/credential_store.hpp"
 #include "qlmid/account_summary.hpp"
 #include "qlmid/account_transport.hpp"
+#include "qlmid/captcha.hpp"
+#include "qlmid/launch_ticket.hpp"
+#include "qlmid/login_result.hpp"
+#include "qlmid/password_sign_in.hpp"
 #include "qlmid/saved_session_store.hpp"
+#include "qlmid/service_access_token.hpp"
 #include "qlmid/session_response.hpp"
 #include "qlmid/session_state.hpp"
 
@@ -21,8 +26,10 @@ namespace qlm::qlmid {
 // session_lock. session_lock is never held across the network or the credential store.
 class AccountClient {
  public:
+  // Without a solver (or for a local service) the client holds the unavailable one.
   AccountClient(std::string base_address, std::shared_ptr<AccountTransport> transport,
-                std::shared_ptr<SavedSessionStore> store);
+                std::shared_ptr<SavedSessionStore> store,
+                std::shared_ptr<CaptchaSolver> captcha_solver = nullptr);
 
   [[nodiscard]] const std::string& base_address() const noexcept { return base_address_; }
   [[nodiscard]] const std::optional<std::string>& redirect_base() const noexcept { return redirect_base_; }
@@ -64,6 +71,37 @@ class AccountClient {
   AccountResult<void> logout_all();
   void forget_account_device_token();
 
+  // --- captcha ---
+  // Fetches the policy (the cut-over cache answers when the fetch fails): is the action listed?
+  bool fetch_captcha_policy(CaptchaAction action);
+  // The captcha step of an operation: a token, none, or the solver's failure.
+  AccountResult<std::optional<std::string>> captcha_step(CaptchaAction action, CaptchaPattern pattern,
+                                                         bool with_captcha);
+  // The step, its token put under "captcha_token" when there is one.
+  AccountResult<void> add_captcha(nlohmann::json& body, CaptchaAction action, CaptchaPattern pattern,
+                                  bool with_captcha);
+  [[nodiscard]] CaptchaSolver& captcha_solver() const noexcept { return *captcha_solver_; }
+
+  // --- sign-in with a password, registration, e-mail verification ---
+  AccountResult<AuthResultView> take_login_result(LoginResult result);
+  AccountResult<AuthResultView> login_with_password(std::string_view email, std::string_view password,
+                                                    bool with_captcha,
+                                                    const std::optional<std::string>& accept_language);
+  AccountResult<AuthResultView> register_account(std::string_view email, std::string_view password,
+                                                 const ConsentInput& consent, std::string_view ui_locale,
+                                                 bool with_captcha,
+                                                 const std::optional<std::string>& accept_language);
+  AccountResult<AuthResultView> verify_mfa(std::string_view method, std::string_view code);
+  AccountResult<AuthResultView> verify_email_code(std::string_view code, bool with_captcha,
+                                                  const std::optional<std::string>& accept_language);
+  AccountResult<void> resend_email_code(bool with_captcha, const std::optional<std::string>& accept_language);
+
+  // --- proofs for other parties ---
+  AccountResult<LaunchTicket> create_launch_ticket(std::string_view game_id, std::string_view platform,
+                                                   bool create_game_account, std::string_view purpose);
+  // POST "/v1/service-access-tokens" {"service"} through send_authorized, checked for `service`.
+  AccountResult<ServiceAccessToken> request_service_access_token(std::string_view service);
+
   // --- hand-over to the installer ---
   // Raises (or lowers) the flag; raising then waits until no refresh is in flight.
   void begin_restart();
@@ -85,6 +123,8 @@ class AccountClient {
   const bool local_service_;
   const std::shared_ptr<AccountTransport> transport_;
   const std::shared_ptr<SavedSessionStore> store_;
+  const std::shared_ptr<CaptchaSolver> captcha_solver_;
+  CaptchaPolicyCache captcha_policy_;
 
   std::mutex refresh_lock_;
   std::mutex device_lock_;
@@ -110,6 +150,12 @@ class QlmId {
   [[nodiscard]] AccountClient& operator*() const noexcept { return *client_; }
   [[nodiscard]] AccountClient* operator->() const noexcept { return client_.get(); }
   [[nodiscard]] const std::shared_ptr<AccountClient>& shared() const noexcept { return client_; }
+
+  // A bearer token for another service of the network ("pay") for the signed-in account:
+  // "CLIENT_NO_SESSION" when nobody is signed in, the service's error, or "CLIENT_BAD_RESPONSE".
+  [[nodiscard]] AccountResult<ServiceAccessToken> service_access_token(std::string_view service) const {
+    return client_->request_service_access_token(service);
+  }
 
  private:
   std::shared_ptr<AccountClient> client_;

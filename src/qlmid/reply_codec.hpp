@@ -7,6 +7,9 @@
 #include "app/json_tree.hpp"
 #include "app/record_codec.hpp"
 #include "platform/credentials/secret_text.hpp"
+#include "qlmid/account_error.hpp"
+#include "qlmid/account_request.hpp"
+#include "qlmid/error_mapping.hpp"
 #include "qlmid/wipe.hpp"
 
 namespace qlm::app {
@@ -41,6 +44,18 @@ std::optional<T> decode_reply_body(std::string_view body) {
   auto value = app::decode_json_tree<T>(*tree);
   wipe_json_tree(*tree);
   if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
+// A reply with a status from 200 to 299 read as T ("CLIENT_BAD_RESPONSE" when it does not
+// decode); any other status is the service error.
+template <typename T>
+AccountResult<T> decode_reply(const AccountResponse& response) {
+  if (response.status < 200 || response.status > 299) {
+    return std::unexpected(map_account_error_response(response));
+  }
+  auto value = decode_reply_body<T>(response.body);
+  if (!value) return std::unexpected(bad_response_error());
   return std::move(*value);
 }
 

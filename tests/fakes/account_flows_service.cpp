@@ -1,0 +1,157 @@
+#include "fakes/account_flows_service.hpp"
+
+namespace qlm::fakes {
+
+namespace {
+
+FakeReply refusal(int status, const std::string& code) {
+  return FakeReply::json(status, nlohmann::json{{"code", code}}.dump());
+}
+
+nlohmann::json object_body(const RecordedRequest& request) {
+  auto parsed = nlohmann::json::parse(request.body, nullptr, false);
+  return parsed.is_object() ? parsed : nlohmann::json::object();
+}
+
+std::string text_of(const nlohmann::json& body, const char* key) {
+  auto found = body.find(key);
+  return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+AccountFlowsFake::AccountFlowsFake(Scheme scheme) : AccountServiceFake(scheme) {
+  on("POST", "/v1/auth/login", [this](const RecordedRequest& r) { return login(r); });
+  on("POST", "/v1/auth/mfa/verify", [this](const RecordedRequest& r) { return mfa_verify(r); });
+  on("POST", "/v1/auth/register", [this](const RecordedRequest& r) { return register_player(r); });
+  on("POST", "/v1/auth/email/verify", [this](const RecordedRequest& r) { return email_verify(r); });
+  on("POST", "/v1/auth/email/resend", [](const RecordedRequest&) { return FakeReply::json(204, ""); });
+  on("GET", "/v1/captcha/policy", [this](const RecordedRequest& r) { return captcha_policy(r); });
+  on("POST", "/v1/launch-tickets", [this](const RecordedRequest& r) { return launch_ticket(r); });
+  on("POST", "/v1/service-access-tokens",
+     [this](const RecordedRequest& r) { return service_access_token(r); });
+}
+
+void AccountFlowsFake::add_player(const std::string& email, Player player) {
+  std::lock_guard lock(flows_mutex_);
+  players_[email] = std::move(player);
+}
+
+std::optional<AccountFlowsFake::Player> AccountFlowsFake::player(const std::string& email) const {
+  std::lock_guard lock(flows_mutex_);
+  auto found = players_.find(email);
+  if (found == players_.end()) return std::nullopt;
+  return found->second;
+}
+
+void AccountFlowsFake::set_captcha_policy(std::optional<nlohmann::json> policy) {
+  std::lock_guard lock(flows_mutex_);
+  captcha_policy_ = std::move(policy);
+}
+
+void AccountFlowsFake::set_ticket_device_id(std::string device_id) {
+  std::lock_guard lock(flows_mutex_);
+  ticket_device_id_ = std::move(device_id);
+}
+
+FakeReply AccountFlowsFake::signed_in(const std::string& account_id) {
+  auto session = issue_session(account_id);
+  session["type"] = "session";
+  return FakeReply::json(200, session.dump());
+}
+
+FakeReply AccountFlowsFake::login(const RecordedRequest& request) {
+  const auto body = object_body(request);
+  std::string account_id;
+  std::vector<std::string> methods;
+  {
+    std::lock_guard lock(flows_mutex_);
+    auto found = players_.find(text_of(body, "email"));
+    if (found == players_.end() || found->second.password != text_of(body, "password")) {
+      return refusal(401, "AUTH_INVALID_CREDENTIALS");
+    }
+    if (!found->second.verified) return refusal(403, "AUTH_EMAIL_UNVERIFIED");
+    account_id = found->second.account_id;
+    methods = found->second.mfa_methods;
+    if (!methods.empty()) {
+      const std::string token = random_service_token("qlmm_");
+      mfa_challenges_[token] = account_id;
+      return FakeReply::json(
+          200,
+          nlohmann::json{
+              {"type", "mfa_required"}, {"mfa_token", token}, {"methods", methods}, {"expires_in", 300}}
+              .dump());
+    }
+  }
+  return signed_in(account_id);
+}
+
+FakeReply AccountFlowsFake::mfa_verify(const RecordedRequest& request) {
+  const auto body = object_body(request);
+  std::string account_id;
+  {
+    std::lock_guard lock(flows_mutex_);
+    auto found = mfa_challenges_.find(text_of(body, "mfa_token"));
+    if (found == mfa_challenges_.end()) return refusal(401, "AUTH_MFA_TOKEN_INVALID");
+    if (text_of(body, "code") != good_mfa_code) return refusal(401, "AUTH_MFA_CODE_INVALID");
+    account_id = found->second;
+    mfa_challenges_.erase(found);
+  }
+  auto session = issue_session(account_id);
+  return FakeReply::json(200, session.dump());
+}
+
+FakeReply AccountFlowsFake::register_player(const RecordedRequest& request) {
+  const auto body = object_body(request);
+  const std::string email = text_of(body, "email");
+  std::lock_guard lock(flows_mutex_);
+  if (players_.contains(email)) return refusal(409, "AUTH_EMAIL_TAKEN");
+  players_[email] =
+      Player{text_of(body, "password"), "acc-" + std::to_string(players_.size() + 1), false, {}};
+  return FakeReply::json(201, "{}");
+}
+
+FakeReply AccountFlowsFake::email_verify(const RecordedRequest& request) {
+  const auto body = object_body(request);
+  std::string account_id;
+  {
+    std::lock_guard lock(flows_mutex_);
+    auto found = players_.find(text_of(body, "email"));
+    if (found == players_.end() || found->second.password != text_of(body, "password") ||
+        text_of(body, "code") != good_email_code) {
+      return refusal(400, "AUTH_EMAIL_CODE_INVALID");
+    }
+    found->second.verified = true;
+    account_id = found->second.account_id;
+  }
+  auto session = issue_session(account_id);
+  return FakeReply::json(200, session.dump());
+}
+
+FakeReply AccountFlowsFake::captcha_policy(const RecordedRequest&) {
+  std::lock_guard lock(flows_mutex_);
+  if (!captcha_policy_) return refusal(503, "UNAVAILABLE");
+  return FakeReply::json(200, captcha_policy_->dump());
+}
+
+FakeReply AccountFlowsFake::launch_ticket(const RecordedRequest& request) {
+  if (!bearer_account(request)) return refusal(401, "AUTH_UNAUTHORIZED");
+  const auto body = object_body(request);
+  std::lock_guard lock(flows_mutex_);
+  return FakeReply::json(201, nlohmann::json{{"ticket", random_service_token("qlmt_")},
+                                             {"device_id", ticket_device_id_},
+                                             {"purpose", text_of(body, "purpose")}}
+                                  .dump());
+}
+
+FakeReply AccountFlowsFake::service_access_token(const RecordedRequest& request) {
+  if (!bearer_account(request)) return refusal(401, "AUTH_UNAUTHORIZED");
+  const auto body = object_body(request);
+  return FakeReply::json(201, nlohmann::json{{"access_token", "eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiJhIn0.c2ln"},
+                                             {"token_type", "Bearer"},
+                                             {"expires_in", 300},
+                                             {"service", text_of(body, "service")}}
+                                  .dump());
+}
+
+}  // namespace qlm::fakes

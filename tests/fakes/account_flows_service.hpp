@@ -1,0 +1,63 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/account_service.hpp"
+
+namespace qlm::fakes {
+
+// The account fake with the sign-in flows and the proofs for other parties:
+//   POST /v1/auth/login          {"email","password","device",...} -> session | mfa_required,
+//                                 401 AUTH_INVALID_CREDENTIALS, 403 AUTH_EMAIL_UNVERIFIED
+//   POST /v1/auth/mfa/verify     {"mfa_token","method","code"}    -> session, 401 AUTH_MFA_CODE_INVALID
+//   POST /v1/auth/register       {"email","password","consent"}   -> 201, an unverified player
+//   POST /v1/auth/email/verify   {"email","password","code"}      -> session, 400 AUTH_EMAIL_CODE_INVALID
+//   POST /v1/auth/email/resend   {"email"}                        -> 204
+//   GET  /v1/captcha/policy                                       -> the policy set, else 503
+//   POST /v1/launch-tickets      bearer {"game_id",...}          -> 201 ticket for the ticket device
+//   POST /v1/service-access-tokens bearer {"service"}             -> 201 a three-part token
+class AccountFlowsFake : public AccountServiceFake {
+ public:
+  // The code every second factor and every e-mail verification accepts.
+  static constexpr const char* good_mfa_code = "123456";
+  static constexpr const char* good_email_code = "246810";
+
+  explicit AccountFlowsFake(Scheme scheme = Scheme::Https);
+  ~AccountFlowsFake() override { stop(); }
+
+  struct Player {
+    std::string password;
+    std::string account_id;
+    bool verified = true;
+    std::vector<std::string> mfa_methods;  // a challenge first when not empty
+  };
+  void add_player(const std::string& email, Player player);
+  [[nodiscard]] std::optional<Player> player(const std::string& email) const;
+
+  void set_captcha_policy(std::optional<nlohmann::json> policy);
+  // The device a launch ticket is bound to (this launcher's device id in most tests).
+  void set_ticket_device_id(std::string device_id);
+
+ private:
+  FakeReply login(const RecordedRequest& request);
+  FakeReply mfa_verify(const RecordedRequest& request);
+  FakeReply register_player(const RecordedRequest& request);
+  FakeReply email_verify(const RecordedRequest& request);
+  FakeReply captcha_policy(const RecordedRequest& request);
+  FakeReply launch_ticket(const RecordedRequest& request);
+  FakeReply service_access_token(const RecordedRequest& request);
+  FakeReply signed_in(const std::string& account_id);
+
+  mutable std::mutex flows_mutex_;
+  std::map<std::string, Player> players_;              // e-mail -> player
+  std::map<std::string, std::string> mfa_challenges_;  // token -> account id
+  std::optional<nlohmann::json> captcha_policy_;
+  std::string ticket_device_id_;
+};
+
+}  // namespace qlm::fakes
