@@ -54,19 +54,20 @@ void AccountFlowsFake::set_ticket_device_id(std::string device_id) {
   ticket_device_id_ = std::move(device_id);
 }
 
-FakeReply AccountFlowsFake::signed_in(const std::string& account_id) {
+nlohmann::json AccountFlowsFake::session_for(const std::string& account_id, const std::string& email) {
   auto session = issue_session(account_id);
-  session["type"] = "session";
-  return FakeReply::json(200, session.dump());
+  session["account"]["email"] = email;
+  return session;
 }
 
 FakeReply AccountFlowsFake::login(const RecordedRequest& request) {
   const auto body = object_body(request);
   std::string account_id;
   std::vector<std::string> methods;
+  const std::string email = text_of(body, "email");
   {
     std::lock_guard lock(flows_mutex_);
-    auto found = players_.find(text_of(body, "email"));
+    auto found = players_.find(email);
     if (found == players_.end() || found->second.password != text_of(body, "password")) {
       return refusal(401, "AUTH_INVALID_CREDENTIALS");
     }
@@ -75,7 +76,7 @@ FakeReply AccountFlowsFake::login(const RecordedRequest& request) {
     methods = found->second.mfa_methods;
     if (!methods.empty()) {
       const std::string token = random_service_token("qlmm_");
-      mfa_challenges_[token] = account_id;
+      mfa_challenges_[token] = email;
       return FakeReply::json(
           200,
           nlohmann::json{
@@ -83,21 +84,25 @@ FakeReply AccountFlowsFake::login(const RecordedRequest& request) {
               .dump());
     }
   }
-  return signed_in(account_id);
+  auto session = session_for(account_id, email);
+  session["type"] = "session";
+  return FakeReply::json(200, session.dump());
 }
 
 FakeReply AccountFlowsFake::mfa_verify(const RecordedRequest& request) {
   const auto body = object_body(request);
   std::string account_id;
+  std::string email;
   {
     std::lock_guard lock(flows_mutex_);
     auto found = mfa_challenges_.find(text_of(body, "mfa_token"));
     if (found == mfa_challenges_.end()) return refusal(401, "AUTH_MFA_TOKEN_INVALID");
     if (text_of(body, "code") != good_mfa_code) return refusal(401, "AUTH_MFA_CODE_INVALID");
-    account_id = found->second;
+    email = found->second;
+    account_id = players_[email].account_id;
     mfa_challenges_.erase(found);
   }
-  auto session = issue_session(account_id);
+  auto session = session_for(account_id, email);
   return FakeReply::json(200, session.dump());
 }
 
@@ -124,7 +129,7 @@ FakeReply AccountFlowsFake::email_verify(const RecordedRequest& request) {
     found->second.verified = true;
     account_id = found->second.account_id;
   }
-  auto session = issue_session(account_id);
+  auto session = session_for(account_id, text_of(body, "email"));
   return FakeReply::json(200, session.dump());
 }
 

@@ -37,6 +37,10 @@ class AccountFlowsFake : public AccountServiceFake {
     std::vector<std::string> mfa_methods;  // a challenge first when not empty
   };
   void add_player(const std::string& email, Player player);
+  void add_player(const std::string& email, std::string password, std::string account_id,
+                  bool verified = true, std::vector<std::string> mfa_methods = {}) {
+    add_player(email, Player{std::move(password), std::move(account_id), verified, std::move(mfa_methods)});
+  }
   [[nodiscard]] std::optional<Player> player(const std::string& email) const;
 
   void set_captcha_policy(std::optional<nlohmann::json> policy);
@@ -51,11 +55,12 @@ class AccountFlowsFake : public AccountServiceFake {
   FakeReply captcha_policy(const RecordedRequest& request);
   FakeReply launch_ticket(const RecordedRequest& request);
   FakeReply service_access_token(const RecordedRequest& request);
-  FakeReply signed_in(const std::string& account_id);
+  // A session whose account record carries the player's e-mail address.
+  nlohmann::json session_for(const std::string& account_id, const std::string& email);
 
   mutable std::mutex flows_mutex_;
   std::map<std::string, Player> players_;              // e-mail -> player
-  std::map<std::string, std::string> mfa_challenges_;  // token -> account id
+  std::map<std::string, std::string> mfa_challenges_;  // token -> e-mail
   std::optional<nlohmann::json> captcha_policy_;
   std::string ticket_device_id_;
 };

@@ -59,7 +59,7 @@ TEST(LoginResult, ChallengeKeptWithKnownMethods) {
 
 TEST(LoginResult, BadTokenKeepsTheOlderChallenge) {
   FlowsHarness h;
-  h.fake->add_player("p@example.test", {"pw", "acc-1", true, {"totp"}});
+  h.fake->add_player("p@example.test", "pw", "acc-1", true, {"totp"});
   ASSERT_TRUE(h.client->login_with_password("p@example.test", "pw", false, std::nullopt));
   const std::string good = fakes::random_service_token("qlmm_");
   for (const std::string& bad : {good.substr(1), good + "A", fakes::random_service_token("qlmd_"),
