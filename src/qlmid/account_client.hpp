@@ -14,6 +14,7 @@
 #include "qlmid/launch_ticket.hpp"
 #include "qlmid/login_result.hpp"
 #include "qlmid/password_sign_in.hpp"
+#include "qlmid/request_helpers.hpp"
 #include "qlmid/saved_session_store.hpp"
 #include "qlmid/service_access_token.hpp"
 #include "qlmid/session_response.hpp"
@@ -95,6 +96,21 @@ class AccountClient {
   AccountResult<AuthResultView> verify_email_code(std::string_view code, bool with_captcha,
                                                   const std::optional<std::string>& accept_language);
   AccountResult<void> resend_email_code(bool with_captcha, const std::optional<std::string>& accept_language);
+
+  // --- password recovery, password change, re-authentication ---
+  AccountResult<void> forgot_password(std::string_view email, bool with_captcha,
+                                      const std::optional<std::string>& accept_language);
+  // The e-mail address of the reset, for the sign-in form.
+  AccountResult<std::string> reset_password(std::string_view code, std::string_view new_password,
+                                            bool with_captcha,
+                                            const std::optional<std::string>& accept_language);
+  AccountResult<AccountView> change_password(const std::optional<std::string>& current_password,
+                                             std::string_view new_password,
+                                             const std::optional<std::string>& mfa_code, bool with_captcha);
+  AccountResult<void> send_reauth_code(const std::optional<std::string>& accept_language);
+  // Stores the elevated access token as the session's while the same account is signed in.
+  AccountResult<void> reauthenticate(const Proof& proof, const std::optional<std::string>& mfa_code,
+                                     bool with_captcha);
 
   // --- proofs for other parties ---
   AccountResult<LaunchTicket> create_launch_ticket(std::string_view game_id, std::string_view platform,

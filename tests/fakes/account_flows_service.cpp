@@ -1,5 +1,7 @@
 #include "fakes/account_flows_service.hpp"
 
+#include <cstdio>
+
 namespace qlm::fakes {
 
 namespace {
@@ -26,6 +28,15 @@ AccountFlowsFake::AccountFlowsFake(Scheme scheme) : AccountServiceFake(scheme) {
   on("POST", "/v1/auth/register", [this](const RecordedRequest& r) { return register_player(r); });
   on("POST", "/v1/auth/email/verify", [this](const RecordedRequest& r) { return email_verify(r); });
   on("POST", "/v1/auth/email/resend", [](const RecordedRequest&) { return FakeReply::json(204, ""); });
+  on("POST", "/v1/auth/password/forgot", [this](const RecordedRequest& r) { return password_forgot(r); });
+  on("POST", "/v1/auth/password/reset", [this](const RecordedRequest& r) { return password_reset(r); });
+  on("PUT", "/v1/me/password", [this](const RecordedRequest& r) {
+    return bearer_account(r) ? FakeReply::json(204, "") : refusal(401, "AUTH_UNAUTHORIZED");
+  });
+  on("POST", "/v1/auth/reauthenticate/email-code", [this](const RecordedRequest& r) {
+    return bearer_account(r) ? FakeReply::json(204, "") : refusal(401, "AUTH_UNAUTHORIZED");
+  });
+  on("POST", "/v1/auth/reauthenticate", [this](const RecordedRequest& r) { return reauthenticate(r); });
   on("GET", "/v1/captcha/policy", [this](const RecordedRequest& r) { return captcha_policy(r); });
   on("POST", "/v1/launch-tickets", [this](const RecordedRequest& r) { return launch_ticket(r); });
   on("POST", "/v1/service-access-tokens",
@@ -131,6 +142,42 @@ FakeReply AccountFlowsFake::email_verify(const RecordedRequest& request) {
   }
   auto session = session_for(account_id, text_of(body, "email"));
   return FakeReply::json(200, session.dump());
+}
+
+FakeReply AccountFlowsFake::password_forgot(const RecordedRequest& request) {
+  const auto body = object_body(request);
+  std::lock_guard lock(flows_mutex_);
+  char id[37];
+  std::snprintf(id, sizeof id, "%08X-0000-4000-8000-%012zX", 0xABCDEF01u, reset_requests_.size() + 1);
+  reset_requests_[id] = text_of(body, "email");
+  return FakeReply::json(200, nlohmann::json{{"reset_request_id", id}}.dump());
+}
+
+FakeReply AccountFlowsFake::password_reset(const RecordedRequest& request) {
+  const auto body = object_body(request);
+  std::lock_guard lock(flows_mutex_);
+  auto found = reset_requests_.find(text_of(body, "reset_request_id"));
+  if (found == reset_requests_.end() || found->second != text_of(body, "email") ||
+      text_of(body, "code") != good_email_code) {
+    return refusal(400, "AUTH_RESET_CODE_INVALID");
+  }
+  reset_requests_.erase(found);
+  if (auto player = players_.find(text_of(body, "email")); player != players_.end()) {
+    player->second.password = text_of(body, "new_password");
+  }
+  if (!body.contains("device_id")) return FakeReply::json(204, "");
+  return FakeReply::json(200, nlohmann::json{{"device_token", random_service_token("qlmd_")}}.dump());
+}
+
+FakeReply AccountFlowsFake::reauthenticate(const RecordedRequest& request) {
+  auto account = bearer_account(request);
+  if (!account) return refusal(401, "AUTH_UNAUTHORIZED");
+  const auto body = object_body(request);
+  if (text_of(body, "email_code") != good_email_code && text_of(body, "password").empty()) {
+    return refusal(401, "AUTH_REAUTH_FAILED");
+  }
+  const auto elevated = issue_session(*account)["access_token"];
+  return FakeReply::json(200, nlohmann::json{{"access_token", elevated}, {"expires_in", 300}}.dump());
 }
 
 FakeReply AccountFlowsFake::captcha_policy(const RecordedRequest&) {

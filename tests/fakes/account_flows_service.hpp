@@ -18,6 +18,12 @@ namespace qlm::fakes {
 //   POST /v1/auth/register       {"email","password","consent"}   -> 201, an unverified player
 //   POST /v1/auth/email/verify   {"email","password","code"}      -> session, 400 AUTH_EMAIL_CODE_INVALID
 //   POST /v1/auth/email/resend   {"email"}                        -> 204
+//   POST /v1/auth/password/forgot {"email"}                        -> {"reset_request_id"} (upper-case hex)
+//   POST /v1/auth/password/reset  {"email","reset_request_id","code",...} -> 200 {"device_token"} with a
+//                                 device id, else 204; 400 AUTH_RESET_CODE_INVALID
+//   PUT  /v1/me/password          bearer                          -> 204
+//   POST /v1/auth/reauthenticate/email-code bearer                -> 204
+//   POST /v1/auth/reauthenticate  bearer {"password"|"email_code"} -> {"access_token","expires_in":300}
 //   GET  /v1/captcha/policy                                       -> the policy set, else 503
 //   POST /v1/launch-tickets      bearer {"game_id",...}          -> 201 ticket for the ticket device
 //   POST /v1/service-access-tokens bearer {"service"}             -> 201 a three-part token
@@ -53,6 +59,9 @@ class AccountFlowsFake : public AccountServiceFake {
   FakeReply register_player(const RecordedRequest& request);
   FakeReply email_verify(const RecordedRequest& request);
   FakeReply captcha_policy(const RecordedRequest& request);
+  FakeReply password_forgot(const RecordedRequest& request);
+  FakeReply password_reset(const RecordedRequest& request);
+  FakeReply reauthenticate(const RecordedRequest& request);
   FakeReply launch_ticket(const RecordedRequest& request);
   FakeReply service_access_token(const RecordedRequest& request);
   // A session whose account record carries the player's e-mail address.
@@ -62,6 +71,7 @@ class AccountFlowsFake : public AccountServiceFake {
   std::map<std::string, Player> players_;              // e-mail -> player
   std::map<std::string, std::string> mfa_challenges_;  // token -> e-mail
   std::optional<nlohmann::json> captcha_policy_;
+  std::map<std::string, std::string> reset_requests_;  // id -> e-mail
   std::string ticket_device_id_;
 };
 
