@@ -13,6 +13,7 @@
 #include "qlmid/captcha.hpp"
 #include "qlmid/launch_ticket.hpp"
 #include "qlmid/login_result.hpp"
+#include "qlmid/oauth.hpp"
 #include "qlmid/password_sign_in.hpp"
 #include "qlmid/request_helpers.hpp"
 #include "qlmid/saved_session_store.hpp"
@@ -111,6 +112,16 @@ class AccountClient {
   // Stores the elevated access token as the session's while the same account is signed in.
   AccountResult<void> reauthenticate(const Proof& proof, const std::optional<std::string>& mfa_code,
                                      bool with_captcha);
+
+  // --- sign-in through an identity provider ---
+  AccountResult<OAuthStart> start_oauth_sign_in(std::string_view provider, std::string_view redirect_uri,
+                                                const std::optional<ConsentInput>& consent,
+                                                const std::optional<std::string>& ui_locale,
+                                                bool with_captcha);
+  // A session, a second-factor challenge, or a link confirmation that waits for a proof.
+  AccountResult<AuthResultView> complete_oauth_sign_in(std::string_view provider, std::string_view code,
+                                                       std::string_view code_verifier,
+                                                       const std::optional<std::string>& accept_language);
 
   // --- proofs for other parties ---
   AccountResult<LaunchTicket> create_launch_ticket(std::string_view game_id, std::string_view platform,

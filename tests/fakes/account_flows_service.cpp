@@ -1,5 +1,7 @@
 #include "fakes/account_flows_service.hpp"
 
+#include <openssl/sha.h>
+
 #include <cstdio>
 
 namespace qlm::fakes {
@@ -20,7 +22,72 @@ std::string text_of(const nlohmann::json& body, const char* key) {
   return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+std::string s256(const std::string& verifier) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest);
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (unsigned char byte : digest) {
+    bits = (bits << 8) | byte;
+    count += 8;
+    while (count >= 6) {
+      out += alphabet[(bits >> (count - 6)) & 63];
+      count -= 6;
+    }
+  }
+  if (count > 0) out += alphabet[(bits << (6 - count)) & 63];
+  return out;
+}
+
 }  // namespace
+
+std::string AccountFlowsFake::authorize_address(const std::string& provider) {
+  return provider == "google" ? "https://accounts.google.com/o/oauth2/v2/auth"
+                              : "https://discord.com/oauth2/authorize";
+}
+
+FakeReply AccountFlowsFake::oauth_start(const std::string& provider, const RecordedRequest& request) {
+  const auto body = object_body(request);
+  {
+    std::lock_guard lock(flows_mutex_);
+    oauth_challenges_.insert(text_of(body, "code_challenge"));
+  }
+  const std::string address = authorize_address(provider) + "?client_id=launcher&redirect_uri=" + base_url() +
+                              "%2Fv1%2Foauth%2F" + provider + "%2Fcallback&state=" + text_of(body, "state");
+  return FakeReply::json(200, nlohmann::json{{"authorization_url", address}}.dump());
+}
+
+FakeReply AccountFlowsFake::oauth_complete(const RecordedRequest& request) {
+  const auto body = object_body(request);
+  {
+    std::lock_guard lock(flows_mutex_);
+    if (oauth_challenges_.erase(s256(text_of(body, "code_verifier"))) == 0) {
+      return refusal(400, "OAUTH_INVALID_GRANT");
+    }
+  }
+  const std::string code = text_of(body, "code");
+  if (code == "link") {
+    return FakeReply::json(409, nlohmann::json{{"code", "AUTH_LINK_CONFIRMATION_REQUIRED"},
+                                               {"details",
+                                                {{"link_token", random_service_token("qlml_")},
+                                                 {"methods", {"password", "email_code"}},
+                                                 {"email_masked", "p***@example.test"},
+                                                 {"expires_in", 300}}}}
+                                    .dump());
+  }
+  if (code == "mfa") {
+    return FakeReply::json(200, nlohmann::json{{"type", "mfa_required"},
+                                               {"mfa_token", random_service_token("qlmm_")},
+                                               {"methods", {"totp"}},
+                                               {"expires_in", 300}}
+                                    .dump());
+  }
+  auto session = issue_session("oauth-acc");
+  session["type"] = "session";
+  return FakeReply::json(200, session.dump());
+}
 
 AccountFlowsFake::AccountFlowsFake(Scheme scheme) : AccountServiceFake(scheme) {
   on("POST", "/v1/auth/login", [this](const RecordedRequest& r) { return login(r); });
@@ -37,6 +104,12 @@ AccountFlowsFake::AccountFlowsFake(Scheme scheme) : AccountServiceFake(scheme) {
     return bearer_account(r) ? FakeReply::json(204, "") : refusal(401, "AUTH_UNAUTHORIZED");
   });
   on("POST", "/v1/auth/reauthenticate", [this](const RecordedRequest& r) { return reauthenticate(r); });
+  for (const std::string provider : {"google", "discord"}) {
+    on("POST", "/v1/oauth/" + provider + "/start",
+       [this, provider](const RecordedRequest& r) { return oauth_start(provider, r); });
+    on("POST", "/v1/oauth/" + provider + "/complete",
+       [this](const RecordedRequest& r) { return oauth_complete(r); });
+  }
   on("GET", "/v1/captcha/policy", [this](const RecordedRequest& r) { return captcha_policy(r); });
   on("POST", "/v1/launch-tickets", [this](const RecordedRequest& r) { return launch_ticket(r); });
   on("POST", "/v1/service-access-tokens",

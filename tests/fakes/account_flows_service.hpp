@@ -4,6 +4,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ namespace qlm::fakes {
 //   PUT  /v1/me/password          bearer                          -> 204
 //   POST /v1/auth/reauthenticate/email-code bearer                -> 204
 //   POST /v1/auth/reauthenticate  bearer {"password"|"email_code"} -> {"access_token","expires_in":300}
+//   POST /v1/oauth/{google,discord}/start {"code_challenge",...} -> {"authorization_url"} of the provider
+//                                 with this service's redirect_uri
+//   POST /v1/oauth/{p}/complete  {"code","code_verifier","device"} -> a session when the verifier matches
+//                                 a started challenge (code "mfa": a challenge; code "link": 409
+//                                 AUTH_LINK_CONFIRMATION_REQUIRED), else 400 OAUTH_INVALID_GRANT
 //   GET  /v1/captcha/policy                                       -> the policy set, else 503
 //   POST /v1/launch-tickets      bearer {"game_id",...}          -> 201 ticket for the ticket device
 //   POST /v1/service-access-tokens bearer {"service"}             -> 201 a three-part token
@@ -53,6 +59,9 @@ class AccountFlowsFake : public AccountServiceFake {
   // The device a launch ticket is bound to (this launcher's device id in most tests).
   void set_ticket_device_id(std::string device_id);
 
+  // The host and path of each provider's authorization address that the start answers.
+  static std::string authorize_address(const std::string& provider);
+
  private:
   FakeReply login(const RecordedRequest& request);
   FakeReply mfa_verify(const RecordedRequest& request);
@@ -60,6 +69,8 @@ class AccountFlowsFake : public AccountServiceFake {
   FakeReply email_verify(const RecordedRequest& request);
   FakeReply captcha_policy(const RecordedRequest& request);
   FakeReply password_forgot(const RecordedRequest& request);
+  FakeReply oauth_start(const std::string& provider, const RecordedRequest& request);
+  FakeReply oauth_complete(const RecordedRequest& request);
   FakeReply password_reset(const RecordedRequest& request);
   FakeReply reauthenticate(const RecordedRequest& request);
   FakeReply launch_ticket(const RecordedRequest& request);
@@ -72,6 +83,7 @@ class AccountFlowsFake : public AccountServiceFake {
   std::map<std::string, std::string> mfa_challenges_;  // token -> e-mail
   std::optional<nlohmann::json> captcha_policy_;
   std::map<std::string, std::string> reset_requests_;  // id -> e-mail
+  std::set<std::string> oauth_challenges_;
   std::string ticket_device_id_;
 };
 
