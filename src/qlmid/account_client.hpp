@@ -12,6 +12,7 @@
 #include "qlmid/account_transport.hpp"
 #include "qlmid/captcha.hpp"
 #include "qlmid/launch_ticket.hpp"
+#include "qlmid/legal_documents.hpp"
 #include "qlmid/login_result.hpp"
 #include "qlmid/oauth.hpp"
 #include "qlmid/password_sign_in.hpp"
@@ -122,6 +123,12 @@ class AccountClient {
   AccountResult<AuthResultView> complete_oauth_sign_in(std::string_view provider, std::string_view code,
                                                        std::string_view code_verifier,
                                                        const std::optional<std::string>& accept_language);
+
+  // --- legal documents and consents ---
+  AccountResult<LegalDocuments> fetch_legal_documents(const std::optional<std::string>& accept_language);
+  // Records the acceptance; the reply's restrictions replace the session's.
+  AccountResult<AccountView> accept_consents(const ConsentInput& consent,
+                                             const std::optional<std::string>& accept_language);
 
   // --- proofs for other parties ---
   AccountResult<LaunchTicket> create_launch_ticket(std::string_view game_id, std::string_view platform,
