@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "qlmid/account_summary.hpp"
 #include "qlmid/account_transport.hpp"
 #include "qlmid/captcha.hpp"
+#include "qlmid/display_name.hpp"
 #include "qlmid/game_library.hpp"
 #include "qlmid/launch_ticket.hpp"
 #include "qlmid/legal_documents.hpp"
@@ -125,6 +127,18 @@ class AccountClient {
                                                        std::string_view code_verifier,
                                                        const std::optional<std::string>& accept_language);
 
+  // --- the player's own account record ---
+  AccountResult<AccountView> fetch_account();
+  AccountResult<AccountView> update_account_locale(std::string_view locale);
+  AccountResult<AccountView> set_display_name(std::string_view name);
+  // Spaced at least 400 ms apart and held back after the service's 429, without a request.
+  AccountResult<DisplayNameAvailability> check_display_name(std::string_view name);
+  AccountResult<void> request_email_change(std::string_view new_email,
+                                           const std::optional<std::string>& accept_language);
+  AccountResult<AccountView> confirm_email_change(std::string_view code);
+  // The clock of the display-name throttle (the monotonic clock unless replaced).
+  void set_throttle_clock(std::function<MonotonicClock::time_point()> clock);
+
   // --- legal documents and consents ---
   AccountResult<LegalDocuments> fetch_legal_documents(const std::optional<std::string>& accept_language);
   // Records the acceptance; the reply's restrictions replace the session's.
@@ -151,6 +165,10 @@ class AccountClient {
 
  private:
   AccountView view_locked() const;
+  // Sends an authorised request whose reply is the account record, and stores it while the
+  // same account is signed in.
+  AccountResult<AccountView> send_for_account(const AccountRequest& request);
+  MonotonicClock::time_point throttle_now();
   struct TokenForAccount {
     platform::SecretText token;
     std::optional<std::string> account_id;
@@ -173,6 +191,7 @@ class AccountClient {
   SessionState session_;
   std::mutex throttle_lock_;
   DisplayNameThrottle display_name_throttle_;
+  std::function<MonotonicClock::time_point()> throttle_clock_;
   std::atomic<bool> restarting_{false};
 };
 
