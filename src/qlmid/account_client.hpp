@@ -127,6 +127,17 @@ class AccountClient {
                                                        std::string_view code_verifier,
                                                        const std::optional<std::string>& accept_language);
 
+  // --- link confirmation and identity links ---
+  AccountResult<AuthResultView> confirm_oauth_link(const Proof& proof,
+                                                   const std::optional<std::string>& mfa_code,
+                                                   bool with_captcha,
+                                                   const std::optional<std::string>& accept_language);
+  AccountResult<void> send_link_email_code(const std::optional<std::string>& accept_language);
+  AccountResult<OAuthStart> start_identity_link(std::string_view provider, std::string_view redirect_uri);
+  AccountResult<AccountView> complete_identity_link(std::string_view provider, std::string_view code,
+                                                    std::string_view code_verifier);
+  AccountResult<AccountView> unlink_identity(std::string_view provider);
+
   // --- the player's own account record ---
   AccountResult<AccountView> fetch_account();
   AccountResult<AccountView> update_account_locale(std::string_view locale);

@@ -69,9 +69,14 @@ FakeReply AccountFlowsFake::oauth_complete(const RecordedRequest& request) {
   }
   const std::string code = text_of(body, "code");
   if (code == "link") {
+    const std::string link_token = random_service_token("qlml_");
+    {
+      std::lock_guard lock(flows_mutex_);
+      link_tokens_.insert(link_token);
+    }
     return FakeReply::json(409, nlohmann::json{{"code", "AUTH_LINK_CONFIRMATION_REQUIRED"},
                                                {"details",
-                                                {{"link_token", random_service_token("qlml_")},
+                                                {{"link_token", link_token},
                                                  {"methods", {"password", "email_code"}},
                                                  {"email_masked", "p***@example.test"},
                                                  {"expires_in", 300}}}}
@@ -87,6 +92,20 @@ FakeReply AccountFlowsFake::oauth_complete(const RecordedRequest& request) {
   auto session = issue_session("oauth-acc");
   session["type"] = "session";
   return FakeReply::json(200, session.dump());
+}
+
+FakeReply AccountFlowsFake::link_confirm(const RecordedRequest& request) {
+  const auto body = object_body(request);
+  {
+    std::lock_guard lock(flows_mutex_);
+    auto found = link_tokens_.find(text_of(body, "link_token"));
+    if (found == link_tokens_.end()) return refusal(401, "AUTH_LINK_TOKEN_INVALID");
+    if (text_of(body, "password") != "pw" && text_of(body, "email_code") != good_email_code) {
+      return refusal(401, "AUTH_INVALID_CREDENTIALS");
+    }
+    link_tokens_.erase(found);
+  }
+  return FakeReply::json(200, issue_session("oauth-acc").dump());
 }
 
 AccountFlowsFake::AccountFlowsFake(Scheme scheme) : AccountServiceFake(scheme) {
@@ -109,7 +128,22 @@ AccountFlowsFake::AccountFlowsFake(Scheme scheme) : AccountServiceFake(scheme) {
        [this, provider](const RecordedRequest& r) { return oauth_start(provider, r); });
     on("POST", "/v1/oauth/" + provider + "/complete",
        [this](const RecordedRequest& r) { return oauth_complete(r); });
+    on("POST", "/v1/me/identities/" + provider + "/start", [this, provider](const RecordedRequest& r) {
+      return bearer_account(r) ? oauth_start(provider, r) : refusal(401, "AUTH_UNAUTHORIZED");
+    });
+    on("POST", "/v1/me/identities/" + provider, [this, provider](const RecordedRequest& r) {
+      auto account = bearer_account(r);
+      if (!account) return refusal(401, "AUTH_UNAUTHORIZED");
+      auto record = account_record(*account);
+      record["identities"] = {"google", provider};
+      return FakeReply::json(200, record.dump());
+    });
+    on("DELETE", "/v1/me/identities/" + provider, [this](const RecordedRequest& r) {
+      return bearer_account(r) ? FakeReply::json(204, "") : refusal(401, "AUTH_UNAUTHORIZED");
+    });
   }
+  on("POST", "/v1/oauth/link/confirm", [this](const RecordedRequest& r) { return link_confirm(r); });
+  on("POST", "/v1/oauth/link/email-code", [](const RecordedRequest&) { return FakeReply::json(204, ""); });
   on("GET", "/v1/captcha/policy", [this](const RecordedRequest& r) { return captcha_policy(r); });
   on("POST", "/v1/launch-tickets", [this](const RecordedRequest& r) { return launch_ticket(r); });
   on("POST", "/v1/service-access-tokens",

@@ -30,6 +30,11 @@ namespace qlm::fakes {
 //   POST /v1/oauth/{p}/complete  {"code","code_verifier","device"} -> a session when the verifier matches
 //                                 a started challenge (code "mfa": a challenge; code "link": 409
 //                                 AUTH_LINK_CONFIRMATION_REQUIRED), else 400 OAUTH_INVALID_GRANT
+//   POST /v1/oauth/link/confirm  {"link_token", "password"|"email_code"} -> session ("oauth-acc"),
+//                                 401 AUTH_LINK_TOKEN_INVALID, 401 AUTH_INVALID_CREDENTIALS
+//   POST /v1/oauth/link/email-code {"link_token"}                  -> 204
+//   POST /v1/me/identities/{p}/start, POST /v1/me/identities/{p}, DELETE /v1/me/identities/{p}
+//                                 bearer -> the authorization address, the account with {p} linked, 204
 //   GET  /v1/captcha/policy                                       -> the policy set, else 503
 //   POST /v1/launch-tickets      bearer {"game_id",...}          -> 201 ticket for the ticket device
 //   POST /v1/service-access-tokens bearer {"service"}             -> 201 a three-part token
@@ -71,6 +76,7 @@ class AccountFlowsFake : public AccountServiceFake {
   FakeReply password_forgot(const RecordedRequest& request);
   FakeReply oauth_start(const std::string& provider, const RecordedRequest& request);
   FakeReply oauth_complete(const RecordedRequest& request);
+  FakeReply link_confirm(const RecordedRequest& request);
   FakeReply password_reset(const RecordedRequest& request);
   FakeReply reauthenticate(const RecordedRequest& request);
   FakeReply launch_ticket(const RecordedRequest& request);
@@ -84,6 +90,7 @@ class AccountFlowsFake : public AccountServiceFake {
   std::optional<nlohmann::json> captcha_policy_;
   std::map<std::string, std::string> reset_requests_;  // id -> e-mail
   std::set<std::string> oauth_challenges_;
+  std::set<std::string> link_tokens_;
   std::string ticket_device_id_;
 };
 
