@@ -108,6 +108,28 @@ TEST(LinkConfirmation, RefusedTokenEndsOnlyThatConfirmation) {
   ASSERT_TRUE(done) << done.error().code;
 }
 
+TEST(LinkConfirmation, DeviceTokenOfTheOneMatchingAddress) {
+  FlowsHarness h;
+  const std::string token = fakes::random_service_token("qlmd_");
+  ASSERT_TRUE(
+      h.client->remember_device_token("pat@example.test", platform::SecretText(std::string_view(token))));
+  pend_link(h);  // masked "p***@example.test"
+  ASSERT_TRUE(
+      h.client->confirm_oauth_link(proof(Proof::Method::Password, "pw"), std::nullopt, false, std::nullopt));
+  EXPECT_EQ(h.only_body("POST", "/v1/oauth/link/confirm")["device_token"], token);
+
+  // Two saved addresses that both match: none is sent.
+  FlowsHarness two;
+  ASSERT_TRUE(
+      two.client->remember_device_token("pat@example.test", platform::SecretText(std::string_view(token))));
+  ASSERT_TRUE(
+      two.client->remember_device_token("pia@example.test", platform::SecretText(std::string_view(token))));
+  pend_link(two);
+  ASSERT_TRUE(two.client->confirm_oauth_link(proof(Proof::Method::Password, "pw"), std::nullopt, false,
+                                             std::nullopt));
+  EXPECT_FALSE(two.only_body("POST", "/v1/oauth/link/confirm").contains("device_token"));
+}
+
 TEST(LinkConfirmation, CaptchaByPolicy) {
   FlowsHarness h;
   pend_link(h);
