@@ -1,5 +1,7 @@
 #include "app/json_file_store.hpp"
 
+#include "platform/atomic_file.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,29 +36,6 @@ public:
 private:
     int fd_;
 };
-
-bool write_all(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes, flushes and closes the temporary file, then renames it over the target.
-bool replace_file(const std::filesystem::path& tmp, const std::filesystem::path& target, std::string_view bytes) {
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.get() < 0) return false;
-    if (!write_all(fd.get(), bytes)) return false;
-    if (::fsync(fd.get()) != 0) return false;
-    if (!fd.close()) return false;
-    return ::rename(tmp.c_str(), target.c_str()) == 0;
-}
 
 }  // namespace
 
@@ -114,17 +93,7 @@ std::expected<void, StoreError> JsonFileStore::write_bytes(std::string_view name
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     if (ec) return std::unexpected(StoreError::io);
-    const std::filesystem::path target = folder_ / std::string(name);
-    std::filesystem::path tmp = target;
-    tmp += ".tmp";
-    if (!replace_file(tmp, target, bytes)) {
-        ::unlink(tmp.c_str());
-        return std::unexpected(StoreError::io);
-    }
-    // Make the rename itself durable; the new content is already in place, so a failure here
-    // does not undo the write.
-    Fd dir(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+    if (!platform::write_file_atomically(folder_ / std::string(name), bytes)) return std::unexpected(StoreError::io);
     return {};
 }
 

@@ -5,10 +5,12 @@
 namespace qlm::app {
 namespace {
 
+constexpr std::size_t kMaxDepth = 128;
+
 class TreeBuilder {
 public:
-    explicit TreeBuilder(std::size_t max_depth) : max_depth_(max_depth) {}
     using json = nlohmann::json;
+    explicit TreeBuilder(const JsonTreeLimits& limits) : limits_(limits) {}
     bool null() { return put(JsonNode{}); }
     bool boolean(bool v) {
         JsonNode n;
@@ -78,22 +80,33 @@ private:
         return &parent->members.emplace_back(std::move(pending_key_), JsonNode{}).second;
     }
     bool put(JsonNode n) {
+        if (dropped_ > 0) return true;
         *slot() = std::move(n);
         return true;
     }
     bool open(JsonNode::Kind kind) {
-        if (stack_.size() >= max_depth_) return fail("recursion limit exceeded");
+        if (stack_.size() + dropped_ >= limits_.max_depth) return fail("recursion limit exceeded");
+        if (dropped_ > 0 || stack_.size() >= limits_.kept_depth) {
+            if (dropped_ == 0) *slot() = JsonNode{};
+            ++dropped_;
+            return true;
+        }
         JsonNode* n = slot();
         n->kind = kind;
         stack_.push_back(n);
         return true;
     }
     bool close() {
+        if (dropped_ > 0) {
+            --dropped_;
+            return true;
+        }
         stack_.pop_back();
         return true;
     }
 
-    std::size_t max_depth_;
+    JsonTreeLimits limits_;
+    std::size_t dropped_ = 0;  // open containers below the kept depth
     JsonNode root_;
     // Pointers stay valid: a container only grows while it is the innermost open one.
     std::vector<JsonNode*> stack_;
@@ -103,8 +116,12 @@ private:
 
 }  // namespace
 
-std::expected<JsonNode, std::string> parse_json_tree(std::string_view text, std::size_t max_depth) {
-    TreeBuilder builder(max_depth);
+std::expected<JsonNode, std::string> parse_json_tree(std::string_view text) {
+    return parse_json_tree(text, JsonTreeLimits{kMaxDepth});
+}
+
+std::expected<JsonNode, std::string> parse_json_tree(std::string_view text, const JsonTreeLimits& limits) {
+    TreeBuilder builder(limits);
     bool ok = false;
     try {
         ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,

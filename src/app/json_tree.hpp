@@ -2,6 +2,7 @@
 // A JSON document as the reader saw it: object members in order with duplicates kept, and
 // numbers kept as signed, unsigned or floating with their source text. The record codec reads
 // records from it; a generic DOM would fold duplicate keys and number kinds away.
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -23,12 +24,18 @@ struct JsonNode {
     std::vector<std::pair<std::string, JsonNode>> members;
 };
 
-inline constexpr std::size_t default_json_depth = 128;
+// Strict RFC 8259 text, one value, only white space after it, nesting at most 128 deep.
+std::expected<JsonNode, std::string> parse_json_tree(std::string_view text);
 
-// Strict RFC 8259 text, one value, only white space after it, arrays and objects nested at most
-// `max_depth` deep.
-std::expected<JsonNode, std::string> parse_json_tree(std::string_view text,
-                                                     std::size_t max_depth = default_json_depth);
+struct JsonTreeLimits {
+    // Deeper nesting fails the read (the outermost value counts as one level).
+    std::size_t max_depth = 128;
+    // Containers opened below this many levels are checked for well-formedness but not kept:
+    // each reads as null. For service replies whose records are shallow, so that a deeply nested
+    // value under an unknown key neither fails the read nor builds a deep tree.
+    std::size_t kept_depth = static_cast<std::size_t>(-1);
+};
+std::expected<JsonNode, std::string> parse_json_tree(std::string_view text, const JsonTreeLimits& limits);
 
 // How an unexpected value is named in an invalid-type message: "integer `5`", "map", ...
 std::string describe_json_node(const JsonNode& node);

@@ -136,9 +136,9 @@ std::expected<void, CodedError> set_ui_locale(std::string_view locale) {
     return {};
 }
 
-std::vector<std::string> native_system_languages() {
-    return normalize_system_language_tags(platform::system_ui_locale());
-}
+std::vector<std::string> system_languages() { return normalize_system_language_tags(platform::system_ui_locale()); }
+
+std::vector<std::string> native_system_languages() { return system_languages(); }
 
 std::string current_ui_locale() {
     std::shared_lock lock(slot().mu);

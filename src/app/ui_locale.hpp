@@ -29,7 +29,9 @@ void load_ui_locale(const std::filesystem::path& app_data_folder);
 // current and is written to ui-locale.txt. Always succeeds.
 std::expected<void, CodedError> set_ui_locale(std::string_view locale);
 
-// The body of the native_system_languages command.
+// The system's preferred languages, cleaned (not limited to the nine tags).
+std::vector<std::string> system_languages();
+// The body of the native_system_languages command (answered as a JSON array of strings).
 std::vector<std::string> native_system_languages();
 
 std::string current_ui_locale();

@@ -52,7 +52,7 @@ AccountResult<LoginResult> decode_login_result(const AccountResponse& response) 
   if (response.status < 200 || response.status > 299) {
     return std::unexpected(map_account_error_response(response));
   }
-  auto tree = app::parse_json_tree(response.body, reply_json_depth);
+  auto tree = app::parse_json_tree(response.body, app::JsonTreeLimits{reply_json_depth});
   if (!tree) return std::unexpected(bad_response_error());
   auto result = read_login_result(*tree);
   wipe_json_tree(*tree);

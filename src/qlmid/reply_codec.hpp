@@ -39,7 +39,7 @@ inline constexpr std::size_t reply_json_depth = 127;
 // wiped whatever the outcome, since replies carry tokens.
 template <typename T>
 std::optional<T> decode_reply_body(std::string_view body) {
-  auto tree = app::parse_json_tree(body, reply_json_depth);
+  auto tree = app::parse_json_tree(body, app::JsonTreeLimits{reply_json_depth});
   if (!tree) return std::nullopt;
   auto value = app::decode_json_tree<T>(*tree);
   wipe_json_tree(*tree);

@@ -321,8 +321,8 @@ TEST(RecordCodec, ValueFormsReadAndWriteTheirType) {
 
 TEST(RecordCodec, TreesReadWithTheirOwnNestingLimit) {
     const std::string deep3 = R"({"first":"a","second":null,"x":[[1]]})";
-    EXPECT_FALSE(parse_json_tree(deep3, 2).has_value());
-    auto tree = parse_json_tree(deep3, 3);
+    EXPECT_FALSE(parse_json_tree(deep3, JsonTreeLimits{2}).has_value());
+    auto tree = parse_json_tree(deep3, JsonTreeLimits{3});
     ASSERT_TRUE(tree.has_value());
     EXPECT_EQ(*decode_json_tree<Pair>(*tree), (Pair{"a", std::nullopt}));
     EXPECT_TRUE(parse_json_tree(std::string(128, '[') + std::string(128, ']')).has_value());

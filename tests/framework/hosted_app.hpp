@@ -37,12 +37,16 @@ class HostedApp {
     builder.plugin(std::make_unique<fw::OpenerPlugin>())
         .setup([this, extra_setup](fw::App& app) -> std::expected<void, std::string> {
           main_thread_ = std::this_thread::get_id();
+          auto fail = [this](std::string why) -> std::expected<void, std::string> {
+            ready_.set_value(why);
+            return std::unexpected(why);
+          };
           if (extra_setup) {
-            if (auto r = extra_setup(app); !r) return r;
+            if (auto r = extra_setup(app); !r) return fail(r.error());
           }
           auto w = app.create_window(*app.context().window_decl("main"));
-          if (!w) return std::unexpected(w.error());
-          ready_.set_value();
+          if (!w) return fail(w.error());
+          ready_.set_value("");
           return {};
         })
         .invoke_handler([d = dispatcher_](fw::Invocation inv) { return d->dispatch(std::move(inv)); });
@@ -50,7 +54,11 @@ class HostedApp {
                                std::make_unique<fw::headless::HeadlessBackend>(std::move(options)));
     app_ = std::move(*built);
     thread_ = std::thread([this] { exit_code_ = app_->run([](fw::App&, fw::RunEvent&) {}); });
-    ready_.get_future().wait();
+    const std::string failure = ready_.get_future().get();
+    if (!failure.empty()) {
+      thread_.join();
+      throw std::runtime_error("the hosted app did not start: " + failure);
+    }
   }
   ~HostedApp() {
     app_->request_exit(0);
@@ -82,7 +90,7 @@ class HostedApp {
   }
   std::shared_ptr<fw::Dispatcher> dispatcher_;
   std::unique_ptr<fw::App> app_;
-  std::promise<void> ready_;
+  std::promise<std::string> ready_;  // empty: started
   std::thread::id main_thread_;
   std::thread thread_;
   int exit_code_ = -1;

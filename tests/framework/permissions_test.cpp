@@ -94,7 +94,11 @@ TEST(Permissions, OpenerScopeMatchesSchemeHostAndPathPrefix) {
       {"https://quillmor.test.evil.example/", false},
       {"https://quillmor.test@evil.example/", false},
       {"https://evil.example/?https://quillmor.test/", false},
-      {"https://quillmor.test\\@evil.example/", false},
+      // A browser reads a back slash as a slash here: the host stays the site's.
+      {"https://quillmor.test\\@evil.example/", true},
+      {"https://user@quillmor.test/", false},
+      {"https://quillmor%2Etest/", true},
+      {"https://chat.test/invite/code?x=1", false},
       {"https://quillmor.test:8443/", false},
       {"https://sub.quillmor.test/", false},
       {"javascript:alert(1)", false},

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "framework/app.hpp"
-#include "framework/atomic_file.hpp"
+#include "platform/atomic_file.hpp"
 #include "framework/headless/window_server.hpp"
 
 extern char** environ;
@@ -92,7 +92,7 @@ void HeadlessBackend::write_ready_file() {
     for (auto& [label, s] : servers_) windows[label] = {{"url", s->origin()}, {"token", s->token()}};
   }
   Json ready{{"pid", static_cast<long long>(::getpid())}, {"windows", windows}};
-  if (auto written = write_file_atomically(*options_.ready_file, ready.dump()); !written && app_) {
+  if (auto written = platform::write_file_atomically(*options_.ready_file, ready.dump()); !written && app_) {
     app_->log("headless host: cannot write the ready file: " + written.error());
   }
 }

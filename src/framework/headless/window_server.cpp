@@ -68,7 +68,14 @@ std::expected<void, std::string> WindowServer::start(int port) {
   thread_ = std::thread([this] {
     pthread_setname_np(pthread_self(), ("qlm-host-" + decl_.label).substr(0, 15).c_str());
     server_.listen_after_bind();
+    listen_ended_ = true;
   });
+  // Until the listener runs, stop() could not end it; so a window is only handed out once it
+  // serves.
+  while (!server_.is_running()) {
+    if (listen_ended_) return std::unexpected("cannot serve on 127.0.0.1:" + std::to_string(port_));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // One headless window: its listener, token, window model and event subscribers.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -67,6 +68,7 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   int port_ = 0;
   httplib::Server server_;
   std::thread thread_;
+  std::atomic<bool> listen_ended_{false};
   mutable std::mutex state_mutex_;
   WindowState state_;
   std::mutex subscribers_mutex_;

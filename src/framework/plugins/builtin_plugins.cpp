@@ -1,49 +1,26 @@
 #include "framework/plugins/builtin_plugins.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "framework/app.hpp"
+#include "platform/url.hpp"
 
 namespace qlm::fw {
 namespace {
 
-struct Address {
-  std::string scheme;
-  std::string host;  // lower case, with the port when one is given
-  std::string rest;  // path, query and fragment as given
-};
-
-// Splits an absolute address. Refuses what could make the host mean something else than it
-// reads: user info, back slashes, percent escapes or white space in the authority.
-std::optional<Address> split_address(std::string_view url) {
-  const auto colon = url.find("://");
-  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-  Address a;
-  for (char c : url.substr(0, colon)) a.scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::string_view after = url.substr(colon + 3);
-  const auto end = after.find_first_of("/?#");
-  std::string_view authority = after.substr(0, end);
-  if (authority.empty()) return std::nullopt;
-  for (char c : authority) {
-    if (c == '@' || c == '\\' || c == '%' || std::isspace(static_cast<unsigned char>(c)) ||
-        static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
-      return std::nullopt;
-    }
-    a.host += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  if (end != std::string_view::npos) a.rest = std::string(after.substr(end));
-  if (a.rest.find('\\') != std::string::npos) return std::nullopt;
-  return a;
-}
-
+// Patterns and addresses are compared as a browser would read them (WHATWG parse): exact scheme,
+// host and port; a pattern ending in "/*" admits every path below its own. Addresses carrying
+// user info are never opened.
 bool matches(const std::string& pattern, std::string_view url) {
   const bool prefix = pattern.ends_with("/*");
-  auto p = split_address(prefix ? std::string_view(pattern).substr(0, pattern.size() - 2) : pattern);
-  auto u = split_address(url);
-  if (!p || !u || p->scheme != u->scheme || p->host != u->host) return false;
-  if (prefix) return u->rest.starts_with(p->rest + "/");
-  return u->rest == p->rest || (p->rest.empty() && u->rest == "/");
+  auto p = platform::parse_url(prefix ? std::string_view(pattern).substr(0, pattern.size() - 2) : pattern);
+  auto u = platform::parse_url(url);
+  if (!p || !u || !u->username.empty() || !u->password.empty()) return false;
+  if (!prefix) return u->href() == p->href();
+  if (u->scheme != p->scheme || u->host != p->host || u->port != p->port) return false;
+  std::string base = p->path;
+  if (!base.ends_with('/')) base += '/';
+  return u->path.starts_with(base);
 }
 
 }  // namespace

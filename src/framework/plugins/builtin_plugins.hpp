@@ -55,7 +55,7 @@ class UpdaterPlugin final : public Plugin {
   bool handle(App& app, std::string_view command, Invocation& inv, std::optional<int> scope) override;
 };
 
-// True when `url` matches one pattern of `patterns` (`*` is any run of characters at the end).
+// True when `url` matches one pattern of `patterns` (a trailing `/*` admits every path below).
 bool url_in_scope(const std::vector<std::string>& patterns, std::string_view url);
 
 }  // namespace qlm::fw

@@ -54,6 +54,8 @@ struct HttpClientOptions {
   std::chrono::milliseconds connect_timeout{10'000};
   // Longest wait for the reply head, and for each further piece of the body.
   std::chrono::milliseconds read_timeout{20'000};
+  // Longest time for a whole exchange, connection included; none: no such limit.
+  std::optional<std::chrono::milliseconds> total_timeout;
   // Plain http allowed (loopback services only); otherwise https only.
   bool allow_plain_http = false;
   // Bodies above this many bytes are refused (declared length: unread).

@@ -20,6 +20,8 @@ export default defineConfig({
     assetsInlineLimit: 0,
     cssCodeSplit: true,
     sourcemap: false,
+    // The vendor module carries the eight languages' tables; it is embedded, not downloaded.
+    chunkSizeWarningLimit: 2048,
     modulePreload: { polyfill: false },
     rolldownOptions: {
       input: {

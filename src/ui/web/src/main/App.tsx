@@ -1,20 +1,13 @@
-import { useEffect, useState } from 'react';
-import { systemLanguages } from '../shared/api/systemLanguages';
+import { ControlsPage } from './ControlsPage';
+import { SettingsPage } from './settings/SettingsPage';
 
-export function App() {
-  const [languages, setLanguages] = useState<string[] | null>(null);
-  useEffect(() => {
-    let gone = false;
-    void systemLanguages().then((tags) => {
-      if (!gone) setLanguages(tags);
-    });
-    return () => {
-      gone = true;
-    };
-  }, []);
+/** The main window's content until the signed-in shell takes over: the settings page, or the controls page. */
+export function App({ search = typeof location === 'undefined' ? '' : location.search }: { search?: string }) {
+  const params = new URLSearchParams(search);
+  if (params.has('qlm-controls')) return <ControlsPage dialogOpen={params.get('qlm-controls') === 'dialog'} />;
   return (
-    <main className="qlm-app" data-languages={languages === null ? undefined : languages.join(',')}>
-      QUILLMOR
-    </main>
+    <div className="page-area">
+      <SettingsPage />
+    </div>
   );
 }

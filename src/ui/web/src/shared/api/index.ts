@@ -15,3 +15,5 @@ export { firstRunFlag, startFirstRunDetection } from './firstRun';
 export { systemLanguages } from './systemLanguages';
 export { SocialCallError, GameNameCallError, PayCallError } from './callFailure';
 export type { CallFailure } from './callFailure';
+export { launcherUpdateStore } from './launcherUpdateStore';
+export { startGameUpdateWatcher, GAME_STATES_REFRESH_EVENT } from './gameUpdateWatcher';

@@ -1,3 +1,4 @@
-// Inter for text and Cinzel for display type, bundled with the interface (no remote font).
-import '@fontsource-variable/inter';
+// The token sheet, then the two typefaces (bundled; no remote font): Inter for text, Cinzel for game names.
+import './tokens.css';
 import '@fontsource-variable/cinzel';
+import '@fontsource-variable/inter';

@@ -1,0 +1,103 @@
+#pragma once
+// Payments toward the interface: one payment, a page of payments, the USDT deposits.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/record_codec.hpp"
+#include "pay/pay_error.hpp"
+#include "pay/wire_records.hpp"
+
+namespace qlm::pay {
+
+enum class CardFunding { credit, debit };
+
+struct PaymentView {
+  std::string payment_id;
+  std::string state;
+  std::string package_id;
+  std::uint64_t credits = 0;
+  std::string method;
+  std::uint64_t amount_cents = 0;
+  std::uint64_t fee_cents = 0;
+  std::string created_at;
+  std::optional<std::string> expires_at;
+  std::optional<std::string> paid_at;
+  std::optional<std::string> usdt_amount;
+  std::optional<std::string> usdt_tx_hash;
+  std::optional<std::uint32_t> installments;
+  std::optional<CardFunding> card_funding;
+};
+
+struct PaymentsPageView {
+  std::vector<PaymentView> items;
+  std::optional<std::string> next_cursor;
+};
+
+struct UsdtDepositView {
+  std::string payment_id;
+  std::string state;
+  std::uint64_t credits = 0;
+  std::string created_at;
+  std::optional<std::string> amount;
+  std::optional<std::string> tx_hash;
+};
+
+bool is_valid_card_ref(const WireCardRef& card) noexcept;
+bool is_valid_usdt_ref(std::uint64_t credits, const WireUsdtRef& usdt) noexcept;
+
+PayResult<PaymentView> decode_payment(const WirePayment& payment);
+PayResult<WirePayment> decode_payment_wire(std::string_view body);
+PayResult<std::vector<PaymentView>> convert_pay_records(const std::vector<WirePayment>& payments);
+PayResult<PaymentsPageView> decode_payments_page(std::string_view body);
+PayResult<std::vector<UsdtDepositView>> decode_usdt_deposits(std::string_view body);
+
+nlohmann::ordered_json serialize_payment_view(const PaymentView& view);
+nlohmann::ordered_json serialize_payments_page(const PaymentsPageView& page);
+nlohmann::ordered_json serialize_usdt_deposit(const std::vector<UsdtDepositView>& deposits);
+
+}  // namespace qlm::pay
+
+template <>
+struct qlm::app::EnumForm<qlm::pay::CardFunding> {
+  static constexpr std::array<std::string_view, 2> spellings{"credit", "debit"};
+};
+template <>
+struct qlm::app::RecordForm<qlm::pay::PaymentView> {
+  using T = qlm::pay::PaymentView;
+  static constexpr std::string_view name = "PaymentView";
+  static constexpr bool strict = false;
+  static constexpr auto fields = std::tuple{field("paymentId", &T::payment_id),
+                                            field("state", &T::state),
+                                            field("packageId", &T::package_id),
+                                            field("credits", &T::credits),
+                                            field("method", &T::method),
+                                            field("amountCents", &T::amount_cents),
+                                            field("feeCents", &T::fee_cents),
+                                            field("createdAt", &T::created_at),
+                                            omitted("expiresAt", &T::expires_at),
+                                            omitted("paidAt", &T::paid_at),
+                                            omitted("usdtAmount", &T::usdt_amount),
+                                            omitted("usdtTxHash", &T::usdt_tx_hash),
+                                            omitted("installments", &T::installments),
+                                            omitted("cardFunding", &T::card_funding)};
+};
+template <>
+struct qlm::app::RecordForm<qlm::pay::PaymentsPageView> {
+  using T = qlm::pay::PaymentsPageView;
+  static constexpr std::string_view name = "PaymentsPageView";
+  static constexpr bool strict = false;
+  static constexpr auto fields =
+      std::tuple{field("items", &T::items), omitted("nextCursor", &T::next_cursor)};
+};
+template <>
+struct qlm::app::RecordForm<qlm::pay::UsdtDepositView> {
+  using T = qlm::pay::UsdtDepositView;
+  static constexpr std::string_view name = "UsdtDepositView";
+  static constexpr bool strict = false;
+  static constexpr auto fields = std::tuple{
+      field("paymentId", &T::payment_id), field("state", &T::state),     field("credits", &T::credits),
+      field("createdAt", &T::created_at), omitted("amount", &T::amount), omitted("txHash", &T::tx_hash)};
+};

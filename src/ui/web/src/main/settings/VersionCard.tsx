@@ -1,0 +1,57 @@
+import { useEffect, useState } from 'react';
+import { appVersion, updaterCheck, type LauncherUpdate } from '../../shared/api/framework';
+import { BrandMark, Button } from '../../shared/controls';
+import { useI18n } from '../../shared/i18n/useI18n';
+
+type Outcome = { kind: 'found'; version: string } | { kind: 'upToDate' } | { kind: 'failed' } | null;
+
+export function VersionCard({ onUpdateFound }: { onUpdateFound?: (update: LauncherUpdate) => void }) {
+  const { t } = useI18n();
+  const [version, setVersion] = useState<string | null>(null);
+  const [checking, setChecking] = useState(false);
+  const [outcome, setOutcome] = useState<Outcome>(null);
+
+  useEffect(() => {
+    let gone = false;
+    void appVersion().then((v) => {
+      if (!gone) setVersion(v);
+    });
+    return () => {
+      gone = true;
+    };
+  }, []);
+
+  const check = async () => {
+    setChecking(true);
+    try {
+      const update = await updaterCheck();
+      if (update) {
+        onUpdateFound?.(update);
+        setOutcome({ kind: 'found', version: update.version });
+      } else setOutcome({ kind: 'upToDate' });
+    } catch {
+      setOutcome({ kind: 'failed' });
+    } finally {
+      setChecking(false);
+    }
+  };
+
+  return (
+    <aside className="kframe version-card" aria-label={t('settings.version.title')}>
+      <BrandMark variant="lockup" />
+      <p className="version-line">{version ? t('about.version', { version }) : t('about.chip.launcher')}</p>
+      <Button variant="secondary" size="sm" loading={checking} onClick={() => void check()}>
+        {t('settings.version.check')}
+      </Button>
+      {outcome && (
+        <p className={outcome.kind === 'failed' ? 'feedback bad' : 'feedback ok'} role={outcome.kind === 'failed' ? 'alert' : 'status'}>
+          {outcome.kind === 'found'
+            ? t('settings.version.found', { version: outcome.version })
+            : outcome.kind === 'upToDate'
+              ? t('settings.version.upToDate')
+              : t('settings.version.failed')}
+        </p>
+      )}
+    </aside>
+  );
+}

@@ -1,0 +1,88 @@
+import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
+import { isTopDialog, pushDialog, removeDialog } from './dialogStack';
+
+const FOCUSABLE =
+  'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
+
+export interface DialogProps {
+  title: ReactNode;
+  tone?: 'default' | 'danger';
+  onClose: () => void;
+  children?: ReactNode;
+  footer?: ReactNode;
+}
+
+export function Dialog({ title, tone = 'default', onClose, children, footer }: DialogProps) {
+  const titleId = useId();
+  const ref = useRef<HTMLDivElement>(null);
+  const onCloseRef = useRef(onClose);
+  onCloseRef.current = onClose;
+
+  useEffect(() => {
+    const id = Symbol('dialog');
+    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    pushDialog(id);
+    ref.current?.focus();
+
+    const onKey = (e: KeyboardEvent) => {
+      const dialog = ref.current;
+      if (!dialog || !isTopDialog(id)) return;
+      if (e.key === 'Escape') {
+        // An open drop-down inside the dialog takes Escape first and closes only its menu.
+        if (dialog.querySelector('[role="combobox"][aria-expanded="true"]')) return;
+        e.stopPropagation();
+        e.preventDefault();
+        onCloseRef.current();
+        return;
+      }
+      if (e.key !== 'Tab') return;
+      const items = [...dialog.querySelectorAll<HTMLElement>(FOCUSABLE)];
+      if (items.length === 0) {
+        e.preventDefault();
+        dialog.focus();
+        return;
+      }
+      const first = items[0]!;
+      const last = items[items.length - 1]!;
+      const active = document.activeElement;
+      if (e.shiftKey && (active === first || active === dialog)) {
+        e.preventDefault();
+        last.focus();
+      } else if (!e.shiftKey && active === last) {
+        e.preventDefault();
+        first.focus();
+      } else if (!dialog.contains(active)) {
+        e.preventDefault();
+        first.focus();
+      }
+    };
+    document.addEventListener('keydown', onKey, true);
+    return () => {
+      document.removeEventListener('keydown', onKey, true);
+      removeDialog(id);
+      previous?.focus();
+    };
+  }, []);
+
+  return createPortal(
+    <div className="modal-scrim">
+      <div
+        ref={ref}
+        className="glass glass-strong modal"
+        data-tone={tone}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        tabIndex={-1}
+      >
+        <h2 id={titleId} className="modal-title">
+          {title}
+        </h2>
+        <div className="modal-body">{children}</div>
+        {footer && <div className="modal-footer">{footer}</div>}
+      </div>
+    </div>,
+    document.body,
+  );
+}

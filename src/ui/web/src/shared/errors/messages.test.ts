@@ -1,0 +1,134 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { chooseLanguage, resetLanguagesForTest } from '../i18n/languageState';
+import { LANGUAGES } from '../i18n/languages';
+import { hasKey, translateIn } from '../i18n/translate';
+import { CORE_ERROR_CODES } from './coreErrorCodes';
+import { CoreErrorTable, keyByRule } from './coreErrorTable';
+import {
+  clean_error_message,
+  core_error_message,
+  error_text,
+  failure_text,
+  offers_repair,
+  parse_core_error,
+  service_error_message,
+} from './messages';
+
+afterEach(() => resetLanguagesForTest());
+
+const generic = 'Something went wrong. Please try again.';
+
+describe('the core error table', () => {
+  it('holds 366 codes with distinct keys, 338 of them by the naming rule family', () => {
+    const keys = [...CoreErrorTable.values()];
+    expect(CORE_ERROR_CODES).toHaveLength(366);
+    expect(new Set(keys).size).toBe(366);
+    expect(keys.filter((k) => k.startsWith('coreError.'))).toHaveLength(338);
+    expect(keys.filter((k) => k.startsWith('error.'))).toHaveLength(28);
+    expect(keyByRule('CORE_APP_EXIT_TASK')).toBe('coreError.app.exitTask');
+    expect(keyByRule('CORE_GAME_INSTALL_NO_SPACE')).toBe('coreError.gameInstall.noSpace');
+    expect(CoreErrorTable.get('CORE_GAME_LAUNCH_UNSUPPORTED_OS')).toBe('coreError.game.unsupportedOs');
+  });
+
+  it('names only keys that every language holds', () => {
+    for (const key of CoreErrorTable.values()) for (const l of LANGUAGES) expect(hasKey(key, 'launcher', l), `${l} ${key}`).toBe(true);
+  });
+});
+
+describe('core_error_message', () => {
+  const rows: Array<[string, unknown, string]> = [
+    ['a bare code', 'CORE_APP_EXIT_TASK', "Couldn't close the launcher. Try again."],
+    ['spaces around the code', '  CORE_APP_EXIT_TASK \n', "Couldn't close the launcher. Try again."],
+    ['an object glued to the code', 'CORE_APP_EXIT_TASK{}', generic],
+    ['two spaces before the object', 'CORE_APP_EXIT_TASK  {}', generic],
+    ['an array as details', 'CORE_APP_EXIT_TASK ["x"]', generic],
+    ['details that do not parse', 'CORE_APP_EXIT_TASK {"a":', generic],
+    ['a code the table lacks', 'CORE_NOT_A_REAL_CODE', generic],
+    ['a text max', 'CORE_SERVERS_LIST_FULL {"max":"20"}', 'The server list is full (20 servers). Remove one first.'],
+    ['a number max is dropped', 'CORE_SERVERS_LIST_FULL {"max":20}', 'The server list is full ( servers). Remove one first.'],
+    ['a nested fallback', 'CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_CANT_REACH_SERVER","status":"502"}', "Can't reach this server right now. (server status 502)"],
+    ['a fallback that is not coded', 'CORE_AUTH_SERVER_STATUS {"fallback":"plain words","status":"500"}', 'plain words (server status 500)'],
+    ['an until that is not a date', 'CORE_ACCOUNT_SUSPENDED_UNTIL {"until":"Tuesday"}', 'This account is suspended until Tuesday.'],
+    ['a brand placeholder', 'CORE_AUTH_CANT_REACH_NETWORK', "Can't reach the QUILLMOR server right now."],
+    ['a bare service code', 'AUTH_PASSWORD_WEAK', 'Use a password of 8 to 128 characters.'],
+    ['a plural from a text count', 'CORE_GAME_FILES_UNTRUSTED {"count":"1"}', expect.stringContaining('1 game file is not the official one') as unknown as string],
+    ['not a text at all', { code: 'X' }, generic],
+  ];
+  it.each(rows)('%s', (_label, value, text) => {
+    expect(core_error_message(value)).toEqual(text);
+  });
+
+  it('shows dates in their long forms', () => {
+    const until = core_error_message('CORE_ACCOUNT_SUSPENDED_UNTIL {"until":"2027-03-04 15:30 UTC"}');
+    const expected = new Intl.DateTimeFormat('en', { dateStyle: 'long', timeStyle: 'short' }).format(Date.UTC(2027, 2, 4, 15, 30));
+    expect(until).toBe(`This account is suspended until ${expected}.`);
+    expect(core_error_message('CORE_ACCOUNT_DEACTIVATED_ON {"day":"2027-03-04"}')).toBe(
+      'Your account is deactivated. You can restore it until March 4, 2027.',
+    );
+  });
+
+  it('speaks the chosen language', () => {
+    chooseLanguage('pl');
+    expect(error_text({ message: '' })).toBe('Coś poszło nie tak. Spróbuj ponownie.');
+    expect(translateIn('ru', 'launcher', 'error.genericRetry')).toBe('Что-то пошло не так. Попробуйте ещё раз.');
+  });
+
+  it('parses only text parameters', () => {
+    expect(parse_core_error('CORE_SERVERS_LIST_FULL {"max":20,"name":"x","n":null}')).toEqual({
+      code: 'CORE_SERVERS_LIST_FULL',
+      params: { name: 'x' },
+    });
+  });
+});
+
+describe('service_error_message', () => {
+  const rows: Array<[unknown, string]> = [
+    [{ code: 'SOMETHING_NEW', status: 429 }, 'Too many requests. Try again later.'],
+    [{ code: 'SOMETHING_NEW', status: 418 }, 'The request is not valid.'],
+    [{ code: 'SOMETHING_NEW' }, 'Something went wrong. Try again later.'],
+    [{ code: 'SOMETHING_NEW', status: '503' }, 'Something went wrong. Try again later.'],
+    [{ code: 'SOMETHING_NEW', status: 503 }, 'The service is temporarily unavailable. Try again later.'],
+    [{ code: 'NOT_FOUND', status: 404 }, 'This part of the QUILLMOR Account is not available yet on this server. It will work as soon as it is released.'],
+    [{ code: 'NOT_FOUND', status: 410 }, 'Not found.'],
+    [{ code: 'CLIENT_NOT_A_THING', status: 0 }, generic],
+    [{ code: 'CLIENT_NETWORK' }, "Can't reach the QUILLMOR account server. Check your connection and try again."],
+    [{ code: 'AUTH_ACCESS_RESTRICTED', status: 403 }, 'QUILLMOR is in a closed test: this account is not invited yet.'],
+    [{ status: 500 }, generic],
+    ['AUTH_UNAUTHORIZED', generic],
+  ];
+  it.each(rows)('%j', (record, text) => {
+    expect(service_error_message(record)).toBe(text);
+  });
+});
+
+describe('cleaning free-form messages', () => {
+  const rows: Array<[string, string]> = [
+    ['error: connection refused (os error 111)', 'a connection issue'],
+    ['error:', generic],
+    ['', generic],
+    ['warning - dns error while fetching https://updates.example.test/x?y=1', 'a network error while fetching the update server'],
+    ['Failed to open C:\\Games\\Gravewind\\bin\\game.exe, retrying', 'Failed to open a game file, retrying'],
+    ['failed to open c:\\lower\\case', 'failed to open c:\\lower\\case'],
+    ['CreateProcess error 740', 'an error'],
+    ['TLS handshake with peer failed', 'a secure connection issue'],
+    ['error sending request for url (https://x.test/a): connect ETIMEDOUT', '(the update server a connection timeout'],
+    ['CORE_APP_EXIT_TASK', "Couldn't close the launcher. Try again."],
+    ['  -  ', generic],
+  ];
+  it.each(rows)('%s', (message, text) => {
+    expect(clean_error_message(message)).toBe(text);
+  });
+
+  it('error_text cuts a long message and failure_text cleans it', () => {
+    expect(error_text(new Error('x'.repeat(1000)))).toHaveLength(400);
+    expect(error_text(new Error('CORE_APP_EXIT_TASK'))).toBe("Couldn't close the launcher. Try again.");
+    expect(failure_text(new Error('error: no route to host'))).toBe('a connection issue');
+    expect(error_text(42)).toBe(generic);
+  });
+
+  it('offers a repair only for the repair codes', () => {
+    expect(offers_repair('CORE_GAME_FILE_BLOCKED')).toBe(true);
+    expect(offers_repair('CORE_LAUNCH_EXITED_IMMEDIATELY {"code":"3"}')).toBe(true);
+    expect(offers_repair('CORE_GAME_UPDATING')).toBe(false);
+  });
+});

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+
+#include "fakes/fake_service.hpp"
+
+namespace qlm::fakes {
+
+// A stand-in for the payment service. Every call of the client has a default handler that
+// answers a valid record; scripted replies (FakeService::script) take precedence, so a test can
+// answer anything. Calls under /v1/me/ need a bearer from `accept_token`, else 401
+// AUTH_UNAUTHORIZED. Every request is recorded with its headers and body.
+class PayServiceFake : public FakeService {
+ public:
+  // Ids the default handlers answer for.
+  static constexpr const char* payment_id = "6f1c2d3e-4b5a-4c6d-8e7f-0123456789ab";
+  static constexpr const char* conversion_id = "0a1b2c3d-4e5f-4a6b-9c7d-8e9fa0b1c2d3";
+  static constexpr const char* membership_id = "11111111-2222-4333-a444-555555555555";
+  static constexpr const char* tron_address = "TXYZabcdefghijkmnopqrstuvwxyz12345";
+  static constexpr const char* game_id = "gravewind";
+
+  explicit PayServiceFake(Scheme scheme = Scheme::Https);
+
+  void accept_token(const std::string& token);
+  void revoke_tokens();
+
+  // Valid records as the service writes them.
+  static nlohmann::json pix_payment(const std::string& id = payment_id);
+  static nlohmann::json card_payment(const std::string& id = payment_id);
+  static nlohmann::json usdt_payment(const std::string& id, std::uint64_t credits = 25);
+  static nlohmann::json wallet();
+  static nlohmann::json ledger_entry(std::uint64_t seq);
+  static nlohmann::json packages();
+  static nlohmann::json usdt_wallet(const std::string& address = tron_address);
+  static nlohmann::json usdt_intent();
+  static nlohmann::json offers();
+  static nlohmann::json quote(const std::string& offer_id = "coins-100");
+  static nlohmann::json conversion();
+  static nlohmann::json tiers();
+  static nlohmann::json membership();
+  // {"code": code} with optional details.
+  static std::string error_body(const std::string& code, nlohmann::json details = nullptr);
+
+ private:
+  bool authorised(const RecordedRequest& request) const;
+  void on_player(const std::string& method, const std::string& path, int status, nlohmann::json body);
+
+  mutable std::mutex tokens_mutex_;
+  std::set<std::string> tokens_;
+};
+
+}  // namespace qlm::fakes
