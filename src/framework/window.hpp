@@ -2,10 +2,14 @@
 // Windows by label, each with a web view, as the backends provide them.
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "framework/json.hpp"
 
 namespace qlm::fw {
+
+// Raised to a window's page after its size or maximised state changed: {width, height}.
+inline constexpr std::string_view kWindowResizedEvent = "window-resized";
 
 // A window as the configuration or a subsystem declares it.
 struct WindowDecl {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "framework/hosted_app.hpp"
 #include "support/temp_folder.hpp"
 
@@ -97,17 +99,19 @@ TEST(HeadlessHost, BadBodiesGetClearErrorsAndTheHostKeepsServing) {
   EXPECT_EQ(host.call("set_ui_locale", R"({"locale":"pl"})"), std::make_pair(200, Json("pl")));
 }
 
-TEST(HeadlessHost, StreamsEventsToTheWindow) {
-  test::HostedApp host(echo_table());
+// Reads the window's event stream until `event` arrives, calling `trigger` until then (the
+// stream subscribes only once it starts); returns what was read.
+std::string read_events_until(test::HostedApp& host, const std::string& event, const std::function<void()>& trigger) {
   std::promise<std::string> got;
+  const std::string marker = "event: " + event + "\n";
   std::thread reader([&] {
     auto c = host.client();
     std::string buffer;
     bool done = false;
     c.Get("/__qlm/events", {{"X-QLM-Token", host.token()}}, [&](const char* data, size_t len) {
       buffer.append(data, len);
-      if (!done && buffer.find("\n\n", buffer.find("event: first-run")) != std::string::npos &&
-          buffer.find("event: first-run") != std::string::npos) {
+      const auto at = buffer.find(marker);
+      if (!done && at != std::string::npos && buffer.find("\n\n", at) != std::string::npos) {
         done = true;
         got.set_value(buffer);
         return false;
@@ -117,12 +121,25 @@ TEST(HeadlessHost, StreamsEventsToTheWindow) {
     if (!done) got.set_value(buffer);
   });
   auto frames = got.get_future();
-  // Emit until the stream has subscribed (the subscriber appears when the stream starts).
-  while (frames.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-    host.app().emit_to("main", "first-run", Json("gravewind"));
-  }
+  while (frames.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) trigger();
   reader.join();
-  EXPECT_NE(frames.get().find("event: first-run\ndata: \"gravewind\"\n\n"), std::string::npos);
+  return frames.get();
+}
+
+TEST(HeadlessHost, StreamsEventsToTheWindow) {
+  test::HostedApp host(echo_table());
+  auto frames = read_events_until(host, "first-run", [&] { host.app().emit_to("main", "first-run", Json("gravewind")); });
+  EXPECT_NE(frames.find("event: first-run\ndata: \"gravewind\"\n\n"), std::string::npos);
+}
+
+TEST(HeadlessHost, MaximisingTellsThePageOfTheNewSize) {
+  test::HostedApp host(echo_table());
+  bool maximised = false;
+  auto frames = read_events_until(host, "window-resized", [&] {
+    maximised = !maximised;
+    ASSERT_TRUE(maximised ? host.main_window()->maximize() : host.main_window()->unmaximize());
+  });
+  EXPECT_NE(frames.find("event: window-resized\ndata: {\"height\":700,\"width\":1120}\n\n"), std::string::npos);
 }
 
 TEST(HeadlessHost, WindowModelFollowsWindowRequests) {

@@ -68,6 +68,8 @@ TEST_F(GtkPrompt, MessageDialogsAreModalToTheirOwnerAndCountOnlyAfterTheForegrou
                     [](GtkWidget* d) { gtk_dialog_response(GTK_DIALOG(d), 0); });
     ASSERT_TRUE(late.button.has_value());
     EXPECT_EQ(*late.button, "confirm");
+    ASSERT_TRUE(late.foreground_time.has_value());
+    EXPECT_GE(*late.foreground_time, std::chrono::milliseconds(1500));
 
     auto second = ask(host, kQuestion, std::chrono::milliseconds(2200),
                       [](GtkWidget* d) { gtk_dialog_response(GTK_DIALOG(d), 1); });

@@ -28,7 +28,7 @@ inline constexpr std::string_view kPageScheme = "qlm";
 inline constexpr std::string_view kPageOrigin = "qlm://localhost";
 inline constexpr std::string_view kIpcScheme = "ipc";
 // The event a window's pages get after it changed size (maximising and restoring included).
-inline constexpr std::string_view kWindowResizedEvent = "window-resized";
+using fw::kWindowResizedEvent;
 
 class GtkBackend final : public Backend {
  public:

@@ -70,7 +70,11 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
   PromptAnswer answer;
   if (response >= 0 && static_cast<std::size_t>(response) < s->request.buttons.size()) {
     s->clock.tick(gtk_window_is_active(GTK_WINDOW(dialog)));
-    if (s->clock.accumulated >= kRequiredForeground) answer.button = s->request.buttons[response].id;
+    if (s->clock.accumulated >= kRequiredForeground) {
+      answer.button = s->request.buttons[response].id;
+      // The prompt slot applies the same rule again from this figure.
+      answer.foreground_time = std::chrono::duration_cast<std::chrono::milliseconds>(s->clock.accumulated);
+    }
   }
   finish(s, std::move(answer));
 }

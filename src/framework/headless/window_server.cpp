@@ -245,15 +245,19 @@ WindowResult WindowServer::unminimize() {
   return {};
 }
 
-WindowResult WindowServer::maximize() {
-  std::lock_guard lock(state_mutex_);
-  state_.maximized = true;
-  return {};
-}
+WindowResult WindowServer::maximize() { return set_maximized(true); }
 
-WindowResult WindowServer::unmaximize() {
-  std::lock_guard lock(state_mutex_);
-  state_.maximized = false;
+WindowResult WindowServer::unmaximize() { return set_maximized(false); }
+
+WindowResult WindowServer::set_maximized(bool on) {
+  Json size;
+  {
+    std::lock_guard lock(state_mutex_);
+    state_.maximized = on;
+    size = Json{{"width", state_.width}, {"height", state_.height}};
+  }
+  // The page learns of the change as it would from a real window's resize.
+  push_event(kWindowResizedEvent, size);
   return {};
 }
 

@@ -56,6 +56,7 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   };
 
   void routes();
+  WindowResult set_maximized(bool on);
   bool authorised(const httplib::Request& req) const;
   void serve_ipc(const httplib::Request& req, httplib::Response& res);
   void serve_events(httplib::Response& res);
