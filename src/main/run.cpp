@@ -15,6 +15,7 @@
 #include "app/install_lock.hpp"
 #include "app/second_instance.hpp"
 #include "app/setup_app.hpp"
+#include "app/log_writer.hpp"
 #include "commands/command_table.hpp"
 #include "framework/app.hpp"
 #include "framework/dispatcher.hpp"
@@ -78,7 +79,10 @@ std::optional<fw::AppContext> build_context() {
 }
 
 std::expected<void, std::string> setup_launcher(fw::App& app, const app::SetupPlan& plan) {
-  app.set_log_sink([](std::string_view line) { std::cerr << "[launcher] " << line << "\n"; });
+  app.set_log_sink([](std::string_view line) {
+    app::append_launcher_log(line);
+    std::cerr << "[launcher] " << line << "\n";
+  });
   return app::setup_app(app, plan);
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -58,6 +59,13 @@ std::expected<std::shared_ptr<Window>, std::string> HeadlessBackend::create_wind
   write_ready_file();
   if (decl.label == "main") {
     app.log("headless host: main window at " + server->origin() + "/");
+    // The address with its token opens the window's page; it is shown to a person at a terminal
+    // only, never written to a log or a captured output.
+    if (::isatty(STDOUT_FILENO)) {
+      std::printf("QUILLMOR is serving headless; open %s/?qlm_token=%s\n", server->origin().c_str(),
+                  server->token().c_str());
+      std::fflush(stdout);
+    }
   }
   return server;
 }
