@@ -5,8 +5,6 @@
 namespace qlm::app {
 namespace {
 
-constexpr std::size_t kMaxDepth = 128;
-
 class TreeBuilder {
 public:
     using json = nlohmann::json;
@@ -116,8 +114,8 @@ private:
 
 }  // namespace
 
-std::expected<JsonNode, std::string> parse_json_tree(std::string_view text) {
-    return parse_json_tree(text, JsonTreeLimits{kMaxDepth});
+std::expected<JsonNode, std::string> parse_json_tree(std::string_view text, std::size_t max_depth) {
+    return parse_json_tree(text, JsonTreeLimits{max_depth});
 }
 
 std::expected<JsonNode, std::string> parse_json_tree(std::string_view text, const JsonTreeLimits& limits) {

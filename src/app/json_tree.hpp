@@ -24,8 +24,12 @@ struct JsonNode {
     std::vector<std::pair<std::string, JsonNode>> members;
 };
 
-// Strict RFC 8259 text, one value, only white space after it, nesting at most 128 deep.
-std::expected<JsonNode, std::string> parse_json_tree(std::string_view text);
+inline constexpr std::size_t default_json_depth = 128;
+
+// Strict RFC 8259 text, one value, only white space after it, arrays and objects nested at most
+// `max_depth` deep.
+std::expected<JsonNode, std::string> parse_json_tree(std::string_view text,
+                                                     std::size_t max_depth = default_json_depth);
 
 struct JsonTreeLimits {
     // Deeper nesting fails the read (the outermost value counts as one level).

@@ -19,7 +19,12 @@
 // written, null when absent; a missing key reads as none). `omitted` (std::optional member) is left
 // out when absent. `defaulted` is always written and reads as the member's default when missing;
 // `omitted_when_default` is left out when equal to the default and reads as it when missing.
+// `lenient` (std::optional member) drops a bad value alone: a value of the wrong type or out of
+// range, null, or a key given twice reads as none instead of refusing the record.
 // Enumerations: specialise EnumForm with `spellings` (strings in value order, enum values 0..n-1).
+// Other value types (a secret text, say): specialise ValueForm with `read` and `write`.
+// Array form: a record may set `static constexpr ArrayForm arrays` to `exact` (all its values,
+// no fewer) or `refused` (objects only); the default takes trailing optional values as missing.
 //
 // Reading refuses: a missing field, a duplicate field, a value of the wrong type (the record named
 // "struct NAME"), an unknown variant ("variant identifier"), integers out of range for the member's
@@ -52,7 +57,15 @@ struct RecordForm;  // specialised per record
 template <typename E>
 struct EnumForm;  // specialised per enumeration: static constexpr std::array<std::string_view, N> spellings
 
-enum class Presence { required, or_null, omitted, defaulted, omitted_when_default };
+// Specialised per extra value type:
+//   static bool read(const JsonNode&, T&, std::string& err);
+//   static nlohmann::ordered_json write(const T&);
+template <typename T>
+struct ValueForm;
+
+enum class Presence { required, or_null, omitted, defaulted, omitted_when_default, lenient };
+
+enum class ArrayForm { trailing_optional, exact, refused };
 
 template <typename R, typename M, bool SkipDefault = false>
 struct Field {
@@ -83,6 +96,11 @@ constexpr Field<R, M> omitted(std::string_view key, M R::*member) {
     return {key, member, Presence::omitted};
 }
 template <typename R, typename M>
+    requires codec_detail::is_optional<M>::value
+constexpr Field<R, M> lenient(std::string_view key, M R::*member) {
+    return {key, member, Presence::lenient};
+}
+template <typename R, typename M>
 constexpr Field<R, M> defaulted(std::string_view key, M R::*member) {
     return {key, member, Presence::defaulted};
 }
@@ -100,6 +118,10 @@ concept Record = requires {
 };
 template <typename E>
 concept CodedEnum = std::is_enum_v<E> && requires { EnumForm<E>::spellings; };
+template <typename T>
+concept FormedValue = requires(const JsonNode& n, T& out, std::string& err) {
+    { ValueForm<T>::read(n, out, err) } -> std::same_as<bool>;
+};
 
 enum class Layout { compact, indented };  // indented: two spaces, one member per line, ": "
 
@@ -139,6 +161,18 @@ bool decode(const JsonNode& n, V& out, std::string& err);
 template <typename V>
 nlohmann::ordered_json encode(const V& v, std::string& err);
 
+template <typename F, typename M>
+bool decode_member(const F& f, const JsonNode& n, M& member, std::string& err) {
+    if constexpr (is_optional<M>::value) {
+        if (f.presence == Presence::lenient) {
+            std::string ignored;
+            if (!decode(n, member, ignored)) member.reset();
+            return true;
+        }
+    }
+    return decode(n, member, err);
+}
+
 template <typename R>
 bool decode_record(const JsonNode& n, R& out, std::string& err) {
     using Form = RecordForm<R>;
@@ -147,8 +181,16 @@ bool decode_record(const JsonNode& n, R& out, std::string& err) {
     const std::string expecting = "struct " + std::string(Form::name);
     std::array<bool, count> seen{};
 
+    constexpr ArrayForm arrays = [] {
+        if constexpr (requires { Form::arrays; }) return Form::arrays;
+        else return ArrayForm::trailing_optional;
+    }();
+    if (n.kind == Kind::array && arrays == ArrayForm::refused) {
+        err = invalid_type(n, expecting);
+        return false;
+    }
     if (n.kind == Kind::array) {
-        if (n.items.size() > count) {
+        if (n.items.size() > count || (arrays == ArrayForm::exact && n.items.size() != count)) {
             err = "invalid length " + std::to_string(n.items.size()) + ", expected " + expecting + " with " +
                   std::to_string(count) + " elements";
             return false;
@@ -159,8 +201,9 @@ bool decode_record(const JsonNode& n, R& out, std::string& err) {
             [&](const auto&... f) {
                 ((ok = ok && [&] {
                       const std::size_t i = index++;
-                      if (i < n.items.size()) return decode(n.items[i], out.*(f.member), err);
+                      if (i < n.items.size()) return decode_member(f, n.items[i], out.*(f.member), err);
                       if (f.presence == Presence::defaulted || f.presence == Presence::omitted ||
+                          f.presence == Presence::lenient ||
                           f.presence == Presence::omitted_when_default) {
                           out.*(f.member) = {};
                           return true;
@@ -188,13 +231,17 @@ bool decode_record(const JsonNode& n, R& out, std::string& err) {
                      const std::size_t i = index++;
                      if (matched || f.key != key) return;
                      matched = true;
+                     if (seen[i] && f.presence == Presence::lenient) {
+                         out.*(f.member) = {};  // neither copy is trusted
+                         return;
+                     }
                      if (seen[i]) {
                          err = "duplicate field `" + key + "`";
                          ok = false;
                          return;
                      }
                      seen[i] = true;
-                     ok = decode(value, out.*(f.member), err);
+                     ok = decode_member(f, value, out.*(f.member), err);
                  }()),
                  ...);
             },
@@ -313,6 +360,8 @@ bool decode(const JsonNode& n, V& out, std::string& err) {
         err = "unknown variant `" + n.text + "`, expected one of ";
         for (std::size_t i = 0; i < names.size(); ++i) err += (i ? ", `" : "`") + std::string(names[i]) + "`";
         return false;
+    } else if constexpr (FormedValue<V>) {
+        return ValueForm<V>::read(n, out, err);
     } else if constexpr (std::is_same_v<V, nlohmann::ordered_json>) {
         // A free-form value (for example a details object passed through unread).
         out = to_ordered_json(n);
@@ -348,6 +397,8 @@ nlohmann::ordered_json encode(const V& v, std::string& err) {
             return nullptr;
         }
         return std::string(names[i]);
+    } else if constexpr (FormedValue<V>) {
+        return ValueForm<V>::write(v);
     } else if constexpr (std::is_same_v<V, nlohmann::ordered_json>) {
         return v;
     } else {
@@ -359,7 +410,7 @@ nlohmann::ordered_json encode(const V& v, std::string& err) {
                      const auto& m = v.*(f.member);
                      using M = std::remove_cvref_t<decltype(m)>;
                      if constexpr (is_optional<M>::value)
-                         if (f.presence == Presence::omitted && !m) return;
+                         if ((f.presence == Presence::omitted || f.presence == Presence::lenient) && !m) return;
                      if constexpr (std::remove_cvref_t<decltype(f)>::skips_default)
                          if (m == M{}) return;
                      obj[std::string(f.key)] = encode(m, err);
@@ -414,6 +465,16 @@ std::expected<T, RecordError> decode_json(std::string_view text) {
     T out{};
     std::string err;
     if (!codec_detail::decode(*tree, out, err)) return std::unexpected(RecordError{std::move(err)});
+    return out;
+}
+
+// Reads a value from a tree of parse_json_tree (a caller that must wipe the tree afterwards, or
+// that parses with its own nesting limit).
+template <typename T>
+std::expected<T, RecordError> decode_json_tree(const JsonNode& tree) {
+    T out{};
+    std::string err;
+    if (!codec_detail::decode(tree, out, err)) return std::unexpected(RecordError{std::move(err)});
     return out;
 }
 

@@ -15,11 +15,14 @@ std::string without_trailing_slashes(std::string text) {
 }  // namespace
 
 AccountClient::AccountClient(std::string base_address, std::shared_ptr<AccountTransport> transport,
-                             std::shared_ptr<SavedSessionStore> store)
+                             std::shared_ptr<SavedSessionStore> store,
+                             std::shared_ptr<CaptchaSolver> captcha_solver)
     : base_address_(std::move(base_address)),
       local_service_(platform::is_loopback_http_origin(base_address_)),
       transport_(transport ? std::move(transport) : std::make_shared<UnavailableAccountTransport>()),
-      store_(std::move(store)) {
+      store_(std::move(store)),
+      captcha_solver_(captcha_solver && !local_service_ ? std::move(captcha_solver)
+                                                        : std::make_shared<UnavailableCaptchaSolver>()) {
   if (!local_service_) {
     redirect_base_ = without_trailing_slashes(base_address_);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,7 +11,17 @@
 #include "platform/credentials/credential_store.hpp"
 #include "qlmid/account_summary.hpp"
 #include "qlmid/account_transport.hpp"
+#include "qlmid/captcha.hpp"
+#include "qlmid/display_name.hpp"
+#include "qlmid/game_library.hpp"
+#include "qlmid/launch_ticket.hpp"
+#include "qlmid/legal_documents.hpp"
+#include "qlmid/login_result.hpp"
+#include "qlmid/oauth.hpp"
+#include "qlmid/password_sign_in.hpp"
+#include "qlmid/request_helpers.hpp"
 #include "qlmid/saved_session_store.hpp"
+#include "qlmid/service_access_token.hpp"
 #include "qlmid/session_response.hpp"
 #include "qlmid/session_state.hpp"
 
@@ -21,8 +32,10 @@ namespace qlm::qlmid {
 // session_lock. session_lock is never held across the network or the credential store.
 class AccountClient {
  public:
+  // Without a solver (or for a local service) the client holds the unavailable one.
   AccountClient(std::string base_address, std::shared_ptr<AccountTransport> transport,
-                std::shared_ptr<SavedSessionStore> store);
+                std::shared_ptr<SavedSessionStore> store,
+                std::shared_ptr<CaptchaSolver> captcha_solver = nullptr);
 
   [[nodiscard]] const std::string& base_address() const noexcept { return base_address_; }
   [[nodiscard]] const std::optional<std::string>& redirect_base() const noexcept { return redirect_base_; }
@@ -64,6 +77,86 @@ class AccountClient {
   AccountResult<void> logout_all();
   void forget_account_device_token();
 
+  // --- captcha ---
+  // Fetches the policy (the cut-over cache answers when the fetch fails): is the action listed?
+  bool fetch_captcha_policy(CaptchaAction action);
+  // The captcha step of an operation: a token, none, or the solver's failure.
+  AccountResult<std::optional<std::string>> captcha_step(CaptchaAction action, CaptchaPattern pattern,
+                                                         bool with_captcha);
+  // The step, its token put under "captcha_token" when there is one.
+  AccountResult<void> add_captcha(nlohmann::json& body, CaptchaAction action, CaptchaPattern pattern,
+                                  bool with_captcha);
+  [[nodiscard]] CaptchaSolver& captcha_solver() const noexcept { return *captcha_solver_; }
+
+  // --- sign-in with a password, registration, e-mail verification ---
+  AccountResult<AuthResultView> take_login_result(LoginResult result);
+  AccountResult<AuthResultView> login_with_password(std::string_view email, std::string_view password,
+                                                    bool with_captcha,
+                                                    const std::optional<std::string>& accept_language);
+  AccountResult<AuthResultView> register_account(std::string_view email, std::string_view password,
+                                                 const ConsentInput& consent, std::string_view ui_locale,
+                                                 bool with_captcha,
+                                                 const std::optional<std::string>& accept_language);
+  AccountResult<AuthResultView> verify_mfa(std::string_view method, std::string_view code);
+  AccountResult<AuthResultView> verify_email_code(std::string_view code, bool with_captcha,
+                                                  const std::optional<std::string>& accept_language);
+  AccountResult<void> resend_email_code(bool with_captcha, const std::optional<std::string>& accept_language);
+
+  // --- password recovery, password change, re-authentication ---
+  AccountResult<void> forgot_password(std::string_view email, bool with_captcha,
+                                      const std::optional<std::string>& accept_language);
+  // The e-mail address of the reset, for the sign-in form.
+  AccountResult<std::string> reset_password(std::string_view code, std::string_view new_password,
+                                            bool with_captcha,
+                                            const std::optional<std::string>& accept_language);
+  AccountResult<AccountView> change_password(const std::optional<std::string>& current_password,
+                                             std::string_view new_password,
+                                             const std::optional<std::string>& mfa_code, bool with_captcha);
+  AccountResult<void> send_reauth_code(const std::optional<std::string>& accept_language);
+  // Stores the elevated access token as the session's while the same account is signed in.
+  AccountResult<void> reauthenticate(const Proof& proof, const std::optional<std::string>& mfa_code,
+                                     bool with_captcha);
+
+  // --- sign-in through an identity provider ---
+  AccountResult<OAuthStart> start_oauth_sign_in(std::string_view provider, std::string_view redirect_uri,
+                                                const std::optional<ConsentInput>& consent,
+                                                const std::optional<std::string>& ui_locale,
+                                                bool with_captcha);
+  // A session, a second-factor challenge, or a link confirmation that waits for a proof.
+  AccountResult<AuthResultView> complete_oauth_sign_in(std::string_view provider, std::string_view code,
+                                                       std::string_view code_verifier,
+                                                       const std::optional<std::string>& accept_language);
+
+  // --- the player's own account record ---
+  AccountResult<AccountView> fetch_account();
+  AccountResult<AccountView> update_account_locale(std::string_view locale);
+  AccountResult<AccountView> set_display_name(std::string_view name);
+  // Spaced at least 400 ms apart and held back after the service's 429, without a request.
+  AccountResult<DisplayNameAvailability> check_display_name(std::string_view name);
+  AccountResult<void> request_email_change(std::string_view new_email,
+                                           const std::optional<std::string>& accept_language);
+  AccountResult<AccountView> confirm_email_change(std::string_view code);
+  // The clock of the display-name throttle (the monotonic clock unless replaced).
+  void set_throttle_clock(std::function<MonotonicClock::time_point()> clock);
+
+  // --- legal documents and consents ---
+  AccountResult<LegalDocuments> fetch_legal_documents(const std::optional<std::string>& accept_language);
+  // Records the acceptance; the reply's restrictions replace the session's.
+  AccountResult<AccountView> accept_consents(const ConsentInput& consent,
+                                             const std::optional<std::string>& accept_language);
+
+  // --- the game library ---
+  AccountResult<std::vector<LibraryEntry>> list_library_games();
+  AccountResult<LibraryEntry> add_library_game(std::string_view game_id,
+                                               const std::optional<std::string>& choice);
+  AccountResult<void> remove_library_game(std::string_view game_id);
+
+  // --- proofs for other parties ---
+  AccountResult<LaunchTicket> create_launch_ticket(std::string_view game_id, std::string_view platform,
+                                                   bool create_game_account, std::string_view purpose);
+  // POST "/v1/service-access-tokens" {"service"} through send_authorized, checked for `service`.
+  AccountResult<ServiceAccessToken> request_service_access_token(std::string_view service);
+
   // --- hand-over to the installer ---
   // Raises (or lowers) the flag; raising then waits until no refresh is in flight.
   void begin_restart();
@@ -72,6 +165,10 @@ class AccountClient {
 
  private:
   AccountView view_locked() const;
+  // Sends an authorised request whose reply is the account record, and stores it while the
+  // same account is signed in.
+  AccountResult<AccountView> send_for_account(const AccountRequest& request);
+  MonotonicClock::time_point throttle_now();
   struct TokenForAccount {
     platform::SecretText token;
     std::optional<std::string> account_id;
@@ -85,6 +182,8 @@ class AccountClient {
   const bool local_service_;
   const std::shared_ptr<AccountTransport> transport_;
   const std::shared_ptr<SavedSessionStore> store_;
+  const std::shared_ptr<CaptchaSolver> captcha_solver_;
+  CaptchaPolicyCache captcha_policy_;
 
   std::mutex refresh_lock_;
   std::mutex device_lock_;
@@ -92,6 +191,7 @@ class AccountClient {
   SessionState session_;
   std::mutex throttle_lock_;
   DisplayNameThrottle display_name_throttle_;
+  std::function<MonotonicClock::time_point()> throttle_clock_;
   std::atomic<bool> restarting_{false};
 };
 
@@ -110,6 +210,12 @@ class QlmId {
   [[nodiscard]] AccountClient& operator*() const noexcept { return *client_; }
   [[nodiscard]] AccountClient* operator->() const noexcept { return client_.get(); }
   [[nodiscard]] const std::shared_ptr<AccountClient>& shared() const noexcept { return client_; }
+
+  // A bearer token for another service of the network ("pay") for the signed-in account:
+  // "CLIENT_NO_SESSION" when nobody is signed in, the service's error, or "CLIENT_BAD_RESPONSE".
+  [[nodiscard]] AccountResult<ServiceAccessToken> service_access_token(std::string_view service) const {
+    return client_->request_service_access_token(service);
+  }
 
  private:
   std::shared_ptr<AccountClient> client_;

@@ -11,9 +11,31 @@
 #include "app/utf8.hpp"
 #include "platform/environment.hpp"
 #include "platform/unicode_space.hpp"
-#include "qlmid/strict_json.hpp"
+#include "qlmid/reply_codec.hpp"
 #include "qlmid/token_shape.hpp"
 #include "qlmid/wipe.hpp"
+
+namespace qlm::qlmid {
+
+namespace {
+
+// One entry of the stored device-token list as written.
+struct StoredDeviceToken {
+  std::string email;
+  platform::SecretText token;
+};
+
+}  // namespace
+}  // namespace qlm::qlmid
+
+template <>
+struct qlm::app::RecordForm<qlm::qlmid::StoredDeviceToken> {
+  using T = qlm::qlmid::StoredDeviceToken;
+  static constexpr std::string_view name = "StoredDeviceToken";
+  static constexpr bool strict = false;
+  static constexpr ArrayForm arrays = ArrayForm::refused;
+  static constexpr auto fields = std::tuple{field("email", &T::email), field("token", &T::token)};
+};
 
 namespace qlm::qlmid {
 
@@ -131,25 +153,13 @@ std::optional<std::vector<DeviceTokenEntry>> load_device_tokens(SavedSessionStor
   if (!loaded) return std::nullopt;
   std::vector<DeviceTokenEntry> list;
   if (!*loaded) return list;
-  auto parsed = parse_reply_json((*loaded)->reveal());
-  if (!parsed || !parsed->is_array()) {
-    if (parsed) wipe_json_value(*parsed);
-    return list;
+  // An unreadable list counts as empty; entries of the wrong shape are skipped.
+  auto stored = decode_reply_body<std::vector<StoredDeviceToken>>((*loaded)->reveal());
+  if (!stored) return list;
+  for (auto& item : *stored) {
+    if (!is_device_token(item.token.reveal())) continue;
+    list.push_back({std::move(item.email), std::move(item.token)});
   }
-  bool readable = true;
-  for (const auto& item : *parsed) {
-    const auto* email = find_member(item, "email");
-    const auto* token = find_member(item, "token");
-    if (!item.is_object() || email == nullptr || token == nullptr || !email->is_string() ||
-        !token->is_string()) {
-      readable = false;
-      break;
-    }
-    if (!is_device_token(token->get_ref<const std::string&>())) continue;
-    list.push_back({email->get<std::string>(), platform::SecretText(token->get_ref<const std::string&>())});
-  }
-  wipe_json_value(*parsed);
-  if (!readable) list.clear();
   return list;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/credentials/secret_text.hpp"
 #include "qlmid/account.hpp"
+#include "qlmid/reply_codec.hpp"
 
 namespace qlm::qlmid {
 
@@ -22,12 +23,27 @@ struct SessionResponse {
   std::vector<std::string> restrictions;
 };
 
-// An object of the record (unknown keys skipped, a field twice refused) or the array of its
-// seven values in declaration order. Token shapes are checked at adoption, not here.
-std::optional<SessionResponse> decode_session_value(const nlohmann::json& value);
-
 // 2xx: the record or "CLIENT_BAD_RESPONSE"; other statuses: the service error. The parsed
 // copy of the body is wiped.
 AccountResult<SessionResponse> decode_session_response(const AccountResponse& response);
 
 }  // namespace qlm::qlmid
+
+// An object of the record (unknown keys skipped, a field twice refused) or the array of its
+// seven values in declaration order. Token shapes are checked at adoption, not here.
+template <>
+struct qlm::app::RecordForm<qlm::qlmid::SessionResponse> {
+  using S = qlm::qlmid::SessionResponse;
+  static constexpr std::string_view name = "SessionResponse";
+  static constexpr bool strict = false;
+  static constexpr ArrayForm arrays = ArrayForm::exact;
+  static constexpr auto fields = std::tuple{
+      field("access_token", &S::access_token),
+      field("expires_in", &S::expires_in),
+      field("refresh_token", &S::refresh_token),
+      field("device_token", &S::device_token),
+      field("account", &S::account),
+      defaulted("restricted", &S::restricted),
+      defaulted("restrictions", &S::restrictions),
+  };
+};

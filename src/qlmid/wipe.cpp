@@ -16,4 +16,10 @@ void wipe_json_value(nlohmann::json& value) noexcept {
   }
 }
 
+void wipe_json_tree(app::JsonNode& node) noexcept {
+  wipe_text(node.text);
+  for (auto& item : node.items) wipe_json_tree(item);
+  for (auto& member : node.members) wipe_json_tree(member.second);
+}
+
 }  // namespace qlm::qlmid

@@ -213,3 +213,121 @@ TEST(RecordFiles, StoreCarriesRecords) {
 
 }  // namespace
 }  // namespace qlm::app
+
+namespace qlm::app {
+namespace {
+
+// A text kept apart from ordinary strings, read through ValueForm.
+struct Tagged {
+    std::string text;
+    friend bool operator==(const Tagged&, const Tagged&) = default;
+};
+
+struct Details {
+    std::optional<std::uint32_t> attempts;
+    std::optional<std::string> reason;
+    std::optional<bool> flag;
+    friend bool operator==(const Details&, const Details&) = default;
+};
+
+struct Pair {
+    std::string first;
+    std::optional<std::string> second;
+    friend bool operator==(const Pair&, const Pair&) = default;
+};
+
+struct ObjectOnly {
+    std::optional<std::string> only;
+};
+
+struct Holder {
+    Tagged tag;
+};
+
+}  // namespace
+
+template <>
+struct ValueForm<Tagged> {
+    static bool read(const JsonNode& n, Tagged& out, std::string& err) {
+        if (n.kind != JsonNode::Kind::string) {
+            err = "expected a tag";
+            return false;
+        }
+        out.text = "<" + n.text + ">";
+        return true;
+    }
+    static nlohmann::ordered_json write(const Tagged& t) { return t.text; }
+};
+template <>
+struct RecordForm<Details> {
+    static constexpr std::string_view name = "Details";
+    static constexpr bool strict = false;
+    static constexpr ArrayForm arrays = ArrayForm::refused;
+    static constexpr auto fields = std::tuple{lenient("attempts", &Details::attempts),
+                                              lenient("reason", &Details::reason), lenient("flag", &Details::flag)};
+};
+template <>
+struct RecordForm<Pair> {
+    static constexpr std::string_view name = "Pair";
+    static constexpr bool strict = false;
+    static constexpr ArrayForm arrays = ArrayForm::exact;
+    static constexpr auto fields = std::tuple{field("first", &Pair::first), field("second", &Pair::second)};
+};
+template <>
+struct RecordForm<Holder> {
+    static constexpr std::string_view name = "Holder";
+    static constexpr bool strict = true;
+    static constexpr auto fields = std::tuple{field("tag", &Holder::tag)};
+};
+
+namespace {
+
+TEST(RecordCodec, LenientFieldsDropBadValuesAlone) {
+    struct Case {
+        const char* text;
+        Details expected;
+    } cases[] = {
+        {R"({"attempts":3,"reason":"r","flag":true})", {3, "r", true}},
+        {R"({"attempts":-1,"reason":"r"})", {std::nullopt, "r", std::nullopt}},
+        {R"({"attempts":4294967296,"flag":"true"})", {}},
+        {R"({"attempts":1.0,"reason":5,"flag":null})", {}},
+        {R"({"attempts":2,"attempts":2,"reason":"kept"})", {std::nullopt, "kept", std::nullopt}},
+        {R"({"attempts":2,"attempts":2,"attempts":2})", {}},
+    };
+    for (const auto& c : cases) {
+        auto read = decode_json<Details>(c.text);
+        ASSERT_TRUE(read.has_value()) << c.text << ": " << read.error().message;
+        EXPECT_EQ(*read, c.expected) << c.text;
+    }
+    // Absent values stay out of the written form.
+    EXPECT_EQ(*encode_json(Details{std::nullopt, "r", std::nullopt}), R"({"reason":"r"})");
+}
+
+TEST(RecordCodec, ArrayFormsChosenPerRecord) {
+    EXPECT_FALSE(decode_json<Details>("[]").has_value());
+    EXPECT_EQ(error_of<Details>("[3]"), "invalid type: sequence, expected struct Details");
+    EXPECT_EQ(*decode_json<Pair>(R"(["a",null])"), (Pair{"a", std::nullopt}));
+    EXPECT_EQ(error_of<Pair>(R"(["a"])"), "invalid length 1, expected struct Pair with 2 elements");
+    EXPECT_FALSE(decode_json<Pair>(R"(["a","b","c"])").has_value());
+}
+
+TEST(RecordCodec, ValueFormsReadAndWriteTheirType) {
+    auto read = decode_json<Holder>(R"({"tag":"x"})");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->tag.text, "<x>");
+    EXPECT_EQ(error_of<Holder>(R"({"tag":1})"), "expected a tag");
+    EXPECT_EQ(*encode_json(Holder{Tagged{"y"}}), R"({"tag":"y"})");
+}
+
+TEST(RecordCodec, TreesReadWithTheirOwnNestingLimit) {
+    const std::string deep3 = R"({"first":"a","second":null,"x":[[1]]})";
+    EXPECT_FALSE(parse_json_tree(deep3, 2).has_value());
+    auto tree = parse_json_tree(deep3, 3);
+    ASSERT_TRUE(tree.has_value());
+    EXPECT_EQ(*decode_json_tree<Pair>(*tree), (Pair{"a", std::nullopt}));
+    EXPECT_TRUE(parse_json_tree(std::string(128, '[') + std::string(128, ']')).has_value());
+    EXPECT_FALSE(parse_json_tree(std::string(129, '[') + std::string(129, ']')).has_value());
+}
+
+}  // namespace
+}  // namespace qlm::app

@@ -46,12 +46,15 @@ class AccountServiceFake : public FakeService {
   [[nodiscard]] bool refresh_token_valid(const std::string& token) const;
   [[nodiscard]] std::size_t valid_refresh_tokens() const;
 
+ protected:
+  // The account of a valid bearer token, for the endpoints of derived fakes.
+  std::optional<std::string> bearer_account(const RecordedRequest& request) const;
+
  private:
   FakeReply refresh(const RecordedRequest& request);
   FakeReply logout(const RecordedRequest& request);
   FakeReply logout_all(const RecordedRequest& request);
   FakeReply me(const RecordedRequest& request);
-  std::optional<std::string> bearer_account(const RecordedRequest& request) const;
   nlohmann::json issue_locked(const std::string& account_id, std::uint64_t expires_in,
                               bool with_device_token);
 

@@ -4,7 +4,6 @@
 #include "qlmid/account.hpp"
 #include "qlmid/account_request.hpp"
 #include "qlmid/account_summary.hpp"
-#include "qlmid/strict_json.hpp"
 #include "qlmid/wipe.hpp"
 
 namespace qlm::qlmid {

@@ -14,6 +14,8 @@ LauncherSettings launcher_settings() {
   s.updater_pubkey =
       "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgICAwMDAwMDAwMDAwMDAwMDAwClJXUUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFB"
       "QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBCg==";
+  s.google_authorize_host = "accounts.google.com";
+  s.discord_authorize_host = "discord.com";
   return s;
 }
 

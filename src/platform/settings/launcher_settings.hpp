@@ -13,6 +13,10 @@ struct LauncherSettings {
   std::string chat_invite_web;                 // the chat service's invitation address
   std::string chat_invite_code;
   std::string updater_pubkey;                  // minisign public key (base64, 156 characters)
+  // Hosts of the identity providers' OAuth 2.0 authorization endpoints: an authorization address
+  // that the account service returns must point there.
+  std::string google_authorize_host;
+  std::string discord_authorize_host;
 };
 
 LauncherSettings launcher_settings();

@@ -1,0 +1,102 @@
+#include "qlmid/game_library.hpp"
+
+#include <algorithm>
+
+#include "qlmid/account_client.hpp"
+#include "qlmid/reply_codec.hpp"
+
+namespace qlm::qlmid {
+
+namespace {
+
+struct LibraryWireList {
+  std::vector<LibraryWireEntry> items;
+};
+
+}  // namespace
+}  // namespace qlm::qlmid
+
+template <>
+struct qlm::app::RecordForm<qlm::qlmid::LibraryWireList> {
+  static constexpr std::string_view name = "WireList";
+  static constexpr bool strict = false;
+  static constexpr auto fields = std::tuple{field("items", &qlm::qlmid::LibraryWireList::items)};
+};
+
+namespace qlm::qlmid {
+
+namespace {
+
+bool is_added_at(std::string_view text) {
+  return text.size() >= 10 && text.size() <= 40 && std::ranges::all_of(text, [](char c) {
+           return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ':' || c == 'T' ||
+                  c == 'Z';
+         });
+}
+
+AccountError invalid_input() { return account_error_from_message(client_code::invalid_input); }
+
+}  // namespace
+
+AccountResult<std::string> resolve_game_adapter_id(std::string_view game_id) {
+  if (game_id == "gravewind") return std::string("gravewind");
+  return std::unexpected(invalid_input());
+}
+
+std::optional<std::string> game_id_alias(std::string_view service_game_id) {
+  if (service_game_id == "gravewind") return std::string("gravewind");
+  return std::nullopt;
+}
+
+std::optional<LibraryEntry> to_game_link_view(LibraryWireEntry entry) {
+  auto game = game_id_alias(entry.game_id);
+  if (!game || !is_added_at(entry.added_at)) return std::nullopt;
+  LibraryEntry out;
+  out.game_id = std::move(*game);
+  out.added_at = std::move(entry.added_at);
+  if (entry.game_account && (*entry.game_account == "new" || *entry.game_account == "existing")) {
+    out.choice = std::move(entry.game_account);
+  }
+  out.status = entry.link && entry.link->is_object() ? "linked" : "unlinked";
+  return out;
+}
+
+AccountResult<std::vector<LibraryEntry>> AccountClient::list_library_games() {
+  auto sent = send_authorized(new_account_request(AccountMethod::Get, "/v1/library"));
+  if (!sent) return std::unexpected(sent.error());
+  auto list = decode_reply<LibraryWireList>(*sent);
+  if (!list) return std::unexpected(list.error());
+  std::vector<LibraryEntry> entries;
+  for (auto& item : list->items) {
+    if (auto entry = to_game_link_view(std::move(item))) entries.push_back(std::move(*entry));
+  }
+  return entries;
+}
+
+AccountResult<LibraryEntry> AccountClient::add_library_game(std::string_view game_id,
+                                                            const std::optional<std::string>& choice) {
+  auto service_id = resolve_game_adapter_id(game_id);
+  if (!service_id) return std::unexpected(service_id.error());
+  if (choice && *choice != "new" && *choice != "existing") return std::unexpected(invalid_input());
+  nlohmann::json body = nlohmann::json::object();
+  if (choice) body["game_account"] = *choice;
+  auto sent =
+      send_authorized(with_body(new_account_request(AccountMethod::Put, "/v1/library/" + *service_id), body));
+  if (!sent) return std::unexpected(sent.error());
+  auto wire = decode_reply<LibraryWireEntry>(*sent);
+  if (!wire) return std::unexpected(wire.error());
+  auto entry = to_game_link_view(std::move(*wire));
+  if (!entry || entry->game_id != game_id) return std::unexpected(bad_response_error());
+  return std::move(*entry);
+}
+
+AccountResult<void> AccountClient::remove_library_game(std::string_view game_id) {
+  auto service_id = resolve_game_adapter_id(game_id);
+  if (!service_id) return std::unexpected(service_id.error());
+  auto sent = send_authorized(new_account_request(AccountMethod::Delete, "/v1/library/" + *service_id));
+  if (!sent) return std::unexpected(sent.error());
+  if (sent->status < 200 || sent->status > 299) return std::unexpected(map_account_error_response(*sent));
+  return {};
+}
+
+}  // namespace qlm::qlmid
