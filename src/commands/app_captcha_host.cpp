@@ -14,4 +14,8 @@ void AppCaptchaHost::notify_captcha_wait(bool waiting, bool every_request) {
   app_.emit_to("main", "qlmid-captcha", fw::Json{{"waiting", waiting}, {"everyRequest", every_request}});
 }
 
+std::shared_ptr<qlmid::QlmId> make_account_state(fw::App& app) {
+  return std::make_shared<qlmid::QlmId>(std::make_shared<AppCaptchaHost>(app));
+}
+
 }  // namespace qlm::commands

@@ -2,6 +2,7 @@
 // The captcha flow's view of the application: the browser opener, the interface locale and the
 // "qlmid-captcha" event to the main window.
 #include "framework/app.hpp"
+#include "qlmid/account_client.hpp"
 #include "qlmid/loopback/browser_captcha_solver.hpp"
 
 namespace qlm::commands {
@@ -16,5 +17,8 @@ class AppCaptchaHost final : public qlmid::CaptchaHost {
  private:
   fw::App& app_;
 };
+
+// The account state of the process, its captcha shown through this application.
+std::shared_ptr<qlmid::QlmId> make_account_state(fw::App& app);
 
 }  // namespace qlm::commands

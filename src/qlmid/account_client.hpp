@@ -200,7 +200,8 @@ class AccountClient {
 // Builds the client: the transport through build_launcher_http_client (the unavailable
 // transport when that fails) and the saved-session store over `credentials`. Never fails.
 std::shared_ptr<AccountClient> new_account_client(std::string base_address,
-                                                  std::shared_ptr<platform::CredentialStore> credentials);
+                                                  std::shared_ptr<platform::CredentialStore> credentials,
+                                                  std::shared_ptr<CaptchaSolver> captcha_solver = nullptr);
 
 // The managed account state: a shared handle to the one client, fixed at construction.
 class QlmId {
@@ -210,6 +211,11 @@ class QlmId {
       : client_(std::move(client)), captcha_solver_(std::move(captcha_solver)) {}
   // The process's client: the account base address from the settings, the Secret Service.
   QlmId();
+  // The same with the browser captcha solver over `captcha_host` (180 s wait), when the widget
+  // address can be formed from the base address and the client shows captchas at all.
+  explicit QlmId(std::shared_ptr<CaptchaHost> captcha_host);
+  QlmId(std::string base_address, std::shared_ptr<platform::CredentialStore> credentials,
+        std::shared_ptr<CaptchaHost> captcha_host);
 
   [[nodiscard]] AccountClient& operator*() const noexcept { return *client_; }
   [[nodiscard]] AccountClient* operator->() const noexcept { return client_.get(); }

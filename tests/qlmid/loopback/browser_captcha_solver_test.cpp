@@ -151,3 +151,27 @@ TEST(BrowserCaptchaSolver, ANewerCaptchaAbortsTheOlder) {
 
 }  // namespace
 }  // namespace qlm::qlmid
+
+#include "platform/credentials/credential_store.hpp"
+#include "qlmid/account_client.hpp"
+
+namespace qlm::qlmid {
+namespace {
+
+TEST(AccountStateCaptcha, RemoteServiceGetsTheBrowserSolverLocalOneNone) {
+  auto host = std::make_shared<TestHost>();
+  QlmId remote("https://accounts.example.test", platform::make_memory_store(), host);
+  ASSERT_TRUE(remote.captcha_solver());
+  EXPECT_EQ(&remote->captcha_solver(), remote.captcha_solver().get());
+  EXPECT_TRUE(remote->captcha_solver().is_enabled());
+
+  QlmId local("http://127.0.0.1:9", platform::make_memory_store(), host);
+  EXPECT_FALSE(local.captcha_solver());
+  EXPECT_FALSE(local->captcha_solver().is_enabled());
+
+  QlmId no_host("https://accounts.example.test", platform::make_memory_store(), nullptr);
+  EXPECT_FALSE(no_host.captcha_solver());
+}
+
+}  // namespace
+}  // namespace qlm::qlmid
