@@ -29,7 +29,8 @@ AccountClient::AccountClient(std::string base_address, std::shared_ptr<AccountTr
 }
 
 std::shared_ptr<AccountClient> new_account_client(std::string base_address,
-                                                  std::shared_ptr<platform::CredentialStore> credentials) {
+                                                  std::shared_ptr<platform::CredentialStore> credentials,
+                                                  std::shared_ptr<CaptchaSolver> captcha_solver) {
   std::shared_ptr<AccountTransport> transport;
   if (auto client = build_launcher_http_client(base_address)) {
     transport = std::make_shared<HttpAccountTransport>(std::move(*client));
@@ -37,12 +38,28 @@ std::shared_ptr<AccountClient> new_account_client(std::string base_address,
     transport = std::make_shared<UnavailableAccountTransport>();
   }
   auto store = std::make_shared<CredentialSavedSessionStore>(base_address, std::move(credentials));
-  return std::make_shared<AccountClient>(std::move(base_address), std::move(transport), std::move(store));
+  return std::make_shared<AccountClient>(std::move(base_address), std::move(transport), std::move(store),
+                                         std::move(captcha_solver));
 }
 
 QlmId::QlmId()
     : client_(new_account_client(platform::service_settings().account_url,
                                  platform::make_secret_service_store())) {}
+
+QlmId::QlmId(std::shared_ptr<CaptchaHost> captcha_host)
+    : QlmId(platform::service_settings().account_url, platform::make_secret_service_store(),
+            std::move(captcha_host)) {}
+
+QlmId::QlmId(std::string base_address, std::shared_ptr<platform::CredentialStore> credentials,
+             std::shared_ptr<CaptchaHost> captcha_host) {
+  std::shared_ptr<BrowserCaptchaSolver> solver;
+  if (auto widget = captcha_widget_address(base_address); widget && captcha_host) {
+    solver = std::make_shared<BrowserCaptchaSolver>(std::move(*widget), std::move(captcha_host));
+  }
+  client_ = new_account_client(std::move(base_address), std::move(credentials), solver);
+  // A client of a local service keeps the unavailable solver: then there is nothing to cancel.
+  if (solver && &client_->captcha_solver() == solver.get()) captcha_solver_ = std::move(solver);
+}
 
 AccountView AccountClient::view_locked() const {
   AccountView view;

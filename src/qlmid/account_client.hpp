@@ -17,6 +17,8 @@
 #include "qlmid/launch_ticket.hpp"
 #include "qlmid/legal_documents.hpp"
 #include "qlmid/login_result.hpp"
+#include "qlmid/loopback/browser_captcha_solver.hpp"
+#include "qlmid/loopback/loopback_listener.hpp"
 #include "qlmid/oauth.hpp"
 #include "qlmid/password_sign_in.hpp"
 #include "qlmid/request_helpers.hpp"
@@ -209,14 +211,22 @@ class AccountClient {
 // Builds the client: the transport through build_launcher_http_client (the unavailable
 // transport when that fails) and the saved-session store over `credentials`. Never fails.
 std::shared_ptr<AccountClient> new_account_client(std::string base_address,
-                                                  std::shared_ptr<platform::CredentialStore> credentials);
+                                                  std::shared_ptr<platform::CredentialStore> credentials,
+                                                  std::shared_ptr<CaptchaSolver> captcha_solver = nullptr);
 
 // The managed account state: a shared handle to the one client, fixed at construction.
 class QlmId {
  public:
-  explicit QlmId(std::shared_ptr<AccountClient> client) : client_(std::move(client)) {}
+  explicit QlmId(std::shared_ptr<AccountClient> client,
+                 std::shared_ptr<BrowserCaptchaSolver> captcha_solver = nullptr)
+      : client_(std::move(client)), captcha_solver_(std::move(captcha_solver)) {}
   // The process's client: the account base address from the settings, the Secret Service.
   QlmId();
+  // The same with the browser captcha solver over `captcha_host` (180 s wait), when the widget
+  // address can be formed from the base address and the client shows captchas at all.
+  explicit QlmId(std::shared_ptr<CaptchaHost> captcha_host);
+  QlmId(std::string base_address, std::shared_ptr<platform::CredentialStore> credentials,
+        std::shared_ptr<CaptchaHost> captcha_host);
 
   [[nodiscard]] AccountClient& operator*() const noexcept { return *client_; }
   [[nodiscard]] AccountClient* operator->() const noexcept { return client_.get(); }
@@ -228,8 +238,17 @@ class QlmId {
     return client_->request_service_access_token(service);
   }
 
+  // The browser sign-in and identity-link listener that waits now, if any.
+  [[nodiscard]] ListenerSlot& oauth_slot() const noexcept { return oauth_slot_; }
+  // The client's browser captcha solver; none when it got the unavailable one.
+  [[nodiscard]] const std::shared_ptr<BrowserCaptchaSolver>& captcha_solver() const noexcept {
+    return captcha_solver_;
+  }
+
  private:
   std::shared_ptr<AccountClient> client_;
+  std::shared_ptr<BrowserCaptchaSolver> captcha_solver_;
+  mutable ListenerSlot oauth_slot_;
 };
 
 }  // namespace qlm::qlmid

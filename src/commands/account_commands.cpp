@@ -1,0 +1,35 @@
+#include "commands/account_commands.hpp"
+
+#include "qlmid/account_client.hpp"
+
+namespace qlm::commands {
+namespace {
+
+using qlmid::QlmId;
+
+fw::CommandDecl cancel_oauth() {
+  return {"qlmid_cancel_oauth",
+          fw::CommandKind::sync,
+          {fw::state<QlmId>("state")},
+          [](fw::Call& call) -> fw::CommandResult {
+            call.state<QlmId>("state")->oauth_slot().cancel_waiting();
+            return nullptr;
+          }};
+}
+
+fw::CommandDecl cancel_captcha() {
+  return {"qlmid_cancel_captcha",
+          fw::CommandKind::sync,
+          {fw::state<QlmId>("state")},
+          [](fw::Call& call) -> fw::CommandResult {
+            // With no browser solver there is no captcha to end.
+            if (const auto& solver = call.state<QlmId>("state")->captcha_solver()) solver->cancel_waiting();
+            return nullptr;
+          }};
+}
+
+}  // namespace
+
+std::vector<fw::CommandDecl> account_commands() { return {cancel_oauth(), cancel_captcha()}; }
+
+}  // namespace qlm::commands
