@@ -16,7 +16,11 @@
 #include "app/second_instance.hpp"
 #include "app/setup_app.hpp"
 #include "app/log_writer.hpp"
+#include "commands/app_captcha_host.hpp"
 #include "commands/command_table.hpp"
+#include "pay/pay_state.hpp"
+#include "pay/qlmid_pay_bridge.hpp"
+#include "qlmid/account_client.hpp"
 #include "framework/app.hpp"
 #include "framework/dispatcher.hpp"
 #include "framework/plugins/builtin_plugins.hpp"
@@ -120,6 +124,19 @@ class CloseOnTerm {
   fw::App* app_ = nullptr;
 };
 
+// The managed states of the subsystems built so far, in their places of the fixed order: the
+// account state is built first, the payment state is built from it and registered before it.
+void fill_subsystem_states(app::SetupPlan& plan) {
+  auto account = std::make_shared<std::shared_ptr<qlmid::QlmId>>();
+  plan.states.before([account](fw::App& app) { *account = commands::make_account_state(app); });
+  plan.states.fill("PayState", [account](fw::App& app) {
+    app.states().manage<pay::PayState>(
+        pay::new_pay_client(std::make_shared<pay::QlmIdPayBridge>(*account), pay::pay_client_options_from_settings()),
+        "PayState");
+  });
+  plan.states.fill("QlmId", [account](fw::App& app) { app.states().manage<qlmid::QlmId>(*account, "QlmId"); });
+}
+
 }  // namespace
 
 void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher,
@@ -128,6 +145,7 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
   if (!args.empty()) channel = app::instance_channel_path(app::kApplicationIdentifier).string();
   auto plan = std::make_shared<app::SetupPlan>(
       app::default_setup_plan(args.empty() ? std::vector<std::string>{} : std::vector<std::string>(args.begin() + 1, args.end())));
+  fill_subsystem_states(*plan);
   builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel), std::move(args)))
       .plugin(std::make_unique<fw::OpenerPlugin>())
       .plugin(std::make_unique<fw::DialogPlugin>())
