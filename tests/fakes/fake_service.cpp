@@ -1,11 +1,34 @@
 #include "fakes/fake_service.hpp"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "fakes/test_certificates.hpp"
+
+namespace {
+
+// The HTTP library listens with a backlog of 5; a test that opens a hundred connections at once
+// would see some refused. Its listening socket is found by its port and given a wider backlog.
+void widen_listen_backlog(std::uint16_t port) {
+  for (int fd = 3; fd < 4096; ++fd) {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    int listening = 0;
+    socklen_t optlen = sizeof listening;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sin_family != AF_INET) continue;
+    if (ntohs(addr.sin_port) != port) continue;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optlen) == 0 && listening) {
+      ::listen(fd, 1024);
+      return;
+    }
+  }
+}
+}  // namespace
 
 namespace qlm::fakes {
 
@@ -46,8 +69,9 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
   if (!server_->is_valid()) {
     throw std::runtime_error("fake service: server could not be set up");
   }
-  // Many idle keep-alive connections must not starve new ones.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // Many idle keep-alive connections must not starve new ones: a test may hold a hundred
+  // concurrent callers, each on its own connection, so every one gets a worker at once.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(160); };
   server_->set_keep_alive_timeout(1);
   auto serve = [this](const httplib::Request& req, httplib::Response& res) {
     RecordedRequest recorded;
@@ -100,6 +124,7 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
     throw std::runtime_error("fake service: cannot bind to 127.0.0.1");
   }
   port_ = static_cast<std::uint16_t>(port);
+  widen_listen_backlog(port_);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   while (!server_->is_running()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
