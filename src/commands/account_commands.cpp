@@ -30,6 +30,11 @@ fw::CommandDecl cancel_captcha() {
 
 }  // namespace
 
-std::vector<fw::CommandDecl> account_commands() { return {cancel_oauth(), cancel_captcha()}; }
+std::vector<fw::CommandDecl> account_commands() {
+  std::vector<fw::CommandDecl> all = auth_commands();
+  all.push_back(cancel_oauth());
+  all.push_back(cancel_captcha());
+  return all;
+}
 
 }  // namespace qlm::commands
