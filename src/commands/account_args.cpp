@@ -1,5 +1,6 @@
 #include "commands/account_args.hpp"
 
+#include "app/ui_locale.hpp"
 #include "framework/arg_reader.hpp"
 
 namespace qlm::commands {
@@ -56,6 +57,28 @@ fw::Json auth_result_record(const qlmid::AuthResultView& result) {
     out["session"] = account_view_record(session->view);
   }
   return out;
+}
+
+fw::CommandDecl async_account(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
+  return {name, fw::CommandKind::async, std::move(params), std::move(body), client_internal_record()};
+}
+
+fw::CommandDecl sync_account(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
+  return {name, fw::CommandKind::sync, std::move(params), std::move(body)};
+}
+
+std::shared_ptr<qlmid::AccountClient> client_of(const fw::Call& call) {
+  return call.state<qlmid::QlmId>("state")->shared();
+}
+
+std::optional<std::string> accept_language_now() { return app::accept_language(); }
+
+bool consent_restored(bool outdated_before, const qlmid::AccountView& after) {
+  if (!outdated_before) return false;
+  for (const auto& r : after.restrictions) {
+    if (r == "consent_outdated") return false;
+  }
+  return true;
 }
 
 fw::Json client_internal_record() { return fw::Json{{"code", qlmid::client_code::internal}}; }

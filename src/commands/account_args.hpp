@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/command.hpp"
+#include "qlmid/account_client.hpp"
 #include "qlmid/account_error.hpp"
 #include "qlmid/login_result.hpp"
 #include "qlmid/password_sign_in.hpp"
@@ -32,6 +33,19 @@ fw::Json auth_result_record(const qlmid::AuthResultView& result);
 
 // The abort answer every asynchronous account command declares.
 fw::Json client_internal_record();
+
+// An asynchronous account command: its blocking work that aborts answers "CLIENT_INTERNAL".
+fw::CommandDecl async_account(std::string_view name, std::vector<fw::Param> params, fw::Body body);
+fw::CommandDecl sync_account(std::string_view name, std::vector<fw::Param> params, fw::Body body);
+
+// The account client behind the call's `state`, cloned for its blocking task.
+std::shared_ptr<qlmid::AccountClient> client_of(const fw::Call& call);
+
+// The Accept-Language value of the interface locale now.
+std::optional<std::string> accept_language_now();
+
+// Consent was outdated before a refresh or an acceptance and no longer is after it.
+bool consent_restored(bool outdated_before, const qlmid::AccountView& after);
 
 // Writes a result through `to_json`, or answers its error.
 template <class T, class F>

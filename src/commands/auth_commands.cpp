@@ -18,21 +18,11 @@ using fw::CommandResult;
 using fw::Json;
 using qlmid::QlmId;
 
-fw::CommandDecl async(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
-  return {name, fw::CommandKind::async, std::move(params), std::move(body), client_internal_record()};
-}
-fw::CommandDecl sync(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
-  return {name, fw::CommandKind::sync, std::move(params), std::move(body)};
-}
-
 Json auth_json(const qlmid::AuthResultView& v) { return auth_result_record(v); }
 Json view_json(const qlmid::AccountView& v) { return account_view_record(v); }
-
-std::shared_ptr<qlmid::AccountClient> client_of(const Call& call) {
-  return call.state<QlmId>("state")->shared();
-}
-
-std::optional<std::string> al() { return app::accept_language(); }
+std::optional<std::string> al() { return accept_language_now(); }
+constexpr auto async = async_account;
+constexpr auto sync = sync_account;
 
 fw::CommandDecl login() {
   return async("qlmid_login",
@@ -137,15 +127,6 @@ fw::CommandDecl restore() {
       });
     });
   });
-}
-
-// Consent was outdated before the refresh (or acceptance) and no longer is after it.
-bool consent_restored(bool outdated_before, const qlmid::AccountView& after) {
-  if (!outdated_before) return false;
-  for (const auto& r : after.restrictions) {
-    if (r == "consent_outdated") return false;
-  }
-  return true;
 }
 
 fw::CommandDecl refresh() {
