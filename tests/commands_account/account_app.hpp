@@ -21,6 +21,7 @@ struct AccountCommandsApp {
       std::make_shared<qlmid::testing::FaultyCredentialStore>();
   std::shared_ptr<qlmid::testing::ScriptedSolver> solver = std::make_shared<qlmid::testing::ScriptedSolver>();
   std::shared_ptr<qlmid::AccountClient> client = qlmid::testing::make_flows_client(base, credentials, solver);
+  std::shared_ptr<qlmid::QlmId> state = std::make_shared<qlmid::QlmId>(client);
   std::unique_ptr<test::HostedApp> hosted;
 
   std::filesystem::path opened_file = std::filesystem::temp_directory_path() /
@@ -33,7 +34,7 @@ struct AccountCommandsApp {
     solver->enabled = false;  // no captcha unless a test asks for one
     hosted = std::make_unique<test::HostedApp>(account_commands(), options,
                                                [this](fw::App& app) -> std::expected<void, std::string> {
-                                                 app.states().manage(std::make_shared<qlmid::QlmId>(client));
+                                                 app.states().manage(state);
                                                  app.states().manage(std::make_shared<pay::PayState>(
                                                      nullptr, nullptr, std::nullopt));
                                                  return {};

@@ -20,7 +20,7 @@ export const accountRows = {
   cancelPending: cmd('qlmid_cancel_pending'),
   forgotPassword: cmd('qlmid_forgot_password', 'email', flag('withCaptcha')),
   resetPassword: cmd('qlmid_reset_password', 'code', 'newPassword', flag('withCaptcha')),
-  oauthSignIn: cmd('qlmid_oauth_sign_in', 'provider', 'consent', flag('withCaptcha')),
+  oauthSignIn: cmd('qlmid_oauth_sign_in', 'provider', optional('consent'), flag('withCaptcha')),
   cancelOAuth: cmd('qlmid_cancel_oauth'),
   cancelCaptcha: cmd('qlmid_cancel_captcha'),
   sendLinkEmailCode: cmd('qlmid_send_link_email_code'),
