@@ -172,3 +172,32 @@ TEST(ManageCommands, PasswordChangeWithoutCurrentPasswordAnswersTheRefreshedView
 
 }  // namespace
 }  // namespace qlm::commands
+
+namespace qlm::commands {
+namespace {
+
+TEST(ManageCommands, RefreshThatFindsConsentRestoredRetriesTheModuleSessionOnce) {
+  fill_consent_hooks();
+  AccountCommandsApp app;
+  sign_in(app, {"consent_outdated"});
+  const int clears = backoff_clears, steps = consent_steps;
+  // A failed refresh leaves everything alone.
+  app.fake->script("POST", "/v1/auth/refresh", fakes::FakeReply::json(503, R"({"code":"UNAVAILABLE"})"));
+  EXPECT_EQ(app.call("qlmid_refresh").second, (Json{{"code", "UNAVAILABLE"}, {"status", 503}}));
+  EXPECT_EQ(backoff_clears, clears);
+
+  // The fake's refresh issues a session without restrictions, as after accepting elsewhere.
+  auto [status, view] = app.call("qlmid_refresh");
+  ASSERT_EQ(status, 200) << view;
+  EXPECT_EQ(view["restrictions"], Json::array());
+  EXPECT_EQ(backoff_clears, clears + 1);
+  for (int i = 0; i < 200 && consent_steps == steps; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(consent_steps, steps + 1);
+
+  // Not outdated before: no retry whatever the refresh returns.
+  EXPECT_EQ(app.call("qlmid_refresh").first, 200);
+  EXPECT_EQ(backoff_clears, clears + 1);
+}
+
+}  // namespace
+}  // namespace qlm::commands
