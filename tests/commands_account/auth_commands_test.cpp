@@ -206,3 +206,36 @@ TEST(AuthCommands, RefreshAndAccountReadAnswerTheView) {
 
 }  // namespace
 }  // namespace qlm::commands
+
+namespace qlm::commands {
+namespace {
+
+// A store whose every operation faults, as a broken keyring library might.
+class ExplodingStore final : public platform::CredentialStore {
+ public:
+  std::expected<std::optional<platform::SecretText>, platform::CredentialStoreError> load(std::string_view,
+                                                                                          std::string_view) override {
+    throw std::runtime_error("keyring fault");
+  }
+  std::expected<void, platform::CredentialStoreError> save(std::string_view, std::string_view,
+                                                           const platform::SecretText&) override {
+    throw std::runtime_error("keyring fault");
+  }
+  std::expected<void, platform::CredentialStoreError> remove(std::string_view, std::string_view) override {
+    throw std::runtime_error("keyring fault");
+  }
+};
+
+TEST(AuthCommands, WorkThatEndsAbnormallyAnswersClientInternalAndTheNextCallWorks) {
+  AccountCommandsApp app;
+  auto kept = app.credentials->inner;
+  app.credentials->inner = std::make_shared<ExplodingStore>();
+  auto [status, body] = app.call("qlmid_restore");
+  EXPECT_NE(status, 200);
+  EXPECT_EQ(body, (fw::Json{{"code", "CLIENT_INTERNAL"}})) << body;
+  app.credentials->inner = kept;
+  EXPECT_EQ(app.call("qlmid_restore"), (std::pair<int, fw::Json>{200, nullptr}));
+}
+
+}  // namespace
+}  // namespace qlm::commands
