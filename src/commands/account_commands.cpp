@@ -30,6 +30,13 @@ fw::CommandDecl cancel_captcha() {
 
 }  // namespace
 
-std::vector<fw::CommandDecl> account_commands() { return {cancel_oauth(), cancel_captcha()}; }
+std::vector<fw::CommandDecl> account_commands() {
+  std::vector<fw::CommandDecl> all = auth_commands();
+  for (auto& d : manage_commands()) all.push_back(std::move(d));
+  for (auto& d : oauth_commands()) all.push_back(std::move(d));
+  all.push_back(cancel_oauth());
+  all.push_back(cancel_captcha());
+  return all;
+}
 
 }  // namespace qlm::commands

@@ -240,6 +240,8 @@ class QlmId {
 
   // The browser sign-in and identity-link listener that waits now, if any.
   [[nodiscard]] ListenerSlot& oauth_slot() const noexcept { return oauth_slot_; }
+  // The legal documents last fetched for the interface; only their addresses are ever opened.
+  [[nodiscard]] LegalDocumentsSlot& legal_documents_slot() const noexcept { return legal_documents_; }
   // The client's browser captcha solver; none when it got the unavailable one.
   [[nodiscard]] const std::shared_ptr<BrowserCaptchaSolver>& captcha_solver() const noexcept {
     return captcha_solver_;
@@ -249,6 +251,7 @@ class QlmId {
   std::shared_ptr<AccountClient> client_;
   std::shared_ptr<BrowserCaptchaSolver> captcha_solver_;
   mutable ListenerSlot oauth_slot_;
+  mutable LegalDocumentsSlot legal_documents_;
 };
 
 }  // namespace qlm::qlmid

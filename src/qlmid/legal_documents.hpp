@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,12 @@ struct LegalDocuments {
   LegalDocument terms;
   LegalDocument privacy;
   std::string locale;
+};
+
+// The documents of the last successful fetch, from which the legal-document links are opened.
+struct LegalDocumentsSlot {
+  std::mutex lock;
+  std::optional<LegalDocuments> value;
 };
 
 // An https address without credentials on the network's web domain or below it; with

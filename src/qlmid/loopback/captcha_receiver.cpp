@@ -10,11 +10,11 @@
 
 #include "platform/url.hpp"
 #include "qlmid/loopback/callback_pages.hpp"
+#include "qlmid/loopback/request_reading.hpp"
 
 namespace qlm::qlmid {
 namespace {
 
-constexpr std::size_t read_chunk = 2'048;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -82,31 +82,6 @@ Head parse_head(std::string_view head) {
     }
   }
   return parsed;
-}
-
-// Reads until `done` holds for the bytes; none when the connection is to be dropped unanswered.
-template <class Done>
-bool read_phase(int fd, std::string& bytes, std::size_t cap, Deadline deadline, const WaitState& state,
-                Done done) {
-  char buffer[read_chunk];
-  while (!done(bytes)) {
-    if (bytes.size() >= cap) return false;
-    if (state.load() != WaitOutcome::Waiting) return false;
-    if (!set_receive_deadline(fd, deadline)) return false;
-    auto want = std::min(read_chunk, cap - bytes.size());
-    auto n = ::recv(fd, buffer, want, 0);
-    if (n <= 0) return false;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Every byte compared, whatever differs, so the time taken says nothing about the state.
-bool same_secret(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
 }
 
 bool well_formed_token(std::string_view token) {

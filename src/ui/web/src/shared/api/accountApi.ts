@@ -20,7 +20,7 @@ export const accountRows = {
   cancelPending: cmd('qlmid_cancel_pending'),
   forgotPassword: cmd('qlmid_forgot_password', 'email', flag('withCaptcha')),
   resetPassword: cmd('qlmid_reset_password', 'code', 'newPassword', flag('withCaptcha')),
-  oauthSignIn: cmd('qlmid_oauth_sign_in', 'provider', 'consent', flag('withCaptcha')),
+  oauthSignIn: cmd('qlmid_oauth_sign_in', 'provider', optional('consent'), flag('withCaptcha')),
   cancelOAuth: cmd('qlmid_cancel_oauth'),
   cancelCaptcha: cmd('qlmid_cancel_captcha'),
   sendLinkEmailCode: cmd('qlmid_send_link_email_code'),
@@ -37,7 +37,7 @@ export const accountRows = {
   acceptConsents: cmd('qlmid_accept_consents', 'consent'),
   requestEmailChange: cmd('qlmid_request_email_change', 'newEmail'),
   confirmEmail: cmd('qlmid_confirm_email', 'code'),
-  changePassword: cmd('qlmid_change_password', 'currentPassword', 'newPassword', optional('mfaCode'), flag('withCaptcha')),
+  changePassword: cmd('qlmid_change_password', optional('currentPassword'), 'newPassword', optional('mfaCode'), flag('withCaptcha')),
 } as const;
 
 const r = accountRows;
@@ -81,6 +81,6 @@ export const accountApi = {
   acceptConsents: (consent: unknown) => send(r.acceptConsents, consent),
   requestEmailChange: (newEmail: string) => send(r.requestEmailChange, newEmail),
   confirmEmail: (code: string) => send(r.confirmEmail, code),
-  changePassword: (currentPassword: string, newPassword: string, mfaCode?: string | null, withCaptcha?: boolean) =>
+  changePassword: (currentPassword: string | null, newPassword: string, mfaCode?: string | null, withCaptcha?: boolean) =>
     send(r.changePassword, currentPassword, newPassword, mfaCode, withCaptcha),
 };

@@ -1,0 +1,86 @@
+#include "commands/account_args.hpp"
+
+#include "app/ui_locale.hpp"
+#include "framework/arg_reader.hpp"
+
+namespace qlm::commands {
+
+std::expected<qlmid::ConsentInput, std::string> read_consent(const fw::Json& value) {
+  if (!value.is_object()) return std::unexpected(std::string("expected an object"));
+  for (const char* key : {"termsVersion", "privacyVersion"}) {
+    auto it = value.find(key);
+    if (it == value.end()) return std::unexpected("missing field `" + std::string(key) + "`");
+    if (!it->is_string()) return std::unexpected("field `" + std::string(key) + "` is not a string");
+  }
+  return qlmid::ConsentInput{value["termsVersion"].get<std::string>(),
+                             value["privacyVersion"].get<std::string>()};
+}
+
+std::expected<qlmid::Proof, std::string> read_proof(const fw::Json& value) {
+  if (!value.is_object()) return std::unexpected(std::string("expected an object"));
+  auto method = value.find("method");
+  if (method == value.end()) return std::unexpected(std::string("missing field `method`"));
+  qlmid::Proof proof;
+  std::string field;
+  if (method->is_string() && *method == "password") {
+    proof.method = qlmid::Proof::Method::Password;
+    field = "password";
+  } else if (method->is_string() && *method == "emailCode") {
+    proof.method = qlmid::Proof::Method::EmailCode;
+    field = "code";
+  } else {
+    return std::unexpected(std::string("unknown variant, expected one of `password`, `emailCode`"));
+  }
+  auto it = value.find(field);
+  if (it == value.end()) return std::unexpected("missing field `" + field + "`");
+  if (!it->is_string()) return std::unexpected("field `" + field + "` is not a string");
+  proof.value = platform::SecretText(it->get_ref<const std::string&>());
+  return proof;
+}
+
+fw::CommandResult invalid_record(const fw::Call& call, std::string_view key, const std::string& reason) {
+  return std::unexpected(fw::Json(fw::invalid_args_text(call.command(), key, reason)));
+}
+
+fw::CommandResult account_failure(const qlmid::AccountError& error) {
+  return std::unexpected(fw::Json::parse(qlmid::serialize_account_error(error).dump()));
+}
+
+fw::Json account_view_record(const qlmid::AccountView& view) {
+  return fw::Json{{"account", fw::Json::parse(qlmid::account_summary_json(view.account).dump())},
+                  {"restrictions", view.restrictions}};
+}
+
+fw::Json auth_result_record(const qlmid::AuthResultView& result) {
+  auto out = fw::Json::parse(qlmid::auth_result_json(result).dump());
+  if (const auto* session = std::get_if<qlmid::AuthResultView::Session>(&result.value)) {
+    out["session"] = account_view_record(session->view);
+  }
+  return out;
+}
+
+fw::CommandDecl async_account(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
+  return {name, fw::CommandKind::async, std::move(params), std::move(body), client_internal_record()};
+}
+
+fw::CommandDecl sync_account(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
+  return {name, fw::CommandKind::sync, std::move(params), std::move(body)};
+}
+
+std::shared_ptr<qlmid::AccountClient> client_of(const fw::Call& call) {
+  return call.state<qlmid::QlmId>("state")->shared();
+}
+
+std::optional<std::string> accept_language_now() { return app::accept_language(); }
+
+bool consent_restored(bool outdated_before, const qlmid::AccountView& after) {
+  if (!outdated_before) return false;
+  for (const auto& r : after.restrictions) {
+    if (r == "consent_outdated") return false;
+  }
+  return true;
+}
+
+fw::Json client_internal_record() { return fw::Json{{"code", qlmid::client_code::internal}}; }
+
+}  // namespace qlm::commands

@@ -1,0 +1,26 @@
+#include "commands/account_hooks.hpp"
+
+#include <pthread.h>
+
+#include <system_error>
+#include <thread>
+
+namespace qlm::commands {
+
+AccountHooks& account_hooks() {
+  static AccountHooks hooks;
+  return hooks;
+}
+
+void start_overlay_consent_thread() {
+  try {
+    std::thread([] {
+      pthread_setname_np(pthread_self(), "overlay-consent");
+      run_hook(account_hooks().consent_update_step);
+    }).detach();
+  } catch (const std::system_error&) {
+    // Nothing waits for the consent step; a thread that cannot start is simply not run.
+  }
+}
+
+}  // namespace qlm::commands

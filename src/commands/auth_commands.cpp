@@ -1,0 +1,199 @@
+// The sign-in and session commands: password sign-in, registration, the second factor, the
+// e-mail code, the password reset, the session at start and while signed in, and sign-out.
+#include <atomic>
+#include <memory>
+
+#include "app/ui_locale.hpp"
+#include "commands/account_args.hpp"
+#include "commands/account_commands.hpp"
+#include "commands/account_hooks.hpp"
+#include "pay/pay_state.hpp"
+#include "qlmid/account_client.hpp"
+
+namespace qlm::commands {
+namespace {
+
+using fw::Call;
+using fw::CommandResult;
+using fw::Json;
+using qlmid::QlmId;
+
+Json auth_json(const qlmid::AuthResultView& v) { return auth_result_record(v); }
+Json view_json(const qlmid::AccountView& v) { return account_view_record(v); }
+std::optional<std::string> al() { return accept_language_now(); }
+constexpr auto async = async_account;
+constexpr auto sync = sync_account;
+
+fw::CommandDecl login() {
+  return async("qlmid_login",
+               {fw::state<QlmId>("state"), fw::text("email"), fw::text("password"), fw::opt_flag("withCaptcha")},
+               [](Call& call) -> CommandResult {
+                 return call.blocking([c = client_of(call), email = call.text("email"),
+                                       password = platform::SecretText(call.text("password")),
+                                       captcha = call.flag("withCaptcha")]() -> CommandResult {
+                   return answer(c->login_with_password(email, password.reveal(), captcha, al()), auth_json);
+                 });
+               });
+}
+
+fw::CommandDecl register_account() {
+  return async("qlmid_register",
+               {fw::state<QlmId>("state"), fw::text("email"), fw::text("password"), fw::record("consent"),
+                fw::opt_flag("withCaptcha")},
+               [](Call& call) -> CommandResult {
+                 auto consent = read_consent(call.record("consent"));
+                 if (!consent) return invalid_record(call, "consent", consent.error());
+                 return call.blocking([c = client_of(call), email = call.text("email"),
+                                       password = platform::SecretText(call.text("password")),
+                                       consent = *consent, captcha = call.flag("withCaptcha")]() -> CommandResult {
+                   const std::string locale = app::current_ui_locale();
+                   return answer(c->register_account(email, password.reveal(), consent, locale, captcha, al()),
+                                 auth_json);
+                 });
+               });
+}
+
+fw::CommandDecl verify_mfa() {
+  return async("qlmid_verify_mfa", {fw::state<QlmId>("state"), fw::text("method"), fw::text("code")},
+               [](Call& call) -> CommandResult {
+                 return call.blocking([c = client_of(call), method = call.text("method"),
+                                       code = platform::SecretText(call.text("code"))]() -> CommandResult {
+                   return answer(c->verify_mfa(method, code.reveal()), auth_json);
+                 });
+               });
+}
+
+fw::CommandDecl verify_email() {
+  return async("qlmid_verify_email", {fw::state<QlmId>("state"), fw::text("code"), fw::opt_flag("withCaptcha")},
+               [](Call& call) -> CommandResult {
+                 return call.blocking([c = client_of(call), code = call.text("code"),
+                                       captcha = call.flag("withCaptcha")]() -> CommandResult {
+                   return answer(c->verify_email_code(code, captcha, al()), auth_json);
+                 });
+               });
+}
+
+fw::CommandDecl resend_email_code() {
+  return async("qlmid_resend_email_code", {fw::state<QlmId>("state"), fw::opt_flag("withCaptcha")},
+               [](Call& call) -> CommandResult {
+                 return call.blocking([c = client_of(call), captcha = call.flag("withCaptcha")]() -> CommandResult {
+                   return answer_null(c->resend_email_code(captcha, al()));
+                 });
+               });
+}
+
+fw::CommandDecl pending_email() {
+  return sync("qlmid_pending_email", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
+    auto email = (*call.state<QlmId>("state"))->pending_email();
+    return email ? Json(*email) : Json(nullptr);
+  });
+}
+
+fw::CommandDecl cancel_pending() {
+  return sync("qlmid_cancel_pending", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
+    (*call.state<QlmId>("state"))->cancel_pending_verification();
+    return Json(nullptr);
+  });
+}
+
+fw::CommandDecl forgot_password() {
+  return async("qlmid_forgot_password", {fw::state<QlmId>("state"), fw::text("email"), fw::opt_flag("withCaptcha")},
+               [](Call& call) -> CommandResult {
+                 return call.blocking([c = client_of(call), email = call.text("email"),
+                                       captcha = call.flag("withCaptcha")]() -> CommandResult {
+                   return answer_null(c->forgot_password(email, captcha, al()));
+                 });
+               });
+}
+
+fw::CommandDecl reset_password() {
+  return async("qlmid_reset_password",
+               {fw::state<QlmId>("state"), fw::text("code"), fw::text("newPassword"), fw::opt_flag("withCaptcha")},
+               [](Call& call) -> CommandResult {
+                 return call.blocking([c = client_of(call), code = call.text("code"),
+                                       password = platform::SecretText(call.text("newPassword")),
+                                       captcha = call.flag("withCaptcha")]() -> CommandResult {
+                   return answer(c->reset_password(code, password.reveal(), captcha, al()),
+                                 [](const std::string& email) { return Json(email); });
+                 });
+               });
+}
+
+fw::CommandDecl restore() {
+  return async("qlmid_restore", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
+    return call.blocking([c = client_of(call)]() -> CommandResult {
+      return answer(c->restore_session(), [](const std::optional<qlmid::AccountView>& v) {
+        return v ? view_json(*v) : Json(nullptr);
+      });
+    });
+  });
+}
+
+fw::CommandDecl refresh() {
+  return async("qlmid_refresh", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
+    // Shared with the blocking task, which may outlive this call when the runtime shuts down.
+    auto restored = std::make_shared<std::atomic<bool>>(false);
+    auto result = call.blocking([c = client_of(call), restored]() -> CommandResult {
+      const bool outdated = c->has_consent_outdated_restriction();
+      auto refreshed = c->refresh_session();
+      if (refreshed && consent_restored(outdated, *refreshed)) {
+        run_hook(account_hooks().clear_module_session_backoff);
+        restored->store(true);
+      }
+      return answer(refreshed, view_json);
+    });
+    if (result && restored->load()) start_overlay_consent_thread();
+    return result;
+  });
+}
+
+fw::CommandDecl refresh_account() {
+  return async("qlmid_refresh_account", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
+    return call.blocking([c = client_of(call)]() -> CommandResult { return answer(c->fetch_account(), view_json); });
+  });
+}
+
+fw::CommandDecl session() {
+  return sync("qlmid_session", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
+    auto view = (*call.state<QlmId>("state"))->current_account();
+    return view ? view_json(*view) : Json(nullptr);
+  });
+}
+
+// The local resets of both sign-outs: they run before the service is asked and cannot fail.
+void reset_local_states(pay::PayState& pay) {
+  auto& hooks = account_hooks();
+  run_hook(hooks.reset_module_session);
+  run_hook(hooks.reset_social_state);
+  run_hook(hooks.close_card_window_on_logout);
+  pay::reset_pay_state(pay);
+}
+
+fw::CommandDecl logout() {
+  return async("qlmid_logout", {fw::state<QlmId>("state"), fw::state<pay::PayState>("pay")},
+               [](Call& call) -> CommandResult {
+                 reset_local_states(*call.state<pay::PayState>("pay"));
+                 return call.blocking([c = client_of(call)]() -> CommandResult {
+                   c->logout();
+                   return Json(nullptr);
+                 });
+               });
+}
+
+fw::CommandDecl logout_all() {
+  return async("qlmid_logout_all", {fw::state<QlmId>("state"), fw::state<pay::PayState>("pay")},
+               [](Call& call) -> CommandResult {
+                 reset_local_states(*call.state<pay::PayState>("pay"));
+                 return call.blocking([c = client_of(call)]() -> CommandResult { return answer_null(c->logout_all()); });
+               });
+}
+
+}  // namespace
+
+std::vector<fw::CommandDecl> auth_commands() {
+  return {login(),          register_account(), verify_mfa(),    verify_email(), resend_email_code(),
+          pending_email(),  cancel_pending(),   forgot_password(), reset_password(), restore(),
+          refresh(),        refresh_account(),  session(),       logout(),       logout_all()};
+}
+
+}  // namespace qlm::commands
