@@ -197,20 +197,13 @@ CaptchaWaitResult serve_captcha_callback(LoopbackListener& listener, std::string
     return CaptchaFailed{};
   }
   for (;;) {
-    int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (state.load() == WaitOutcome::Cancelled || state.load() == WaitOutcome::TimedOut) {
-      if (fd >= 0) ::close(fd);
-      return ended();
+    const Accepted next = accept_next(listener);
+    if (next.end == Accepted::End::finished) return ended();
+    if (next.end == Accepted::End::broken) {
+      listener.close();
+      return CaptchaFailed{};
     }
-    if (fd < 0) {
-      // A listener that can no longer accept would spin here: end the wait instead.
-      if (errno == EBADF || errno == EINVAL || errno == ENOTSOCK) {
-        listener.wait_state()->leave_waiting(WaitOutcome::Cancelled);
-        listener.close();
-        return CaptchaFailed{};
-      }
-      continue;
-    }
+    const int fd = next.fd;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::string bytes;
     bool headed = read_phase(fd, bytes, captcha_head_limit, deadline, state, [](const std::string& b) {

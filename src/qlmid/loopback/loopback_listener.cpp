@@ -172,4 +172,20 @@ void write_http_page(int connection, std::string_view status, std::string_view b
   }
 }
 
+Accepted accept_next(LoopbackListener& listener) {
+  const auto& state = *listener.wait_state();
+  for (;;) {
+    int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (state.load() == WaitOutcome::Cancelled || state.load() == WaitOutcome::TimedOut) {
+      if (fd >= 0) ::close(fd);
+      return {-1, Accepted::End::finished};
+    }
+    if (fd >= 0) return {fd, Accepted::End::none};
+    if (errno == EBADF || errno == EINVAL || errno == ENOTSOCK) {
+      listener.wait_state()->leave_waiting(WaitOutcome::Cancelled);
+      return {-1, Accepted::End::broken};
+    }
+  }
+}
+
 }  // namespace qlm::qlmid

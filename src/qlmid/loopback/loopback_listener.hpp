@@ -52,6 +52,16 @@ class LoopbackListener {
 // The failure is the operating system's message.
 std::expected<LoopbackListener, std::string> bind_loopback_listener();
 
+// The next connection of a waiting listener, or why the wait ends: `finished` once it was
+// cancelled or timed out, `broken` when the listening socket can no longer accept (the wait is
+// then marked cancelled, so it cannot spin).
+struct Accepted {
+  enum class End { none, finished, broken };
+  int fd = -1;
+  End end = End::none;
+};
+Accepted accept_next(LoopbackListener& listener);
+
 // Connects to 127.0.0.1:port (1 s at most) and closes at once, so a blocked accept returns.
 void wake_listener(std::uint16_t port) noexcept;
 

@@ -99,19 +99,9 @@ LoopbackOutcome serve_oauth_loopback(LoopbackListener& listener, std::string_vie
     return ended();
   }
   for (;;) {
-    int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (state.load() == WaitOutcome::Cancelled || state.load() == WaitOutcome::TimedOut) {
-      if (fd >= 0) ::close(fd);
-      return ended();
-    }
-    if (fd < 0) {
-      // A listener that can no longer accept would spin here: end the wait instead.
-      if (errno == EBADF || errno == EINVAL || errno == ENOTSOCK) {
-        listener.wait_state()->leave_waiting(WaitOutcome::Cancelled);
-        return ended();
-      }
-      continue;
-    }
+    const Accepted next = accept_next(listener);
+    if (next.end != Accepted::End::none) return ended();
+    const int fd = next.fd;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::string bytes;
     bool peer_ended = false;
