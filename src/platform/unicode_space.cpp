@@ -31,6 +31,11 @@ std::size_t space_suffix(std::string_view t) {
 
 }  // namespace
 
+bool is_unicode_space(char32_t c) noexcept {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 std::string_view trim_unicode_space(std::string_view text) {
     while (std::size_t n = space_prefix(text)) text.remove_prefix(n);
     while (std::size_t n = space_suffix(text)) text.remove_suffix(n);

@@ -1,5 +1,7 @@
 #include "platform/http/http_client.hpp"
 
+#include "platform/credentials/secret_text.hpp"
+
 #include <curl/curl.h>
 #include <sodium.h>
 
@@ -247,7 +249,7 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
 
   Exchange exchange;
   exchange.handle = handle;
-  exchange.limit = options_.body_limit;
+  exchange.limit = request.body_limit.value_or(options_.body_limit);
   exchange.head_only = request.method == HttpMethod::Head;
   char error_text[CURL_ERROR_SIZE] = {};
 
@@ -265,8 +267,10 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   curl_easy_setopt(handle, CURLOPT_USERAGENT, options_.user_agent.c_str());
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
   exchange.idle_limit = options_.read_timeout;
-  if (options_.total_timeout) {
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_timeout->count()));
+  if (const auto total = request.total_timeout ? request.total_timeout : options_.total_timeout) {
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(total->count()));
+  } else {
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 0L);  // a pooled handle may carry an earlier limit
   }
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
@@ -301,13 +305,17 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   }
 
   const CURLcode result = curl_easy_perform(handle);
-  if (exchange.too_large) {
-    return std::unexpected(HttpError{HttpFailureKind::BodyTooLarge, "reply body exceeds the limit"});
-  }
-  if (result != CURLE_OK) {
+  if (exchange.too_large || result != CURLE_OK) {
+    // A partial body may hold secrets of the reply; it is dropped wiped.
+    wipe_string(exchange.response.body);
+    long status = 0;
+    if (exchange.head_complete) curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (exchange.too_large) {
+      return std::unexpected(HttpError{HttpFailureKind::BodyTooLarge, "reply body exceeds the limit", status});
+    }
     std::string message = error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
-    return std::unexpected(
-        HttpError{exchange.head_complete ? HttpFailureKind::BodyRead : HttpFailureKind::Network, message});
+    return std::unexpected(HttpError{exchange.head_complete ? HttpFailureKind::BodyRead : HttpFailureKind::Network,
+                                     message, exchange.head_complete ? status : 0});
   }
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &exchange.response.status);
   return std::move(exchange.response);
