@@ -27,9 +27,9 @@ struct HttpRequest {
   // Sent as is; the caller owns (and wipes) the buffer.
   std::optional<std::string_view> body;
   // Longest time for this whole exchange, in place of the client's own limit.
-  std::optional<std::chrono::milliseconds> total_timeout;
+  std::optional<std::chrono::milliseconds> total_timeout = std::nullopt;
   // A body limit for this exchange, in place of the client's own.
-  std::optional<std::size_t> body_limit;
+  std::optional<std::size_t> body_limit = std::nullopt;
 };
 
 struct HttpResponse {
