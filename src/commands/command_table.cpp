@@ -3,6 +3,7 @@
 #include "commands/account_commands.hpp"
 #include "commands/app_commands.hpp"
 #include "commands/downloads_commands.hpp"
+#include "commands/graphics_commands.hpp"
 
 namespace qlm::commands {
 
@@ -12,6 +13,7 @@ std::vector<fw::CommandDecl> command_table() {
   for (auto& d : app_commands()) table.push_back(std::move(d));
   for (auto& d : account_commands()) table.push_back(std::move(d));
   for (auto& d : downloads_commands()) table.push_back(std::move(d));
+  for (auto& d : graphics_commands()) table.push_back(std::move(d));
   return table;
 }
 
