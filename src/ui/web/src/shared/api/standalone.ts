@@ -1,5 +1,5 @@
 import { GRAVEWIND } from '../catalog';
-import { cmd, send, withDefault } from './declare';
+import { cmd, optional, send, withDefault } from './declare';
 
 export const standaloneRows = {
   getInstallStatus: cmd('get_install_status', 'serverId'),
@@ -15,10 +15,13 @@ export const standaloneRows = {
   installPause: cmd('game_install_pause'),
   listServers: cmd('list_servers'),
   acknowledgeLocalServer: cmd('acknowledge_local_server', 'serverId', 'remember'),
+  selectServer: cmd('select_server', 'serverId'),
+  realmLookup: cmd('realm_lookup', 'serverId'),
+  setRealmHostKey: cmd('set_realm_host_key', 'serverId'),
   checkRuntimeUpdate: cmd('check_runtime_update', withDefault('channel', 'stable')),
   verifyGame: cmd('game_update_verify', 'gameId'),
-  getPolicy: cmd('native_get_policy', 'serverId'),
-  getServerStatus: cmd('native_get_server_status', 'serverId'),
+  getPolicy: cmd('native_get_policy', optional('serverId')),
+  getServerStatus: cmd('native_get_server_status', optional('serverId')),
   officialPlay: cmd('native_official_play'),
   launcherNotices: cmd('native_launcher_notices'),
   getLogPaths: cmd('native_get_log_paths'),
@@ -55,11 +58,17 @@ export const installPause = () => send(r.installPause);
 export const listServers = () => send(r.listServers);
 export const acknowledgeLocalServer = (serverId: string, remember: boolean) =>
   send(r.acknowledgeLocalServer, serverId, remember);
+/** The whole list view comes back after a change. */
+export const selectServer = (serverId: string) => send(r.selectServer, serverId);
+export const realmLookup = (serverId: string) => send(r.realmLookup, serverId);
+/** The list view, or null when the player declined the host. */
+export const setRealmHostKey = (serverId: string) => send(r.setRealmHostKey, serverId);
 export const checkRuntimeUpdate = (channel?: string) => send(r.checkRuntimeUpdate, channel);
 /** Verification always concerns the launcher's own game. */
 export const verifyGame = () => send(r.verifyGame, GRAVEWIND);
-export const getPolicy = (serverId: string) => send(r.getPolicy, serverId);
-export const getServerStatus = (serverId: string) => send(r.getServerStatus, serverId);
+/** Without a server id the core asks about the effective selection. */
+export const getPolicy = (serverId?: string | null) => send(r.getPolicy, serverId);
+export const getServerStatus = (serverId?: string | null) => send(r.getServerStatus, serverId);
 export const officialPlay = () => send(r.officialPlay);
 export const launcherNotices = () => send(r.launcherNotices);
 export const getLogPaths = () => send<{ sessionsRoot: string; latestSessionDir?: string | null }>(r.getLogPaths);
