@@ -9,6 +9,8 @@ import { gateScreen } from './gateScreen';
 import { startLauncherUpdatePoll } from './launcherUpdatePoll';
 import { PendingStepScreen, RegisterScreen, SignInScreen } from './SignInScreens';
 import { ActionNeededScreen, RestoreFailedCard, RestoringCard } from './StatusCards';
+import { CaptchaToast } from './CaptchaToast';
+import { LauncherUpdateToast } from '../updates/LauncherUpdateToast';
 
 function GameUpdateWatcher() {
   useEffect(() => startGameUpdateWatcher(), []);
@@ -31,12 +33,34 @@ function SignedInTree() {
   );
 }
 
+/** One screen chosen from the sign-in state, then the toasts that stand over every screen. */
 export function AuthGate() {
   const { status, restrictions, backToSignIn } = useAuth();
   const [createAccount, setCreateAccount] = useState(false);
   useEffect(() => startFirstRunDetection(), []);
   useEffect(() => startLauncherUpdatePoll(), []);
+  return (
+    <>
+      <GateScreen status={status} restrictions={restrictions} createAccount={createAccount} setCreateAccount={setCreateAccount} backToSignIn={backToSignIn} />
+      <LauncherUpdateToast />
+      <CaptchaToast />
+    </>
+  );
+}
 
+function GateScreen({
+  status,
+  restrictions,
+  createAccount,
+  setCreateAccount,
+  backToSignIn,
+}: {
+  status: ReturnType<typeof useAuth>['status'];
+  restrictions: readonly string[];
+  createAccount: boolean;
+  setCreateAccount: (on: boolean) => void;
+  backToSignIn: () => Promise<void>;
+}) {
   switch (gateScreen(status, restrictions, createAccount)) {
     case 'status':
       return <RestoringCard />;
