@@ -38,5 +38,5 @@ fw::Json record_reply(const T& value);
 template <typename T>
 qlm::fw::Json qlm::commands::record_reply(const T& value) {
   auto json = app::to_json_value(value);
-  return json ? fw::Json::parse(json->dump()) : fw::Json(nullptr);
+  return json ? std::move(*json) : fw::Json(nullptr);
 }

@@ -61,12 +61,12 @@ class ServerCommands : public ::testing::Test {
 };
 
 TEST_F(ServerCommands, ListingWithNoFileShowsTheOfficialServerAndWritesNothing) {
-  auto rows = ok("list_servers");
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].dump(),
-            R"({"acknowledged":true,"backendUrl":"http://127.0.0.1:3000","folder":null,"folderProblem":null,)"
-            R"("folderSource":"own","id":"official","kind":"official","located":false,"name":"Gravewind: The Ashveil",)"
-            R"("playBlockedReason":null,"removable":false,"selected":true,"usesOfficialFeed":true,"warningRemembered":false})");
+  auto [status, bytes] = host_->call_raw("list_servers");
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(bytes,
+            R"([{"id":"official","kind":"official","name":"Gravewind: The Ashveil","backendUrl":"http://127.0.0.1:3000",)"
+            R"("selected":true,"removable":false,"located":false,"usesOfficialFeed":true,"playBlockedReason":null,)"
+            R"("folderProblem":null,"folderSource":"own","folder":null,"acknowledged":true,"warningRemembered":false}])");
   EXPECT_FALSE(fs::exists(data() / "servers.json"));
 }
 
