@@ -1,12 +1,12 @@
 import { GRAVEWIND } from '../catalog';
-import { cmd, optional, send, withDefault } from './declare';
+import { cmd, flag, optional, send, withDefault } from './declare';
 
 export const standaloneRows = {
-  getInstallStatus: cmd('get_install_status', 'serverId'),
+  getInstallStatus: cmd('get_install_status', optional('serverId')),
   graphicsSettings: cmd('gravewind_graphics_settings'),
   saveGraphicsSettings: cmd('save_gravewind_graphics_settings', 'change'),
   restoreGraphicsSettings: cmd('restore_gravewind_graphics_settings'),
-  pickInstallPath: cmd('pick_install_path', 'serverId', 'ownFolder'),
+  pickInstallPath: cmd('pick_install_path', optional('serverId'), flag('ownFolder')),
   installOverview: cmd('game_install_overview'),
   installChooseFolder: cmd('game_install_choose_folder'),
   installStart: cmd('game_install_start'),
@@ -44,11 +44,13 @@ const r = standaloneRows;
 const ignore = () => undefined;
 const orNull = (v: unknown) => (v === undefined ? null : v);
 
-export const getInstallStatus = (serverId: string) => send(r.getInstallStatus, serverId);
+/** Without a server id: the selected server. */
+export const getInstallStatus = (serverId?: string | null) => send(r.getInstallStatus, serverId);
 export const graphicsSettings = () => send(r.graphicsSettings);
 export const saveGraphicsSettings = (change: unknown) => send(r.saveGraphicsSettings, change);
 export const restoreGraphicsSettings = () => send(r.restoreGraphicsSettings);
-export const pickInstallPath = (serverId: string, ownFolder: boolean) => send(r.pickInstallPath, serverId, ownFolder);
+export const pickInstallPath = (serverId?: string | null, ownFolder?: boolean) =>
+  send(r.pickInstallPath, serverId, ownFolder);
 export const installOverview = () => send(r.installOverview);
 export const installChooseFolder = () => send(r.installChooseFolder);
 export const installStart = () => send(r.installStart);

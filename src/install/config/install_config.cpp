@@ -1,4 +1,4 @@
-#include "install/install_config.hpp"
+#include "install/config/install_config.hpp"
 
 #include <vector>
 
@@ -6,7 +6,7 @@
 #include "app/json_file_store.hpp"
 #include "app/json_record_file.hpp"
 #include "app/path_text.hpp"
-#include "install/install_hooks.hpp"
+#include "install/config/install_hooks.hpp"
 
 namespace qlm::install {
 namespace {
