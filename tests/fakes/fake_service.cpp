@@ -86,6 +86,9 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
       recorded.headers.emplace_back(key, value);
     }
     recorded.body = req.body;
+    // Range replies are the fakes' own business: the library would otherwise cut every body
+    // to the asked range by itself (the header stays recorded above).
+    const_cast<httplib::Request&>(req).ranges.clear();
     FakeReply reply = dispatch(recorded);
     if (reply.delay.count() > 0) {
       std::this_thread::sleep_for(reply.delay);
@@ -94,7 +97,15 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
     for (const auto& [key, value] : reply.headers) {
       res.set_header(key, value);
     }
-    if (reply.chunked) {
+    if (reply.stream) {
+      auto stream = std::make_shared<FakeReply::Stream>(std::move(*reply.stream));
+      res.set_content_provider(static_cast<size_t>(stream->length), reply.content_type,
+                               [stream](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 std::string piece(std::min<size_t>(length, 64 * 1024), '\0');
+                                 const size_t n = stream->produce(offset, piece.data(), piece.size());
+                                 return n > 0 && sink.write(piece.data(), n);
+                               });
+    } else if (reply.chunked) {
       auto body = std::make_shared<std::string>(std::move(reply.body));
       auto stall = reply.stall_mid_body;
       auto sent_half = std::make_shared<bool>(false);
@@ -153,6 +164,11 @@ void FakeService::on(const std::string& method, const std::string& path, FakeHan
   handlers_[{method, path}] = std::move(handler);
 }
 
+void FakeService::on_prefix(const std::string& method, const std::string& prefix, FakeHandler handler) {
+  std::lock_guard lock(mutex_);
+  prefix_handlers_.emplace_back(Route{method, prefix}, std::move(handler));
+}
+
 void FakeService::script(const std::string& method, const std::string& path, FakeReply reply) {
   std::lock_guard lock(mutex_);
   scripted_[{method, path}].push_back(std::move(reply));
@@ -171,6 +187,13 @@ FakeReply FakeService::dispatch(const RecordedRequest& request) {
     }
     if (auto found = handlers_.find(route); found != handlers_.end()) {
       handler = found->second;
+    } else {
+      for (const auto& [prefix_route, prefix_handler] : prefix_handlers_) {
+        if (prefix_route.first == request.method && request.path.starts_with(prefix_route.second)) {
+          handler = prefix_handler;
+          break;
+        }
+      }
     }
   }
   if (handler) {

@@ -28,8 +28,15 @@ function PagePlaceholder({ id }: { id: PageId }) {
   );
 }
 
+export interface PageProps {
+  page: PageId;
+  onNavigate: NavigateFn;
+  section: SettingsSection;
+  onSection: (section: SettingsSection) => void;
+}
+
 /** The page of the current id; each page change mounts it afresh. */
-export function PageContent({ page }: { page: PageId; onNavigate: NavigateFn }) {
-  if (page === 'settings') return <SettingsPage />;
+export function PageContent({ page, section, onSection }: PageProps) {
+  if (page === 'settings') return <SettingsPage section={section} onSection={onSection} />;
   return <PagePlaceholder id={page} />;
 }

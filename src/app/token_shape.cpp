@@ -1,8 +1,8 @@
-#include "qlmid/token_shape.hpp"
+#include "app/token_shape.hpp"
 
 #include <algorithm>
 
-namespace qlm::qlmid {
+namespace qlm::app {
 
 bool is_prefixed_token(std::string_view token, std::string_view prefix) noexcept {
   if (token.size() != prefix.size() + token_body_length || !token.starts_with(prefix)) {
@@ -13,4 +13,8 @@ bool is_prefixed_token(std::string_view token, std::string_view prefix) noexcept
   });
 }
 
-}  // namespace qlm::qlmid
+bool is_service_token(std::string_view text) noexcept {
+  return std::ranges::any_of(token_prefix::all, [&](std::string_view p) { return is_prefixed_token(text, p); });
+}
+
+}  // namespace qlm::app
