@@ -50,10 +50,12 @@ CommandResult module_read_body(ModulesState& modules, const std::string& game, g
 fw::CommandDecl read_command() {
   return {"game_module_read",
           fw::CommandKind::async,
-          {fw::text("gameId"), fw::text("module"), fw::state<ModulesState>("modules")},
+          {fw::text("gameId"), fw::record("module"), fw::state<ModulesState>("modules")},
           [](Call& call) -> CommandResult {
-            const std::string name = call.text("module");
-            const auto op = game_modules::module_operation_named(name);
+            // The operation is an enumeration on the channel: a string that names one of the four.
+            const Json& value = call.record("module");
+            const std::string name = value.is_string() ? value.get<std::string>() : value.dump();
+            const auto op = value.is_string() ? game_modules::module_operation_named(name) : std::nullopt;
             if (!op) {
               return std::unexpected(Json(fw::invalid_args_text(
                   call.command(), "module",
