@@ -137,6 +137,17 @@ TEST_F(Resolution, StoringFolders) {
   ASSERT_TRUE(set_server_game_folder(dir_.path(), lan.id, own));
   EXPECT_EQ(resolve(lan.id).game_exe, own);
   EXPECT_EQ(set_server_game_folder(dir_.path(), "official", own).error().text, "CORE_SERVERS_FOLDER_SHARED");
+
+  // The folder step of the install-folder command: refused for the selected server while a game runs.
+  ChangeGate gate;
+  ASSERT_TRUE(select_server_body(dir_.path(), lan.id));
+  const auto second = game("lan2");
+  EXPECT_EQ(store_chosen_game_folder(dir_.path(), lan.id, second, gate, [] { return true; }).error().text,
+            "CORE_INSTALL_CLOSE_BEFORE_SERVERS");
+  EXPECT_EQ(resolve(lan.id).game_exe, own);
+  ASSERT_TRUE(store_chosen_game_folder(dir_.path(), lan.id, second, gate, [] { return false; }));
+  EXPECT_EQ(resolve(lan.id).game_exe, second);
+  EXPECT_TRUE(gate.try_acquire());
 }
 
 TEST_F(Resolution, InstallConfigReadsOnlyItsRecord) {
