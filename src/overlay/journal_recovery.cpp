@@ -1,5 +1,8 @@
 #include "overlay/journal_recovery.hpp"
 
+#include <optional>
+#include <vector>
+
 #include "app/json_record_file.hpp"
 #include "overlay/file_digests.hpp"
 #include "overlay/journal_record.hpp"
@@ -13,26 +16,30 @@
 namespace qlm::overlay {
 namespace {
 
-bool can_roll_forward(const ApplyContext& context, const Journal& journal, std::expected<void, ApplyError>& refused) {
+// Which journal files already hold their new content; none when some file has neither that nor an
+// intact staged copy (the apply cannot be completed). Removals play no part in the decision.
+std::expected<std::optional<std::vector<bool>>, ApplyError> placed_files(const ApplyContext& context,
+                                                                         const Journal& journal) {
+  std::vector<bool> placed;
   bool complete = true;
   for (const auto& f : journal.files) {
     auto path = checked_game_file_path(context.game_folder, f.path);
-    if (!path) {
-      refused = std::unexpected(ApplyError::UnsafePath);
-      return false;
-    }
-    if (file_sha256(*path) == f.staged_sha256) continue;
-    if (file_sha256(path_with_suffix(*path, kNewSuffix)) == f.staged_sha256) continue;
-    complete = false;
+    if (!path) return std::unexpected(ApplyError::UnsafePath);
+    const bool done = file_sha256(*path) == f.staged_sha256;
+    placed.push_back(done);
+    if (!done && file_sha256(path_with_suffix(*path, kNewSuffix)) != f.staged_sha256) complete = false;
   }
-  return complete;
+  if (!complete) return std::nullopt;
+  return placed;
 }
 
-std::expected<RecoverOutcome, ApplyError> roll_forward(const ApplyContext& context, const Journal& journal) {
-  for (const auto& f : journal.files) {
+std::expected<RecoverOutcome, ApplyError> roll_forward(const ApplyContext& context, const Journal& journal,
+                                                       const std::vector<bool>& placed) {
+  for (std::size_t i = 0; i < journal.files.size(); ++i) {
+    const auto& f = journal.files[i];
     auto path = safe_game_path(context, f.path);
     if (!path) return std::unexpected(path.error());
-    if (file_sha256(*path) == f.staged_sha256) continue;
+    if (placed[i]) continue;
     // A file moved aside before the crash is absent now and gets no second backup.
     if (entry_exists(*path) && !move_replace(*path, path_with_suffix(*path, kBakSuffix)))
       return std::unexpected(ApplyError::Move);
@@ -93,10 +100,10 @@ std::expected<RecoverOutcome, ApplyError> resolve_journal(const ApplyContext& co
   if (!read) return std::unexpected(ApplyError::StateFile);
   if (!*read) return RecoverOutcome::Nothing;
   const Journal& journal = **read;
-  std::expected<void, ApplyError> refused;
-  const bool forward = can_roll_forward(context, journal, refused);
-  if (!refused) return std::unexpected(refused.error());
-  return forward ? roll_forward(context, journal) : roll_back(context, store, journal);
+  auto placed = placed_files(context, journal);
+  if (!placed) return std::unexpected(placed.error());
+  if (*placed) return roll_forward(context, journal, **placed);
+  return roll_back(context, store, journal);
 }
 
 bool clear_backups(const ApplyContext& context) {
