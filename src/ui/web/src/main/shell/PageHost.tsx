@@ -1,6 +1,7 @@
 import { useI18n } from '../../shared/i18n/useI18n';
 import { AccountPage } from '../account/AccountPage';
 import { AccountSettingsSection, PrivacySettingsSection } from '../account/AccountSettings';
+import { GameSettingsButton } from '../games/GameSettingsButton';
 import { SettingsPage } from '../settings/SettingsPage';
 import type { SettingsSection } from '../settings/sectionStore';
 import type { PageId } from './navigation';
@@ -24,6 +25,12 @@ function PagePlaceholder({ id }: { id: PageId }) {
       <section className="kframe settings-panel">
         <h2 className="section-title">{t(PLACEHOLDER_TITLES[id] ?? 'shell.nav.library')}</h2>
         <p className="section-desc">{t('shell.page.soon')}</p>
+        {/* Until the library page stands, its game's settings open from here. */}
+        {id === 'library' && (
+          <div className="settings-actions">
+            <GameSettingsButton />
+          </div>
+        )}
       </section>
     </div>
   );
