@@ -12,6 +12,7 @@
 
 #include "app/app_data_dir.hpp"
 #include "app/exit_sequence.hpp"
+#include "app/game_hooks.hpp"
 #include "app/install_lock.hpp"
 #include "app/second_instance.hpp"
 #include "app/setup_app.hpp"
@@ -21,6 +22,8 @@
 #include "pay/pay_state.hpp"
 #include "pay/qlmid_pay_bridge.hpp"
 #include "qlmid/account_client.hpp"
+#include "servers/server_list_file.hpp"
+#include "servers/server_resolution.hpp"
 #include "framework/app.hpp"
 #include "framework/dispatcher.hpp"
 #include "framework/plugins/builtin_plugins.hpp"
@@ -137,6 +140,19 @@ void fill_subsystem_states(app::SetupPlan& plan) {
   plan.states.fill("QlmId", [account](fw::App& app) { app.states().manage<qlmid::QlmId>(*account, "QlmId"); });
 }
 
+// The server list: the start-up pass returns the selection to the official server (its outcome
+// is ignored), and the session history asks which server is selected.
+void fill_server_steps(app::SetupPlan& plan) {
+  plan.migrate_servers_file = [](fw::App&) { (void)servers::migrate_servers_file(); };
+  app::game_hooks().selected_server_key.fill([]() -> std::expected<std::string, std::string> {
+    auto folder = app::app_data_dir();
+    if (!folder) return std::unexpected(folder.error().text);
+    auto scope = servers::selected_session_scope(*folder);
+    if (!scope) return std::unexpected(scope.error().text);
+    return *scope;
+  });
+}
+
 }  // namespace
 
 void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher,
@@ -145,6 +161,7 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
   if (!args.empty()) channel = app::instance_channel_path(app::kApplicationIdentifier).string();
   auto plan = std::make_shared<app::SetupPlan>(
       app::default_setup_plan(args.empty() ? std::vector<std::string>{} : std::vector<std::string>(args.begin() + 1, args.end())));
+  fill_server_steps(*plan);
   fill_subsystem_states(*plan);
   builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel), std::move(args)))
       .plugin(std::make_unique<fw::OpenerPlugin>())

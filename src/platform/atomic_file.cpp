@@ -42,15 +42,22 @@ int create_temporary(const std::filesystem::path& target, std::filesystem::path&
 
 }  // namespace
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
+                                                                   std::string_view bytes) {
   std::filesystem::path tmp;
   const int fd = create_temporary(target, tmp);
-  if (fd < 0) return std::unexpected("cannot create " + target.filename().string() + ".tmp");
+  if (fd < 0) {
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + target.filename().string() + ".tmp"});
+  }
   const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(tmp.c_str(), target.c_str()) != 0) {
+  if (!written || !closed) {
     ::unlink(tmp.c_str());
-    return std::unexpected("cannot write " + target.filename().string());
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot write " + target.filename().string()});
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::commit, "cannot write " + target.filename().string()});
   }
   // The new content is in place; a failed folder flush does not undo the write.
   const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
@@ -59,6 +66,12 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
     ::fsync(dir);
     ::close(dir);
   }
+  return {};
+}
+
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+  auto written = write_file_atomically_staged(target, bytes);
+  if (!written) return std::unexpected(std::move(written.error().message));
   return {};
 }
 

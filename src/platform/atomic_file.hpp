@@ -9,5 +9,16 @@
 #include <string_view>
 
 namespace qlm::platform {
+
+// Which step failed: writing the temporary sibling, or renaming it over the target.
+enum class AtomicWriteStage { write, commit };
+struct AtomicWriteError {
+  AtomicWriteStage stage = AtomicWriteStage::write;
+  std::string message;
+};
+
+std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
+                                                                   std::string_view bytes);
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
 }  // namespace qlm::platform

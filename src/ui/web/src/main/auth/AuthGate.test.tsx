@@ -61,7 +61,7 @@ describe('the sign-in gate', () => {
     expect(launcherUpdateStore.get()?.version).toBe('0.1.0');
     fireEvent.click(screen.getByRole('button', { name: 'Create an account' }));
     expect(screen.getByRole('heading', { name: 'Create your QUILLMOR account' })).toBeTruthy();
-    fireEvent.click(screen.getByRole('button', { name: 'Back to sign-in' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Sign in' }));
     expect(screen.getByRole('heading', { name: 'Sign in to QUILLMOR' })).toBeTruthy();
     launcherUpdateStore.set(null);
   });

@@ -15,6 +15,9 @@ export const standaloneRows = {
   installPause: cmd('game_install_pause'),
   listServers: cmd('list_servers'),
   acknowledgeLocalServer: cmd('acknowledge_local_server', 'serverId', 'remember'),
+  selectServer: cmd('select_server', 'serverId'),
+  realmLookup: cmd('realm_lookup', 'serverId'),
+  setRealmHostKey: cmd('set_realm_host_key', 'serverId'),
   checkRuntimeUpdate: cmd('check_runtime_update', withDefault('channel', 'stable')),
   verifyGame: cmd('game_update_verify', 'gameId'),
   getPolicy: cmd('native_get_policy', optional('serverId')),
@@ -57,9 +60,15 @@ export const installPause = () => send(r.installPause);
 export const listServers = () => send(r.listServers);
 export const acknowledgeLocalServer = (serverId: string, remember: boolean) =>
   send(r.acknowledgeLocalServer, serverId, remember);
+/** The whole list view comes back after a change. */
+export const selectServer = (serverId: string) => send(r.selectServer, serverId);
+export const realmLookup = (serverId: string) => send(r.realmLookup, serverId);
+/** The list view, or null when the player declined the host. */
+export const setRealmHostKey = (serverId: string) => send(r.setRealmHostKey, serverId);
 export const checkRuntimeUpdate = (channel?: string) => send(r.checkRuntimeUpdate, channel);
 /** Verification always concerns the launcher's own game. */
 export const verifyGame = () => send(r.verifyGame, GRAVEWIND);
+/** Without a server id the core asks about the effective selection. */
 export const getPolicy = (serverId?: string | null) => send(r.getPolicy, serverId);
 export const getServerStatus = (serverId?: string | null) => send(r.getServerStatus, serverId);
 export const officialPlay = () => send(r.officialPlay);
