@@ -2,6 +2,7 @@
 
 #include "commands/account_commands.hpp"
 #include "commands/app_commands.hpp"
+#include "commands/downloads_commands.hpp"
 #include "commands/graphics_commands.hpp"
 #include "commands/server_commands.hpp"
 
@@ -14,6 +15,7 @@ std::vector<fw::CommandDecl> command_table() {
   for (auto& d : account_commands()) table.push_back(std::move(d));
   for (auto& d : game_server_commands()) table.push_back(std::move(d));
   for (auto& d : server_commands()) table.push_back(std::move(d));
+  for (auto& d : downloads_commands()) table.push_back(std::move(d));
   for (auto& d : graphics_commands()) table.push_back(std::move(d));
   return table;
 }

@@ -19,6 +19,7 @@
 #include "app/log_writer.hpp"
 #include "commands/app_captcha_host.hpp"
 #include "commands/command_table.hpp"
+#include "downloads/download_manager.hpp"
 #include "pay/pay_state.hpp"
 #include "pay/qlmid_pay_bridge.hpp"
 #include "qlmid/account_client.hpp"
@@ -138,6 +139,10 @@ void fill_subsystem_states(app::SetupPlan& plan) {
         "PayState");
   });
   plan.states.fill("QlmId", [account](fw::App& app) { app.states().manage<qlmid::QlmId>(*account, "QlmId"); });
+  // Built before the update controller and the base-install items, which register with it.
+  plan.states.fill("DownloadManager", [](fw::App& app) {
+    app.states().manage<downloads::DownloadManager>(downloads::new_downloads_state(), "DownloadManager");
+  });
 }
 
 // The server list: the start-up pass returns the selection to the official server (its outcome

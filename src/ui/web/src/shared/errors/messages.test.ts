@@ -114,6 +114,13 @@ describe('cleaning free-form messages', () => {
     ['error sending request for url (https://x.test/a): connect ETIMEDOUT', '(the update server a connection timeout'],
     ['CORE_APP_EXIT_TASK', "Couldn't close the launcher. Try again."],
     ['  -  ', generic],
+    ['Error: CreateProcess error 2', 'an error'],
+    ['(os error 5)', generic],
+    ['   \t ', generic],
+    ['tls handshake failed: retry failed later', 'a secure connection issue later'],
+    ['wrote D:\\ and E:\\x\tdone', 'wrote a game file and a game file\tdone'],
+    ['path xC:\\inside a word', 'path xC:\\inside a word'],
+    ['CORE_GAME_VIDEO_RUNNING', 'Close Gravewind before changing its video settings.'],
   ];
   it.each(rows)('%s', (message, text) => {
     expect(clean_error_message(message)).toBe(text);
