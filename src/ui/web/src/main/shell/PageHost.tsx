@@ -1,4 +1,6 @@
 import { useI18n } from '../../shared/i18n/useI18n';
+import { AccountPage } from '../account/AccountPage';
+import { AccountSettingsSection, PrivacySettingsSection } from '../account/AccountSettings';
 import { GameSettingsButton } from '../games/GameSettingsButton';
 import { SettingsPage } from '../settings/SettingsPage';
 import type { SettingsSection } from '../settings/sectionStore';
@@ -13,7 +15,6 @@ const PLACEHOLDER_TITLES: Partial<Record<PageId, string>> = {
   friends: 'shell.nav.friends',
   achievements: 'shell.nav.achievements',
   wallet: 'shell.nav.wallet',
-  account: 'shell.nav.account',
 };
 
 // Stands where a page of a later subsystem mounts, until that page exists.
@@ -43,7 +44,11 @@ export interface PageProps {
 }
 
 /** The page of the current id; each page change mounts it afresh. */
-export function PageContent({ page, section, onSection }: PageProps) {
-  if (page === 'settings') return <SettingsPage section={section} onSection={onSection} />;
+export function PageContent({ page, onNavigate, section, onSection }: PageProps) {
+  if (page === 'account') return <AccountPage onNavigate={onNavigate} />;
+  if (page === 'settings') {
+    const bodies = { account: <AccountSettingsSection onNavigate={onNavigate} />, privacy: <PrivacySettingsSection /> };
+    return <SettingsPage section={section} onSection={onSection} bodies={bodies} />;
+  }
   return <PagePlaceholder id={page} />;
 }
