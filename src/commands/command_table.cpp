@@ -6,6 +6,7 @@
 #include "commands/downloads_commands.hpp"
 #include "commands/graphics_commands.hpp"
 #include "commands/server_commands.hpp"
+#include "commands/update_commands.hpp"
 
 namespace qlm::commands {
 
@@ -19,6 +20,7 @@ std::vector<fw::CommandDecl> command_table() {
   for (auto& d : game_server_commands()) table.push_back(std::move(d));
   for (auto& d : server_commands()) table.push_back(std::move(d));
   for (auto& d : downloads_commands()) table.push_back(std::move(d));
+  for (auto& d : update_commands()) table.push_back(std::move(d));
   for (auto& d : graphics_commands()) table.push_back(std::move(d));
   return table;
 }

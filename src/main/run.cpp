@@ -20,9 +20,12 @@
 #include "commands/app_captcha_host.hpp"
 #include "commands/account_hooks.hpp"
 #include "commands/command_table.hpp"
+#include "commands/update_commands.hpp"
 #include "downloads/download_manager.hpp"
 #include "game_modules/module_session.hpp"
 #include "game_modules/modules_state.hpp"
+#include "overlay/update_state.hpp"
+#include "overlay/update_threads.hpp"
 #include "pay/pay_state.hpp"
 #include "pay/qlmid_pay_bridge.hpp"
 #include "qlmid/account_client.hpp"
@@ -156,6 +159,15 @@ void fill_subsystem_states(app::SetupPlan& plan) {
   // Built before the update controller and the base-install items, which register with it.
   plan.states.fill("DownloadManager", [](fw::App& app) {
     app.states().manage<downloads::DownloadManager>(downloads::new_downloads_state(), "DownloadManager");
+  });
+  // Built over the queue, with which it registers the game-update item; its scheduler starts
+  // right after it is registered.
+  plan.states.fill("UpdateState", [](fw::App& app) {
+    auto downloads = app.states().get<downloads::DownloadManager>();
+    auto update = overlay::new_update_state(app, downloads);
+    app.states().manage<overlay::UpdateState>(update, "UpdateState");
+    commands::fill_update_slots(update);
+    overlay::start_update_scheduler(update->controller, downloads);
   });
   plan.states.fill("ModulesState", [](fw::App& app) {
     app.states().manage<game_modules::ModulesState>(game_modules::new_modules_state(), "ModulesState");

@@ -76,7 +76,39 @@ std::optional<ContentHost::Range> parse_range(const std::string& value, std::uin
 }  // namespace
 
 ContentHost::ContentHost(std::string prefix) : prefix_(std::move(prefix)) {
-  on_prefix("GET", prefix_, [this](const RecordedRequest& request) { return answer(request); });
+  serve_under(prefix_);
+}
+
+void ContentHost::serve_under(std::string prefix) {
+  on_prefix("GET", prefix, [this, prefix](const RecordedRequest& request) { return answer(request, prefix); });
+}
+
+void ContentHost::publish(const std::string& path, std::string bytes) {
+  auto body = std::make_shared<std::string>(std::move(bytes));
+  bool routed = false;
+  {
+    std::lock_guard lock(mutex_);
+    routed = documents_.contains(path);
+    documents_[path] = body;
+  }
+  if (routed) return;
+  on("GET", path, [this, path](const RecordedRequest&) {
+    std::shared_ptr<std::string> current;
+    {
+      std::lock_guard lock(mutex_);
+      if (auto found = documents_.find(path); found != documents_.end()) current = found->second;
+    }
+    if (!current) return FakeReply::json(404, R"({"code":"NOT_FOUND"})");
+    FakeReply reply;
+    reply.body = *current;
+    reply.content_type = "application/octet-stream";
+    return reply;
+  });
+}
+
+void ContentHost::unpublish(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  if (auto found = documents_.find(path); found != documents_.end()) found->second.reset();
 }
 
 ContentHost::~ContentHost() { stop(); }
@@ -122,8 +154,8 @@ std::uint64_t ContentHost::bytes_sent(const std::string& sha256) const {
   return found == contents_.end() ? 0 : found->second->sent.load();
 }
 
-FakeReply ContentHost::answer(const RecordedRequest& request) {
-  const std::string sha = request.path.substr(prefix_.size());
+FakeReply ContentHost::answer(const RecordedRequest& request, const std::string& prefix) {
+  const std::string sha = request.path.substr(prefix.size());
   std::shared_ptr<Content> content;
   std::optional<Fault> fault;
   {

@@ -3,7 +3,9 @@
 // told otherwise), whole or as one byte range ("Range: bytes=FIRST-LAST" answers 206 with its
 // Content-Range), with scripted faults per file: a dropped connection, a stall, a declared
 // length longer than the body, bytes beyond the declared end, a whole-file answer or a wrong
-// Content-Range to a range request, a file that changed, any status, a redirect.
+// Content-Range to a range request, a file that changed, any status, a redirect. It can serve
+// the same files under further prefixes (a feed's channels) and publish documents at fixed paths
+// (a feed's signed index and guard manifests; their faults are scripted replies of the route).
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -72,6 +74,13 @@ class ContentHost : public FakeService {
   // "https://127.0.0.1:PORT/files/"
   [[nodiscard]] std::string url_prefix() const;
 
+  // The same files also under this prefix ("/overlay/beta/files/").
+  void serve_under(std::string prefix);
+  // GET `path` answers the bytes (200, application/octet-stream) until published anew.
+  void publish(const std::string& path, std::string bytes);
+  // The path answers 404 again.
+  void unpublish(const std::string& path);
+
   // Queued for the file: each request of it takes the next fault, if any.
   void fault(const std::string& sha256, Fault fault);
 
@@ -88,9 +97,10 @@ class ContentHost : public FakeService {
     f.bytes = bytes;
     return f;
   }
-  FakeReply answer(const RecordedRequest& request);
+  FakeReply answer(const RecordedRequest& request, const std::string& prefix);
 
   std::string prefix_;
+  std::map<std::string, std::shared_ptr<std::string>> documents_;
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Content>> contents_;
   std::map<std::string, std::deque<Fault>> faults_;
