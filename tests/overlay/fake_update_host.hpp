@@ -53,7 +53,10 @@ class FakeUpdateHost : public overlay::GameUpdateHost {
     }
     return std::shared_ptr<overlay::FeedSource>(overlay::feed_source(feed_base, channel, std::move(credential)));
   }
-  const feed::KeyTable* key_table() override { return keys ? &feed::fixture::fixture_table() : nullptr; }
+  const feed::KeyTable* key_table() override {
+    if (!keys) return nullptr;
+    return table ? &*table : &feed::fixture::fixture_table();
+  }
   bool dlss_chosen() override { return dlss.load(); }
   bool auto_update_allowed() override { return auto_update.load(); }
   std::uint64_t speed_limit() override { return 0; }
@@ -98,6 +101,7 @@ class FakeUpdateHost : public overlay::GameUpdateHost {
   servers::ChangeGate gate;
   bool trusted = true;
   bool keys = true;
+  std::optional<feed::KeyTable> table;  // the tests' table when none
   std::atomic<bool> busy{false};
   std::atomic<std::int64_t> now{feed::fixture::kNow};
   std::atomic<feed::ChannelCode> policy_channel{feed::kChannelStable};
