@@ -3,6 +3,7 @@
 #include "app/game_hooks.hpp"
 #include "servers/server_address.hpp"
 #include "servers/server_list_file.hpp"
+#include "servers/server_resolution.hpp"
 
 namespace qlm::servers {
 
@@ -45,6 +46,14 @@ std::expected<std::optional<ServerChangeGuard>, app::CodedError> guard_server_ch
   auto guard = acquire_server_change_guard(gate, running);
   if (!guard) return std::unexpected(guard.error());
   return std::optional<ServerChangeGuard>(std::move(*guard));
+}
+
+std::expected<void, app::CodedError> store_chosen_game_folder(const std::filesystem::path& data_dir,
+                                                              std::string_view id, const std::filesystem::path& exe,
+                                                              ChangeGate& gate, const std::function<bool()>& running) {
+  auto guard = guard_server_change_if_selected(data_dir, id, gate, running);
+  if (!guard) return std::unexpected(guard.error());
+  return set_server_game_folder(data_dir, id, exe);
 }
 
 }  // namespace qlm::servers

@@ -83,4 +83,12 @@ std::expected<std::optional<ServerChangeGuard>, app::CodedError> guard_server_ch
     const std::filesystem::path& folder, std::string_view id, ChangeGate& gate = change_gate(),
     const std::function<bool()>& running = game_running_or_starting);
 
+// The server side of pick_install_path, after the player chose `exe` for server `id`: the guard
+// when the change concerns the selected server, then set_server_game_folder; the guard is
+// released on every path.
+std::expected<void, app::CodedError> store_chosen_game_folder(const std::filesystem::path& data_dir,
+                                                              std::string_view id, const std::filesystem::path& exe,
+                                                              ChangeGate& gate = change_gate(),
+                                                              const std::function<bool()>& running = game_running_or_starting);
+
 }  // namespace qlm::servers

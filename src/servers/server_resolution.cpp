@@ -19,7 +19,7 @@ std::filesystem::path canonical_or_saved(const std::filesystem::path& p) {
 }
 
 bool names_game_exe(const std::filesystem::path& exe) {
-  const auto& name = exe.filename().native();
+  const std::string name = exe.filename().native();
   return app::utf8::count(name) == install::kGameExeName.size() && ascii_lower(name) == ascii_lower(install::kGameExeName);
 }
 

@@ -6,9 +6,9 @@
 #include <mutex>
 
 #include "app/game_hooks.hpp"
-#include "app/prepare_gate.hpp"
 #include "framework/hosted_app.hpp"
 #include "launch/graphics/graphics_hooks.hpp"
+#include "servers/change_gate.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -153,7 +153,8 @@ TEST_F(GraphicsCommands, ChangesOutsideTheRuntimeOrTheRangesAreRefusedBeforeAnyW
 
 TEST_F(GraphicsCommands, SaveAndRestoreWaitForNobody) {
   {
-    auto permit = app::try_take_prepare_gate();
+    // A launch, or a server change, holds the one gate.
+    auto permit = servers::change_gate().try_acquire();
     ASSERT_TRUE(permit);
     for (const char* command : {"save_gravewind_graphics_settings", "restore_gravewind_graphics_settings"}) {
       auto [status, answer] = host_->call(command, R"({"change":{}})");
@@ -169,7 +170,7 @@ TEST_F(GraphicsCommands, SaveAndRestoreWaitForNobody) {
   }
   EXPECT_FALSE(fs::exists(folder()));
   EXPECT_FALSE(fs::exists(app_data() / "gravewind-dlss.json"));
-  EXPECT_FALSE(app::prepare_gate_held());
+  EXPECT_TRUE(servers::change_gate().try_acquire());  // given back on every way out
 }
 
 TEST_F(GraphicsCommands, AnEmptyChangeWritesNothingAndAnswersTheView) {

@@ -1,12 +1,12 @@
 #include "launch/graphics/graphics_settings.hpp"
 
 #include "app/game_hooks.hpp"
-#include "app/prepare_gate.hpp"
 #include "launch/game_settings/settings_changes.hpp"
 #include "launch/game_settings/user_settings.hpp"
 #include "launch/graphics/display_choice.hpp"
 #include "launch/graphics/display_modes.hpp"
 #include "launch/graphics/gpu_choice.hpp"
+#include "servers/change_gate.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -19,11 +19,12 @@ std::expected<ConfigFiles, app::CodedError> config_files() {
   return *files;
 }
 
-// The running checks and the gate that every save and restore passes before it touches a file.
-std::expected<app::PreparePermit, app::CodedError> enter_writer() {
+// The running checks and the one gate of launch preparation, which every save and restore holds
+// before it touches a file, so none overlaps a launch, a server change or another writer.
+std::expected<servers::ChangeGate::Permit, app::CodedError> enter_writer() {
   if (app::game_is_running()) return std::unexpected(coded(kVideoRunning));
-  auto permit = app::already_preparing_error(app::try_take_prepare_gate());
-  if (!permit) return std::unexpected(permit.error());
+  auto permit = servers::change_gate().try_acquire();
+  if (!permit) return std::unexpected(coded("CORE_LAUNCH_ALREADY_PREPARING"));
   if (app::game_is_running()) return std::unexpected(coded(kVideoRunning));
   return std::move(*permit);
 }

@@ -13,6 +13,7 @@
 
 #include "control_server.hpp"
 #include "fakes/account_profile_service.hpp"
+#include "fakes/game_backend.hpp"
 #include "fakes/test_certificates.hpp"
 
 using qlm::fakes::AccountProfileFake;
@@ -78,11 +79,15 @@ int main(int argc, char** argv) {
   ControlServer control;
   control.add_service("account", account);
   account_routes(control, account);
+  // A local server's game backend (status, policy, realm directory, presence): scripted through
+  // the generic routes with {"service": "gameBackend"}.
+  qlm::fakes::GameBackendFake game_backend;
+  control.add_service("gameBackend", game_backend);
   const std::string control_url = control.start();
 
   const nlohmann::json ready{{"control", control_url},
                              {"caBundle", qlm::fakes::test_certificates().ca_bundle.string()},
-                             {"services", {{"account", account.base_url()}}}};
+                             {"services", {{"account", account.base_url()}, {"gameBackend", game_backend.base_url()}}}};
   if (!ready_file.empty()) {
     const std::string partial = ready_file + ".part";
     std::ofstream(partial) << ready.dump() << '\n';
@@ -93,6 +98,7 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&ending, &received);
   control.stop();
+  game_backend.stop();
   account.stop();
   return 0;
 }

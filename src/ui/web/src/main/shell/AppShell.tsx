@@ -6,6 +6,7 @@ import { useI18n } from '../../shared/i18n/useI18n';
 import { useCompactSidebar } from '../../shared/prefs/useCompactSidebar';
 import { isHosted } from '../../shared/bridge/bridge';
 import { prefersReducedMotion } from '../../shared/theme/pointerEffects';
+import { DisplayNamePrompt } from '../account/DisplayNamePrompt';
 import { useAuth } from '../auth/AuthProvider';
 import { ErrorBoundary } from '../boundary/ErrorBoundary';
 import { NoticeTagList } from '../notices/NoticeBanners';
@@ -112,6 +113,7 @@ export function AppShell() {
   return (
     <WalletOpenerContext.Provider value={openWallet}>
       <TopBarSlotContext.Provider value={slot}>
+        <DisplayNamePrompt />
         <div className="shell" data-compact={compact ? 'true' : 'false'}>
           <aside className="sidebar">
             <div className="sidebar-brand" data-qlm-drag-region="true">

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeBridge } from '../../test/fakeBridge';
 import { firstRunFlag } from '../../shared/api';
 import { AuthProvider } from '../auth/AuthProvider';
+import { GameStatesProvider } from '../providers/GameStatesProvider';
 import { AppShell } from './AppShell';
 import { badgeText, firstPage, resolveTarget } from './navigation';
 
@@ -31,7 +32,9 @@ afterEach(() => vi.restoreAllMocks());
 async function mountShell() {
   const view = render(
     <AuthProvider>
-      <AppShell />
+      <GameStatesProvider>
+        <AppShell />
+      </GameStatesProvider>
     </AuthProvider>,
   );
   await act(async () => undefined);
