@@ -18,8 +18,11 @@
 #include "app/setup_app.hpp"
 #include "app/log_writer.hpp"
 #include "commands/app_captcha_host.hpp"
+#include "commands/account_hooks.hpp"
 #include "commands/command_table.hpp"
 #include "downloads/download_manager.hpp"
+#include "game_modules/module_session.hpp"
+#include "game_modules/modules_state.hpp"
 #include "pay/pay_state.hpp"
 #include "pay/qlmid_pay_bridge.hpp"
 #include "qlmid/account_client.hpp"
@@ -132,7 +135,18 @@ class CloseOnTerm {
 // account state is built first, the payment state is built from it and registered before it.
 void fill_subsystem_states(app::SetupPlan& plan) {
   auto account = std::make_shared<std::shared_ptr<qlmid::QlmId>>();
-  plan.states.before([account](fw::App& app) { *account = commands::make_account_state(app); });
+  auto session = std::make_shared<std::shared_ptr<game_modules::ModuleSession>>();
+  plan.states.before([account, session](fw::App& app) {
+    *account = commands::make_account_state(app);
+    // The module session is built over the account state, before the states built over it.
+    *session = game_modules::new_module_session(*account);
+    auto& hooks = commands::account_hooks();
+    hooks.reset_module_session.fill([s = *session] { game_modules::reset_module_session(*s); });
+    hooks.clear_module_session_backoff.fill([s = *session] { s->clear_backoff(); });
+  });
+  plan.states.fill("ModuleSession", [session](fw::App& app) {
+    app.states().manage<game_modules::ModuleSession>(*session, "ModuleSession");
+  });
   plan.states.fill("PayState", [account](fw::App& app) {
     app.states().manage<pay::PayState>(
         pay::new_pay_client(std::make_shared<pay::QlmIdPayBridge>(*account), pay::pay_client_options_from_settings()),
@@ -142,6 +156,9 @@ void fill_subsystem_states(app::SetupPlan& plan) {
   // Built before the update controller and the base-install items, which register with it.
   plan.states.fill("DownloadManager", [](fw::App& app) {
     app.states().manage<downloads::DownloadManager>(downloads::new_downloads_state(), "DownloadManager");
+  });
+  plan.states.fill("ModulesState", [](fw::App& app) {
+    app.states().manage<game_modules::ModulesState>(game_modules::new_modules_state(), "ModulesState");
   });
 }
 

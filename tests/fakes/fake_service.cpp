@@ -74,6 +74,10 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
   server_->new_task_queue = [] { return new httplib::ThreadPool(160); };
   server_->set_keep_alive_timeout(1);
   auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+    // Replies go out exactly as scripted: the library would otherwise cut a reply to the
+    // request's Range header (or answer 416 for it) by itself. The request object is the
+    // server's own, not a constant one.
+    const_cast<httplib::Request&>(req).ranges.clear();
     RecordedRequest recorded;
     recorded.method = req.method;
     recorded.path = req.path;
