@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "qlm-adopted-feed/util.hpp"
+#include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
 namespace {
