@@ -16,7 +16,7 @@
 #include "overlay/feed_source.hpp"
 #include "overlay/policy_source.hpp"
 #include "overlay/state_folder.hpp"
-#include "platform/file_trust.hpp"
+#include "platform/folder_trust.hpp"
 #include "platform/free_space.hpp"
 #include "qlm-adopted-feed/keys.hpp"
 
@@ -24,14 +24,6 @@ namespace qlm::overlay {
 namespace {
 
 constexpr std::string_view kGameId = "gravewind";
-
-bool entry_trusted(const std::filesystem::path& path, bool directory) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return false;
-  if (S_ISLNK(info.st_mode)) return false;
-  if (directory ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode)) return false;
-  return platform::owner_and_mode_trusted(info);
-}
 
 class GravewindUpdateHost final : public GameUpdateHost {
  public:
@@ -206,17 +198,13 @@ class GravewindUpdateHost final : public GameUpdateHost {
 }  // namespace
 
 bool game_folder_passes_trust(const std::filesystem::path& folder) {
-  if (!entry_trusted(folder, true)) return false;
-  for (std::string_view name : {"qlm-start.exe", "qlm-start.json"}) {
-    const auto path = folder / name;
+  std::vector<std::string> present;
+  for (const char* name : {"qlm-start.exe", "qlm-start.json"}) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-      if (errno == ENOENT) continue;  // a starter file that is absent needs no check
-      return false;
-    }
-    if (!entry_trusted(path, false)) return false;
+    // An entry of that name in any form (a link or a folder too) goes to the check.
+    if (::lstat((folder / name).c_str(), &info) == 0 || errno != ENOENT) present.emplace_back(name);
   }
-  return true;
+  return platform::folder_is_trusted(folder, present) == platform::TrustState::trusted;
 }
 
 std::shared_ptr<GameUpdateHost> new_gravewind_update_host(fw::App& app, std::shared_ptr<UpdateSettings> prefs,

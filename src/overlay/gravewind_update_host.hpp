@@ -17,8 +17,8 @@ std::shared_ptr<GameUpdateHost> new_gravewind_update_host(fw::App& app, std::sha
                                                           std::shared_ptr<downloads::DownloadManager> downloads,
                                                           std::filesystem::path state_folder, bool state_resolved);
 
-// The folder and the starter files present in it ("qlm-start.exe", "qlm-start.json") are owned
-// by the user or root, writable by nobody else and no links.
+// The folder trust check of the folder with the starter files present in it ("qlm-start.exe",
+// "qlm-start.json").
 bool game_folder_passes_trust(const std::filesystem::path& folder);
 
 }  // namespace qlm::overlay

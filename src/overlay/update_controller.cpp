@@ -5,7 +5,7 @@
 #include "app/log_writer.hpp"
 #include "overlay/applied_reads.hpp"
 #include "overlay/channel_refresh.hpp"
-#include "overlay/named_thread.hpp"
+#include "platform/named_thread.hpp"
 #include "overlay/pre_play.hpp"
 #include "overlay/release_files.hpp"
 #include "overlay/update_job.hpp"
@@ -163,7 +163,7 @@ UpdateResult start_update(const ControllerHandle& controller, bool force) {
   c.control.speed_limit.store(c.host().speed_limit());
   c.host().notify_changed();
 
-  if (!start_named_thread("overlay-update", [controller] { (void)run_game_update(controller); })) {
+  if (!platform::spawn_named_thread("overlay-update", [controller] { (void)run_game_update(controller); })) {
     {
       auto held = c.lock();
       c.view().state = JobState::idle;

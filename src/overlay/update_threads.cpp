@@ -10,7 +10,7 @@
 #include "app/log_writer.hpp"
 #include "overlay/channel_refresh.hpp"
 #include "overlay/journal_recovery.hpp"
-#include "overlay/named_thread.hpp"
+#include "platform/named_thread.hpp"
 #include "overlay/pre_play.hpp"
 
 namespace qlm::overlay {
@@ -76,13 +76,13 @@ void start_update_scheduler(const ControllerHandle& controller, const std::share
   app::set_game_hooks(
       [controller](std::string_view game_id, std::uint32_t code) { start_overlay_exit_pass(controller, game_id, code); },
       [controller](std::string_view game_id) { clear_overlay_backups_on_start(*controller, game_id); });
-  (void)start_named_thread("overlay-scheduler", [controller, downloads, timing = std::move(timing)] {
+  (void)platform::spawn_named_thread("overlay-scheduler", [controller, downloads, timing = std::move(timing)] {
     update_scheduler_loop(controller, downloads, timing);
   });
 }
 
 void start_overlay_exit_pass(const ControllerHandle& controller, std::string_view, std::uint32_t exit_code) {
-  (void)start_named_thread("overlay-exit", [controller, exit_code] { run_update_scheduler(controller, exit_code); });
+  (void)platform::spawn_named_thread("overlay-exit", [controller, exit_code] { run_update_scheduler(controller, exit_code); });
 }
 
 void clear_overlay_backups_on_start(UpdateController& controller, std::string_view) {
@@ -96,7 +96,7 @@ void run_consent_update_step(const ControllerHandle& controller) {
 }
 
 void start_after_base_install(const ControllerHandle& controller, std::filesystem::path installed) {
-  (void)start_named_thread("overlay-after-base", [controller, installed = std::move(installed)] {
+  (void)platform::spawn_named_thread("overlay-after-base", [controller, installed = std::move(installed)] {
     (void)after_base_install(controller, installed);
   });
 }
