@@ -152,7 +152,7 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
       .plugin(std::make_unique<fw::WindowStatePlugin>(std::set<std::string>{"confirm", "card"}))
       .plugin(std::make_unique<fw::UpdaterPlugin>())
       .setup([plan](fw::App& app) { return setup_launcher(app, *plan); })
-      .register_uri_scheme("qlmcard", [](fw::App&, std::string_view) { return std::optional<fw::AssetResponse>(); })
+      .register_uri_scheme("qlmcard", [](fw::App&, const fw::SchemeRequest&) { return fw::SchemeResponse{}; })
       .invoke_handler([dispatcher](fw::Invocation inv) { return dispatcher->dispatch(std::move(inv)); });
 }
 

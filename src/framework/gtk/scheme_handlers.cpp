@@ -8,6 +8,7 @@
 #include "framework/call_body.hpp"
 #include "framework/gtk/gtk_backend.hpp"
 #include "framework/gtk/web_window.hpp"
+#include "framework/scheme.hpp"
 
 namespace qlm::fw::gtk {
 namespace {
@@ -48,19 +49,38 @@ std::string method_of(WebKitURISchemeRequest* request) {
   return m ? m : "GET";
 }
 
+// A private scheme of the application: its handler answers whole, knowing the asking window.
+void serve_registered(WebKitURISchemeRequest* request, SchemeData* d) {
+  auto it = d->app->schemes().find(d->scheme);
+  auto window = d->backend->window_for_view(webkit_uri_scheme_request_get_web_view(request));
+  const std::string label = window ? window->label() : "";
+  const std::string method = method_of(request);
+  const char* raw = webkit_uri_scheme_request_get_path(request);
+  const std::string path = raw && *raw ? raw : "/";
+  std::string query;
+  if (const char* uri = webkit_uri_scheme_request_get_uri(request)) {
+    std::string_view u(uri);
+    const auto q = u.find('?');
+    if (q != std::string_view::npos) query = std::string(u.substr(q + 1, u.find('#', q) - q - 1));
+  }
+  SchemeResponse answer = it->second(*d->app, SchemeRequest{label, method, path, query});
+  std::string type = answer.header("Content-Type");
+  Headers headers;
+  for (const auto& [name, value] : answer.headers)
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") != 0) headers.emplace_back(name, value);
+  respond(request, static_cast<guint>(answer.status), answer.body, type.empty() ? nullptr : type.c_str(), headers);
+}
+
 // Pages and assets. Each scheme's host part is ignored: the path alone names the asset.
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   auto* d = static_cast<SchemeData*>(data);
+  if (d->scheme != kPageScheme && d->app->schemes().contains(d->scheme)) return serve_registered(request, d);
   const std::string method = method_of(request);
   if (method != "GET" && method != "HEAD") return respond(request, 405, "", "text/plain", {});
   const char* raw = webkit_uri_scheme_request_get_path(request);
   std::string path = raw && *raw ? raw : "/";
   std::optional<AssetResponse> asset;
-  if (d->scheme == kPageScheme) {
-    asset = d->app->context().assets->serve(path);
-  } else if (auto it = d->app->schemes().find(d->scheme); it != d->app->schemes().end()) {
-    asset = it->second(*d->app, path);
-  }
+  if (d->scheme == kPageScheme) asset = d->app->context().assets->serve(path);
   if (!asset) return respond(request, 404, "", "text/plain", {{"Cache-Control", "no-store"}});
   Headers headers{{"X-Content-Type-Options", "nosniff"}};
   if (asset->csp) headers.emplace_back("Content-Security-Policy", *asset->csp);
@@ -101,10 +121,17 @@ std::optional<std::string> read_body(WebKitURISchemeRequest* request) {
 void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
   auto* d = static_cast<SchemeData*>(data);
   const std::string origin = header(request, "Origin");
-  // Only the application's own pages may read the answers.
+  // Only the application's own pages (its assets' origin and its private schemes') may read the
+  // answers.
+  auto own_origin = [d](std::string_view o) {
+    if (o == kPageOrigin) return true;
+    for (const auto& [scheme, handler] : d->app->schemes())
+      if (o == scheme + "://localhost") return true;
+    return false;
+  };
   Headers cors{{"Cache-Control", "no-store"}};
-  if (origin == kPageOrigin) {
-    cors.emplace_back("Access-Control-Allow-Origin", std::string(kPageOrigin));
+  if (own_origin(origin)) {
+    cors.emplace_back("Access-Control-Allow-Origin", origin);
     cors.emplace_back("Vary", "Origin");
   }
   const std::string method = method_of(request);
@@ -132,8 +159,9 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
   // A page of any other origin, or a frame inside the page from elsewhere, is not the
   // application's own page.
   const char* page = webkit_web_view_get_uri(webkit_uri_scheme_request_get_web_view(request));
-  const bool local = page && std::string_view(page).starts_with(std::string(kPageOrigin) + "/") &&
-                     (origin.empty() || origin == kPageOrigin);
+  std::string_view page_uri = page ? page : "";
+  const std::string page_origin(page_uri.substr(0, page_uri.find('/', page_uri.find("://") + 3)));
+  const bool local = page && own_origin(page_origin) && (origin.empty() || origin == page_origin);
 
   // The answer may come from any thread; the request is finished on the main thread.
   g_object_ref(request);
