@@ -2,6 +2,7 @@
 
 #include "commands/account_commands.hpp"
 #include "commands/app_commands.hpp"
+#include "commands/store_commands.hpp"
 
 namespace qlm::commands {
 
@@ -10,6 +11,7 @@ std::vector<fw::CommandDecl> command_table() {
   // Each area appends its declarations here, in the order of the subsystems.
   for (auto& d : app_commands()) table.push_back(std::move(d));
   for (auto& d : account_commands()) table.push_back(std::move(d));
+  for (auto& d : store_commands()) table.push_back(std::move(d));
   return table;
 }
 

@@ -19,6 +19,7 @@
 #include "commands/app_captcha_host.hpp"
 #include "commands/command_table.hpp"
 #include "pay/pay_state.hpp"
+#include "pay/spend_confirm_broker.hpp"
 #include "pay/qlmid_pay_bridge.hpp"
 #include "qlmid/account_client.hpp"
 #include "framework/app.hpp"
@@ -133,6 +134,9 @@ void fill_subsystem_states(app::SetupPlan& plan) {
     app.states().manage<pay::PayState>(
         pay::new_pay_client(std::make_shared<pay::QlmIdPayBridge>(*account), pay::pay_client_options_from_settings()),
         "PayState");
+  });
+  plan.states.fill("SpendConfirmBroker", [](fw::App& app) {
+    app.states().manage<pay::SpendConfirmBroker>(std::make_shared<pay::SpendConfirmBroker>(), "SpendConfirmBroker");
   });
   plan.states.fill("QlmId", [account](fw::App& app) { app.states().manage<qlmid::QlmId>(*account, "QlmId"); });
 }

@@ -44,8 +44,13 @@ struct FakeReply {
   std::chrono::milliseconds delay{0};
   // With `chunked`: waits this long after the first half of the body.
   std::chrono::milliseconds stall_mid_body{0};
+  // With `chunked`: the connection is dropped after the first half of the body (a transport
+  // failure after the request may have been served).
+  bool cut_mid_body = false;
 
   static FakeReply json(int status, std::string body);
+  // A reply whose connection breaks off half-way: the client sees a transport failure.
+  static FakeReply broken(std::string body = R"({"payment_id":"x"})");
 };
 
 using FakeHandler = std::function<FakeReply(const RecordedRequest&)>;
