@@ -1,7 +1,7 @@
 // Starts the real launcher headless in a fresh set of folders and opens its pages in Debian's
 // Chromium through playwright-core (never a downloaded browser).
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, existsSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, existsSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -81,9 +81,55 @@ export async function launchBrowser() {
 }
 
 // Opens a window's page the way the host expects: with its token, which sets the cookie.
-export async function openWindow(browser, window) {
-  const context = await browser.newContext();
+export async function openWindow(browser, window, options = {}) {
+  const context = await browser.newContext(options);
   const page = await context.newPage();
   await page.goto(window.url + "/?qlm_token=" + window.token);
   return { context, page };
+}
+
+// The account and payment fakes as a process of their own: their addresses and the test
+// authority's bundle, ready to hand to the launcher's settings.
+export async function startStoreFakes() {
+  const child = spawn(process.env.QLM_STORE_FAKES, [], { stdio: ["pipe", "pipe", "inherit"] });
+  let line = "";
+  const info = await new Promise((resolve, reject) => {
+    child.stdout.on("data", (d) => {
+      line += d;
+      const end = line.indexOf("\n");
+      if (end >= 0) resolve(JSON.parse(line.slice(0, end)));
+    });
+    child.once("exit", () => reject(new Error("the fakes exited early")));
+  });
+  return {
+    info,
+    env: { QLM_ACCOUNT_URL: info.account, QLM_PAY_URL: info.pay, QLM_CA_BUNDLE: info.ca },
+    async stop() {
+      child.stdin.end();
+      await Promise.race([new Promise((r) => child.once("exit", r)), new Promise((r) => setTimeout(r, 5000))]);
+      if (child.exitCode === null) child.kill("SIGKILL");
+    },
+  };
+}
+
+// Where screenshots are kept after the test (the build's artefacts folder under CTest).
+export function artefactPath(name) {
+  const dir = process.env.QLM_E2E_ARTEFACTS ?? path.join(tmpdir(), "qlm-e2e-artefacts");
+  mkdirSync(dir, { recursive: true });
+  return path.join(dir, name);
+}
+
+// Waits until the ready file lists a window of that label (or, with `gone`, no longer does).
+export async function waitForWindow(launcher, label, { gone = false, ms = 20000 } = {}) {
+  return waitFor(() => {
+    let ready;
+    try {
+      ready = launcher.readReady();
+    } catch {
+      return null;
+    }
+    const window = ready.windows?.[label];
+    if (gone) return window ? null : true;
+    return window ?? null;
+  }, (gone ? "the window to close: " : "the window ") + label, ms);
 }

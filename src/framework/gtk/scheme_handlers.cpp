@@ -30,6 +30,9 @@ void respond(WebKitURISchemeRequest* request, guint status, const std::string& b
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   if (type) webkit_uri_scheme_response_set_content_type(response, type);
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The header set replaces the response's own, so the type goes in it too: without it a style
+  // sheet sent with "nosniff" is refused.
+  if (type) soup_message_headers_replace(h, "Content-Type", type);
   for (const auto& [name, value] : headers) soup_message_headers_append(h, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, h);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -187,12 +190,16 @@ void register_one(WebKitWebContext* context, const std::string& scheme,
 
 void register_schemes(WebKitWebContext* context, GtkBackend& backend, App& app) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  // Pages load their scripts and style sheets with `crossorigin`: a scheme that is not
+  // CORS-enabled would have WebKit refuse those loads, leaving the page unstyled.
   register_one(context, std::string(kPageScheme), &serve_asset, backend, app);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kPageScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kPageScheme).c_str());
   for (const auto& [scheme, handler] : app.schemes()) {
     if (scheme == kPageScheme || scheme == kIpcScheme) continue;
     register_one(context, scheme, &serve_asset, backend, app);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   }
   register_one(context, std::string(kIpcScheme), &serve_ipc, backend, app);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kIpcScheme).c_str());

@@ -55,6 +55,7 @@ const tables: LocaleTables = {
     "common.retry": "Erneut versuchen",
     "common.save": "Speichern",
     "common.signOut": "Abmelden",
+    "confirm.exchange": "im Tausch gegen",
     "coreError.account.bannedPermanently": "Dieses Konto wurde dauerhaft gesperrt.",
     "coreError.account.suspendedUntil": "Dieses Konto ist bis {until} gesperrt.",
     "coreError.app.exitTask": "Der Launcher konnte nicht geschlossen werden. Versuche es erneut.",

@@ -55,6 +55,7 @@ const tables: LocaleTables = {
     "common.retry": "Retry",
     "common.save": "Save",
     "common.signOut": "Sign out",
+    "confirm.exchange": "in exchange for",
     "coreError.account.bannedPermanently": "This account has been banned permanently.",
     "coreError.account.suspendedUntil": "This account is suspended until {until}.",
     "coreError.app.exitTask": "Couldn't close the launcher. Try again.",

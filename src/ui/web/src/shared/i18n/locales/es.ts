@@ -55,6 +55,7 @@ const tables: LocaleTables = {
     "common.retry": "Reintentar",
     "common.save": "Guardar",
     "common.signOut": "Cerrar sesión",
+    "confirm.exchange": "a cambio de",
     "coreError.account.bannedPermanently": "Esta cuenta ha sido bloqueada de forma permanente.",
     "coreError.account.suspendedUntil": "Esta cuenta está suspendida hasta el {until}.",
     "coreError.app.exitTask": "No se pudo cerrar el launcher. Inténtalo de nuevo.",

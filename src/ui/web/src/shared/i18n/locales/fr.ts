@@ -55,6 +55,7 @@ const tables: LocaleTables = {
     "common.retry": "Réessayer",
     "common.save": "Enregistrer",
     "common.signOut": "Se déconnecter",
+    "confirm.exchange": "en échange de",
     "coreError.account.bannedPermanently": "Ce compte a été banni définitivement.",
     "coreError.account.suspendedUntil": "Ce compte est suspendu jusqu’au {until}.",
     "coreError.app.exitTask": "Impossible de fermer le launcher. Réessayez.",

@@ -55,6 +55,7 @@ const tables: LocaleTables = {
     "common.retry": "Riprova",
     "common.save": "Salva",
     "common.signOut": "Esci",
+    "confirm.exchange": "in cambio di",
     "coreError.account.bannedPermanently": "Questo account è stato bannato in modo permanente.",
     "coreError.account.suspendedUntil": "Questo account è sospeso fino al {until}.",
     "coreError.app.exitTask": "Impossibile chiudere il launcher. Riprova.",

@@ -55,6 +55,7 @@ const tables: LocaleTables = {
     "common.retry": "Ponów",
     "common.save": "Zapisz",
     "common.signOut": "Wyloguj się",
+    "confirm.exchange": "w zamian za",
     "coreError.account.bannedPermanently": "To konto zostało trwale zbanowane.",
     "coreError.account.suspendedUntil": "To konto jest zawieszone do {until}.",
     "coreError.app.exitTask": "Nie udało się zamknąć launchera. Spróbuj ponownie.",

@@ -55,6 +55,7 @@ const tables: LocaleTables = {
     "common.retry": "Tentar novamente",
     "common.save": "Salvar",
     "common.signOut": "Sair",
+    "confirm.exchange": "em troca de",
     "coreError.account.bannedPermanently": "Esta conta foi banida permanentemente.",
     "coreError.account.suspendedUntil": "Esta conta está suspensa até {until}.",
     "coreError.app.exitTask": "Não foi possível fechar o launcher. Tente novamente.",

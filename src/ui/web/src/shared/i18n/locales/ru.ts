@@ -55,6 +55,7 @@ const tables: LocaleTables = {
     "common.retry": "Повторить",
     "common.save": "Сохранить",
     "common.signOut": "Выйти",
+    "confirm.exchange": "в обмен на",
     "coreError.account.bannedPermanently": "Этот аккаунт заблокирован навсегда.",
     "coreError.account.suspendedUntil": "Этот аккаунт заблокирован до {until}.",
     "coreError.app.exitTask": "Не удалось закрыть лаунчер. Попробуйте ещё раз.",
