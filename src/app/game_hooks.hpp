@@ -22,7 +22,8 @@ struct GameHooks {
   fw::OnceSlot<void()> clear_guard_state;
   // Starts the first-run thread once per process; later calls do nothing.
   fw::OnceSlot<void(fw::App&, bool)> spawn_first_run_thread;
-  // The selected server's key for session history: a realm id, or "official"; an error code.
+  // The selected server's key for session history: "official" (the official server or a realm)
+  // or the selected local server's id; the coded error of a damaged selected entry.
   fw::OnceSlot<std::expected<std::string, std::string>()> selected_server_key;
 };
 

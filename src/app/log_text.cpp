@@ -1,10 +1,12 @@
 #include "app/log_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <utility>
 
+#include "app/token_shape.hpp"
 #include "app/utf8.hpp"
 
 namespace qlm::app {
@@ -50,10 +52,109 @@ bool is_token_char(char c) {
            c != '&' && c != '}' && c != ')';
 }
 
-// Field names whose values are secrets wherever they appear (JSON, forms, headers).
-constexpr std::array<std::string_view, 12> kSecretKeys{
-    "password", "passwd", "refresh_token", "refreshtoken", "access_token", "accesstoken", "id_token",
-    "client_secret", "token", "mfacode", "emailcode", "code"};
+bool is_ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
+
+bool is_token_body_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
+
+// How a field name marks its value. Names are compared in small letters without "_" and "-", so
+// snake_case, camelCase and header spellings ("refresh_token", "refreshToken", "X-QLM-Token") match alike.
+enum class SecretName { none, secret, code };
+
+// Names whose values are secrets wherever they appear (JSON, forms, headers): these whole names,
+// and any name ending in one of the suffixes.
+constexpr std::array<std::string_view, 5> kSecretNames{"passwd", "mfacode", "emailcode", "recoverycode",
+                                                       "codeverifier"};
+constexpr std::array<std::string_view, 4> kSecretSuffixes{"password", "token", "secret", "ticket"};
+
+SecretName secret_name(std::string_view ident) {
+    std::string name;
+    name.reserve(ident.size());
+    for (char c : ident)
+        if (c != '_' && c != '-') name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (name == "code") return SecretName::code;
+    for (std::string_view n : kSecretNames)
+        if (name == n) return SecretName::secret;
+    for (std::string_view suffix : kSecretSuffixes)
+        if (name.ends_with(suffix)) return SecretName::secret;
+    return SecretName::none;
+}
+
+// An error code such as "AUTH_FAILED": upper-case letters, digits and "_", with a letter.
+bool is_error_code(std::string_view value) {
+    bool letter = false;
+    for (char c : value) {
+        if (c >= 'A' && c <= 'Z') letter = true;
+        else if (!(c >= '0' && c <= '9') && c != '_') return false;
+    }
+    return letter;
+}
+
+// Any run of one of the account service's token prefixes and at least 43 base64url characters,
+// wherever it stands, becomes "[redacted]".
+std::string redact_token_shapes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t at = text.find("qlm", pos);
+        if (at == std::string_view::npos) break;
+        std::size_t body = std::string_view::npos;
+        for (std::string_view prefix : token_prefix::all)
+            if (text.substr(at, prefix.size()) == prefix) body = at + prefix.size();
+        std::size_t end = body;
+        if (body != std::string_view::npos)
+            while (end < text.size() && is_token_body_char(text[end])) ++end;
+        if (body == std::string_view::npos || end - body < token_body_length) {
+            out.append(text.substr(pos, at + 3 - pos));
+            pos = at + 3;
+            continue;
+        }
+        out.append(text.substr(pos, at - pos));
+        out.append("[redacted]");
+        pos = end;
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+// When the identifier text[pos, end) names a secret and a value follows (after "=" or ":"),
+// writes the name with the value redacted and moves `pos` past the value.
+bool redact_named_value(std::string_view text, std::size_t& pos, std::size_t end, std::string& out) {
+    const SecretName kind = secret_name(text.substr(pos, end - pos));
+    if (kind == SecretName::none) return false;
+    const char key_quote = pos > 0 && (text[pos - 1] == '"' || text[pos - 1] == '\'') ? text[pos - 1] : '\0';
+    std::size_t v = end;
+    if (key_quote && v < text.size() && text[v] == key_quote) ++v;
+    while (v < text.size() && text[v] == ' ') ++v;
+    if (v >= text.size() || (text[v] != '=' && text[v] != ':')) return false;
+    // A bare "code" counts only in forms and queries (code=...); a JSON "code" unless it holds an
+    // error code, so a logged record's "code":"AUTH_..." stays readable.
+    if (kind == SecretName::code && !key_quote && text[v] != '=') return false;
+    ++v;
+    while (v < text.size() && text[v] == ' ') ++v;
+    std::size_t e = v;
+    std::string_view value;
+    const bool quoted = v < text.size() && (text[v] == '"' || text[v] == '\'');
+    if (quoted) {
+        const char q = text[v];
+        e = v + 1;
+        while (e < text.size() && text[e] != q) {
+            if (text[e] == '\\' && e + 1 < text.size()) ++e;
+            ++e;
+        }
+        value = text.substr(v + 1, std::min(e, text.size()) - v - 1);
+        if (e < text.size()) ++e;
+    } else {
+        while (e < text.size() && is_token_char(text[e])) ++e;
+        value = text.substr(v, e - v);
+        if (value.empty()) return false;
+    }
+    if (kind == SecretName::code && is_error_code(value)) return false;
+    out.append(text.substr(pos, v - pos));
+    out.append(quoted ? std::string(1, text[v]) + "[redacted]" + text[v] : std::string("[redacted]"));
+    pos = e;
+    return true;
+}
 
 // Copies one URL starting at `pos` (its scheme) without user info, query or fragment.
 std::size_t copy_url(std::string_view text, std::size_t pos, std::size_t scheme_end, std::string& out) {
@@ -121,79 +222,52 @@ std::string sanitize_log_text(std::string_view text) {
     return out;
 }
 
-std::string redact_log_secrets(std::string_view text) {
+std::string redact_log_secrets(std::string_view input) {
+    const std::string shaped = redact_token_shapes(input);
+    const std::string_view text = shaped;
     std::string out;
     out.reserve(text.size());
     std::size_t pos = 0;
     while (pos < text.size()) {
         const char c = text[pos];
-        // A URL: letters, then "://".
-        if (std::isalpha(static_cast<unsigned char>(c)) &&
-            (pos == 0 || !std::isalnum(static_cast<unsigned char>(text[pos - 1])))) {
-            std::size_t s = pos;
-            while (s < text.size() &&
-                   (std::isalnum(static_cast<unsigned char>(text[s])) || text[s] == '+' || text[s] == '-' ||
-                    text[s] == '.'))
-                ++s;
-            if (text.substr(s, 3) == "://") {
-                pos = copy_url(text, pos, s, out);
-                continue;
-            }
-            // An authorisation scheme followed by its credential.
-            for (std::string_view scheme : {std::string_view("bearer "), std::string_view("basic ")}) {
-                if (iequals_at(text, pos, scheme)) {
-                    std::size_t v = pos + scheme.size();
-                    while (v < text.size() && text[v] == ' ') ++v;
-                    std::size_t e = v;
-                    while (e < text.size() && is_token_char(text[e])) ++e;
-                    if (e > v) {
-                        out.append(text.substr(pos, v - pos));
-                        out.append("[redacted]");
-                        pos = e;
-                        goto next;
-                    }
-                }
-            }
-            // A secret field name, followed by = or : (JSON keys come quoted).
-            for (std::string_view key : kSecretKeys) {
-                if (!iequals_at(text, pos, key)) continue;
-                std::size_t k = pos + key.size();
-                if (k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '_'))
-                    continue;
-                std::size_t v = k;
-                bool quoted_key = pos > 0 && text[pos - 1] == '"';
-                if (quoted_key && v < text.size() && text[v] == '"') ++v;
-                while (v < text.size() && text[v] == ' ') ++v;
-                if (v >= text.size() || (text[v] != '=' && text[v] != ':')) continue;
-                // "code" only counts in forms and queries (code=...), so a logged record's
-                // "code":"AUTH_..." stays readable.
-                if (key == "code" && (text[v] != '=' || quoted_key)) continue;
-                ++v;
-                while (v < text.size() && text[v] == ' ') ++v;
-                out.append(text.substr(pos, v - pos));
-                if (v < text.size() && text[v] == '"') {
-                    std::size_t e = v + 1;
-                    while (e < text.size() && text[e] != '"') {
-                        if (text[e] == '\\' && e + 1 < text.size()) ++e;
-                        ++e;
-                    }
-                    out.append("\"[redacted]\"");
-                    pos = e < text.size() ? e + 1 : e;
-                } else {
-                    std::size_t e = v;
-                    while (e < text.size() && is_token_char(text[e])) ++e;
-                    out.append("[redacted]");
-                    pos = e;
-                }
-                goto next;
-            }
-            out.append(text.substr(pos, s - pos));
-            pos = s;
+        if (!std::isalpha(static_cast<unsigned char>(c)) || (pos > 0 && is_ident_char(text[pos - 1]))) {
+            out.push_back(c);
+            ++pos;
             continue;
         }
-        out.push_back(c);
-        ++pos;
-    next:;
+        // A URL: letters, then "://".
+        std::size_t s = pos;
+        while (s < text.size() &&
+               (std::isalnum(static_cast<unsigned char>(text[s])) || text[s] == '+' || text[s] == '-' ||
+                text[s] == '.'))
+            ++s;
+        if (text.substr(s, 3) == "://") {
+            pos = copy_url(text, pos, s, out);
+            continue;
+        }
+        // An authorisation scheme followed by its credential.
+        bool credential = false;
+        for (std::string_view scheme : {std::string_view("bearer "), std::string_view("basic ")}) {
+            if (!iequals_at(text, pos, scheme)) continue;
+            std::size_t v = pos + scheme.size();
+            while (v < text.size() && text[v] == ' ') ++v;
+            std::size_t e = v;
+            while (e < text.size() && is_token_char(text[e])) ++e;
+            if (e > v) {
+                out.append(text.substr(pos, v - pos));
+                out.append("[redacted]");
+                pos = e;
+                credential = true;
+                break;
+            }
+        }
+        if (credential) continue;
+        // A field name: a secret's value is redacted.
+        std::size_t end = pos;
+        while (end < text.size() && is_ident_char(text[end])) ++end;
+        if (redact_named_value(text, pos, end, out)) continue;
+        out.append(text.substr(pos, end - pos));
+        pos = end;
     }
     return out;
 }

@@ -15,7 +15,9 @@ std::string format_log_timestamp(std::int64_t seconds, std::uint32_t millis);
 std::string sanitize_log_text(std::string_view text);
 
 // Removes credentials from a text bound for a log: user info, query and fragment of URLs,
-// the value after "Bearer "/"Basic ", and the values of password and token fields.
+// the value after "Bearer "/"Basic ", the values of password, token, secret, ticket and code
+// fields in any spelling (snake_case, camelCase, headers; quoted or not), and every text of the
+// account service's token shapes wherever it stands.
 std::string redact_log_secrets(std::string_view text);
 
 }  // namespace qlm::app

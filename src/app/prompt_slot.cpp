@@ -42,6 +42,11 @@ void PromptSlot::give_back() {
   busy_.store(false, std::memory_order_release);
 }
 
+void PromptSlot::reset_for_tests() {
+  std::lock_guard lock(mutex_);
+  next_open_at_.reset();
+}
+
 PromptSlot& native_prompt_slot() {
   static PromptSlot slot;
   return slot;

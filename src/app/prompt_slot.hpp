@@ -43,6 +43,9 @@ class PromptSlot {
   // Retries every 50 ms for up to 3 s; then CORE_REALM_PROMPT_BUSY.
   std::expected<Guard, CodedError> wait();
   Clock::time_point now() const { return now_(); }
+  // Forgets the last prompt's cooling second, so each test of a binary starts with a free slot
+  // whatever the test before it asked. A held slot stays held.
+  void reset_for_tests();
 
  private:
   void give_back();

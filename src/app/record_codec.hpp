@@ -21,7 +21,8 @@
 // `omitted_when_default` is left out when equal to the default and reads as it when missing.
 // `lenient` (std::optional member) drops a bad value alone: a value of the wrong type or out of
 // range, null, or a key given twice reads as none instead of refusing the record.
-// Enumerations: specialise EnumForm with `spellings` (strings in value order, enum values 0..n-1).
+// Enumerations: specialise EnumForm with `spellings` (strings in value order, enum values 0..n-1);
+// a value reads from its spelling or from the one-key object form {"spelling": null}.
 // Other value types (a secret text, say): specialise ValueForm with `read` and `write`.
 // Array form: a record may set `static constexpr ArrayForm arrays` to `exact` (all its values,
 // no fewer) or `refused` (objects only); the default takes trailing optional values as missing.
@@ -347,17 +348,26 @@ bool decode(const JsonNode& n, V& out, std::string& err) {
         return true;
     } else if constexpr (CodedEnum<V>) {
         constexpr auto& names = EnumForm<V>::spellings;
-        if (n.kind != Kind::string) {
+        // A variant also comes as the one-key object form: its spelling as the key, null as the value.
+        const JsonNode* tag = &n;
+        if (n.kind == Kind::object && n.members.size() == 1) {
+            if (n.members[0].second.kind != Kind::null) {
+                err = invalid_type(n.members[0].second, "unit variant");
+                return false;
+            }
+            tag = nullptr;
+        } else if (n.kind != Kind::string) {
             err = invalid_type(n, "variant identifier");
             return false;
         }
+        const std::string& word = tag ? n.text : n.members[0].first;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i] == n.text) {
+            if (names[i] == word) {
                 out = static_cast<V>(i);
                 return true;
             }
         }
-        err = "unknown variant `" + n.text + "`, expected one of ";
+        err = "unknown variant `" + word + "`, expected one of ";
         for (std::size_t i = 0; i < names.size(); ++i) err += (i ? ", `" : "`") + std::string(names[i]) + "`";
         return false;
     } else if constexpr (FormedValue<V>) {

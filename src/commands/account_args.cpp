@@ -43,21 +43,12 @@ fw::CommandResult invalid_record(const fw::Call& call, std::string_view key, con
 }
 
 fw::CommandResult account_failure(const qlmid::AccountError& error) {
-  return std::unexpected(fw::Json::parse(qlmid::serialize_account_error(error).dump()));
+  return std::unexpected(fw::Json(qlmid::serialize_account_error(error)));
 }
 
-fw::Json account_view_record(const qlmid::AccountView& view) {
-  return fw::Json{{"account", fw::Json::parse(qlmid::account_summary_json(view.account).dump())},
-                  {"restrictions", view.restrictions}};
-}
+fw::Json account_view_record(const qlmid::AccountView& view) { return qlmid::account_view_json(view); }
 
-fw::Json auth_result_record(const qlmid::AuthResultView& result) {
-  auto out = fw::Json::parse(qlmid::auth_result_json(result).dump());
-  if (const auto* session = std::get_if<qlmid::AuthResultView::Session>(&result.value)) {
-    out["session"] = account_view_record(session->view);
-  }
-  return out;
-}
+fw::Json auth_result_record(const qlmid::AuthResultView& result) { return qlmid::auth_result_json(result); }
 
 fw::CommandDecl async_account(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
   return {name, fw::CommandKind::async, std::move(params), std::move(body), client_internal_record()};

@@ -203,4 +203,6 @@ std::vector<fw::CommandDecl> app_commands() {
   return t;
 }
 
+void reset_ui_reports_for_tests() { g_reports.store(0); }
+
 }  // namespace qlm::commands

@@ -7,4 +7,7 @@
 
 namespace qlm::commands {
 std::vector<fw::CommandDecl> app_commands();
+// The interface's error reports reach the log at most twenty times per process; tests start
+// each case with the count at zero.
+void reset_ui_reports_for_tests();
 }  // namespace qlm::commands

@@ -12,16 +12,23 @@
 
 #include "app/app_data_dir.hpp"
 #include "app/exit_sequence.hpp"
+#include "app/game_hooks.hpp"
 #include "app/install_lock.hpp"
 #include "app/second_instance.hpp"
 #include "app/setup_app.hpp"
 #include "app/log_writer.hpp"
 #include "commands/app_captcha_host.hpp"
+#include "commands/account_hooks.hpp"
 #include "commands/command_table.hpp"
+#include "downloads/download_manager.hpp"
+#include "game_modules/module_session.hpp"
+#include "game_modules/modules_state.hpp"
 #include "pay/pay_state.hpp"
 #include "pay/spend_confirm_broker.hpp"
 #include "pay/qlmid_pay_bridge.hpp"
 #include "qlmid/account_client.hpp"
+#include "servers/server_list_file.hpp"
+#include "servers/server_resolution.hpp"
 #include "framework/app.hpp"
 #include "framework/dispatcher.hpp"
 #include "framework/plugins/builtin_plugins.hpp"
@@ -129,7 +136,18 @@ class CloseOnTerm {
 // account state is built first, the payment state is built from it and registered before it.
 void fill_subsystem_states(app::SetupPlan& plan) {
   auto account = std::make_shared<std::shared_ptr<qlmid::QlmId>>();
-  plan.states.before([account](fw::App& app) { *account = commands::make_account_state(app); });
+  auto session = std::make_shared<std::shared_ptr<game_modules::ModuleSession>>();
+  plan.states.before([account, session](fw::App& app) {
+    *account = commands::make_account_state(app);
+    // The module session is built over the account state, before the states built over it.
+    *session = game_modules::new_module_session(*account);
+    auto& hooks = commands::account_hooks();
+    hooks.reset_module_session.fill([s = *session] { game_modules::reset_module_session(*s); });
+    hooks.clear_module_session_backoff.fill([s = *session] { s->clear_backoff(); });
+  });
+  plan.states.fill("ModuleSession", [session](fw::App& app) {
+    app.states().manage<game_modules::ModuleSession>(*session, "ModuleSession");
+  });
   plan.states.fill("PayState", [account](fw::App& app) {
     app.states().manage<pay::PayState>(
         pay::new_pay_client(std::make_shared<pay::QlmIdPayBridge>(*account), pay::pay_client_options_from_settings()),
@@ -139,6 +157,26 @@ void fill_subsystem_states(app::SetupPlan& plan) {
     app.states().manage<pay::SpendConfirmBroker>(std::make_shared<pay::SpendConfirmBroker>(), "SpendConfirmBroker");
   });
   plan.states.fill("QlmId", [account](fw::App& app) { app.states().manage<qlmid::QlmId>(*account, "QlmId"); });
+  // Built before the update controller and the base-install items, which register with it.
+  plan.states.fill("DownloadManager", [](fw::App& app) {
+    app.states().manage<downloads::DownloadManager>(downloads::new_downloads_state(), "DownloadManager");
+  });
+  plan.states.fill("ModulesState", [](fw::App& app) {
+    app.states().manage<game_modules::ModulesState>(game_modules::new_modules_state(), "ModulesState");
+  });
+}
+
+// The server list: the start-up pass returns the selection to the official server (its outcome
+// is ignored), and the session history asks which server is selected.
+void fill_server_steps(app::SetupPlan& plan) {
+  plan.migrate_servers_file = [](fw::App&) { (void)servers::migrate_servers_file(); };
+  app::game_hooks().selected_server_key.fill([]() -> std::expected<std::string, std::string> {
+    auto folder = app::app_data_dir();
+    if (!folder) return std::unexpected(folder.error().text);
+    auto scope = servers::selected_session_scope(*folder);
+    if (!scope) return std::unexpected(scope.error().text);
+    return *scope;
+  });
 }
 
 }  // namespace
@@ -149,6 +187,7 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
   if (!args.empty()) channel = app::instance_channel_path(app::kApplicationIdentifier).string();
   auto plan = std::make_shared<app::SetupPlan>(
       app::default_setup_plan(args.empty() ? std::vector<std::string>{} : std::vector<std::string>(args.begin() + 1, args.end())));
+  fill_server_steps(*plan);
   fill_subsystem_states(*plan);
   builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel), std::move(args)))
       .plugin(std::make_unique<fw::OpenerPlugin>())

@@ -1,9 +1,11 @@
 #include "platform/atomic_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace qlm::platform {
 namespace {
@@ -21,18 +23,41 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+// Creates the temporary sibling as a new owner-only regular file. A leftover of an earlier write
+// (a file, a symbolic link, any other non-folder) is removed first, the link itself and never its
+// target; when a folder stands there, or the name is taken again meanwhile, a unique sibling
+// name is used instead, so no leftover ever blocks the record.
+int create_temporary(const std::filesystem::path& target, std::filesystem::path& tmp) {
+  tmp = target;
+  tmp += ".tmp";
+  struct stat st {};
+  if (::lstat(tmp.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(tmp.c_str());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0 || errno != EEXIST) return fd;
+  std::string pattern = target.string() + ".tmp.XXXXXX";
+  const int unique = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (unique >= 0) tmp = pattern;
+  return unique;
+}
+
 }  // namespace
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
-  std::filesystem::path tmp = target;
-  tmp += ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::unexpected("cannot create " + tmp.filename().string());
+std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
+                                                                   std::string_view bytes) {
+  std::filesystem::path tmp;
+  const int fd = create_temporary(target, tmp);
+  if (fd < 0) {
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + target.filename().string() + ".tmp"});
+  }
   const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(tmp.c_str(), target.c_str()) != 0) {
+  if (!written || !closed) {
     ::unlink(tmp.c_str());
-    return std::unexpected("cannot write " + target.filename().string());
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot write " + target.filename().string()});
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::commit, "cannot write " + target.filename().string()});
   }
   // The new content is in place; a failed folder flush does not undo the write.
   const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
@@ -41,6 +66,12 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
     ::fsync(dir);
     ::close(dir);
   }
+  return {};
+}
+
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+  auto written = write_file_atomically_staged(target, bytes);
+  if (!written) return std::unexpected(std::move(written.error().message));
   return {};
 }
 

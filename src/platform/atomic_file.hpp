@@ -1,12 +1,24 @@
 #pragma once
-// Writes a file through a temporary sibling (name + ".tmp", owner-only, never through a link)
-// flushed to disk and renamed over the target, then makes the rename durable; a reader sees the
-// old content or the new, never a part. On failure the temporary is removed.
+// Writes a file through a temporary sibling (name + ".tmp", owner-only, always a new file: a
+// leftover there is removed without following it, and a folder left there makes it use a unique
+// sibling name) flushed to disk and renamed over the target, then makes the rename durable; a
+// reader sees the old content or the new, never a part. On failure the temporary is removed.
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace qlm::platform {
+
+// Which step failed: writing the temporary sibling, or renaming it over the target.
+enum class AtomicWriteStage { write, commit };
+struct AtomicWriteError {
+  AtomicWriteStage stage = AtomicWriteStage::write;
+  std::string message;
+};
+
+std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
+                                                                   std::string_view bytes);
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
 }  // namespace qlm::platform

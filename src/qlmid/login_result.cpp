@@ -68,7 +68,8 @@ std::vector<std::string> known_mfa_methods(const std::vector<std::string>& metho
 }
 
 nlohmann::ordered_json account_view_json(const AccountView& view) {
-  nlohmann::ordered_json out = account_summary_json(view.account);
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["account"] = account_summary_json(view.account);
   out["restrictions"] = view.restrictions;
   return out;
 }

@@ -57,7 +57,7 @@ nlohmann::ordered_json auth_result_json(const AuthResultView& result);
 // Now plus the seconds, capped so that no reply can overflow the clock.
 MonotonicClock::time_point deadline_after(std::uint64_t seconds);
 
-// The interface's form of the signed-in account: the summary's keys and "restrictions".
+// The interface's `AccountView`: {"account": the summary, "restrictions": [...]}.
 nlohmann::ordered_json account_view_json(const AccountView& view);
 
 }  // namespace qlm::qlmid

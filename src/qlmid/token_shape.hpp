@@ -1,23 +1,9 @@
 #pragma once
-
-#include <string_view>
+// The account service's token shapes, as the account client names them.
+#include "app/token_shape.hpp"
 
 namespace qlm::qlmid {
-
-// Prefixes of the tokens the account service issues: the network's short form "qlm", one
-// letter naming the kind, and "_". They are configuration of the service and live only here.
-namespace token_prefix {
-inline constexpr std::string_view device = "qlmd_";
-inline constexpr std::string_view refresh = "qlmr_";
-inline constexpr std::string_view mfa_challenge = "qlmm_";
-inline constexpr std::string_view launch_ticket = "qlmt_";
-inline constexpr std::string_view oauth_code = "qlmo_";
-inline constexpr std::string_view link_confirmation = "qlml_";
-}  // namespace token_prefix
-
-inline constexpr std::size_t token_body_length = 43;
-
-// The prefix byte for byte, then exactly 43 of [A-Za-z0-9_-]. Nothing is decoded.
-bool is_prefixed_token(std::string_view token, std::string_view prefix) noexcept;
-
+namespace token_prefix = app::token_prefix;
+using app::is_prefixed_token;
+using app::token_body_length;
 }  // namespace qlm::qlmid

@@ -106,12 +106,14 @@ TEST_F(JsonFileStoreTest, WriteThatFailsMidwayKeepsOldFile) {
     EXPECT_FALSE(fs::exists(at("history.json.tmp")));
 }
 
-TEST_F(JsonFileStoreTest, RefusesToWriteThroughLinkedTemporary) {
+TEST_F(JsonFileStoreTest, ReplacesALinkedTemporaryWithoutWritingThroughIt) {
     fs::create_directories(store.folder());
     test::write_file(tmp.path() / "victim", "keep");
     fs::create_symlink(tmp.path() / "victim", at("channel.json.tmp"));
-    EXPECT_FALSE(store.write_bytes("channel.json", "{}").has_value());
+    EXPECT_TRUE(store.write_bytes("channel.json", "{}").has_value());
+    EXPECT_EQ(test::read_file(at("channel.json")), "{}");
     EXPECT_EQ(test::read_file(tmp.path() / "victim"), "keep");
+    EXPECT_FALSE(fs::is_symlink(at("channel.json.tmp")));
 }
 
 // A record whose every byte depends on its number, so a torn file cannot pass for a whole one.

@@ -63,8 +63,42 @@ TEST(LogRedaction, KeepsSecretsOutOfLoggedTexts) {
         {"form code=987654 sent", "form code=[redacted] sent"},
         {"\"refreshToken\": \"abc\"", "\"refreshToken\": \"[redacted]\""},
         {"plain text with passwords mentioned", "plain text with passwords mentioned"},
+        // Secret field names in every spelling, quoted or not.
+        {R"({"device_token":"qlmd_x"})", R"({"device_token":"[redacted]"})"},
+        {R"({"newPassword":"n3w","currentPassword":"0ld"})",
+         R"({"newPassword":"[redacted]","currentPassword":"[redacted]"})"},
+        {R"({"launchTicket":"t1","ticket":"t2"})", R"({"launchTicket":"[redacted]","ticket":"[redacted]"})"},
+        {R"({'mfaCode': '123456', 'email_code': '246810'})", R"({'mfaCode': '[redacted]', 'email_code': '[redacted]'})"},
+        {"X-QLM-Token: 0123abcd sent", "X-QLM-Token: [redacted] sent"},
+        {"Cookie: qlm_token=0123abcd; other=1", "Cookie: qlm_token=[redacted]; other=1"},
+        {"client-secret=s3 code_verifier=v4", "client-secret=[redacted] code_verifier=[redacted]"},
+        // A JSON "code" holding an error code stays; one holding digits goes.
+        {R"({"code":"AUTH_MFA_CODE_INVALID","status":401})", R"({"code":"AUTH_MFA_CODE_INVALID","status":401})"},
+        {R"({"method":"totp","code":"123456"})", R"({"method":"totp","code":"[redacted]"})"},
+        {"status code: 404", "status code: 404"},
+        {"token_type: Bearer", "token_type: Bearer"},
         {"error code 500 from server", "error code 500 from server"},
         {"no such file C:/x", "no such file C:/x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(redact_log_secrets(c.in), c.out) << c.in;
+}
+
+TEST(LogRedaction, TokenShapesGoWhereverTheyStand) {
+    const std::string body(43, 'A');
+    const std::string mixed = "aZ09-_" + std::string(37, 'x');
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"refreshed with qlmr_" + body + " at start", "refreshed with [redacted] at start"},
+        {"qlmd_" + mixed, "[redacted]"},
+        {"ticket(qlmt_" + body + ")", "ticket([redacted])"},
+        {"https://h.test/v1/links/qlml_" + body + "/confirm", "https://h.test/v1/links/[redacted]/confirm"},
+        {"x" + std::string("qlmm_") + body, "x[redacted]"},
+        {"qlmo_" + body + body, "[redacted]"},
+        // Not of the shape: another prefix, too short.
+        {"qlmz_" + body, "qlmz_" + body},
+        {"qlmd_" + body.substr(1), "qlmd_" + body.substr(1)},
     };
     for (const auto& c : cases) EXPECT_EQ(redact_log_secrets(c.in), c.out) << c.in;
 }

@@ -157,6 +157,13 @@ TEST(RecordCodec, EnumerationSpellings) {
               "unknown variant `Local`, expected one of `official`, `ashveil_realm`, `local`");
     EXPECT_EQ(error_of<ServerEntry>(R"({"id":"o","kind":0,"name":"n"})"),
               "invalid type: integer `0`, expected variant identifier");
+    // The one-key object form with a null value names the variant too.
+    EXPECT_EQ(decode_json<ServerEntry>(R"({"id":"o","kind":{"local":null},"name":"n"})")->kind, ServerKind::local);
+    EXPECT_EQ(error_of<ServerEntry>(R"({"id":"o","kind":{"Local":null},"name":"n"})"),
+              "unknown variant `Local`, expected one of `official`, `ashveil_realm`, `local`");
+    EXPECT_EQ(error_of<ServerEntry>(R"({"id":"o","kind":{"local":1},"name":"n"})"),
+              "invalid type: integer `1`, expected unit variant");
+    EXPECT_EQ(error_of<ServerEntry>(R"({"id":"o","kind":{},"name":"n"})"), "invalid type: map, expected variant identifier");
 }
 
 TEST(RecordCodec, UnrepresentableValuesFailToWrite) {

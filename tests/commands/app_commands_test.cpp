@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/game_hooks.hpp"
+#include "app/prompt_slot.hpp"
 #include "framework/hosted_app.hpp"
 #include "support/temp_folder.hpp"
 
@@ -19,6 +20,9 @@ class AppCommandsTest : public ::testing::Test {
   void SetUp() override {
     env_.set("LOCALAPPDATA", (dir_.path() / "local").string());
     env_.set("APPDATA", (dir_.path() / "roaming").string());
+    // The process-wide states these commands use start afresh whatever ran before.
+    commands::reset_ui_reports_for_tests();
+    app::native_prompt_slot().reset_for_tests();
   }
   std::unique_ptr<test::HostedApp> host(fw::headless::HeadlessOptions options = {}) {
     return std::make_unique<test::HostedApp>(commands::app_commands(), std::move(options));

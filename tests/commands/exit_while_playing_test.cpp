@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game_hooks.hpp"
+#include "app/prompt_slot.hpp"
 #include "commands/app_commands.hpp"
 #include "framework/hosted_app.hpp"
 #include "support/temp_folder.hpp"
@@ -12,14 +13,21 @@ namespace {
 
 using fw::Json;
 
+// The game-running hook is filled once per process; these tests play, the binary's others do not.
+std::atomic<bool> g_playing{false};
+
 class ExitWhilePlayingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool filled = app::game_hooks().game_running.fill([] { return true; });
+    static const bool filled = app::game_hooks().game_running.fill([] { return g_playing.load(); });
     (void)filled;
+    g_playing = true;
+    // The process's one prompt slot: the test before may have left it cooling.
+    app::native_prompt_slot().reset_for_tests();
     env_.set("LOCALAPPDATA", (dir_.path() / "local").string());
     env_.set("APPDATA", (dir_.path() / "roaming").string());
   }
+  void TearDown() override { g_playing = false; }
   std::unique_ptr<test::HostedApp> host_with_prompts(const std::string& answers) {
     test::write_file(dir_.path() / "prompts.json", answers);
     fw::headless::HeadlessOptions options;

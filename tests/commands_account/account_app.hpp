@@ -52,6 +52,9 @@ struct AccountCommandsApp {
   std::pair<int, fw::Json> call(const std::string& command, const fw::Json& args = fw::Json::object()) {
     return hosted->call(command, args.dump());
   }
+  std::pair<int, std::string> call_raw(const std::string& command, const fw::Json& args = fw::Json::object()) {
+    return hosted->call_raw(command, args.dump());
+  }
 };
 
 }  // namespace qlm::commands::testing

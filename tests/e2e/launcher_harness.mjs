@@ -88,30 +88,6 @@ export async function openWindow(browser, window, options = {}) {
   return { context, page };
 }
 
-// The account and payment fakes as a process of their own: their addresses and the test
-// authority's bundle, ready to hand to the launcher's settings.
-export async function startStoreFakes() {
-  const child = spawn(process.env.QLM_STORE_FAKES, [], { stdio: ["pipe", "pipe", "inherit"] });
-  let line = "";
-  const info = await new Promise((resolve, reject) => {
-    child.stdout.on("data", (d) => {
-      line += d;
-      const end = line.indexOf("\n");
-      if (end >= 0) resolve(JSON.parse(line.slice(0, end)));
-    });
-    child.once("exit", () => reject(new Error("the fakes exited early")));
-  });
-  return {
-    info,
-    env: { QLM_ACCOUNT_URL: info.account, QLM_PAY_URL: info.pay, QLM_CA_BUNDLE: info.ca },
-    async stop() {
-      child.stdin.end();
-      await Promise.race([new Promise((r) => child.once("exit", r)), new Promise((r) => setTimeout(r, 5000))]);
-      if (child.exitCode === null) child.kill("SIGKILL");
-    },
-  };
-}
-
 // Where screenshots are kept after the test (the build's artefacts folder under CTest).
 export function artefactPath(name) {
   const dir = process.env.QLM_E2E_ARTEFACTS ?? path.join(tmpdir(), "qlm-e2e-artefacts");

@@ -171,10 +171,17 @@ test("a narrow window compacts the sidebar", async () => {
 
 test("a failing region reports itself, shows the error card and recovers on retry", async () => {
   const { page, context } = await openWindow(browser, launcher.info.windows.main);
-  let broken = true;
-  // A notice whose text is not a string cannot be drawn: the sign-in card fails while rendering.
+  // The fault is the page's own: the notice text breaks while the sign-in card draws it.
+  await page.addInitScript(() => {
+    const includes = String.prototype.includes;
+    window.__qlmBreak = true;
+    String.prototype.includes = function (...args) {
+      if (window.__qlmBreak && String(this) === "BREAK {time}") throw new Error("broken notice");
+      return includes.apply(this, args);
+    };
+  });
   await page.route(ipc("native_launcher_notices"), (route) =>
-    route.fulfill(json({ announcements: [{ id: "m", tone: "info", text: broken ? { not: "text" } : "Maintenance starts at {time}." }], tags: [] })),
+    route.fulfill(json({ announcements: [{ id: "m", tone: "info", text: "BREAK {time}" }, { id: "n", tone: "info", text: "Maintenance starts at {time}." }], tags: [] })),
   );
   const reports = [];
   page.on("request", (r) => {
@@ -187,9 +194,45 @@ test("a failing region reports itself, shows the error card and recovers on retr
   assert.equal(await page.getByRole("button", { name: "Close" }).count(), 1);
   assert.ok(reports.length >= 1);
   assert.deepEqual(reports[0], { screen: "app", kind: "Error" });
-  broken = false;
+  await page.evaluate(() => (window.__qlmBreak = false));
   await page.getByRole("button", { name: "Try again" }).click();
   await page.getByText("Maintenance starts.").waitFor();
   await page.getByRole("heading", { name: "Sign in to QUILLMOR" }).waitFor();
+  await context.close();
+});
+
+test("a notice with malformed fields is dropped; the sign-in screen keeps standing", async () => {
+  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  await page.route(ipc("native_launcher_notices"), (route) =>
+    route.fulfill(json({ announcements: [{ id: "m", tone: "info", text: { not: "text" } }, { id: "n", tone: "warning", text: "Planned maintenance" }], tags: [{ id: 7, tone: "info", text: "x" }] })),
+  );
+  await page.reload();
+  await page.getByText("Planned maintenance").waitFor();
+  await page.getByRole("heading", { name: "Sign in to QUILLMOR" }).waitFor();
+  assert.equal(await page.locator(".notice-banner").count(), 1);
+  assert.equal(await page.locator(".screen-error").count(), 0);
+  await context.close();
+});
+
+test("toasts and the dialog scrim keep the title bar's height free on every screen", async () => {
+  const measure = (page) =>
+    page.evaluate(() => {
+      const toast = document.createElement("div");
+      toast.className = "glass glass-strong toast";
+      const scrim = document.createElement("div");
+      scrim.className = "modal-scrim";
+      (document.querySelector(".shell") ?? document.body).append(toast);
+      document.body.append(scrim);
+      const out = { toast: getComputedStyle(toast).top, scrim: getComputedStyle(scrim).paddingTop };
+      toast.remove();
+      scrim.remove();
+      return out;
+    });
+  const signedOut = await openWindow(browser, launcher.info.windows.main);
+  await signedOut.page.getByRole("heading", { name: "Sign in to QUILLMOR" }).waitFor();
+  assert.deepEqual(await measure(signedOut.page), { toast: "48px", scrim: "50px" });
+  await signedOut.context.close();
+  const { page, context } = await openSignedIn();
+  assert.deepEqual(await measure(page), { toast: "48px", scrim: "50px" });
   await context.close();
 });

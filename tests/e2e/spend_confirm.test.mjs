@@ -1,14 +1,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { statSync } from "node:fs";
-import {
-  artefactPath,
-  launchBrowser,
-  openWindow,
-  startLauncher,
-  startStoreFakes,
-  waitForWindow,
-} from "./launcher_harness.mjs";
+import { startFakeNetwork } from "./fake_network.mjs";
+import { artefactPath, launchBrowser, openWindow, startLauncher, waitForWindow } from "./launcher_harness.mjs";
 
 let fakes;
 let launcher;
@@ -16,7 +10,8 @@ let browser;
 let main;
 
 before(async () => {
-  fakes = await startStoreFakes();
+  fakes = await startFakeNetwork();
+  await fakes.addPlayer({ email: "ada@example.test", password: "pw-long-1", accountId: "acc-ada" });
   launcher = await startLauncher(fakes.env);
   browser = await launchBrowser();
   main = await openWindow(browser, launcher.info.windows.main);

@@ -162,6 +162,14 @@ std::optional<AccountFlowsFake::Player> AccountFlowsFake::player(const std::stri
   return found->second;
 }
 
+std::optional<std::string> AccountFlowsFake::email_of(const std::string& account_id) const {
+  std::lock_guard lock(flows_mutex_);
+  for (const auto& [email, p] : players_) {
+    if (p.account_id == account_id) return email;
+  }
+  return std::nullopt;
+}
+
 void AccountFlowsFake::set_captcha_policy(std::optional<nlohmann::json> policy) {
   std::lock_guard lock(flows_mutex_);
   captcha_policy_ = std::move(policy);

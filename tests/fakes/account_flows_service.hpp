@@ -59,6 +59,8 @@ class AccountFlowsFake : public AccountServiceFake {
     add_player(email, Player{std::move(password), std::move(account_id), verified, std::move(mfa_methods)});
   }
   [[nodiscard]] std::optional<Player> player(const std::string& email) const;
+  // The e-mail address of the player with that account id, if any.
+  [[nodiscard]] std::optional<std::string> email_of(const std::string& account_id) const;
 
   void set_captcha_policy(std::optional<nlohmann::json> policy);
   // The device a launch ticket is bound to (this launcher's device id in most tests).

@@ -61,7 +61,7 @@ nlohmann::json AccountServiceFake::issue_locked(const std::string& account_id, s
   nlohmann::json session{{"access_token", access},
                          {"expires_in", expires_in},
                          {"refresh_token", refresh_token},
-                         {"account", account_record(account_id)},
+                         {"account", record_of(account_id)},
                          {"restrictions", nlohmann::json::array()}};
   session["device_token"] = with_device_token ? nlohmann::json(random_service_token("qlmd_")) : nullptr;
   return session;
@@ -149,7 +149,7 @@ FakeReply AccountServiceFake::logout_all(const RecordedRequest& request) {
 FakeReply AccountServiceFake::me(const RecordedRequest& request) {
   auto account = bearer_account(request);
   if (!account) return error_reply(401, "AUTH_UNAUTHORIZED");
-  return FakeReply::json(200, account_record(*account).dump());
+  return FakeReply::json(200, record_of(*account).dump());
 }
 
 }  // namespace qlm::fakes

@@ -49,6 +49,11 @@ class AccountServiceFake : public FakeService {
  protected:
   // The account of a valid bearer token, for the endpoints of derived fakes.
   std::optional<std::string> bearer_account(const RecordedRequest& request) const;
+  // The record that sessions and GET /v1/me carry for an account; a derived fake that keeps
+  // profiles answers its own. Called with this fake's state lock held: it must not call back.
+  [[nodiscard]] virtual nlohmann::json record_of(const std::string& account_id) const {
+    return account_record(account_id);
+  }
 
  private:
   FakeReply refresh(const RecordedRequest& request);

@@ -81,6 +81,10 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
   server_->new_task_queue = [] { return new httplib::ThreadPool(160); };
   server_->set_keep_alive_timeout(1);
   auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+    // Replies go out exactly as scripted: the library would otherwise cut a reply to the
+    // request's Range header (or answer 416 for it) by itself. The request object is the
+    // server's own, not a constant one.
+    const_cast<httplib::Request&>(req).ranges.clear();
     RecordedRequest recorded;
     recorded.method = req.method;
     recorded.path = req.path;
@@ -89,6 +93,9 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
       recorded.headers.emplace_back(key, value);
     }
     recorded.body = req.body;
+    // Range replies are the fakes' own business: the library would otherwise cut every body
+    // to the asked range by itself (the header stays recorded above).
+    const_cast<httplib::Request&>(req).ranges.clear();
     FakeReply reply = dispatch(recorded);
     if (reply.delay.count() > 0) {
       std::this_thread::sleep_for(reply.delay);
@@ -97,7 +104,15 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
     for (const auto& [key, value] : reply.headers) {
       res.set_header(key, value);
     }
-    if (reply.chunked) {
+    if (reply.stream) {
+      auto stream = std::make_shared<FakeReply::Stream>(std::move(*reply.stream));
+      res.set_content_provider(static_cast<size_t>(stream->length), reply.content_type,
+                               [stream](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 std::string piece(std::min<size_t>(length, 64 * 1024), '\0');
+                                 const size_t n = stream->produce(offset, piece.data(), piece.size());
+                                 return n > 0 && sink.write(piece.data(), n);
+                               });
+    } else if (reply.chunked) {
       auto body = std::make_shared<std::string>(std::move(reply.body));
       auto stall = reply.stall_mid_body;
       auto sent_half = std::make_shared<bool>(false);
@@ -158,6 +173,11 @@ void FakeService::on(const std::string& method, const std::string& path, FakeHan
   handlers_[{method, path}] = std::move(handler);
 }
 
+void FakeService::on_prefix(const std::string& method, const std::string& prefix, FakeHandler handler) {
+  std::lock_guard lock(mutex_);
+  prefix_handlers_.emplace_back(Route{method, prefix}, std::move(handler));
+}
+
 void FakeService::script(const std::string& method, const std::string& path, FakeReply reply) {
   std::lock_guard lock(mutex_);
   scripted_[{method, path}].push_back(std::move(reply));
@@ -176,6 +196,13 @@ FakeReply FakeService::dispatch(const RecordedRequest& request) {
     }
     if (auto found = handlers_.find(route); found != handlers_.end()) {
       handler = found->second;
+    } else {
+      for (const auto& [prefix_route, prefix_handler] : prefix_handlers_) {
+        if (prefix_route.first == request.method && request.path.starts_with(prefix_route.second)) {
+          handler = prefix_handler;
+          break;
+        }
+      }
     }
   }
   if (handler) {

@@ -47,6 +47,14 @@ struct FakeReply {
   // With `chunked`: the connection is dropped after the first half of the body (a transport
   // failure after the request may have been served).
   bool cut_mid_body = false;
+  // A body produced piece by piece (large files) instead of `body`: `length` is sent as the
+  // Content-Length, and `produce(offset, out, size)` fills the next piece of at most `size`
+  // bytes, answering how many it wrote; 0 drops the connection right there.
+  struct Stream {
+    std::uint64_t length = 0;
+    std::function<std::size_t(std::uint64_t offset, char* out, std::size_t size)> produce;
+  };
+  std::optional<Stream> stream;
 
   static FakeReply json(int status, std::string body);
   // A reply whose connection breaks off half-way: the client sees a transport failure.
@@ -72,6 +80,8 @@ class FakeService {
   [[nodiscard]] std::uint16_t port() const noexcept { return port_; }
 
   void on(const std::string& method, const std::string& path, FakeHandler handler);
+  // A handler for every path that starts with the prefix and has no route of its own.
+  void on_prefix(const std::string& method, const std::string& prefix, FakeHandler handler);
   // Queues replies used (in order) before the route's handler.
   void script(const std::string& method, const std::string& path, FakeReply reply);
 
@@ -95,6 +105,7 @@ class FakeService {
   Scheme scheme_;
   mutable std::mutex mutex_;
   std::map<Route, FakeHandler> handlers_;
+  std::vector<std::pair<Route, FakeHandler>> prefix_handlers_;
   std::map<Route, std::deque<FakeReply>> scripted_;
   std::vector<RecordedRequest> requests_;
 };

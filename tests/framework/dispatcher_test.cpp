@@ -40,8 +40,8 @@ TEST(Dispatcher, ExportsDeclaredArgumentsWithoutStates) {
                        nullptr};
   auto json = fw::export_command_table(std::vector<fw::CommandDecl>{decl});
   EXPECT_EQ(json.dump(),
-            R"([{"args":[{"key":"email","optional":false,"type":"text"},{"key":"password","optional":false,"type":"text"},)"
-            R"({"key":"withCaptcha","optional":true,"type":"flag"}],"kind":"async","name":"qlmid_login"}])");
+            R"([{"name":"qlmid_login","kind":"async","args":[{"key":"email","type":"text","optional":false},)"
+            R"({"key":"password","type":"text","optional":false},{"key":"withCaptcha","type":"flag","optional":true}]}])");
 }
 
 }  // namespace

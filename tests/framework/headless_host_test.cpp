@@ -139,7 +139,7 @@ TEST(HeadlessHost, MaximisingTellsThePageOfTheNewSize) {
     maximised = !maximised;
     ASSERT_TRUE(maximised ? host.main_window()->maximize() : host.main_window()->unmaximize());
   });
-  EXPECT_NE(frames.find("event: window-resized\ndata: {\"height\":700,\"width\":1120}\n\n"), std::string::npos);
+  EXPECT_NE(frames.find("event: window-resized\ndata: {\"width\":1120,\"height\":700}\n\n"), std::string::npos);
 }
 
 TEST(HeadlessHost, WindowModelFollowsWindowRequests) {

@@ -78,10 +78,15 @@ class HostedApp {
   }
   // Calls a command as the main window's page would, returning (status, body JSON).
   std::pair<int, fw::Json> call(const std::string& command, const std::string& body = "{}") {
+    auto [status, text] = call_raw(command, body);
+    return {status, text.empty() ? fw::Json(nullptr) : fw::Json::parse(text, nullptr, false)};
+  }
+  // The same, returning the answer's bytes as the page receives them.
+  std::pair<int, std::string> call_raw(const std::string& command, const std::string& body = "{}") {
     auto c = client();
     auto res = c.Post(("/__qlm/ipc/" + command).c_str(), {{"X-QLM-Token", token()}}, body, "application/json");
-    if (!res) return {0, nullptr};
-    return {res->status, res->body.empty() ? fw::Json(nullptr) : fw::Json::parse(res->body, nullptr, false)};
+    if (!res) return {0, ""};
+    return {res->status, res->body};
   }
 
  private:

@@ -13,7 +13,11 @@ std::vector<fw::CommandDecl> echo_table() {
   return {{"set_ui_locale",
            fw::CommandKind::sync,
            {fw::text("locale")},
-           [](fw::Call& c) -> fw::CommandResult { return Json(c.text("locale") + "|" + c.window_label()); },
+           [](fw::Call& c) -> fw::CommandResult {
+             // An object reply reaches the page in the order it was built.
+             if (c.text("locale") == "ordered") return Json{{"type", "b"}, {"code", 1}, {"active", true}};
+             return Json(c.text("locale") + "|" + c.window_label());
+           },
            nullptr}};
 }
 
@@ -49,6 +53,9 @@ TEST_F(GtkChannel, CommandsRoundTripAndBadCallsGetClearErrors) {
         {"const r = await fetch('ipc://localhost/set_ui_locale', {method: 'POST', body: '{'});"
          "return [r.status, await r.json()];",
          Json::array({400, "invalid args: the request body is not valid JSON"})},
+        {"const r = await fetch('ipc://localhost/set_ui_locale', {method: 'POST', body: '{\"locale\":\"ordered\"}'});"
+         "return await r.text();",
+         R"({"type":"b","code":1,"active":true})"},
         {"try { await window.__QLM_BRIDGE__.invoke('window_minimize'); } catch (e) { return e; }",
          "Command window_minimize not found"},
         {"try { await window.__QLM_BRIDGE__.invoke('no_such_command'); } catch (e) { return e; }",
@@ -74,15 +81,16 @@ TEST_F(GtkChannel, EventsReachTheListenersOfTheirWindowOnly) {
     ASSERT_TRUE(listening) << listening.error();
     host.app().emit_to("card", "first-run", Json("not for main"));
     host.app().emit_to("main", "gone", nullptr);
-    host.app().emit_to("main", "first-run", Json{{"game", "gravewind"}, {"text", "</script>\"'\u2028"}});
+    host.app().emit_to("main", "first-run", Json{{"text", "</script>\"'\u2028"}, {"game", "gravewind"}});
     host.app().emit("first-run", Json(7));
     ASSERT_TRUE(GtkHostedApp::eventually([&] {
       auto n = host.eval("return window.got.length;");
       return n && *n == 2;
     }));
-    auto got = host.eval("return window.got;");
+    // Read back as the page's own text: the payload's keys arrive in the order they were written.
+    auto got = host.eval("return JSON.stringify(window.got);");
     ASSERT_TRUE(got);
-    EXPECT_EQ(*got, Json::array({Json{{"game", "gravewind"}, {"text", "</script>\"'\u2028"}}, 7}));
+    EXPECT_EQ(*got, Json::array({Json{{"text", "</script>\"'\u2028"}, {"game", "gravewind"}}, 7}).dump());
   });
 }
 

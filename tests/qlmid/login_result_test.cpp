@@ -99,7 +99,7 @@ TEST(LoginResult, SessionEndsAWaitingChallenge) {
   ASSERT_TRUE(result);
   auto json = auth_result_json(*result);
   EXPECT_EQ(json["type"], "session");
-  EXPECT_EQ(json["session"]["accountId"], "acc-2");
+  EXPECT_EQ(json["session"]["account"]["accountId"], "acc-2");
   EXPECT_EQ(h.client->verify_mfa("totp", "123456").error().code, "CLIENT_NO_FLOW");
 }
 

@@ -129,7 +129,7 @@ TEST(OAuth, CompleteSignsInOrKeepsAChallenge) {
   EXPECT_EQ(wrong.error().code, "OAUTH_INVALID_GRANT");
   auto done = h.client->complete_oauth_sign_in("google", "code", start->code_verifier.reveal(), "en");
   ASSERT_TRUE(done) << done.error().code;
-  EXPECT_EQ(auth_result_json(*done)["session"]["accountId"], "oauth-acc");
+  EXPECT_EQ(auth_result_json(*done)["session"]["account"]["accountId"], "oauth-acc");
   const auto sent = h.fake->requests_to("POST", "/v1/oauth/google/complete");
   EXPECT_EQ(sent[1].header("Accept-Language"), "en");
   EXPECT_TRUE(nlohmann::json::parse(sent[1].body)["device"].is_object());

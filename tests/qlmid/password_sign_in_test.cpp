@@ -15,7 +15,7 @@ TEST(PasswordSignIn, BodyAsSentAndSessionAdopted) {
   h.fake->add_player("Player@Example.test", "secret ", "acc-1");
   auto result = h.client->login_with_password("  Player@Example.test\t", "secret ", false, "es, en;q=0.5");
   ASSERT_TRUE(result) << result.error().code;
-  EXPECT_EQ(auth_result_json(*result)["session"]["accountId"], "acc-1");
+  EXPECT_EQ(auth_result_json(*result)["session"]["account"]["accountId"], "acc-1");
   auto sent = h.fake->requests_to("POST", "/v1/auth/login");
   ASSERT_EQ(sent.size(), 1u);
   const auto device = h.client->device_info();

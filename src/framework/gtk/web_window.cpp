@@ -186,11 +186,22 @@ WindowQuery<T> WebWindow::query(std::function<WindowQuery<T>(const WebWindow&)> 
   });
 }
 
+void WebWindow::wait_until_settled() const {
+  // Asked from another thread right after creation, the geometry is the placed window's, as a
+  // desktop window system reports it for a window it has just built.
+  if (backend_.on_main_thread()) return;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!settled_ && !gone_ && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 WindowQuery<PhysicalPoint> WebWindow::outer_position() const {
+  wait_until_settled();
   return query<PhysicalPoint>([](const WebWindow& w) -> WindowQuery<PhysicalPoint> { return w.position_now(); });
 }
 
 WindowQuery<PhysicalSize> WebWindow::outer_size() const {
+  wait_until_settled();
   return query<PhysicalSize>([](const WebWindow& w) -> WindowQuery<PhysicalSize> {
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window_));
     if (!gdk) return w.size_now();
@@ -202,6 +213,7 @@ WindowQuery<PhysicalSize> WebWindow::outer_size() const {
 }
 
 WindowQuery<PhysicalSize> WebWindow::inner_size() const {
+  wait_until_settled();
   return query<PhysicalSize>([](const WebWindow& w) -> WindowQuery<PhysicalSize> { return w.size_now(); });
 }
 
@@ -370,6 +382,12 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) 
   }
   const PhysicalPoint position = w->position_now();
   const PhysicalSize size = w->size_now();
+  if (!w->settled_) {
+    w->last_position_ = position;
+    w->last_size_ = size;
+    w->settled_ = true;
+    return FALSE;
+  }
   if (position != w->last_position_) {
     w->last_position_ = position;
     w->events_.emit(WindowEvent::moved_to(position));

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -100,6 +101,10 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   bool close_reported_ = false;
   bool fullscreen_ = false;
   bool was_active_ = false;
+  // The window system placed the window (its first configure event): from then on its geometry
+  // is the window's own, and changes of it are moves and resizes.
+  std::atomic<bool> settled_{false};
+  void wait_until_settled() const;
   PhysicalPoint last_position_;
   PhysicalSize last_size_;
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <strings.h>
 
+#include <cctype>
 #include <chrono>
 #include <future>
 
@@ -17,6 +18,15 @@ namespace qlm::fw::headless {
 namespace {
 
 constexpr std::string_view kIpcPrefix = "/__qlm/ipc/";
+// An event stream whose page stops reading is dropped once this much waits for it.
+constexpr std::size_t kMaxQueuedFrames = 1000;
+constexpr std::size_t kMaxQueuedBytes = 4 * 1024 * 1024;
+
+bool has_chunked_body(const httplib::Request& req) {
+  std::string te = req.get_header_value("Transfer-Encoding");
+  for (auto& c : te) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return te.find("chunked") != std::string::npos;
+}
 
 std::string cookie_value(const httplib::Request& req, std::string_view name) {
   const std::string header = req.get_header_value("Cookie");
@@ -124,7 +134,32 @@ void WindowServer::routes() {
     res.body.clear();
     return httplib::Server::HandlerResponse::Handled;
   });
-  server_.Post(R"(/__qlm/ipc/.+)", [this](const httplib::Request& req, httplib::Response& res) { serve_ipc(req, res); });
+  server_.Post(R"(/__qlm/ipc/.+)",
+               [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                 // A request with neither a length nor chunks has no body (no arguments); the
+                 // body is read here so that a chunked one has the same 4 MiB bound.
+                 std::string body;
+                 if (req.has_header("Content-Length") || has_chunked_body(req)) {
+                   bool too_large = false;
+                   const bool read = reader([&](const char* data, std::size_t length) {
+                     if (body.size() + length > kMaxCallBody) {
+                       too_large = true;
+                       return false;
+                     }
+                     body.append(data, length);
+                     return true;
+                   });
+                   if (too_large || res.status == 413) {
+                     res.status = 413;
+                     return;
+                   }
+                   if (!read) {
+                     res.status = 400;
+                     return;
+                   }
+                 }
+                 serve_ipc(req, body, res);
+               });
   server_.Get("/__qlm/events", [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
   server_.Get("/__qlm/window", [this](const httplib::Request&, httplib::Response& res) {
     res.set_content(state().to_json().dump(), "application/json");
@@ -143,7 +178,7 @@ void WindowServer::routes() {
   server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve_asset(req, res); });
 }
 
-void WindowServer::serve_ipc(const httplib::Request& req, httplib::Response& res) {
+void WindowServer::serve_ipc(const httplib::Request& req, const std::string& body, httplib::Response& res) {
   auto fail = [&](int status, const Json& value) {
     res.status = status;
     res.set_content(value.dump(), "application/json");
@@ -151,7 +186,7 @@ void WindowServer::serve_ipc(const httplib::Request& req, httplib::Response& res
   Invocation inv;
   inv.command = req.path.substr(kIpcPrefix.size());
   inv.window_label = decl_.label;
-  if (auto read = read_call_body(inv, req.get_header_value("Content-Type"), req.body); !read) {
+  if (auto read = read_call_body(inv, req.get_header_value("Content-Type"), body); !read) {
     return fail(400, Json(read.error()));
   }
   // A page of another origin holding the token still is not the application's own page.
@@ -193,6 +228,7 @@ void WindowServer::serve_events(httplib::Response& res) {
         }
         std::string frame = std::move(sub->frames.front());
         sub->frames.pop_front();
+        sub->queued_bytes -= frame.size();
         lock.unlock();
         return sink.write(frame.data(), frame.size());
       },
@@ -204,11 +240,27 @@ void WindowServer::serve_events(httplib::Response& res) {
 
 void WindowServer::push_event(std::string_view event, const Json& payload) {
   const std::string frame = sse_frame(event, payload);
-  std::lock_guard lock(subscribers_mutex_);
-  for (auto& s : subscribers_) {
-    std::lock_guard slock(s->mutex);
-    s->frames.push_back(frame);
-    s->cv.notify_all();
+  std::size_t dropped = 0;
+  {
+    std::lock_guard lock(subscribers_mutex_);
+    std::erase_if(subscribers_, [&](const std::shared_ptr<Subscriber>& s) {
+      std::lock_guard slock(s->mutex);
+      s->frames.push_back(frame);
+      s->queued_bytes += frame.size();
+      const bool over = s->frames.size() > kMaxQueuedFrames || s->queued_bytes > kMaxQueuedBytes;
+      if (over) {
+        // Its page stopped reading: end the stream rather than hold its events without bound.
+        s->closed = true;
+        s->frames.clear();
+        s->queued_bytes = 0;
+        ++dropped;
+      }
+      s->cv.notify_all();
+      return over;
+    });
+  }
+  if (dropped > 0) {
+    app_.log("headless host: window " + decl_.label + " dropped an event stream that stopped reading");
   }
 }
 

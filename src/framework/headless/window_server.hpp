@@ -63,13 +63,14 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
     std::mutex mutex;
     std::condition_variable cv;
     std::deque<std::string> frames;
+    std::size_t queued_bytes = 0;
     bool closed = false;
   };
 
   void routes();
   WindowResult set_maximized(bool on);
   bool authorised(const httplib::Request& req) const;
-  void serve_ipc(const httplib::Request& req, httplib::Response& res);
+  void serve_ipc(const httplib::Request& req, const std::string& body, httplib::Response& res);
   void serve_events(httplib::Response& res);
   void serve_asset(const httplib::Request& req, httplib::Response& res);
   void serve_scheme_page(const std::string& scheme, const httplib::Request& req, httplib::Response& res);

@@ -1,11 +1,14 @@
 #include "platform/http/http_client.hpp"
 
+#include "platform/credentials/secret_text.hpp"
+
 #include <curl/curl.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace qlm::platform {
 
@@ -89,6 +92,26 @@ struct Exchange {
   bool head_complete = false;
   bool too_large = false;
   HttpResponse response;
+  // Streams: the body goes into the reader's buffer, and what does not fit waits in `pending`
+  // (at most one piece from curl); a further piece pauses the transfer until the next read.
+  bool streaming = false;
+  std::span<std::uint8_t> target;
+  std::size_t delivered = 0;
+  std::string pending;
+  std::size_t pending_offset = 0;
+  bool paused = false;
+};
+
+// What a transfer keeps alive while curl runs it: the header lines and a copy of the body, both
+// wiped when it goes (they may carry a bearer or a password).
+struct Prepared {
+  HeaderList headers;
+  std::string body;
+  char error_text[CURL_ERROR_SIZE] = {};
+  Prepared() = default;
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
+  ~Prepared() { sodium_memzero(body.data(), body.size()); }
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -111,7 +134,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
       exchange->head_complete = true;
       curl_off_t declared = -1;
       curl_easy_getinfo(exchange->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
-      if (!exchange->head_only && declared >= 0 && static_cast<std::uint64_t>(declared) > exchange->limit) {
+      if (!exchange->head_only && !exchange->streaming && declared >= 0 &&
+          static_cast<std::uint64_t>(declared) > exchange->limit) {
         exchange->too_large = true;
         return 0;  // refuse before reading any of the body
       }
@@ -138,6 +162,19 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   auto* exchange = static_cast<Exchange*>(user);
   exchange->last_activity = std::chrono::steady_clock::now();
   const std::size_t length = size * count;
+  if (exchange->streaming) {
+    if (exchange->pending_offset < exchange->pending.size()) {
+      exchange->paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    const std::size_t room = exchange->target.size() - exchange->delivered;
+    const std::size_t direct = std::min(room, length);
+    if (direct > 0) std::memcpy(exchange->target.data() + exchange->delivered, data, direct);
+    exchange->delivered += direct;
+    exchange->pending.assign(data + direct, length - direct);
+    exchange->pending_offset = 0;
+    return length;
+  }
   if (exchange->response.body.size() + length > exchange->limit) {
     exchange->too_large = true;
     return 0;
@@ -211,8 +248,12 @@ std::expected<std::shared_ptr<HttpClient>, HttpError> HttpClient::create(HttpCli
   return client;
 }
 
-std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request) const {
-  HeaderList headers;
+namespace {
+
+// Sets up one transfer on the handle: method, headers, body, TLS, timeouts and the callbacks.
+std::expected<void, HttpError> prepare(CURL* handle, const HttpRequest& request, const HttpClientOptions& options,
+                                       Exchange& exchange, Prepared& prepared) {
+  HeaderList& headers = prepared.headers;
   bool has_content_type = false;
   for (const auto& header : request.headers) {
     if (!is_valid_header_name(header.name) || !is_valid_header_value(header.value)) {
@@ -235,38 +276,26 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   }
   headers.append("Expect:");
 
-  CURL* handle = pool_->acquire();
-  if (handle == nullptr) {
-    return std::unexpected(HttpError{HttpFailureKind::Network, "cannot create a transfer handle"});
-  }
-  struct Return {
-    Pool& pool;
-    CURL* handle;
-    ~Return() { pool.release(handle); }
-  } give_back{*pool_, handle};
-
-  Exchange exchange;
   exchange.handle = handle;
-  exchange.limit = options_.body_limit;
+  exchange.limit = request.body_limit.value_or(options.body_limit);
   exchange.head_only = request.method == HttpMethod::Head;
-  char error_text[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, options_.allow_plain_http ? "http,https" : "https");
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, prepared.error_text);
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, options.allow_plain_http ? "http,https" : "https");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (options_.ca_bundle) {
-    curl_easy_setopt(handle, CURLOPT_CAINFO, options_.ca_bundle->c_str());
+  if (options.ca_bundle) {
+    curl_easy_setopt(handle, CURLOPT_CAINFO, options.ca_bundle->c_str());
   }
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, options_.user_agent.c_str());
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
-  exchange.idle_limit = options_.read_timeout;
-  if (options_.total_timeout) {
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total_timeout->count()));
+  curl_easy_setopt(handle, CURLOPT_USERAGENT, options.user_agent.c_str());
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+  exchange.idle_limit = options.read_timeout;
+  if (const auto total = request.total_timeout ? request.total_timeout : options.total_timeout) {
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(total->count()));
   }
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
@@ -277,7 +306,6 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
 
-  const std::string_view body = request.body.value_or(std::string_view{});
   switch (request.method) {
     case HttpMethod::Get:
       curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
@@ -295,22 +323,155 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
       break;
   }
   if (sends_body) {
+    prepared.body.assign(request.body.value_or(std::string_view{}));
     curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, prepared.body.c_str());
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(prepared.body.size()));
+  }
+  return {};
+}
+
+std::string failure_text(const Prepared& prepared, CURLcode result) {
+  return prepared.error_text[0] != '\0' ? prepared.error_text : curl_easy_strerror(result);
+}
+
+}  // namespace
+
+std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request) const {
+  CURL* handle = pool_->acquire();
+  if (handle == nullptr) {
+    return std::unexpected(HttpError{HttpFailureKind::Network, "cannot create a transfer handle"});
+  }
+  struct Return {
+    Pool& pool;
+    CURL* handle;
+    ~Return() { pool.release(handle); }
+  } give_back{*pool_, handle};
+
+  Exchange exchange;
+  Prepared prepared;
+  if (auto ready = prepare(handle, request, options_, exchange, prepared); !ready) {
+    return std::unexpected(ready.error());
   }
 
   const CURLcode result = curl_easy_perform(handle);
-  if (exchange.too_large) {
-    return std::unexpected(HttpError{HttpFailureKind::BodyTooLarge, "reply body exceeds the limit"});
-  }
-  if (result != CURLE_OK) {
-    std::string message = error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
-    return std::unexpected(
-        HttpError{exchange.head_complete ? HttpFailureKind::BodyRead : HttpFailureKind::Network, message});
+  if (exchange.too_large || result != CURLE_OK) {
+    // A partial body may hold secrets of the reply; it is dropped wiped.
+    wipe_string(exchange.response.body);
+    long status = 0;
+    if (exchange.head_complete) curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (exchange.too_large) {
+      return std::unexpected(HttpError{HttpFailureKind::BodyTooLarge, "reply body exceeds the limit", status});
+    }
+    return std::unexpected(HttpError{exchange.head_complete ? HttpFailureKind::BodyRead : HttpFailureKind::Network,
+                                     failure_text(prepared, result), status});
   }
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &exchange.response.status);
   return std::move(exchange.response);
+}
+
+struct HttpStream::State {
+  CURL* handle = nullptr;
+  CURLM* multi = nullptr;
+  bool added = false;
+  Exchange exchange;
+  Prepared prepared;
+  bool done = false;
+  CURLcode result = CURLE_OK;
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (added) curl_multi_remove_handle(multi, handle);
+    if (multi != nullptr) curl_multi_cleanup(multi);
+    if (handle != nullptr) curl_easy_cleanup(handle);
+  }
+
+  bool has_pending() const { return exchange.pending_offset < exchange.pending.size(); }
+
+  // One round of curl's work, then a note of the transfer's end.
+  void pump() {
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE) {
+        done = true;
+        result = message->data.result;
+      }
+    }
+  }
+
+  void wait() { curl_multi_poll(multi, nullptr, 0, 100, nullptr); }
+
+  std::size_t take_pending(std::span<std::uint8_t> buffer) {
+    const std::size_t n = std::min(buffer.size(), exchange.pending.size() - exchange.pending_offset);
+    std::memcpy(buffer.data(), exchange.pending.data() + exchange.pending_offset, n);
+    exchange.pending_offset += n;
+    return n;
+  }
+};
+
+HttpStream::HttpStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
+HttpStream::~HttpStream() = default;
+
+const HttpResponse& HttpStream::head() const noexcept { return state_->exchange.response; }
+
+std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> buffer) {
+  State& s = *state_;
+  if (buffer.empty()) return 0;
+  if (s.has_pending()) return s.take_pending(buffer);
+  if (!s.done) {
+    Exchange& ex = s.exchange;
+    ex.target = buffer;
+    ex.delivered = 0;
+    ex.last_activity = std::chrono::steady_clock::now();  // time spent away from reading is not idle
+    if (ex.paused) {
+      ex.paused = false;
+      curl_easy_pause(s.handle, CURLPAUSE_CONT);  // may hand over the held piece right here
+    }
+    while (ex.delivered == 0 && !s.has_pending() && !s.done) {
+      s.pump();
+      if (ex.delivered == 0 && !s.has_pending() && !s.done) s.wait();
+    }
+    ex.target = {};
+    if (ex.delivered > 0) return std::exchange(ex.delivered, 0);
+    if (s.has_pending()) return s.take_pending(buffer);
+  }
+  if (s.result != CURLE_OK) {
+    return std::unexpected(HttpError{HttpFailureKind::BodyRead, failure_text(s.prepared, s.result)});
+  }
+  return 0;
+}
+
+std::expected<std::unique_ptr<HttpStream>, HttpError> HttpClient::open(const HttpRequest& request) const {
+  auto state = std::make_unique<HttpStream::State>();
+  state->handle = curl_easy_init();
+  state->multi = curl_multi_init();
+  if (state->handle == nullptr || state->multi == nullptr) {
+    return std::unexpected(HttpError{HttpFailureKind::Network, "cannot create a transfer handle"});
+  }
+  state->exchange.streaming = true;
+  if (auto ready = prepare(state->handle, request, options_, state->exchange, state->prepared); !ready) {
+    return std::unexpected(ready.error());
+  }
+  // Larger pieces from curl: fewer calls per MiB on fast links.
+  curl_easy_setopt(state->handle, CURLOPT_BUFFERSIZE, 131'072L);
+  if (curl_multi_add_handle(state->multi, state->handle) != CURLM_OK) {
+    return std::unexpected(HttpError{HttpFailureKind::Network, "cannot start the transfer"});
+  }
+  state->added = true;
+  while (!state->exchange.head_complete && !state->done) {
+    state->pump();
+    if (!state->exchange.head_complete && !state->done) state->wait();
+  }
+  if (!state->exchange.head_complete) {
+    const CURLcode result = state->result == CURLE_OK ? CURLE_GOT_NOTHING : state->result;
+    return std::unexpected(HttpError{HttpFailureKind::Network, failure_text(state->prepared, result)});
+  }
+  curl_easy_getinfo(state->handle, CURLINFO_RESPONSE_CODE, &state->exchange.response.status);
+  return std::make_unique<HttpStream>(std::move(state));
 }
 
 }  // namespace qlm::platform

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,10 @@ struct HttpRequest {
   std::vector<HttpHeader> headers;
   // Sent as is; the caller owns (and wipes) the buffer.
   std::optional<std::string_view> body;
+  // Longest time for this whole exchange, in place of the client's own limit.
+  std::optional<std::chrono::milliseconds> total_timeout = std::nullopt;
+  // A body limit for this exchange (`send` only), in place of the client's own.
+  std::optional<std::size_t> body_limit = std::nullopt;
 };
 
 struct HttpResponse {
@@ -47,6 +53,8 @@ enum class HttpFailureKind {
 struct HttpError {
   HttpFailureKind kind = HttpFailureKind::Network;
   std::string message;  // for logs; never holds request headers or bodies
+  // The reply's status when its head arrived (BodyRead, BodyTooLarge); 0 otherwise.
+  long status = 0;
 };
 
 struct HttpClientOptions {
@@ -64,9 +72,13 @@ struct HttpClientOptions {
   std::optional<std::string> ca_bundle;
 };
 
+class HttpStream;
+
 // The one HTTP transport of the program, on libcurl: no redirects followed, TLS 1.2 or newer,
 // proxies from the environment. `send` is safe to call from many threads at once; connections
-// are kept and reused between calls.
+// are kept and reused between calls. `open` answers once the reply head has arrived and leaves
+// the body to be read piece by piece (downloads: memory stays bounded whatever the body's size,
+// and a reader that stops reading holds the transfer back instead of buffering it).
 class HttpClient {
  public:
   static std::expected<std::shared_ptr<HttpClient>, HttpError> create(HttpClientOptions options);
@@ -75,6 +87,8 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
 
   std::expected<HttpResponse, HttpError> send(const HttpRequest& request) const;
+  // The body limit does not apply; the total timeout, when set, covers the whole body.
+  std::expected<std::unique_ptr<HttpStream>, HttpError> open(const HttpRequest& request) const;
 
   [[nodiscard]] const HttpClientOptions& options() const noexcept { return options_; }
 
@@ -84,6 +98,26 @@ class HttpClient {
   explicit HttpClient(HttpClientOptions options);
   HttpClientOptions options_;
   std::unique_ptr<Pool> pool_;
+};
+
+// A reply whose body is still arriving. Used from one thread at a time.
+class HttpStream {
+ public:
+  ~HttpStream();
+  HttpStream(const HttpStream&) = delete;
+  HttpStream& operator=(const HttpStream&) = delete;
+
+  // Status and headers of the reply (its body stays empty).
+  [[nodiscard]] const HttpResponse& head() const noexcept;
+  // Up to buffer.size() bytes of the body; 0 once the body has ended. Waits for the next piece
+  // at most the read timeout (then BodyRead).
+  std::expected<std::size_t, HttpError> read(std::span<std::uint8_t> buffer);
+
+  struct State;
+  explicit HttpStream(std::unique_ptr<State> state);
+
+ private:
+  std::unique_ptr<State> state_;
 };
 
 // True when the text may be sent as a header value (no control bytes other than tab).

@@ -21,6 +21,7 @@ ServiceSettings builtin_service_settings() {
   settings.content_url = "https://cdn.quillmor.net";
   settings.module_url = "https://play.quillmor.net";
   settings.web_url = "https://quillmor.net";
+  settings.game_backend_url = "http://127.0.0.1:3000";
   return settings;
 }
 
@@ -42,6 +43,7 @@ ServiceSettings service_settings() {
   override_from("QLM_CONTENT_URL", settings.content_url);
   override_from("QLM_MODULE_URL", settings.module_url);
   override_from("QLM_WEB_URL", settings.web_url);
+  override_from("QLM_GAME_BACKEND_URL", settings.game_backend_url);
   settings.ca_bundle = env_var("QLM_CA_BUNDLE");
   return settings;
 }

@@ -14,6 +14,7 @@ struct ServiceSettings {
   std::string content_url;               // QLM_CONTENT_URL (content and update host)
   std::string module_url;                // QLM_MODULE_URL (the game's module base origin)
   std::string web_url;                   // QLM_WEB_URL (the network's web site)
+  std::string game_backend_url;          // QLM_GAME_BACKEND_URL (the official game backend)
   std::optional<std::string> ca_bundle;  // QLM_CA_BUNDLE: extra CA bundle; never set in release builds
 };
 

@@ -4,6 +4,8 @@ import { FakeBridge } from '../../test/fakeBridge';
 import { launcherUpdateStore } from '../../shared/api';
 import { AuthGate } from './AuthGate';
 import { AuthProvider } from './AuthProvider';
+import { NoticesProvider } from '../providers/NoticesProvider';
+import { ServersProvider } from '../providers/ServersProvider';
 
 const mount = () =>
   render(
@@ -59,8 +61,56 @@ describe('the sign-in gate', () => {
     expect(launcherUpdateStore.get()?.version).toBe('0.1.0');
     fireEvent.click(screen.getByRole('button', { name: 'Create an account' }));
     expect(screen.getByRole('heading', { name: 'Create your QUILLMOR account' })).toBeTruthy();
-    fireEvent.click(screen.getByRole('button', { name: 'Back to sign-in' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Sign in' }));
     expect(screen.getByRole('heading', { name: 'Sign in to QUILLMOR' })).toBeTruthy();
     launcherUpdateStore.set(null);
+  });
+
+  it('shows a found launcher update and the captcha wait over the screen', async () => {
+    const bridge = new FakeBridge()
+      .on('plugin:updater|check', () => ({ version: '0.1.0', currentVersion: '0.0.68', body: '\n Faster start.\nSecond line' }))
+      .onAny(() => null)
+      .install();
+    mount();
+    await flush();
+    expect(screen.getByText('Launcher 0.1.0 is ready')).toBeTruthy();
+    expect(screen.getByText('Faster start.')).toBeTruthy();
+    expect(screen.queryByText(/Confirm you're human/)).toBeNull();
+    act(() => bridge.emit('qlmid-captcha', { waiting: true, everyRequest: true }));
+    expect(screen.getByText("Confirm you're human in your browser")).toBeTruthy();
+    expect(screen.getByText(/every sign-in and password change asks for this check/)).toBeTruthy();
+    act(() => bridge.emit('qlmid-captcha', { waiting: true, everyRequest: 'yes' }));
+    expect(screen.queryByText(/every sign-in and password change/)).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(bridge.calls.some((c) => c.cmd === 'qlmid_cancel_captcha')).toBe(true);
+    act(() => bridge.emit('qlmid-captcha', { waiting: false, everyRequest: true }));
+    expect(screen.queryByText(/Confirm you're human/)).toBeNull();
+    launcherUpdateStore.set(null);
+    await flush();
+    expect(screen.queryByText('Launcher 0.1.0 is ready')).toBeNull();
+  });
+
+  it('a notice with malformed fields is dropped and the sign-in screen stands', async () => {
+    new FakeBridge()
+      .on('native_launcher_notices', () => ({
+        announcements: [{ id: 'x', tone: 'info', text: { not: 'text' } }, { id: 'y', tone: 'warning', text: 'Planned maintenance' }],
+        tags: [{ id: 't', tone: 'info', text: 42 }],
+      }))
+      .onAny(() => null)
+      .install();
+    render(
+      <NoticesProvider>
+        <ServersProvider>
+          <AuthProvider>
+            <AuthGate />
+          </AuthProvider>
+        </ServersProvider>
+      </NoticesProvider>,
+    );
+    await flush();
+    expect(screen.getByText('Planned maintenance')).toBeTruthy();
+    expect(screen.getByRole('heading', { name: 'Sign in to QUILLMOR' })).toBeTruthy();
+    expect(document.querySelectorAll('.notice-banner')).toHaveLength(1);
+    expect(screen.queryByRole('list', { name: 'Launcher notices' })).toBeNull();
   });
 });

@@ -4,10 +4,19 @@ import { ErrorBoundary } from '../boundary/ErrorBoundary';
 import { GameStatesProvider } from '../providers/GameStatesProvider';
 import { ServerStatusProvider } from '../providers/ServerStatusProvider';
 import { AppShell } from '../shell/AppShell';
+import { LauncherUpdateToast } from '../updates/LauncherUpdateToast';
 import { useAuth } from './AuthProvider';
+import { CaptchaToast } from './CaptchaToast';
+import { ConsentScreen } from './ConsentScreen';
+import { EmailCodeScreen } from './EmailCodeScreen';
+import { EmailProofScreen } from './EmailProofScreen';
 import { gateScreen } from './gateScreen';
 import { startLauncherUpdatePoll } from './launcherUpdatePoll';
-import { PendingStepScreen, RegisterScreen, SignInScreen } from './SignInScreens';
+import { LinkConfirmScreen } from './LinkConfirmScreen';
+import { MfaScreen } from './MfaScreen';
+import { PasswordResetScreen } from './PasswordResetScreen';
+import { RegisterScreen } from './RegisterScreen';
+import { SignInScreen } from './SignInScreen';
 import { ActionNeededScreen, RestoreFailedCard, RestoringCard } from './StatusCards';
 
 function GameUpdateWatcher() {
@@ -31,33 +40,35 @@ function SignedInTree() {
   );
 }
 
-export function AuthGate() {
-  const { status, restrictions, backToSignIn } = useAuth();
-  const [createAccount, setCreateAccount] = useState(false);
-  useEffect(() => startFirstRunDetection(), []);
-  useEffect(() => startLauncherUpdatePoll(), []);
-
+/** The one screen the sign-in state calls for. The register mode lives as long as the gate. */
+function GateScreen({ createAccount, setCreateAccount }: { createAccount: boolean; setCreateAccount: (on: boolean) => void }) {
+  const { status, restrictions, oauthConsent, backToSignIn } = useAuth();
   switch (gateScreen(status, restrictions, createAccount)) {
     case 'status':
       return <RestoringCard />;
     case 'restoreFailed':
       return <RestoreFailedCard />;
+    case 'mfa':
+      return <MfaScreen />;
+    case 'linkConfirm':
+      return <LinkConfirmScreen />;
+    case 'oauthConsent':
+      return <ConsentScreen provider={oauthConsent?.provider ?? 'google'} />;
     case 'emailCode':
       return (
-        <PendingStepScreen
+        <EmailCodeScreen
           onBack={() => {
             setCreateAccount(false);
             void backToSignIn();
           }}
         />
       );
-    case 'mfa':
-    case 'linkConfirm':
-    case 'oauthConsent':
     case 'passwordReset':
+      return <PasswordResetScreen />;
     case 'consent':
+      return <ConsentScreen provider={null} />;
     case 'emailProof':
-      return <PendingStepScreen />;
+      return <EmailProofScreen />;
     case 'actionNeeded':
       return <ActionNeededScreen />;
     case 'shell':
@@ -67,4 +78,18 @@ export function AuthGate() {
     case 'signIn':
       return <SignInScreen onCreateAccount={() => setCreateAccount(true)} />;
   }
+}
+
+/** One screen chosen from the sign-in state, then the toasts that stand over every screen. */
+export function AuthGate() {
+  const [createAccount, setCreateAccount] = useState(false);
+  useEffect(() => startFirstRunDetection(), []);
+  useEffect(() => startLauncherUpdatePoll(), []);
+  return (
+    <>
+      <GateScreen createAccount={createAccount} setCreateAccount={setCreateAccount} />
+      <LauncherUpdateToast />
+      <CaptchaToast />
+    </>
+  );
 }

@@ -4,17 +4,19 @@ import { useI18n } from '../../shared/i18n/useI18n';
 import { AnnouncementList, NoticeTagList } from '../notices/NoticeBanners';
 import { useNotices } from '../notices/useNotices';
 
-/** The sign-in page: brand backdrop, brand mark, network name and tagline, then the panel. */
+/** The sign-in page: brand backdrop, the brand block (mark, network name, tagline), then one card. */
 export function AuthLayout({ children }: { children: ReactNode }) {
   const { t } = useI18n();
   return (
     <div className="auth-layout">
-      <div className="auth-brand" aria-hidden="true">
-        <BrandMark variant="logo" size={72} />
-      </div>
       <div className="auth-panel">
-        <p className="sr-only">{t('shell.brandName')}</p>
-        <p className="auth-tagline">{t('auth.layout.tagline')}</p>
+        <div className="auth-brand">
+          <BrandMark variant="mark" size={44} />
+          <div className="auth-brand-text">
+            <p className="auth-brand-name">{t('shell.brandName')}</p>
+            <p className="auth-tagline">{t('shell.brandTagline')}</p>
+          </div>
+        </div>
         {children}
       </div>
     </div>

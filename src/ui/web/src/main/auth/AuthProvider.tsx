@@ -4,7 +4,7 @@ import { error_text, service_error_message } from '../../shared/errors/messages'
 import { applyAccountLanguage, registerLanguageSync } from '../../shared/i18n/languageState';
 import { viaProvider as viaProviderMarker } from '../../shared/prefs/markers';
 import { errorCode, isMissingCommand, restoreRetryDelay } from './accountErrors';
-import { readSession, START_STATE, type AccountView, type AuthState, type SessionResult } from './authTypes';
+import { readSession, START_STATE, stringList, type AccountView, type AuthState, type ConsentInput, type SessionResult } from './authTypes';
 
 export const RESTORE_ATTEMPTS = 3;
 export const RESTORE_BACKOFF_MS = 750;
@@ -25,19 +25,19 @@ export function accountErrorText(error: unknown): string {
 export interface AuthValue extends AuthState {
   retrySavedSession: () => Promise<void>;
   login: (email: string, password: string, withCaptcha?: boolean) => Promise<void>;
-  register: (email: string, password: string, consent: unknown, withCaptcha?: boolean) => Promise<void>;
+  register: (email: string, password: string, consent: ConsentInput, withCaptcha?: boolean) => Promise<void>;
   verifyMfa: (method: string, code: string) => Promise<void>;
   verifyEmailCode: (code: string, withCaptcha?: boolean) => Promise<void>;
   resendEmailCode: (withCaptcha?: boolean) => Promise<void>;
   startPasswordReset: () => void;
   sendPasswordResetCode: (email: string, withCaptcha?: boolean) => Promise<void>;
   completePasswordReset: (code: string, newPassword: string, withCaptcha?: boolean) => Promise<void>;
-  startOAuth: (provider: IdentityProvider, consent?: unknown, withCaptcha?: boolean) => Promise<void>;
+  startOAuth: (provider: IdentityProvider, consent?: ConsentInput | null, withCaptcha?: boolean) => Promise<void>;
   cancelOAuth: () => Promise<void>;
-  acceptOAuthConsent: (consent: unknown, withCaptcha?: boolean) => Promise<void>;
+  acceptOAuthConsent: (consent: ConsentInput, withCaptcha?: boolean) => Promise<void>;
   sendLinkEmailCode: () => Promise<void>;
   confirmLink: (proof: Proof, mfaCode?: string | null, withCaptcha?: boolean) => Promise<void>;
-  acceptConsents: (consent: unknown) => Promise<void>;
+  acceptConsents: (consent: ConsentInput) => Promise<void>;
   recheckConsent: () => Promise<void>;
   backToSignIn: () => Promise<void>;
   logout: () => Promise<void>;
@@ -49,7 +49,7 @@ export interface AuthValue extends AuthState {
 
 const AuthContext = createContext<AuthValue | null>(null);
 
-const FLOW_CLEARED = { mfaMethods: null, link: null, oauthConsent: null, codeEmail: null } as const;
+const FLOW_CLEARED = { mfaMethods: [] as string[], link: null, oauthConsent: null, codeEmail: null };
 
 export function AuthProvider({ children }: { children: ReactNode }) {
   const [state, setState] = useState<AuthState>(START_STATE);
@@ -57,7 +57,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   stateRef.current = state;
   const generation = useRef(0);
   const providerFlow = useRef(false);
-  const refreshing = useRef(false);
+  // The running account refresh, so an overtaken one never clears a newer one's mark.
+  const refreshing = useRef<object | null>(null);
   const restoreError = useRef<unknown>(null);
   const mounted = useRef(true);
 
@@ -103,7 +104,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     (text: string | null) => {
       generation.current++;
       providerFlow.current = false;
-      refreshing.current = false;
+      refreshing.current = null;
       viaProviderMarker.clear();
       update({
         ...START_STATE,
@@ -143,14 +144,14 @@ export function AuthProvider({ children }: { children: ReactNode }) {
           return;
         }
         case 'mfaRequired':
-          update({ mfaMethods: Array.isArray(o.methods) ? o.methods : [], status: 'mfa' });
+          update({ mfaMethods: stringList(o.methods), status: 'mfa' });
           return;
         case 'linkConfirmationRequired':
           update({
             oauthConsent: null,
             link: {
               provider: String(o.provider ?? ''),
-              methods: o.methods ?? [],
+              methods: stringList(o.methods),
               mfaRequired: o.mfaRequired === true,
               emailMasked: typeof o.emailMasked === 'string' ? o.emailMasked : null,
             },
@@ -180,6 +181,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
         try {
           const reply = await accountApi.restore();
           if (gen !== generation.current) return;
+          restoreError.current = null;
           const session = readSession(reply);
           if (session) establish(session);
           else signOutLocal(null);
@@ -256,12 +258,12 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   const refreshAccount = useCallback(async (): Promise<AccountView | null> => {
     if (stateRef.current.status !== 'signedIn' || refreshing.current) return null;
     const gen = generation.current;
-    refreshing.current = true;
-    update({ accountRefreshing: true });
+    const mine = {};
+    refreshing.current = mine;
+    update({ accountRefreshing: true, accountRefreshError: null });
     try {
       const reply = readSession(await accountApi.refreshAccount());
       if (gen !== generation.current) return null;
-      refreshing.current = false;
       if (!reply) {
         update({ accountRefreshing: false, accountCheckedAt: Date.now() });
         return null;
@@ -270,11 +272,13 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       return reply.account;
     } catch (error) {
       if (gen !== generation.current) return null;
-      refreshing.current = false;
       const signedOut = await onSessionError(error);
-      if (!signedOut)
+      if (!signedOut && gen === generation.current)
         update({ accountCheckedAt: Date.now(), accountRefreshing: false, accountRefreshError: accountErrorText(error) });
       return null;
+    } finally {
+      // A refresh overtaken by a sign-out or a new sign-in must not block the next one.
+      if (refreshing.current === mine) refreshing.current = null;
     }
   }, [applySession, onSessionError, update]);
 

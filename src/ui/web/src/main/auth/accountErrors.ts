@@ -39,9 +39,14 @@ export function restoreRetryDelay(error: unknown, n: number): number | null {
   const code = errorCode(error);
   if (code !== null && NO_AUTO_RETRY.has(code)) return null;
   const base = BASE_DELAYS_MS[n] ?? LATER_DELAY_MS;
-  const rateLimited = code === 'RATE_LIMITED' || code === 'AUTH_RATE_LIMITED' || errorStatus(error) === 429;
-  if (!rateLimited) return base;
+  if (!isRateLimited(error)) return base;
   const after = retryAfterSecs(error);
   const wait = after !== null ? after * 1000 : RATE_LIMIT_DEFAULT_MS;
   return Math.min(Math.max(base, wait), MAX_DELAY_MS);
+}
+
+/** A refusal for too many requests: its code says so, or the service answered 429. */
+export function isRateLimited(error: unknown): boolean {
+  const code = errorCode(error);
+  return code === 'RATE_LIMITED' || code === 'AUTH_RATE_LIMITED' || errorStatus(error) === 429;
 }

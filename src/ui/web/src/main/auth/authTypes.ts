@@ -9,15 +9,28 @@ export type AuthStatus =
   | 'emailCode'
   | 'passwordReset';
 
+/** The signed-in account as the core summarises it; every field but the id is read defensively. */
 export interface AccountView {
   accountId: string;
-  displayName?: string | null;
   email?: string | null;
-  locale?: string | null;
   emailVerified?: boolean;
+  emailVerifiedVia?: string | null;
+  displayName?: string | null;
   displayNameAssigned?: boolean;
   displayNameChangeAvailableAt?: string | null;
+  locale?: string | null;
+  mfaEnabled?: boolean;
+  hasPassword?: boolean;
+  pendingEmail?: string | null;
+  identities?: unknown;
+  createdAt?: string | null;
   [key: string]: unknown;
+}
+
+/** The versions of the Terms of Use and the Privacy Policy, as published and as accepted. */
+export interface ConsentInput {
+  termsVersion: string;
+  privacyVersion: string;
 }
 
 export interface SessionResult {
@@ -27,7 +40,7 @@ export interface SessionResult {
 
 export interface PendingLink {
   provider: string;
-  methods: unknown;
+  methods: string[];
   mfaRequired: boolean;
   emailMasked: string | null;
 }
@@ -42,7 +55,7 @@ export interface AuthState {
   accountCheckedAt: number | null;
   accountRefreshing: boolean;
   accountRefreshError: string | null;
-  mfaMethods: unknown[] | null;
+  mfaMethods: string[];
   link: PendingLink | null;
   oauthConsent: { provider: string } | null;
   viaProvider: boolean;
@@ -59,7 +72,7 @@ export const START_STATE: AuthState = {
   accountCheckedAt: null,
   accountRefreshing: false,
   accountRefreshError: null,
-  mfaMethods: null,
+  mfaMethods: [],
   link: null,
   oauthConsent: null,
   viaProvider: false,
@@ -76,4 +89,15 @@ export function readSession(v: unknown): SessionResult | null {
   if (!o || !account || typeof account.accountId !== 'string') return null;
   const restrictions = Array.isArray(o.restrictions) ? o.restrictions.filter((r): r is string => typeof r === 'string') : [];
   return { account: account as AccountView, restrictions };
+}
+
+const strings = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string') : []);
+export { strings as stringList };
+
+/** The legal versions reply, or null when it is not one. */
+export function readConsent(v: unknown): ConsentInput | null {
+  const o = asRecord(v);
+  return o && typeof o.termsVersion === 'string' && typeof o.privacyVersion === 'string'
+    ? { termsVersion: o.termsVersion, privacyVersion: o.privacyVersion }
+    : null;
 }

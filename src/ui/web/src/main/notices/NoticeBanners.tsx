@@ -40,8 +40,8 @@ export function AnnouncementList({
   return (
     <div className={className ? `notice-stack ${className}` : 'notice-stack'}>
       {announcements.map((a, i) => (
-        <NoticeBanner key={a.id ?? i} tone={a.tone}>
-          {typeof a.text === 'string' ? expandTime(a.text, a.eventAt, full) : a.text}
+        <NoticeBanner key={`${i}:${a.id}`} tone={a.tone}>
+          {expandTime(a.text, a.eventAt, full)}
         </NoticeBanner>
       ))}
     </div>
@@ -55,7 +55,7 @@ export function NoticeTagList({ tags, className, label }: { tags: readonly Notic
   return (
     <ul className={className ? `notice-tags ${className}` : 'notice-tags'} aria-label={label}>
       {tags.map((tag, i) => (
-        <li key={tag.id ?? i} className={`chip notice-tag ${TAG_CLASS[tag.tone] ?? 'accent'}`}>
+        <li key={`${i}:${tag.id}`} className={`chip notice-tag ${TAG_CLASS[tag.tone] ?? 'accent'}`}>
           {tag.text}
         </li>
       ))}

@@ -46,7 +46,29 @@ describe('the notices provider', () => {
   it('normalises malformed replies member by member', () => {
     expect(normaliseNotices(['x'])).toEqual({ announcements: [], tags: [] });
     expect(normaliseNotices('x')).toEqual({ announcements: [], tags: [] });
-    expect(normaliseNotices({ announcements: 'x', tags: [{ id: 't' }] })).toEqual({ announcements: [], tags: [{ id: 't' }] });
+    const tag = { id: 't', tone: 'info', text: 'Beta' };
+    expect(normaliseNotices({ announcements: 'x', tags: [tag] })).toEqual({ announcements: [], tags: [tag] });
+  });
+
+  it('drops notices whose fields are malformed and keeps the well-formed ones', () => {
+    const good = { id: 'a', tone: 'shouting', text: 'Maintenance' };
+    const reply = {
+      announcements: [
+        good,
+        { id: 'b', tone: 'info', text: { not: 'text' } },
+        { id: 7, tone: 'info', text: 'x' },
+        { id: 'c', text: 'no tone' },
+        { id: 'd', tone: 'info', text: 'x', eventAt: 12 },
+        { id: 'e', tone: 'info', text: 'at {time}', eventAt: null },
+        null,
+        'text',
+      ],
+      tags: [{ id: 't', tone: 'info', text: ['x'] }, { id: 'u', tone: 'good', text: 'ok' }, 3],
+    };
+    expect(normaliseNotices(reply)).toEqual({
+      announcements: [good, { id: 'e', tone: 'info', text: 'at {time}', eventAt: null }],
+      tags: [{ id: 'u', tone: 'good', text: 'ok' }],
+    });
   });
 
   it('fetches at mount, every 300 s and on focus, one at a time, and keeps the last notices on failure', async () => {

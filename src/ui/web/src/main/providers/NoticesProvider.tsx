@@ -1,5 +1,6 @@
 import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
 import { launcherNotices } from '../../shared/api';
+import { isAnnouncement, isNoticeTag } from '../../shared/api/checks/noticeChecks';
 
 export interface Announcement {
   id: string;
@@ -20,12 +21,15 @@ export interface LauncherNotices {
 export const NOTICES_POLL_MS = 300_000;
 export const EMPTY_NOTICES: LauncherNotices = { announcements: [], tags: [] };
 
-/** A reply that is not an object, or a member that is not a list, counts as empty. */
+/**
+ * A reply that is not an object, or a member that is not a list, counts as empty; a notice whose
+ * fields are malformed is dropped, so no screen ever has to draw it.
+ */
 export function normaliseNotices(reply: unknown): LauncherNotices {
   const o = typeof reply === 'object' && reply !== null && !Array.isArray(reply) ? (reply as Record<string, unknown>) : {};
   return {
-    announcements: Array.isArray(o.announcements) ? (o.announcements as Announcement[]) : [],
-    tags: Array.isArray(o.tags) ? (o.tags as NoticeTag[]) : [],
+    announcements: Array.isArray(o.announcements) ? (o.announcements.filter(isAnnouncement) as Announcement[]) : [],
+    tags: Array.isArray(o.tags) ? (o.tags.filter(isNoticeTag) as NoticeTag[]) : [],
   };
 }
 

@@ -1,16 +1,24 @@
-import { useSyncExternalStore, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { InterfaceCard } from './InterfaceCard';
 import { LogsCard } from './LogsCard';
-import { settingsSection, SETTINGS_SECTIONS, type SettingsSection } from './sectionStore';
+import { SETTINGS_SECTIONS, type SettingsSection } from './sectionStore';
 import { VersionCard } from './VersionCard';
 
 /** Bodies of the sections that other parts of the launcher fill in. */
 export type SectionBodies = Partial<Record<SettingsSection, ReactNode>>;
 
-export function SettingsPage({ bodies = {} }: { bodies?: SectionBodies }) {
+/** The settings page; the shell holds the current section, so it lasts as long as the shell. */
+export function SettingsPage({
+  section: current,
+  onSection,
+  bodies = {},
+}: {
+  section: SettingsSection;
+  onSection: (section: SettingsSection) => void;
+  bodies?: SectionBodies;
+}) {
   const { t } = useI18n();
-  const current = useSyncExternalStore(settingsSection.subscribe, settingsSection.get, settingsSection.get);
   return (
     <div className="subpage settings-page">
       <div className="settings-layout">
@@ -21,7 +29,7 @@ export function SettingsPage({ bodies = {} }: { bodies?: SectionBodies }) {
               type="button"
               className="settings-nav-item"
               aria-current={s === current ? 'page' : undefined}
-              onClick={() => settingsSection.set(s)}
+              onClick={() => onSection(s)}
             >
               {t(`settings.section.${s}`)}
             </button>

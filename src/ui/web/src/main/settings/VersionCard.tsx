@@ -1,11 +1,13 @@
 import { useEffect, useState } from 'react';
-import { appVersion, updaterCheck, type LauncherUpdate } from '../../shared/api/framework';
+import { appVersion, updaterCheck } from '../../shared/api/framework';
+import { launcherUpdateStore } from '../../shared/api/launcherUpdateStore';
 import { BrandMark, Button } from '../../shared/controls';
 import { useI18n } from '../../shared/i18n/useI18n';
 
 type Outcome = { kind: 'found'; version: string } | { kind: 'upToDate' } | { kind: 'failed' } | null;
 
-export function VersionCard({ onUpdateFound }: { onUpdateFound?: (update: LauncherUpdate) => void }) {
+/** The launcher's version and its update check; a found update goes to the launcher-update offer. */
+export function VersionCard() {
   const { t } = useI18n();
   const [version, setVersion] = useState<string | null>(null);
   const [checking, setChecking] = useState(false);
@@ -26,7 +28,7 @@ export function VersionCard({ onUpdateFound }: { onUpdateFound?: (update: Launch
     try {
       const update = await updaterCheck();
       if (update) {
-        onUpdateFound?.(update);
+        launcherUpdateStore.set(update);
         setOutcome({ kind: 'found', version: update.version });
       } else setOutcome({ kind: 'upToDate' });
     } catch {

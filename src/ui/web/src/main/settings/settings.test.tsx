@@ -1,15 +1,23 @@
+import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { FakeBridge } from '../../test/fakeBridge';
 import { resetLanguagesForTest, languageState } from '../../shared/i18n/languageState';
 import { uiPrefs } from '../../shared/prefs/uiPrefs';
-import { SettingsPage } from './SettingsPage';
-import { settingsSection } from './sectionStore';
+import { launcherUpdateStore } from '../../shared/api';
+import { SettingsPage as Page } from './SettingsPage';
+import type { SettingsSection } from './sectionStore';
+
+// The page as the shell holds it: the section lives beside it.
+function SettingsPage() {
+  const [section, setSection] = useState<SettingsSection>('general');
+  return <Page section={section} onSection={setSection} />;
+}
 
 afterEach(() => {
   resetLanguagesForTest();
-  settingsSection.set('general');
+  launcherUpdateStore.set(null);
   uiPrefs.update({ sidebar: 'auto', motion: 'full', scale: 0.85 });
 });
 
@@ -31,6 +39,21 @@ describe('settings page', () => {
     await userEvent.click(open);
     expect((await screen.findByRole('status')).textContent).toBe('Opened the session log folder.');
     expect(bridge.calls.map((c) => c.cmd)).toContain('native_open_log_folder');
+  });
+
+  it('cleans a failure without a code before showing it', async () => {
+    new FakeBridge()
+      .on('native_get_log_paths', () => ({ sessionsRoot: '/logs' }))
+      .on('native_open_log_folder', () => {
+        throw new Error('error: connection refused (os error 111)');
+      })
+      .onAny(() => null)
+      .install();
+    render(<SettingsPage />);
+    const open = screen.getByRole('button', { name: 'Open folder' });
+    await waitFor(() => expect(open).toHaveProperty('disabled', false));
+    await userEvent.click(open);
+    expect((await screen.findByRole('alert')).textContent).toBe('a connection issue');
   });
 
   it('shows a failure to read the paths as its message', async () => {
@@ -59,21 +82,21 @@ describe('settings page', () => {
     expect(localStorage.getItem('quillmor.language.v2')).toBe('de');
   });
 
-  it('remembers the section last chosen and reports the version check', async () => {
+  it('shows the chosen section and hands a found update to the launcher-update offer', async () => {
     new FakeBridge()
       .on('plugin:app|version', () => '0.0.68')
       .on('plugin:updater|check', () => ({ version: '0.0.69', currentVersion: '0.0.68' }))
       .onAny(() => null)
       .install();
-    const { unmount } = render(<SettingsPage />);
+    render(<SettingsPage />);
     await userEvent.click(screen.getByRole('button', { name: 'Notifications' }));
     expect(screen.getByText(/Notification preferences are coming soon/)).toBeTruthy();
-    unmount();
-    render(<SettingsPage />);
     expect(screen.getByRole('button', { name: 'Notifications' }).getAttribute('aria-current')).toBe('page');
     expect(await screen.findByText('Version 0.0.68')).toBeTruthy();
+    expect(launcherUpdateStore.get()).toBeNull();
     await userEvent.click(screen.getByRole('button', { name: 'Check for updates' }));
     expect((await screen.findByRole('status')).textContent).toBe('Version 0.0.69 is available.');
+    expect(launcherUpdateStore.get()).toEqual({ version: '0.0.69', currentVersion: '0.0.68' });
   });
 
   it('copies the path to the clipboard', async () => {

@@ -6,12 +6,13 @@ import { useI18n } from '../../shared/i18n/useI18n';
 import { useCompactSidebar } from '../../shared/prefs/useCompactSidebar';
 import { isHosted } from '../../shared/bridge/bridge';
 import { prefersReducedMotion } from '../../shared/theme/pointerEffects';
+import { DisplayNamePrompt } from '../account/DisplayNamePrompt';
 import { useAuth } from '../auth/AuthProvider';
 import { ErrorBoundary } from '../boundary/ErrorBoundary';
 import { NoticeTagList } from '../notices/NoticeBanners';
 import { NoticeBell, NoticeDock } from '../notices/NoticeBell';
 import { useNotices } from '../notices/useNotices';
-import { settingsSection } from '../settings/sectionStore';
+import type { SettingsSection } from '../settings/sectionStore';
 import { badgeText, featureOn, firstPage, resolveTarget, TITLE_KEYS, visibleEntries, type PageId } from './navigation';
 import { NavIcon } from './NavIcons';
 import { PageContent, type NavigateFn } from './PageHost';
@@ -58,6 +59,7 @@ export function AppShell() {
   const compact = useCompactSidebar();
   const { tags } = useNotices();
   const [page, setPage] = useState<PageId>(() => firstPage(firstRunFlag.get()));
+  const [section, setSection] = useState<SettingsSection>('general');
   // A first run opens the library once; the flag is spent by the shell that used it.
   useEffect(() => {
     if (firstRunFlag.get()) firstRunFlag.set(false);
@@ -70,7 +72,7 @@ export function AppShell() {
 
   const onNavigate: NavigateFn = useCallback((target, section) => {
     const next = resolveTarget(target, section);
-    if (next.section) settingsSection.set(next.section);
+    if (next.section) setSection(next.section);
     if (next.page === pageRef.current) return;
     const apply = () => {
       pageRef.current = next.page;
@@ -111,6 +113,7 @@ export function AppShell() {
   return (
     <WalletOpenerContext.Provider value={openWallet}>
       <TopBarSlotContext.Provider value={slot}>
+        <DisplayNamePrompt />
         <div className="shell" data-compact={compact ? 'true' : 'false'}>
           <aside className="sidebar">
             <div className="sidebar-brand" data-qlm-drag-region="true">
@@ -149,7 +152,7 @@ export function AppShell() {
               <NoticeDock />
               <div key={page} className={usesTransition ? 'page-host' : 'page-host page-enter'}>
                 <ErrorBoundary scope={page}>
-                  <PageContent page={page} onNavigate={onNavigate} />
+                  <PageContent page={page} onNavigate={onNavigate} section={section} onSection={setSection} />
                 </ErrorBoundary>
               </div>
             </main>

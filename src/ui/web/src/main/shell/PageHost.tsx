@@ -1,4 +1,7 @@
 import { useI18n } from '../../shared/i18n/useI18n';
+import { AccountPage } from '../account/AccountPage';
+import { AccountSettingsSection, PrivacySettingsSection } from '../account/AccountSettings';
+import { GameSettingsButton } from '../games/GameSettingsButton';
 import { SettingsPage } from '../settings/SettingsPage';
 import type { SettingsSection } from '../settings/sectionStore';
 import type { PageId } from './navigation';
@@ -12,7 +15,6 @@ const PLACEHOLDER_TITLES: Partial<Record<PageId, string>> = {
   friends: 'shell.nav.friends',
   achievements: 'shell.nav.achievements',
   wallet: 'shell.nav.wallet',
-  account: 'shell.nav.account',
 };
 
 // Stands where a page of a later subsystem mounts, until that page exists.
@@ -23,13 +25,30 @@ function PagePlaceholder({ id }: { id: PageId }) {
       <section className="kframe settings-panel">
         <h2 className="section-title">{t(PLACEHOLDER_TITLES[id] ?? 'shell.nav.library')}</h2>
         <p className="section-desc">{t('shell.page.soon')}</p>
+        {/* Until the library page stands, its game's settings open from here. */}
+        {id === 'library' && (
+          <div className="settings-actions">
+            <GameSettingsButton />
+          </div>
+        )}
       </section>
     </div>
   );
 }
 
+export interface PageProps {
+  page: PageId;
+  onNavigate: NavigateFn;
+  section: SettingsSection;
+  onSection: (section: SettingsSection) => void;
+}
+
 /** The page of the current id; each page change mounts it afresh. */
-export function PageContent({ page }: { page: PageId; onNavigate: NavigateFn }) {
-  if (page === 'settings') return <SettingsPage />;
+export function PageContent({ page, onNavigate, section, onSection }: PageProps) {
+  if (page === 'account') return <AccountPage onNavigate={onNavigate} />;
+  if (page === 'settings') {
+    const bodies = { account: <AccountSettingsSection onNavigate={onNavigate} />, privacy: <PrivacySettingsSection /> };
+    return <SettingsPage section={section} onSection={onSection} bodies={bodies} />;
+  }
   return <PagePlaceholder id={page} />;
 }

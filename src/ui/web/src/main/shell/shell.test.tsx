@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeBridge } from '../../test/fakeBridge';
 import { firstRunFlag } from '../../shared/api';
 import { AuthProvider } from '../auth/AuthProvider';
-import { settingsSection } from '../settings/sectionStore';
+import { GameStatesProvider } from '../providers/GameStatesProvider';
 import { AppShell } from './AppShell';
 import { badgeText, firstPage, resolveTarget } from './navigation';
 
@@ -22,7 +22,6 @@ vi.mock('./PageHost', async (original) => {
 let bridge: FakeBridge;
 beforeEach(() => {
   failingPages.clear();
-  settingsSection.set('general');
   bridge = new FakeBridge()
     .on('qlmid_restore', () => ({ account: { accountId: 'a', displayName: 'wren' }, restrictions: [] }))
     .onAny(() => null)
@@ -33,7 +32,9 @@ afterEach(() => vi.restoreAllMocks());
 async function mountShell() {
   const view = render(
     <AuthProvider>
-      <AppShell />
+      <GameStatesProvider>
+        <AppShell />
+      </GameStatesProvider>
     </AuthProvider>,
   );
   await act(async () => undefined);
@@ -74,11 +75,22 @@ describe('the shell', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
     const host = document.querySelector('.page-host');
     fireEvent.click(screen.getByRole('button', { name: 'to about' }));
-    expect(settingsSection.get()).toBe('about');
+    expect(screen.getByRole('button', { name: 'About' }).getAttribute('aria-current')).toBe('page');
     expect(document.querySelector('.page-host')).toBe(host);
     fireEvent.click(nav().getByRole('button', { name: 'Library' }));
     fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
     expect(screen.getByRole('button', { name: 'About' }).getAttribute('aria-current')).toBe('page');
+  });
+
+  it('a new shell (another sign-in) opens settings on General again', async () => {
+    const first = await mountShell();
+    fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Notifications' }));
+    expect(screen.getByRole('button', { name: 'Notifications' }).getAttribute('aria-current')).toBe('page');
+    first.unmount();
+    await mountShell();
+    fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
+    expect(screen.getByRole('button', { name: 'General' }).getAttribute('aria-current')).toBe('page');
   });
 
   it('a page that fails shows the card in the page area, reports its id, and another page clears it', async () => {

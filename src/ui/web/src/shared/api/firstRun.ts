@@ -8,18 +8,16 @@ type Listener = () => void;
 class Flag {
   private value = false;
   private readonly listeners = new Set<Listener>();
-  get(): boolean {
-    return this.value;
-  }
+  get = (): boolean => this.value;
   set(v: boolean): void {
     if (v === this.value) return;
     this.value = v;
     for (const l of [...this.listeners]) l();
   }
-  subscribe(l: Listener): () => void {
+  subscribe = (l: Listener): (() => void) => {
     this.listeners.add(l);
     return () => this.listeners.delete(l);
-  }
+  };
 }
 
 export const firstRunFlag = new Flag();

@@ -1,12 +1,12 @@
 import { GRAVEWIND } from '../catalog';
-import { cmd, send, withDefault } from './declare';
+import { cmd, flag, optional, send, withDefault } from './declare';
 
 export const standaloneRows = {
-  getInstallStatus: cmd('get_install_status', 'serverId'),
+  getInstallStatus: cmd('get_install_status', optional('serverId')),
   graphicsSettings: cmd('gravewind_graphics_settings'),
   saveGraphicsSettings: cmd('save_gravewind_graphics_settings', 'change'),
   restoreGraphicsSettings: cmd('restore_gravewind_graphics_settings'),
-  pickInstallPath: cmd('pick_install_path', 'serverId', 'ownFolder'),
+  pickInstallPath: cmd('pick_install_path', optional('serverId'), flag('ownFolder')),
   installOverview: cmd('game_install_overview'),
   installChooseFolder: cmd('game_install_choose_folder'),
   installStart: cmd('game_install_start'),
@@ -15,10 +15,13 @@ export const standaloneRows = {
   installPause: cmd('game_install_pause'),
   listServers: cmd('list_servers'),
   acknowledgeLocalServer: cmd('acknowledge_local_server', 'serverId', 'remember'),
+  selectServer: cmd('select_server', 'serverId'),
+  realmLookup: cmd('realm_lookup', 'serverId'),
+  setRealmHostKey: cmd('set_realm_host_key', 'serverId'),
   checkRuntimeUpdate: cmd('check_runtime_update', withDefault('channel', 'stable')),
   verifyGame: cmd('game_update_verify', 'gameId'),
-  getPolicy: cmd('native_get_policy', 'serverId'),
-  getServerStatus: cmd('native_get_server_status', 'serverId'),
+  getPolicy: cmd('native_get_policy', optional('serverId')),
+  getServerStatus: cmd('native_get_server_status', optional('serverId')),
   officialPlay: cmd('native_official_play'),
   launcherNotices: cmd('native_launcher_notices'),
   getLogPaths: cmd('native_get_log_paths'),
@@ -41,11 +44,13 @@ const r = standaloneRows;
 const ignore = () => undefined;
 const orNull = (v: unknown) => (v === undefined ? null : v);
 
-export const getInstallStatus = (serverId: string) => send(r.getInstallStatus, serverId);
+/** Without a server id: the selected server. */
+export const getInstallStatus = (serverId?: string | null) => send(r.getInstallStatus, serverId);
 export const graphicsSettings = () => send(r.graphicsSettings);
 export const saveGraphicsSettings = (change: unknown) => send(r.saveGraphicsSettings, change);
 export const restoreGraphicsSettings = () => send(r.restoreGraphicsSettings);
-export const pickInstallPath = (serverId: string, ownFolder: boolean) => send(r.pickInstallPath, serverId, ownFolder);
+export const pickInstallPath = (serverId?: string | null, ownFolder?: boolean) =>
+  send(r.pickInstallPath, serverId, ownFolder);
 export const installOverview = () => send(r.installOverview);
 export const installChooseFolder = () => send(r.installChooseFolder);
 export const installStart = () => send(r.installStart);
@@ -55,11 +60,17 @@ export const installPause = () => send(r.installPause);
 export const listServers = () => send(r.listServers);
 export const acknowledgeLocalServer = (serverId: string, remember: boolean) =>
   send(r.acknowledgeLocalServer, serverId, remember);
+/** The whole list view comes back after a change. */
+export const selectServer = (serverId: string) => send(r.selectServer, serverId);
+export const realmLookup = (serverId: string) => send(r.realmLookup, serverId);
+/** The list view, or null when the player declined the host. */
+export const setRealmHostKey = (serverId: string) => send(r.setRealmHostKey, serverId);
 export const checkRuntimeUpdate = (channel?: string) => send(r.checkRuntimeUpdate, channel);
 /** Verification always concerns the launcher's own game. */
 export const verifyGame = () => send(r.verifyGame, GRAVEWIND);
-export const getPolicy = (serverId: string) => send(r.getPolicy, serverId);
-export const getServerStatus = (serverId: string) => send(r.getServerStatus, serverId);
+/** Without a server id the core asks about the effective selection. */
+export const getPolicy = (serverId?: string | null) => send(r.getPolicy, serverId);
+export const getServerStatus = (serverId?: string | null) => send(r.getServerStatus, serverId);
 export const officialPlay = () => send(r.officialPlay);
 export const launcherNotices = () => send(r.launcherNotices);
 export const getLogPaths = () => send<{ sessionsRoot: string; latestSessionDir?: string | null }>(r.getLogPaths);

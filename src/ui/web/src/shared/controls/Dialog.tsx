@@ -11,9 +11,11 @@ export interface DialogProps {
   onClose: () => void;
   children?: ReactNode;
   footer?: ReactNode;
+  /** An extra class of the dialog box (a wider dialog, say). */
+  className?: string;
 }
 
-export function Dialog({ title, tone = 'default', onClose, children, footer }: DialogProps) {
+export function Dialog({ title, tone = 'default', onClose, children, footer, className }: DialogProps) {
   const titleId = useId();
   const ref = useRef<HTMLDivElement>(null);
   const onCloseRef = useRef(onClose);
@@ -69,7 +71,7 @@ export function Dialog({ title, tone = 'default', onClose, children, footer }: D
     <div className="modal-scrim">
       <div
         ref={ref}
-        className="glass glass-strong modal"
+        className={className ? `glass glass-strong modal ${className}` : 'glass glass-strong modal'}
         data-tone={tone}
         role="dialog"
         aria-modal="true"

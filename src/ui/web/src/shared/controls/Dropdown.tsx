@@ -64,7 +64,7 @@ export function Dropdown({
   const { t } = useI18n();
   const generated = useId();
   const fieldId = id ?? `dd${generated.replace(/[^a-zA-Z0-9_-]/g, '')}`;
-  const listId = `${fieldId}-list`;
+  const listId = `${fieldId}-listbox`;
   const fieldRef = useRef<HTMLDivElement>(null);
   const menuRef = useRef<HTMLUListElement>(null);
   const typed = useRef<TypeAheadState>({ buffer: '', at: -Infinity });
@@ -217,7 +217,7 @@ export function Dropdown({
         ref={fieldRef}
         id={fieldId}
         role="combobox"
-        className={className ? `dropdown ${className}` : 'dropdown'}
+        className={['dropdown', open && 'is-open', disabled && 'is-disabled', className].filter(Boolean).join(' ')}
         tabIndex={disabled ? -1 : 0}
         aria-haspopup="listbox"
         aria-expanded={open}
@@ -235,7 +235,7 @@ export function Dropdown({
           {selected?.detail && <span className="dropdown-option-detail">{selected.detail}</span>}
         </span>
         {selected?.tag && (
-          <span className="dropdown-tag" data-tone={selected.tag.tone}>
+          <span className={`dropdown-tag tone-${selected.tag.tone}`} data-tone={selected.tag.tone}>
             {selected.tag.text}
           </span>
         )}
@@ -249,6 +249,7 @@ export function Dropdown({
             role="listbox"
             className="dropdown-menu"
             aria-labelledby={labelledBy}
+            aria-label={labelledBy ? undefined : label}
             data-placement={place?.placement ?? 'down'}
             data-placed={place ? 'true' : 'false'}
             style={menuStyle}
@@ -262,7 +263,13 @@ export function Dropdown({
                   key={`${entry.isAction ? 'a' : 'o'}-${entry.value}`}
                   id={`${fieldId}-option-${i}`}
                   role="option"
-                  className={entry.isAction ? 'dropdown-option dropdown-action' : 'dropdown-option'}
+                  className={[
+                    'dropdown-option',
+                    entry.isAction && 'dropdown-action is-action',
+                    isSelected && 'is-selected',
+                  ]
+                    .filter(Boolean)
+                    .join(' ')}
                   aria-selected={isSelected}
                   data-active={i === active}
                   data-value={entry.value}
@@ -275,7 +282,7 @@ export function Dropdown({
                     {detail && <span className="dropdown-option-detail">{detail}</span>}
                   </span>
                   {entry.option?.tag && (
-                    <span className="dropdown-tag" data-tone={entry.option.tag.tone}>
+                    <span className={`dropdown-tag tone-${entry.option.tag.tone}`} data-tone={entry.option.tag.tone}>
                       {entry.option.tag.text}
                     </span>
                   )}

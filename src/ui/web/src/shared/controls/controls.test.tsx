@@ -221,12 +221,30 @@ describe('Dropdown', () => {
     expect(onClose).toHaveBeenCalledOnce();
   });
 
+  it('names its list and marks its state with classes', async () => {
+    render(<Picker initial="gone" />);
+    const field = screen.getByRole('combobox', { name: 'Fruit' });
+    expect(field.textContent).toContain('Choose');
+    await userEvent.click(field);
+    const list = screen.getByRole('listbox', { name: 'Fruit' });
+    expect(list.id).toBe(`${field.id}-listbox`);
+    expect(field.getAttribute('aria-controls')).toBe(list.id);
+    expect(field.classList.contains('is-open')).toBe(true);
+    // A value no option has: the first entry is active.
+    expect(field.getAttribute('aria-activedescendant')).toBe(`${field.id}-option-0`);
+    expect(screen.getByRole('option', { name: 'Pick more…' }).classList.contains('is-action')).toBe(true);
+    await userEvent.click(screen.getByRole('option', { name: 'Pear' }));
+    await userEvent.click(field);
+    expect(screen.getByRole('option', { name: 'Pear' }).classList.contains('is-selected')).toBe(true);
+  });
+
   it('never opens while disabled', () => {
     render(<Dropdown label="X" value={null} options={fruits} disabled onChange={() => {}} />);
     const field = screen.getByRole('combobox');
     fireEvent.click(field);
     fireEvent.keyDown(field, { key: 'Enter' });
     expect(field.getAttribute('aria-expanded')).toBe('false');
+    expect(field.classList.contains('is-disabled')).toBe(true);
     expect(field.textContent).toContain('Choose');
   });
 });

@@ -53,6 +53,9 @@ describe('core_error_message', () => {
     ['a bare service code', 'AUTH_PASSWORD_WEAK', 'Use a password of 8 to 128 characters.'],
     ['a plural from a text count', 'CORE_GAME_FILES_UNTRUSTED {"count":"1"}', expect.stringContaining('1 game file is not the official one') as unknown as string],
     ['not a text at all', { code: 'X' }, generic],
+    ['a server name in quotes', 'CORE_SERVERS_NAME_DUPLICATE {"name":"LAN"}', 'A server called "LAN" is already in your list. Choose another name.'],
+    ['the realm label', 'CORE_SERVERS_FOLDER_SHARED', expect.stringContaining('Only a QUILLMOR realm may share the official install') as unknown as string],
+    ['the executable name', 'CORE_INSTALL_SAVED_FILE_NOT_EXE {"exe":"Gravewind-Win64-Shipping.exe"}', 'The saved game file for this server is not Gravewind-Win64-Shipping.exe. Choose its folder again.'],
   ];
   it.each(rows)('%s', (_label, value, text) => {
     expect(core_error_message(value)).toEqual(text);
@@ -114,6 +117,13 @@ describe('cleaning free-form messages', () => {
     ['error sending request for url (https://x.test/a): connect ETIMEDOUT', '(the update server a connection timeout'],
     ['CORE_APP_EXIT_TASK', "Couldn't close the launcher. Try again."],
     ['  -  ', generic],
+    ['Error: CreateProcess error 2', 'an error'],
+    ['(os error 5)', generic],
+    ['   \t ', generic],
+    ['tls handshake failed: retry failed later', 'a secure connection issue later'],
+    ['wrote D:\\ and E:\\x\tdone', 'wrote a game file and a game file\tdone'],
+    ['path xC:\\inside a word', 'path xC:\\inside a word'],
+    ['CORE_GAME_VIDEO_RUNNING', 'Close Gravewind before changing its video settings.'],
   ];
   it.each(rows)('%s', (message, text) => {
     expect(clean_error_message(message)).toBe(text);

@@ -116,23 +116,25 @@ export function failure_text(value: unknown): string {
 
 const CLEANING: ReadonlyArray<[RegExp, string | null]> = [
   [/https?:\/\/\S+/gi, 'sanitize.updateServer'],
-  [/[A-Z]:\\[^ ,]+/g, 'sanitize.gameFile'],
+  // A drive path at a word start, up to white space or a comma; upper-case drive letters only.
+  [/\b[A-Z]:\\[^\s,]*/g, 'sanitize.gameFile'],
   [/\(os error \d+\)/gi, null],
   [/error sending request for url/gi, null],
   [/CreateProcess error \d+/gi, 'sanitize.error'],
   [/\bdns error\b/gi, 'sanitize.networkError'],
   [/\b(?:connection refused|connection reset|no route to host)\b/gi, 'sanitize.connectionIssue'],
   [/\bconnect ETIMEDOUT\b/gi, 'sanitize.connectionTimeout'],
-  [/tls handshake.*?failed\b/gi, 'sanitize.secureConnection'],
+  // The longest stretch from the handshake wording to a final "failed".
+  [/\btls handshake\b.*\bfailed\b/gi, 'sanitize.secureConnection'],
   [/^\s*(?:error|warning|info)\s*[:-]\s*/i, null],
 ];
 
 /** A free-form failure message with addresses, paths and system noise replaced by plain words. */
 export function clean_error_message(message: string): string {
-  if (!message) return generic();
+  if (!message || message.trim() === '') return generic();
   if (parse_core_error(message)) return core_error_message(message);
   const locale = currentLocale();
-  let text = message;
+  let text = message.trim();
   for (const [pattern, key] of CLEANING) {
     const replacement = key ? translateIn(locale, 'launcher', key) : '';
     text = text.replace(pattern, () => replacement);

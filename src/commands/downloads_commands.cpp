@@ -1,0 +1,78 @@
+#include "commands/downloads_commands.hpp"
+
+#include <functional>
+
+#include "app/record_codec.hpp"
+#include "downloads/download_manager.hpp"
+#include "framework/app.hpp"
+
+namespace qlm::commands {
+namespace {
+
+using downloads::DownloadManager;
+using downloads::ItemResult;
+using fw::CommandResult;
+using fw::Json;
+
+constexpr std::string_view kTaskFailed = "CORE_GAME_UPDATE_FAILED";
+
+bool auto_update_setting() {
+  const auto* read = downloads_hooks().auto_update.get();
+  return read == nullptr || (*read)();
+}
+
+using Operation = std::function<ItemResult(DownloadManager&, const fw::Call&)>;
+
+CommandResult run(fw::Call& call, const Operation& operation) {
+  // Only the main window steers downloads; to any other the items do not exist.
+  if (call.window_label() != "main") return std::unexpected(Json(downloads::kUnknownItem));
+  const bool auto_update = auto_update_setting();
+  auto manager = call.state<DownloadManager>("downloads");
+  return call.blocking([&call, manager, auto_update, &operation]() -> CommandResult {
+    if (auto done = operation(*manager, call); !done) return std::unexpected(Json(done.error()));
+    auto view = app::to_json_value(manager->build_downloads_view(auto_update));
+    if (!view) return std::unexpected(Json(kTaskFailed));
+    return Json(std::move(*view));
+  });
+}
+
+fw::CommandDecl command(std::string_view name, std::vector<fw::Param> args, Operation operation) {
+  std::vector<fw::Param> params{fw::state<DownloadManager>("downloads")};
+  for (auto& a : args) params.push_back(a);
+  return {name, fw::CommandKind::async, std::move(params),
+          [operation = std::move(operation)](fw::Call& call) { return run(call, operation); }, Json(kTaskFailed)};
+}
+
+// An item operation on the `itemId` argument.
+template <ItemResult (DownloadManager::*Op)(std::string_view)>
+fw::CommandDecl item_command(std::string_view name) {
+  return command(name, {fw::text("itemId")},
+                 [](DownloadManager& m, const fw::Call& call) { return (m.*Op)(call.text("itemId")); });
+}
+
+}  // namespace
+
+DownloadsHooks& downloads_hooks() {
+  static DownloadsHooks hooks;
+  return hooks;
+}
+
+std::vector<fw::CommandDecl> downloads_commands() {
+  std::vector<fw::CommandDecl> t;
+  t.push_back(command("downloads_view", {}, [](DownloadManager&, const fw::Call&) { return ItemResult{}; }));
+  t.push_back(item_command<&DownloadManager::pause_download_item>("downloads_pause"));
+  t.push_back(item_command<&DownloadManager::resume_download_item>("downloads_resume"));
+  t.push_back(item_command<&DownloadManager::cancel_download_item>("downloads_cancel"));
+  t.push_back(item_command<&DownloadManager::remove_download_item>("downloads_remove"));
+  t.push_back(command("downloads_move", {fw::text("itemId"), fw::u32("index")}, [](DownloadManager& m, const fw::Call& call) {
+    return m.move_download_item(call.text("itemId"), call.u32("index"));
+  }));
+  t.push_back(item_command<&DownloadManager::start_download_now>("downloads_start_now"));
+  t.push_back(command("downloads_clear_completed", {}, [](DownloadManager& m, const fw::Call&) {
+    m.history().clear();
+    return ItemResult{};
+  }));
+  return t;
+}
+
+}  // namespace qlm::commands

@@ -1,0 +1,60 @@
+// The game-server probes: the selected server's status, official play and the player's policy.
+#include "app/app_data_dir.hpp"
+#include "commands/server_commands.hpp"
+#include "servers/game_server_probes.hpp"
+
+namespace qlm::commands {
+namespace {
+
+using fw::Call;
+using fw::CommandResult;
+using fw::Json;
+
+CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
+
+fw::CommandDecl probe(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
+  return {name, fw::CommandKind::async, std::move(params), std::move(body),
+          Json(app::format_coded_error("CORE_AUTH_TASK_STOPPED"))};
+}
+
+std::expected<std::optional<servers::LocalServerBackend>, app::CodedError> resolve(
+    const ServerCommandParts& p, const std::optional<std::string>& id) {
+  auto folder = app::app_data_dir();
+  if (!folder) return std::unexpected(folder.error());
+  return servers::resolve_auth_server(*folder, *p.consent, id);
+}
+
+}  // namespace
+
+std::vector<fw::CommandDecl> game_server_commands(ServerCommandParts parts) {
+  auto p = std::make_shared<const ServerCommandParts>(std::move(parts));
+  std::vector<fw::CommandDecl> t;
+  t.push_back(probe("native_get_server_status", {fw::opt_text("serverId")}, [p](Call& call) -> CommandResult {
+    return call.blocking([p, id = call.opt_text("serverId")]() -> CommandResult {
+      auto target = resolve(*p, id);
+      if (!target) return fail(target.error());
+      auto status = servers::fetch_server_status(*target);
+      if (!status) return fail(status.error());
+      return record_reply(*status);
+    });
+  }));
+  t.push_back(probe("native_official_play", {}, [](Call& call) -> CommandResult {
+    return call.blocking([]() -> CommandResult {
+      // The official service has no target here, so this never leaves the launcher.
+      auto status = servers::fetch_server_status(std::nullopt);
+      if (!status) return fail(status.error());
+      return record_reply(status->official_play.value_or(servers::NativeOfficialPlay{}));
+    });
+  }));
+  t.push_back(probe("native_get_policy", {fw::opt_text("serverId")}, [p](Call& call) -> CommandResult {
+    return call.blocking([p, id = call.opt_text("serverId")]() -> CommandResult {
+      auto target = resolve(*p, id);
+      if (!target) return fail(target.error());
+      // Playing with the network account through the launcher is not open yet.
+      return fail(app::CodedError{app::format_coded_error("GRAVEWIND_LAUNCH_UNAVAILABLE")});
+    });
+  }));
+  return t;
+}
+
+}  // namespace qlm::commands

@@ -1,0 +1,166 @@
+#include "downloads/download_history.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "app/json_record_file.hpp"
+
+namespace qlm::downloads {
+namespace {
+
+constexpr std::string_view kFileName = "history.json";
+
+bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool segment_valid(std::string_view segment) {
+  if (segment.empty() || segment == "." || segment == ".." || segment.front() == ' ' || segment.back() == ' ') {
+    return false;
+  }
+  return std::ranges::all_of(segment, [](char c) {
+    return is_letter_or_digit(c) || c == ' ' || c == '+' || c == '-' || c == '.' || c == '_';
+  });
+}
+
+HistoryFile empty_file() { return HistoryFile{}; }
+
+HistoryFile read_file(const std::filesystem::path& folder) {
+  struct stat info {};
+  const auto path = folder / std::string(kFileName);
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) > kHistoryReadLimit) {
+    return empty_file();
+  }
+  auto read = app::read_json_file<HistoryFile>(app::JsonFileStore(folder), kFileName);
+  if (!read || !*read || ((*read)->version != 1 && (*read)->version != 2)) return empty_file();
+  HistoryFile file = std::move(**read);
+  std::vector<Completed> kept;
+  for (auto& entry : file.entries) {
+    if (kept.size() == kHistoryEntries) break;
+    if (download_history_entry_valid(entry)) kept.push_back(std::move(entry));
+  }
+  file.entries = std::move(kept);
+  std::uint64_t next = std::max<std::uint64_t>(file.next, 1);
+  for (const auto& entry : file.entries) {
+    next = std::max(next, entry.id == UINT64_MAX ? UINT64_MAX : entry.id + 1);
+  }
+  file.next = next;
+  file.version = 2;
+  return file;
+}
+
+std::size_t compact_size(const HistoryFile& file) {
+  auto text = app::encode_json(file);
+  return text ? text->size() : 0;
+}
+
+}  // namespace
+
+bool history_game_id_valid(std::string_view game_id) {
+  return !game_id.empty() && game_id.size() <= 32 && std::ranges::all_of(game_id, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+bool history_version_valid(std::string_view version) {
+  return !version.empty() && version.size() <= 64 && std::ranges::all_of(version, [](char c) {
+    return is_letter_or_digit(c) || c == '+' || c == '-' || c == '.' || c == '_';
+  });
+}
+
+bool history_channel_valid(std::string_view channel) {
+  return channel == "dev" || channel == "beta" || channel == "stable";
+}
+
+bool history_file_path_valid(std::string_view path) {
+  if (path.empty() || path.size() > 200) return false;
+  std::size_t start = 0;
+  for (;;) {
+    const auto slash = path.find('/', start);
+    if (!segment_valid(path.substr(start, slash == std::string_view::npos ? path.npos : slash - start))) return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+bool download_history_entry_valid(const Completed& entry) {
+  return history_game_id_valid(entry.game_id) && (!entry.version || history_version_valid(*entry.version)) &&
+         (!entry.channel || history_channel_valid(*entry.channel)) && entry.files.size() <= kHistoryPaths &&
+         std::ranges::all_of(entry.files, [](const std::string& p) { return history_file_path_valid(p); }) &&
+         entry.files_changed >= entry.files.size();
+}
+
+DownloadHistory DownloadHistory::load(std::optional<std::filesystem::path> folder) {
+  HistoryFile file = folder ? read_file(*folder) : empty_file();
+  return DownloadHistory(std::move(folder), std::move(file));
+}
+
+void DownloadHistory::write_locked() const {
+  // A failed write leaves the memory as it is; the next change tries again.
+  if (folder_) (void)app::write_json_file(app::JsonFileStore(*folder_), kFileName, file_);
+}
+
+void DownloadHistory::push(std::string_view game_id, OperationKind kind, std::uint64_t bytes,
+                           std::int64_t completed_at, std::optional<std::string> version, HistoryExtras extras) {
+  if (!history_game_id_valid(game_id)) return;
+  Completed entry;
+  entry.game_id = std::string(game_id);
+  entry.kind = EntryKind{kind};
+  entry.bytes = bytes;
+  entry.completed_at = completed_at;
+  entry.files_changed = static_cast<std::uint32_t>(std::min<std::size_t>(extras.files.size(), UINT32_MAX));
+  for (auto& path : extras.files) {
+    if (entry.files.size() == kHistoryPaths) break;
+    if (history_file_path_valid(path)) entry.files.push_back(std::move(path));
+  }
+  if (version && history_version_valid(*version)) entry.version = std::move(version);
+  if (extras.channel && history_channel_valid(*extras.channel)) entry.channel = std::move(extras.channel);
+  entry.sequence = extras.sequence;
+
+  std::lock_guard lock(mutex_);
+  entry.id = file_.next;
+  if (file_.next != UINT64_MAX) ++file_.next;
+  file_.entries.insert(file_.entries.begin(), std::move(entry));
+  if (file_.entries.size() > kHistoryEntries) file_.entries.resize(kHistoryEntries);
+  // Oldest path lists go first, one at a time, until the file fits again.
+  while (compact_size(file_) > kHistoryWrittenLimit) {
+    auto oldest = std::find_if(file_.entries.rbegin(), file_.entries.rend(), [](const Completed& e) { return !e.files.empty(); });
+    if (oldest == file_.entries.rend()) break;
+    oldest->files.clear();
+  }
+  write_locked();
+}
+
+void DownloadHistory::record(std::string_view game_id, OperationKind kind, std::uint64_t bytes,
+                             std::int64_t completed_at, std::optional<std::string> version, HistoryExtras extras) {
+  bool present = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (file_.seeded) return;
+    present = std::ranges::any_of(file_.entries, [&](const Completed& e) {
+      return e.game_id == game_id && e.kind.value == kind && e.version == version;
+    });
+  }
+  if (!present) push(game_id, kind, bytes, completed_at, std::move(version), std::move(extras));
+  std::lock_guard lock(mutex_);
+  file_.seeded = true;
+  write_locked();
+}
+
+void DownloadHistory::clear() {
+  std::lock_guard lock(mutex_);
+  file_.entries.clear();
+  write_locked();
+}
+
+std::vector<Completed> DownloadHistory::entries() const {
+  std::lock_guard lock(mutex_);
+  return file_.entries;
+}
+
+HistoryFile DownloadHistory::file() const {
+  std::lock_guard lock(mutex_);
+  return file_;
+}
+
+}  // namespace qlm::downloads

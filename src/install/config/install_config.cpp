@@ -1,0 +1,101 @@
+#include "install/config/install_config.hpp"
+
+#include <vector>
+
+#include "app/app_data_dir.hpp"
+#include "app/json_file_store.hpp"
+#include "app/json_record_file.hpp"
+#include "app/path_text.hpp"
+#include "install/config/install_hooks.hpp"
+
+namespace qlm::install {
+namespace {
+
+constexpr std::string_view kConfigFailed = "CORE_INSTALL_CONFIG_FAILED";
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool existing_file(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+InstallHooks& install_hooks() {
+  static InstallHooks hooks;
+  return hooks;
+}
+
+std::filesystem::path game_exe_in_root(const std::filesystem::path& root) {
+  return root / "Morrow" / "Binaries" / "Win64" / std::string(kGameExeName);
+}
+
+std::optional<std::string> read_install_config(const std::filesystem::path& data_dir) {
+  auto config = app::read_json_file<InstallConfig>(app::JsonFileStore(data_dir), kInstallConfigFile);
+  if (!config || !*config) return std::nullopt;
+  return (*config)->game_exe_path;
+}
+
+std::optional<std::filesystem::path> official_game_exe_in(const std::filesystem::path& data_dir) {
+  std::optional<std::filesystem::path> from_config;
+  if (auto text = read_install_config(data_dir)) from_config = std::filesystem::path(*text);
+  const auto* checked = install_hooks().checked_starter_folder.get();
+  if (!checked) return from_config;
+  auto folder = (*checked)(data_dir);
+  if (!folder) return from_config;
+  auto exe = game_exe_in_root(*folder);
+  if (existing_file(exe)) return exe;
+  return from_config;
+}
+
+std::optional<std::filesystem::path> official_game_exe() {
+  auto folder = app::app_data_dir();
+  if (!folder) return std::nullopt;
+  return official_game_exe_in(*folder);
+}
+
+std::expected<void, app::CodedError> write_install_config_in(const std::filesystem::path& data_dir,
+                                                             const std::filesystem::path& exe) {
+  const InstallConfig config{app::path_text(exe)};
+  auto written = app::write_json_file(app::JsonFileStore(data_dir), kInstallConfigFile, config, app::Layout::indented);
+  if (!written) {
+    return std::unexpected(
+        app::CodedError{app::core_error_with_detail(kConfigFailed, {}, std::string(app::store_error_name(written.error())))});
+  }
+  if (const auto* replace = install_hooks().replace_starter_folder_choice.get()) {
+    (*replace)(data_dir / std::string(kStarterChoiceFile), exe);
+  }
+  return {};
+}
+
+std::expected<void, app::CodedError> write_install_config(const std::filesystem::path& exe) {
+  auto folder = app::app_data_dir();
+  if (!folder) return std::unexpected(folder.error());
+  return write_install_config_in(*folder, exe);
+}
+
+std::expected<std::filesystem::path, app::CodedError> game_root_from_exe(const std::filesystem::path& binaries_folder) {
+  std::vector<std::filesystem::path> names;
+  for (const auto& part : binaries_folder.relative_path()) {
+    if (!part.empty()) names.push_back(part);
+  }
+  const std::size_t n = names.size();
+  if (n < 3 || !ascii_iequals(names[n - 3].native(), "morrow") || !ascii_iequals(names[n - 2].native(), "binaries") ||
+      !ascii_iequals(names[n - 1].native(), "win64")) {
+    return std::unexpected(app::CodedError{app::format_coded_error("CORE_GAME_FILES_LAYOUT")});
+  }
+  // Drop the three names (and a trailing separator, which iterates as an empty name).
+  std::filesystem::path root = binaries_folder;
+  if (!root.has_filename()) root = root.parent_path();
+  return root.parent_path().parent_path().parent_path();
+}
+
+}  // namespace qlm::install

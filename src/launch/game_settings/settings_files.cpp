@@ -1,0 +1,273 @@
+#include "launch/game_settings/settings_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/path_text.hpp"
+#include "app/utf8.hpp"
+#include "platform/data_folders.hpp"
+
+namespace qlm::launch {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTempSuffix = ".ashveil-tmp";
+constexpr std::array<std::string_view, 3> kFileNames{"GameUserSettings.ini", "AshveilOptions.ini", "Engine.ini"};
+
+std::string shown(const fs::path& p) { return app::path_text(p); }
+std::string errno_text(int err) { return std::strerror(err); }
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { close(); }
+  int get() const { return fd_; }
+  int close() {
+    int r = 0;
+    if (fd_ >= 0) r = ::close(fd_);
+    fd_ = -1;
+    return r;
+  }
+
+ private:
+  int fd_;
+};
+
+bool plain_component(const fs::path& c) {
+  const auto& s = c.native();
+  return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos;
+}
+
+bool valid_utf8(std::string_view s) { return app::utf8::count(s) != static_cast<std::size_t>(-1); }
+
+std::optional<std::string> decode_utf16le(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  auto unit = [&](std::size_t i) {
+    return static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  };
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    const char16_t u = unit(i);
+    char32_t cp = u;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 4 > bytes.size()) return std::nullopt;  // a high surrogate without its partner
+      const char16_t low = unit(i + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+      cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    } else if (u >= 0xDC00 && u <= 0xDFFF) {
+      return std::nullopt;
+    }
+    app::utf8::append(out, cp);
+  }
+  return out;
+}
+
+std::string encode_utf16le(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2 + 2);
+  auto put = [&](char16_t u) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t len = 0;
+    char32_t cp = app::utf8::decode(text, pos, len);
+    if (cp == app::utf8::kInvalid) cp = 0xFFFD;  // texts here are always valid; never write a partial unit
+    pos += len;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      put(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+bool remove_file(const fs::path& p, int& err) {
+  if (::unlink(p.c_str()) == 0 || errno == ENOENT) return true;
+  err = errno;
+  return false;
+}
+
+}  // namespace
+
+app::CodedError settings_failure(std::string_view detail) {
+  return app::CodedError{app::core_error_with_detail(kSettingsFailed, {}, detail)};
+}
+
+std::optional<GameConfigFile> game_config_paths(ConfigKind kind) {
+  auto root = platform::local_data_dir();
+  if (!root) return std::nullopt;
+  GameConfigFile f;
+  f.root = *root;
+  f.path = *root / "Morrow" / "Saved" / "Config" / "WindowsClient" / std::string(kFileNames[static_cast<std::size_t>(kind)]);
+  return f;
+}
+
+std::optional<std::array<GameConfigFile, 3>> game_config_files() {
+  auto a = game_config_paths(ConfigKind::game_user_settings);
+  auto b = game_config_paths(ConfigKind::ashveil_options);
+  auto c = game_config_paths(ConfigKind::engine);
+  if (!a || !b || !c) return std::nullopt;
+  return std::array<GameConfigFile, 3>{*a, *b, *c};
+}
+
+SettingsResult check_config_path(const fs::path& root, const fs::path& path) {
+  auto r = root.begin();
+  auto p = path.begin();
+  for (; r != root.end(); ++r, ++p) {
+    if (r->empty()) continue;  // a trailing separator of the root
+    if (p == path.end() || *r != *p) return std::unexpected(settings_failure(shown(path) + " is not under its root"));
+  }
+  std::vector<fs::path> below;
+  for (; p != path.end(); ++p) {
+    if (!plain_component(*p)) return std::unexpected(settings_failure(shown(path) + ": not a plain path"));
+    below.push_back(*p);
+  }
+  if (below.empty()) return std::unexpected(settings_failure(shown(path) + ": not a plain path"));
+  fs::path partial = root;
+  for (const auto& c : below) {
+    partial /= c;
+    struct stat st {};
+    if (::lstat(partial.c_str(), &st) != 0) {
+      if (errno == ENOENT) return {};  // nothing below a missing component can exist
+      return std::unexpected(settings_failure(shown(partial) + ": " + errno_text(errno)));
+    }
+    if (S_ISLNK(st.st_mode)) return std::unexpected(settings_failure(shown(partial) + ": is a link"));
+  }
+  return {};
+}
+
+std::optional<SettingsText> decode_text_file(std::string_view bytes) {
+  SettingsText out;
+  auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  if (bytes.size() >= 2 && starts("\xFF\xFE")) {
+    const auto rest = bytes.substr(2);
+    if (rest.size() % 2 != 0) return std::nullopt;
+    auto text = decode_utf16le(rest);
+    if (!text) return std::nullopt;
+    out = {std::move(*text), TextEncoding::utf16le_bom};
+  } else if (bytes.size() >= 2 && starts("\xFE\xFF")) {
+    return std::nullopt;
+  } else if (bytes.size() >= 3 && starts("\xEF\xBB\xBF")) {
+    const auto rest = bytes.substr(3);
+    if (!valid_utf8(rest)) return std::nullopt;
+    out = {std::string(rest), TextEncoding::utf8_bom};
+  } else {
+    if (!valid_utf8(bytes)) return std::nullopt;
+    out = {std::string(bytes), TextEncoding::utf8};
+  }
+  if (out.text.find('\0') != std::string::npos) return std::nullopt;
+  return out;
+}
+
+std::string encode_text(const SettingsText& t) {
+  switch (t.encoding) {
+    case TextEncoding::utf8: return t.text;
+    case TextEncoding::utf8_bom: return "\xEF\xBB\xBF" + t.text;
+    case TextEncoding::utf16le_bom: return "\xFF\xFE" + encode_utf16le(t.text);
+  }
+  return t.text;
+}
+
+std::expected<std::optional<SettingsText>, app::CodedError> read_settings_text(const GameConfigFile& file) {
+  if (auto guard = check_config_path(file.root, file.path); !guard) return std::unexpected(guard.error());
+  const std::string name = shown(file.path);
+  // Never through a link, and never blocking on something that is not a plain file.
+  Fd fd(::open(file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::optional<SettingsText>();
+    if (errno == ELOOP) return std::unexpected(settings_failure(name + ": not a settings file"));
+    return std::unexpected(settings_failure(name + ": " + errno_text(errno)));
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(settings_failure(name + ": " + errno_text(errno)));
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kSettingsFileMaxBytes)
+    return std::unexpected(settings_failure(name + ": not a settings file"));
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return std::unexpected(settings_failure(name + ": " + errno_text(errno)));
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+    if (bytes.size() > kSettingsFileMaxBytes) return std::unexpected(settings_failure(name + ": grew past the limit"));
+  }
+  auto text = decode_text_file(bytes);
+  if (!text) return std::unexpected(settings_failure(name + ": not text the hub can keep exactly"));
+  return std::optional<SettingsText>(std::move(*text));
+}
+
+SettingsResult write_settings_text(const GameConfigFile& file, std::string_view text, TextEncoding encoding) {
+  const std::string name = shown(file.path);
+  const std::string bytes = encode_text(SettingsText{std::string(text), encoding});
+  if (bytes.size() > kSettingsFileMaxBytes) return std::unexpected(settings_failure(name + ": would grow past the limit"));
+  const fs::path folder = file.path.parent_path();
+  if (folder.empty() || !file.path.has_filename())
+    return std::unexpected(settings_failure(name + " has no folder"));
+  if (auto guard = check_config_path(file.root, file.path); !guard) return guard;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return std::unexpected(settings_failure(shown(folder) + ": " + ec.message()));
+  if (auto guard = check_config_path(file.root, file.path); !guard) return guard;
+  if (!valid_utf8(file.path.filename().native())) return std::unexpected(settings_failure(name + " has no file name"));
+
+  const fs::path temp = folder / (file.path.filename().native() + std::string(kTempSuffix));
+  int err = 0;
+  if (!remove_file(temp, err)) return std::unexpected(settings_failure(shown(temp) + ": " + errno_text(err)));
+  // The game's file keeps its permission bits; a new one gets the usual ones.
+  mode_t mode = 0644;
+  struct stat old {};
+  if (::lstat(file.path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (fd.get() < 0) return std::unexpected(settings_failure(shown(temp) + ": " + errno_text(errno)));
+  ::fchmod(fd.get(), mode);  // the umask may have narrowed it
+
+  auto fail = [&](int e) -> SettingsResult {
+    fd.close();
+    int ignored = 0;
+    remove_file(temp, ignored);
+    return std::unexpected(settings_failure(name + ": " + errno_text(e)));
+  };
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0) return fail(errno);
+  if (auto guard = check_config_path(file.root, file.path); !guard) {
+    fd.close();
+    int ignored = 0;
+    remove_file(temp, ignored);
+    return guard;
+  }
+  if (fd.close() != 0) return fail(errno);
+  if (::rename(temp.c_str(), file.path.c_str()) != 0) return fail(errno);
+  return {};
+}
+
+SettingsResult restore_settings_text(const GameConfigFile& file, const std::optional<SettingsText>& previous) {
+  if (previous) return write_settings_text(file, previous->text, previous->encoding);
+  if (auto guard = check_config_path(file.root, file.path); !guard) return guard;
+  int err = 0;
+  if (!remove_file(file.path, err)) return std::unexpected(settings_failure(shown(file.path) + ": " + errno_text(err)));
+  return {};
+}
+
+}  // namespace qlm::launch

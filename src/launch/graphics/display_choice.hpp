@@ -1,0 +1,83 @@
+#pragma once
+// The player's two small choices kept beside the game's settings files, in the application-data
+// folder: the display mode last saved ("gravewind-video.json") and whether DLSS is chosen
+// ("gravewind-dlss.json"). A save stores them after the settings files and undoes the settings
+// files when a choice cannot be stored.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+
+#include "app/coded_error.hpp"
+#include "launch/game_settings/settings_changes.hpp"
+#include "launch/graphics/graphics_record.hpp"
+
+namespace qlm::launch {
+
+inline constexpr std::string_view kVideoChoiceFile = "gravewind-video.json";
+inline constexpr std::string_view kDlssChoiceFile = "gravewind-dlss.json";
+inline constexpr std::uint64_t kChoiceFileMaxBytes = 4096;
+
+struct DisplayChoice {
+  std::uint32_t version = 1;
+  DisplayMode display_mode = DisplayMode::borderless;
+};
+struct DlssChoice {
+  std::uint32_t version = 1;
+  bool dlss = false;
+};
+
+// The file paths, or none when the application-data folder cannot be resolved.
+std::optional<std::filesystem::path> video_choice_path();
+std::optional<std::filesystem::path> dlss_choice_path();
+
+// The stored choice, or none for a missing, oversized, linked, unreadable, malformed or
+// wrong-version file. Never fails and logs nothing.
+std::optional<DisplayMode> load_display_choice(const std::filesystem::path& path);
+bool load_dlss_choice(const std::filesystem::path& path);
+// The stored display mode, "borderless" without one.
+DisplayMode read_display_choice();
+
+using ChoiceResult = std::expected<void, app::CodedError>;
+ChoiceResult save_display_choice(const std::filesystem::path& path, DisplayMode mode);
+ChoiceResult save_dlss_choice(const std::filesystem::path& path, bool dlss);
+ChoiceResult remove_choice_file(const std::filesystem::path& path);
+
+struct ChoiceSave {
+  struct Video {
+    std::filesystem::path path;
+    std::optional<DisplayMode> previous;
+    DisplayMode next = DisplayMode::borderless;
+  };
+  struct Dlss {
+    std::filesystem::path path;
+    bool next = false;
+  };
+  std::optional<Video> video;
+  std::optional<Dlss> dlss;
+};
+
+// The plan of a save, made before any settings file is written.
+std::expected<ChoiceSave, app::CodedError> prepare_choice_save(std::optional<DisplayMode> mode, std::optional<bool> dlss);
+// Stores the planned choices; on failure puts the display choice back and undoes the settings
+// write set. "CORE_GAME_VIDEO_PARTIAL" when something could not be put back.
+ChoiceResult commit_choices(const ChoiceSave& plan, const WriteSet& written);
+
+}  // namespace qlm::launch
+
+template <>
+struct qlm::app::RecordForm<qlm::launch::DisplayChoice> {
+  using T = qlm::launch::DisplayChoice;
+  static constexpr std::string_view name = "DisplayChoice";
+  static constexpr bool strict = true;
+  static constexpr ArrayForm arrays = ArrayForm::exact;
+  static constexpr auto fields = std::tuple{field("version", &T::version), field("displayMode", &T::display_mode)};
+};
+template <>
+struct qlm::app::RecordForm<qlm::launch::DlssChoice> {
+  using T = qlm::launch::DlssChoice;
+  static constexpr std::string_view name = "DlssChoice";
+  static constexpr bool strict = true;
+  static constexpr ArrayForm arrays = ArrayForm::exact;
+  static constexpr auto fields = std::tuple{field("version", &T::version), field("dlss", &T::dlss)};
+};

@@ -1,0 +1,100 @@
+#include "overlay/applied_checks.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+
+#include "app/utf8.hpp"
+#include "overlay/game_path_case.hpp"
+#include "overlay/pak_stamp.hpp"
+#include "overlay/file_ops.hpp"
+#include "overlay/game_paths.hpp"
+#include "overlay/link_check.hpp"
+#include "qlm-adopted-feed/feed.hpp"
+
+namespace qlm::overlay {
+namespace {
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && same_game_path(text.substr(text.size() - tail.size()), tail);
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view head) {
+  return text.size() >= head.size() && same_game_path(text.substr(0, head.size()), head);
+}
+
+bool pak_matches(const std::filesystem::path& path, const AppliedFile& file) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (static_cast<std::uint64_t>(info.st_size) != file.size) return false;
+  return pak_stamp(path) == file.stamp;
+}
+
+// The open file when it is a trusted regular file of the recorded size and digest.
+std::optional<FileHandle> hashed_match(const std::filesystem::path& path, const AppliedFile& file) {
+  auto held = open_for_reading(path);
+  if (!held || !is_trusted_regular_file(*held)) return std::nullopt;
+  auto digest = sha256_handle(*held);
+  if (!digest || digest->bytes != file.size || feed::hex_lower(digest->sha256) != file.sha256) return std::nullopt;
+  return std::move(*held);
+}
+
+}  // namespace
+
+AppliedCheck check_applied_files(const std::filesystem::path& game_folder, const Applied& applied) {
+  AppliedFilesHeld held;
+  AppliedFilesFailed failed;
+  for (const auto& file : applied.files) {
+    auto path = checked_game_file_path(game_folder, file.path);
+    const bool safe = path && check_no_links(game_folder, file.path) == LinkCheck::Clear;
+    if (safe && file.role == "CONTENT_PAK" && file.stamp) {
+      if (!pak_matches(*path, file)) failed.paths.push_back(file.path);
+      continue;
+    }
+    std::optional<FileHandle> open = safe ? hashed_match(*path, file) : std::nullopt;
+    if (!open) {
+      failed.paths.push_back(file.path);
+      continue;
+    }
+    held.files.push_back(std::move(*open));
+  }
+  if (!failed.paths.empty()) return failed;  // the held files close here
+  return held;
+}
+
+std::uint64_t count_foreign_files(const std::filesystem::path& game_folder, const Release& release,
+                                  const Ledger& ledger) {
+  struct Rule {
+    std::string_view folder;
+    std::string_view prefix;
+    std::string_view suffix;
+  };
+  static constexpr std::array<Rule, 2> kRules{{{"Morrow/Content/Paks", "zzz_ashveil_", ".pak"},
+                                               {"Morrow/Binaries/Win64", "", ".dll"}}};
+  std::uint64_t count = 0;
+  for (const auto& rule : kRules) {
+    const std::filesystem::path folder = game_folder / std::string(rule.folder);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) continue;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (app::utf8::count(name) == static_cast<std::size_t>(-1)) continue;
+      if (!starts_with_ignoring_case(name, rule.prefix) || !ends_with_ignoring_case(name, rule.suffix)) continue;
+      const std::string relative = std::string(rule.folder) + "/" + std::string(name);
+      if (feed::is_protected_path(relative)) continue;
+      const auto same = [&](std::string_view p) { return same_game_path(p, relative); };
+      if (std::any_of(release.files.begin(), release.files.end(), [&](const PlanFile& f) { return same(f.path); }))
+        continue;
+      if (std::any_of(ledger.files.begin(), ledger.files.end(), [&](const LedgerEntry& e) { return same(e.path); }))
+        continue;
+      ++count;
+    }
+    ::closedir(dir);
+  }
+  return count;
+}
+
+}  // namespace qlm::overlay

@@ -1,0 +1,120 @@
+#include "overlay/journal_recovery.hpp"
+
+#include <optional>
+#include <vector>
+
+#include "app/json_record_file.hpp"
+#include "overlay/file_digests.hpp"
+#include "overlay/journal_record.hpp"
+#include "overlay/overlay_apply.hpp"
+#include "overlay/release_file_rules.hpp"
+#include "overlay/state_folder.hpp"
+#include "overlay/file_ops.hpp"
+#include "overlay/game_paths.hpp"
+#include "overlay/link_check.hpp"
+
+namespace qlm::overlay {
+namespace {
+
+// Which journal files already hold their new content; none when some file has neither that nor an
+// intact staged copy (the apply cannot be completed). Removals play no part in the decision.
+std::expected<std::optional<std::vector<bool>>, ApplyError> placed_files(const ApplyContext& context,
+                                                                         const Journal& journal) {
+  std::vector<bool> placed;
+  bool complete = true;
+  for (const auto& f : journal.files) {
+    auto path = checked_game_file_path(context.game_folder, f.path);
+    if (!path) return std::unexpected(ApplyError::UnsafePath);
+    const bool done = file_sha256(*path) == f.staged_sha256;
+    placed.push_back(done);
+    if (!done && file_sha256(path_with_suffix(*path, kNewSuffix)) != f.staged_sha256) complete = false;
+  }
+  if (!complete) return std::nullopt;
+  return placed;
+}
+
+std::expected<RecoverOutcome, ApplyError> roll_forward(const ApplyContext& context, const Journal& journal,
+                                                       const std::vector<bool>& placed) {
+  for (std::size_t i = 0; i < journal.files.size(); ++i) {
+    const auto& f = journal.files[i];
+    auto path = safe_game_path(context, f.path);
+    if (!path) return std::unexpected(path.error());
+    if (placed[i]) continue;
+    // A file moved aside before the crash is absent now and gets no second backup.
+    if (entry_exists(*path) && !move_replace(*path, path_with_suffix(*path, kBakSuffix)))
+      return std::unexpected(ApplyError::Move);
+    if (!move_replace(path_with_suffix(*path, kNewSuffix), *path)) return std::unexpected(ApplyError::Move);
+  }
+  for (const auto& r : journal.removals) {
+    auto path = safe_game_path(context, r.path);
+    if (!path) return std::unexpected(path.error());
+    if (file_sha256(*path) == r.sha256 && !move_replace(*path, path_with_suffix(*path, kBakSuffix)))
+      return std::unexpected(ApplyError::Move);
+  }
+  auto committed = commit_apply(context, journal, {});
+  if (!committed) return std::unexpected(committed.error());
+  return RecoverOutcome::RolledForward;
+}
+
+std::expected<RecoverOutcome, ApplyError> roll_back(const ApplyContext& context, const app::JsonFileStore& store,
+                                                    const Journal& journal) {
+  bool incomplete = false;
+  for (const auto& f : journal.files) {
+    auto path = safe_game_path(context, f.path);
+    if (!path) return std::unexpected(path.error());
+    const auto current = file_sha256(*path);
+    if (!f.prior_sha256) {
+      // Only a file that provably holds what the apply put there is deleted.
+      if (current == f.staged_sha256 && !remove_game_file(*path)) return std::unexpected(ApplyError::Move);
+      continue;
+    }
+    if (current == f.prior_sha256) continue;
+    const auto backup = path_with_suffix(*path, kBakSuffix);
+    if (file_sha256(backup) == f.prior_sha256) {
+      if (!move_replace(backup, *path)) return std::unexpected(ApplyError::Move);
+    } else {
+      incomplete = true;
+    }
+  }
+  for (const auto& r : journal.removals) {
+    auto path = safe_game_path(context, r.path);
+    if (!path) return std::unexpected(path.error());
+    if (entry_exists(*path)) continue;
+    const auto backup = path_with_suffix(*path, kBakSuffix);
+    if (file_sha256(backup) == r.sha256) {
+      if (!move_replace(backup, *path)) return std::unexpected(ApplyError::Move);
+    } else {
+      incomplete = true;
+    }
+  }
+  // The ".qlmnew" copies stay; the next download of the same file reuses or deletes them.
+  if (!app::remove_json_file(store, kJournalFile)) return std::unexpected(ApplyError::StateFile);
+  return incomplete ? RecoverOutcome::NeedsRepair : RecoverOutcome::RolledBack;
+}
+
+}  // namespace
+
+std::expected<RecoverOutcome, ApplyError> resolve_journal(const ApplyContext& context) {
+  const app::JsonFileStore store(context.state_folder);
+  auto read = app::read_json_file<Journal>(store, kJournalFile);
+  if (!read) return std::unexpected(ApplyError::StateFile);
+  if (!*read) return RecoverOutcome::Nothing;
+  const Journal& journal = **read;
+  auto placed = placed_files(context, journal);
+  if (!placed) return std::unexpected(placed.error());
+  if (*placed) return roll_forward(context, journal, **placed);
+  return roll_back(context, store, journal);
+}
+
+bool clear_backups(const ApplyContext& context) {
+  const app::JsonFileStore store(context.state_folder);
+  if (auto read = app::read_json_file<Backups>(store, kBackupsFile); read && *read) {
+    for (const auto& p : (*read)->paths) {
+      auto path = safe_game_path(context, p);
+      if (path) (void)remove_game_file(path_with_suffix(*path, kBakSuffix));
+    }
+  }
+  return app::remove_json_file(store, kBackupsFile).has_value();
+}
+
+}  // namespace qlm::overlay

@@ -1,0 +1,37 @@
+#include "overlay/pak_stamp.hpp"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+
+#include "qlm-adopted-feed/util.hpp"
+
+namespace qlm::overlay {
+namespace {
+
+constexpr std::string_view kDomain = "qlm pak stamp v1\n";
+
+void put(std::array<std::uint8_t, 32 + kDomain.size()>& buf, std::size_t& at, std::uint64_t v) {
+  for (int i = 7; i >= 0; --i) buf[at++] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> pak_stamp(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::array<std::uint8_t, 32 + kDomain.size()> buf{};
+  std::memcpy(buf.data(), kDomain.data(), kDomain.size());
+  std::size_t at = kDomain.size();
+  put(buf, at, static_cast<std::uint64_t>(info.st_dev));
+  put(buf, at, static_cast<std::uint64_t>(info.st_ino));
+  put(buf, at, static_cast<std::uint64_t>(info.st_ctim.tv_sec));
+  put(buf, at, static_cast<std::uint64_t>(info.st_ctim.tv_nsec));
+  const feed::Digest d = feed::sha256_digest(buf);
+  std::uint64_t stamp = 0;
+  for (int i = 0; i < 8; ++i) stamp = (stamp << 8) | d[static_cast<std::size_t>(i)];
+  return stamp;
+}
+
+}  // namespace qlm::overlay

@@ -1,0 +1,65 @@
+#include "overlay/release_file_rules.hpp"
+
+#include <sys/stat.h>
+
+#include "overlay/file_digests.hpp"
+#include "overlay/file_ops.hpp"
+#include "overlay/game_paths.hpp"
+#include "overlay/link_check.hpp"
+
+namespace qlm::overlay {
+
+std::expected<std::filesystem::path, ApplyError> safe_game_path(const ApplyContext& context,
+                                                                std::string_view relative) {
+  auto path = checked_game_file_path(context.game_folder, relative);
+  if (!path) return std::unexpected(ApplyError::UnsafePath);
+  if (check_no_links(context.game_folder, relative) != LinkCheck::Clear) return std::unexpected(ApplyError::UnsafePath);
+  return std::move(*path);
+}
+
+std::expected<FileDecision, ApplyError> decide_release_file(const ApplyContext& context, const PlanFile& file,
+                                                            bool dlss_chosen) {
+  auto path = safe_game_path(context, file.path);
+  if (!path) return std::unexpected(path.error());
+  FileDecision out;
+  out.path = std::move(*path);
+  const FileProbe probe = probe_file(out.path);
+  out.current = probe.sha256;
+  if (file.group == "dlss" && !dlss_chosen && !file_present(out.path)) {
+    out.state = FileState::LeftOut;
+  } else if (probe.sha256 && *probe.sha256 == file.sha256 && probe.trusted) {
+    out.state = FileState::Unchanged;
+  } else {
+    // The right content in a file we cannot trust (a second hard link, a foreign writer) is
+    // replaced all the same.
+    out.state = FileState::Changed;
+  }
+  return out;
+}
+
+std::expected<std::vector<PlanFile>, ApplyError> files_to_download(const ApplyContext& context,
+                                                                   const Release& release, bool dlss_chosen) {
+  std::vector<PlanFile> out;
+  for (const auto& file : release.files) {
+    auto decision = decide_release_file(context, file, dlss_chosen);
+    if (!decision) return std::unexpected(decision.error());
+    if (decision->state == FileState::Changed) out.push_back(file);
+  }
+  return out;
+}
+
+std::uint64_t existing_release_bytes(const ApplyContext& context, const Release& release, bool dlss_chosen) {
+  std::uint64_t total = 0;
+  for (const auto& file : release.files) {
+    if (file.group == "dlss" && !dlss_chosen) continue;
+    auto path = checked_game_file_path(context.game_folder, file.path);
+    if (!path) continue;
+    // A link or a folder counts nothing.
+    struct stat info {};
+    if (::lstat(path->c_str(), &info) != 0 || S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode)) continue;
+    total += static_cast<std::uint64_t>(info.st_size);
+  }
+  return total;
+}
+
+}  // namespace qlm::overlay

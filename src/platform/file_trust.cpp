@@ -1,0 +1,13 @@
+#include "platform/file_trust.hpp"
+
+#include <unistd.h>
+
+namespace qlm::platform {
+
+bool owner_and_mode_trusted(const struct stat& info) noexcept {
+  const uid_t self = ::geteuid();
+  if (info.st_uid != self && info.st_uid != 0) return false;
+  return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace qlm::platform

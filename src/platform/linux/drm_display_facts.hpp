@@ -1,0 +1,31 @@
+#pragma once
+// The Linux stand-in's source of display facts: the kernel's DRM connectors (their "status" and
+// "modes" files) and the PCI display-class devices, named from the NVIDIA driver's own report or
+// the PCI name database when one is installed. The folders are parameters so tests can build them.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/display_devices.hpp"
+
+namespace qlm::platform::linux_display {
+
+struct DisplayFacts {
+  std::vector<RawDisplayMode> modes;   // of the connected connectors, in their listed order
+  std::optional<RawDisplayMode> current;
+  std::vector<RawDisplayDevice> devices;
+  std::vector<std::u16string> adapters;
+};
+
+struct FactRoots {
+  std::filesystem::path sys = "/sys";
+  std::filesystem::path proc = "/proc";
+  std::vector<std::filesystem::path> pci_ids{"/usr/share/misc/pci.ids", "/usr/share/hwdata/pci.ids"};
+};
+
+DisplayFacts read_drm_display_facts(const FactRoots& roots);
+// A facts file of the tests' own (JSON: modes, current, devices with name and primary, adapters).
+std::optional<DisplayFacts> read_display_facts_file(const std::filesystem::path& file);
+
+}  // namespace qlm::platform::linux_display

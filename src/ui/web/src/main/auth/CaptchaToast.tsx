@@ -1,0 +1,38 @@
+import { useEffect, useState } from 'react';
+import { accountApi, readCaptchaPayload, subscribe } from '../../shared/api';
+import { Button } from '../../shared/controls';
+import { useI18n } from '../../shared/i18n/useI18n';
+
+export const CAPTCHA_EVENT = 'qlmid-captcha';
+
+function ShieldIcon() {
+  return (
+    <svg viewBox="0 0 24 24" width={20} height={20} fill="none" stroke="currentColor" strokeWidth={1.7} strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+      <path d="M12 3 5 6v5c0 4.4 3 8.3 7 10 4-1.7 7-5.6 7-10V6l-7-3Z" />
+      <path d="m9 12 2 2 4-4" />
+    </svg>
+  );
+}
+
+/** Shown while the core waits for a captcha solved in the browser, over every screen. */
+export function CaptchaToast() {
+  const { t } = useI18n();
+  const [shown, setShown] = useState({ waiting: false, everyRequest: false });
+  useEffect(() => subscribe(CAPTCHA_EVENT, (payload) => setShown(readCaptchaPayload(payload))), []);
+  if (!shown.waiting) return null;
+  return (
+    <div className="glass glass-strong toast captcha-toast" role="status">
+      <span className="toast-icon">
+        <ShieldIcon />
+      </span>
+      <div className="toast-text">
+        <p className="toast-title">{t('auth.captcha.waitingTitle')}</p>
+        <p className="toast-body toast-body-wrap">{t('auth.captcha.waitingBody')}</p>
+        {shown.everyRequest && <p className="toast-body toast-body-wrap">{t('auth.captcha.everySignIn')}</p>}
+      </div>
+      <Button variant="secondary" size="sm" onClick={() => void accountApi.cancelCaptcha().catch(() => undefined)}>
+        {t('auth.captcha.cancel')}
+      </Button>
+    </div>
+  );
+}

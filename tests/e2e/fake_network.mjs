@@ -1,0 +1,46 @@
+// Starts the tests' fake services as one process (tests/fakes/network) and scripts them through
+// its control routes. The launcher reaches them through QLM_ACCOUNT_URL and QLM_CA_BUNDLE.
+import { spawn } from "node:child_process";
+
+export async function startFakeNetwork() {
+  const child = spawn(process.env.QLM_FAKE_NETWORK, [], { stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  child.stderr.on("data", (d) => (output += d));
+  const ready = await new Promise((resolve, reject) => {
+    let line = "";
+    const timer = setTimeout(() => reject(new Error("the fake network did not start: " + output)), 20000);
+    child.stdout.on("data", (d) => {
+      line += d;
+      const end = line.indexOf("\n");
+      if (end < 0) return;
+      clearTimeout(timer);
+      try {
+        resolve(JSON.parse(line.slice(0, end)));
+      } catch (e) {
+        reject(e);
+      }
+    });
+    child.once("exit", (code) => reject(new Error(`the fake network exited (${code}): ${output}`)));
+  });
+  const control = async (route, body = {}) => {
+    const res = await fetch(ready.control + route, { method: "POST", body: JSON.stringify(body) });
+    const text = await res.text();
+    if (!res.ok) throw new Error(`control ${route}: ${res.status} ${text}`);
+    return text === "" ? null : JSON.parse(text);
+  };
+  return {
+    ready,
+    control,
+    // What the launcher needs to reach the fakes.
+    env: { QLM_ACCOUNT_URL: ready.services.account, QLM_PAY_URL: ready.services.pay, QLM_CA_BUNDLE: ready.caBundle },
+    addPlayer: (player) => control("/account/players", player),
+    script: (method, path, status, body, extra = {}) => control("/script", { service: "account", method, path, status, body, ...extra }),
+    requests: (method, path) => control("/requests", { service: "account", method, path }),
+    async stop() {
+      if (child.exitCode !== null) return;
+      child.kill("SIGTERM");
+      await Promise.race([new Promise((r) => child.once("exit", r)), new Promise((r) => setTimeout(r, 5000))]);
+      if (child.exitCode === null) child.kill("SIGKILL");
+    },
+  };
+}

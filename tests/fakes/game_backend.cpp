@@ -1,0 +1,61 @@
+#include "fakes/game_backend.hpp"
+
+namespace qlm::fakes {
+
+nlohmann::json GameBackendFake::complete_policy() {
+  return {{"policyVersion", "2026-12-01"},
+          {"roles", {"player"}},
+          {"channel", "stable"},
+          {"managedFeatureIds", {"guard.v2", "hub_music"}},
+          {"logUpload", {{"auto", false}}},
+          {"guardEnforcement", "enforce"},
+          {"diagnosticsProfile", "standard"},
+          {"coopHunts", true}};
+}
+
+GameBackendFake::GameBackendFake()
+    : status_(FakeReply::json(200, R"({"online":true,"supportedBuildChangelist":647472})")),
+      policy_(FakeReply::json(200, complete_policy().dump())),
+      presence_(FakeReply::json(200, R"({"realm":null})")) {
+  on("GET", "/launcher/v1/status", [this](const RecordedRequest&) {
+    std::lock_guard guard(lock_);
+    return status_;
+  });
+  on("GET", "/launcher/v1/policy", [this](const RecordedRequest&) {
+    std::lock_guard guard(lock_);
+    return policy_;
+  });
+  on_prefix("GET", "/launcher/v1/realms/by-name/", [this](const RecordedRequest& r) {
+    const std::string name = r.path.substr(std::string("/launcher/v1/realms/by-name/").size());
+    std::lock_guard guard(lock_);
+    auto it = realms_.find(name);
+    if (it == realms_.end()) return FakeReply::json(404, R"({"error":{"code":"REALM_NOT_FOUND"}})");
+    return FakeReply::json(200, it->second.dump());
+  });
+  on("POST", "/launcher/v1/realms/presence/heartbeat", [this](const RecordedRequest&) {
+    std::lock_guard guard(lock_);
+    return presence_;
+  });
+  on("POST", "/launcher/v1/realms/presence/leave", [](const RecordedRequest&) { return FakeReply::json(204, ""); });
+}
+
+GameBackendFake::~GameBackendFake() { stop(); }
+
+void GameBackendFake::set_status(FakeReply reply) {
+  std::lock_guard guard(lock_);
+  status_ = std::move(reply);
+}
+void GameBackendFake::set_policy(FakeReply reply) {
+  std::lock_guard guard(lock_);
+  policy_ = std::move(reply);
+}
+void GameBackendFake::set_realm(const std::string& name, nlohmann::json record) {
+  std::lock_guard guard(lock_);
+  realms_[name] = std::move(record);
+}
+void GameBackendFake::set_presence(FakeReply reply) {
+  std::lock_guard guard(lock_);
+  presence_ = std::move(reply);
+}
+
+}  // namespace qlm::fakes

@@ -1,0 +1,37 @@
+#pragma once
+// A TLS fake of a game server's launcher API (/launcher/v1/): the status and policy requests of
+// a local server, the realm directory (realms by name) and realm presence (heartbeat, leave).
+// Each route answers its current reply unless a reply was scripted for it; every request is
+// recorded.
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "fakes/fake_service.hpp"
+
+namespace qlm::fakes {
+
+class GameBackendFake : public FakeService {
+ public:
+  GameBackendFake();
+  ~GameBackendFake() override;
+
+  // GET /launcher/v1/status; {"online":true,"supportedBuildChangelist":647472} at first.
+  void set_status(FakeReply reply);
+  // GET /launcher/v1/policy; a complete policy at first, for any bearer.
+  void set_policy(FakeReply reply);
+  // GET /launcher/v1/realms/by-name/NAME answers the realm's record; unknown names 404.
+  void set_realm(const std::string& name, nlohmann::json record);
+  // POST .../presence/heartbeat; {"realm":null} at first. The leave answers 204.
+  void set_presence(FakeReply reply);
+
+  static nlohmann::json complete_policy();
+
+ private:
+  mutable std::mutex lock_;
+  FakeReply status_, policy_, presence_;
+  std::map<std::string, nlohmann::json> realms_;
+};
+
+}  // namespace qlm::fakes

@@ -1,0 +1,114 @@
+// The tests' fake services as one standalone process, for tests that drive the real launcher from
+// outside (the browser tests). It prints one JSON line, also written to --ready FILE when given:
+//   {"control": "http://127.0.0.1:P", "caBundle": "PATH", "services": {"account": "https://127.0.0.1:Q", ...}}
+// and serves until SIGTERM or SIGINT. Point the launcher at it with QLM_ACCOUNT_URL and
+// QLM_CA_BUNDLE; script it through the control routes (control_server.hpp, and below). Another
+// service joins by being built here and registered with add_service and its own routes.
+#include <signal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "control_server.hpp"
+#include "fakes/account_profile_service.hpp"
+#include "fakes/game_backend.hpp"
+#include "fakes/pay_service.hpp"
+#include "fakes/test_certificates.hpp"
+
+using qlm::fakes::AccountProfileFake;
+using qlm::fakes::network::ControlAnswer;
+using qlm::fakes::network::ControlServer;
+
+namespace {
+
+void account_routes(ControlServer& control, AccountProfileFake& account) {
+  // {"email","password","accountId","verified"=true,"mfaMethods"=[]}
+  control.add_route("account", "players", [&account](const nlohmann::json& b) {
+    if (!b.contains("email") || !b.contains("password") || !b.contains("accountId"))
+      return ControlAnswer{400, {{"error", "email, password and accountId are needed"}}};
+    account.add_player(b["email"].get<std::string>(), b["password"].get<std::string>(),
+                       b["accountId"].get<std::string>(), b.value("verified", true),
+                       b.value("mfaMethods", std::vector<std::string>{}));
+    return ControlAnswer{200, nullptr};
+  });
+  // {"policy": {"always_required": [...], "cutover_window": bool} | null}
+  control.add_route("account", "captcha-policy", [&account](const nlohmann::json& b) {
+    auto policy = b.value("policy", nlohmann::json());
+    account.set_captcha_policy(policy.is_null() ? std::nullopt : std::optional<nlohmann::json>(policy));
+    return ControlAnswer{200, nullptr};
+  });
+  // {"accountId", "fields": {service field: value}}
+  control.add_route("account", "profile", [&account](const nlohmann::json& b) {
+    account.patch_profile(b.value("accountId", std::string()), b.value("fields", nlohmann::json::object()));
+    return ControlAnswer{200, nullptr};
+  });
+  // {"names": [...]}
+  control.add_route("account", "taken-names", [&account](const nlohmann::json& b) {
+    account.set_taken_names(b.value("names", std::set<std::string>{}));
+    return ControlAnswer{200, nullptr};
+  });
+  control.add_route("account", "expire-access-tokens", [&account](const nlohmann::json&) {
+    account.expire_access_tokens();
+    return ControlAnswer{200, nullptr};
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string ready_file;
+  std::string web_url = "https://quillmor.net";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--ready") ready_file = argv[i + 1];
+    else if (flag == "--web-url") web_url = argv[i + 1];
+    else {
+      std::cerr << "usage: qlm_fake_network [--ready FILE] [--web-url URL]\n";
+      return 2;
+    }
+  }
+  // Wait for the end signal in this thread only; the services' threads never see it.
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+
+  AccountProfileFake account(web_url);
+  ControlServer control;
+  control.add_service("account", account);
+  account_routes(control, account);
+  // A local server's game backend (status, policy, realm directory, presence): scripted through
+  // the generic routes with {"service": "gameBackend"}.
+  qlm::fakes::GameBackendFake game_backend;
+  control.add_service("gameBackend", game_backend);
+  // The payment service: it takes the one service-access token the account fake hands out, and is
+  // scripted through the generic routes with {"service": "pay"}.
+  qlm::fakes::PayServiceFake pay;
+  pay.accept_token("eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiJhIn0.c2ln");
+  control.add_service("pay", pay);
+  const std::string control_url = control.start();
+
+  const nlohmann::json ready{{"control", control_url},
+                             {"caBundle", qlm::fakes::test_certificates().ca_bundle.string()},
+                             {"services",
+                              {{"account", account.base_url()},
+                               {"gameBackend", game_backend.base_url()},
+                               {"pay", pay.base_url()}}}};
+  if (!ready_file.empty()) {
+    const std::string partial = ready_file + ".part";
+    std::ofstream(partial) << ready.dump() << '\n';
+    std::rename(partial.c_str(), ready_file.c_str());
+  }
+  std::cout << ready.dump() << std::endl;
+
+  int received = 0;
+  sigwait(&ending, &received);
+  control.stop();
+  pay.stop();
+  game_backend.stop();
+  account.stop();
+  return 0;
+}

@@ -1,0 +1,180 @@
+// Streamed replies over real TLS to the loopback fake: bodies read piece by piece, a reader that
+// holds the transfer back, dropped and stalled bodies, and the judgement of range replies.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "fakes/fake_service.hpp"
+#include "fakes/test_certificates.hpp"
+#include "platform/http/http_client.hpp"
+#include "platform/http/http_range.hpp"
+
+namespace qlm::platform {
+namespace {
+
+using fakes::FakeReply;
+using fakes::FakeService;
+
+char byte_at(std::uint64_t i) { return static_cast<char>((i * 7 + i / 251) & 0xFF); }
+
+// A body of `length` bytes whose producer counts what it handed out; drops after `drop_after`.
+FakeReply pattern_reply(std::uint64_t length, std::shared_ptr<std::atomic<std::uint64_t>> produced = nullptr,
+                        std::uint64_t drop_after = UINT64_MAX, std::chrono::milliseconds stall_at_half = {}) {
+  FakeReply reply;
+  reply.content_type = "application/octet-stream";
+  reply.stream = FakeReply::Stream{length, [=](std::uint64_t offset, char* out, std::size_t size) -> std::size_t {
+                                     if (offset >= drop_after) return 0;
+                                     if (stall_at_half.count() > 0 && offset >= length / 2 && offset < length / 2 + size) {
+                                       std::this_thread::sleep_for(stall_at_half);
+                                     }
+                                     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, drop_after - offset));
+                                     for (std::size_t i = 0; i < n; ++i) out[i] = byte_at(offset + i);
+                                     if (produced) *produced += n;
+                                     return n;
+                                   }};
+  return reply;
+}
+
+std::shared_ptr<HttpClient> client(bool trust = true, std::chrono::milliseconds read_timeout = std::chrono::milliseconds(1000)) {
+  HttpClientOptions options;
+  options.user_agent = "QUILLMOR-Launcher/0.0.68";
+  if (trust) options.ca_bundle = fakes::test_certificates().ca_bundle.string();
+  options.read_timeout = read_timeout;
+  return *HttpClient::create(std::move(options));
+}
+
+// Reads the whole body in pieces of `piece` bytes.
+std::expected<std::string, HttpError> drain(HttpStream& stream, std::size_t piece) {
+  std::string out;
+  std::vector<std::uint8_t> buffer(piece);
+  for (;;) {
+    auto n = stream.read(buffer);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) return out;
+    out.append(reinterpret_cast<const char*>(buffer.data()), *n);
+  }
+}
+
+TEST(HttpStream, ReadsALargeBodyPieceByPiece) {
+  FakeService service;
+  constexpr std::uint64_t kLength = 5 * 1024 * 1024 + 17;
+  service.script("GET", "/files/a", pattern_reply(kLength));
+  service.script("GET", "/files/a", pattern_reply(kLength));
+  auto http = client();
+  for (std::size_t piece : {std::size_t{1000}, std::size_t{1 << 20}}) {
+    auto stream = http->open({HttpMethod::Get, service.base_url() + "/files/a", {{"Range", "bytes=0-99"}}, std::nullopt});
+    ASSERT_TRUE(stream) << stream.error().message;
+    EXPECT_EQ((*stream)->head().status, 200);
+    EXPECT_EQ((*stream)->head().header("Content-Length").value_or(""), std::to_string(kLength));
+    auto body = drain(**stream, piece);
+    ASSERT_TRUE(body) << body.error().message;
+    ASSERT_EQ(body->size(), kLength);
+    for (std::uint64_t i = 0; i < kLength; i += 4093) ASSERT_EQ((*body)[i], byte_at(i)) << i;
+    // Reading past the end stays at the end.
+    std::uint8_t extra[4];
+    EXPECT_EQ((*stream)->read(extra).value_or(99), 0u);
+  }
+  EXPECT_EQ(service.requests()[0].header("Range").value_or(""), "bytes=0-99");
+}
+
+TEST(HttpStream, AReaderThatStopsHoldsTheTransferBack) {
+  FakeService service;
+  auto produced = std::make_shared<std::atomic<std::uint64_t>>(0);
+  constexpr std::uint64_t kLength = 256ull * 1024 * 1024;
+  service.script("GET", "/big", pattern_reply(kLength, produced));
+  auto http = client(true, std::chrono::milliseconds(500));
+  auto stream = http->open({HttpMethod::Get, service.base_url() + "/big", {}, std::nullopt});
+  ASSERT_TRUE(stream);
+  std::vector<std::uint8_t> buffer(16384);
+  ASSERT_TRUE((*stream)->read(buffer));
+  // Longer than the read timeout: time away from reading is not an idle transfer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  EXPECT_LT(produced->load(), 32ull * 1024 * 1024) << "the body was buffered instead of held back";
+  auto more = (*stream)->read(buffer);
+  ASSERT_TRUE(more) << more.error().message;
+  EXPECT_GT(*more, 0u);
+}
+
+TEST(HttpStream, ADroppedOrStalledBodyIsAReadFailure) {
+  FakeService service;
+  service.script("GET", "/drop", pattern_reply(1'000'000, nullptr, 300'000));
+  service.script("GET", "/stall", pattern_reply(1'000'000, nullptr, UINT64_MAX, std::chrono::milliseconds(2500)));
+  auto http = client(true, std::chrono::milliseconds(700));
+  for (const char* path : {"/drop", "/stall"}) {
+    auto stream = http->open({HttpMethod::Get, service.base_url() + path, {}, std::nullopt});
+    ASSERT_TRUE(stream) << path;
+    auto body = drain(**stream, 65536);
+    ASSERT_FALSE(body) << path;
+    EXPECT_EQ(body.error().kind, HttpFailureKind::BodyRead) << path;
+  }
+}
+
+TEST(HttpStream, RedirectsAreAnsweredNotFollowedAndTlsIsChecked) {
+  FakeService service;
+  FakeReply redirect = FakeReply::json(302, "");
+  redirect.headers = {{"Location", service.base_url() + "/elsewhere"}};
+  service.script("GET", "/moved", redirect);
+  auto stream = client()->open({HttpMethod::Get, service.base_url() + "/moved", {}, std::nullopt});
+  ASSERT_TRUE(stream);
+  EXPECT_EQ((*stream)->head().status, 302);
+  EXPECT_EQ(service.count("GET", "/elsewhere"), 0u);
+
+  auto untrusted = client(false)->open({HttpMethod::Get, service.base_url() + "/moved", {}, std::nullopt});
+  ASSERT_FALSE(untrusted);
+  EXPECT_EQ(untrusted.error().kind, HttpFailureKind::Network);
+
+  FakeService plain(FakeService::Scheme::Http);
+  auto refused = client()->open({HttpMethod::Get, plain.base_url() + "/x", {}, std::nullopt});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, HttpFailureKind::Network);
+}
+
+TEST(HttpRange, ContentRangeAndRangeReplies) {
+  EXPECT_EQ(range_header_value({5, 1048575}), "bytes=5-1048575");
+  struct Parse {
+    const char* text;
+    bool ok;
+    std::uint64_t first, last;
+    std::optional<std::uint64_t> total;
+  };
+  const Parse parses[] = {
+      {"bytes 0-9/10", true, 0, 9, 10},       {"bytes 5-9/*", true, 5, 9, std::nullopt},
+      {"bytes 9-5/10", false, 0, 0, {}},      {"bytes -5/10", false, 0, 0, {}},
+      {"bytes 0-9/", false, 0, 0, {}},        {"items 0-9/10", false, 0, 0, {}},
+      {"bytes 0-9", false, 0, 0, {}},         {"bytes +1-9/10", false, 0, 0, {}},
+      {"bytes 0-99999999999999999999/*", false, 0, 0, {}},
+  };
+  for (const auto& p : parses) {
+    auto parsed = parse_content_range(p.text);
+    ASSERT_EQ(parsed.has_value(), p.ok) << p.text;
+    if (p.ok) {
+      EXPECT_EQ(parsed->first, p.first);
+      EXPECT_EQ(parsed->last, p.last);
+      EXPECT_EQ(parsed->total, p.total);
+    }
+  }
+  struct Judge {
+    long status;
+    std::optional<std::string_view> range;
+    ByteRange asked;
+    RangeReply expected;
+  };
+  const Judge judges[] = {
+      {206, "bytes 100-199/1000", {100, 199}, RangeReply::Partial},
+      {206, "bytes 100-150/*", {100, 199}, RangeReply::Partial},
+      {206, "bytes 100-199/199", {100, 199}, RangeReply::BadRange},
+      {206, "bytes 99-199/1000", {100, 199}, RangeReply::BadRange},
+      {206, "bytes 100-200/1000", {100, 199}, RangeReply::BadRange},
+      {206, std::nullopt, {100, 199}, RangeReply::BadRange},
+      {200, std::nullopt, {0, 199}, RangeReply::Whole},
+      {200, std::nullopt, {100, 199}, RangeReply::Other},
+      {416, std::nullopt, {100, 199}, RangeReply::Other},
+  };
+  for (const auto& j : judges) {
+    EXPECT_EQ(classify_range_reply(j.status, j.range, j.asked), j.expected) << j.status << " " << j.range.value_or("-");
+  }
+}
+
+}  // namespace
+}  // namespace qlm::platform
