@@ -32,6 +32,8 @@ async function waitFor(check, what, ms = 20000) {
 export async function startLauncher(extraEnv = {}) {
   const dir = mkdtempSync(path.join(tmpdir(), "qlm-e2e-"));
   const ready = path.join(dir, "ready.json");
+  // Addresses the launcher opens are recorded, never handed to the system browser.
+  const opened = path.join(dir, "opened.txt");
   const env = {
     ...process.env,
     QLM_WEBVIEW: "headless",
@@ -39,6 +41,7 @@ export async function startLauncher(extraEnv = {}) {
     APPDATA: path.join(dir, "roaming"),
     LOCALAPPDATA: path.join(dir, "local"),
     XDG_RUNTIME_DIR: path.join(dir, "run"),
+    QLM_HEADLESS_OPENED: opened,
     ...extraEnv,
   };
   delete env.DISPLAY;
@@ -60,6 +63,7 @@ export async function startLauncher(extraEnv = {}) {
     child,
     dir,
     ready,
+    opened,
     info,
     output: () => output,
     readReady: () => JSON.parse(readFileSync(ready, "utf8")),
