@@ -6,6 +6,7 @@
 #include "commands/account_hooks.hpp"
 #include "commands/downloads_commands.hpp"
 #include "game_modules/module_hooks.hpp"
+#include "install/base/base_install_hooks.hpp"
 #include "launch/graphics/graphics_hooks.hpp"
 #include "overlay/pre_play.hpp"
 #include "overlay/update_threads.hpp"
@@ -108,6 +109,10 @@ void fill_update_slots(const std::shared_ptr<UpdateState>& state) {
       [controller](fw::App&) { return overlay::applied_capabilities(*controller); });
   game_modules::module_hooks().installed_overlay_version.fill(
       [controller] { return overlay::installed_overlay_version(*controller); });
+  install::base_install_hooks().speed_limit.fill([prefs = state->prefs] { return prefs->speed_limit.load(); });
+  // The base install calls it on its "overlay-after-base" thread.
+  install::base_install_hooks().after_base_install.fill(
+      [controller](const std::filesystem::path& folder) { (void)overlay::after_base_install(controller, folder); });
 }
 
 }  // namespace qlm::commands

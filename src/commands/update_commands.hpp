@@ -14,7 +14,7 @@ std::vector<fw::CommandDecl> update_commands();
 
 // Fills, once per process, the slots that earlier code left for the update controller: the
 // account commands' consent step, the downloads commands' automatic-update setting, the graphics
-// capabilities and the game version read.
+// capabilities, the game version read, and the base install's speed limit and follow-up.
 void fill_update_slots(const std::shared_ptr<overlay::UpdateState>& state);
 
 }  // namespace qlm::commands

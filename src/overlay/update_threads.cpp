@@ -95,10 +95,4 @@ void run_consent_update_step(const ControllerHandle& controller) {
   schedule_update(controller);
 }
 
-void start_after_base_install(const ControllerHandle& controller, std::filesystem::path installed) {
-  (void)platform::spawn_named_thread("overlay-after-base", [controller, installed = std::move(installed)] {
-    (void)after_base_install(controller, installed);
-  });
-}
-
 }  // namespace qlm::overlay

@@ -46,7 +46,5 @@ void start_overlay_exit_pass(const ControllerHandle& controller, std::string_vie
 void clear_overlay_backups_on_start(UpdateController& controller, std::string_view game_id);
 // The consent step: a channel refresh that asks the policy, then the schedule decision.
 void run_consent_update_step(const ControllerHandle& controller);
-// Starts "overlay-after-base" for the folder a base install has just filled.
-void start_after_base_install(const ControllerHandle& controller, std::filesystem::path installed);
 
 }  // namespace qlm::overlay
