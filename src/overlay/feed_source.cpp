@@ -5,8 +5,7 @@
 
 #include "game_modules/module_requests.hpp"
 #include "platform/credentials/secret_text.hpp"
-#include "qlm-adopted-feed/payload.hpp"
-#include "qlm-adopted-feed/util.hpp"
+#include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
 namespace {

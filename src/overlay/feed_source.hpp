@@ -16,7 +16,7 @@
 #include "game_modules/module_credentials.hpp"
 #include "overlay/file_source.hpp"
 #include "platform/http/http_client.hpp"
-#include "qlm-adopted-feed/keys.hpp"
+#include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
 

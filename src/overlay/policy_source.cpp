@@ -5,7 +5,7 @@
 #include "game_modules/module_requests.hpp"
 #include "overlay/feed_source.hpp"
 #include "platform/credentials/secret_text.hpp"
-#include "qlm-adopted-feed/payload.hpp"
+#include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
 namespace {

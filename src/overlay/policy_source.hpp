@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "game_modules/module_credentials.hpp"
-#include "qlm-adopted-feed/keys.hpp"
+#include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
 
