@@ -42,7 +42,7 @@ TEST(GameJobs, WithoutAJobNothingIsActiveAndEndingSucceeds) {
 }
 
 TEST(GameJobs, EndingTheJobsEndsTheGameAndWhatItStarted) {
-  StandIn game;
+  StandIn game("jobbed-game.exe");
   auto started = start_bound(game);
   ASSERT_GT(started.grandchild, 0);
   EXPECT_TRUE(job_has_active_processes());
@@ -53,7 +53,7 @@ TEST(GameJobs, EndingTheJobsEndsTheGameAndWhatItStarted) {
 }
 
 TEST(GameJobs, ALaterGameJoinsTheSameJob) {
-  StandIn first, second;
+  StandIn first("first-game.exe"), second("second-game.exe");
   auto a = start_bound(first);
   auto b = start_bound(second);
   ASSERT_TRUE(terminate_game_jobs(58114));
@@ -70,7 +70,7 @@ TEST(GameJobs, TheExitSequenceEndsTheGame) {
   test::EnvGuard env;
   env.set("LOCALAPPDATA", logs.path().string());
   fill_frame_game_hooks();
-  StandIn game;
+  StandIn game("jobbed-game.exe");
   auto started = start_bound(game);
   EXPECT_TRUE(app::game_is_running());
   app::exit_sequence().exit_cleanup("test");

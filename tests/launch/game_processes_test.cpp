@@ -36,9 +36,8 @@ platform::ChildProcess run_named(const StandIn& game, const std::string& args) {
 }
 
 TEST(GameProcesses, TheGameIsFoundByItsFileNameWithPathAndCommandLine) {
-  test::GameNameLock lock;
-  EXPECT_EQ(is_game_process_running(), false);
   StandIn game;
+  EXPECT_EQ(is_game_process_running(), false);
   auto child = run_named(game, " -log \"two words\"");
   auto found = find_game_process_by_path(kGameImageName);
   ASSERT_TRUE(found);
@@ -54,7 +53,6 @@ TEST(GameProcesses, TheGameIsFoundByItsFileNameWithPathAndCommandLine) {
 }
 
 TEST(GameProcesses, AServerInstanceIsNotThePlayersGame) {
-  test::GameNameLock lock;
   StandIn game;
   auto child = run_named(game, " -SERVER");
   EXPECT_EQ(is_game_process_running(), false);
@@ -68,7 +66,6 @@ TEST(GameProcesses, AServerInstanceIsNotThePlayersGame) {
 }
 
 TEST(GameProcesses, TheNameMatchesInAnyCaseAndAnEndedProcessIsLeftOut) {
-  test::GameNameLock lock;
   StandIn game("GRAVEWIND-WIN64-SHIPPING.EXE");
   game.script({}, false);
   const int fd = game.open_exe();

@@ -6,7 +6,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <memory>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -20,8 +22,8 @@ namespace qlm::test {
 
 inline constexpr const char* kGameExeName = "Gravewind-Win64-Shipping.exe";
 
-// Tests that run a program under the game's file name take this machine-wide lock, so a check
-// for "the game runs" in one test never sees another test's game.
+// Tests that run a program under the game's file name hold this machine-wide lock, so a check
+// for "the game runs" in one test never sees another test's game. One per process at a time.
 class GameNameLock {
  public:
   GameNameLock() : fd_(::open("/tmp/qlm-launch-game-name.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
@@ -36,10 +38,18 @@ class GameNameLock {
   int fd_;
 };
 
+inline bool is_game_file_name(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "gravewind-win64-shipping.exe";
+}
+
+// A stand-in under the game's own file name holds the GameNameLock for its whole life.
 class StandIn {
  public:
   explicit StandIn(std::string file_name = kGameExeName, std::string subfolder = "Morrow/Binaries/Win64")
-      : folder_(dir_.path() / "game" / subfolder), exe_(folder_ / file_name) {
+      : lock_(is_game_file_name(file_name) ? std::make_unique<GameNameLock>() : nullptr),
+        folder_(dir_.path() / "game" / subfolder),
+        exe_(folder_ / file_name) {
     std::filesystem::create_directories(folder_);
     std::filesystem::copy_file(QLM_STAND_IN_GAME, exe_);
     std::filesystem::permissions(exe_, std::filesystem::perms::owner_all);
@@ -74,6 +84,7 @@ class StandIn {
   int open_exe() const { return ::open(exe_.c_str(), O_RDONLY | O_CLOEXEC); }
 
  private:
+  std::unique_ptr<GameNameLock> lock_;
   TempFolder dir_;
   std::filesystem::path folder_, exe_;
 };
