@@ -29,6 +29,9 @@ void respond(WebKitURISchemeRequest* request, guint status, const std::string& b
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   if (type) webkit_uri_scheme_response_set_content_type(response, type);
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // Once a response carries headers of its own, WebKit reads the type from them alone: without
+  // it there, "nosniff" makes it refuse stylesheets and fonts.
+  if (type) soup_message_headers_replace(h, "Content-Type", type);
   for (const auto& [name, value] : headers) soup_message_headers_append(h, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, h);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
