@@ -68,12 +68,12 @@ AccountView AccountClient::view_locked() const {
   return view;
 }
 
-AccountResult<AccountView> AccountClient::store_account(const std::optional<std::string>& started_for,
+AccountResult<AccountView> AccountClient::store_account(const std::optional<std::string>& sent_for,
                                                         Account account) {
   std::lock_guard lock(session_lock_);
   const std::optional<std::string> now_for =
       session_.account ? std::optional<std::string>(session_.account->account_id) : std::nullopt;
-  if (now_for != started_for) {
+  if (now_for != sent_for) {
     // Another account signed in (or the session ended) while the call was under way.
     return std::unexpected(account_error_from_message(client_code::no_session));
   }

@@ -48,7 +48,7 @@ class AccountClient {
   // --- session readers and writers ---
   // Replaces the stored record only while the signed-in account id is still `started_for`
   // (the id read before the call that fetched the record); otherwise "CLIENT_NO_SESSION".
-  AccountResult<AccountView> store_account(const std::optional<std::string>& started_for, Account account);
+  AccountResult<AccountView> store_account(const std::optional<std::string>& sent_for, Account account);
   std::optional<AccountView> current_account();
   std::optional<std::string> current_account_id();
   bool has_consent_outdated_restriction();
@@ -67,6 +67,12 @@ class AccountClient {
 
   // --- session life cycle ---
   AccountResult<AccountResponse> send_authorized(const AccountRequest& request);
+  // The account an authorised request was sent for: the one whose access token it carried.
+  struct SentFor {
+    std::optional<std::string> account_id;
+    std::optional<std::string> email;
+  };
+  AccountResult<AccountResponse> send_authorized(const AccountRequest& request, SentFor& sent_for);
   AccountResult<platform::SecretText> ensure_access_token();
   AccountResult<AccountView> adopt_session(const SessionResponse& session, bool revoke_previous);
   AccountResult<AccountView> adopt_new_session(const SessionResponse& session);
@@ -184,9 +190,10 @@ class AccountClient {
   MonotonicClock::time_point throttle_now();
   struct TokenForAccount {
     platform::SecretText token;
-    std::optional<std::string> account_id;
+    SentFor account;
   };
   AccountResult<TokenForAccount> token_for_request();
+  SentFor held_account_locked() const;
   // The single-flight refresh: reuses a session adopted since `started_at_generation`.
   AccountResult<AccountView> refresh_session_after(std::uint64_t started_at_generation);
 
