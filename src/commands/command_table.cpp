@@ -2,6 +2,8 @@
 
 #include "commands/account_commands.hpp"
 #include "commands/app_commands.hpp"
+#include "commands/store_commands.hpp"
+#include "commands/game_module_commands.hpp"
 #include "commands/downloads_commands.hpp"
 #include "commands/graphics_commands.hpp"
 #include "commands/server_commands.hpp"
@@ -13,6 +15,9 @@ std::vector<fw::CommandDecl> command_table() {
   // Each area appends its declarations here, in the order of the subsystems.
   for (auto& d : app_commands()) table.push_back(std::move(d));
   for (auto& d : account_commands()) table.push_back(std::move(d));
+  for (auto& d : store_commands()) table.push_back(std::move(d));
+  for (auto& d : module_session_commands()) table.push_back(std::move(d));
+  for (auto& d : game_module_commands()) table.push_back(std::move(d));
   for (auto& d : game_server_commands()) table.push_back(std::move(d));
   for (auto& d : server_commands()) table.push_back(std::move(d));
   for (auto& d : downloads_commands()) table.push_back(std::move(d));

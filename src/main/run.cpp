@@ -18,9 +18,13 @@
 #include "app/setup_app.hpp"
 #include "app/log_writer.hpp"
 #include "commands/app_captcha_host.hpp"
+#include "commands/account_hooks.hpp"
 #include "commands/command_table.hpp"
 #include "downloads/download_manager.hpp"
+#include "game_modules/module_session.hpp"
+#include "game_modules/modules_state.hpp"
 #include "pay/pay_state.hpp"
+#include "pay/spend_confirm_broker.hpp"
 #include "pay/qlmid_pay_bridge.hpp"
 #include "qlmid/account_client.hpp"
 #include "servers/server_list_file.hpp"
@@ -132,16 +136,33 @@ class CloseOnTerm {
 // account state is built first, the payment state is built from it and registered before it.
 void fill_subsystem_states(app::SetupPlan& plan) {
   auto account = std::make_shared<std::shared_ptr<qlmid::QlmId>>();
-  plan.states.before([account](fw::App& app) { *account = commands::make_account_state(app); });
+  auto session = std::make_shared<std::shared_ptr<game_modules::ModuleSession>>();
+  plan.states.before([account, session](fw::App& app) {
+    *account = commands::make_account_state(app);
+    // The module session is built over the account state, before the states built over it.
+    *session = game_modules::new_module_session(*account);
+    auto& hooks = commands::account_hooks();
+    hooks.reset_module_session.fill([s = *session] { game_modules::reset_module_session(*s); });
+    hooks.clear_module_session_backoff.fill([s = *session] { s->clear_backoff(); });
+  });
+  plan.states.fill("ModuleSession", [session](fw::App& app) {
+    app.states().manage<game_modules::ModuleSession>(*session, "ModuleSession");
+  });
   plan.states.fill("PayState", [account](fw::App& app) {
     app.states().manage<pay::PayState>(
         pay::new_pay_client(std::make_shared<pay::QlmIdPayBridge>(*account), pay::pay_client_options_from_settings()),
         "PayState");
   });
+  plan.states.fill("SpendConfirmBroker", [](fw::App& app) {
+    app.states().manage<pay::SpendConfirmBroker>(std::make_shared<pay::SpendConfirmBroker>(), "SpendConfirmBroker");
+  });
   plan.states.fill("QlmId", [account](fw::App& app) { app.states().manage<qlmid::QlmId>(*account, "QlmId"); });
   // Built before the update controller and the base-install items, which register with it.
   plan.states.fill("DownloadManager", [](fw::App& app) {
     app.states().manage<downloads::DownloadManager>(downloads::new_downloads_state(), "DownloadManager");
+  });
+  plan.states.fill("ModulesState", [](fw::App& app) {
+    app.states().manage<game_modules::ModulesState>(game_modules::new_modules_state(), "ModulesState");
   });
 }
 
@@ -174,7 +195,7 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
       .plugin(std::make_unique<fw::WindowStatePlugin>(std::set<std::string>{"confirm", "card"}))
       .plugin(std::make_unique<fw::UpdaterPlugin>())
       .setup([plan](fw::App& app) { return setup_launcher(app, *plan); })
-      .register_uri_scheme("qlmcard", [](fw::App&, std::string_view) { return std::optional<fw::AssetResponse>(); })
+      .register_uri_scheme("qlmcard", [](fw::App&, const fw::SchemeRequest&) { return fw::SchemeResponse{}; })
       .invoke_handler([dispatcher](fw::Invocation inv) { return dispatcher->dispatch(std::move(inv)); });
 }
 

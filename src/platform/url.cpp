@@ -481,6 +481,11 @@ std::optional<Url> parse_url(std::string_view raw) {
     return url;
 }
 
+std::optional<std::uint16_t> url_port_or_default(const Url& url) {
+    if (url.port) return url.port;
+    return default_port(url.scheme);
+}
+
 std::string Url::href() const {
     std::string out = scheme + "://";
     if (!username.empty() || !password.empty()) {

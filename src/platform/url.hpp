@@ -26,4 +26,8 @@ struct Url {
 
 std::optional<Url> parse_url(std::string_view input);
 
+// The URL's explicit port, else its scheme's default (http and ws 80, https and wss 443, ftp 21);
+// none for a scheme without a default.
+std::optional<std::uint16_t> url_port_or_default(const Url& url);
+
 }  // namespace qlm::platform

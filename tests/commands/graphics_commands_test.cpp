@@ -91,6 +91,17 @@ TEST_F(GraphicsCommands, TheViewShowsTheFilesTheDisplayAndTheRuntime) {
   EXPECT_EQ(view["capabilities"], Json::parse(R"(["dx12","dlss"])"));
   EXPECT_EQ(view["running"], false);
   EXPECT_EQ(view.size(), 7u);
+  // The reply keeps the view's and the record's declared key order.
+  auto raw = host_->client().Post("/__qlm/ipc/gravewind_graphics_settings", {{"X-QLM-Token", host_->token()}}, "{}",
+                                  "application/json");
+  ASSERT_TRUE(raw);
+  EXPECT_TRUE(raw->body.starts_with(R"({"values":{"displayMode":"windowed","resolution":{"width":1920,"height":1080},)"
+                                    R"("vsync":null,"frameRateLimit":null,)"))
+      << raw->body;
+  EXPECT_NE(raw->body.find(R"("meterPosition":null},"defaults":{"displayMode":null,)"), std::string::npos);
+  EXPECT_NE(raw->body.find(R"(,"fileFound":true,"resolutions":[{"width":2560,"height":1440},)"), std::string::npos);
+  EXPECT_TRUE(raw->body.ends_with(R"(,"gpu":"NVIDIA GeForce RTX 4070","capabilities":["dx12","dlss"],"running":false})"))
+      << raw->body;
 
   g_running = true;
   fs::remove(folder() / "GameUserSettings.ini");

@@ -41,21 +41,22 @@ const gameUserSettings = () => path.join(settingsFolder(), "GameUserSettings.ini
 const ipc = (name) => `**/__qlm/ipc/${encodeURIComponent(name)}`;
 const json = (value) => ({ status: 200, contentType: "application/json", body: JSON.stringify(value) });
 
-// A tall window, so the whole dialog is drawn for its picture.
-async function openGameSettings(locale = "en-US", viewport = { width: 1120, height: 1900 }) {
+// Opens the game's settings dialog in the signed-in shell; a tall window draws the whole dialog
+// for its picture. `routes` may answer more commands at the page's boundary.
+async function openGameSettings({ locale = "en-US", viewport = { width: 1120, height: 1900 }, routes, ready = true } = {}) {
   const { url, token } = launcher.info.windows.main;
   const context = await browser.newContext({ locale, viewport });
   const page = await context.newPage();
   await page.route(ipc("qlmid_restore"), (route) =>
     route.fulfill(json({ account: { accountId: "acc-1", displayName: "wren" }, restrictions: [] })),
   );
+  if (routes) await routes(page);
   await page.goto(url + "/?qlm_token=" + token);
   await page.locator(".shell").waitFor();
   await page.locator(".nav-item").filter({ hasText: locale.startsWith("de") ? "Bibliothek" : "Library" }).first().click();
-  await page.locator('[data-page="library"]').waitFor();
   await page.locator('[data-page="library"] button').first().click();
   await page.getByRole("dialog").waitFor();
-  await page.locator(".graphics-card .graphics-group").first().waitFor();
+  if (ready) await page.locator(".graphics-card .graphics-group").first().waitFor();
   await page.evaluate(() => document.fonts.ready);
   return { page, context };
 }
@@ -137,16 +138,7 @@ test("a save writes the game's files and the stored display mode; a restore brin
 
 test("a settings file the core cannot keep exactly is reported, never overwritten", async () => {
   writeFileSync(gameUserSettings(), Buffer.from([0xfe, 0xff, 0x00, 0x41]));
-  const { url, token } = launcher.info.windows.main;
-  const context = await browser.newContext({ locale: "en-US" });
-  const page = await context.newPage();
-  await page.route(ipc("qlmid_restore"), (route) =>
-    route.fulfill(json({ account: { accountId: "acc-1", displayName: "wren" }, restrictions: [] })),
-  );
-  await page.goto(url + "/?qlm_token=" + token);
-  await page.locator(".shell").waitFor();
-  await page.locator(".nav-item").filter({ hasText: "Library" }).first().click();
-  await page.locator('[data-page="library"] button').first().click();
+  const { page, context } = await openGameSettings({ ready: false });
   await page.getByRole("dialog").getByText("Couldn't update the game's settings file.").waitFor();
   assert.deepEqual([...readFileSync(gameUserSettings())], [0xfe, 0xff, 0x00, 0x41]);
   await context.close();
@@ -154,7 +146,7 @@ test("a settings file the core cannot keep exactly is reported, never overwritte
 });
 
 test("the card in German keeps its layout", async () => {
-  const { page, context } = await openGameSettings("de-DE");
+  const { page, context } = await openGameSettings({ locale: "de-DE" });
   await page.locator(".graphics-card").getByRole("combobox", { name: "Anzeigemodus", exact: true }).waitFor();
   await page.getByRole("heading", { name: "Gravewind-Einstellungen" }).waitFor();
   await shot(page, "graphics-card-de.png");
@@ -162,24 +154,16 @@ test("the card in German keeps its layout", async () => {
 });
 
 test("with a runtime that offers everything, the runtime's rows follow the upscaler", async () => {
-  const { url, token } = launcher.info.windows.main;
-  const context = await browser.newContext({ locale: "en-US", viewport: { width: 1120, height: 2300 } });
-  const page = await context.newPage();
-  await page.route(ipc("qlmid_restore"), (route) =>
-    route.fulfill(json({ account: { accountId: "acc-1", displayName: "wren" }, restrictions: [] })),
-  );
   // The update controller is not in this core yet: the capabilities it gives for an applied
   // overlay are added to the real core's answer.
-  await page.route(ipc("gravewind_graphics_settings"), async (route) => {
-    const real = await route.fetch();
-    const view = await real.json();
-    view.capabilities = ["dx12", "fsr2", "dlss", "reflex", "framegen", "profiles", "sharpen", "perfmeter"];
-    await route.fulfill({ response: real, json: view });
-  });
-  await page.goto(url + "/?qlm_token=" + token);
-  await page.locator(".shell").waitFor();
-  await page.locator(".nav-item").filter({ hasText: "Library" }).first().click();
-  await page.locator('[data-page="library"] button').first().click();
+  const routes = (page) =>
+    page.route(ipc("gravewind_graphics_settings"), async (route) => {
+      const real = await route.fetch();
+      const view = await real.json();
+      view.capabilities = ["dx12", "fsr2", "dlss", "reflex", "framegen", "profiles", "sharpen", "perfmeter"];
+      await route.fulfill({ response: real, json: view });
+    });
+  const { page, context } = await openGameSettings({ viewport: { width: 1120, height: 2300 }, routes });
   const card = page.locator(".graphics-card");
   const combo = (name) => card.getByRole("combobox", { name, exact: true });
   await combo("Upscaler").waitFor();

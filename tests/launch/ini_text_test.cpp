@@ -38,6 +38,19 @@ TEST(IniText, SetsKeysKeepingEverythingElseByteForByte) {
   for (const auto& c : cases) EXPECT_EQ(ini_set(c.text, kGfx, c.entries), c.expected) << c.name;
 }
 
+TEST(IniText, MixedLineEndsAndVeryLongLinesStayAsTheyWere) {
+  // Any CR LF makes added lines CR LF; each replaced line keeps its own ending.
+  EXPECT_EQ(ini_set("[Graphics]\nA=1\r\nB=2\n", kGfx, {{"B", "3", true}, {"C", "4", true}}),
+            "[Graphics]\nA=1\r\nB=3\nC=4\r\n");
+  // Bare CRs break no line: the whole text is one line without the section, which is added after it.
+  EXPECT_EQ(ini_set("[Graphics]\rA=1\r", kGfx, {{"A", "2", true}}), "[Graphics]\rA=1\r\r\n\r\n[Graphics]\r\nA=2\r\n");
+  const std::string long_value(900'000, 'x');
+  const std::string text = "[Other]\r\nK=" + long_value + "\r\n[Graphics]\r\nA=" + long_value + "\r\n";
+  const auto out = ini_set(text, kGfx, {{"A", "1", true}});
+  EXPECT_EQ(out, "[Other]\r\nK=" + long_value + "\r\n[Graphics]\r\nA=1\r\n");
+  EXPECT_EQ(ini_get(out, "[Other]", "K")->size(), long_value.size());
+}
+
 TEST(IniText, GetsTheFirstValueOfTheSection) {
   const std::string text = "Rhi=outside\r\n[GRAPHICS]\r\n  ; comment\r\n Rhi =  dx12 \r\nRhi=dx11\r\n[Other]\r\nx=y\r\n";
   EXPECT_EQ(ini_get(text, kGfx, "rhi"), "dx12");

@@ -1,5 +1,7 @@
 #include "platform/http/http_client.hpp"
 
+#include "platform/credentials/secret_text.hpp"
+
 #include <curl/curl.h>
 #include <sodium.h>
 
@@ -275,7 +277,7 @@ std::expected<void, HttpError> prepare(CURL* handle, const HttpRequest& request,
   headers.append("Expect:");
 
   exchange.handle = handle;
-  exchange.limit = options.body_limit;
+  exchange.limit = request.body_limit.value_or(options.body_limit);
   exchange.head_only = request.method == HttpMethod::Head;
 
   curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
@@ -292,8 +294,8 @@ std::expected<void, HttpError> prepare(CURL* handle, const HttpRequest& request,
   curl_easy_setopt(handle, CURLOPT_USERAGENT, options.user_agent.c_str());
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
   exchange.idle_limit = options.read_timeout;
-  if (options.total_timeout) {
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout->count()));
+  if (const auto total = request.total_timeout ? request.total_timeout : options.total_timeout) {
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(total->count()));
   }
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
@@ -353,12 +355,16 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   }
 
   const CURLcode result = curl_easy_perform(handle);
-  if (exchange.too_large) {
-    return std::unexpected(HttpError{HttpFailureKind::BodyTooLarge, "reply body exceeds the limit"});
-  }
-  if (result != CURLE_OK) {
+  if (exchange.too_large || result != CURLE_OK) {
+    // A partial body may hold secrets of the reply; it is dropped wiped.
+    wipe_string(exchange.response.body);
+    long status = 0;
+    if (exchange.head_complete) curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (exchange.too_large) {
+      return std::unexpected(HttpError{HttpFailureKind::BodyTooLarge, "reply body exceeds the limit", status});
+    }
     return std::unexpected(HttpError{exchange.head_complete ? HttpFailureKind::BodyRead : HttpFailureKind::Network,
-                                     failure_text(prepared, result)});
+                                     failure_text(prepared, result), status});
   }
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &exchange.response.status);
   return std::move(exchange.response);

@@ -28,6 +28,10 @@ struct HttpRequest {
   std::vector<HttpHeader> headers;
   // Sent as is; the caller owns (and wipes) the buffer.
   std::optional<std::string_view> body;
+  // Longest time for this whole exchange, in place of the client's own limit.
+  std::optional<std::chrono::milliseconds> total_timeout = std::nullopt;
+  // A body limit for this exchange (`send` only), in place of the client's own.
+  std::optional<std::size_t> body_limit = std::nullopt;
 };
 
 struct HttpResponse {
@@ -49,6 +53,8 @@ enum class HttpFailureKind {
 struct HttpError {
   HttpFailureKind kind = HttpFailureKind::Network;
   std::string message;  // for logs; never holds request headers or bodies
+  // The reply's status when its head arrived (BodyRead, BodyTooLarge); 0 otherwise.
+  long status = 0;
 };
 
 struct HttpClientOptions {

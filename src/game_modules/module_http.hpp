@@ -1,0 +1,53 @@
+#pragma once
+// The HTTP clients of the module services: each is one per process, built on first use over the
+// one transport and then shared. A build that fails is not remembered, so the next call tries
+// again; two threads that build at once keep the first client stored.
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/http/http_client.hpp"
+
+namespace qlm::game_modules {
+
+struct ModuleClientSpec {
+  std::chrono::milliseconds connect_timeout;
+  std::chrono::milliseconds total_timeout;  // requests may set their own
+  std::size_t body_limit;                   // larger bodies fail as too large
+};
+
+class SharedModuleClient {
+ public:
+  explicit SharedModuleClient(ModuleClientSpec spec) : spec_(spec) {}
+  SharedModuleClient(const SharedModuleClient&) = delete;
+  SharedModuleClient& operator=(const SharedModuleClient&) = delete;
+
+  // The client: the launcher's User-Agent, no redirects followed, the CA bundle setting.
+  std::expected<std::shared_ptr<platform::HttpClient>, platform::HttpError> get();
+
+ private:
+  const ModuleClientSpec spec_;
+  std::mutex mutex_;
+  std::shared_ptr<platform::HttpClient> client_;
+};
+
+// The base joined with the path, parsed as a URL, with the pairs appended in form encoding;
+// none when that is not a valid URL.
+std::optional<std::string> module_read_url(std::string_view base, std::string_view path,
+                                           const std::vector<std::pair<std::string, std::string>>& query);
+
+// A header's value when it is made only of tab and the bytes 0x20-0x7E; otherwise none.
+std::optional<std::string_view> printable_header(const platform::HttpResponse& response, std::string_view name);
+// The response's ETag when it is 1 to 128 bytes of 0x21-0x7E.
+std::optional<std::string> usable_etag(const platform::HttpResponse& response);
+// The status of a reply as an unsigned 16-bit number (out-of-range values as 0).
+std::uint16_t status_u16(long status) noexcept;
+
+}  // namespace qlm::game_modules

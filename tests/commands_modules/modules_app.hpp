@@ -1,0 +1,102 @@
+#pragma once
+// A hosted app with the account state over the account flows fake, the module session, the
+// modules state over the module fake, and the command table of the game modules, for calling the
+// commands as the interface does.
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "../qlmid/flows_harness.hpp"
+#include "commands/account_commands.hpp"
+#include "commands/account_hooks.hpp"
+#include "commands/game_module_commands.hpp"
+#include "fakes/module_service.hpp"
+#include "framework/hosted_app.hpp"
+#include "game_modules/module_session.hpp"
+#include "game_modules/modules_state.hpp"
+#include "pay/pay_state.hpp"
+#include "support/temp_folder.hpp"
+
+namespace qlm::commands::testing {
+
+// The sign-out slots are process-wide and filled once; they reach the session of the app that
+// runs now.
+inline std::weak_ptr<game_modules::ModuleSession>& current_session() {
+  static std::weak_ptr<game_modules::ModuleSession> session;
+  return session;
+}
+
+inline void fill_module_hooks_once() {
+  static const bool filled = [] {
+    account_hooks().reset_module_session.fill([] {
+      if (auto s = current_session().lock()) game_modules::reset_module_session(*s);
+    });
+    account_hooks().clear_module_session_backoff.fill([] {
+      if (auto s = current_session().lock()) s->clear_backoff();
+    });
+    return true;
+  }();
+  (void)filled;
+}
+
+struct ModulesApp {
+  test::TempFolder dir;
+  std::unique_ptr<fakes::AccountFlowsFake> account_fake = std::make_unique<fakes::AccountFlowsFake>();
+  std::unique_ptr<fakes::ModuleServiceFake> module_fake = std::make_unique<fakes::ModuleServiceFake>();
+  std::shared_ptr<qlmid::testing::FaultyCredentialStore> credentials =
+      std::make_shared<qlmid::testing::FaultyCredentialStore>();
+  std::shared_ptr<qlmid::testing::ScriptedSolver> solver = std::make_shared<qlmid::testing::ScriptedSolver>();
+  std::shared_ptr<qlmid::AccountClient> client =
+      qlmid::testing::make_flows_client(account_fake->base_url(), credentials, solver);
+  std::shared_ptr<qlmid::QlmId> account = std::make_shared<qlmid::QlmId>(client);
+  std::shared_ptr<game_modules::ModuleSession> session = game_modules::new_module_session(account);
+  std::shared_ptr<game_modules::ModulesState> modules = std::make_shared<game_modules::ModulesState>(
+      game_modules::load_pinned_module_bases(game_modules::builtin_module_bases_document(module_fake->module_origin())));
+  std::filesystem::path prompts = dir.path() / "prompts.json";
+  std::filesystem::path opened_file = dir.path() / "opened.txt";
+  std::unique_ptr<test::HostedApp> hosted;
+
+  explicit ModulesApp(const std::string& prompt_answers = "[]", std::vector<fw::CommandDecl> extra = {}) {
+    ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.c_str(), 1);
+    fill_module_hooks_once();
+    current_session() = session;
+    solver->enabled = false;
+    std::ofstream(prompts) << prompt_answers;
+    fw::headless::HeadlessOptions options;
+    options.opened = opened_file;
+    options.prompts = prompts;
+    auto table = game_module_commands();
+    for (auto& d : module_session_commands()) table.push_back(std::move(d));
+    for (auto& d : account_commands()) table.push_back(std::move(d));
+    for (auto& d : extra) table.push_back(std::move(d));
+    hosted = std::make_unique<test::HostedApp>(std::move(table), options,
+                                               [this](fw::App& app) -> std::expected<void, std::string> {
+                                                 app.states().manage(session);
+                                                 app.states().manage(account);
+                                                 app.states().manage(std::make_shared<pay::PayState>(
+                                                     nullptr, nullptr, std::nullopt));
+                                                 app.states().manage(modules);
+                                                 return {};
+                                               });
+  }
+  ~ModulesApp() { hosted.reset(); }
+
+  void sign_in(const std::string& account_id) {
+    if (!client->adopt_new_session(qlmid::testing::session_from(account_fake->issue_session(account_id))))
+      throw std::runtime_error("sign-in failed");
+    account_fake->set_ticket_device_id(client->device_id().device_id);
+  }
+  std::string opened() {
+    std::ifstream in(opened_file);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::pair<int, fw::Json> call(const std::string& command, const fw::Json& args = fw::Json::object()) {
+    return hosted->call(command, args.dump());
+  }
+};
+
+}  // namespace qlm::commands::testing
