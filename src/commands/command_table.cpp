@@ -6,6 +6,7 @@
 #include "commands/game_module_commands.hpp"
 #include "commands/downloads_commands.hpp"
 #include "commands/graphics_commands.hpp"
+#include "commands/launch_commands.hpp"
 #include "commands/server_commands.hpp"
 #include "commands/update_commands.hpp"
 
@@ -24,6 +25,7 @@ std::vector<fw::CommandDecl> command_table() {
   for (auto& d : downloads_commands()) table.push_back(std::move(d));
   for (auto& d : update_commands()) table.push_back(std::move(d));
   for (auto& d : graphics_commands()) table.push_back(std::move(d));
+  for (auto& d : launch_commands()) table.push_back(std::move(d));
   return table;
 }
 
