@@ -4,9 +4,7 @@
 // no game counts as running and there is nothing to stop or end.
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <string>
-#include <string_view>
 
 #include "framework/app.hpp"
 #include "framework/once_slot.hpp"
@@ -27,21 +25,9 @@ struct GameHooks {
   // The selected server's key for session history: "official" (the official server or a realm)
   // or the selected local server's id; the coded error of a damaged selected entry.
   fw::OnceSlot<std::expected<std::string, std::string>()> selected_server_key;
-  // Called by the play flow once a game it started has ended (game id, the starter's exit code),
-  // and once the started game's processes run (game id). The update controller fills both.
-  fw::OnceSlot<void(std::string_view, std::uint32_t)> game_exit;
-  fw::OnceSlot<void(std::string_view)> game_started;
 };
 
 GameHooks& game_hooks();
-
-// Fills the game-exit hook, then the game-started hook; a slot already filled keeps its first hook.
-void set_game_hooks(std::function<void(std::string_view, std::uint32_t)> exit_hook,
-                    std::function<void(std::string_view)> started_hook);
-
-// The play flow's calls: each runs its hook when one is set, and does nothing otherwise.
-void notify_game_exit(std::string_view game_id, std::uint32_t exit_code);
-void notify_game_started(std::string_view game_id);
 
 // Whether a game counts as running (false while the play flow has not filled its slot).
 bool game_is_running();

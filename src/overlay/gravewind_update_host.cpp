@@ -4,14 +4,17 @@
 
 #include <cerrno>
 
-#include "app/game_hooks.hpp"
 #include "app/json_record_file.hpp"
 #include "app/log_writer.hpp"
 #include "game_modules/account_ticket_issuer.hpp"
 #include "game_modules/module_session.hpp"
 #include "game_modules/modules_state.hpp"
 #include "install/config/install_config.hpp"
+#include "launch/adapters/adapter_records.hpp"
 #include "launch/graphics/display_choice.hpp"
+#include "launch/process/game_jobs.hpp"
+#include "launch/process/game_processes.hpp"
+#include "launch/process/running_game.hpp"
 #include "overlay/channel_policy.hpp"
 #include "overlay/feed_source.hpp"
 #include "overlay/policy_source.hpp"
@@ -47,7 +50,14 @@ class GravewindUpdateHost final : public GameUpdateHost {
 
   bool game_folder_trusted(const std::filesystem::path& folder) override { return game_folder_passes_trust(folder); }
 
-  bool game_busy() override { return app::game_is_running(); }
+  // The play flow's records first, then its game jobs, then the process list; a list that
+  // cannot be read counts as a running game.
+  bool game_busy() override {
+    if (launch::running_game_pid().load() != 0 || launch::adapter_launch_state().pid() != 0) return true;
+    if (launch::job_has_active_processes()) return true;
+    const auto running = launch::is_game_process_running();
+    return !running || *running;
+  }
 
   std::int64_t now_unix() override { return wall_clock_seconds(); }
 

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "app/exit_sequence.hpp"
-#include "app/game_hooks.hpp"
 #include "app/log_writer.hpp"
+#include "launch/adapters/adapter_records.hpp"
 #include "overlay/channel_refresh.hpp"
 #include "overlay/journal_recovery.hpp"
 #include "platform/named_thread.hpp"
@@ -73,9 +73,9 @@ void update_scheduler_loop(const ControllerHandle& controller, const std::shared
 
 void start_update_scheduler(const ControllerHandle& controller, const std::shared_ptr<downloads::DownloadManager>& downloads,
                             SchedulerTiming timing) {
-  app::set_game_hooks(
-      [controller](std::string_view game_id, std::uint32_t code) { start_overlay_exit_pass(controller, game_id, code); },
-      [controller](std::string_view game_id) { clear_overlay_backups_on_start(*controller, game_id); });
+  launch::notify_game_hook(
+      [controller](const std::string& game_id, std::uint32_t code) { start_overlay_exit_pass(controller, game_id, code); },
+      [controller](const std::string& game_id) { clear_overlay_backups_on_start(*controller, game_id); });
   (void)platform::spawn_named_thread("overlay-scheduler", [controller, downloads, timing = std::move(timing)] {
     update_scheduler_loop(controller, downloads, timing);
   });

@@ -3,7 +3,7 @@
 // a game starts.
 #include <gtest/gtest.h>
 
-#include "app/game_hooks.hpp"
+#include "launch/adapters/adapter_records.hpp"
 #include "downloads/download_manager.hpp"
 #include "overlay/channel_refresh.hpp"
 #include "overlay/update_threads.hpp"
@@ -108,8 +108,8 @@ TEST_F(UpdateFixture, TheSchedulerRunsOnItsThreadAndEndsWhenTheLauncherCloses) {
   for (int i = 0; i < 2000 && !flags->ended; ++i) std::this_thread::sleep_for(milliseconds(5));
   EXPECT_TRUE(flags->ended);
   // The play flow's hooks are filled with the controller's.
-  EXPECT_TRUE(app::game_hooks().game_exit.filled());
-  EXPECT_TRUE(app::game_hooks().game_started.filled());
+  EXPECT_TRUE(launch::game_hook_slots().adapter_exit.filled());
+  EXPECT_TRUE(launch::game_hook_slots().game_started.filled());
 }
 
 TEST_F(UpdateFixture, AGameExitWithCodeThreeAsksForANewerReleaseOrMarksTheFeedStale) {
