@@ -88,8 +88,11 @@ std::vector<DownloadManager::Row> DownloadManager::ordered_download_rows() {
 }
 
 void DownloadManager::advance_download_queue() {
-  std::unique_lock pass(advancing_, std::try_to_lock);
-  if (!pass.owns_lock()) return;  // another pass runs, or this call comes from inside one
+  if (advancing_.test_and_set(std::memory_order_acquire)) return;  // another pass runs, or this is inside one
+  struct Release {
+    std::atomic_flag& flag;
+    ~Release() { flag.clear(std::memory_order_release); }
+  } release{advancing_};
   for (const auto& item : item_handles()) {
     if (item->is_running()) return;
   }

@@ -94,7 +94,9 @@ class DownloadManager {
   SpeedGraph graph_;
   std::mutex turn_mutex_;
   std::optional<DownloadItemInfo> turn_;
-  std::mutex advancing_;  // only ever tried, never waited for
+  // Taken by a queue pass: only ever tried, never waited for, and also tried from inside a pass
+  // (an item's resume emits a progress event), so a flag rather than a mutex.
+  std::atomic_flag advancing_;
 };
 
 // Setup's constructor: the history lives in the application-data folder's "downloads" folder

@@ -17,13 +17,12 @@
 #include "framework/invocation.hpp"
 #include "framework/plugin.hpp"
 #include "framework/run_event.hpp"
+#include "framework/scheme.hpp"
 #include "framework/states.hpp"
 #include "framework/task_runtime.hpp"
 
 namespace qlm::fw {
 
-// The scheme handler of a private URI scheme: request path to response (none: not found).
-using SchemeHandler = std::function<std::optional<AssetResponse>(App&, std::string_view path)>;
 using InvokeHandler = std::function<bool(Invocation)>;
 using SetupFn = std::function<std::expected<void, std::string>(App&)>;
 using RunEventFn = std::function<void(App&, RunEvent&)>;

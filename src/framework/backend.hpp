@@ -32,6 +32,12 @@ class Backend {
   virtual PromptAnswer prompt(const PromptRequest& request) = 0;
   // Opens an address with the system's handler.
   virtual std::expected<void, std::string> open_url(std::string_view url) = 0;
+  // The scale factor of the monitor that holds the point (physical pixels); none off every monitor.
+  virtual std::optional<double> monitor_scale_at(int x, int y) const = 0;
+  // The origin a window of this label will be served under, fixed before the window exists, when
+  // the backend gives each window an origin of its own; none when pages keep their scheme's
+  // origin. A later create_window of that label uses it.
+  virtual std::optional<std::string> prepare_window_origin(std::string_view label) = 0;
 };
 
 }  // namespace qlm::fw

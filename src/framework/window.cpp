@@ -8,4 +8,48 @@ Json WindowState::to_json() const {
               {"visible", visible},     {"focused", focused}};
 }
 
+void WindowEventHandlers::add(WindowEventHandler handler) {
+  std::lock_guard lock(mutex_);
+  handlers_.push_back(std::make_shared<WindowEventHandler>(std::move(handler)));
+}
+
+void WindowEventHandlers::emit(const WindowEvent& event) const {
+  std::vector<std::shared_ptr<WindowEventHandler>> handlers;
+  {
+    std::lock_guard lock(mutex_);
+    handlers = handlers_;
+  }
+  // Outside the lock: a handler may register another one or ask the window for its state.
+  for (const auto& h : handlers) (*h)(event);
+}
+
+std::optional<LocalSchemePage> local_scheme_page(std::string_view url) {
+  constexpr std::string_view http = "http://";
+  constexpr std::string_view localhost = ".localhost";
+  auto is_name = [](std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+      if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.')) return false;
+    return true;
+  };
+  std::string_view scheme, rest;
+  if (url.starts_with(http)) {
+    rest = url.substr(http.size());
+    const auto slash = rest.find('/');
+    const std::string_view host = rest.substr(0, slash);
+    if (!host.ends_with(localhost)) return std::nullopt;
+    scheme = host.substr(0, host.size() - localhost.size());
+    rest = slash == std::string_view::npos ? "/" : rest.substr(slash);
+  } else {
+    const auto sep = url.find("://localhost");
+    if (sep == std::string_view::npos) return std::nullopt;
+    scheme = url.substr(0, sep);
+    rest = url.substr(sep + 12);
+    if (rest.empty()) rest = "/";
+    if (rest.front() != '/') return std::nullopt;
+  }
+  if (!is_name(scheme)) return std::nullopt;
+  return LocalSchemePage{std::string(scheme), std::string(rest)};
+}
+
 }  // namespace qlm::fw

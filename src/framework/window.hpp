@@ -1,8 +1,14 @@
 #pragma once
 // Windows by label, each with a web view, as the backends provide them.
 #include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/json.hpp"
 
@@ -11,13 +17,75 @@ namespace qlm::fw {
 // Raised to a window's page after its size or maximised state changed: {width, height}.
 inline constexpr std::string_view kWindowResizedEvent = "window-resized";
 
+// A point or a size in physical pixels of the screen.
+struct PhysicalPoint {
+  int x = 0, y = 0;
+  friend bool operator==(const PhysicalPoint&, const PhysicalPoint&) = default;
+};
+struct PhysicalSize {
+  int width = 0, height = 0;
+  friend bool operator==(const PhysicalSize&, const PhysicalSize&) = default;
+};
+struct LogicalPosition {
+  double x = 0, y = 0;
+};
+
+// What happened to a window, as its event handlers see it (on the main thread).
+struct WindowEvent {
+  enum class Kind { resized, moved, close_requested, destroyed, focus_changed, scale_factor_changed };
+  Kind kind = Kind::resized;
+  PhysicalSize size;         // resized: the new inner size
+  PhysicalPoint position;    // moved: the new outer position
+  bool focused = false;      // focus_changed
+  double scale_factor = 1.0;  // scale_factor_changed
+
+  static WindowEvent of(Kind kind) {
+    WindowEvent e;
+    e.kind = kind;
+    return e;
+  }
+  static WindowEvent resized_to(PhysicalSize size) {
+    WindowEvent e = of(Kind::resized);
+    e.size = size;
+    return e;
+  }
+  static WindowEvent moved_to(PhysicalPoint position) {
+    WindowEvent e = of(Kind::moved);
+    e.position = position;
+    return e;
+  }
+  static WindowEvent focus(bool focused) {
+    WindowEvent e = of(Kind::focus_changed);
+    e.focused = focused;
+    return e;
+  }
+  static WindowEvent scale_changed(double scale) {
+    WindowEvent e = of(Kind::scale_factor_changed);
+    e.scale_factor = scale;
+    return e;
+  }
+};
+using WindowEventHandler = std::function<void(const WindowEvent&)>;
+
 // A window as the configuration or a subsystem declares it.
 struct WindowDecl {
   std::string label;
   std::string page = "index.html";  // path inside the embedded assets
+  // A page of a private scheme in its localhost form ("http://SCHEME.localhost/PATH") instead
+  // of `page`; the backend serves it through that scheme's handler.
+  std::optional<std::string> url;
   std::string title;
-  int width = 800, height = 600;
+  int width = 800, height = 600;  // inner size, logical pixels
   int min_width = 0, min_height = 0;
+  std::optional<LogicalPosition> position;  // the outer top-left; none: the backend places it
+  std::string owner;                        // label of the owning window, if any
+  std::optional<std::string> background;    // "#rrggbb" for the window and its web view
+  // Runs in the top-level document before any script of the page.
+  std::string init_script;
+  // Decides every navigation of the web view; none: the application's own pages only.
+  std::function<bool(std::string_view url)> allow_navigation;
+  // The web view's own profile folder (created by the web view); none: the shared profile.
+  std::optional<std::filesystem::path> data_folder;
   bool resizable = true, maximizable = true, minimizable = true, closable = true;
   bool decorations = true;
   bool shadow = true;
@@ -35,10 +103,24 @@ struct WindowState {
   int width = 0, height = 0;
   double zoom = 1.0;
   bool maximized = false, minimized = false, visible = false, focused = false;
+  bool enabled = true;  // not part of the page's window model
   Json to_json() const;
 };
 
 using WindowResult = std::expected<void, std::string>;
+template <class T>
+using WindowQuery = std::expected<T, std::string>;
+
+// The handlers registered on one window; a handler added from any thread, all called in order.
+class WindowEventHandlers {
+ public:
+  void add(WindowEventHandler handler);
+  void emit(const WindowEvent& event) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::shared_ptr<WindowEventHandler>> handlers_;
+};
 
 class Window {
  public:
@@ -55,6 +137,31 @@ class Window {
   virtual WindowResult start_dragging() = 0;
   // Asks the window to close (a close request the application may see), then destroys it.
   virtual WindowResult close() = 0;
+  // Destroys the window at once; no close request is raised.
+  virtual WindowResult destroy() = 0;
+  // A disabled window takes no input.
+  virtual WindowResult set_enabled(bool enabled) = 0;
+
+  virtual WindowQuery<PhysicalPoint> outer_position() const = 0;
+  virtual WindowQuery<PhysicalSize> outer_size() const = 0;
+  virtual WindowQuery<PhysicalSize> inner_size() const = 0;
+  virtual WindowQuery<double> scale_factor() const = 0;
+  virtual WindowQuery<bool> is_minimized() const = 0;
+  virtual WindowQuery<bool> is_maximized() const = 0;
+
+  // Handlers run on the main thread for every later event of this window.
+  void on_event(WindowEventHandler handler) { events_.add(std::move(handler)); }
+
+ protected:
+  WindowEventHandlers events_;
 };
+
+// The private scheme and the path of a localhost-form page address ("http://SCHEME.localhost/PATH"
+// or "SCHEME://localhost/PATH"); none for any other address.
+struct LocalSchemePage {
+  std::string scheme;
+  std::string path;
+};
+std::optional<LocalSchemePage> local_scheme_page(std::string_view url);
 
 }  // namespace qlm::fw

@@ -91,46 +91,96 @@ std::expected<platform::HttpResponse, FetchFailure> send_module_request(platform
   return send_module_request(**client, std::move(request), range, module);
 }
 
-std::expected<platform::HttpResponse, FetchFailure> send_module_request(const platform::HttpClient& client,
-                                                                        platform::HttpRequest request,
-                                                                        std::optional<ByteRange> range, bool module) {
-  using Kind = FetchFailure::Kind;
+namespace {
+
+void add_range_header(platform::HttpRequest& request, const std::optional<ByteRange>& range) {
   if (range) {
     request.headers.push_back(
         {"Range", "bytes=" + std::to_string(range->first) + "-" + std::to_string(range->second)});
   }
-  auto sent = client.send(request);
+}
+
+void wipe_sensitive(platform::HttpRequest& request) {
   for (auto& header : request.headers)
     if (header.sensitive) platform::wipe_string(header.value);
-  // A body that could not be read whole counts like no answer: the caller may simply try again.
-  if (!sent) return std::unexpected(FetchFailure{Kind::not_sent});
-  const auto status = status_u16(sent->status);
+}
+
+// Sorts a reply head into usable (none) or its failure. `refusal_body` gives at most the first
+// bytes of the body, read only for a module's 403.
+template <typename RefusalBody>
+std::optional<FetchFailure> judge_reply(const platform::HttpResponse& head, const std::optional<ByteRange>& range,
+                                        bool module, RefusalBody refusal_body) {
+  using Kind = FetchFailure::Kind;
+  const auto status = status_u16(head.status);
   if (status == 403) {
-    if (!module) return std::unexpected(FetchFailure{Kind::http_status, 403});
-    const auto body = std::string_view(sent->body).substr(0, kRefusalBodyRead);
-    const auto code = parse_module_error_body(body).code;
-    return std::unexpected(FetchFailure{Kind::module_refusal, 403, code && *code == "MODULE_SESSION_REQUIRED"});
+    if (!module) return FetchFailure{Kind::http_status, 403};
+    const std::string body = refusal_body();
+    const auto code = parse_module_error_body(std::string_view(body).substr(0, kRefusalBodyRead)).code;
+    return FetchFailure{Kind::module_refusal, 403, code && *code == "MODULE_SESSION_REQUIRED"};
   }
   if (status == 429) {
-    const auto retry = printable_header(*sent, "Retry-After");
+    const auto retry = printable_header(head, "Retry-After");
     FetchFailure failure{Kind::rate_limited, 429};
     failure.wait_secs = parse_retry_after(retry);
-    return std::unexpected(failure);
+    return failure;
   }
   if (range) {
     if (status == 200) {
-      if (range->first == 0) return std::move(*sent);
-      return std::unexpected(FetchFailure{Kind::http_status, 200});
+      if (range->first == 0) return std::nullopt;
+      return FetchFailure{Kind::http_status, 200};
     }
     if (status == 206) {
-      const auto content_range = sent->header("Content-Range");
-      if (content_range && range_delivered(*content_range, *range)) return std::move(*sent);
-      return std::unexpected(FetchFailure{Kind::range_ignored});
+      const auto content_range = head.header("Content-Range");
+      if (content_range && range_delivered(*content_range, *range)) return std::nullopt;
+      return FetchFailure{Kind::range_ignored};
     }
-    return std::unexpected(FetchFailure{Kind::http_status, status});
+    return FetchFailure{Kind::http_status, status};
   }
-  if (status == 200) return std::move(*sent);
-  return std::unexpected(FetchFailure{Kind::http_status, status});
+  if (status == 200) return std::nullopt;
+  return FetchFailure{Kind::http_status, status};
+}
+
+}  // namespace
+
+std::expected<platform::HttpResponse, FetchFailure> send_module_request(const platform::HttpClient& client,
+                                                                        platform::HttpRequest request,
+                                                                        std::optional<ByteRange> range, bool module) {
+  add_range_header(request, range);
+  auto sent = client.send(request);
+  wipe_sensitive(request);
+  // A body that could not be read whole counts like no answer: the caller may simply try again.
+  if (!sent) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
+  if (auto failure = judge_reply(*sent, range, module, [&] { return sent->body; })) return std::unexpected(*failure);
+  return std::move(*sent);
+}
+
+std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(platform::HttpRequest request,
+                                                                                      std::optional<ByteRange> range,
+                                                                                      bool module) {
+  auto client = build_blocking_client();
+  if (!client) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
+  return open_module_request(**client, std::move(request), range, module);
+}
+
+std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
+    const platform::HttpClient& client, platform::HttpRequest request, std::optional<ByteRange> range, bool module) {
+  add_range_header(request, range);
+  auto opened = client.open(request);
+  wipe_sensitive(request);
+  if (!opened) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
+  auto& stream = **opened;
+  const auto refusal_body = [&] {
+    std::string body;
+    std::uint8_t buffer[kRefusalBodyRead];
+    while (body.size() < kRefusalBodyRead) {
+      auto n = stream.read(std::span(buffer, kRefusalBodyRead - body.size()));
+      if (!n || *n == 0) break;
+      body.append(reinterpret_cast<const char*>(buffer), *n);
+    }
+    return body;
+  };
+  if (auto failure = judge_reply(stream.head(), range, module, refusal_body)) return std::unexpected(*failure);
+  return std::move(*opened);
 }
 
 }  // namespace qlm::game_modules

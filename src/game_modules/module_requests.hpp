@@ -51,4 +51,12 @@ std::expected<platform::HttpResponse, FetchFailure> send_module_request(const pl
                                                                         platform::HttpRequest request,
                                                                         std::optional<ByteRange> range, bool module);
 
+// The same judgement on the reply head alone, the body left to be read piece by piece (overlay
+// and base files of any size): a usable answer gives its open stream.
+std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(platform::HttpRequest request,
+                                                                                      std::optional<ByteRange> range,
+                                                                                      bool module);
+std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
+    const platform::HttpClient& client, platform::HttpRequest request, std::optional<ByteRange> range, bool module);
+
 }  // namespace qlm::game_modules

@@ -27,6 +27,7 @@
 #include "game_modules/modules_state.hpp"
 #include "game_modules/social_state.hpp"
 #include "pay/pay_state.hpp"
+#include "pay/spend_confirm_broker.hpp"
 #include "pay/qlmid_pay_bridge.hpp"
 #include "qlmid/account_client.hpp"
 #include "servers/server_list_file.hpp"
@@ -166,6 +167,9 @@ void fill_subsystem_states(app::SetupPlan& plan) {
         pay::new_pay_client(std::make_shared<pay::QlmIdPayBridge>(*account), pay::pay_client_options_from_settings()),
         "PayState");
   });
+  plan.states.fill("SpendConfirmBroker", [](fw::App& app) {
+    app.states().manage<pay::SpendConfirmBroker>(std::make_shared<pay::SpendConfirmBroker>(), "SpendConfirmBroker");
+  });
   plan.states.fill("QlmId", [account](fw::App& app) { app.states().manage<qlmid::QlmId>(*account, "QlmId"); });
   plan.states.fill("LibraryState", [](fw::App& app) {
     app.states().manage<game_modules::LibraryState>(game_modules::new_library_state(), "LibraryState");
@@ -208,7 +212,7 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
       .plugin(std::make_unique<fw::WindowStatePlugin>(std::set<std::string>{"confirm", "card"}))
       .plugin(std::make_unique<fw::UpdaterPlugin>())
       .setup([plan](fw::App& app) { return setup_launcher(app, *plan); })
-      .register_uri_scheme("qlmcard", [](fw::App&, std::string_view) { return std::optional<fw::AssetResponse>(); })
+      .register_uri_scheme("qlmcard", [](fw::App&, const fw::SchemeRequest&) { return fw::SchemeResponse{}; })
       .invoke_handler([dispatcher](fw::Invocation inv) { return dispatcher->dispatch(std::move(inv)); });
 }
 

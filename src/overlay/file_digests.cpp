@@ -5,7 +5,7 @@
 #include "overlay/file_ops.hpp"
 #include "overlay/game_paths.hpp"
 #include "overlay/link_check.hpp"
-#include "qlm-adopted-feed/util.hpp"
+#include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
 

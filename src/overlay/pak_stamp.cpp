@@ -5,14 +5,15 @@
 #include <array>
 #include <cstring>
 
-#include "qlm-adopted-feed/util.hpp"
+#include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
 namespace {
 
 constexpr std::string_view kDomain = "qlm pak stamp v1\n";
+constexpr std::size_t kSize = 24 + kDomain.size();
 
-void put(std::array<std::uint8_t, 32 + kDomain.size()>& buf, std::size_t& at, std::uint64_t v) {
+void put(std::array<std::uint8_t, kSize>& buf, std::size_t& at, std::uint64_t v) {
   for (int i = 7; i >= 0; --i) buf[at++] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
@@ -21,10 +22,9 @@ void put(std::array<std::uint8_t, 32 + kDomain.size()>& buf, std::size_t& at, st
 std::optional<std::uint64_t> pak_stamp(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::array<std::uint8_t, 32 + kDomain.size()> buf{};
+  std::array<std::uint8_t, kSize> buf{};
   std::memcpy(buf.data(), kDomain.data(), kDomain.size());
   std::size_t at = kDomain.size();
-  put(buf, at, static_cast<std::uint64_t>(info.st_dev));
   put(buf, at, static_cast<std::uint64_t>(info.st_ino));
   put(buf, at, static_cast<std::uint64_t>(info.st_ctim.tv_sec));
   put(buf, at, static_cast<std::uint64_t>(info.st_ctim.tv_nsec));

@@ -1,7 +1,7 @@
 #include "overlay/state_folder.hpp"
 
 #include "app/app_data_dir.hpp"
-#include "qlm-adopted-feed/payload.hpp"
+#include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
 namespace {

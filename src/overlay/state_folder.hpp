@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "qlm-adopted-feed/keys.hpp"
+#include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
 

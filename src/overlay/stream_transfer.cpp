@@ -1,5 +1,7 @@
 // Whole-file transfer: continues after the bytes already in the part, under a byte limit one
-// above what may still arrive, and hashes as it writes so the finished file is not read again.
+// above what may still arrive, and hashes what it writes on a trailing thread while the next
+// pieces arrive, so the finished file is not read again after the transfer.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 #include <memory>
 
 #include "overlay/download_transfer.hpp"
+#include "overlay/trailing_hash.hpp"
 #include "platform/sha256_stream.hpp"
 
 namespace qlm::overlay::detail {
@@ -32,6 +35,15 @@ std::expected<void, DownloadError> hash_prefix(int fd, std::uint64_t length, pla
   return {};
 }
 
+// Starts writing the part to disk every few MiB while it arrives, so the flush at the end only
+// waits for the last of it instead of the whole file.
+void start_writeback(int fd, std::uint64_t written_to, std::uint64_t& synced) {
+  constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
+  if (written_to - synced < kWritebackStep) return;
+  ::sync_file_range(fd, static_cast<off_t>(synced), static_cast<off_t>(written_to - synced), SYNC_FILE_RANGE_WRITE);
+  synced = written_to;
+}
+
 }  // namespace
 
 std::expected<std::optional<FileDigest>, DownloadError> stream_file_body(const TransferJob& job) {
@@ -55,10 +67,12 @@ std::expected<std::optional<FileDigest>, DownloadError> stream_file_body(const T
   if (!reader) return std::unexpected(map_fetch_error(reader.error()));
 
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kStreamBuffer);
+  TrailingHash trailing(fd, present, std::move(hash));
   TransferCounter counter;
   const std::uint64_t wanted = expected - present;
   std::uint64_t limit = wanted + 1;  // one byte more than may arrive, so an oversized body shows
   std::uint64_t received = 0;
+  std::uint64_t synced = present;
   for (;;) {
     if (job.control.stop.load(std::memory_order_relaxed)) return std::unexpected(DownloadError::of(Kind::Cancelled));
     if (limit == 0) break;
@@ -75,13 +89,16 @@ std::expected<std::optional<FileDigest>, DownloadError> stream_file_body(const T
     if (auto written = write_all_at(fd, piece, present + received - *n); !written) {
       return std::unexpected(DownloadError::local(written.error()));
     }
-    hash.update(piece);
+    trailing.written(present + received);
+    start_writeback(fd, present + received, synced);
     if (job.progress) job.progress(*n);
     throttle_transfer(counter, *n, job.control);
     limit -= *n;
   }
   if (received < wanted) return std::unexpected(DownloadError::of(Kind::Network));
-  return FileDigest{hash.finish(), expected};
+  auto digest = trailing.finish();
+  if (!digest) return std::unexpected(DownloadError::local(digest.error()));
+  return FileDigest{*digest, expected};
 }
 
 }  // namespace qlm::overlay::detail

@@ -37,6 +37,9 @@ class PayState {
     std::this_thread::sleep_for(d);
   };
 
+  // The monotonic clock of the status and deposit caches (tests move it instead of waiting).
+  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+
   struct {
     std::mutex lock;
     std::optional<PackagesView> value;

@@ -1,5 +1,7 @@
 #include "pay/pay_values.hpp"
 
+#include <array>
+#include <utility>
 #include "platform/rfc3339.hpp"
 
 namespace qlm::pay {
@@ -78,6 +80,14 @@ std::string normalize_state(std::string_view state, std::span<const std::string_
   for (const auto word : known)
     if (word == state) return std::string(word);
   return std::string(fallback);
+}
+
+std::optional<std::uint64_t> package_credits(std::string_view id) noexcept {
+  static constexpr std::array<std::pair<std::string_view, std::uint64_t>, 6> kIds = {
+      {{"d5", 5}, {"d10", 10}, {"d15", 15}, {"d30", 30}, {"d50", 50}, {"d100", 100}}};
+  for (const auto& [name, credits] : kIds)
+    if (name == id) return credits;
+  return std::nullopt;
 }
 
 }  // namespace qlm::pay

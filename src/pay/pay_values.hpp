@@ -1,5 +1,6 @@
 #pragma once
 // The value rules shared by every payment decoder. Comparisons are on bytes, case-sensitive.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,8 @@ bool is_optional_rfc3339_time(const std::optional<std::string>& text) noexcept;
 bool is_usdt_amount(std::string_view text) noexcept;
 // 34 bytes, "T" first, every byte of the base58 alphabet; no checksum.
 bool is_tron_address_shape(std::string_view text) noexcept;
+// The credits of a donation package id ("d30" gives 30); none for anything but the six ids.
+std::optional<std::uint64_t> package_credits(std::string_view id) noexcept;
 // 1 to 128 bytes of A-Z, a-z, 0-9, "-", "_".
 bool is_cursor_form(std::string_view text) noexcept;
 // The cursor when absent or in its form; otherwise PAY_BAD_RESPONSE.

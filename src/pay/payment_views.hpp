@@ -99,5 +99,5 @@ struct qlm::app::RecordForm<qlm::pay::UsdtDepositView> {
   static constexpr bool strict = false;
   static constexpr auto fields = std::tuple{
       field("paymentId", &T::payment_id), field("state", &T::state),     field("credits", &T::credits),
-      field("createdAt", &T::created_at), omitted("amount", &T::amount), omitted("txHash", &T::tx_hash)};
+      field("createdAt", &T::created_at), field("amount", &T::amount),     field("txHash", &T::tx_hash)};
 };

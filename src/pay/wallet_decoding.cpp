@@ -11,15 +11,6 @@ namespace {
 constexpr std::array<std::string_view, 6> kLedgerKinds = {
     "donation", "conversion", "conversion_cancelled", "founder", "founder_cancelled", "reversal"};
 
-// The credits a package id gives: "d30" gives 30; none for any other id.
-std::optional<std::uint64_t> package_credits(std::string_view id) {
-  static constexpr std::array<std::pair<std::string_view, std::uint64_t>, 6> kIds = {
-      {{"d5", 5}, {"d10", 10}, {"d15", 15}, {"d30", 30}, {"d50", 50}, {"d100", 100}}};
-  for (const auto& [name, credits] : kIds)
-    if (name == id) return credits;
-  return std::nullopt;
-}
-
 template <class T>
 nlohmann::ordered_json to_json(const T& value) {
   return app::to_json_value(value).value_or(nlohmann::ordered_json());

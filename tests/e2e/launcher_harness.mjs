@@ -1,7 +1,7 @@
 // Starts the real launcher headless in a fresh set of folders and opens its pages in Debian's
 // Chromium through playwright-core (never a downloaded browser).
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, existsSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, existsSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -32,6 +32,8 @@ async function waitFor(check, what, ms = 20000) {
 export async function startLauncher(extraEnv = {}) {
   const dir = mkdtempSync(path.join(tmpdir(), "qlm-e2e-"));
   const ready = path.join(dir, "ready.json");
+  // Addresses the launcher opens are recorded, never handed to the system browser.
+  const opened = path.join(dir, "opened.txt");
   const env = {
     ...process.env,
     QLM_WEBVIEW: "headless",
@@ -39,6 +41,7 @@ export async function startLauncher(extraEnv = {}) {
     APPDATA: path.join(dir, "roaming"),
     LOCALAPPDATA: path.join(dir, "local"),
     XDG_RUNTIME_DIR: path.join(dir, "run"),
+    QLM_HEADLESS_OPENED: opened,
     ...extraEnv,
   };
   delete env.DISPLAY;
@@ -60,6 +63,7 @@ export async function startLauncher(extraEnv = {}) {
     child,
     dir,
     ready,
+    opened,
     info,
     output: () => output,
     readReady: () => JSON.parse(readFileSync(ready, "utf8")),
@@ -81,9 +85,31 @@ export async function launchBrowser() {
 }
 
 // Opens a window's page the way the host expects: with its token, which sets the cookie.
-export async function openWindow(browser, window) {
-  const context = await browser.newContext();
+export async function openWindow(browser, window, options = {}) {
+  const context = await browser.newContext(options);
   const page = await context.newPage();
   await page.goto(window.url + "/?qlm_token=" + window.token);
   return { context, page };
+}
+
+// Where screenshots are kept after the test (the build's artefacts folder under CTest).
+export function artefactPath(name) {
+  const dir = process.env.QLM_E2E_ARTEFACTS ?? path.join(tmpdir(), "qlm-e2e-artefacts");
+  mkdirSync(dir, { recursive: true });
+  return path.join(dir, name);
+}
+
+// Waits until the ready file lists a window of that label (or, with `gone`, no longer does).
+export async function waitForWindow(launcher, label, { gone = false, ms = 20000 } = {}) {
+  return waitFor(() => {
+    let ready;
+    try {
+      ready = launcher.readReady();
+    } catch {
+      return null;
+    }
+    const window = ready.windows?.[label];
+    if (gone) return window ? null : true;
+    return window ?? null;
+  }, (gone ? "the window to close: " : "the window ") + label, ms);
 }

@@ -67,8 +67,11 @@ FakeReply AccountFlowsFake::oauth_complete(const RecordedRequest& request) {
       return refusal(400, "OAUTH_INVALID_GRANT");
     }
   }
+  // The kind of answer rides on the code: "link" or "mfa", bare or as the start of a code of the
+  // provider's shape (as the launcher's receiver passes it on).
   const std::string code = text_of(body, "code");
-  if (code == "link") {
+  auto is = [&code](const std::string& kind) { return code == kind || code.starts_with("qlmo_" + kind); };
+  if (is("link")) {
     const std::string link_token = random_service_token("qlml_");
     {
       std::lock_guard lock(flows_mutex_);
@@ -82,7 +85,7 @@ FakeReply AccountFlowsFake::oauth_complete(const RecordedRequest& request) {
                                                  {"expires_in", 300}}}}
                                     .dump());
   }
-  if (code == "mfa") {
+  if (is("mfa")) {
     return FakeReply::json(200, nlohmann::json{{"type", "mfa_required"},
                                                {"mfa_token", random_service_token("qlmm_")},
                                                {"methods", {"totp"}},

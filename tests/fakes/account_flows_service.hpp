@@ -28,8 +28,9 @@ namespace qlm::fakes {
 //   POST /v1/oauth/{google,discord}/start {"code_challenge",...} -> {"authorization_url"} of the provider
 //                                 with this service's redirect_uri
 //   POST /v1/oauth/{p}/complete  {"code","code_verifier","device"} -> a session when the verifier matches
-//                                 a started challenge (code "mfa": a challenge; code "link": 409
-//                                 AUTH_LINK_CONFIRMATION_REQUIRED), else 400 OAUTH_INVALID_GRANT
+//                                 a started challenge (code "mfa" or "qlmo_mfa…": a challenge; code
+//                                 "link" or "qlmo_link…": 409 AUTH_LINK_CONFIRMATION_REQUIRED), else
+//                                 400 OAUTH_INVALID_GRANT
 //   POST /v1/oauth/link/confirm  {"link_token", "password"|"email_code"} -> session ("oauth-acc"),
 //                                 401 AUTH_LINK_TOKEN_INVALID, 401 AUTH_INVALID_CREDENTIALS
 //   POST /v1/oauth/link/email-code {"link_token"}                  -> 204

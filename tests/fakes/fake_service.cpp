@@ -58,6 +58,13 @@ FakeReply FakeReply::json(int status, std::string body) {
   return reply;
 }
 
+FakeReply FakeReply::broken(std::string body) {
+  FakeReply reply = json(201, std::move(body));
+  reply.chunked = true;
+  reply.cut_mid_body = true;
+  return reply;
+}
+
 FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
   if (scheme == Scheme::Https) {
     const auto& certificates = test_certificates();
@@ -109,13 +116,15 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
       auto body = std::make_shared<std::string>(std::move(reply.body));
       auto stall = reply.stall_mid_body;
       auto sent_half = std::make_shared<bool>(false);
+      const bool cut = reply.cut_mid_body;
       res.set_chunked_content_provider(reply.content_type,
-                                       [body, stall, sent_half](size_t offset, httplib::DataSink& sink) {
+                                       [body, stall, sent_half, cut](size_t offset, httplib::DataSink& sink) {
                                          if (offset >= body->size()) {
                                            sink.done();
                                            return true;
                                          }
                                          const size_t half = body->size() / 2;
+                                         if (offset >= half && cut) return false;
                                          if (offset >= half && !*sent_half && stall.count() > 0) {
                                            *sent_half = true;
                                            std::this_thread::sleep_for(stall);

@@ -44,6 +44,9 @@ struct FakeReply {
   std::chrono::milliseconds delay{0};
   // With `chunked`: waits this long after the first half of the body.
   std::chrono::milliseconds stall_mid_body{0};
+  // With `chunked`: the connection is dropped after the first half of the body (a transport
+  // failure after the request may have been served).
+  bool cut_mid_body = false;
   // A body produced piece by piece (large files) instead of `body`: `length` is sent as the
   // Content-Length, and `produce(offset, out, size)` fills the next piece of at most `size`
   // bytes, answering how many it wrote; 0 drops the connection right there.
@@ -54,6 +57,8 @@ struct FakeReply {
   std::optional<Stream> stream;
 
   static FakeReply json(int status, std::string body);
+  // A reply whose connection breaks off half-way: the client sees a transport failure.
+  static FakeReply broken(std::string body = R"({"payment_id":"x"})");
 };
 
 using FakeHandler = std::function<FakeReply(const RecordedRequest&)>;

@@ -1,5 +1,7 @@
 #include "fakes/pay_service.hpp"
 
+#include "fakes/pix_brcode.hpp"
+
 namespace qlm::fakes {
 
 PayServiceFake::PayServiceFake(Scheme scheme) : FakeService(scheme) {
@@ -65,7 +67,7 @@ nlohmann::json PayServiceFake::pix_payment(const std::string& id) {
           {"amount_cents", 1000},
           {"fee_cents", 0},
           {"created_at", "2026-01-02T03:04:05Z"},
-          {"pix_copia_cola", "000201"},
+          {"pix_copia_cola", pix_brcode()},
           {"expires_at", "2026-01-02T04:04:05.123+00:00"}};
 }
 
@@ -131,7 +133,7 @@ nlohmann::json PayServiceFake::usdt_intent() {
   return {{"network", "tron"},
           {"token", "USDT"},
           {"token_contract", "TR7NHqjeKQxGTCi8q8ZY4pL8otSzgjLj6t"},
-          {"receive_address", "TRecvAddressabcdefghijkmnopqrstuvw"},
+          {"receive_address", deposit_address},
           {"from_address", tron_address},
           {"min_amount", "5.000000"},
           {"credits_per_usdt", 1},
@@ -142,7 +144,7 @@ nlohmann::json PayServiceFake::usdt_intent() {
 
 nlohmann::json PayServiceFake::offers() {
   return {{"game_id", game_id},
-          {"currency", "gold"},
+          {"currency", "platinum"},
           {"table_version", 3},
           {"offers", {{{"offer_id", "coins-100"}, {"credits", 10}, {"quantity", 100}}}}};
 }
@@ -153,7 +155,7 @@ nlohmann::json PayServiceFake::quote(const std::string& offer_id) {
           {"offer_id", offer_id},
           {"table_version", 3},
           {"credits", 10},
-          {"currency", "gold"},
+          {"currency", "platinum"},
           {"quantity", 100},
           {"expires_at", "2026-01-02T03:14:05Z"}};
 }
@@ -163,7 +165,7 @@ nlohmann::json PayServiceFake::conversion() {
           {"game_id", game_id},
           {"offer_id", "coins-100"},
           {"credits", 10},
-          {"currency", "gold"},
+          {"currency", "platinum"},
           {"quantity", 100},
           {"state", "pending"},
           {"created_at", "2026-01-02T03:04:05Z"}};

@@ -19,7 +19,10 @@ class PayServiceFake : public FakeService {
   static constexpr const char* payment_id = "6f1c2d3e-4b5a-4c6d-8e7f-0123456789ab";
   static constexpr const char* conversion_id = "0a1b2c3d-4e5f-4a6b-9c7d-8e9fa0b1c2d3";
   static constexpr const char* membership_id = "11111111-2222-4333-a444-555555555555";
-  static constexpr const char* tron_address = "TXYZabcdefghijkmnopqrstuvwxyz12345";
+  // A valid TRON address (base58check), the player's linked wallet.
+  static constexpr const char* tron_address = "TMLfm7fpizjZpuDAoVk2cdxyX6VVMez65X";
+  // The launcher's built-in USDT deposit address, which a true intent names.
+  static constexpr const char* deposit_address = "TLYVcEkukp1RvQhnYfoThFsRj9ZHPEDYcV";
   static constexpr const char* game_id = "gravewind";
 
   explicit PayServiceFake(Scheme scheme = Scheme::Https);

@@ -111,6 +111,39 @@ TEST_F(Sending, RefusalsAndWaits) {
   EXPECT_EQ(fake.count("GET", route), 10u);
 }
 
+TEST_F(Sending, TheStreamFormJudgesTheHeadAlike) {
+  auto open = [&](FakeReply reply, std::optional<ByteRange> range = {}, bool module = true) {
+    fake.script("GET", route, std::move(reply));
+    return open_module_request(request(), range, module);
+  };
+  auto body_of = [](platform::HttpStream& stream) {
+    std::string out;
+    std::uint8_t buffer[1000];
+    for (;;) {
+      auto n = stream.read(buffer);
+      if (!n || *n == 0) return out;
+      out.append(reinterpret_cast<const char*>(buffer), *n);
+    }
+  };
+  auto whole = open(FakeReply::json(200, std::string(70'000, 'w')));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(body_of(**whole), std::string(70'000, 'w'));
+  auto part = open(partial("bytes 100-199/5000"), ByteRange{100, 199});
+  ASSERT_TRUE(part);
+  EXPECT_EQ(fake.requests_to("GET", route).back().header("Range"), "bytes=100-199");
+  EXPECT_EQ(fake.requests_to("GET", route).back().header("Authorization"), "Bearer token-1234567890ab");
+  EXPECT_EQ(body_of(**part), std::string(100, 'x'));
+  EXPECT_EQ(open(partial("bytes 0-199/5000"), ByteRange{100, 199}).error().kind, Kind::range_ignored);
+  EXPECT_EQ(open(FakeReply::json(403, R"({"code":"MODULE_SESSION_REQUIRED"})")).error(),
+            (FetchFailure{Kind::module_refusal, 403, true}));
+  EXPECT_EQ(open(FakeReply::json(403, R"({"code":"MODULE_SESSION_REQUIRED"})"), {}, false).error(),
+            (FetchFailure{Kind::http_status, 403}));
+  FakeReply limited = FakeReply::json(429, "");
+  limited.headers.emplace_back("Retry-After", "12");
+  EXPECT_EQ(open(limited).error().wait_secs, 12u);
+  EXPECT_EQ(open(FakeReply::json(404, "")).error(), (FetchFailure{Kind::http_status, 404}));
+}
+
 TEST_F(Sending, NoAnswerIsNotSent) {
   platform::HttpRequest r = request();
   {

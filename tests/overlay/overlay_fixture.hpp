@@ -23,7 +23,7 @@
 #include "overlay/ledger_record.hpp"
 #include "overlay/release_records.hpp"
 #include "overlay/state_folder.hpp"
-#include "qlm-adopted-feed/util.hpp"
+#include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/pay_service.hpp"
+#include "fakes/pix_brcode.hpp"
 #include "pay_fixture.hpp"
 
 namespace qlm::pay {
@@ -59,7 +60,7 @@ TEST_F(PayEndpointsTest, ReadCalls) {
 
   auto payment = get_payment(client, kPayment);
   ASSERT_TRUE(payment);
-  EXPECT_EQ(payment->pix_copia_cola, "000201");
+  EXPECT_EQ(payment->pix_copia_cola, fakes::pix_brcode());
   expect_request("GET", "/v1/me/payments/" + kPayment, "", false);
 
   ASSERT_TRUE(get_usdt_intent(client));

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "fakes/pay_service.hpp"
+#include "fakes/pix_brcode.hpp"
 #include "pay/payment_views.hpp"
 
 namespace qlm::pay {
@@ -76,7 +77,7 @@ TEST(PaymentDecodingTest, ViewsLeaveAbsentFieldsOut) {
   refunded["state"] = "refunded";
   auto wire = decode_payment_wire(refunded.dump());
   ASSERT_TRUE(wire);
-  EXPECT_EQ(wire->pix_copia_cola, "000201");
+  EXPECT_EQ(wire->pix_copia_cola, fakes::pix_brcode());
   EXPECT_EQ(
       serialize_payment_view(*decode_payment(*wire)).dump(),
       R"({"paymentId":"6f1c2d3e-4b5a-4c6d-8e7f-0123456789ab","state":"processing","packageId":"d10",)"
@@ -129,6 +130,9 @@ TEST(PaymentDecodingTest, PagesAndDeposits) {
             R"([{"paymentId":"aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee","state":"paid","credits":25,)"
             R"("createdAt":"2026-01-02T03:04:05Z","amount":"25.000000","txHash":")" +
                 std::string(64, 'a') + R"("}])");
+  // A deposit without its amount or hash still carries both keys, as null.
+  EXPECT_EQ(serialize_usdt_deposit({UsdtDepositView{"p", "created", 5, "t", std::nullopt, std::nullopt}}).dump(),
+            R"([{"paymentId":"p","state":"created","credits":5,"createdAt":"t","amount":null,"txHash":null}])");
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(StoreDecodingTest, UsdtWalletAndIntent) {
              {"bad time", [](json& w) { w["linked_at"] = ""; }, false}},
             [](const std::string& b) { return decode_usdt_wallet(b).has_value(); });
   EXPECT_EQ(serialize_wallet_link(*decode_usdt_wallet(PayServiceFake::usdt_wallet().dump())).dump(),
-            R"({"address":"TXYZabcdefghijkmnopqrstuvwxyz12345","linkedAt":"2026-01-02T03:04:05Z"})");
+            R"({"address":")" + std::string(PayServiceFake::tron_address) + R"(","linkedAt":"2026-01-02T03:04:05Z"})");
 
   run_cases(
       PayServiceFake::usdt_intent(),
@@ -113,7 +113,7 @@ TEST(StoreDecodingTest, Conversions) {
   EXPECT_EQ(
       serialize_conversion(*view_of(PayServiceFake::conversion())).dump(),
       R"({"conversionId":"0a1b2c3d-4e5f-4a6b-9c7d-8e9fa0b1c2d3","gameId":"gravewind","offerId":"coins-100",)"
-      R"("credits":10,"currency":"gold","quantity":100,"state":"pending","createdAt":"2026-01-02T03:04:05Z"})");
+      R"("credits":10,"currency":"platinum","quantity":100,"state":"pending","createdAt":"2026-01-02T03:04:05Z"})");
 }
 
 TEST(StoreDecodingTest, TiersAndMemberships) {

@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "install/config/install_config.hpp"
-#include "install/config/install_hooks.hpp"
 #include "servers/change_gate.hpp"
 #include "servers/local_server_consent.hpp"
 #include "servers/server_list_file.hpp"
@@ -17,21 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The play flow's starter choice, as a test scripts it (the slot is filled once per process).
-std::mutex g_starter_lock;
-std::optional<fs::path> g_starter_folder;
-
 class Resolution : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    install::install_hooks().checked_starter_folder.fill([](const fs::path&) {
-      std::lock_guard g(g_starter_lock);
-      return g_starter_folder;
-    });
-  }
-  void TearDown() override {
-    std::lock_guard g(g_starter_lock);
-    g_starter_folder.reset();
+  // The stored folder choice (gravewind-starter.json) as the player's pick leaves it.
+  void store_choice(const fs::path& folder) {
+    test::write_file(dir_.path() / "gravewind-starter.json",
+                     "{\n  \"version\": 1,\n  \"folder\": \"" + folder.string() + "\"\n}");
   }
   // A game folder with its executable under ROOT/Morrow/Binaries/Win64.
   fs::path game(const std::string& root) {
@@ -69,17 +59,13 @@ TEST_F(Resolution, TheOfficialInstallAndARealmOnIt) {
   EXPECT_EQ(o.entry.game_exe_path, official.string());
   EXPECT_EQ(o.folder_source, FolderSource::own);
   EXPECT_EQ(server_with_game_exe_in(dir_.path(), "nope").error().text, "CORE_SERVERS_NOT_IN_LIST");
-  // The starter program's checked folder wins when its executable exists.
+  // The stored folder choice wins when it is a game folder (executable and a base pak).
   const auto starter = game("starter");
-  {
-    std::lock_guard g(g_starter_lock);
-    g_starter_folder = dir_.path() / "starter";
-  }
+  fs::create_directories(dir_.path() / "starter/Morrow/Content/Paks");
+  test::write_file(dir_.path() / "starter/Morrow/Content/Paks/Morrow_0-WindowsClient.pak", "pak");
+  store_choice(dir_.path() / "starter");
   EXPECT_EQ(install::official_game_exe_in(dir_.path()), starter);
-  {
-    std::lock_guard g(g_starter_lock);
-    g_starter_folder = dir_.path() / "empty";
-  }
+  store_choice(dir_.path() / "empty");
   EXPECT_EQ(install::official_game_exe_in(dir_.path()), official);
 }
 

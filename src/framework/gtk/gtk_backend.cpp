@@ -53,6 +53,36 @@ GtkBackend::~GtkBackend() {
   }
   windows.clear();
   if (context_) g_object_unref(context_);
+  for (auto* c : profile_contexts_) g_object_unref(c);
+}
+
+WebKitWebContext* GtkBackend::make_profile_context(const std::filesystem::path& folder) {
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", (folder / "data").c_str(), "base-cache-directory", (folder / "cache").c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  gtk::register_schemes(context, *this, *app_);
+  profile_contexts_.push_back(context);
+  return context;
+}
+
+std::optional<double> GtkBackend::monitor_scale_at(int x, int y) const {
+  using Answer = std::expected<std::optional<double>, std::string>;
+  auto scale = const_cast<GtkBackend*>(this)->call_on_main<std::optional<double>>([x, y]() -> Answer {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return std::nullopt;
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+      GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+      GdkRectangle area;
+      gdk_monitor_get_geometry(monitor, &area);
+      const int s = gdk_monitor_get_scale_factor(monitor);
+      if (x >= area.x * s && x < (area.x + area.width) * s && y >= area.y * s && y < (area.y + area.height) * s)
+        return std::optional<double>(static_cast<double>(s));
+    }
+    return std::optional<double>();
+  });
+  return scale ? *scale : std::nullopt;
 }
 
 void GtkBackend::post(std::function<void()> fn) { queue_->post(std::move(fn)); }
@@ -90,12 +120,19 @@ std::expected<std::shared_ptr<Window>, std::string> GtkBackend::create_window(Ap
     context_ = make_context(app);
     gtk::register_schemes(context_, *this, app);
   }
+  GtkWindow* owner = nullptr;
+  if (!decl.owner.empty()) {
+    auto o = window_by_label(decl.owner);
+    if (!o || !o->gtk_window()) return std::unexpected("the owner window `" + decl.owner + "` does not exist");
+    owner = o->gtk_window();
+  }
+  WebKitWebContext* context = decl.data_folder ? make_profile_context(*decl.data_folder) : context_;
   auto window = std::make_shared<WebWindow>(app, *this, decl);
   {
     std::lock_guard lock(windows_mutex_);
     windows_[decl.label] = window;
   }
-  if (auto built = window->build(context_); !built) {
+  if (auto built = window->build(context, owner); !built) {
     forget(decl.label);
     return std::unexpected(built.error());
   }

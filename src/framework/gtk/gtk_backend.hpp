@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <expected>
+#include <filesystem>
+#include <vector>
 #include <functional>
 #include <future>
 #include <map>
@@ -45,6 +47,9 @@ class GtkBackend final : public Backend {
   void emit(std::string_view label, std::string_view event, const Json& payload) override;
   PromptAnswer prompt(const PromptRequest& request) override;
   std::expected<void, std::string> open_url(std::string_view url) override;
+  std::optional<double> monitor_scale_at(int x, int y) const override;
+  // Private schemes keep their own origin here ("SCHEME://localhost").
+  std::optional<std::string> prepare_window_origin(std::string_view) override { return std::nullopt; }
 
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
   // Runs `fn` on the main thread and waits for its result; at once when already there.
@@ -64,6 +69,8 @@ class GtkBackend final : public Backend {
   GtkBackend();
 
   static WebKitWebContext* make_context(App& app);
+  // A context of its own for a window with its own profile folder, its schemes registered.
+  WebKitWebContext* make_profile_context(const std::filesystem::path& folder);
 
   std::thread::id main_thread_;
   std::shared_ptr<MainQueue> queue_ = std::make_shared<MainQueue>();
@@ -73,6 +80,7 @@ class GtkBackend final : public Backend {
   WebKitWebContext* context_ = nullptr;
   mutable std::mutex windows_mutex_;
   std::map<std::string, std::shared_ptr<WebWindow>> windows_;
+  std::vector<WebKitWebContext*> profile_contexts_;
 };
 
 template <typename T>

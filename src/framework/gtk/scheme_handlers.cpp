@@ -8,6 +8,7 @@
 #include "framework/call_body.hpp"
 #include "framework/gtk/gtk_backend.hpp"
 #include "framework/gtk/web_window.hpp"
+#include "framework/scheme.hpp"
 
 namespace qlm::fw::gtk {
 namespace {
@@ -29,6 +30,9 @@ void respond(WebKitURISchemeRequest* request, guint status, const std::string& b
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   if (type) webkit_uri_scheme_response_set_content_type(response, type);
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The header set replaces the response's own, so the type goes in it too: without it a style
+  // sheet sent with "nosniff" is refused.
+  if (type) soup_message_headers_replace(h, "Content-Type", type);
   for (const auto& [name, value] : headers) soup_message_headers_append(h, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, h);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -48,19 +52,38 @@ std::string method_of(WebKitURISchemeRequest* request) {
   return m ? m : "GET";
 }
 
+// A private scheme of the application: its handler answers whole, knowing the asking window.
+void serve_registered(WebKitURISchemeRequest* request, SchemeData* d) {
+  auto it = d->app->schemes().find(d->scheme);
+  auto window = d->backend->window_for_view(webkit_uri_scheme_request_get_web_view(request));
+  const std::string label = window ? window->label() : "";
+  const std::string method = method_of(request);
+  const char* raw = webkit_uri_scheme_request_get_path(request);
+  const std::string path = raw && *raw ? raw : "/";
+  std::string query;
+  if (const char* uri = webkit_uri_scheme_request_get_uri(request)) {
+    std::string_view u(uri);
+    const auto q = u.find('?');
+    if (q != std::string_view::npos) query = std::string(u.substr(q + 1, u.find('#', q) - q - 1));
+  }
+  SchemeResponse answer = it->second(*d->app, SchemeRequest{label, method, path, query});
+  std::string type = answer.header("Content-Type");
+  Headers headers;
+  for (const auto& [name, value] : answer.headers)
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") != 0) headers.emplace_back(name, value);
+  respond(request, static_cast<guint>(answer.status), answer.body, type.empty() ? nullptr : type.c_str(), headers);
+}
+
 // Pages and assets. Each scheme's host part is ignored: the path alone names the asset.
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   auto* d = static_cast<SchemeData*>(data);
+  if (d->scheme != kPageScheme && d->app->schemes().contains(d->scheme)) return serve_registered(request, d);
   const std::string method = method_of(request);
   if (method != "GET" && method != "HEAD") return respond(request, 405, "", "text/plain", {});
   const char* raw = webkit_uri_scheme_request_get_path(request);
   std::string path = raw && *raw ? raw : "/";
   std::optional<AssetResponse> asset;
-  if (d->scheme == kPageScheme) {
-    asset = d->app->context().assets->serve(path);
-  } else if (auto it = d->app->schemes().find(d->scheme); it != d->app->schemes().end()) {
-    asset = it->second(*d->app, path);
-  }
+  if (d->scheme == kPageScheme) asset = d->app->context().assets->serve(path);
   if (!asset) return respond(request, 404, "", "text/plain", {{"Cache-Control", "no-store"}});
   Headers headers{{"X-Content-Type-Options", "nosniff"}};
   if (asset->csp) headers.emplace_back("Content-Security-Policy", *asset->csp);
@@ -101,10 +124,17 @@ std::optional<std::string> read_body(WebKitURISchemeRequest* request) {
 void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
   auto* d = static_cast<SchemeData*>(data);
   const std::string origin = header(request, "Origin");
-  // Only the application's own pages may read the answers.
+  // Only the application's own pages (its assets' origin and its private schemes') may read the
+  // answers.
+  auto own_origin = [d](std::string_view o) {
+    if (o == kPageOrigin) return true;
+    for (const auto& [scheme, handler] : d->app->schemes())
+      if (o == scheme + "://localhost") return true;
+    return false;
+  };
   Headers cors{{"Cache-Control", "no-store"}};
-  if (origin == kPageOrigin) {
-    cors.emplace_back("Access-Control-Allow-Origin", std::string(kPageOrigin));
+  if (own_origin(origin)) {
+    cors.emplace_back("Access-Control-Allow-Origin", origin);
     cors.emplace_back("Vary", "Origin");
   }
   const std::string method = method_of(request);
@@ -132,8 +162,9 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
   // A page of any other origin, or a frame inside the page from elsewhere, is not the
   // application's own page.
   const char* page = webkit_web_view_get_uri(webkit_uri_scheme_request_get_web_view(request));
-  const bool local = page && std::string_view(page).starts_with(std::string(kPageOrigin) + "/") &&
-                     (origin.empty() || origin == kPageOrigin);
+  std::string_view page_uri = page ? page : "";
+  const std::string page_origin(page_uri.substr(0, page_uri.find('/', page_uri.find("://") + 3)));
+  const bool local = page && own_origin(page_origin) && (origin.empty() || origin == page_origin);
 
   // The answer may come from any thread; the request is finished on the main thread.
   g_object_ref(request);
@@ -159,12 +190,16 @@ void register_one(WebKitWebContext* context, const std::string& scheme,
 
 void register_schemes(WebKitWebContext* context, GtkBackend& backend, App& app) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  // Pages load their scripts and style sheets with `crossorigin`: a scheme that is not
+  // CORS-enabled would have WebKit refuse those loads, leaving the page unstyled.
   register_one(context, std::string(kPageScheme), &serve_asset, backend, app);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kPageScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kPageScheme).c_str());
   for (const auto& [scheme, handler] : app.schemes()) {
     if (scheme == kPageScheme || scheme == kIpcScheme) continue;
     register_one(context, scheme, &serve_asset, backend, app);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   }
   register_one(context, std::string(kIpcScheme), &serve_ipc, backend, app);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kIpcScheme).c_str());

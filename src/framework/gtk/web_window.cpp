@@ -39,7 +39,48 @@ WebWindow::~WebWindow() {
   gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
-std::expected<void, std::string> WebWindow::build(WebKitWebContext* context) {
+std::string WebWindow::start_uri() const {
+  if (decl_.url) {
+    if (auto page = local_scheme_page(*decl_.url)) return page->scheme + "://localhost" + page->path;
+    return *decl_.url;
+  }
+  return std::string(kPageOrigin) + "/" + decl_.page;
+}
+
+void WebWindow::add_user_scripts(WebKitUserContentManager* content) const {
+  // The bridge goes into the application's own pages only (the assets' origin and each private
+  // scheme's), before any of their scripts; the window's init script before the bridge.
+  std::vector<std::string> allow{std::string(kPageOrigin) + "/*"};
+  for (const auto& [scheme, handler] : app_.schemes()) allow.push_back(scheme + "://localhost/*");
+  std::vector<const char*> allow_list;
+  for (const auto& a : allow) allow_list.push_back(a.c_str());
+  allow_list.push_back(nullptr);
+  auto add = [&](const std::string& source) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list.data(), nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  };
+  if (!decl_.init_script.empty()) add(decl_.init_script);
+  add(bridge_script(decl_.label));
+}
+
+void WebWindow::apply_background() {
+  if (!decl_.background) return;
+  GdkRGBA colour;
+  if (!gdk_rgba_parse(&colour, decl_.background->c_str())) return;
+  colour.alpha = 1.0;
+  webkit_web_view_set_background_color(view_, &colour);
+  GtkCssProvider* css = gtk_css_provider_new();
+  const std::string rule = "window { background-color: " + *decl_.background + "; }";
+  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
+std::expected<void, std::string> WebWindow::build(WebKitWebContext* context, GtkWindow* owner) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   if (!window_) return std::unexpected("cannot create a GTK window");
   gtk_window_set_title(window_, decl_.title.c_str());
@@ -55,17 +96,16 @@ std::expected<void, std::string> WebWindow::build(WebKitWebContext* context) {
   gtk_window_set_deletable(window_, decl_.closable);
   gtk_window_set_focus_on_map(window_, decl_.focus);
   if (decl_.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (owner) {
+    gtk_window_set_transient_for(window_, owner);
+    gtk_window_set_destroy_with_parent(window_, TRUE);
+  }
+  if (decl_.position)
+    gtk_window_move(window_, static_cast<int>(decl_.position->x), static_cast<int>(decl_.position->y));
   set_icon(window_, app_.context().default_icon_rgba);
 
-  // The bridge goes into the application's own pages only, before any of their scripts.
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string allow = std::string(kPageOrigin) + "/*";
-  const char* allow_list[] = {allow.c_str(), nullptr};
-  WebKitUserScript* bridge =
-      webkit_user_script_new(bridge_script(decl_.label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(content, bridge);
-  webkit_user_script_unref(bridge);
+  add_user_scripts(content);
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   g_object_unref(content);
@@ -73,14 +113,18 @@ std::expected<void, std::string> WebWindow::build(WebKitWebContext* context) {
   webkit_settings_set_enable_developer_extras(settings, decl_.devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  apply_background();
 
   connect_signals();
   keeper_ = WindowStateKeeper::for_window(app_, decl_.label);
   const bool visible = keeper_ ? keeper_->restore(window_, decl_) : decl_.visible;
-  webkit_web_view_load_uri(view_, (std::string(kPageOrigin) + "/" + decl_.page).c_str());
+  webkit_web_view_load_uri(view_, start_uri().c_str());
   gtk_widget_show(GTK_WIDGET(view_));
   if (visible) gtk_widget_show(GTK_WIDGET(window_));
   refresh_state();
+  last_position_ = position_now();
+  last_size_ = size_now();
+  was_active_ = gtk_window_is_active(window_);
   return {};
 }
 
@@ -90,6 +134,7 @@ void WebWindow::connect_signals() {
   g_signal_connect(window_, "configure-event", G_CALLBACK(&WebWindow::on_configure), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(&WebWindow::on_window_state), this);
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(&WebWindow::on_active), this);
+  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(&WebWindow::on_scale), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(&WebWindow::on_press), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
@@ -116,6 +161,95 @@ void WebWindow::refresh_state() {
   state_.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
   state_.focused = gtk_window_is_active(window_);
   state_.zoom = view_ ? webkit_web_view_get_zoom_level(view_) : state_.zoom;
+}
+
+PhysicalPoint WebWindow::position_now() const {
+  int x = 0, y = 0;
+  gtk_window_get_position(window_, &x, &y);
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  return {x * scale, y * scale};
+}
+
+PhysicalSize WebWindow::size_now() const {
+  int w = 0, h = 0;
+  gtk_window_get_size(window_, &w, &h);
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  return {w * scale, h * scale};
+}
+
+template <class T>
+WindowQuery<T> WebWindow::query(std::function<WindowQuery<T>(const WebWindow&)> fn) const {
+  auto self = std::const_pointer_cast<WebWindow>(shared_from_this());
+  return backend_.call_on_main<T>([self, fn = std::move(fn)]() -> WindowQuery<T> {
+    if (self->gone_ || !self->window_) return std::unexpected("the window is gone");
+    return fn(*self);
+  });
+}
+
+void WebWindow::wait_until_settled() const {
+  // Asked from another thread right after creation, the geometry is the placed window's, as a
+  // desktop window system reports it for a window it has just built.
+  if (backend_.on_main_thread()) return;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!settled_ && !gone_ && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+WindowQuery<PhysicalPoint> WebWindow::outer_position() const {
+  wait_until_settled();
+  return query<PhysicalPoint>([](const WebWindow& w) -> WindowQuery<PhysicalPoint> { return w.position_now(); });
+}
+
+WindowQuery<PhysicalSize> WebWindow::outer_size() const {
+  wait_until_settled();
+  return query<PhysicalSize>([](const WebWindow& w) -> WindowQuery<PhysicalSize> {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window_));
+    if (!gdk) return w.size_now();
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w.window_));
+    return PhysicalSize{frame.width * scale, frame.height * scale};
+  });
+}
+
+WindowQuery<PhysicalSize> WebWindow::inner_size() const {
+  wait_until_settled();
+  return query<PhysicalSize>([](const WebWindow& w) -> WindowQuery<PhysicalSize> { return w.size_now(); });
+}
+
+WindowQuery<double> WebWindow::scale_factor() const {
+  return query<double>([](const WebWindow& w) -> WindowQuery<double> {
+    return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(w.window_)));
+  });
+}
+
+WindowQuery<bool> WebWindow::is_minimized() const {
+  std::lock_guard lock(state_mutex_);
+  if (gone_) return std::unexpected("the window is gone");
+  return state_.minimized;
+}
+
+WindowQuery<bool> WebWindow::is_maximized() const {
+  std::lock_guard lock(state_mutex_);
+  if (gone_) return std::unexpected("the window is gone");
+  return state_.maximized;
+}
+
+WindowResult WebWindow::set_enabled(bool enabled) {
+  return on_main([enabled](WebWindow& w) -> WindowResult {
+    gtk_widget_set_sensitive(GTK_WIDGET(w.window_), enabled);
+    std::lock_guard lock(w.state_mutex_);
+    w.state_.enabled = enabled;
+    return {};
+  });
+}
+
+WindowResult WebWindow::destroy() {
+  return on_main([](WebWindow& w) -> WindowResult {
+    w.close_reported_ = true;  // no close request: the window just goes
+    gtk_widget_destroy(GTK_WIDGET(w.window_));
+    return {};
+  });
 }
 
 WindowState WebWindow::state() const {
@@ -212,6 +346,7 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     w->app_.window_close_requested(w->decl_.label);
     if (w->keeper_) w->keeper_->save_now(w->window_, w->fullscreen_);
   }
+  w->events_.emit(WindowEvent::of(WindowEvent::Kind::close_requested));
   return FALSE;
 }
 
@@ -232,6 +367,7 @@ void WebWindow::destroyed() {
   }
   backend_.forget(decl_.label);
   app_.window_destroyed(decl_.label);
+  events_.emit(WindowEvent::of(WindowEvent::Kind::destroyed));
 }
 
 gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
@@ -243,6 +379,22 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) 
     w->last_width_ = now.width;
     w->last_height_ = now.height;
     w->app_.emit_to(w->decl_.label, kWindowResizedEvent, Json{{"width", now.width}, {"height", now.height}});
+  }
+  const PhysicalPoint position = w->position_now();
+  const PhysicalSize size = w->size_now();
+  if (!w->settled_) {
+    w->last_position_ = position;
+    w->last_size_ = size;
+    w->settled_ = true;
+    return FALSE;
+  }
+  if (position != w->last_position_) {
+    w->last_position_ = position;
+    w->events_.emit(WindowEvent::moved_to(position));
+  }
+  if (size != w->last_size_) {
+    w->last_size_ = size;
+    w->events_.emit(WindowEvent::resized_to(size));
   }
   return FALSE;
 }
@@ -256,11 +408,25 @@ gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpoi
   }
   w->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   if (w->keeper_) w->keeper_->observe(w->window_, w->fullscreen_);
+  // Minimising and maximising change the window's size as a desktop window system reports it.
+  if (event->changed_mask & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED))
+    w->events_.emit(WindowEvent::resized_to(w->size_now()));
   return FALSE;
 }
 
 void WebWindow::on_active(GObject*, GParamSpec*, gpointer self) {
-  static_cast<WebWindow*>(self)->refresh_state();
+  auto* w = static_cast<WebWindow*>(self);
+  w->refresh_state();
+  const bool active = gtk_window_is_active(w->window_);
+  if (active != w->was_active_) {
+    w->was_active_ = active;
+    w->events_.emit(WindowEvent::focus(active));
+  }
+}
+
+void WebWindow::on_scale(GObject*, GParamSpec*, gpointer self) {
+  auto* w = static_cast<WebWindow*>(self);
+  w->events_.emit(WindowEvent::scale_changed(static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(w->window_)))));
 }
 
 gboolean WebWindow::on_press(GtkWidget*, GdkEventButton* event, gpointer self) {
@@ -282,6 +448,12 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string_view target = uri ? uri : "";
+  if (w->decl_.allow_navigation) {
+    if (w->decl_.allow_navigation(target)) return FALSE;
+    w->app_.log("window " + w->decl_.label + ": navigation refused");
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   // The web view stays on the application's own pages; a page elsewhere could not call commands
   // anyway, but it would stand where the player expects the launcher.
   bool own = target.starts_with(std::string(kPageOrigin) + "/") || target == "about:blank";

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,7 +29,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   ~WebWindow() override;
 
   // Builds the GTK window and its web view in `context` and loads the page (main thread).
-  std::expected<void, std::string> build(WebKitWebContext* context);
+  std::expected<void, std::string> build(WebKitWebContext* context, GtkWindow* owner);
   WebKitWebView* web_view() const { return view_; }
   GtkWindow* gtk_window() const { return window_; }
   // Saves the window's state now when it is tracked (main thread; the loop is ending).
@@ -47,6 +48,14 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   WindowResult set_zoom(double scale) override;
   WindowResult start_dragging() override;
   WindowResult close() override;
+  WindowResult destroy() override;
+  WindowResult set_enabled(bool enabled) override;
+  WindowQuery<PhysicalPoint> outer_position() const override;
+  WindowQuery<PhysicalSize> outer_size() const override;
+  WindowQuery<PhysicalSize> inner_size() const override;
+  WindowQuery<double> scale_factor() const override;
+  WindowQuery<bool> is_minimized() const override;
+  WindowQuery<bool> is_maximized() const override;
 
  private:
   struct Press {
@@ -56,6 +65,15 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   };
 
   WindowResult on_main(std::function<WindowResult(WebWindow&)> fn);
+  template <class T>
+  WindowQuery<T> query(std::function<WindowQuery<T>(const WebWindow&)> fn) const;
+  // The address the web view loads: the page of the assets, or a private scheme's page.
+  std::string start_uri() const;
+  void add_user_scripts(WebKitUserContentManager* content) const;
+  void apply_background();
+  // Geometry as the window system reports it now, in physical pixels (main thread).
+  PhysicalPoint position_now() const;
+  PhysicalSize size_now() const;
   void connect_signals();
   void refresh_state();
   void destroyed();
@@ -65,6 +83,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static void on_active(GObject*, GParamSpec*, gpointer self);
+  static void on_scale(GObject*, GParamSpec*, gpointer self);
   static gboolean on_press(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                    gpointer self);
@@ -81,6 +100,13 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   bool gone_ = false;
   bool close_reported_ = false;
   bool fullscreen_ = false;
+  bool was_active_ = false;
+  // The window system placed the window (its first configure event): from then on its geometry
+  // is the window's own, and changes of it are moves and resizes.
+  std::atomic<bool> settled_{false};
+  void wait_until_settled() const;
+  PhysicalPoint last_position_;
+  PhysicalSize last_size_;
 
   mutable std::mutex state_mutex_;
   WindowState state_;

@@ -40,18 +40,49 @@ HeadlessBackend::HeadlessBackend(HeadlessOptions options) : options_(std::move(o
 
 HeadlessBackend::~HeadlessBackend() {
   std::map<std::string, std::shared_ptr<WindowServer>> servers;
+  std::map<std::string, std::shared_ptr<WindowServer>, std::less<>> prepared;
   {
     std::lock_guard lock(mutex_);
     servers.swap(servers_);
+    prepared.swap(prepared_);
   }
   for (auto& [label, s] : servers) s->stop();
+  for (auto& [label, s] : prepared) s->stop();
+}
+
+std::optional<std::string> HeadlessBackend::prepare_window_origin(std::string_view label) {
+  if (!app_) return std::nullopt;
+  std::shared_ptr<WindowServer> earlier;
+  WindowDecl decl;
+  decl.label = std::string(label);
+  auto server = std::make_shared<WindowServer>(*app_, *this, decl);
+  if (auto started = server->start(0); !started) return std::nullopt;
+  {
+    std::lock_guard lock(mutex_);
+    auto& slot = prepared_[std::string(label)];
+    earlier = std::exchange(slot, server);
+  }
+  if (earlier) earlier->stop();
+  return server->origin();
 }
 
 std::expected<std::shared_ptr<Window>, std::string> HeadlessBackend::create_window(App& app, const WindowDecl& decl) {
   app_ = &app;
-  auto server = std::make_shared<WindowServer>(app, *this, decl);
-  const int port = decl.label == "main" ? options_.main_port.value_or(0) : 0;
-  if (auto started = server->start(port); !started) return std::unexpected(started.error());
+  std::shared_ptr<WindowServer> server;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = prepared_.find(decl.label); it != prepared_.end()) {
+      server = std::move(it->second);
+      prepared_.erase(it);
+    }
+  }
+  if (server) {
+    server->set_decl(decl);
+  } else {
+    server = std::make_shared<WindowServer>(app, *this, decl);
+    const int port = decl.label == "main" ? options_.main_port.value_or(0) : 0;
+    if (auto started = server->start(port); !started) return std::unexpected(started.error());
+  }
   {
     std::lock_guard lock(mutex_);
     servers_[decl.label] = server;

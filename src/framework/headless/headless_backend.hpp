@@ -37,6 +37,9 @@ class HeadlessBackend final : public Backend {
   void emit(std::string_view label, std::string_view event, const Json& payload) override;
   PromptAnswer prompt(const PromptRequest& request) override;
   std::expected<void, std::string> open_url(std::string_view url) override;
+  // One monitor of scale 1 everywhere.
+  std::optional<double> monitor_scale_at(int, int) const override { return 1.0; }
+  std::optional<std::string> prepare_window_origin(std::string_view label) override;
 
   // Called by a window server when its window is gone.
   void forget(const std::string& label);
@@ -49,6 +52,8 @@ class HeadlessBackend final : public Backend {
   App* app_ = nullptr;
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<WindowServer>> servers_;
+  // Listeners started for windows not created yet (their origin was needed first).
+  std::map<std::string, std::shared_ptr<WindowServer>, std::less<>> prepared_;
   std::mutex prompts_mutex_;
   std::optional<std::vector<Json>> prompt_answers_;
   std::size_t next_prompt_ = 0;

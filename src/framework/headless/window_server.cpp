@@ -1,6 +1,7 @@
 #include "framework/headless/window_server.hpp"
 
 #include <pthread.h>
+#include <strings.h>
 
 #include <cctype>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "framework/headless/bridge_script.hpp"
 #include "framework/headless/headless_backend.hpp"
 #include "framework/random_token.hpp"
+#include "framework/scheme.hpp"
 
 namespace qlm::fw::headless {
 namespace {
@@ -60,6 +62,19 @@ WindowServer::WindowServer(App& app, HeadlessBackend& backend, WindowDecl decl)
   state_.height = decl_.height;
   state_.visible = decl_.visible;
   state_.focused = decl_.visible && decl_.focus;
+  // One logical pixel is one physical pixel here (scale factor 1).
+  if (decl_.position) position_ = {static_cast<int>(decl_.position->x), static_cast<int>(decl_.position->y)};
+}
+
+void WindowServer::set_decl(WindowDecl decl) {
+  decl_ = std::move(decl);
+  std::lock_guard lock(state_mutex_);
+  state_.label = decl_.label;
+  state_.width = decl_.width;
+  state_.height = decl_.height;
+  state_.visible = decl_.visible;
+  state_.focused = decl_.visible && decl_.focus;
+  if (decl_.position) position_ = {static_cast<int>(decl_.position->x), static_cast<int>(decl_.position->y)};
 }
 
 WindowServer::~WindowServer() {
@@ -153,6 +168,13 @@ void WindowServer::routes() {
     res.set_header("Cache-Control", "no-store");
     res.set_content(bridge_script(decl_.label, token_), "text/javascript");
   });
+  server_.Get("/__qlm/init.js", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(decl_.init_script, "text/javascript");
+  });
+  // What a person does to a real window (its close button, dragging, focus), for tests.
+  server_.Post(R"(/__qlm/window/[a-z]+)",
+               [this](const httplib::Request& req, httplib::Response& res) { serve_window_action(req, res); });
   server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve_asset(req, res); });
 }
 
@@ -242,13 +264,57 @@ void WindowServer::push_event(std::string_view event, const Json& payload) {
   }
 }
 
+namespace {
+
+// Both scripts go into the page before any of its own: the window's init script, then the bridge.
+void insert_host_scripts(std::string& html, bool with_init) {
+  std::string tags;
+  if (with_init) tags += "<script src=\"/__qlm/init.js\"></script>";
+  tags += "<script src=\"/__qlm/bridge.js\"></script>";
+  auto head = html.find("<head>");
+  html.insert(head == std::string::npos ? 0 : head + 6, tags);
+}
+
+}  // namespace
+
+std::optional<LocalSchemePage> WindowServer::scheme_page() const {
+  if (!decl_.url) return std::nullopt;
+  auto page = local_scheme_page(*decl_.url);
+  if (!page || !app_.schemes().contains(page->scheme)) return std::nullopt;
+  return page;
+}
+
+void WindowServer::serve_scheme_page(const std::string& scheme, const httplib::Request& req, httplib::Response& res) {
+  const std::string path = req.target.substr(0, req.target.find('?'));
+  const auto q = req.target.find('?');
+  const std::string query = q == std::string::npos ? "" : req.target.substr(q + 1);
+  SchemeRequest request{decl_.label, req.method, path.empty() ? "/" : path, query};
+  SchemeResponse answer = app_.schemes().at(scheme)(app_, request);
+  std::string type = answer.header("Content-Type");
+  if (type.empty()) type = "application/octet-stream";
+  for (auto& [name, value] : answer.headers) {
+    if (strcasecmp(name.c_str(), "Content-Type") == 0) continue;
+    // This host is the page's command channel: its own origin joins the policy's connect sources.
+    if (name == "Content-Security-Policy") {
+      const std::string directive = "connect-src";
+      if (auto at = value.find(directive); at != std::string::npos) value.insert(at + directive.size(), " " + origin());
+    }
+    res.set_header(name, value);
+  }
+  res.status = answer.status;
+  if (type.starts_with("text/html") && answer.status == 200) insert_host_scripts(answer.body, !decl_.init_script.empty());
+  res.set_content(std::move(answer.body), type);
+}
+
 void WindowServer::serve_asset(const httplib::Request& req, httplib::Response& res) {
+  const auto scheme = scheme_page();
   if (req.path == "/" && req.has_param("qlm_token")) {
     res.status = 303;
     res.set_header("Set-Cookie", "qlm_token=" + token_ + "; HttpOnly; SameSite=Strict; Path=/");
-    res.set_header("Location", "/" + decl_.page);
+    res.set_header("Location", scheme ? scheme->path : "/" + decl_.page);
     return;
   }
+  if (scheme) return serve_scheme_page(scheme->scheme, req, res);
   // The asset set decodes the path itself, so it gets the path as sent.
   std::string path = req.target.substr(0, req.target.find('?'));
   if (path == "/") path += decl_.page;
@@ -257,11 +323,7 @@ void WindowServer::serve_asset(const httplib::Request& req, httplib::Response& r
     res.status = 404;
     return;
   }
-  if (asset->content_type == "text/html") {
-    const std::string tag = "<script src=\"/__qlm/bridge.js\"></script>";
-    auto head = asset->body.find("<head>");
-    asset->body.insert(head == std::string::npos ? 0 : head + 6, tag);
-  }
+  if (asset->content_type == "text/html") insert_host_scripts(asset->body, !decl_.init_script.empty());
   if (asset->csp) res.set_header("Content-Security-Policy", *asset->csp);
   res.set_header("X-Content-Type-Options", "nosniff");
   res.set_content(std::move(asset->body), asset->content_type);
@@ -279,15 +341,25 @@ WindowResult WindowServer::show() {
 }
 
 WindowResult WindowServer::focus() {
-  std::lock_guard lock(state_mutex_);
-  state_.focused = true;
+  bool changed;
+  {
+    std::lock_guard lock(state_mutex_);
+    changed = !state_.focused;
+    state_.focused = true;
+  }
+  if (changed) raise(WindowEvent::focus(true));
   return {};
 }
 
 WindowResult WindowServer::minimize() {
-  std::lock_guard lock(state_mutex_);
-  state_.minimized = true;
-  state_.focused = false;
+  PhysicalSize size;
+  {
+    std::lock_guard lock(state_mutex_);
+    state_.minimized = true;
+    state_.focused = false;
+    size = {state_.width, state_.height};
+  }
+  raise(WindowEvent::resized_to(size));
   return {};
 }
 
@@ -308,6 +380,7 @@ WindowResult WindowServer::set_maximized(bool on) {
     state_.maximized = on;
     size = Json{{"width", state_.width}, {"height", state_.height}};
   }
+  raise(WindowEvent::resized_to({size["width"].get<int>(), size["height"].get<int>()}));
   // The page learns of the change as it would from a real window's resize.
   push_event(kWindowResizedEvent, size);
   return {};
@@ -322,11 +395,119 @@ WindowResult WindowServer::set_zoom(double scale) {
 WindowResult WindowServer::start_dragging() { return {}; }
 
 WindowResult WindowServer::close() {
-  app_.window_close_requested(decl_.label);
+  take_down(true);
+  return {};
+}
+
+WindowResult WindowServer::destroy() {
+  take_down(false);
+  return {};
+}
+
+void WindowServer::take_down(bool asked) {
+  if (gone_.exchange(true)) return;
+  if (asked) {
+    app_.window_close_requested(decl_.label);
+    raise(WindowEvent::of(WindowEvent::Kind::close_requested));
+  }
+  {
+    std::lock_guard lock(state_mutex_);
+    state_.visible = false;
+    state_.focused = false;
+  }
   stop();
   backend_.forget(decl_.label);
   app_.window_destroyed(decl_.label);
+  raise(WindowEvent::of(WindowEvent::Kind::destroyed));
+}
+
+WindowResult WindowServer::set_enabled(bool enabled) {
+  std::lock_guard lock(state_mutex_);
+  state_.enabled = enabled;
   return {};
+}
+
+WindowQuery<PhysicalPoint> WindowServer::outer_position() const {
+  std::lock_guard lock(state_mutex_);
+  return position_;
+}
+
+// No frame around the page here: the outer size is the inner one.
+WindowQuery<PhysicalSize> WindowServer::outer_size() const { return inner_size(); }
+
+WindowQuery<PhysicalSize> WindowServer::inner_size() const {
+  std::lock_guard lock(state_mutex_);
+  return PhysicalSize{state_.width, state_.height};
+}
+
+WindowQuery<double> WindowServer::scale_factor() const { return 1.0; }
+
+WindowQuery<bool> WindowServer::is_minimized() const {
+  std::lock_guard lock(state_mutex_);
+  return state_.minimized;
+}
+
+WindowQuery<bool> WindowServer::is_maximized() const {
+  std::lock_guard lock(state_mutex_);
+  return state_.maximized;
+}
+
+void WindowServer::raise(WindowEvent event) {
+  auto self = shared_from_this();
+  app_.post_main([self, event] { self->events_.emit(event); });
+}
+
+void WindowServer::serve_window_action(const httplib::Request& req, httplib::Response& res) {
+  const std::string action = req.path.substr(std::string_view("/__qlm/window/").size());
+  const Json body = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
+  auto number = [&](const char* key) -> std::optional<int> {
+    auto it = body.is_object() ? body.find(key) : body.end();
+    if (it == body.end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<int>();
+  };
+  res.set_header("Cache-Control", "no-store");
+  if (action == "close") {
+    // Answered first: the listener that carries this answer goes with the window.
+    res.status = 204;
+    auto self = shared_from_this();
+    std::thread([self] { self->take_down(true); }).detach();
+    return;
+  }
+  if (action == "focus") {
+    (void)focus();
+  } else if (action == "blur") {
+    bool changed;
+    {
+      std::lock_guard lock(state_mutex_);
+      changed = state_.focused;
+      state_.focused = false;
+    }
+    if (changed) raise(WindowEvent::focus(false));
+  } else if (action == "move" && number("x") && number("y")) {
+    PhysicalPoint to{*number("x"), *number("y")};
+    {
+      std::lock_guard lock(state_mutex_);
+      position_ = to;
+    }
+    raise(WindowEvent::moved_to(to));
+  } else if (action == "resize" && number("width") && number("height")) {
+    PhysicalSize to{*number("width"), *number("height")};
+    {
+      std::lock_guard lock(state_mutex_);
+      state_.width = to.width;
+      state_.height = to.height;
+    }
+    raise(WindowEvent::resized_to(to));
+    push_event(kWindowResizedEvent, Json{{"width", to.width}, {"height", to.height}});
+  } else if (action == "minimize") {
+    (void)minimize();
+  } else if (action == "maximize") {
+    (void)maximize();
+  } else {
+    res.status = 400;
+    return;
+  }
+  res.status = 204;
 }
 
 }  // namespace qlm::fw::headless

@@ -46,6 +46,17 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   WindowResult set_zoom(double scale) override;
   WindowResult start_dragging() override;
   WindowResult close() override;
+  WindowResult destroy() override;
+  WindowResult set_enabled(bool enabled) override;
+  WindowQuery<PhysicalPoint> outer_position() const override;
+  WindowQuery<PhysicalSize> outer_size() const override;
+  WindowQuery<PhysicalSize> inner_size() const override;
+  WindowQuery<double> scale_factor() const override;
+  WindowQuery<bool> is_minimized() const override;
+  WindowQuery<bool> is_maximized() const override;
+
+  // The declaration of a window whose listener was started before the window was declared.
+  void set_decl(WindowDecl decl);
 
  private:
   struct Subscriber {
@@ -62,6 +73,14 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   void serve_ipc(const httplib::Request& req, const std::string& body, httplib::Response& res);
   void serve_events(httplib::Response& res);
   void serve_asset(const httplib::Request& req, httplib::Response& res);
+  void serve_scheme_page(const std::string& scheme, const httplib::Request& req, httplib::Response& res);
+  void serve_window_action(const httplib::Request& req, httplib::Response& res);
+  // Raises the event to the window's handlers on the main thread.
+  void raise(WindowEvent event);
+  // The localhost-form page this window shows, when it is a private scheme's.
+  std::optional<LocalSchemePage> scheme_page() const;
+  // Takes the window away; `asked`: as its close button would (a close request first).
+  void take_down(bool asked);
 
   App& app_;
   HeadlessBackend& backend_;
@@ -73,6 +92,8 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   std::atomic<bool> listen_ended_{false};
   mutable std::mutex state_mutex_;
   WindowState state_;
+  PhysicalPoint position_;
+  std::atomic<bool> gone_{false};
   std::mutex subscribers_mutex_;
   std::vector<std::shared_ptr<Subscriber>> subscribers_;
   bool stopped_ = false;

@@ -6,7 +6,8 @@
 #include "app/json_file_store.hpp"
 #include "app/json_record_file.hpp"
 #include "app/path_text.hpp"
-#include "install/config/install_hooks.hpp"
+#include "install/config/game_folder.hpp"
+#include "install/config/starter_choice.hpp"
 
 namespace qlm::install {
 namespace {
@@ -29,11 +30,6 @@ bool existing_file(const std::filesystem::path& p) {
 
 }  // namespace
 
-InstallHooks& install_hooks() {
-  static InstallHooks hooks;
-  return hooks;
-}
-
 std::filesystem::path game_exe_in_root(const std::filesystem::path& root) {
   return root / "Morrow" / "Binaries" / "Win64" / std::string(kGameExeName);
 }
@@ -47,11 +43,11 @@ std::optional<std::string> read_install_config(const std::filesystem::path& data
 std::optional<std::filesystem::path> official_game_exe_in(const std::filesystem::path& data_dir) {
   std::optional<std::filesystem::path> from_config;
   if (auto text = read_install_config(data_dir)) from_config = std::filesystem::path(*text);
-  const auto* checked = install_hooks().checked_starter_folder.get();
-  if (!checked) return from_config;
-  auto folder = (*checked)(data_dir);
-  if (!folder) return from_config;
-  auto exe = game_exe_in_root(*folder);
+  const auto stored = load_starter_folder_choice(data_dir / std::string(kStarterChoiceFile));
+  if (!stored) return from_config;
+  const auto checked = check_game_folder_candidate(*stored);
+  if (checked.kind != FolderCheckKind::trusted) return from_config;
+  auto exe = game_exe_in_root(checked.folder);
   if (existing_file(exe)) return exe;
   return from_config;
 }
@@ -70,9 +66,7 @@ std::expected<void, app::CodedError> write_install_config_in(const std::filesyst
     return std::unexpected(
         app::CodedError{app::core_error_with_detail(kConfigFailed, {}, std::string(app::store_error_name(written.error())))});
   }
-  if (const auto* replace = install_hooks().replace_starter_folder_choice.get()) {
-    (*replace)(data_dir / std::string(kStarterChoiceFile), exe);
-  }
+  (void)replace_starter_folder_choice(data_dir / std::string(kStarterChoiceFile), exe);
   return {};
 }
 
@@ -96,6 +90,34 @@ std::expected<std::filesystem::path, app::CodedError> game_root_from_exe(const s
   std::filesystem::path root = binaries_folder;
   if (!root.has_filename()) root = root.parent_path();
   return root.parent_path().parent_path().parent_path();
+}
+
+std::expected<std::filesystem::path, app::CodedError> validate_game_folder(const std::filesystem::path& folder) {
+  auto fail = [](std::string_view code, app::Details details = {}) {
+    return std::unexpected(app::CodedError{app::format_coded_error(code, details)});
+  };
+  const app::Details exe_detail{{"exe", std::string(kGameExeName)}};
+  std::error_code ec;
+  const auto canonical = std::filesystem::canonical(folder, ec);
+  if (ec) return fail("CORE_INSTALL_FOLDER_MISSING");
+  if (!std::filesystem::is_directory(canonical, ec)) return fail("CORE_INSTALL_SELECT_FOLDER_NOT_FILE");
+  std::optional<std::filesystem::path> found;
+  for (const auto& candidate : {canonical / std::string(kGameExeName),
+                                canonical / "Binaries" / "Win64" / std::string(kGameExeName),
+                                canonical / "Morrow" / "Binaries" / "Win64" / std::string(kGameExeName)}) {
+    if (existing_file(candidate)) {
+      found = candidate;
+      break;
+    }
+  }
+  if (!found) return fail("CORE_INSTALL_EXE_NOT_FOUND", exe_detail);
+  const auto exe = std::filesystem::canonical(*found, ec);
+  if (ec) return fail("CORE_INSTALL_FILE_MISSING");
+  const std::string name = exe.filename().string();
+  if (name.empty() || app::lossy_text(name) != name) return fail("CORE_INSTALL_INVALID_FILE_NAME");
+  // A link that led to another file is refused by its final name.
+  if (!ascii_iequals(name, kGameExeName)) return fail("CORE_INSTALL_SELECT_EXE", exe_detail);
+  return exe;
 }
 
 }  // namespace qlm::install

@@ -26,9 +26,9 @@ struct InstallConfig {
 // the file is missing, unreadable, a link, over the store's size limit or not the record.
 std::optional<std::string> read_install_config(const std::filesystem::path& data_dir);
 
-// The official install's game executable; never fails. The starter program's stored folder
-// choice wins when the play flow says it passes the game-folder check and its executable exists
-// as a regular file; otherwise install.json's path (unchecked).
+// The official install's game executable; never fails. The stored folder choice
+// (gravewind-starter.json) wins when it passes the game-folder check as trusted and its
+// executable exists as a regular file; otherwise install.json's path (unchecked).
 std::optional<std::filesystem::path> official_game_exe_in(const std::filesystem::path& data_dir);
 // The same in the application-data folder; none when that folder cannot be resolved.
 std::optional<std::filesystem::path> official_game_exe();
@@ -47,6 +47,13 @@ std::expected<std::filesystem::path, app::CodedError> game_root_from_exe(const s
 
 // ROOT/Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe.
 std::filesystem::path game_exe_in_root(const std::filesystem::path& root);
+
+// The game executable in a folder the player picked: the folder itself, its Binaries/Win64 or
+// its Morrow/Binaries/Win64 (the first that holds the executable as a regular file), resolved
+// to its canonical path. CORE_INSTALL_FOLDER_MISSING, CORE_INSTALL_SELECT_FOLDER_NOT_FILE,
+// CORE_INSTALL_EXE_NOT_FOUND (detail exe), CORE_INSTALL_FILE_MISSING,
+// CORE_INSTALL_INVALID_FILE_NAME or CORE_INSTALL_SELECT_EXE (detail exe) otherwise.
+std::expected<std::filesystem::path, app::CodedError> validate_game_folder(const std::filesystem::path& folder);
 
 }  // namespace qlm::install
 

@@ -1,6 +1,6 @@
 // The tests' fake services as one standalone process, for tests that drive the real launcher from
 // outside (the browser tests). It prints one JSON line, also written to --ready FILE when given:
-//   {"control": "http://127.0.0.1:P", "caBundle": "PATH", "services": {"account": "https://127.0.0.1:Q"}}
+//   {"control": "http://127.0.0.1:P", "caBundle": "PATH", "services": {"account": "https://127.0.0.1:Q", ...}}
 // and serves until SIGTERM or SIGINT. Point the launcher at it with QLM_ACCOUNT_URL and
 // QLM_CA_BUNDLE; script it through the control routes (control_server.hpp, and below). Another
 // service joins by being built here and registered with add_service and its own routes.
@@ -14,6 +14,7 @@
 #include "control_server.hpp"
 #include "fakes/account_profile_service.hpp"
 #include "fakes/game_backend.hpp"
+#include "fakes/pay_service.hpp"
 #include "fakes/test_certificates.hpp"
 
 using qlm::fakes::AccountProfileFake;
@@ -83,11 +84,19 @@ int main(int argc, char** argv) {
   // the generic routes with {"service": "gameBackend"}.
   qlm::fakes::GameBackendFake game_backend;
   control.add_service("gameBackend", game_backend);
+  // The payment service: it takes the one service-access token the account fake hands out, and is
+  // scripted through the generic routes with {"service": "pay"}.
+  qlm::fakes::PayServiceFake pay;
+  pay.accept_token("eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiJhIn0.c2ln");
+  control.add_service("pay", pay);
   const std::string control_url = control.start();
 
   const nlohmann::json ready{{"control", control_url},
                              {"caBundle", qlm::fakes::test_certificates().ca_bundle.string()},
-                             {"services", {{"account", account.base_url()}, {"gameBackend", game_backend.base_url()}}}};
+                             {"services",
+                              {{"account", account.base_url()},
+                               {"gameBackend", game_backend.base_url()},
+                               {"pay", pay.base_url()}}}};
   if (!ready_file.empty()) {
     const std::string partial = ready_file + ".part";
     std::ofstream(partial) << ready.dump() << '\n';
@@ -98,6 +107,7 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&ending, &received);
   control.stop();
+  pay.stop();
   game_backend.stop();
   account.stop();
   return 0;

@@ -211,6 +211,7 @@ const tables: LocaleTables = {
     "common.signIn": "Anmelden",
     "common.signOut": "Abmelden",
     "common.yourEmail": "deine E-Mail-Adresse",
+    "confirm.exchange": "im Tausch gegen",
     "coreError.account.bannedPermanently": "Dieses Konto wurde dauerhaft gesperrt.",
     "coreError.account.suspendedUntil": "Dieses Konto ist bis {until} gesperrt.",
     "coreError.app.exitTask": "Der Launcher konnte nicht geschlossen werden. Versuche es erneut.",

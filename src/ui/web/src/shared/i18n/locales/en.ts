@@ -211,6 +211,7 @@ const tables: LocaleTables = {
     "common.signIn": "Sign in",
     "common.signOut": "Sign out",
     "common.yourEmail": "your email",
+    "confirm.exchange": "in exchange for",
     "coreError.account.bannedPermanently": "This account has been banned permanently.",
     "coreError.account.suspendedUntil": "This account is suspended until {until}.",
     "coreError.app.exitTask": "Couldn't close the launcher. Try again.",

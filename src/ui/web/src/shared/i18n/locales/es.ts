@@ -211,6 +211,7 @@ const tables: LocaleTables = {
     "common.signIn": "Iniciar sesión",
     "common.signOut": "Cerrar sesión",
     "common.yourEmail": "tu correo",
+    "confirm.exchange": "a cambio de",
     "coreError.account.bannedPermanently": "Esta cuenta ha sido bloqueada de forma permanente.",
     "coreError.account.suspendedUntil": "Esta cuenta está suspendida hasta el {until}.",
     "coreError.app.exitTask": "No se pudo cerrar el launcher. Inténtalo de nuevo.",

@@ -211,6 +211,7 @@ const tables: LocaleTables = {
     "common.signIn": "Se connecter",
     "common.signOut": "Se déconnecter",
     "common.yourEmail": "votre adresse e-mail",
+    "confirm.exchange": "en échange de",
     "coreError.account.bannedPermanently": "Ce compte a été banni définitivement.",
     "coreError.account.suspendedUntil": "Ce compte est suspendu jusqu’au {until}.",
     "coreError.app.exitTask": "Impossible de fermer le launcher. Réessayez.",

@@ -211,6 +211,7 @@ const tables: LocaleTables = {
     "common.signIn": "Accedi",
     "common.signOut": "Esci",
     "common.yourEmail": "la tua e-mail",
+    "confirm.exchange": "in cambio di",
     "coreError.account.bannedPermanently": "Questo account è stato bannato in modo permanente.",
     "coreError.account.suspendedUntil": "Questo account è sospeso fino al {until}.",
     "coreError.app.exitTask": "Impossibile chiudere il launcher. Riprova.",

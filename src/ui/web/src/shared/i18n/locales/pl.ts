@@ -211,6 +211,7 @@ const tables: LocaleTables = {
     "common.signIn": "Zaloguj się",
     "common.signOut": "Wyloguj się",
     "common.yourEmail": "twój adres e-mail",
+    "confirm.exchange": "w zamian za",
     "coreError.account.bannedPermanently": "To konto zostało trwale zbanowane.",
     "coreError.account.suspendedUntil": "To konto jest zawieszone do {until}.",
     "coreError.app.exitTask": "Nie udało się zamknąć launchera. Spróbuj ponownie.",

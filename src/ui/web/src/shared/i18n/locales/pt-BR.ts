@@ -211,6 +211,7 @@ const tables: LocaleTables = {
     "common.signIn": "Entrar",
     "common.signOut": "Sair",
     "common.yourEmail": "seu e-mail",
+    "confirm.exchange": "em troca de",
     "coreError.account.bannedPermanently": "Esta conta foi banida permanentemente.",
     "coreError.account.suspendedUntil": "Esta conta está suspensa até {until}.",
     "coreError.app.exitTask": "Não foi possível fechar o launcher. Tente novamente.",

@@ -211,6 +211,7 @@ const tables: LocaleTables = {
     "common.signIn": "Войти",
     "common.signOut": "Выйти",
     "common.yourEmail": "вашу почту",
+    "confirm.exchange": "в обмен на",
     "coreError.account.bannedPermanently": "Этот аккаунт заблокирован навсегда.",
     "coreError.account.suspendedUntil": "Этот аккаунт заблокирован до {until}.",
     "coreError.app.exitTask": "Не удалось закрыть лаунчер. Попробуйте ещё раз.",

@@ -1,0 +1,26 @@
+#pragma once
+// USDT deposits on TRON: the linked wallet, the deposit instructions (always the launcher's own
+// deposit address), and the list of deposits with its ten-second cache per account.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pay/pay_state.hpp"
+#include "pay/store_views.hpp"
+
+namespace qlm::pay {
+
+inline constexpr std::chrono::seconds kUsdtDepositsFresh{10};
+
+PayResult<std::optional<WalletLinkView>> usdt_wallet_body(PayState& state);
+PayResult<WalletLinkView> usdt_link_body(PayState& state, const std::string& address);
+PayResult<void> usdt_unlink_body(PayState& state);
+PayResult<UsdtIntentView> usdt_intent_body(PayState& state);
+PayResult<std::vector<UsdtDepositView>> usdt_deposits_body(PayState& state);
+
+// A link refused by the service's validation is an invalid address to the player.
+PayError map_usdt_link_error(PayError error);
+// The instructions from a decoded intent, against `deposit_address`.
+PayResult<UsdtIntentView> check_usdt_intent(const UsdtIntent& intent, const std::string& deposit_address);
+
+}  // namespace qlm::pay

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+
+#include "commands/store_commands.hpp"
+#include "framework_gtk/gtk_hosted_app.hpp"
+#include "pay/confirm_window.hpp"
+#include "pay/pay_state.hpp"
+#include "pay/spend_prompt.hpp"
+
+namespace qlm {
+namespace {
+
+using test::GtkHostedApp;
+
+bool capture(GtkWindow* window, const std::filesystem::path& file) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!gdk) return false;
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+  if (!shot) return false;
+  std::filesystem::create_directories(file.parent_path());
+  const bool saved = gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);
+  g_object_unref(shot);
+  return saved;
+}
+
+void store_builder(fw::Builder& b) {
+  GtkHostedApp::with_table(commands::store_commands())(b);
+  b.setup([](fw::App& app) -> std::expected<void, std::string> {
+    app.states().manage(std::make_shared<pay::PayState>(nullptr, nullptr, std::nullopt));
+    app.states().manage(std::make_shared<pay::SpendConfirmBroker>());
+    auto w = app.create_window(*app.context().window_decl("main"));
+    if (!w) return std::unexpected(w.error());
+    return {};
+  });
+}
+
+TEST(GtkConfirmWindow, TheSpendPromptStandsOverTheMainWindowAndAnswersOnce) {
+  GtkHostedApp::run(store_builder, [](GtkHostedApp& host) {
+    ASSERT_TRUE(host.wait_for_page());
+    auto prompt = pay::convert_prompt_texts("de", "gravewind", "platinum", 1500, 12000);
+    ASSERT_TRUE(prompt);
+    auto asked = std::async(std::launch::async, [&] { return pay::spend_confirm_broker(host.app(), *prompt); });
+    ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window("confirm") != nullptr; }));
+    ASSERT_TRUE(host.wait_for_page("confirm"));
+
+    auto page = host.eval(
+        "const p = window.__QLM_SPEND_CONFIRM__;"
+        "return {frozen: Object.isFrozen(p), nonce: p.nonce.length, label: window.__QLM_BRIDGE__.label,"
+        " title: document.title, lang: document.documentElement.lang, href: location.href,"
+        " value: document.querySelector('.confirm-value').textContent};",
+        "confirm");
+    ASSERT_TRUE(page) << page.error();
+    EXPECT_EQ((*page)["frozen"], true);
+    EXPECT_EQ((*page)["nonce"], 64);
+    EXPECT_EQ((*page)["label"], "confirm");
+    EXPECT_EQ((*page)["title"], prompt->title);
+    EXPECT_EQ((*page)["lang"], "en");
+    EXPECT_EQ((*page)["href"], "qlm://localhost/confirm.html");
+    EXPECT_EQ((*page)["value"], "1.500");
+    host.on_main([&] {
+      auto confirm = host.window("confirm");
+      auto main = host.window("main");
+      EXPECT_EQ(gtk_window_get_transient_for(confirm->gtk_window()), main->gtk_window());
+      EXPECT_FALSE(gtk_widget_get_sensitive(GTK_WIDGET(main->gtk_window())));
+      int width = 0, height = 0;
+      gtk_window_get_size(confirm->gtk_window(), &width, &height);
+      EXPECT_EQ(width, 460);
+      EXPECT_EQ(height, 470);
+    });
+
+    // The main window's page may not answer for the prompt.
+    auto refused = host.eval(
+        "try { await window.__QLM_BRIDGE__.invoke('confirm_answer', {nonce: 'x', accept: true}); return 'resolved'; }"
+        " catch (e) { return e; }");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, "Command confirm_answer not allowed by ACL");
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    const auto shot = std::filesystem::path(QLM_ARTEFACTS) / "gtk-spend-confirm.png";
+    EXPECT_TRUE(host.on_main([&] { return capture(host.window("confirm")->gtk_window(), shot); }));
+    auto pressed = host.eval("const b = document.querySelector('.confirm-accept'); b.focus(); b.click(); return b.dataset.ready;",
+                             "confirm");
+    ASSERT_TRUE(pressed) << pressed.error();
+    EXPECT_EQ(*pressed, "true");
+    auto answer = asked.get();
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_TRUE(*answer);
+    EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("confirm") == nullptr; }));
+    host.on_main([&] { EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(host.window("main")->gtk_window()))); });
+  });
+}
+
+}  // namespace
+}  // namespace qlm
