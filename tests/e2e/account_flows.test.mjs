@@ -271,6 +271,16 @@ test("service errors show as their translated sentences and leave the screen usa
     await net.script("POST", "/v1/auth/login", 429, { code: "RATE_LIMITED", details: { retry_after: 30 } });
     await button(page, t("common.signIn")).click();
     await page.getByText(text(lang, "error.RATE_LIMITED")).waitFor();
+    // A slow answer: the button stays busy and a second press sends nothing more.
+    await net.script("POST", "/v1/auth/login", 401, { code: "AUTH_INVALID_CREDENTIALS" }, { delayMs: 1500 });
+    const before = (await net.requests("POST", "/v1/auth/login")).length;
+    await button(page, t("common.signIn")).click();
+    const busy = page.getByRole("button", { name: t("auth.login.signingIn") });
+    await busy.waitFor();
+    assert.equal(await busy.isDisabled(), true);
+    await busy.click({ force: true }).catch(() => undefined);
+    await page.getByText(text(lang, "error.AUTH_INVALID_CREDENTIALS")).waitFor();
+    assert.equal((await net.requests("POST", "/v1/auth/login")).length, before + 1);
     await page.getByLabel(t("common.password"), { exact: true }).fill("right-pass");
     await button(page, t("common.signIn")).click();
     await page.locator(".shell").waitFor();
@@ -300,4 +310,50 @@ test("a browser sign-in started twice ends the first quietly; closing the window
   await fresh.page.locator(".shell").waitFor();
   await signOut(fresh.page);
   await fresh.context.close();
+});
+
+test("a local server added, selected, warned about, shown in the bell and the status card, then removed", async () => {
+  await net.addPlayer({ email: "servers@example.test", password: "pw-servers", accountId: "servers-1" });
+  const { context, page, t } = await openPage("en");
+  await page.getByLabel(t("common.email")).fill("servers@example.test");
+  await page.getByLabel(t("common.password"), { exact: true }).fill("pw-servers");
+  await button(page, t("common.signIn")).click();
+  await page.locator(".shell").waitFor();
+  // No screen adds or selects servers: the commands are sent as a page would send them.
+  const invoke = (cmd, args) => page.evaluate(([c, a]) => window.__QLM_BRIDGE__.invoke(c, a), [cmd, args]);
+  const rows = await invoke("add_server", { server: { kind: "local", name: "Basement box", backendUrl: "http://127.0.0.1:9", realmName: null } });
+  const added = rows.find((r) => r.kind === "local");
+  assert.ok(added, JSON.stringify(rows));
+  await invoke("select_server", { serverId: added.id });
+  await page.reload();
+  const dialog = page.getByRole("dialog", { name: "Local server warning" });
+  await dialog.waitFor();
+  await dialog.getByText("Basement box").waitFor();
+  await dialog.getByText("http://127.0.0.1:9").waitFor();
+  await shot(page, "local-server-warning", "en");
+  await dialog.getByLabel("Don't show again for this server").check();
+  await dialog.getByRole("button", { name: "I agree" }).click();
+  await dialog.waitFor({ state: "detached" });
+  await page.getByRole("button", { name: "Notifications: 1 new" }).click();
+  await page.locator(".bell-pop [data-notice=local]").getByText("LOCAL SERVER WARNING", { exact: true }).waitFor();
+  await shot(page, "bell-local-server", "en");
+  await page.keyboard.press("Escape");
+  await page.getByRole("button", { name: "Settings" }).click();
+  await page.getByRole("button", { name: "About", exact: true }).click();
+  await page.getByRole("heading", { name: /Connection lost|Checking services/ }).waitFor();
+  await page.locator(".service-card dd").getByText("Basement box", { exact: true }).waitFor();
+  await shot(page, "service-status", "en");
+  // Accepted and remembered: a reload does not warn again.
+  await page.reload();
+  await page.locator(".shell").waitFor();
+  await page.waitForTimeout(500);
+  assert.equal(await page.getByRole("dialog", { name: "Local server warning" }).count(), 0);
+  await invoke("select_server", { serverId: "official" });
+  const left = await invoke("remove_server", { serverId: added.id });
+  assert.equal(left.some((r) => r.id === added.id), false);
+  await page.reload();
+  await page.locator(".shell").waitFor();
+  await page.getByRole("button", { name: "Notifications: 0 new" }).waitFor();
+  await signOut(page);
+  await context.close();
 });

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "fakes/fake_service.hpp"
+#include "fakes/file_shelf.hpp"
 
 namespace qlm::fakes {
 
@@ -24,6 +27,9 @@ namespace qlm::fakes {
 //   social under /launcher/v1/social: friends (pages of `friends_page_size` with cursors),
 //     friend requests, blocks, settings, party invites, and the ten actions on them
 //   in-game names: GET /launcher/v1/gamename/v1, POST .../availability, POST .../claim
+//   GET  /launcher/v1/base/cl647472/files/{sha256}
+//                                  -> the base-game file (ranges and faults of a FileShelf) for a
+//                                     valid bearer; 401 {"code":"UNAUTHORIZED"} without one
 class ModuleServiceFake : public FakeService {
  public:
   static constexpr const char* root = "/launcher/v1";
@@ -81,6 +87,14 @@ class ModuleServiceFake : public FakeService {
   void set_name_rules(std::optional<nlohmann::json> rules);
   void add_taken_name(std::string name);
   [[nodiscard]] std::optional<std::string> game_name() const;
+  // The base-game files the module host serves.
+  static constexpr const char* base_files = "/base/cl647472/files/";
+  FileShelf& base_shelf() { return base_shelf_; }
+  // Serves every file of a build: its list document ("arquivos": path, sha256) and the folder
+  // that holds its files. Answers how many it serves.
+  std::size_t serve_base_build(const std::filesystem::path& list_document, const std::filesystem::path& files_folder);
+  // The requests for one base-game file.
+  [[nodiscard]] std::size_t base_file_requests(const std::string& sha256) const;
 
   // Bearer tokens of issued sessions; revoking makes every access token issued so far unknown.
   [[nodiscard]] bool access_token_valid(const std::string& token) const;
@@ -95,6 +109,7 @@ class ModuleServiceFake : public FakeService {
   FakeReply exchange(const RecordedRequest& request);
   FakeReply refresh(const RecordedRequest& request);
   FakeReply document(const std::string& below, const RecordedRequest& request);
+  FakeReply base_file(const RecordedRequest& request);
   nlohmann::json issue_pair_locked();
   void add_social_routes();
   void add_name_routes();
@@ -124,6 +139,7 @@ class ModuleServiceFake : public FakeService {
   std::optional<std::string> game_name_;
   std::optional<nlohmann::json> name_rules_;
   std::set<std::string> taken_names_;
+  FileShelf base_shelf_;
 };
 
 }  // namespace qlm::fakes
