@@ -301,3 +301,49 @@ test("a browser sign-in started twice ends the first quietly; closing the window
   await signOut(fresh.page);
   await fresh.context.close();
 });
+
+test("a local server added, selected, warned about, shown in the bell and the status card, then removed", async () => {
+  await net.addPlayer({ email: "servers@example.test", password: "pw-servers", accountId: "servers-1" });
+  const { context, page, t } = await openPage("en");
+  await page.getByLabel(t("common.email")).fill("servers@example.test");
+  await page.getByLabel(t("common.password"), { exact: true }).fill("pw-servers");
+  await button(page, t("common.signIn")).click();
+  await page.locator(".shell").waitFor();
+  // No screen adds or selects servers: the commands are sent as a page would send them.
+  const invoke = (cmd, args) => page.evaluate(([c, a]) => window.__QLM_BRIDGE__.invoke(c, a), [cmd, args]);
+  const rows = await invoke("add_server", { server: { kind: "local", name: "Basement box", backendUrl: "http://127.0.0.1:9", realmName: null } });
+  const added = rows.find((r) => r.kind === "local");
+  assert.ok(added, JSON.stringify(rows));
+  await invoke("select_server", { serverId: added.id });
+  await page.reload();
+  const dialog = page.getByRole("dialog", { name: "Local server warning" });
+  await dialog.waitFor();
+  await dialog.getByText("Basement box").waitFor();
+  await dialog.getByText("http://127.0.0.1:9").waitFor();
+  await shot(page, "local-server-warning", "en");
+  await dialog.getByLabel("Don't show again for this server").check();
+  await dialog.getByRole("button", { name: "I agree" }).click();
+  await dialog.waitFor({ state: "detached" });
+  await page.getByRole("button", { name: "Notifications: 1 new" }).click();
+  await page.locator(".bell-pop [data-notice=local]").getByText("LOCAL SERVER WARNING", { exact: true }).waitFor();
+  await shot(page, "bell-local-server", "en");
+  await page.keyboard.press("Escape");
+  await page.getByRole("button", { name: "Settings" }).click();
+  await page.getByRole("button", { name: "About", exact: true }).click();
+  await page.getByRole("heading", { name: /Connection lost|Checking services/ }).waitFor();
+  await page.locator(".service-card dd").getByText("Basement box", { exact: true }).waitFor();
+  await shot(page, "service-status", "en");
+  // Accepted and remembered: a reload does not warn again.
+  await page.reload();
+  await page.locator(".shell").waitFor();
+  await page.waitForTimeout(500);
+  assert.equal(await page.getByRole("dialog", { name: "Local server warning" }).count(), 0);
+  await invoke("select_server", { serverId: "official" });
+  const left = await invoke("remove_server", { serverId: added.id });
+  assert.equal(left.some((r) => r.id === added.id), false);
+  await page.reload();
+  await page.locator(".shell").waitFor();
+  await page.getByRole("button", { name: "Notifications: 0 new" }).waitFor();
+  await signOut(page);
+  await context.close();
+});

@@ -4,6 +4,7 @@ import { ErrorBoundary } from './boundary/ErrorBoundary';
 import { NoticesProvider } from './providers/NoticesProvider';
 import { PolicyProvider } from './providers/PolicyProvider';
 import { ServersProvider } from './providers/ServersProvider';
+import { RealmPromptProvider } from './servers/RealmPromptProvider';
 import { TitleBar } from './titlebar/TitleBar';
 
 /** The main window's whole interface, outermost provider first. */
@@ -12,12 +13,14 @@ export function Root() {
     <ErrorBoundary scope="app" fallback="window" chrome={<TitleBar />}>
       <NoticesProvider>
         <ServersProvider>
-          <AuthProvider>
-            <PolicyProvider>
-              <AuthGate />
-              <TitleBar />
-            </PolicyProvider>
-          </AuthProvider>
+          <RealmPromptProvider>
+            <AuthProvider>
+              <PolicyProvider>
+                <AuthGate />
+                <TitleBar />
+              </PolicyProvider>
+            </AuthProvider>
+          </RealmPromptProvider>
         </ServersProvider>
       </NoticesProvider>
     </ErrorBoundary>

@@ -1,16 +1,19 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { useServers, type OfficialPlay, type ServerEntry } from '../providers/ServersProvider';
+import { useRealmPrompt, type RealmNotice } from '../servers/RealmPromptProvider';
 import { AnnouncementList, NoticeBanner } from './NoticeBanners';
 import { useNotices } from './useNotices';
 
 export const OFFICIAL_MESSAGE_CUT = 300;
 
 export interface LocalNotice {
-  id: 'local' | 'official';
+  id: 'realm' | 'local' | 'official';
   tone: 'info' | 'warning' | 'critical';
+  title?: string;
   text: string;
   action?: { label: string; run: () => void };
+  dismiss?: () => void;
 }
 
 /** The notices the bell derives from the server state, in their order. */
@@ -20,8 +23,18 @@ export function localNotices(
   t: (key: string) => string,
   officialFallback: string,
   openWarning: (id: string) => void,
+  realm: { notice: RealmNotice | null; dismiss: () => void } = { notice: null, dismiss: () => undefined },
 ): LocalNotice[] {
   const out: LocalNotice[] = [];
+  if (realm.notice) {
+    out.push({
+      id: 'realm',
+      tone: realm.notice.reason === 'HOST_OFFLINE' ? 'info' : 'critical',
+      title: realm.notice.realm ?? undefined,
+      text: realm.notice.message,
+      dismiss: realm.dismiss,
+    });
+  }
   if (selected?.kind === 'local') {
     out.push({
       id: 'local',
@@ -49,12 +62,16 @@ function BellIcon() {
 export function NoticeBell() {
   const { t } = useI18n();
   const { selected, officialPlay, openWarning } = useServers();
+  const { notice: realmNotice, dismissNotice } = useRealmPrompt();
   const { announcements } = useNotices();
   const [open, setOpen] = useState(false);
   const wrap = useRef<HTMLDivElement>(null);
   const button = useRef<HTMLButtonElement>(null);
   const popId = useId();
-  const local = localNotices(selected, officialPlay, t, t('error.servers.officialUnavailable'), openWarning);
+  const local = localNotices(selected, officialPlay, t, t('error.servers.officialUnavailable'), openWarning, {
+    notice: realmNotice,
+    dismiss: dismissNotice,
+  });
   const count = announcements.length + local.length;
 
   useEffect(() => {
@@ -98,13 +115,21 @@ export function NoticeBell() {
               tone={n.tone}
               notice={n.id}
               action={
-                n.action && (
-                  <button type="button" className="link-button notice-action" onClick={n.action.run}>
-                    {n.action.label}
-                  </button>
-                )
+                <>
+                  {n.action && (
+                    <button type="button" className="link-button notice-action" onClick={n.action.run}>
+                      {n.action.label}
+                    </button>
+                  )}
+                  {n.dismiss && (
+                    <button type="button" className="link-button notice-action" onClick={n.dismiss}>
+                      {t('about.banner.dismiss')}
+                    </button>
+                  )}
+                </>
               }
             >
+              {n.title && <strong className="notice-title">{n.title}</strong>}
               <span>{n.text}</span>
             </NoticeBanner>
           ))}

@@ -148,7 +148,7 @@ describe('the bell', () => {
     expect(screen.queryByText('hidden here')).toBeNull();
     expect(screen.getByRole('alert').dataset.notice).toBe('local');
     fireEvent.click(screen.getByRole('button', { name: 'Read the local server warning' }));
-    expect(screen.getByRole('dialog', { name: 'Local server' })).toBeTruthy();
+    expect(screen.getByRole('dialog', { name: 'Local server warning' })).toBeTruthy();
   });
 
   it('tells of an unavailable official server, cut to 300 characters, and Escape closes back to the button', async () => {

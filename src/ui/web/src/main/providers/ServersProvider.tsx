@@ -1,16 +1,21 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { acknowledgeLocalServer, listServers, officialPlay } from '../../shared/api';
+import { acknowledgeLocalServer, listServers, officialPlay, selectServer } from '../../shared/api';
 import { LocalServerWarning } from './LocalServerWarning';
 
+/** A row of the server list as the core answers it. */
 export interface ServerEntry {
   id: string;
   kind: string;
   name?: string;
-  realmName?: string;
-  backendUrl?: string;
+  realmName?: string | null;
+  backendUrl?: string | null;
+  hostPublicKey?: string | null;
   selected?: boolean;
   acknowledged?: boolean;
   warningRemembered?: boolean;
+  located?: boolean;
+  folder?: string | null;
+  folderProblem?: string | null;
   [key: string]: unknown;
 }
 
@@ -21,22 +26,30 @@ export interface OfficialPlay {
 }
 
 export interface ServersValue {
+  ready: boolean;
+  servers: readonly ServerEntry[];
   selected: ServerEntry | null;
+  needsAck: boolean;
   serverId: string | null;
   officialNetwork: boolean;
   officialPlay: OfficialPlay | null;
   sync: (list: unknown) => void;
+  select: (serverId: string) => Promise<void>;
   openWarning: (serverId: string) => void;
 }
 
 export const OFFICIAL_PLAY_POLL_MS = 60_000;
 
 const START: ServersValue = {
+  ready: true,
+  servers: [],
   selected: null,
+  needsAck: false,
   serverId: null,
   officialNetwork: true,
   officialPlay: null,
   sync: () => undefined,
+  select: () => Promise.resolve(),
   openWarning: () => undefined,
 };
 
@@ -49,6 +62,7 @@ function readList(list: unknown): ServerEntry[] {
 
 export function ServersProvider({ children }: { children: ReactNode }) {
   const [servers, setServers] = useState<ServerEntry[]>([]);
+  const [ready, setReady] = useState(false);
   const [play, setPlay] = useState<OfficialPlay | null>(null);
   const [warningFor, setWarningFor] = useState<string | null>(null);
   const warned = useRef(new Set<string>());
@@ -60,7 +74,7 @@ export function ServersProvider({ children }: { children: ReactNode }) {
     listServers().then(
       (list) => live && setServers(readList(list)),
       () => live && setServers([]),
-    );
+    ).finally(() => live && setReady(true));
     // Official play is sent on every tick, even while an earlier ask is still out.
     const poll = () =>
       officialPlay().then(
@@ -93,19 +107,25 @@ export function ServersProvider({ children }: { children: ReactNode }) {
     [servers],
   );
 
+  const select = useCallback(async (serverId: string) => sync(await selectServer(serverId)), [sync]);
+
   const value = useMemo<ServersValue>(
     () => ({
+      ready,
+      servers,
       selected,
+      needsAck: selected !== null && selected.kind === 'local' && selected.acknowledged !== true,
       serverId: selected?.id ?? null,
       officialNetwork: selected ? selected.kind !== 'local' : true,
       officialPlay: play,
       sync,
+      select,
       openWarning,
     }),
-    [selected, play, sync, openWarning],
+    [ready, servers, selected, play, sync, select, openWarning],
   );
 
-  const warningEntry = warningFor ? servers.find((s) => s.id === warningFor) : undefined;
+  const warningEntry = warningFor ? servers.find((s) => s.id === warningFor && s.kind === 'local') : undefined;
   return (
     <ServersContext.Provider value={value}>
       {children}

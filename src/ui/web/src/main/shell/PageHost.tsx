@@ -2,6 +2,8 @@ import { useI18n } from '../../shared/i18n/useI18n';
 import { AccountPage } from '../account/AccountPage';
 import { AccountSettingsSection, PrivacySettingsSection } from '../account/AccountSettings';
 import { GameSettingsButton } from '../games/GameSettingsButton';
+import { InstallFolderCard } from '../servers/InstallFolderCard';
+import { ServiceStatusCard } from '../servers/ServiceStatusCard';
 import { SettingsPage } from '../settings/SettingsPage';
 import type { SettingsSection } from '../settings/sectionStore';
 import type { PageId } from './navigation';
@@ -47,7 +49,12 @@ export interface PageProps {
 export function PageContent({ page, onNavigate, section, onSection }: PageProps) {
   if (page === 'account') return <AccountPage onNavigate={onNavigate} />;
   if (page === 'settings') {
-    const bodies = { account: <AccountSettingsSection onNavigate={onNavigate} />, privacy: <PrivacySettingsSection /> };
+    const bodies = {
+      account: <AccountSettingsSection onNavigate={onNavigate} />,
+      privacy: <PrivacySettingsSection />,
+      download: <InstallFolderCard />,
+      about: <ServiceStatusCard />,
+    };
     return <SettingsPage section={section} onSection={onSection} bodies={bodies} />;
   }
   return <PagePlaceholder id={page} />;
