@@ -271,6 +271,16 @@ test("service errors show as their translated sentences and leave the screen usa
     await net.script("POST", "/v1/auth/login", 429, { code: "RATE_LIMITED", details: { retry_after: 30 } });
     await button(page, t("common.signIn")).click();
     await page.getByText(text(lang, "error.RATE_LIMITED")).waitFor();
+    // A slow answer: the button stays busy and a second press sends nothing more.
+    await net.script("POST", "/v1/auth/login", 401, { code: "AUTH_INVALID_CREDENTIALS" }, { delayMs: 1500 });
+    const before = (await net.requests("POST", "/v1/auth/login")).length;
+    await button(page, t("common.signIn")).click();
+    const busy = page.getByRole("button", { name: t("auth.login.signingIn") });
+    await busy.waitFor();
+    assert.equal(await busy.isDisabled(), true);
+    await busy.click({ force: true }).catch(() => undefined);
+    await page.getByText(text(lang, "error.AUTH_INVALID_CREDENTIALS")).waitFor();
+    assert.equal((await net.requests("POST", "/v1/auth/login")).length, before + 1);
     await page.getByLabel(t("common.password"), { exact: true }).fill("right-pass");
     await button(page, t("common.signIn")).click();
     await page.locator(".shell").waitFor();

@@ -89,6 +89,15 @@ TEST(GtkAccountWindow, TheSignInScreensAndTheAccountPageInTheRealWindow) {
         Window w(host);
 
         ASSERT_TRUE(w.heading("Sign in to QUILLMOR"));
+        // The screens stand styled in the real window, not as bare browser defaults.
+        auto look = host.eval(
+            "const card = getComputedStyle(document.querySelector('.auth-card'));"
+            "return {body: getComputedStyle(document.body).backgroundColor, radius: card.borderTopLeftRadius,"
+            " google: getComputedStyle(document.querySelector('.btn-google')).backgroundColor};");
+        ASSERT_TRUE(look) << look.error();
+        EXPECT_EQ((*look)["body"], "rgb(3, 12, 21)");
+        EXPECT_EQ((*look)["radius"], "20px");
+        EXPECT_EQ((*look)["google"], "rgb(255, 255, 255)");
         w.shot("sign-in-en");
         w.run("press('Create an account')");
         ASSERT_TRUE(w.heading("Create your QUILLMOR account"));

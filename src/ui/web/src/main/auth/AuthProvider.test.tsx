@@ -179,6 +179,30 @@ describe('while signed in', () => {
     expect(screen.getByTestId('error').textContent).toBe('Your session has ended. Please sign in again.');
   });
 
+  it('a refresh overtaken by a new sign-in does not hold back the next one', async () => {
+    const answers: Array<(v: unknown) => void> = [];
+    bridge
+      .on('qlmid_restore', () => SESSION)
+      .on('qlmid_refresh_account', () => new Promise((r) => answers.push(r)))
+      .on('qlmid_login', () => ({ type: 'session', session: SESSION }));
+    let refresh: () => Promise<unknown> = async () => null;
+    const Grab = () => {
+      refresh = useAuth().refreshAccount;
+      return null;
+    };
+    render(<AuthProvider><Probe /><Grab /></AuthProvider>);
+    await flush();
+    void refresh();
+    fireEvent.click(screen.getByText('login'));
+    await flush();
+    expect(status()).toBe('signedIn');
+    // The late answer of the earlier session changes nothing, and a later refresh runs.
+    await act(async () => answers[0]!({ account: { accountId: 'old' }, restrictions: [] }));
+    void refresh();
+    await flush();
+    expect(answers).toHaveLength(2);
+  });
+
   it('signing out clears the provider marker at once, even when the core cannot be reached', async () => {
     localStorage.setItem(VIA_PROVIDER_KEY, 'acc-1');
     bridge.on('qlmid_restore', () => SESSION).on('qlmid_logout', () => {
