@@ -2,6 +2,9 @@
 
 #include "fakes/account_service.hpp"
 
+#include <fstream>
+#include <sstream>
+
 namespace qlm::fakes {
 
 namespace {
@@ -29,6 +32,31 @@ ModuleServiceFake::ModuleServiceFake(Scheme scheme) : FakeService(scheme) {
     const std::string route = below;
     on("GET", path(route), [this, route](const RecordedRequest& r) { return document(route, r); });
   }
+  on_prefix("GET", path(base_files), [this](const RecordedRequest& r) { return base_file(r); });
+}
+
+FakeReply ModuleServiceFake::base_file(const RecordedRequest& request) {
+  if (!bearer(request)) return error_reply(401, "UNAUTHORIZED");
+  const std::string sha = request.path.substr(path(base_files).size());
+  return base_shelf_.answer(request, sha, base_url() + request.path);
+}
+
+std::size_t ModuleServiceFake::serve_base_build(const std::filesystem::path& list_document,
+                                                const std::filesystem::path& files_folder) {
+  std::ifstream in(list_document, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const auto list = nlohmann::json::parse(text.str());
+  std::size_t served = 0;
+  for (const auto& entry : list.at("arquivos")) {
+    base_shelf_.add_file(entry.at("sha256").get<std::string>(), files_folder / entry.at("path").get<std::string>());
+    ++served;
+  }
+  return served;
+}
+
+std::size_t ModuleServiceFake::base_file_requests(const std::string& sha256) const {
+  return count("GET", path(base_files) + sha256);
 }
 
 nlohmann::json ModuleServiceFake::issue_pair_locked() {

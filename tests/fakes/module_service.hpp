@@ -7,7 +7,10 @@
 #include <set>
 #include <string>
 
+#include <filesystem>
+
 #include "fakes/fake_service.hpp"
+#include "fakes/file_shelf.hpp"
 
 namespace qlm::fakes {
 
@@ -18,6 +21,9 @@ namespace qlm::fakes {
 //   GET  /launcher/v1/{notices,news,patch-notes,game-version,maintenance}
 //                                  -> the document set for the path, with its ETag (304 when
 //                                     If-None-Match names it) and Cache-Control; 404 when none is set
+//   GET  /launcher/v1/base/cl647472/files/{sha256}
+//                                  -> the base-game file (ranges and faults of a FileShelf) for a
+//                                     valid bearer; 401 {"code":"UNAUTHORIZED"} without one
 class ModuleServiceFake : public FakeService {
  public:
   static constexpr const char* root = "/launcher/v1";
@@ -45,6 +51,15 @@ class ModuleServiceFake : public FakeService {
   static nlohmann::json news_document(const std::string& locale = "en");
   static nlohmann::json maintenance_document(const std::string& state = "none", bool play_blocked = false);
 
+  // The base-game files the module host serves.
+  static constexpr const char* base_files = "/base/cl647472/files/";
+  FileShelf& base_shelf() { return base_shelf_; }
+  // Serves every file of a build: its list document ("arquivos": path, sha256) and the folder
+  // that holds its files. Answers how many it serves.
+  std::size_t serve_base_build(const std::filesystem::path& list_document, const std::filesystem::path& files_folder);
+  // The requests for one base-game file.
+  [[nodiscard]] std::size_t base_file_requests(const std::string& sha256) const;
+
   // Bearer tokens of issued sessions; revoking makes every access token issued so far unknown.
   [[nodiscard]] bool access_token_valid(const std::string& token) const;
   void revoke_access_tokens();
@@ -58,6 +73,7 @@ class ModuleServiceFake : public FakeService {
   FakeReply exchange(const RecordedRequest& request);
   FakeReply refresh(const RecordedRequest& request);
   FakeReply document(const std::string& below, const RecordedRequest& request);
+  FakeReply base_file(const RecordedRequest& request);
   nlohmann::json issue_pair_locked();
 
   mutable std::mutex module_mutex_;
@@ -65,6 +81,7 @@ class ModuleServiceFake : public FakeService {
   std::set<std::string> access_tokens_;
   std::set<std::string> refresh_tokens_;
   std::size_t sessions_issued_ = 0;
+  FileShelf base_shelf_;
 };
 
 }  // namespace qlm::fakes
