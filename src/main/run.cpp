@@ -13,6 +13,7 @@
 #include "app/app_data_dir.hpp"
 #include "app/exit_sequence.hpp"
 #include "app/game_hooks.hpp"
+#include "app/game_run_notifier.hpp"
 #include "app/install_lock.hpp"
 #include "app/second_instance.hpp"
 #include "app/setup_app.hpp"
@@ -22,6 +23,8 @@
 #include "commands/command_table.hpp"
 #include "downloads/download_manager.hpp"
 #include "game_modules/module_session.hpp"
+#include "launch/guard_loop/guard_loop.hpp"
+#include "launch/process/frame_hooks.hpp"
 #include "game_modules/modules_state.hpp"
 #include "pay/pay_state.hpp"
 #include "pay/spend_confirm_broker.hpp"
@@ -179,6 +182,16 @@ void fill_server_steps(app::SetupPlan& plan) {
   });
 }
 
+// The game process layer: the frame's game hooks and session-log mirror, the game-run notifier
+// over this application, and the guard loop.
+void fill_game_process_steps(app::SetupPlan& plan) {
+  launch::fill_frame_game_hooks();
+  plan.set_game_run_notifier = [](fw::App& app) {
+    app::set_game_run_notifier([&app] { app::emit_game_run_changed(app); });
+  };
+  plan.start_guard_loop = [](fw::App& app) { launch::start_guard_loop(app); };
+}
+
 }  // namespace
 
 void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher,
@@ -189,6 +202,7 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
       app::default_setup_plan(args.empty() ? std::vector<std::string>{} : std::vector<std::string>(args.begin() + 1, args.end())));
   fill_server_steps(*plan);
   fill_subsystem_states(*plan);
+  fill_game_process_steps(*plan);
   builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel), std::move(args)))
       .plugin(std::make_unique<fw::OpenerPlugin>())
       .plugin(std::make_unique<fw::DialogPlugin>())
