@@ -6,6 +6,7 @@
 #include "commands/game_module_commands.hpp"
 #include "commands/downloads_commands.hpp"
 #include "commands/graphics_commands.hpp"
+#include "commands/install_commands.hpp"
 #include "commands/server_commands.hpp"
 
 namespace qlm::commands {
@@ -21,6 +22,7 @@ std::vector<fw::CommandDecl> command_table() {
   for (auto& d : game_server_commands()) table.push_back(std::move(d));
   for (auto& d : server_commands()) table.push_back(std::move(d));
   for (auto& d : downloads_commands()) table.push_back(std::move(d));
+  for (auto& d : install_commands()) table.push_back(std::move(d));
   for (auto& d : graphics_commands()) table.push_back(std::move(d));
   return table;
 }

@@ -23,6 +23,9 @@
 #include "downloads/download_manager.hpp"
 #include "game_modules/module_session.hpp"
 #include "game_modules/modules_state.hpp"
+#include "install/base/base_install_items.hpp"
+#include "install/first_run/first_run.hpp"
+#include "install/game_files/game_files_check.hpp"
 #include "pay/pay_state.hpp"
 #include "pay/spend_confirm_broker.hpp"
 #include "pay/qlmid_pay_bridge.hpp"
@@ -179,6 +182,21 @@ void fill_server_steps(app::SetupPlan& plan) {
   });
 }
 
+// The game installation: the base install's queue items once the download queue stands, the
+// first-run thread, and the game-file check ahead of the first Play.
+void fill_install_steps(app::SetupPlan& plan) {
+  plan.base_install_items = [](fw::App& app) {
+    if (auto downloads = app.states().get<downloads::DownloadManager>()) install::create_base_install_items(app, downloads);
+  };
+  app::game_hooks().spawn_first_run_thread.fill(
+      [](fw::App& app, bool forced) { install::spawn_first_run_thread(app, forced); });
+  plan.game_files_warm_up = [](fw::App&) {
+    const auto selected = servers::active_server();
+    if (selected.game_exe && selected.game_exe->has_parent_path())
+      install::spawn_game_files_warm_up(selected.game_exe->parent_path());
+  };
+}
+
 }  // namespace
 
 void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher,
@@ -189,6 +207,7 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
       app::default_setup_plan(args.empty() ? std::vector<std::string>{} : std::vector<std::string>(args.begin() + 1, args.end())));
   fill_server_steps(*plan);
   fill_subsystem_states(*plan);
+  fill_install_steps(*plan);
   builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel), std::move(args)))
       .plugin(std::make_unique<fw::OpenerPlugin>())
       .plugin(std::make_unique<fw::DialogPlugin>())
