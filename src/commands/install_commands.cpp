@@ -12,9 +12,8 @@
 #include "install/config/install_config.hpp"
 #include "install/first_run/first_run.hpp"
 #include "install/install_folders.hpp"
-#include "install/install_status.hpp"
+#include "launch/play/install_status.hpp"
 #include "servers/change_gate.hpp"
-#include "servers/local_server_consent.hpp"
 #include "servers/server_resolution.hpp"
 
 namespace qlm::install {
@@ -97,10 +96,8 @@ std::expected<std::optional<fs::path>, std::string> pick_folder(fw::App& app, st
   return std::optional<fs::path>(fs::path(*path));
 }
 
-CommandResult install_status_reply(std::optional<std::string> server_id) {
-  auto folder = app::app_data_dir();
-  if (!folder) return fail(folder.error());
-  auto status = install::server_install_status(*folder, server_id, servers::local_server_consent());
+CommandResult install_status_reply(const std::optional<std::string>& server_id) {
+  auto status = launch::server_install_status(server_id);
   if (!status) return fail(status.error());
   return record_reply(*status);
 }

@@ -1,22 +1,21 @@
 #pragma once
-// The install status of one server (or the selected one): whether its game is located, where,
-// whether the runtime files need a repair, what is wrong, and whether the local-server warning
-// still blocks play. Reads files and never writes any.
+// Whether a server's game install is located, its executable and digest, whether its runtime
+// files need a repair, what is wrong with it and whether the local-server warning still blocks
+// play. Reads files, never writes any; blocking.
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "app/coded_error.hpp"
 #include "app/record_codec.hpp"
-#include "servers/local_server_consent.hpp"
 #include "servers/server_model.hpp"
+#include "servers/server_resolution.hpp"
 
-namespace qlm::install {
+namespace qlm::launch {
 
 inline constexpr std::uint32_t kTargetChangelist = 647472;
+inline constexpr std::string_view kWarningBeforePlay = "CORE_SERVERS_WARNING_BEFORE_PLAY";
 
 struct InstallStatus {
   bool located = false;
@@ -32,16 +31,19 @@ struct InstallStatus {
   bool runtime_managed = true;
 };
 
-// The server list's failure (CORE_SERVERS_NOT_IN_LIST, ...) is the only failure.
-std::expected<InstallStatus, app::CodedError> server_install_status(const std::filesystem::path& data_dir,
-                                                                    std::optional<std::string_view> server_id,
-                                                                    const servers::LocalServerConsent& consent);
+InstallStatus build_install_status(const servers::ResolvedServer& server, bool warning_accepted, bool located,
+                                   std::optional<std::string> exe_path, std::optional<std::string> exe_sha256,
+                                   bool repair_required, std::optional<std::string> error);
 
-}  // namespace qlm::install
+// The status of the server with `id`, or of the selected one; fails only when the server cannot
+// be resolved.
+std::expected<InstallStatus, app::CodedError> server_install_status(std::optional<std::string_view> id);
+
+}  // namespace qlm::launch
 
 template <>
-struct qlm::app::RecordForm<qlm::install::InstallStatus> {
-  using S = qlm::install::InstallStatus;
+struct qlm::app::RecordForm<qlm::launch::InstallStatus> {
+  using S = qlm::launch::InstallStatus;
   static constexpr std::string_view name = "InstallStatus";
   static constexpr bool strict = false;
   static constexpr auto fields = std::tuple{
@@ -55,6 +57,5 @@ struct qlm::app::RecordForm<qlm::install::InstallStatus> {
       field("serverKind", &S::server_kind),
       field("serverName", &S::server_name),
       field("playBlockedReason", &S::play_blocked_reason),
-      field("runtimeManaged", &S::runtime_managed),
-  };
+      field("runtimeManaged", &S::runtime_managed)};
 };
