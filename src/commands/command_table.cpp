@@ -12,6 +12,7 @@
 #include "commands/install_commands.hpp"
 #include "commands/launch_commands.hpp"
 #include "commands/server_commands.hpp"
+#include "commands/update_commands.hpp"
 
 namespace qlm::commands {
 
@@ -30,6 +31,7 @@ std::vector<fw::CommandDecl> command_table() {
   for (auto& d : server_commands()) table.push_back(std::move(d));
   for (auto& d : downloads_commands()) table.push_back(std::move(d));
   for (auto& d : install_commands()) table.push_back(std::move(d));
+  for (auto& d : update_commands()) table.push_back(std::move(d));
   for (auto& d : graphics_commands()) table.push_back(std::move(d));
   for (auto& d : launch_commands()) table.push_back(std::move(d));
   return table;

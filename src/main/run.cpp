@@ -21,6 +21,7 @@
 #include "commands/app_captcha_host.hpp"
 #include "commands/account_hooks.hpp"
 #include "commands/command_table.hpp"
+#include "commands/update_commands.hpp"
 #include "downloads/download_manager.hpp"
 #include "game_modules/gamename_state.hpp"
 #include "game_modules/library_state.hpp"
@@ -28,10 +29,14 @@
 #include "launch/guard_loop/guard_loop.hpp"
 #include "launch/process/frame_hooks.hpp"
 #include "game_modules/modules_state.hpp"
+#include "install/base/base_install_hooks.hpp"
 #include "install/base/base_install_items.hpp"
 #include "install/first_run/first_run.hpp"
 #include "install/game_files/game_files_check.hpp"
 #include "game_modules/social_state.hpp"
+#include "overlay/update_state.hpp"
+#include "overlay/update_threads.hpp"
+#include "overlay/pre_play.hpp"
 #include "pay/pay_state.hpp"
 #include "pay/spend_confirm_broker.hpp"
 #include "pay/qlmid_pay_bridge.hpp"
@@ -184,6 +189,15 @@ void fill_subsystem_states(app::SetupPlan& plan) {
   plan.states.fill("DownloadManager", [](fw::App& app) {
     app.states().manage<downloads::DownloadManager>(downloads::new_downloads_state(), "DownloadManager");
   });
+  // Built over the queue, with which it registers the game-update item; its scheduler starts
+  // right after it is registered.
+  plan.states.fill("UpdateState", [](fw::App& app) {
+    auto downloads = app.states().get<downloads::DownloadManager>();
+    auto update = overlay::new_update_state(app, downloads);
+    app.states().manage<overlay::UpdateState>(update, "UpdateState");
+    commands::fill_update_slots(update);
+    overlay::start_update_scheduler(update->controller, downloads);
+  });
   plan.states.fill("ModulesState", [](fw::App& app) {
     app.states().manage<game_modules::ModulesState>(game_modules::new_modules_state(), "ModulesState");
   });
@@ -206,6 +220,14 @@ void fill_server_steps(app::SetupPlan& plan) {
 // first-run thread, and the game-file check ahead of the first Play.
 void fill_install_steps(app::SetupPlan& plan) {
   plan.base_install_items = [](fw::App& app) {
+    if (auto update = app.states().get<overlay::UpdateState>()) {
+      // The update preferences' speed limit (read at each start) and the overlay after an install.
+      auto& hooks = install::base_install_hooks();
+      hooks.speed_limit.fill([prefs = update->prefs] { return prefs->speed_limit.load(); });
+      hooks.after_base_install.fill([controller = update->controller](const std::filesystem::path& folder) {
+        (void)overlay::after_base_install(controller, folder);
+      });
+    }
     if (auto downloads = app.states().get<downloads::DownloadManager>()) install::create_base_install_items(app, downloads);
   };
   app::game_hooks().spawn_first_run_thread.fill(
