@@ -21,6 +21,7 @@
 #include "commands/app_captcha_host.hpp"
 #include "commands/account_hooks.hpp"
 #include "commands/command_table.hpp"
+#include "commands/update_commands.hpp"
 #include "downloads/download_manager.hpp"
 #include "game_modules/gamename_state.hpp"
 #include "game_modules/library_state.hpp"
@@ -28,7 +29,14 @@
 #include "launch/guard_loop/guard_loop.hpp"
 #include "launch/process/frame_hooks.hpp"
 #include "game_modules/modules_state.hpp"
+#include "install/base/base_install_hooks.hpp"
+#include "install/base/base_install_items.hpp"
+#include "install/first_run/first_run.hpp"
+#include "install/game_files/game_files_check.hpp"
 #include "game_modules/social_state.hpp"
+#include "overlay/update_state.hpp"
+#include "overlay/update_threads.hpp"
+#include "overlay/pre_play.hpp"
 #include "pay/pay_state.hpp"
 #include "pay/spend_confirm_broker.hpp"
 #include "pay/qlmid_pay_bridge.hpp"
@@ -181,6 +189,15 @@ void fill_subsystem_states(app::SetupPlan& plan) {
   plan.states.fill("DownloadManager", [](fw::App& app) {
     app.states().manage<downloads::DownloadManager>(downloads::new_downloads_state(), "DownloadManager");
   });
+  // Built over the queue, with which it registers the game-update item; its scheduler starts
+  // right after it is registered.
+  plan.states.fill("UpdateState", [](fw::App& app) {
+    auto downloads = app.states().get<downloads::DownloadManager>();
+    auto update = overlay::new_update_state(app, downloads);
+    app.states().manage<overlay::UpdateState>(update, "UpdateState");
+    commands::fill_update_slots(update);
+    overlay::start_update_scheduler(update->controller, downloads);
+  });
   plan.states.fill("ModulesState", [](fw::App& app) {
     app.states().manage<game_modules::ModulesState>(game_modules::new_modules_state(), "ModulesState");
   });
@@ -197,6 +214,29 @@ void fill_server_steps(app::SetupPlan& plan) {
     if (!scope) return std::unexpected(scope.error().text);
     return *scope;
   });
+}
+
+// The game installation: the base install's queue items once the download queue stands, the
+// first-run thread, and the game-file check ahead of the first Play.
+void fill_install_steps(app::SetupPlan& plan) {
+  plan.base_install_items = [](fw::App& app) {
+    if (auto update = app.states().get<overlay::UpdateState>()) {
+      // The update preferences' speed limit (read at each start) and the overlay after an install.
+      auto& hooks = install::base_install_hooks();
+      hooks.speed_limit.fill([prefs = update->prefs] { return prefs->speed_limit.load(); });
+      hooks.after_base_install.fill([controller = update->controller](const std::filesystem::path& folder) {
+        (void)overlay::after_base_install(controller, folder);
+      });
+    }
+    if (auto downloads = app.states().get<downloads::DownloadManager>()) install::create_base_install_items(app, downloads);
+  };
+  app::game_hooks().spawn_first_run_thread.fill(
+      [](fw::App& app, bool forced) { install::spawn_first_run_thread(app, forced); });
+  plan.game_files_warm_up = [](fw::App&) {
+    const auto selected = servers::active_server();
+    if (selected.game_exe && selected.game_exe->has_parent_path())
+      install::spawn_game_files_warm_up(selected.game_exe->parent_path());
+  };
 }
 
 // The game process layer: the frame's game hooks and session-log mirror, the game-run notifier
@@ -219,6 +259,7 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
       app::default_setup_plan(args.empty() ? std::vector<std::string>{} : std::vector<std::string>(args.begin() + 1, args.end())));
   fill_server_steps(*plan);
   fill_subsystem_states(*plan);
+  fill_install_steps(*plan);
   fill_game_process_steps(*plan);
   builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel), std::move(args)))
       .plugin(std::make_unique<fw::OpenerPlugin>())
