@@ -29,9 +29,14 @@
 #include "launch/guard_loop/guard_loop.hpp"
 #include "launch/process/frame_hooks.hpp"
 #include "game_modules/modules_state.hpp"
+#include "install/base/base_install_hooks.hpp"
+#include "install/base/base_install_items.hpp"
+#include "install/first_run/first_run.hpp"
+#include "install/game_files/game_files_check.hpp"
 #include "game_modules/social_state.hpp"
 #include "overlay/update_state.hpp"
 #include "overlay/update_threads.hpp"
+#include "overlay/pre_play.hpp"
 #include "pay/pay_state.hpp"
 #include "pay/spend_confirm_broker.hpp"
 #include "pay/qlmid_pay_bridge.hpp"
@@ -211,6 +216,29 @@ void fill_server_steps(app::SetupPlan& plan) {
   });
 }
 
+// The game installation: the base install's queue items once the download queue stands, the
+// first-run thread, and the game-file check ahead of the first Play.
+void fill_install_steps(app::SetupPlan& plan) {
+  plan.base_install_items = [](fw::App& app) {
+    if (auto update = app.states().get<overlay::UpdateState>()) {
+      // The update preferences' speed limit (read at each start) and the overlay after an install.
+      auto& hooks = install::base_install_hooks();
+      hooks.speed_limit.fill([prefs = update->prefs] { return prefs->speed_limit.load(); });
+      hooks.after_base_install.fill([controller = update->controller](const std::filesystem::path& folder) {
+        (void)overlay::after_base_install(controller, folder);
+      });
+    }
+    if (auto downloads = app.states().get<downloads::DownloadManager>()) install::create_base_install_items(app, downloads);
+  };
+  app::game_hooks().spawn_first_run_thread.fill(
+      [](fw::App& app, bool forced) { install::spawn_first_run_thread(app, forced); });
+  plan.game_files_warm_up = [](fw::App&) {
+    const auto selected = servers::active_server();
+    if (selected.game_exe && selected.game_exe->has_parent_path())
+      install::spawn_game_files_warm_up(selected.game_exe->parent_path());
+  };
+}
+
 // The game process layer: the frame's game hooks and session-log mirror, the game-run notifier
 // over this application, and the guard loop.
 void fill_game_process_steps(app::SetupPlan& plan) {
@@ -231,6 +259,7 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
       app::default_setup_plan(args.empty() ? std::vector<std::string>{} : std::vector<std::string>(args.begin() + 1, args.end())));
   fill_server_steps(*plan);
   fill_subsystem_states(*plan);
+  fill_install_steps(*plan);
   fill_game_process_steps(*plan);
   builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel), std::move(args)))
       .plugin(std::make_unique<fw::OpenerPlugin>())
