@@ -6,6 +6,7 @@
 #include "commands/game_module_commands.hpp"
 #include "commands/downloads_commands.hpp"
 #include "commands/graphics_commands.hpp"
+#include "commands/play_commands.hpp"
 #include "commands/server_commands.hpp"
 
 namespace qlm::commands {
@@ -22,6 +23,7 @@ std::vector<fw::CommandDecl> command_table() {
   for (auto& d : server_commands()) table.push_back(std::move(d));
   for (auto& d : downloads_commands()) table.push_back(std::move(d));
   for (auto& d : graphics_commands()) table.push_back(std::move(d));
+  for (auto& d : play_commands()) table.push_back(std::move(d));
   return table;
 }
 

@@ -12,8 +12,6 @@ inline constexpr std::string_view kInstallWaitPlay = "CORE_GAME_INSTALL_WAIT_PLA
 
 // The exit sequence has begun.
 bool launcher_closing();
-// A base install runs in this process.
-bool base_install_running();
 // The first reason that holds, in the order above, or none.
 std::optional<std::string> launch_hold_reason();
 
