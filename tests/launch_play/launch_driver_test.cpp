@@ -11,55 +11,19 @@
 #include "launch/play/gravewind_starter.hpp"
 #include "launch/process/game_jobs.hpp"
 #include "platform/sha256_stream.hpp"
+#include "game_hook_recorder.hpp"
 #include "starter_stand_in.hpp"
 
 namespace qlm::launch {
 namespace {
 
 namespace fs = std::filesystem;
+using test::HookRecorder;
+using test::hooks;
 using test::StarterStandIn;
 
 const std::string kTicket = std::string("qlmt_") + std::string(43, 'T');
 const std::string kDevice = "3f0c2b1a-1111-4222-8333-444455556666";
-
-// What the hooks of the process saw.
-struct HookRecorder {
-  std::mutex mutex;
-  std::condition_variable changed;
-  int started = 0;
-  std::vector<std::pair<std::string, std::uint32_t>> exits;
-  int launch_changes = 0;
-  void reset() {
-    std::lock_guard lock(mutex);
-    started = 0;
-    exits.clear();
-    launch_changes = 0;
-  }
-  template <class P>
-  bool wait(P done) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return done(*this); });
-  }
-};
-HookRecorder& hooks() {
-  static HookRecorder r;
-  static const bool filled = [] {
-    notify_game_hook(
-        [](const std::string& game, std::uint32_t code) {
-          std::lock_guard lock(r.mutex);
-          r.exits.emplace_back(game, code);
-          r.changed.notify_all();
-        },
-        [](const std::string&) {
-          std::lock_guard lock(r.mutex);
-          ++r.started;
-          r.changed.notify_all();
-        });
-    return true;
-  }();
-  (void)filled;
-  return r;
-}
 
 class LaunchDriver : public ::testing::Test {
  protected:
@@ -141,7 +105,8 @@ TEST_F(LaunchDriver, ARowThatCannotStartIsRefusedBeforeAnyTicket) {
 }
 
 TEST_F(LaunchDriver, TheStarterRunsWithItsTicketAndIsFollowedToItsEnd) {
-  starter_.script({"print=loading", "print=game-started\\r", "print=more output", "exit_code=7"});
+  // The starter keeps running a moment after its line, as a real one does while the game runs.
+  starter_.script({"print=loading", "print=game-started\\r", "print=more output", "sleep_ms=300", "exit_code=7"});
   auto ctx = context();
   ASSERT_EQ(launch_with_adapter(ctx, table({starter_.pin()}), "gravewind"), (std::expected<void, std::string>{}));
   EXPECT_EQ(asked_, "gravewind/windows");
@@ -171,9 +136,10 @@ TEST_F(LaunchDriver, AStarterThatMisbehavesNeverSignalsAStart) {
     const char* name;
     std::vector<std::string> script;
   } cases[] = {
-      {"silent", {"exit_code=0"}},
-      {"garbage", {"print=\x01\x02 not a line of the protocol", "print=game-started-not", "exit_code=3"}},
-      {"a first line of 64 bytes", {"print=" + std::string(64, 'g'), "print=game-started"}},
+      {"silent", {"sleep_ms=300"}},
+      {"garbage", {"print=\x01\x02 not a line of the protocol", "print=game-started-not", "sleep_ms=300", "exit_code=3"}},
+      {"a first line of 64 bytes", {"print=" + std::string(64, 'g'), "print=game-started", "sleep_ms=300"}},
+      {"exits at once", {"exit_code=1"}},
   };
   for (const auto& c : cases) {
     hooks().reset();

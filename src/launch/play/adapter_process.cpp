@@ -105,14 +105,14 @@ std::expected<AdapterChild, AdapterError> spawn_adapter_process(PinnedStarter st
   if (hooks.hold_reason)
     if (auto reason = hooks.hold_reason()) return std::unexpected(AdapterError::of(*reason));
 
-  request.command_line = std::string(command_line.reveal());
+  request.command_line = command_line.reveal();
   auto started = [&] {
     const platform::PinnedExe pin = std::move(starter.file);  // let go once the child has its own copy
     request.executable_fd = pin.fd();
     return platform::start_suspended(request);
   }();
-  // The line holds the launch ticket: both copies are wiped whatever came of the start.
-  platform::wipe_string(request.command_line);
+  // The line holds the launch ticket: it is wiped whatever came of the start.
+  request.command_line = {};
   command_line.clear();
 
   if (!started) {

@@ -8,7 +8,7 @@
 #include "launch/play/gravewind_starter.hpp"
 #include "launch/process/command_line.hpp"
 #include "platform/named_thread.hpp"
-#include "qlmid/game_library.hpp"
+#include "game_modules/library_client.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -108,7 +108,7 @@ std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& conte
   }
   if (context.maintenance)
     if (auto blocked = context.maintenance(game_id, true)) return std::unexpected(*blocked);
-  auto service_id = qlmid::resolve_game_adapter_id(game_id);
+  auto service_id = game_modules::resolve_game_adapter_id(game_id);
   if (!service_id) return std::unexpected(std::string("CORE_GAME_LAUNCH_DISABLED"));
   if (!context.issue_play_ticket) return std::unexpected(std::string("CORE_GAME_TICKET_REFUSED"));
   auto ticket = context.issue_play_ticket(*service_id, context.platform, create_account);

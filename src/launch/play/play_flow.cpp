@@ -22,7 +22,7 @@
 #include "launch/process/game_jobs.hpp"
 #include "overlay/state_folder.hpp"
 #include "qlmid/account_client.hpp"
-#include "qlmid/library_state.hpp"
+#include "game_modules/library_state.hpp"
 #include "servers/change_gate.hpp"
 
 namespace qlm::launch {
@@ -76,7 +76,7 @@ std::optional<std::string> launch_step(fw::App& app, std::string_view game_id, c
     apply_display_mode_before_play();
     apply_graphics_api_before_play(capabilities);
   }
-  PlayTicketProvider tickets(app, app.states().get<qlmid::QlmId>(), app.states().get<qlmid::LibraryState>());
+  PlayTicketProvider tickets(app, app.states().get<qlmid::QlmId>(), app.states().get<game_modules::LibraryState>());
   std::optional<platform::UniqueFd> starter_file;
   AdapterLaunchContext context;
   context.decide_new_game_account = [&](std::string_view id) { return tickets.decide_new_game_account(id); };

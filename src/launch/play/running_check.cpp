@@ -7,7 +7,7 @@
 #include "install/config/install_config.hpp"
 #include "launch/adapters/adapter_records.hpp"
 #include "launch/play/game_folder_resolution.hpp"
-#include "launch/play/launch_holds.hpp"
+#include "app/launch_flags.hpp"
 #include "launch/process/game_processes.hpp"
 #include "platform/exe_pin.hpp"
 #include "platform/named_thread.hpp"
@@ -108,7 +108,7 @@ bool start_game_run_watch(std::vector<fs::path> candidates) {
     bool closing = false;
     for (;;) {
       std::this_thread::sleep_for(kRunWatchInterval);
-      if (launcher_closing()) {
+      if (app::launcher_closing()) {
         closing = true;
         break;
       }
