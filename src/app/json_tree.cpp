@@ -121,6 +121,10 @@ std::expected<JsonNode, std::string> parse_json_tree(std::string_view text) {
 }
 
 std::expected<JsonNode, std::string> parse_json_tree(std::string_view text, const JsonTreeLimits& limits) {
+    // The reader takes a NUL byte for the end of its input; no JSON text holds one (inside strings
+    // control characters are escaped), so a NUL anywhere means the input is not one JSON value.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        return std::unexpected("syntax error: a NUL byte at offset " + std::to_string(nul));
     TreeBuilder builder(limits);
     bool ok = false;
     try {

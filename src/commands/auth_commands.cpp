@@ -26,10 +26,10 @@ constexpr auto sync = sync_account;
 
 fw::CommandDecl login() {
   return async("qlmid_login",
-               {fw::state<QlmId>("state"), fw::text("email"), fw::text("password"), fw::opt_flag("withCaptcha")},
+               {fw::state<QlmId>("state"), fw::text("email"), fw::secret(fw::text("password")), fw::opt_flag("withCaptcha")},
                [](Call& call) -> CommandResult {
                  return call.blocking([c = client_of(call), email = call.text("email"),
-                                       password = platform::SecretText(call.text("password")),
+                                       password = call.secret_text("password"),
                                        captcha = call.flag("withCaptcha")]() -> CommandResult {
                    return answer(c->login_with_password(email, password.reveal(), captcha, al()), auth_json);
                  });
@@ -38,13 +38,13 @@ fw::CommandDecl login() {
 
 fw::CommandDecl register_account() {
   return async("qlmid_register",
-               {fw::state<QlmId>("state"), fw::text("email"), fw::text("password"), fw::record("consent"),
+               {fw::state<QlmId>("state"), fw::text("email"), fw::secret(fw::text("password")), fw::record("consent"),
                 fw::opt_flag("withCaptcha")},
                [](Call& call) -> CommandResult {
                  auto consent = read_consent(call.record("consent"));
                  if (!consent) return invalid_record(call, "consent", consent.error());
                  return call.blocking([c = client_of(call), email = call.text("email"),
-                                       password = platform::SecretText(call.text("password")),
+                                       password = call.secret_text("password"),
                                        consent = *consent, captcha = call.flag("withCaptcha")]() -> CommandResult {
                    const std::string locale = app::current_ui_locale();
                    return answer(c->register_account(email, password.reveal(), consent, locale, captcha, al()),
@@ -54,21 +54,22 @@ fw::CommandDecl register_account() {
 }
 
 fw::CommandDecl verify_mfa() {
-  return async("qlmid_verify_mfa", {fw::state<QlmId>("state"), fw::text("method"), fw::text("code")},
+  return async("qlmid_verify_mfa", {fw::state<QlmId>("state"), fw::text("method"), fw::secret(fw::text("code"))},
                [](Call& call) -> CommandResult {
                  return call.blocking([c = client_of(call), method = call.text("method"),
-                                       code = platform::SecretText(call.text("code"))]() -> CommandResult {
+                                       code = call.secret_text("code")]() -> CommandResult {
                    return answer(c->verify_mfa(method, code.reveal()), auth_json);
                  });
                });
 }
 
 fw::CommandDecl verify_email() {
-  return async("qlmid_verify_email", {fw::state<QlmId>("state"), fw::text("code"), fw::opt_flag("withCaptcha")},
+  return async("qlmid_verify_email",
+               {fw::state<QlmId>("state"), fw::secret(fw::text("code")), fw::opt_flag("withCaptcha")},
                [](Call& call) -> CommandResult {
-                 return call.blocking([c = client_of(call), code = call.text("code"),
+                 return call.blocking([c = client_of(call), code = call.secret_text("code"),
                                        captcha = call.flag("withCaptcha")]() -> CommandResult {
-                   return answer(c->verify_email_code(code, captcha, al()), auth_json);
+                   return answer(c->verify_email_code(code.reveal(), captcha, al()), auth_json);
                  });
                });
 }
@@ -108,12 +109,13 @@ fw::CommandDecl forgot_password() {
 
 fw::CommandDecl reset_password() {
   return async("qlmid_reset_password",
-               {fw::state<QlmId>("state"), fw::text("code"), fw::text("newPassword"), fw::opt_flag("withCaptcha")},
+               {fw::state<QlmId>("state"), fw::secret(fw::text("code")), fw::secret(fw::text("newPassword")),
+                fw::opt_flag("withCaptcha")},
                [](Call& call) -> CommandResult {
-                 return call.blocking([c = client_of(call), code = call.text("code"),
-                                       password = platform::SecretText(call.text("newPassword")),
+                 return call.blocking([c = client_of(call), code = call.secret_text("code"),
+                                       password = call.secret_text("newPassword"),
                                        captcha = call.flag("withCaptcha")]() -> CommandResult {
-                   return answer(c->reset_password(code, password.reveal(), captcha, al()),
+                   return answer(c->reset_password(code.reveal(), password.reveal(), captcha, al()),
                                  [](const std::string& email) { return Json(email); });
                  });
                });

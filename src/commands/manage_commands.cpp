@@ -23,11 +23,11 @@ Json auth_json(const qlmid::AuthResultView& v) { return auth_result_record(v); }
 fw::CommandDecl change_password() {
   return async_account(
       "qlmid_change_password",
-      {fw::state<QlmId>("state"), fw::opt_text("currentPassword"), fw::text("newPassword"), fw::opt_text("mfaCode"),
-       fw::opt_flag("withCaptcha")},
+      {fw::state<QlmId>("state"), fw::secret(fw::opt_text("currentPassword")), fw::secret(fw::text("newPassword")),
+       fw::secret(fw::opt_text("mfaCode")), fw::opt_flag("withCaptcha")},
       [](Call& call) -> CommandResult {
-        return call.blocking([c = client_of(call), current = call.opt_text("currentPassword"),
-                              next = platform::SecretText(call.text("newPassword")), mfa = call.opt_text("mfaCode"),
+        return call.blocking([c = client_of(call), current = call.opt_secret_text("currentPassword"),
+                              next = call.secret_text("newPassword"), mfa = call.opt_secret_text("mfaCode"),
                               captcha = call.flag("withCaptcha")]() -> CommandResult {
           return answer(c->change_password(current, next.reveal(), mfa, captcha), view_json);
         });
@@ -44,10 +44,10 @@ fw::CommandDecl request_email_change() {
 }
 
 fw::CommandDecl confirm_email() {
-  return async_account("qlmid_confirm_email", {fw::state<QlmId>("state"), fw::text("code")},
+  return async_account("qlmid_confirm_email", {fw::state<QlmId>("state"), fw::secret(fw::text("code"))},
                        [](Call& call) -> CommandResult {
-                         return call.blocking([c = client_of(call), code = call.text("code")]() -> CommandResult {
-                           return answer(c->confirm_email_change(code), view_json);
+                         return call.blocking([c = client_of(call), code = call.secret_text("code")]() -> CommandResult {
+                           return answer(c->confirm_email_change(code.reveal()), view_json);
                          });
                        });
 }
@@ -151,11 +151,12 @@ fw::CommandDecl send_reauth_code() {
 fw::CommandDecl reauthenticate() {
   return async_account(
       "qlmid_reauthenticate",
-      {fw::state<QlmId>("state"), fw::record("proof"), fw::opt_text("mfaCode"), fw::opt_flag("withCaptcha")},
+      {fw::state<QlmId>("state"), fw::secret(fw::record("proof")), fw::secret(fw::opt_text("mfaCode")),
+       fw::opt_flag("withCaptcha")},
       [](Call& call) -> CommandResult {
         auto proof = read_proof(call.record("proof"));
         if (!proof) return invalid_record(call, "proof", proof.error());
-        return call.blocking([c = client_of(call), proof = *proof, mfa = call.opt_text("mfaCode"),
+        return call.blocking([c = client_of(call), proof = *proof, mfa = call.opt_secret_text("mfaCode"),
                               captcha = call.flag("withCaptcha")]() -> CommandResult {
           return answer_null(c->reauthenticate(proof, mfa, captcha));
         });
@@ -174,11 +175,12 @@ fw::CommandDecl unlink_identity() {
 fw::CommandDecl confirm_link() {
   return async_account(
       "qlmid_confirm_link",
-      {fw::state<QlmId>("state"), fw::record("proof"), fw::opt_text("mfaCode"), fw::opt_flag("withCaptcha")},
+      {fw::state<QlmId>("state"), fw::secret(fw::record("proof")), fw::secret(fw::opt_text("mfaCode")),
+       fw::opt_flag("withCaptcha")},
       [](Call& call) -> CommandResult {
         auto proof = read_proof(call.record("proof"));
         if (!proof) return invalid_record(call, "proof", proof.error());
-        return call.blocking([c = client_of(call), proof = *proof, mfa = call.opt_text("mfaCode"),
+        return call.blocking([c = client_of(call), proof = *proof, mfa = call.opt_secret_text("mfaCode"),
                               captcha = call.flag("withCaptcha")]() -> CommandResult {
           return answer(c->confirm_oauth_link(proof, mfa, captcha, accept_language_now()), auth_json);
         });

@@ -51,6 +51,30 @@ double Call::number(std::string_view key) const { return value(key).get<double>(
 
 const Json& Call::record(std::string_view key) const { return value(key); }
 
+platform::SecretText Call::secret_text(std::string_view key) const {
+  return platform::SecretText(std::string_view(value(key).get_ref<const std::string&>()));
+}
+
+std::optional<platform::SecretText> Call::opt_secret_text(std::string_view key) const {
+  const Json& v = value(key);
+  if (v.is_null()) return std::nullopt;
+  return platform::SecretText(std::string_view(v.get_ref<const std::string&>()));
+}
+
+void Call::wipe_secrets() {
+  for (std::size_t i = 0; i < decl_.params.size() && i < values_.size(); ++i) {
+    if (decl_.params[i].secret) wipe_json_texts(values_[i]);
+  }
+}
+
+void wipe_json_texts(Json& value) noexcept {
+  if (value.is_string()) {
+    platform::wipe_string(value.get_ref<std::string&>());
+  } else if (value.is_array() || value.is_object()) {
+    for (auto& element : value) wipe_json_texts(element);
+  }
+}
+
 CommandResult Call::blocking(std::function<CommandResult()> work) const {
   auto done = app_.runtime().run_blocking(std::move(work));
   if (!done) return std::unexpected(decl_.on_abort);

@@ -9,7 +9,8 @@ std::expected<void, std::string> read_call_body(Invocation& inv, std::string_vie
     return {};
   }
   if (body.empty()) return {};
-  Json parsed = Json::parse(body, nullptr, false);
+  // The reader would stop at a NUL byte and take the rest for the end of its input.
+  Json parsed = body.find('\0') == std::string::npos ? Json::parse(body, nullptr, false) : Json(Json::value_t::discarded);
   if (parsed.is_discarded()) return std::unexpected("invalid args: the request body is not valid JSON");
   if (!parsed.is_null() && !parsed.is_object()) {
     return std::unexpected("invalid args: the arguments of command " + inv.command +

@@ -14,6 +14,7 @@
 
 #include "framework/json.hpp"
 #include "framework/states.hpp"
+#include "platform/credentials/secret_text.hpp"
 
 namespace qlm::fw {
 
@@ -28,6 +29,7 @@ struct Param {
   ParamType type = ParamType::text;
   bool optional = false;
   std::type_index state_type = std::type_index(typeid(void));
+  bool secret = false;  // a password or code: its text is wiped once the body has run
 };
 
 inline Param text(std::string_view key) { return {key, ParamType::text}; }
@@ -39,6 +41,12 @@ inline Param opt_u32(std::string_view key) { return {key, ParamType::u32, true};
 inline Param number(std::string_view key) { return {key, ParamType::number}; }
 inline Param record(std::string_view key) { return {key, ParamType::record}; }
 inline Param opt_record(std::string_view key) { return {key, ParamType::record, true}; }
+// A text or record argument that carries a password or a code: read it with `secret_text`; every
+// copy the framework holds is wiped when the body returns.
+inline Param secret(Param p) {
+  p.secret = true;
+  return p;
+}
 template <class T>
 Param state(std::string_view param_name) {
   return {param_name, ParamType::state, false, std::type_index(typeid(T))};
@@ -58,6 +66,9 @@ struct CommandDecl {
   Json on_abort = nullptr;
 };
 
+// Overwrites every text inside a JSON value (strings, object keys stay).
+void wipe_json_texts(Json& value) noexcept;
+
 // The parameters of one call, read and checked before the body runs.
 class Call {
  public:
@@ -76,6 +87,10 @@ class Call {
   std::optional<std::uint32_t> opt_u32(std::string_view key) const;
   double number(std::string_view key) const;
   const Json& record(std::string_view key) const;  // null when an optional record is absent
+  platform::SecretText secret_text(std::string_view key) const;
+  std::optional<platform::SecretText> opt_secret_text(std::string_view key) const;
+  // Overwrites the texts of the secret arguments (the framework calls it when the body returns).
+  void wipe_secrets();
 
   template <class T>
   std::shared_ptr<T> state(std::string_view param_name) const {

@@ -21,9 +21,19 @@ void answer(Reply& reply, CommandResult result) {
   }
 }
 
+// Passwords and codes do not outlive the call that carried them.
+void wipe_secret_args(const CommandDecl& decl, Invocation& inv) {
+  if (!inv.args.is_object()) return;
+  for (const auto& p : decl.params) {
+    if (!p.secret) continue;
+    if (auto it = inv.args.find(std::string(p.key)); it != inv.args.end()) wipe_json_texts(*it);
+  }
+}
+
 void run_now(const CommandDecl& decl, Invocation& inv) {
   auto params = read_params(decl, inv, inv.app->states());
   if (!params) {
+    wipe_secret_args(decl, inv);
     inv.reply->reject(Json(params.error()));
     return;
   }
@@ -34,6 +44,8 @@ void run_now(const CommandDecl& decl, Invocation& inv) {
   } catch (const std::exception& e) {
     result = std::unexpected(decl.on_abort.is_null() ? Json(e.what()) : decl.on_abort);
   }
+  call.wipe_secrets();
+  wipe_secret_args(decl, inv);
   answer(*inv.reply, std::move(result));
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game_modules/module_requests.hpp"
+#include "overlay/stream_reader.hpp"
 #include "platform/credentials/secret_text.hpp"
 #include "qlm-adopted-feed/feed.hpp"
 
@@ -25,35 +26,6 @@ FeedDocument read_capped(platform::HttpStream& stream, std::size_t cap) {
     if (body.size() > cap) return std::unexpected(FeedDocumentError{FeedDocumentError::Kind::too_large});
   }
   return body;
-}
-
-// The body of a file answer, handed to the download engine piece by piece.
-class StreamReader final : public ByteReader {
- public:
-  explicit StreamReader(std::unique_ptr<platform::HttpStream> stream) : stream_(std::move(stream)) {}
-  std::expected<std::size_t, ReadFailure> read(std::span<std::uint8_t> buffer) override {
-    auto n = stream_->read(buffer);
-    if (!n) return std::unexpected(ReadFailure::Failed);
-    return *n;
-  }
-
- private:
-  std::unique_ptr<platform::HttpStream> stream_;
-};
-
-FetchError fetch_error_of(const game_modules::FetchFailure& failure) {
-  using From = game_modules::FetchFailure::Kind;
-  using To = FetchError::Kind;
-  switch (failure.kind) {
-    case From::range_ignored: return FetchError{To::BadRange};
-    case From::not_sent: return FetchError{To::Transport};
-    case From::http_status:
-    case From::module_refusal: return FetchError{To::Status, failure.status};
-    case From::rate_limited:
-      return FetchError{To::TooManyRequests, 429, static_cast<std::uint32_t>(failure.wait_secs)};
-    case From::not_authorised: return FetchError{To::Refused};
-  }
-  return FetchError{To::Transport};
 }
 
 bool is_lower_hex_digest(std::string_view text) { return feed::parse_hex32_lower(text).has_value(); }
@@ -136,7 +108,7 @@ std::expected<std::unique_ptr<ByteReader>, FetchError> FeedSource::fetch_file(st
   if (range) asked = game_modules::ByteRange{range->first, range->last};
   auto stream = game_modules::open_module_request(std::move(*request), asked, false);
   if (!stream) return std::unexpected(fetch_error_of(stream.error()));
-  return std::make_unique<StreamReader>(std::move(*stream));
+  return http_body_reader(std::move(*stream));
 }
 
 }  // namespace qlm::overlay

@@ -1,6 +1,6 @@
 #include "platform/url.hpp"
 
-#include <idn2.h>
+#include <unicode/uidna.h>
 
 #include <array>
 #include <cstdlib>
@@ -274,37 +274,41 @@ bool forbidden_domain_char(unsigned char c) {
     }
 }
 
+// The URL standard's domain to ASCII: UTS #46 processing, non-transitional, with the joiner and
+// bidirectional checks and neither hyphen nor DNS length checks, so that a label that is not
+// valid Punycode ("xn--" followed by anything) or decodes to what IDNA disallows is refused.
+const UIDNA* uts46() {
+    static const UIDNA* const idna = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        UIDNA* made = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                                          UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                                      &err);
+        return U_SUCCESS(err) ? made : nullptr;
+    }();
+    return idna;
+}
+
 std::optional<std::string> domain_to_ascii(const std::string& domain) {
-    bool ascii = true;
-    for (char c : domain)
-        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-    std::string out;
-    if (ascii) {
-        out.reserve(domain.size());
-        for (char c : domain) out.push_back(lower(c));
-        // A punycode label must decode, as IDNA checks it.
-        for (auto label : split_dots(out)) {
-            if (label.starts_with("xn--")) {
-                char* decoded = nullptr;
-                const std::string l(label);
-                const int rc = idn2_to_unicode_8z8z(l.c_str(), &decoded, 0);
-                idn2_free(decoded);
-                if (rc != IDN2_OK) return std::nullopt;
-            }
+    const UIDNA* idna = uts46();
+    if (idna == nullptr || domain.size() > 1 << 20) return std::nullopt;
+    constexpr std::uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                       UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                       UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+    std::string out(domain.size() * 4 + 64, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode err = U_ZERO_ERROR;
+        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+        const int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
+                                                      out.data(), static_cast<int32_t>(out.size()), &info, &err);
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            out.assign(static_cast<std::size_t>(length) + 1, '\0');
+            continue;
         }
-    } else {
-        char* converted = nullptr;
-        const int rc = idn2_to_ascii_8z(domain.c_str(), &converted, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
-        if (rc != IDN2_OK || converted == nullptr) {
-            idn2_free(converted);
-            return std::nullopt;
-        }
-        out = converted;
-        idn2_free(converted);
-        for (char& c : out) c = lower(c);
+        if (U_FAILURE(err) || (info.errors & ~kIgnored) != 0 || length <= 0) return std::nullopt;
+        out.resize(static_cast<std::size_t>(length));
+        return out;
     }
-    if (out.empty()) return std::nullopt;
-    return out;
+    return std::nullopt;
 }
 
 std::optional<std::string> parse_host(std::string_view input) {

@@ -68,12 +68,12 @@ AccountView AccountClient::view_locked() const {
   return view;
 }
 
-AccountResult<AccountView> AccountClient::store_account(const std::optional<std::string>& started_for,
+AccountResult<AccountView> AccountClient::store_account(const std::optional<std::string>& sent_for,
                                                         Account account) {
   std::lock_guard lock(session_lock_);
   const std::optional<std::string> now_for =
       session_.account ? std::optional<std::string>(session_.account->account_id) : std::nullopt;
-  if (now_for != started_for) {
+  if (now_for != sent_for) {
     // Another account signed in (or the session ended) while the call was under way.
     return std::unexpected(account_error_from_message(client_code::no_session));
   }
@@ -100,8 +100,27 @@ bool AccountClient::has_consent_outdated_restriction() {
 
 std::optional<std::string> AccountClient::pending_email() {
   std::lock_guard lock(session_lock_);
-  if (!session_.pending_verification) return std::nullopt;
-  return session_.pending_verification->email;
+  const auto& pending = live_pending_verification_locked();
+  if (!pending) return std::nullopt;
+  return pending->email;
+}
+
+void AccountClient::keep_pending_verification_locked(std::string email, std::string_view password) {
+  const auto deadline = MonotonicClock::now() + std::chrono::milliseconds(pending_lifetime_ms_.load());
+  session_.pending_verification = PendingVerification{std::move(email), platform::SecretText(password), deadline};
+  pending_wiper_.schedule(deadline);
+}
+
+std::optional<PendingVerification>& AccountClient::live_pending_verification_locked() {
+  auto& pending = session_.pending_verification;
+  if (pending && MonotonicClock::now() >= pending->deadline) pending.reset();  // wipes the password
+  return pending;
+}
+
+void AccountClient::expire_pending_verification() {
+  std::lock_guard lock(session_lock_);
+  // A newer verification that replaced the one this was for waits for its own deadline.
+  if (const auto& pending = live_pending_verification_locked()) pending_wiper_.schedule(pending->deadline);
 }
 
 void AccountClient::cancel_pending_verification() {

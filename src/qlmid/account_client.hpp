@@ -13,7 +13,6 @@
 #include "qlmid/account_transport.hpp"
 #include "qlmid/captcha.hpp"
 #include "qlmid/display_name.hpp"
-#include "qlmid/game_library.hpp"
 #include "qlmid/launch_ticket.hpp"
 #include "qlmid/legal_documents.hpp"
 #include "qlmid/login_result.hpp"
@@ -25,6 +24,7 @@
 #include "qlmid/saved_session_store.hpp"
 #include "qlmid/service_access_token.hpp"
 #include "qlmid/session_response.hpp"
+#include "qlmid/deadline_timer.hpp"
 #include "qlmid/session_state.hpp"
 
 namespace qlm::qlmid {
@@ -48,7 +48,7 @@ class AccountClient {
   // --- session readers and writers ---
   // Replaces the stored record only while the signed-in account id is still `started_for`
   // (the id read before the call that fetched the record); otherwise "CLIENT_NO_SESSION".
-  AccountResult<AccountView> store_account(const std::optional<std::string>& started_for, Account account);
+  AccountResult<AccountView> store_account(const std::optional<std::string>& sent_for, Account account);
   std::optional<AccountView> current_account();
   std::optional<std::string> current_account_id();
   bool has_consent_outdated_restriction();
@@ -67,6 +67,12 @@ class AccountClient {
 
   // --- session life cycle ---
   AccountResult<AccountResponse> send_authorized(const AccountRequest& request);
+  // The account an authorised request was sent for: the one whose access token it carried.
+  struct SentFor {
+    std::optional<std::string> account_id;
+    std::optional<std::string> email;
+  };
+  AccountResult<AccountResponse> send_authorized(const AccountRequest& request, SentFor& sent_for);
   AccountResult<platform::SecretText> ensure_access_token();
   AccountResult<AccountView> adopt_session(const SessionResponse& session, bool revoke_previous);
   AccountResult<AccountView> adopt_new_session(const SessionResponse& session);
@@ -111,12 +117,12 @@ class AccountClient {
   AccountResult<std::string> reset_password(std::string_view code, std::string_view new_password,
                                             bool with_captcha,
                                             const std::optional<std::string>& accept_language);
-  AccountResult<AccountView> change_password(const std::optional<std::string>& current_password,
+  AccountResult<AccountView> change_password(const std::optional<platform::SecretText>& current_password,
                                              std::string_view new_password,
-                                             const std::optional<std::string>& mfa_code, bool with_captcha);
+                                             const std::optional<platform::SecretText>& mfa_code, bool with_captcha);
   AccountResult<void> send_reauth_code(const std::optional<std::string>& accept_language);
   // Stores the elevated access token as the session's while the same account is signed in.
-  AccountResult<void> reauthenticate(const Proof& proof, const std::optional<std::string>& mfa_code,
+  AccountResult<void> reauthenticate(const Proof& proof, const std::optional<platform::SecretText>& mfa_code,
                                      bool with_captcha);
 
   // --- sign-in through an identity provider ---
@@ -131,7 +137,7 @@ class AccountClient {
 
   // --- link confirmation and identity links ---
   AccountResult<AuthResultView> confirm_oauth_link(const Proof& proof,
-                                                   const std::optional<std::string>& mfa_code,
+                                                   const std::optional<platform::SecretText>& mfa_code,
                                                    bool with_captcha,
                                                    const std::optional<std::string>& accept_language);
   AccountResult<void> send_link_email_code(const std::optional<std::string>& accept_language);
@@ -151,18 +157,16 @@ class AccountClient {
   AccountResult<AccountView> confirm_email_change(std::string_view code);
   // The clock of the display-name throttle (the monotonic clock unless replaced).
   void set_throttle_clock(std::function<MonotonicClock::time_point()> clock);
+  // How long the password of a pending e-mail verification is kept (tests shorten it).
+  void set_pending_verification_lifetime(std::chrono::milliseconds lifetime) {
+    pending_lifetime_ms_ = lifetime.count();
+  }
 
   // --- legal documents and consents ---
   AccountResult<LegalDocuments> fetch_legal_documents(const std::optional<std::string>& accept_language);
   // Records the acceptance; the reply's restrictions replace the session's.
   AccountResult<AccountView> accept_consents(const ConsentInput& consent,
                                              const std::optional<std::string>& accept_language);
-
-  // --- the game library ---
-  AccountResult<std::vector<LibraryEntry>> list_library_games();
-  AccountResult<LibraryEntry> add_library_game(std::string_view game_id,
-                                               const std::optional<std::string>& choice);
-  AccountResult<void> remove_library_game(std::string_view game_id);
 
   // --- proofs for other parties ---
   AccountResult<LaunchTicket> create_launch_ticket(std::string_view game_id, std::string_view platform,
@@ -184,9 +188,15 @@ class AccountClient {
   MonotonicClock::time_point throttle_now();
   struct TokenForAccount {
     platform::SecretText token;
-    std::optional<std::string> account_id;
+    SentFor account;
   };
   AccountResult<TokenForAccount> token_for_request();
+  SentFor held_account_locked() const;
+  // Stores the pending e-mail verification with its deadline (under the session lock).
+  void keep_pending_verification_locked(std::string email, std::string_view password);
+  // The pending verification, none once its deadline has passed (it is then wiped).
+  std::optional<PendingVerification>& live_pending_verification_locked();
+  void expire_pending_verification();
   // The single-flight refresh: reuses a session adopted since `started_at_generation`.
   AccountResult<AccountView> refresh_session_after(std::uint64_t started_at_generation);
 
@@ -206,6 +216,10 @@ class AccountClient {
   DisplayNameThrottle display_name_throttle_;
   std::function<MonotonicClock::time_point()> throttle_clock_;
   std::atomic<bool> restarting_{false};
+  std::atomic<std::int64_t> pending_lifetime_ms_{
+      std::chrono::milliseconds(pending_verification_lifetime).count()};
+  // Last, so that its thread is joined before the session it wipes goes away.
+  DeadlineTimer pending_wiper_{[this] { expire_pending_verification(); }};
 };
 
 // Builds the client: the transport through build_launcher_http_client (the unavailable

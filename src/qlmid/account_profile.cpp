@@ -48,13 +48,14 @@ std::uint64_t seconds_left(MonotonicClock::duration left) {
 }  // namespace
 
 AccountResult<AccountView> AccountClient::send_for_account(const AccountRequest& request) {
-  // A late reply for one account must never land in another's session.
-  const std::optional<std::string> started_for = current_account_id();
-  auto sent = send_authorized(request);
+  // A late reply for one account must never land in another's session: the record is stored
+  // only while the account whose token the request carried is still the one signed in.
+  SentFor sent_for;
+  auto sent = send_authorized(request, sent_for);
   if (!sent) return std::unexpected(sent.error());
   auto account = decode_account(*sent);
   if (!account) return std::unexpected(account.error());
-  return store_account(started_for, std::move(*account));
+  return store_account(sent_for.account_id, std::move(*account));
 }
 
 AccountResult<AccountView> AccountClient::fetch_account() {

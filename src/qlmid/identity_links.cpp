@@ -15,7 +15,7 @@ bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 }  // namespace
 
 AccountResult<AuthResultView> AccountClient::confirm_oauth_link(
-    const Proof& proof, const std::optional<std::string>& mfa_code, bool with_captcha,
+    const Proof& proof, const std::optional<platform::SecretText>& mfa_code, bool with_captcha,
     const std::optional<std::string>& accept_language) {
   auto pending = current_link_confirmation();
   if (!pending) return std::unexpected(pending.error());
@@ -36,7 +36,7 @@ AccountResult<AuthResultView> AccountClient::confirm_oauth_link(
   };
   if (auto added = add_proof(body, proof); !added) return fail(added.error());
   if (mfa_code) {
-    const std::string_view trimmed = platform::trim_unicode_space(*mfa_code);
+    const std::string_view trimmed = platform::trim_unicode_space(mfa_code->reveal());
     if (!trimmed.empty()) {
       if (!is_mfa_code_length(trimmed)) return fail(invalid_input());
       body["mfa_code"] = trimmed;

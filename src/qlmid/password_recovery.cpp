@@ -72,9 +72,9 @@ bool is_reset_request_id(std::string_view id) {
 }
 
 // The optional second-factor code: left out when blank, else 6 to 32 bytes once trimmed.
-AccountResult<void> add_mfa_code(nlohmann::json& body, const std::optional<std::string>& mfa_code) {
+AccountResult<void> add_mfa_code(nlohmann::json& body, const std::optional<platform::SecretText>& mfa_code) {
   if (!mfa_code) return {};
-  const std::string_view trimmed = platform::trim_unicode_space(*mfa_code);
+  const std::string_view trimmed = platform::trim_unicode_space(mfa_code->reveal());
   if (trimmed.empty()) return {};
   if (!is_mfa_code_length(trimmed)) return std::unexpected(invalid_input());
   body["mfa_code"] = trimmed;
@@ -149,15 +149,15 @@ AccountResult<std::string> AccountClient::reset_password(std::string_view code, 
   return reset.email;
 }
 
-AccountResult<AccountView> AccountClient::change_password(const std::optional<std::string>& current_password,
+AccountResult<AccountView> AccountClient::change_password(const std::optional<platform::SecretText>& current_password,
                                                           std::string_view new_password,
-                                                          const std::optional<std::string>& mfa_code,
+                                                          const std::optional<platform::SecretText>& mfa_code,
                                                           bool with_captcha) {
   nlohmann::json body = {{"new_password", new_password}};
   // Every argument is checked before the captcha step, whose policy fetch is already a request.
   if (auto mfa = add_mfa_code(body, mfa_code); !mfa) return std::unexpected(mfa.error());
   if (current_password && !current_password->empty()) {
-    body["current_password"] = *current_password;
+    body["current_password"] = current_password->reveal();
     if (auto captcha = add_captcha(body, CaptchaAction::PasswordChange, CaptchaPattern::Policy, with_captcha);
         !captcha) {
       wipe_json_value(body);
@@ -180,7 +180,7 @@ AccountResult<void> AccountClient::send_reauth_code(const std::optional<std::str
 }
 
 AccountResult<void> AccountClient::reauthenticate(const Proof& proof,
-                                                  const std::optional<std::string>& mfa_code,
+                                                  const std::optional<platform::SecretText>& mfa_code,
                                                   bool with_captcha) {
   std::string account_id;
   {

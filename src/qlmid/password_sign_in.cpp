@@ -54,7 +54,7 @@ AccountResult<AuthResultView> AccountClient::login_with_password(
     AccountError error = map_account_error_response(*sent);
     if (error.code == "AUTH_EMAIL_UNVERIFIED") {
       std::lock_guard lock(session_lock_);
-      session_.pending_verification = PendingVerification{address, platform::SecretText(password)};
+      keep_pending_verification_locked(address, password);
     }
     return std::unexpected(std::move(error));
   }
@@ -87,7 +87,7 @@ AccountResult<AuthResultView> AccountClient::register_account(
   if (!is_success(sent->status)) return std::unexpected(map_account_error_response(*sent));
   {
     std::lock_guard lock(session_lock_);
-    session_.pending_verification = PendingVerification{address, platform::SecretText(password)};
+    keep_pending_verification_locked(address, password);
   }
   return AuthResultView{AuthResultView::VerificationPending{}};
 }
@@ -133,9 +133,10 @@ AccountResult<AuthResultView> AccountClient::verify_email_code(
   platform::SecretText password;
   {
     std::lock_guard lock(session_lock_);
-    if (!session_.pending_verification) return std::unexpected(no_flow());
-    email = session_.pending_verification->email;
-    password = session_.pending_verification->password;
+    const auto& pending = live_pending_verification_locked();
+    if (!pending) return std::unexpected(no_flow());
+    email = pending->email;
+    password = pending->password;
   }
   nlohmann::json body = {{"email", email}, {"password", password.reveal()}, {"code", code}};
   body["device"] = device_info();
@@ -159,8 +160,9 @@ AccountResult<void> AccountClient::resend_email_code(bool with_captcha,
   std::string email;
   {
     std::lock_guard lock(session_lock_);
-    if (!session_.pending_verification) return std::unexpected(no_flow());
-    email = session_.pending_verification->email;
+    const auto& pending = live_pending_verification_locked();
+    if (!pending) return std::unexpected(no_flow());
+    email = pending->email;
   }
   nlohmann::json body = {{"email", email}};
   if (auto captcha = add_captcha(body, CaptchaAction::EmailResend, CaptchaPattern::OnRequest, with_captcha);

@@ -25,13 +25,17 @@ AccountError no_session() { return account_error_from_message(client_code::no_se
 
 }  // namespace
 
+AccountClient::SentFor AccountClient::held_account_locked() const {
+  if (!session_.account) return {};
+  return {session_.account->account_id, session_.account->email};
+}
+
 AccountResult<AccountClient::TokenForAccount> AccountClient::token_for_request() {
   std::uint64_t seen_generation = 0;
   {
     std::lock_guard lock(session_lock_);
     if (session_.access_token && session_.access_expires_at > MonotonicClock::now() + expiry_margin) {
-      return TokenForAccount{*session_.access_token,
-                             session_.account ? std::optional(session_.account->account_id) : std::nullopt};
+      return TokenForAccount{*session_.access_token, held_account_locked()};
     }
     // Read with the expired token, so an adoption that lands before we queue is still seen.
     seen_generation = session_.generation;
@@ -41,8 +45,7 @@ AccountResult<AccountClient::TokenForAccount> AccountClient::token_for_request()
   }
   std::lock_guard lock(session_lock_);
   if (!session_.access_token) return std::unexpected(no_session());
-  return TokenForAccount{*session_.access_token,
-                         session_.account ? std::optional(session_.account->account_id) : std::nullopt};
+  return TokenForAccount{*session_.access_token, held_account_locked()};
 }
 
 AccountResult<platform::SecretText> AccountClient::ensure_access_token() {
@@ -52,9 +55,14 @@ AccountResult<platform::SecretText> AccountClient::ensure_access_token() {
 }
 
 AccountResult<AccountResponse> AccountClient::send_authorized(const AccountRequest& request) {
+  SentFor ignored;
+  return send_authorized(request, ignored);
+}
+
+AccountResult<AccountResponse> AccountClient::send_authorized(const AccountRequest& request, SentFor& sent_for) {
   auto first = token_for_request();
   if (!first) return std::unexpected(first.error());
-  std::optional<std::string> sent_for = first->account_id;
+  sent_for = first->account;
 
   AccountRequest attempt = request;
   attempt.bearer = first->token;
@@ -71,7 +79,7 @@ AccountResult<AccountResponse> AccountClient::send_authorized(const AccountReque
     }
     auto second = token_for_request();
     if (!second) return std::unexpected(second.error());
-    sent_for = second->account_id;
+    sent_for = second->account;
     AccountRequest resend = request;
     resend.bearer = second->token;
     reply = transport_->send(resend);
@@ -83,7 +91,7 @@ AccountResult<AccountResponse> AccountClient::send_authorized(const AccountReque
     const std::optional<std::string> now_for =
         session_.account ? std::optional(session_.account->account_id) : std::nullopt;
     // A late refusal for one account must not mark another account's session.
-    if (now_for == sent_for &&
+    if (now_for == sent_for.account_id &&
         std::ranges::find(session_.restrictions, "consent_outdated") == session_.restrictions.end()) {
       session_.restrictions.insert(session_.restrictions.begin(), "consent_outdated");
     }
@@ -252,22 +260,17 @@ void AccountClient::logout_remote(const platform::SecretText& refresh_token) {
 }
 
 AccountResult<void> AccountClient::logout_all() {
-  std::optional<std::string> signed_out_id;
-  std::optional<std::string> signed_out_email;
-  {
-    std::lock_guard lock(session_lock_);
-    if (session_.account) {
-      signed_out_id = session_.account->account_id;
-      signed_out_email = session_.account->email;
-    }
-  }
-  auto reply = send_authorized(new_account_request(AccountMethod::Post, "/v1/auth/logout-all"));
+  // The account signed out everywhere is the one whose token the request carried, which the
+  // refresh on the way may only just have brought in (a saved session not yet restored).
+  SentFor signed_out;
+  auto reply = send_authorized(new_account_request(AccountMethod::Post, "/v1/auth/logout-all"), signed_out);
   if (!reply) return std::unexpected(reply.error());
   if (!is_success(reply->status)) return std::unexpected(map_account_error_response(*reply));
-  // The account that was signed out everywhere, even if another one signed in meanwhile.
-  if (signed_out_email) forget_device_token(*signed_out_email);
+  if (signed_out.email) forget_device_token(*signed_out.email);
   std::lock_guard refreshing(refresh_lock_);
-  if (current_account_id() == signed_out_id) clear_local_session();
+  // Another account that signed in meanwhile keeps its session; otherwise the session ends here.
+  const auto now_for = current_account_id();
+  if (!now_for || now_for == signed_out.account_id) clear_local_session();
   return {};
 }
 

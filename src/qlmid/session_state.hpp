@@ -19,9 +19,13 @@ struct PendingMfaChallenge {
   MonotonicClock::time_point deadline;
 };
 
+// The password waits for the e-mail code only so long; then it is wiped with the record.
+inline constexpr std::chrono::minutes pending_verification_lifetime{10};
+
 struct PendingVerification {
   std::string email;
   platform::SecretText password;
+  MonotonicClock::time_point deadline;
 };
 
 struct PendingPasswordReset {

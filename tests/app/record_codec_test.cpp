@@ -94,6 +94,12 @@ TEST(RecordCodec, SyntaxAndTrailingDataAreRefused) {
     EXPECT_EQ(*decode_json<Staged>(R"([1,"s",2,"d"])"), (Staged{1, "s", 2, "d"}));
     // Deep nesting is refused rather than recursed into.
     EXPECT_FALSE(decode_json<RecordFile>(std::string(100'000, '[') + std::string(100'000, ']')).has_value());
+    // The whole input is read, NUL bytes included: a value then a NUL (and anything after it) is refused.
+    using namespace std::string_literals;
+    for (const std::string& text : {"123\0"s, "123\0 456"s, "\0"s, "{}\0\0"s, "[1,\0 2]"s, "\"a\0b\""s})
+        EXPECT_FALSE(parse_json_tree(text).has_value()) << text.size();
+    EXPECT_FALSE(decode_json<Staged>("{\"version\":1,\"channel\":\"s\",\"sequence\":2,\"contentDigest\":\"d\"}\0"s));
+    EXPECT_TRUE(parse_json_tree("123 \n").has_value());
 }
 
 TEST(RecordCodec, IntegerWidthBoundaries) {

@@ -1,209 +1,54 @@
 #include "fakes/content_host.hpp"
 
-#include <fcntl.h>
-#include <openssl/evp.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <charconv>
-#include <cstring>
-#include <stdexcept>
-#include <thread>
-
 namespace qlm::fakes {
 
-struct ContentHost::Content {
-  std::uint64_t size = 0;
-  std::string bytes;  // in memory, or
-  int fd = -1;        // read from disk
-  std::atomic<std::uint64_t> sent{0};
+ContentHost::ContentHost(std::string prefix) : prefix_(std::move(prefix)) { serve_under(prefix_); }
 
-  ~Content() {
-    if (fd >= 0) ::close(fd);
+void ContentHost::serve_under(std::string prefix) {
+  on_prefix("GET", prefix, [this, prefix](const RecordedRequest& request) {
+    return shelf_.answer(request, request.path.substr(prefix.size()), base_url() + request.path);
+  });
+}
+
+void ContentHost::publish(const std::string& path, std::string bytes) {
+  auto body = std::make_shared<std::string>(std::move(bytes));
+  bool routed = false;
+  {
+    std::lock_guard lock(documents_mutex_);
+    routed = documents_.contains(path);
+    documents_[path] = body;
   }
-  void copy(std::uint64_t offset, char* out, std::size_t n) const {
-    if (fd < 0) {
-      std::memcpy(out, bytes.data() + offset, n);
-      return;
+  if (routed) return;
+  on("GET", path, [this, path](const RecordedRequest&) {
+    std::shared_ptr<std::string> current;
+    {
+      std::lock_guard lock(documents_mutex_);
+      if (auto found = documents_.find(path); found != documents_.end()) current = found->second;
     }
-    std::size_t done = 0;
-    while (done < n) {
-      const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
-      if (got <= 0) {
-        std::memset(out + done, 0, n - done);
-        return;
-      }
-      done += static_cast<std::size_t>(got);
-    }
-  }
-};
-
-namespace {
-
-std::string sha256_hex(const std::string& bytes) {
-  unsigned char digest[32];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : digest) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
+    if (!current) return FakeReply::json(404, R"({"code":"NOT_FOUND"})");
+    FakeReply reply;
+    reply.body = *current;
+    reply.content_type = "application/octet-stream";
+    return reply;
+  });
 }
 
-std::optional<std::uint64_t> decimal(std::string_view text) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-// "bytes=FIRST-LAST" or "bytes=FIRST-".
-std::optional<ContentHost::Range> parse_range(const std::string& value, std::uint64_t size) {
-  if (!value.starts_with("bytes=")) return std::nullopt;
-  const std::string_view spec(value.data() + 6, value.size() - 6);
-  const auto dash = spec.find('-');
-  if (dash == std::string_view::npos) return std::nullopt;
-  const auto first = decimal(spec.substr(0, dash));
-  auto last = spec.substr(dash + 1).empty() ? std::optional<std::uint64_t>(size == 0 ? 0 : size - 1)
-                                            : decimal(spec.substr(dash + 1));
-  if (!first || !last || *last < *first) return std::nullopt;
-  return ContentHost::Range{*first, *last};
-}
-
-}  // namespace
-
-ContentHost::ContentHost(std::string prefix) : prefix_(std::move(prefix)) {
-  on_prefix("GET", prefix_, [this](const RecordedRequest& request) { return answer(request); });
+void ContentHost::unpublish(const std::string& path) {
+  std::lock_guard lock(documents_mutex_);
+  if (auto found = documents_.find(path); found != documents_.end()) found->second.reset();
 }
 
 ContentHost::~ContentHost() { stop(); }
 
-std::string ContentHost::add(std::string bytes) {
-  auto content = std::make_shared<Content>();
-  content->size = bytes.size();
-  const std::string sha = sha256_hex(bytes);
-  content->bytes = std::move(bytes);
-  std::lock_guard lock(mutex_);
-  contents_[sha] = std::move(content);
-  return sha;
-}
-
-void ContentHost::add_file(const std::string& sha256, const std::filesystem::path& path) {
-  auto content = std::make_shared<Content>();
-  content->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (content->fd < 0) throw std::runtime_error("content host: cannot open " + path.string());
-  content->size = std::filesystem::file_size(path);
-  std::lock_guard lock(mutex_);
-  contents_[sha256] = std::move(content);
-}
-
 std::string ContentHost::url_prefix() const { return base_url() + prefix_; }
-
-void ContentHost::fault(const std::string& sha256, Fault fault) {
-  std::lock_guard lock(mutex_);
-  faults_[sha256].push_back(std::move(fault));
-}
 
 std::vector<std::optional<ContentHost::Range>> ContentHost::ranges_asked(const std::string& sha256) const {
   std::vector<std::optional<Range>> out;
   for (const auto& request : requests_to("GET", prefix_ + sha256)) {
     const auto header = request.header("Range");
-    out.push_back(header ? parse_range(*header, UINT64_MAX) : std::nullopt);
+    out.push_back(header ? FileShelf::parse_range(*header, UINT64_MAX) : std::nullopt);
   }
   return out;
-}
-
-std::uint64_t ContentHost::bytes_sent(const std::string& sha256) const {
-  std::lock_guard lock(mutex_);
-  auto found = contents_.find(sha256);
-  return found == contents_.end() ? 0 : found->second->sent.load();
-}
-
-FakeReply ContentHost::answer(const RecordedRequest& request) {
-  const std::string sha = request.path.substr(prefix_.size());
-  std::shared_ptr<Content> content;
-  std::optional<Fault> fault;
-  {
-    std::lock_guard lock(mutex_);
-    if (auto found = contents_.find(sha); found != contents_.end()) content = found->second;
-    if (auto queued = faults_.find(sha); queued != faults_.end() && !queued->second.empty()) {
-      fault = queued->second.front();
-      queued->second.pop_front();
-    }
-  }
-  if (!content) return FakeReply::json(404, R"({"code":"NOT_FOUND"})");
-  if (fault && fault->kind == FaultKind::Status) {
-    FakeReply reply = FakeReply::json(fault->status, "");
-    if (!fault->retry_after.empty()) reply.headers.emplace_back("Retry-After", fault->retry_after);
-    return reply;
-  }
-  if (fault && fault->kind == FaultKind::Redirect) {
-    FakeReply reply = FakeReply::json(302, "");
-    reply.headers.emplace_back("Location", base_url() + request.path);
-    return reply;
-  }
-
-  FakeReply reply;
-  reply.content_type = "application/octet-stream";
-  std::uint64_t first = 0;
-  std::uint64_t length = content->size;
-  const auto range_header = request.header("Range");
-  if (range_header && !(fault && fault->kind == FaultKind::WholeForRange)) {
-    const auto range = parse_range(*range_header, content->size);
-    if (!range || range->first >= content->size) {
-      reply.status = 416;
-      reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(content->size));
-      return reply;
-    }
-    first = range->first;
-    length = std::min(range->second, content->size - 1) - first + 1;
-    reply.status = 206;
-    std::uint64_t shown = first;
-    if (fault && fault->kind == FaultKind::WrongContentRange) shown += 1;
-    reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(shown) + "-" +
-                                                    std::to_string(first + length - 1) + "/" +
-                                                    std::to_string(content->size));
-  }
-
-  std::uint64_t declared = length;
-  std::uint64_t body = length;      // bytes actually produced
-  std::uint64_t drop_at = UINT64_MAX;
-  std::uint64_t stall_at = UINT64_MAX;
-  std::chrono::milliseconds stall{0};
-  bool changed = false;
-  if (fault) {
-    switch (fault->kind) {
-      case FaultKind::DropAfter: drop_at = fault->bytes; break;
-      case FaultKind::StallAt: stall_at = fault->bytes; stall = fault->wait; break;
-      case FaultKind::DeclareLonger: declared = length + fault->bytes; drop_at = length; break;
-      case FaultKind::ExtraBytes: declared = body = length + fault->bytes; break;
-      case FaultKind::Changed: changed = true; break;
-      default: break;
-    }
-  }
-  auto stalled = std::make_shared<std::atomic<bool>>(false);
-  reply.stream = FakeReply::Stream{
-      declared, [=](std::uint64_t offset, char* out, std::size_t size) -> std::size_t {
-        if (offset >= drop_at || offset >= body) return 0;
-        if (!stalled->load() && offset >= stall_at) {
-          stalled->store(true);
-          std::this_thread::sleep_for(stall);
-        } else if (!stalled->load() && offset + size > stall_at) {
-          size = static_cast<std::size_t>(stall_at - offset);  // up to the stall point first
-        }
-        auto n = static_cast<std::size_t>(std::min<std::uint64_t>({size, drop_at - offset, body - offset}));
-        const std::uint64_t file_offset = first + offset;
-        const std::uint64_t real = file_offset >= content->size ? 0 : std::min<std::uint64_t>(n, content->size - file_offset);
-        content->copy(file_offset, out, static_cast<std::size_t>(real));
-        std::memset(out + real, 'x', n - real);
-        if (changed && file_offset == 0 && n > 0) out[0] = static_cast<char>(out[0] ^ 0x5A);
-        content->sent += n;
-        return n;
-      }};
-  return reply;
 }
 
 }  // namespace qlm::fakes

@@ -1,99 +1,66 @@
 #pragma once
 // A TLS content host that serves files by their SHA-256 under a path prefix ("/files/" unless
-// told otherwise), whole or as one byte range ("Range: bytes=FIRST-LAST" answers 206 with its
-// Content-Range), with scripted faults per file: a dropped connection, a stall, a declared
-// length longer than the body, bytes beyond the declared end, a whole-file answer or a wrong
-// Content-Range to a range request, a file that changed, any status, a redirect.
-#include <chrono>
+// told otherwise) from a FileShelf: whole or as one byte range, with scripted faults per file.
+// It can serve the same files under further prefixes (a feed's channels) and publish documents at
+// fixed paths (a feed's signed index and guard manifests; their faults are scripted replies of
+// the route).
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "fakes/fake_service.hpp"
+#include "fakes/file_shelf.hpp"
 
 namespace qlm::fakes {
 
 class ContentHost : public FakeService {
  public:
-  enum class FaultKind {
-    DropAfter,          // send `bytes` bytes of the body, then drop the connection
-    StallAt,            // wait `wait` once `bytes` bytes of the body are out
-    DeclareLonger,      // declare `bytes` more than the body, send the body, then drop
-    ExtraBytes,         // declare and send `bytes` bytes beyond the file's (or range's) end
-    WholeForRange,      // answer a range request with 200 and the whole file
-    WrongContentRange,  // answer a range request with a range that starts one byte later
-    Changed,            // serve the file with its first byte changed
-    Status,             // answer `status` (with `retry_after` as Retry-After when set), no body
-    Redirect,           // answer 302 to the same path on this host
-  };
-  struct Fault {
-    FaultKind kind = FaultKind::Status;
-    std::uint64_t bytes = 0;
-    std::chrono::milliseconds wait{0};
-    int status = 0;
-    std::string retry_after;
-  };
-  using Range = std::pair<std::uint64_t, std::uint64_t>;
+  using FaultKind = FileShelf::FaultKind;
+  using Fault = FileShelf::Fault;
+  using Range = FileShelf::Range;
 
-  static Fault drop_after(std::uint64_t bytes) { return make(FaultKind::DropAfter, bytes); }
-  static Fault stall_at(std::uint64_t bytes, std::chrono::milliseconds wait) {
-    Fault f = make(FaultKind::StallAt, bytes);
-    f.wait = wait;
-    return f;
-  }
-  static Fault declare_longer(std::uint64_t bytes) { return make(FaultKind::DeclareLonger, bytes); }
-  static Fault extra_bytes(std::uint64_t bytes) { return make(FaultKind::ExtraBytes, bytes); }
-  static Fault whole_for_range() { return make(FaultKind::WholeForRange); }
-  static Fault wrong_content_range() { return make(FaultKind::WrongContentRange); }
-  static Fault changed() { return make(FaultKind::Changed); }
-  static Fault redirect() { return make(FaultKind::Redirect); }
-  static Fault status(int code, std::string retry_after = {}) {
-    Fault f = make(FaultKind::Status);
-    f.status = code;
-    f.retry_after = std::move(retry_after);
-    return f;
-  }
+  static Fault drop_after(std::uint64_t bytes) { return FileShelf::drop_after(bytes); }
+  static Fault stall_at(std::uint64_t bytes, std::chrono::milliseconds wait) { return FileShelf::stall_at(bytes, wait); }
+  static Fault declare_longer(std::uint64_t bytes) { return FileShelf::declare_longer(bytes); }
+  static Fault extra_bytes(std::uint64_t bytes) { return FileShelf::extra_bytes(bytes); }
+  static Fault whole_for_range() { return FileShelf::whole_for_range(); }
+  static Fault wrong_content_range() { return FileShelf::wrong_content_range(); }
+  static Fault changed() { return FileShelf::changed(); }
+  static Fault redirect() { return FileShelf::redirect(); }
+  static Fault status(int code, std::string retry_after = {}) { return FileShelf::status(code, std::move(retry_after)); }
 
   explicit ContentHost(std::string prefix = "/files/");
   ~ContentHost() override;
 
-  // Serves the bytes under their SHA-256, which it answers (lower-case hex).
-  std::string add(std::string bytes);
-  // Serves a file from disk under the given digest, read as it is sent (files of any size).
-  void add_file(const std::string& sha256, const std::filesystem::path& path);
+  std::string add(std::string bytes) { return shelf_.add(std::move(bytes)); }
+  void add_file(const std::string& sha256, const std::filesystem::path& path) { shelf_.add_file(sha256, path); }
 
   // "https://127.0.0.1:PORT/files/"
   [[nodiscard]] std::string url_prefix() const;
 
-  // Queued for the file: each request of it takes the next fault, if any.
-  void fault(const std::string& sha256, Fault fault);
+  // The same files also under this prefix ("/overlay/beta/files/").
+  void serve_under(std::string prefix);
+  // GET `path` answers the bytes (200, application/octet-stream) until published anew.
+  void publish(const std::string& path, std::string bytes);
+  // The path answers 404 again.
+  void unpublish(const std::string& path);
+
+  void fault(const std::string& sha256, Fault fault) { shelf_.fault(sha256, std::move(fault)); }
 
   // The ranges asked for the file, one per request in order; none for a whole-file request.
   [[nodiscard]] std::vector<std::optional<Range>> ranges_asked(const std::string& sha256) const;
-  // Body bytes handed out for the file so far.
-  [[nodiscard]] std::uint64_t bytes_sent(const std::string& sha256) const;
+  [[nodiscard]] std::uint64_t bytes_sent(const std::string& sha256) const { return shelf_.bytes_sent(sha256); }
 
  private:
-  struct Content;
-  static Fault make(FaultKind kind, std::uint64_t bytes = 0) {
-    Fault f;
-    f.kind = kind;
-    f.bytes = bytes;
-    return f;
-  }
-  FakeReply answer(const RecordedRequest& request);
-
   std::string prefix_;
-  mutable std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<Content>> contents_;
-  std::map<std::string, std::deque<Fault>> faults_;
+  FileShelf shelf_;
+  std::mutex documents_mutex_;
+  std::map<std::string, std::shared_ptr<std::string>> documents_;
 };
 
 }  // namespace qlm::fakes

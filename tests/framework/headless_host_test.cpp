@@ -85,6 +85,7 @@ TEST(HeadlessHost, BadBodiesGetClearErrorsAndTheHostKeepsServing) {
   };
   const Case cases[] = {
       {"set_ui_locale", "{not json", "invalid args: the request body is not valid JSON"},
+      {"set_ui_locale", std::string("{\"locale\":\"en\"}\0{", 17), "invalid args: the request body is not valid JSON"},
       {"set_ui_locale", "[1,2]", "invalid args: the arguments of command set_ui_locale must be a JSON object"},
       {"set_ui_locale", "\"text\"", "invalid args: the arguments of command set_ui_locale must be a JSON object"},
       {"no_such_command_here", "{}", "Command no_such_command_here not allowed by ACL"},

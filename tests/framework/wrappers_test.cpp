@@ -170,5 +170,19 @@ TEST_F(Wrappers, ConfirmationWindowCallsReadTheirFlag) {
             std::make_pair(true, Json{{"nonce", "n1"}, {"accept", true}}));
 }
 
+// Passwords and codes are read as secrets, and their texts are overwritten once the body ran.
+TEST_F(Wrappers, SecretArgumentsAreWipedAfterTheBody) {
+  const fw::CommandDecl d = decl("qlmid_reauthenticate", CommandKind::async,
+                                 {fw::secret(fw::record("proof")), fw::secret(fw::opt_text("mfaCode")), fw::text("note")},
+                                 nullptr);
+  fw::Call call(host.app(), "main", d,
+                {Json{{"method", "password"}, {"password", "pw-1"}}, Json("123456"), Json("kept")}, {{}, {}, {}});
+  EXPECT_EQ(call.opt_secret_text("mfaCode")->reveal(), "123456");
+  call.wipe_secrets();
+  EXPECT_EQ(call.record("proof"), (Json{{"method", ""}, {"password", ""}}));
+  EXPECT_EQ(call.opt_secret_text("mfaCode")->reveal(), "");
+  EXPECT_EQ(call.text("note"), "kept");
+}
+
 }  // namespace
 }  // namespace qlm

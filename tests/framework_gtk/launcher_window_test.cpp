@@ -85,6 +85,35 @@ TEST(GtkLauncherWindow, ServesThePageAndTheCommandChannelInARealWindow) {
     ASSERT_TRUE(refused) << refused.error();
     EXPECT_EQ(*refused, "Command confirm_answer not allowed by ACL");
 
+    // The theme applies in the real window as in the headless browser: its colours on the page
+    // and the first screen, both bundled fonts loaded, and no policy refusal while the page's
+    // stylesheets and fonts load again.
+    auto theme = host.eval(
+        "const refused = [];"
+        "document.addEventListener('securitypolicyviolation', (e) => refused.push(e.violatedDirective + ' ' + e.blockedURI));"
+        "await Promise.all([...document.querySelectorAll('link[rel=stylesheet]')].map((l) => new Promise((ok) => {"
+        "  const again = l.cloneNode(); again.onload = () => ok(true); again.onerror = () => ok(false);"
+        "  document.head.appendChild(again); })));"
+        "await Promise.all([document.fonts.load('16px \"Inter Variable\"'), document.fonts.load('16px \"Cinzel Variable\"')]);"
+        "await document.fonts.ready;"
+        "const screen = document.querySelector('#root > *');"
+        "return {bg: getComputedStyle(document.documentElement).getPropertyValue('--qlm-color-bg').trim(),"
+        " bodyBg: getComputedStyle(document.body).backgroundColor, bodyFont: getComputedStyle(document.body).fontFamily,"
+        " screenBg: screen ? getComputedStyle(screen).backgroundColor : null,"
+        " inter: document.fonts.check('16px \"Inter Variable\"'), cinzel: document.fonts.check('16px \"Cinzel Variable\"'),"
+        " loaded: [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family), refused};");
+    ASSERT_TRUE(theme) << theme.error();
+    EXPECT_EQ((*theme)["bg"], "#030c15") << *theme;
+    EXPECT_EQ((*theme)["bodyBg"], "rgb(3, 12, 21)") << *theme;
+    EXPECT_NE((*theme)["bodyFont"].get<std::string>().find("Inter Variable"), std::string::npos) << *theme;
+    EXPECT_TRUE((*theme)["screenBg"].is_string()) << *theme;
+    EXPECT_EQ((*theme)["inter"], true) << *theme;
+    EXPECT_EQ((*theme)["cinzel"], true) << *theme;
+    const auto loaded = (*theme)["loaded"].dump();
+    EXPECT_NE(loaded.find("Inter"), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("Cinzel"), std::string::npos) << loaded;
+    EXPECT_EQ((*theme)["refused"], Json::array()) << *theme;
+
     auto blocked = host.eval("try { await fetch('http://127.0.0.1:" + std::to_string(port) +
                              "/x'); return 'fetched'; } catch (e) { return 'blocked'; }");
     ASSERT_TRUE(blocked) << blocked.error();

@@ -68,6 +68,16 @@ TEST(UrlParser, SerialisesAsTheUrlStandardDoes) {
         {"http://a<b/", nullptr},
         {"http://a^b/", nullptr},
         {"http://xn--zz/", nullptr},
+        // Hosts as the URL standard's UTS #46 processing has them.
+        {"https://%e2%98%83", "https://xn--n3h/"},
+        {"https://\xE2\x98\x83.example/", "https://xn--n3h.example/"},
+        {"http://XN--BCHER-KVA.example/", "http://xn--bcher-kva.example/"},
+        {"http://a.b.c.xn--pokxncvks", nullptr},
+        {"http://xn--/", nullptr},
+        {"http://a-.b-/", "http://a-.b-/"},
+        {"http://ab--c.example/", "http://ab--c.example/"},
+        {"http://a..b/", "http://a..b/"},
+        {"http://fa\xC3\x9F.example/", "http://xn--fa-hia.example/"},  // non-transitional: ß stays
         {"http://%ff/", nullptr},
     };
     for (const auto& c : cases) {

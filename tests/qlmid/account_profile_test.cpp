@@ -151,6 +151,53 @@ TEST(AccountProfile, LocaleEmailAndReload) {
   EXPECT_EQ(h.fake->count("POST", "/v1/auth/refresh"), 1u);
 }
 
+// No account held but a saved refresh token (before the restore): each call refreshes on its
+// way, the service makes the change, and the client keeps what it answered, signed in.
+TEST(AccountProfile, CallsWithASavedSessionNotYetRestored) {
+  auto record = fakes::AccountServiceFake::account_record("acc-1");
+  struct Case {
+    const char* name;
+    std::function<void(FlowsHarness&)> script;
+    std::function<AccountResult<AccountView>(AccountClient&)> call;
+  } cases[] = {
+      {"fetch", [](FlowsHarness&) {}, [](AccountClient& c) { return c.fetch_account(); }},
+      {"locale",
+       [&](FlowsHarness& h) {
+         auto r = record;
+         r["locale"] = "es";
+         h.fake->script("PUT", "/v1/me/locale", fakes::FakeReply::json(200, r.dump()));
+       },
+       [](AccountClient& c) { return c.update_account_locale("es"); }},
+      {"display name",
+       [&](FlowsHarness& h) {
+         auto r = record;
+         r["display_name"] = "Ada";
+         h.fake->script("PUT", "/v1/me/display-name", fakes::FakeReply::json(200, r.dump()));
+       },
+       [](AccountClient& c) { return c.set_display_name("Ada"); }},
+      {"e-mail confirmation",
+       [&](FlowsHarness& h) {
+         h.fake->script("POST", "/v1/me/email/confirm", fakes::FakeReply::json(200, record.dump()));
+       },
+       [](AccountClient& c) { return c.confirm_email_change("123456"); }},
+      {"identity link", [](FlowsHarness&) {},
+       [](AccountClient& c) { return c.complete_identity_link("discord", "qlmo_" + std::string(43, 'A'), "v"); }},
+      {"identity unlink", [](FlowsHarness&) {}, [](AccountClient& c) { return c.unlink_identity("google"); }},
+  };
+  for (const auto& c : cases) {
+    FlowsHarness h;
+    ASSERT_TRUE(h.sign_in("acc-1"));
+    h.client = make_flows_client(h.base, h.credentials, h.solver);  // a new run: nothing held
+    ASSERT_FALSE(h.client->current_account_id());
+    c.script(h);
+    auto view = c.call(*h.client);
+    ASSERT_TRUE(view) << c.name << ": " << view.error().code;
+    EXPECT_EQ(view->account.account_id, "acc-1") << c.name;
+    EXPECT_EQ(h.client->current_account_id(), "acc-1") << c.name;
+    EXPECT_TRUE(h.client->current_account()) << c.name;
+  }
+}
+
 TEST(AccountProfile, LateRecordOfAnotherAccountIsNotStored) {
   FlowsHarness h;
   ASSERT_TRUE(h.sign_in("acc-1"));

@@ -33,12 +33,12 @@ TEST(LinkConfirmation, NeedsAPendingConfirmationAndValidProofs) {
 
   pend_link(h);
   h.fake->clear_requests();
-  for (const auto& [p, mfa] : std::vector<std::pair<Proof, std::optional<std::string>>>{
+  for (const auto& [p, mfa] : std::vector<std::pair<Proof, std::optional<platform::SecretText>>>{
            {proof(Proof::Method::EmailCode, "12345"), std::nullopt},
            {proof(Proof::Method::EmailCode, "1234567"), std::nullopt},
            {proof(Proof::Method::EmailCode, "12345a"), std::nullopt},
            {proof(Proof::Method::Password, ""), std::nullopt},
-           {proof(Proof::Method::Password, "pw"), std::string("12345")}}) {
+           {proof(Proof::Method::Password, "pw"), platform::SecretText(std::string_view("12345"))}}) {
     EXPECT_EQ(h.client->confirm_oauth_link(p, mfa, false, std::nullopt).error().code, "CLIENT_INVALID_INPUT");
   }
   EXPECT_TRUE(h.fake->requests().empty());
@@ -51,12 +51,12 @@ TEST(LinkConfirmation, ConfirmedWithTheEmailedCode) {
   const auto token = nlohmann::json::parse(h.fake->requests_to("POST", "/v1/oauth/link/email-code")[0].body);
   // A wrong proof keeps the confirmation; the retry sends the same token.
   EXPECT_EQ(h.client
-                ->confirm_oauth_link(proof(Proof::Method::EmailCode, "000000"), std::string("   "), false,
+                ->confirm_oauth_link(proof(Proof::Method::EmailCode, "000000"), platform::SecretText(std::string_view("   ")), false,
                                      std::nullopt)
                 .error()
                 .code,
             "AUTH_INVALID_CREDENTIALS");
-  auto done = h.client->confirm_oauth_link(proof(Proof::Method::EmailCode, "246810"), std::string(" 123456 "),
+  auto done = h.client->confirm_oauth_link(proof(Proof::Method::EmailCode, "246810"), platform::SecretText(std::string_view(" 123456 ")),
                                            false, "es, en;q=0.5");
   ASSERT_TRUE(done) << done.error().code;
   EXPECT_EQ(h.client->current_account_id(), "oauth-acc");

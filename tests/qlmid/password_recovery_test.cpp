@@ -8,6 +8,8 @@ namespace {
 using fakes::AccountFlowsFake;
 using testing::FlowsHarness;
 
+std::optional<platform::SecretText> secret(std::string_view text) { return platform::SecretText(text); }
+
 Proof password_proof(const char* password) {
   return Proof{Proof::Method::Password, platform::SecretText(std::string_view(password))};
 }
@@ -87,13 +89,13 @@ TEST(PasswordRecovery, ChangePassword) {
   FlowsHarness h;
   ASSERT_TRUE(h.sign_in("acc-1"));
   // No current password: no captcha, even when asked.
-  ASSERT_TRUE(h.client->change_password(std::string(), "new", std::string("   "), true));
+  ASSERT_TRUE(h.client->change_password(secret(""), "new", secret("   "), true));
   EXPECT_TRUE(h.solver->calls().empty());
   EXPECT_EQ(h.fake->requests_to("PUT", "/v1/me/password")[0].body, R"({"new_password":"new"})");
 
   for (const std::string& code : {std::string("12345"), std::string(33, '1')}) {
     h.fake->clear_requests();
-    auto refused = h.client->change_password(std::string("old"), "new", code, true);
+    auto refused = h.client->change_password(secret("old"), "new", secret(code), true);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, "CLIENT_INVALID_INPUT");
     EXPECT_TRUE(h.fake->requests().empty());  // checked before the captcha and its policy
@@ -102,7 +104,7 @@ TEST(PasswordRecovery, ChangePassword) {
 
   h.fake->clear_requests();
   h.fake->set_captcha_policy(nlohmann::json{{"always_required", {"password_change"}}});
-  auto changed = h.client->change_password(std::string("old "), "new", std::string(" 123456 "), false);
+  auto changed = h.client->change_password(secret("old "), "new", secret(" 123456 "), false);
   ASSERT_TRUE(changed) << changed.error().code;
   EXPECT_EQ(changed->account.account_id, "acc-1");
   EXPECT_EQ(h.solver->calls(), std::vector<std::string>{"every:password_change"});
@@ -126,7 +128,7 @@ TEST(PasswordRecovery, ReauthenticationElevatesTheSameSession) {
           .error()
           .code,
       "CLIENT_INVALID_INPUT");
-  EXPECT_EQ(h.client->reauthenticate(password_proof("pw"), std::string("12"), false).error().code,
+  EXPECT_EQ(h.client->reauthenticate(password_proof("pw"), secret("12"), false).error().code,
             "CLIENT_INVALID_INPUT");
   EXPECT_EQ(h.fake->count("POST", "/v1/auth/reauthenticate"), 0u);
 
@@ -135,7 +137,7 @@ TEST(PasswordRecovery, ReauthenticationElevatesTheSameSession) {
   EXPECT_EQ(code_request.header("Accept-Language"), "es, en;q=0.5");
   ASSERT_TRUE(h.client->reauthenticate(
       Proof{Proof::Method::EmailCode, platform::SecretText(std::string_view("246810"))},
-      std::string(" 654321 "), false));
+      secret(" 654321 "), false));
   EXPECT_EQ(h.fake->requests_to("POST", "/v1/auth/reauthenticate")[0].body,
             R"({"email_code":"246810","mfa_code":"654321"})");
   // The elevated token is the one the next authorised call carries.

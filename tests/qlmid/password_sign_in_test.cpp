@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "flows_harness.hpp"
 
 namespace qlm::qlmid {
@@ -67,6 +69,32 @@ TEST(PasswordSignIn, CaptchaByPolicyAndOnRequest) {
   ASSERT_FALSE(timed_out);
   EXPECT_EQ(timed_out.error().code, "CLIENT_CAPTCHA_TIMEOUT");
   EXPECT_EQ(h.fake->count("POST", "/v1/auth/login"), 0u);
+}
+
+// The password held for the e-mail code has a deadline: then the pending verification ends and
+// the password is wiped, whether or not anything reads it meanwhile.
+TEST(PasswordSignIn, APendingVerificationEndsAtItsDeadline) {
+  FlowsHarness h;
+  h.client->set_pending_verification_lifetime(std::chrono::milliseconds(400));
+  h.fake->add_player("late@example.test", "pw 1", "acc-7", false);
+  ASSERT_EQ(h.client->login_with_password("late@example.test", "pw 1", false, std::nullopt).error().code,
+            "AUTH_EMAIL_UNVERIFIED");
+  EXPECT_EQ(h.client->pending_email(), "late@example.test");
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_FALSE(h.client->pending_email());
+  EXPECT_EQ(h.client->verify_email_code(AccountFlowsFake::good_email_code, false, std::nullopt).error().code,
+            "CLIENT_NO_FLOW");
+  EXPECT_EQ(h.client->resend_email_code(false, std::nullopt).error().code, "CLIENT_NO_FLOW");
+  EXPECT_EQ(h.fake->count("POST", "/v1/auth/email/verify"), 0u);
+
+  // A registration's verification has the same deadline; a newer one replaces it with its own.
+  ASSERT_TRUE(h.client->register_account("new@example.test", "pw 2", ConsentInput{"t", "p"}, "en", false, std::nullopt));
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  ASSERT_TRUE(h.client->register_account("newer@example.test", "pw 3", ConsentInput{"t", "p"}, "en", false, std::nullopt));
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_EQ(h.client->pending_email(), "newer@example.test");  // past the first deadline only
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_FALSE(h.client->pending_email());
 }
 
 TEST(PasswordSignIn, UnverifiedAddressKeepsTheCredentialsForTheCode) {

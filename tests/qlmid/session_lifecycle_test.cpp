@@ -194,6 +194,24 @@ TEST(Session, LogoutAllClearsOnSuccessOnly) {
   EXPECT_EQ(h.fake->valid_refresh_tokens(), 0u);
 }
 
+// Before the restore (or after one that failed on the network) no account is held but a refresh
+// token is saved: the sign-out everywhere refreshes on its way and then ends that session too.
+TEST(Session, LogoutAllWithASavedSessionNotYetRestored) {
+  ClientHarness h;
+  ASSERT_TRUE(h.sign_in("acc-1"));
+  h.restart();
+  ASSERT_FALSE(h.client->current_account_id());
+  ASSERT_TRUE(h.saved(SavedSessionKind::RefreshToken));
+  ASSERT_TRUE(h.client->logout_all());
+  EXPECT_EQ(h.fake->count("POST", "/v1/auth/refresh"), 1u);
+  EXPECT_EQ(h.fake->count("POST", "/v1/auth/logout-all"), 1u);
+  EXPECT_FALSE(h.client->current_account_id());
+  EXPECT_FALSE(h.client->current_account());
+  EXPECT_FALSE(h.saved(SavedSessionKind::RefreshToken));
+  EXPECT_FALSE(h.saved(SavedSessionKind::DeviceTokens));
+  EXPECT_EQ(h.fake->valid_refresh_tokens(), 0u);
+}
+
 TEST(Session, RefusedShapesLeaveTheSessionAlone) {
   ClientHarness h;
   ASSERT_TRUE(h.sign_in("acc-1"));

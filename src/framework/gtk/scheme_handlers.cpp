@@ -9,6 +9,7 @@
 #include "framework/gtk/gtk_backend.hpp"
 #include "framework/gtk/web_window.hpp"
 #include "framework/scheme.hpp"
+#include "platform/credentials/secret_text.hpp"
 
 namespace qlm::fw::gtk {
 namespace {
@@ -156,8 +157,9 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
   inv.window_label = window->label();
   auto body = read_body(request);
   if (!body) return fail(413, "the request body is too large");
-  if (auto read = read_call_body(inv, header(request, "Content-Type"), *body); !read)
-    return fail(400, read.error());
+  auto read = read_call_body(inv, header(request, "Content-Type"), *body);
+  platform::wipe_string(*body);  // it may carry a password or a code
+  if (!read) return fail(400, read.error());
 
   // A page of any other origin, or a frame inside the page from elsewhere, is not the
   // application's own page.

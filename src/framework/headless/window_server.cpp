@@ -13,6 +13,7 @@
 #include "framework/headless/headless_backend.hpp"
 #include "framework/random_token.hpp"
 #include "framework/scheme.hpp"
+#include "platform/credentials/secret_text.hpp"
 
 namespace qlm::fw::headless {
 namespace {
@@ -159,6 +160,7 @@ void WindowServer::routes() {
                    }
                  }
                  serve_ipc(req, body, res);
+                 platform::wipe_string(body);  // it may carry a password or a code
                });
   server_.Get("/__qlm/events", [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
   server_.Get("/__qlm/window", [this](const httplib::Request&, httplib::Response& res) {

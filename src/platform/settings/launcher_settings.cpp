@@ -16,6 +16,11 @@ LauncherSettings launcher_settings() {
       "QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBCg==";
   s.google_authorize_host = "accounts.google.com";
   s.discord_authorize_host = "discord.com";
+  // The starter's published builds are not in this repository: these placeholders (an all-zero
+  // digest of an empty file) accept no real program, so the game starts only through a starter
+  // that the applied overlay release names.
+  const std::string none(64, '0');
+  s.starter_pins = {{"0.1.3", none, 0}, {"0.1.4", none, 0}, {"0.1.5", none, 0}};
   return s;
 }
 

@@ -1,10 +1,18 @@
 #pragma once
 // Addresses and keys of the launcher itself that are settings rather than code: the community's
 // chat links the opener may open and the self-updater's public key.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace qlm::platform {
+
+// One accepted build of the game folder's starter program.
+struct StarterBuildPin {
+  std::string label;   // the build's version; not part of the pin
+  std::string sha256;  // 64 lower-case hexadecimal digits
+  std::uint64_t size = 0;
+};
 
 struct LauncherSettings {
   std::string chat_web;                        // the chat service's web address
@@ -17,6 +25,8 @@ struct LauncherSettings {
   // that the account service returns must point there.
   std::string google_authorize_host;
   std::string discord_authorize_host;
+  // The starter builds accepted when no applied overlay record names the starter.
+  std::vector<StarterBuildPin> starter_pins;
 };
 
 LauncherSettings launcher_settings();

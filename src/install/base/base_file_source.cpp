@@ -1,0 +1,111 @@
+#include "install/base/base_file_source.hpp"
+
+#include <chrono>
+
+#include "app/log_writer.hpp"
+#include "game_modules/module_requests.hpp"
+#include "overlay/stream_reader.hpp"
+#include "qlm-adopted-feed/util.hpp"
+
+namespace qlm::install {
+namespace {
+
+using game_modules::FetchFailure;
+using overlay::FetchError;
+
+constexpr std::string_view kGame = "gravewind";
+constexpr std::chrono::seconds kFileTimeLimit{21'600};
+
+bool refused_credential(const FetchFailure& failure) {
+  return (failure.kind == FetchFailure::Kind::http_status && failure.status == 401) ||
+         failure.kind == FetchFailure::Kind::module_refusal;
+}
+
+std::unexpected<FetchError> refused() { return std::unexpected(FetchError{FetchError::Kind::Refused}); }
+
+}  // namespace
+
+BaseFileSource::BaseFileSource(std::string base, std::string social,
+                               std::shared_ptr<game_modules::ModuleCredentialSource> credentials,
+                               std::shared_ptr<platform::HttpClient> client)
+    : base_(std::move(base)), social_(std::move(social)), credentials_(std::move(credentials)), client_(std::move(client)) {}
+
+std::expected<game_modules::ModuleCredential, FetchError> BaseFileSource::base_install_credential() {
+  if (!credentials_ || !credentials_->current_module_credential())
+    return std::unexpected(FetchError{FetchError::Kind::NoCredential});
+  auto credential = credentials_->obtain_module_credential(social_, kGame);
+  if (!credential) {
+    app::launcher_log("base install: no module session credential (code " + credential.error().code + ")");
+    return std::unexpected(FetchError{FetchError::Kind::NoCredential});
+  }
+  return std::move(*credential);
+}
+
+std::expected<std::unique_ptr<overlay::ByteReader>, FetchFailure> BaseFileSource::base_file_request(
+    const std::string& url, const game_modules::ModuleCredential& credential, std::optional<overlay::ByteRange> range) {
+  // The bearer goes to the module host's own origin and nowhere else.
+  if (!game_modules::same_module_origin(url, base_)) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
+  platform::HttpRequest request;
+  request.method = platform::HttpMethod::Get;
+  request.url = url;
+  request.total_timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kFileTimeLimit);
+  request.headers.push_back({"Cache-Control", "no-cache", false});
+  request.headers.push_back(game_modules::bearer_header(credential));
+  std::optional<game_modules::ByteRange> asked;
+  if (range) asked = game_modules::ByteRange{range->first, range->last};
+  std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> stream;
+  if (client_) {
+    stream = game_modules::open_module_request(*client_, std::move(request), asked, true);
+  } else {
+    stream = game_modules::open_module_request(std::move(request), asked, true);
+  }
+  if (!stream) return std::unexpected(stream.error());
+  return overlay::http_body_reader(std::move(*stream));
+}
+
+std::expected<std::unique_ptr<overlay::ByteReader>, FetchError> BaseFileSource::fetch_file(
+    std::string_view sha256, std::optional<overlay::ByteRange> range) {
+  if (!feed::parse_hex32_lower(sha256)) return std::unexpected(FetchError{FetchError::Kind::Status, 400});
+  const std::string url = base_ + std::string(kBaseFilesPath) + std::string(sha256);
+  auto credential = base_install_credential();
+  if (!credential) return std::unexpected(credential.error());
+  auto answer = base_file_request(url, *credential, range);
+  if (answer) return std::move(*answer);
+  const FetchFailure& failure = answer.error();
+  if (!refused_credential(failure)) return std::unexpected(overlay::fetch_error_of(failure));
+
+  game_modules::ModuleResult<game_modules::ModuleCredential> renewed;
+  if (failure.kind == FetchFailure::Kind::http_status) {
+    app::launcher_log("base install: status 401, renewing the module session once");
+    renewed = credentials_->renew_module_credential(social_, kGame, *credential);
+  } else if (failure.session_required) {
+    app::launcher_log("base install: status 403 (session of the wrong kind), opening a new module session once");
+    renewed = credentials_->reissue_module_credential(social_, kGame, *credential);
+  } else {
+    app::launcher_log("base install: status 403; stopped with no renewal");
+    return refused();
+  }
+  if (!renewed) {
+    app::launcher_log("base install: renew failed (code " + renewed.error().code + ")");
+    return refused();
+  }
+  auto again = base_file_request(url, *renewed, range);
+  if (again) return std::move(*again);
+  if (refused_credential(again.error())) {
+    app::launcher_log("base install: refused again after renewing; stopped");
+    return refused();
+  }
+  return std::unexpected(overlay::fetch_error_of(again.error()));
+}
+
+std::shared_ptr<BaseFileSource> module_session_client(std::string_view base, std::string_view social,
+                                                      std::shared_ptr<game_modules::ModuleCredentialSource> credentials,
+                                                      std::shared_ptr<platform::HttpClient> client) {
+  if (!game_modules::module_base_acceptable(base)) return nullptr;
+  while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+  if (social != std::string(base) + "/social") return nullptr;
+  return std::make_shared<BaseFileSource>(std::string(base), std::string(social), std::move(credentials),
+                                          std::move(client));
+}
+
+}  // namespace qlm::install

@@ -1,0 +1,50 @@
+#pragma once
+// What the base install job asks of the rest of the launcher, so the job itself needs no
+// application objects: the file source, free space, folder trust, the change gate, whether the
+// game runs, the speed limit, the download queue's turn, progress events, the completion steps
+// and base-install.json.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "install/base/base_file_source.hpp"
+#include "install/base/base_install_records.hpp"
+
+namespace qlm::install {
+
+// Held while a run works; dropping it gives the change gate back.
+class GateGuard {
+ public:
+  virtual ~GateGuard() = default;
+};
+
+struct FileSourceGrant {
+  std::shared_ptr<overlay::FileSource> source;
+  std::string cdn;  // the file server's host name
+};
+
+class BaseInstallHost {
+ public:
+  virtual ~BaseInstallHost() = default;
+  // CORE_GAME_INSTALL_MANIFEST_DOWNLOAD or CORE_GAME_INSTALL_SIGN_IN.
+  virtual std::expected<FileSourceGrant, std::string> file_source() = 0;
+  virtual std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) = 0;
+  // None, or CORE_GAME_INSTALL_FOLDER_UNTRUSTED. A fresh folder may be fixed first.
+  virtual std::optional<std::string> ensure_folder_trust(const std::filesystem::path& folder, bool fresh) = 0;
+  virtual std::unique_ptr<GateGuard> take_change_gate() = 0;
+  virtual bool game_busy() = 0;
+  virtual std::uint64_t speed_limit() = 0;
+  virtual bool queue_turn() = 0;
+  virtual void emit_progress(const std::optional<BaseInstallProgress>& progress) = 0;
+  // The completion steps of a run whose files are all in place; the coded error
+  // CORE_INSTALL_CONFIG_FAILED when install.json could not be written (the run then fails).
+  virtual std::optional<std::string> on_done(InstallMode mode, const std::filesystem::path& folder,
+                                             std::uint64_t files, std::uint64_t bytes) = 0;
+  virtual void save_state(const std::optional<PendingInstall>& pending) = 0;
+  virtual std::optional<PendingInstall> load_state() = 0;
+};
+
+}  // namespace qlm::install

@@ -1,0 +1,95 @@
+#pragma once
+// The one base install of the process: its state machine (running, pausing, paused, failed,
+// done), the start with every refusal in its order, the "base-install" thread that runs one
+// pass of the file work with a progress ticker, pause, cancel, the snapshot with its speed and
+// the overview figures of a pending install. Everything outside the files it asks through its
+// host.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "install/base/base_install_host.hpp"
+#include "install/base/base_install_records.hpp"
+#include "install/base/base_install_workers.hpp"
+#include "overlay/download_control.hpp"
+
+namespace qlm::install {
+
+inline constexpr std::chrono::milliseconds kProgressTick{500};
+inline constexpr std::chrono::seconds kSpeedWindow{5};
+
+class BaseInstallJob : public std::enable_shared_from_this<BaseInstallJob> {
+ public:
+  using Monotonic = std::function<std::chrono::steady_clock::time_point()>;
+
+  explicit BaseInstallJob(std::shared_ptr<BaseInstallHost> host, Monotonic monotonic = std::chrono::steady_clock::now);
+
+  // A coded error text for every refusal; the job is then left as it was.
+  std::expected<BaseInstallProgress, std::string> start_base_install(bool repair, const std::filesystem::path& folder,
+                                                                     bool continuing);
+  std::optional<BaseInstallProgress> pause_base_install();
+  void cancel_base_install();
+  std::optional<BaseInstallProgress> base_install_snapshot();
+  // (done, total) bytes of the pending install while the job does not run.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> base_install_overview();
+  // The record of the last finished run, only while the job does not run.
+  std::optional<BaseInstallProgress> last_base_install_progress();
+
+  bool running();
+  // Whether it runs, and in which mode.
+  std::optional<InstallMode> running_mode();
+
+  BaseInstallHost& host() { return *host_; }
+  const BaseInstallCounters& counters() const { return counters_; }
+
+ private:
+  struct Running;  // what the thread carries
+  void run_base_install(bool repair, std::filesystem::path folder, const BaseFileList& list,
+                        std::shared_ptr<overlay::FileSource> source, std::unique_ptr<GateGuard> gate);
+  std::optional<BaseInstallProgress> snapshot_locked();
+
+  const std::shared_ptr<BaseInstallHost> host_;
+  const Monotonic monotonic_;
+  overlay::DownloadControl control_;
+  BaseInstallCounters counters_;
+  StampCache stamps_;
+
+  std::mutex mutex_;
+  bool running_ = false;
+  bool pausing_ = false;
+  bool cancelling_ = false;
+  bool repair_ = false;
+  std::optional<std::filesystem::path> folder_;
+  std::string cdn_;
+  std::deque<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> samples_;
+  std::optional<BaseInstallProgress> last_;
+  struct OverviewCache {
+    std::optional<std::string> game_dir;
+    std::uint64_t present = 0;
+    std::uint64_t total = 0;
+  } overview_cache_;
+  std::optional<std::chrono::steady_clock::time_point> limited_until_;
+};
+
+// The process's job, set once at start-up; none before that.
+std::shared_ptr<BaseInstallJob> base_install_job();
+// False when a job is already set (the new one is dropped).
+bool set_base_install_job(std::shared_ptr<BaseInstallJob> job);
+// Empties the slot (tests that build an application each).
+void reset_base_install_job_for_tests();
+// Whether the process's job exists and runs.
+bool base_install_running();
+
+// The failure code of a run outcome: CORE_GAME_INSTALL_NO_SPACE with its gigabyte details, and
+// the others.
+std::string run_failure_code(const RunOutcome& outcome);
+
+}  // namespace qlm::install

@@ -1,0 +1,319 @@
+#include "install/base/base_install_workers.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "install/base/game_file_path.hpp"
+#include "overlay/file_digests.hpp"
+#include "overlay/file_ops.hpp"
+#include "overlay/game_paths.hpp"
+#include "overlay/link_check.hpp"
+#include "overlay/staging_registry.hpp"
+#include "overlay/verified_download.hpp"
+#include "platform/named_thread.hpp"
+#include "qlm-adopted-feed/util.hpp"
+
+namespace qlm::install {
+namespace {
+
+namespace fs = std::filesystem;
+using overlay::DownloadError;
+
+std::int64_t ns_of(const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+StampCache::Stamp stamp_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_size), ns_of(st.st_mtim), ns_of(st.st_ctim)};
+}
+
+// Runs `work(i)` for every index on min(max(n, 1), 4) scoped threads and answers the results in
+// index order, whichever thread produced them.
+template <typename Result, typename Work>
+std::vector<Result> run_pool(std::size_t n, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  std::mutex results_mutex;
+  std::vector<std::pair<std::size_t, Result>> results;
+  {
+    std::vector<std::jthread> workers;
+    const std::size_t count = std::min(std::max<std::size_t>(n, 1), kMaxInstallWorkers);
+    for (std::size_t t = 0; t < count; ++t) {
+      workers.emplace_back([&] {
+        platform::name_this_thread("base-install-w");
+        for (std::size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) {
+          Result r = work(i);
+          std::lock_guard lock(results_mutex);
+          results.emplace_back(i, std::move(r));
+        }
+      });
+    }
+  }
+  std::stable_sort(results.begin(), results.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<Result> out;
+  out.reserve(results.size());
+  for (auto& [i, r] : results) out.push_back(std::move(r));
+  return out;
+}
+
+bool fatal(DownloadError::Kind kind) {
+  switch (kind) {
+    case DownloadError::Kind::UnsafePath:
+    case DownloadError::Kind::BadDigest:
+    case DownloadError::Kind::Io:
+    case DownloadError::Kind::NoCredential:
+    case DownloadError::Kind::Refused:
+    case DownloadError::Kind::RateLimited: return true;
+    default: return false;
+  }
+}
+
+RunOutcome outcome_of_fatal(const DownloadError& error) {
+  using K = RunOutcome::Kind;
+  switch (error.kind) {
+    case DownloadError::Kind::UnsafePath:
+    case DownloadError::Kind::BadDigest: return {K::folder_untrusted};
+    case DownloadError::Kind::Io: return {K::write_failed};
+    case DownloadError::Kind::NoCredential: return {K::sign_in};
+    case DownloadError::Kind::Refused: return {K::refused};
+    case DownloadError::Kind::RateLimited: return {K::limited, error.retry_after_secs};
+    default: return {K::network};
+  }
+}
+
+}  // namespace
+
+std::uint64_t required_space(std::uint64_t total) noexcept {
+  const std::uint64_t margin = std::max(total / 20, kLeastSpaceMargin);
+  return total > std::numeric_limits<std::uint64_t>::max() - margin ? std::numeric_limits<std::uint64_t>::max()
+                                                                     : total + margin;
+}
+
+void BaseInstallCounters::reset() {
+  for (auto* c : {&hash_done, &hash_total, &download_done, &download_total, &files_bad, &round}) c->store(0);
+  set_phase(InstallPhase::preparing);
+}
+void BaseInstallCounters::set_phase(InstallPhase phase) {
+  std::lock_guard lock(phase_mutex_);
+  phase_ = phase;
+}
+InstallPhase BaseInstallCounters::phase() const {
+  std::lock_guard lock(phase_mutex_);
+  return phase_.value_or(InstallPhase::preparing);
+}
+
+std::optional<StampCache::Stamp> StampCache::stamp_lookup(const fs::path& path) const {
+  std::lock_guard lock(mutex_);
+  auto found = stamps_.find(path.string());
+  if (found == stamps_.end()) return std::nullopt;
+  return found->second;
+}
+
+void StampCache::stamp_record(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return;
+  std::lock_guard lock(mutex_);
+  stamps_[path.string()] = stamp_of(st);
+}
+
+std::expected<CheckVerdict, CheckFailure> check_base_file(const fs::path& folder, const RawFile& entry, StampCache& stamps) {
+  const auto path = game_file_path(folder, entry.path);
+  if (!path) return std::unexpected(CheckFailure::folder_untrusted);
+  struct stat st {};
+  if (::lstat(path->c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return CheckVerdict::fetch;
+    return std::unexpected(CheckFailure::write_failed);
+  }
+  if (S_ISLNK(st.st_mode)) return std::unexpected(CheckFailure::folder_untrusted);
+  if (S_ISDIR(st.st_mode)) return CheckVerdict::fetch;
+  if (entry.preserve) return CheckVerdict::preserved;
+  if (static_cast<std::uint64_t>(st.st_size) != entry.size) return CheckVerdict::fetch;
+  if (auto stamp = stamps.stamp_lookup(*path); stamp && *stamp == stamp_of(st))
+    return CheckVerdict::verified;
+  auto handle = overlay::open_for_reading(*path);
+  if (!handle) return CheckVerdict::fetch;
+  // A file that somebody else may change (or that has a second name) is replaced by a fresh copy.
+  if (!overlay::is_trusted_regular_file(*handle)) return CheckVerdict::fetch;
+  auto digest = overlay::sha256_handle(*handle);
+  if (!digest) return std::unexpected(CheckFailure::write_failed);
+  if (digest->bytes != entry.size || feed::hex_lower(digest->sha256) != entry.sha256) return CheckVerdict::fetch;
+  handle->close();
+  stamps.stamp_record(*path);
+  return CheckVerdict::verified;
+}
+
+std::expected<void, DownloadError> download_base_file(const fs::path& folder, const RawFile& entry,
+                                                      overlay::FileSource& source,
+                                                      const overlay::DownloadControl& control,
+                                                      BaseInstallCounters& counters,
+                                                      std::atomic<std::uint64_t>& progress) {
+  const overlay::PlanFile plan{entry.path, "BASE", "base", entry.size, entry.sha256, std::nullopt};
+  const auto target = game_file_path(folder, entry.path);
+  if (!target) return std::unexpected(DownloadError::unsafe(overlay::LinkCheck::Clear));
+  auto downloaded = overlay::download_overlay_file(source, folder, plan, *target, control, [&](std::uint64_t n) {
+    progress += n;
+    counters.download_done += n;
+    counters.received += n;
+  });
+  if (!downloaded) return std::unexpected(downloaded.error());
+  const auto again = game_file_path(folder, entry.path);
+  if (!again) return std::unexpected(DownloadError::unsafe(overlay::LinkCheck::Clear));
+  if (auto links = overlay::check_no_links(folder, entry.path); links != overlay::LinkCheck::Clear)
+    return std::unexpected(DownloadError::unsafe(links));
+  if (auto moved = overlay::move_replace(overlay::path_with_suffix(*again, overlay::kNewSuffix), *again); !moved)
+    return std::unexpected(DownloadError::local(moved.error()));
+  return {};
+}
+
+void remove_base_temp_files(const fs::path& folder, const BaseFileList& list) {
+  for (const auto& entry : list.entries) {
+    const auto path = game_file_path(folder, entry.path);
+    if (!path) continue;
+    for (auto suffix : {overlay::kPartSuffix, overlay::kNewSuffix}) {
+      const auto sibling = overlay::path_with_suffix(*path, suffix);
+      struct stat st {};
+      if (::lstat(sibling.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+      (void)overlay::remove_game_file(sibling);
+      overlay::forget_staging_file(sibling);
+    }
+  }
+}
+
+std::uint64_t present_base_bytes(const fs::path& folder, const BaseFileList& list) {
+  std::uint64_t sum = 0;
+  for (const auto& entry : list.entries) {
+    const auto path = game_file_path(folder, entry.path);
+    if (!path) continue;
+    struct stat st {};
+    if (::lstat(path->c_str(), &st) != 0 || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) continue;
+    if (entry.preserve || static_cast<std::uint64_t>(st.st_size) == entry.size) sum += entry.size;
+  }
+  return sum;
+}
+
+RunOutcome install_base_files(const fs::path& folder, const BaseFileList& list, overlay::FileSource& source,
+                              overlay::DownloadControl& control, BaseInstallCounters& counters, StampCache& stamps,
+                              const FreeSpaceQuery& free_space) {
+  using K = RunOutcome::Kind;
+  counters.reset();
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return {K::write_failed};
+  if (!S_ISDIR(st.st_mode)) return {K::folder_untrusted};
+
+  counters.set_phase(InstallPhase::checking);
+  std::uint64_t all = 0;
+  for (const auto& e : list.entries) all += e.size;
+  counters.hash_total = all;
+
+  // The check pass.
+  enum class Checked { skipped, verdict, failure };
+  struct CheckResult {
+    Checked kind = Checked::skipped;
+    CheckVerdict verdict = CheckVerdict::verified;
+    CheckFailure failure = CheckFailure::write_failed;
+  };
+  std::atomic<bool> abort{false};
+  auto checks = run_pool<CheckResult>(list.entries.size(), [&](std::size_t i) {
+    CheckResult r;
+    if (abort || control.stop) return r;
+    auto verdict = check_base_file(folder, list.entries[i], stamps);
+    if (verdict) {
+      r.kind = Checked::verdict;
+      r.verdict = *verdict;
+    } else {
+      r.kind = Checked::failure;
+      r.failure = verdict.error();
+      abort = true;
+    }
+    counters.hash_done += list.entries[i].size;
+    return r;
+  });
+  std::vector<std::size_t> fetch;
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    const auto& r = checks[i];
+    if (r.kind == Checked::skipped) {
+      if (control.stop) return {K::stopped};
+      continue;
+    }
+    if (r.kind == Checked::failure) return {r.failure == CheckFailure::folder_untrusted ? K::folder_untrusted : K::write_failed};
+    if (r.verdict == CheckVerdict::fetch) fetch.push_back(i);
+  }
+  if (control.stop) return {K::stopped};
+
+  counters.files_bad = fetch.size();
+  counters.set_phase(InstallPhase::allocating);
+  std::uint64_t total = 0;
+  for (auto i : fetch) total += list.entries[i].size;
+  if (total > 0) {
+    if (auto free = free_space(folder)) {
+      const auto required = required_space(total);
+      if (*free < required) return {K::no_space, *free, required};
+    }
+  }
+
+  counters.set_phase(InstallPhase::downloading);
+  counters.download_total = total;
+  const std::uint64_t fetched_files = fetch.size();
+  std::optional<DownloadError::Kind> last_failure;
+  for (std::uint32_t round = 0; round < kDownloadRounds && !fetch.empty(); ++round) {
+    counters.round = round;
+    std::mutex slot_mutex;
+    std::optional<DownloadError> first_fatal;
+    std::atomic<bool> fatal_seen{false};
+    struct DownloadResult {
+      bool attempted = false;
+      std::optional<DownloadError> error;
+    };
+    auto results = run_pool<DownloadResult>(fetch.size(), [&](std::size_t k) {
+      DownloadResult r;
+      if (control.stop || fatal_seen) return r;
+      r.attempted = true;
+      const auto& entry = list.entries[fetch[k]];
+      std::atomic<std::uint64_t> progress{0};
+      auto done = download_base_file(folder, entry, source, control, counters, progress);
+      if (done) {
+        counters.completed += entry.size;
+        return r;
+      }
+      counters.download_done.fetch_sub(progress.load());  // exactly what this attempt added
+      r.error = done.error();
+      if (fatal(done.error().kind)) {
+        std::lock_guard lock(slot_mutex);
+        if (!first_fatal) first_fatal = done.error();
+        fatal_seen = true;
+      }
+      return r;
+    });
+    if (first_fatal) return outcome_of_fatal(*first_fatal);
+    if (control.stop) return {K::stopped};
+    std::vector<std::size_t> failed;
+    for (std::size_t k = 0; k < results.size(); ++k) {
+      if (!results[k].attempted || results[k].error) failed.push_back(fetch[k]);
+      if (results[k].error) last_failure = results[k].error->kind;
+    }
+    fetch = std::move(failed);
+    counters.files_bad = fetch.size();
+  }
+  if (!fetch.empty()) {
+    const bool bad_content =
+        last_failure == DownloadError::Kind::TooLarge || last_failure == DownloadError::Kind::HashMismatch;
+    return {bad_content ? K::still_bad : K::network, fetch.size()};
+  }
+
+  counters.set_phase(InstallPhase::verifying);
+  for (const auto& entry : list.entries) {
+    const auto path = game_file_path(folder, entry.path);
+    if (!path) return {K::folder_untrusted};
+    struct stat fst {};
+    if (::lstat(path->c_str(), &fst) != 0) return {K::still_bad, 1};
+    if (S_ISLNK(fst.st_mode)) return {K::folder_untrusted};
+    if (S_ISDIR(fst.st_mode) || (!entry.preserve && static_cast<std::uint64_t>(fst.st_size) != entry.size))
+      return {K::still_bad, 1};
+  }
+  counters.set_phase(InstallPhase::finishing);
+  return {K::done, fetched_files, total};
+}
+
+}  // namespace qlm::install

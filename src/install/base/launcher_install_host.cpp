@@ -1,0 +1,153 @@
+#include "install/base/launcher_install_host.hpp"
+
+#include "app/json_file_store.hpp"
+#include "app/json_record_file.hpp"
+#include "app/log_writer.hpp"
+#include "game_modules/module_requests.hpp"
+#include "game_modules/module_session.hpp"
+#include "game_modules/modules_state.hpp"
+#include "game_modules/pinned_bases.hpp"
+#include "install/base/base_install_hooks.hpp"
+#include "install/config/game_folder.hpp"
+#include "install/config/install_config.hpp"
+#include "platform/folder_fix.hpp"
+#include "platform/folder_trust.hpp"
+#include "platform/free_space.hpp"
+#include "platform/named_thread.hpp"
+#include "servers/change_gate.hpp"
+
+namespace qlm::install {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kManifestDownload = "CORE_GAME_INSTALL_MANIFEST_DOWNLOAD";
+constexpr std::string_view kSignIn = "CORE_GAME_INSTALL_SIGN_IN";
+constexpr std::string_view kUntrusted = "CORE_GAME_INSTALL_FOLDER_UNTRUSTED";
+
+class PermitGuard final : public GateGuard {
+ public:
+  explicit PermitGuard(servers::ChangeGate::Permit permit) : permit_(std::move(permit)) {}
+
+ private:
+  servers::ChangeGate::Permit permit_;
+};
+
+}  // namespace
+
+BaseInstallHooks& base_install_hooks() {
+  static BaseInstallHooks hooks;
+  return hooks;
+}
+
+std::optional<PendingInstall> read_pending_install(const fs::path& data_dir) {
+  auto record = app::read_json_file<PendingInstall>(app::JsonFileStore(data_dir), kBaseInstallFile);
+  if (!record || !*record) return std::nullopt;
+  if ((*record)->version != 1 || !is_plain_local_path((*record)->game_dir)) return std::nullopt;
+  return **record;
+}
+
+LauncherInstallHost::LauncherInstallHost(fw::App& app, std::shared_ptr<downloads::DownloadManager> downloads,
+                                         std::optional<fs::path> data_dir, std::shared_ptr<platform::HttpClient> client)
+    : app_(app), downloads_(std::move(downloads)), data_dir_(std::move(data_dir)), client_(std::move(client)) {}
+
+std::expected<FileSourceGrant, std::string> LauncherInstallHost::file_source() {
+  auto fail = [](std::string_view code) { return std::unexpected(app::format_coded_error(code)); };
+  auto modules = app_.states().get<game_modules::ModulesState>();
+  if (!modules) return fail(kManifestDownload);
+  const auto* news = game_modules::find_pinned_base(modules->bases(), game_modules::kGravewind, game_modules::kNewsContract);
+  const auto* social =
+      game_modules::find_pinned_base(modules->bases(), game_modules::kGravewind, game_modules::kSocialContract);
+  if (!news || !social) return fail(kManifestDownload);
+  auto session = app_.states().get<game_modules::ModuleSession>();
+  if (!session) return fail(kSignIn);
+  auto source = module_session_client(news->base, social->base, session, client_);
+  if (!source) return fail(kManifestDownload);
+  // Proves that a credential can be had; it is dropped (and wiped) at once.
+  if (!source->base_install_credential()) return fail(kSignIn);
+  std::string cdn;
+  if (auto origin = game_modules::url_origin(source->base())) cdn = origin->host;
+  return FileSourceGrant{std::move(source), std::move(cdn)};
+}
+
+std::optional<std::uint64_t> LauncherInstallHost::free_space(const fs::path& folder) {
+  const auto free = platform::free_disk_space(folder);
+  if (!free.ok) return std::nullopt;
+  return free.bytes;
+}
+
+std::optional<std::string> LauncherInstallHost::ensure_folder_trust(const fs::path& folder, bool fresh) {
+  return ensure_install_folder_trust(folder, fresh);
+}
+
+std::optional<std::string> ensure_install_folder_trust(const fs::path& folder, bool fresh) {
+  if (platform::folder_trust_state(folder, true) == platform::TrustState::trusted) return std::nullopt;
+  if (!fresh) return app::format_coded_error(kUntrusted);
+  if (!platform::fix_folder_trust(folder)) return app::format_coded_error(kUntrusted);
+  if (platform::folder_trust_state(folder, true) == platform::TrustState::trusted) return std::nullopt;
+  return app::format_coded_error(kUntrusted);
+}
+
+std::unique_ptr<GateGuard> LauncherInstallHost::take_change_gate() {
+  auto permit = servers::change_gate().try_acquire();
+  if (!permit) return nullptr;
+  return std::make_unique<PermitGuard>(std::move(*permit));
+}
+
+bool LauncherInstallHost::game_busy() { return servers::game_running_or_starting(); }
+
+std::uint64_t LauncherInstallHost::speed_limit() {
+  const auto* read = base_install_hooks().speed_limit.get();
+  return read ? (*read)() : 0;
+}
+
+bool LauncherInstallHost::queue_turn() {
+  using downloads::OperationKind;
+  return downloads_->download_turn_granted({"gravewind", OperationKind::install}) &&
+         downloads_->download_turn_granted({"gravewind", OperationKind::repair});
+}
+
+void LauncherInstallHost::emit_progress(const std::optional<BaseInstallProgress>& progress) {
+  if (progress) {
+    if (auto json = app::to_json_value(*progress)) app_.emit_to("main", kInstallProgressEvent, fw::Json(std::move(*json)));
+  }
+  downloads_->sample_download_graph(std::chrono::steady_clock::now());
+  downloads_->advance_download_queue();
+}
+
+std::optional<std::string> LauncherInstallHost::on_done(InstallMode mode, const fs::path& folder, std::uint64_t,
+                                                        std::uint64_t bytes) {
+  const fs::path exe = game_exe_in_root(folder);
+  const auto written = data_dir_ ? write_install_config_in(*data_dir_, exe) : write_install_config(exe);
+  if (!written) {
+    app::launcher_log("base install: done, but install.json could not be written");
+    return written.error().text;
+  }
+  downloads_->history().push("gravewind", mode == InstallMode::repair ? downloads::OperationKind::repair
+                                                                       : downloads::OperationKind::install,
+                             bytes, downloads_->now_unix_seconds(), std::string(kBaseVersion));
+  if (const auto* follow_up = base_install_hooks().after_base_install.get()) {
+    (void)platform::spawn_named_thread("overlay-after-base", [follow_up, folder] { (*follow_up)(folder); });
+  }
+  return std::nullopt;
+}
+
+void write_pending_install(const fs::path& data_dir, const std::optional<PendingInstall>& pending) {
+  const app::JsonFileStore store(data_dir);
+  if (!pending) {
+    (void)store.remove(kBaseInstallFile);
+    return;
+  }
+  (void)app::write_json_file(store, kBaseInstallFile, *pending);
+}
+
+void LauncherInstallHost::save_state(const std::optional<PendingInstall>& pending) {
+  if (data_dir_) write_pending_install(*data_dir_, pending);
+}
+
+std::optional<PendingInstall> LauncherInstallHost::load_state() {
+  if (!data_dir_) return std::nullopt;
+  return read_pending_install(*data_dir_);
+}
+
+}  // namespace qlm::install

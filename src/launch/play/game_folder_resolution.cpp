@@ -1,0 +1,163 @@
+#include "launch/play/game_folder_resolution.hpp"
+
+#include <iostream>
+#include <vector>
+
+#include "app/app_data_dir.hpp"
+#include "app/log_writer.hpp"
+#include "app/native_prompts.hpp"
+#include "app/path_text.hpp"
+#include "app/ui_locale.hpp"
+#include "install/config/game_folder.hpp"
+#include "install/config/install_config.hpp"
+#include "install/config/starter_choice.hpp"
+#include "launch/play/folder_fix_flow.hpp"
+#include "launch/play/gravewind_starter.hpp"
+#include "overlay/state_folder.hpp"
+
+namespace qlm::launch {
+namespace {
+
+namespace fs = std::filesystem;
+using install::FolderCheckKind;
+using install::FolderPick;
+
+constexpr std::string_view kPickerTitle = "dialog.folder.gravewindStarterTitle";
+
+struct Candidates {
+  std::optional<fs::path> data_dir;
+  install::FolderCheck stored;
+  std::vector<fs::path> configured;
+  std::vector<fs::path> earlier_launcher;
+  std::vector<fs::path> drive_scan;
+};
+
+// The stored choice and the install configuration's candidates (lists 1 and 2).
+Candidates quiet_candidates() {
+  Candidates c;
+  if (auto dir = app::app_data_dir()) {
+    c.data_dir = *dir;
+    c.stored = install::stored_starter_folder(*dir);
+    if (auto exe = install::read_install_config(*dir)) c.configured = install::inspect_starter_folder(fs::path(*exe));
+  }
+  return c;
+}
+
+// Every list; the earlier launcher's records and the drive scan are only searched on the play
+// road. This build knows no earlier launcher's records and no drives to scan yet.
+Candidates play_candidates() { return quiet_candidates(); }
+
+std::expected<AdapterTable, std::string> stored_table(const std::optional<fs::path>& data_dir, const fs::path& folder) {
+  if (!data_dir || !install::save_starter_folder_choice(*data_dir, folder)) return std::unexpected(std::string(kFolderUnsafe));
+  return adapter_table_for_folder(folder);
+}
+
+// A known folder whose game client is broken ends the search before any dialog.
+std::optional<std::string> broken_known_client(const Candidates& c) {
+  std::vector<fs::path> known;
+  if (c.data_dir)
+    if (auto loaded = install::load_starter_folder_choice(*c.data_dir / std::string(install::kStarterChoiceFile)))
+      known.push_back(*loaded);
+  known.insert(known.end(), c.configured.begin(), c.configured.end());
+  for (const auto& folder : known)
+    if (auto problem = install::game_client_problem(folder)) return problem;
+  return std::nullopt;
+}
+
+// The canonical folder the player meant: the folder itself, the game folder above it, or its
+// "Gravewind" subfolder.
+install::FolderCheck check_picked_folder(const fs::path& picked) {
+  const auto canonical = install::canonical_path(picked);
+  std::error_code ec;
+  if (!canonical || !install::is_plain_local_path(*canonical) || !fs::is_directory(*canonical, ec)) return {};
+  std::vector<fs::path> tries{*canonical};
+  if (auto root = install::game_root_from_path(*canonical)) tries.push_back(*root);
+  tries.push_back(*canonical / "Gravewind");
+  for (const auto& t : tries) {
+    auto checked = install::check_game_folder_candidate(t);
+    if (checked.kind != FolderCheckKind::not_game_folder) return checked;
+  }
+  return {};
+}
+
+std::expected<AdapterTable, std::string> run_folder_picker(fw::App& app, const Candidates& c, bool after_dialog) {
+  for (int opened = 0; opened < kFolderPickerTries; ++opened) {
+    std::optional<app::PromptSlot::Guard> guard;
+    if (after_dialog || opened > 0) {
+      auto waited = app::native_prompt_slot().wait();
+      if (!waited) return std::unexpected(waited.error().text);
+      guard.emplace(std::move(*waited));
+    } else {
+      auto free = app::native_prompt_slot().try_acquire();
+      if (!free) return std::unexpected(std::string(app::kPromptBusy));
+      guard.emplace(std::move(*free));
+    }
+    auto picked = app::pick_folder_with_prompt(app, kPickerTitle, std::move(*guard));
+    if (!picked) return std::unexpected(picked.error().text);
+    if (!*picked) return std::unexpected(std::string(kStarterMissing));
+    const auto checked = check_picked_folder(fs::path(**picked));
+    if (checked.kind == FolderCheckKind::not_game_folder) return std::unexpected(std::string(kStarterMissing));
+    if (checked.kind == FolderCheckKind::trusted) return stored_table(c.data_dir, checked.folder);
+    auto fix = run_folder_fix(app, checked.folder);
+    if (auto* failed = std::get_if<FixFailed>(&fix)) return std::unexpected(failed->code);
+    if (auto* ready = std::get_if<FixReady>(&fix)) return stored_table(c.data_dir, ready->folder);
+  }
+  return std::unexpected(std::string(kStarterMissing));
+}
+
+}  // namespace
+
+std::optional<fs::path> resolve_game_folder(fw::App&) {
+  const auto c = quiet_candidates();
+  const auto pick = install::pick_game_folder(c.stored, c.configured, {}, {});
+  if (pick.kind == FolderPick::Kind::known || pick.kind == FolderPick::Kind::needs_fix) return pick.folder;
+  return std::nullopt;
+}
+
+AdapterTable adapter_table_for_folder(const fs::path& folder) {
+  return game_adapter_table(folder, starter_pins(applied_starter_of(overlay::update_state_folder(), folder)));
+}
+
+AdapterTable play_adapter_table(fw::App&) {
+  const auto c = quiet_candidates();
+  const auto pick = install::pick_game_folder(c.stored, c.configured, {}, {});
+  if (pick.kind == FolderPick::Kind::known) return adapter_table_for_folder(pick.folder);
+  return game_adapter_table(std::nullopt, builtin_starter_pins());
+}
+
+std::expected<AdapterTable, std::string> resolve_game_folder_for_play(fw::App& app) {
+  const auto c = play_candidates();
+  const auto pick = install::pick_game_folder(c.stored, c.configured, c.earlier_launcher, c.drive_scan);
+  if (pick.kind == FolderPick::Kind::known) {
+    if (!pick.from_stored_choice && c.data_dir) {
+      // Taken from the install configuration: a failed store only prints its line.
+      (void)install::save_starter_folder_choice(*c.data_dir, pick.folder);
+    }
+    return adapter_table_for_folder(pick.folder);
+  }
+  if (auto problem = broken_known_client(c)) {
+    app::launcher_log("play: the known Gravewind folder's game client is unusable (" + *problem + ")");
+    return std::unexpected(*problem);
+  }
+  switch (pick.kind) {
+    case FolderPick::Kind::discovered: {
+      auto answer = app::show_prompt_if_free(
+          app, app::game_folder_dialog_text(app::current_ui_locale(), app::path_text(pick.folder)));
+      if (!answer) return std::unexpected(answer.error().text);
+      if (*answer) return stored_table(c.data_dir, pick.folder);
+      return run_folder_picker(app, c, true);
+    }
+    case FolderPick::Kind::needs_fix: {
+      auto fix = run_folder_fix(app, pick.folder);
+      if (auto* failed = std::get_if<FixFailed>(&fix)) return std::unexpected(failed->code);
+      if (auto* ready = std::get_if<FixReady>(&fix)) return stored_table(c.data_dir, ready->folder);
+      return run_folder_picker(app, c, true);
+    }
+    case FolderPick::Kind::known:
+    case FolderPick::Kind::no_folder:
+      break;
+  }
+  return run_folder_picker(app, c, false);
+}
+
+}  // namespace qlm::launch

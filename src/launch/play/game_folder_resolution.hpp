@@ -1,0 +1,32 @@
+#pragma once
+// Which game folder the game is started from: the player's stored choice, the install
+// configuration, an earlier launcher's records or the drive scan, with as few questions as
+// possible. A folder found by searching is used only after the player confirms it, an unsafe
+// folder goes to the permission fix, and without any the player picks one. Blocking; the dialogs
+// go through the one native-prompt slot.
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "framework/app.hpp"
+#include "launch/adapters/adapter_records.hpp"
+
+namespace qlm::launch {
+
+inline constexpr int kFolderPickerTries = 3;
+
+// The game folder without any dialog (an untrusted one too): the stored choice, then the install
+// configuration's candidates. None when nothing is known.
+std::optional<std::filesystem::path> resolve_game_folder(fw::App& app);
+
+// The folder's row with the pins of its applied overlay record.
+AdapterTable adapter_table_for_folder(const std::filesystem::path& folder);
+// The adapter table for play without any dialog: the known trusted folder's, else a row without
+// a program and with the built-in pins.
+AdapterTable play_adapter_table(fw::App& app);
+
+// The play flow's folder step: the adapter table of the folder to start from, or a code.
+std::expected<AdapterTable, std::string> resolve_game_folder_for_play(fw::App& app);
+
+}  // namespace qlm::launch

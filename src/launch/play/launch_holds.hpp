@@ -1,0 +1,20 @@
+#pragma once
+// The reasons that hold a launch back right before the starter program starts: the launcher
+// closing, its own update installing, the base install writing the game folder.
+#include <optional>
+#include <string>
+
+namespace qlm::launch {
+
+inline constexpr std::string_view kLauncherClosing = "CORE_LAUNCH_LAUNCHER_CLOSING";
+inline constexpr std::string_view kUpdateInstalling = "CORE_LAUNCH_UPDATE_INSTALLING";
+inline constexpr std::string_view kInstallWaitPlay = "CORE_GAME_INSTALL_WAIT_PLAY";
+
+// The exit sequence has begun.
+bool launcher_closing();
+// A base install runs in this process.
+bool base_install_running();
+// The first reason that holds, in the order above, or none.
+std::optional<std::string> launch_hold_reason();
+
+}  // namespace qlm::launch

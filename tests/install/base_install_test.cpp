@@ -1,0 +1,255 @@
+// The base install job against the fake module host serving the tiny test build: a fresh
+// install, repair, pause, resume and cancel, every refusal of the start in its order, and the
+// failures of the file source.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "install/base/base_file_source.hpp"
+#include "install/base/base_install_job.hpp"
+#include "install/install_fixture.hpp"
+#include "overlay/game_paths.hpp"
+#include "platform/folder_trust.hpp"
+
+namespace qlm::install {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BaseInstallFixture;
+
+const std::string kPak = "Morrow/Content/Paks/Morrow_0-WindowsClient.pak";
+const std::string kExe = "Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe";
+const std::string kSettings = "Morrow/Config/Windows/GravewindSettings.ini";
+
+class BaseInstall : public BaseInstallFixture {
+ protected:
+  // Every listed file is in the folder with the bytes of the test build.
+  void expect_installed() {
+    for (const auto& e : base_manifest()->entries) {
+      ASSERT_TRUE(fs::exists(game / e.path)) << e.path;
+      if (!e.preserve) {
+        EXPECT_EQ(test::read_file(game / e.path), test::read_file(test::test_build_files() / e.path)) << e.path;
+      }
+    }
+  }
+  std::uint64_t list_total() {
+    std::uint64_t t = 0;
+    for (const auto& e : base_manifest()->entries) t += e.size;
+    return t;
+  }
+};
+
+TEST_F(BaseInstall, AFreshInstallFromStartToDone) {
+  auto job = make_job();
+  auto started = job->start_base_install(false, game, false);
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_EQ(started->state, InstallState::running);
+  EXPECT_EQ(started->phase, InstallPhase::preparing);
+  EXPECT_EQ(started->download_done, 0u);
+  EXPECT_EQ(started->cdn, "127.0.0.1");
+  EXPECT_EQ(read_pending_install(data), (PendingInstall{1, game.string(), InstallMode::install}));
+
+  auto last = finish(*job);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->state, InstallState::done) << last->error.value_or("");
+  EXPECT_EQ(last->phase, InstallPhase::finishing);
+  EXPECT_EQ(last->download_done, list_total());
+  EXPECT_EQ(last->speed, 0);
+  EXPECT_EQ(last->eta_seconds, std::nullopt);
+  expect_installed();
+  EXPECT_FALSE(fs::exists(data / "base-install.json"));
+  EXPECT_EQ(read_install_config(data), game_exe_in_root(game).string());
+  ASSERT_EQ(host->done_calls.size(), 1u);
+  EXPECT_EQ(host->done_calls[0].files, base_manifest()->entries.size());
+  EXPECT_EQ(host->done_calls[0].bytes, list_total());
+  const auto events = host->recorded();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.front()->state, InstallState::running);
+  EXPECT_EQ(events.back()->state, InstallState::done);
+  EXPECT_EQ(platform::folder_trust_state(game, true), platform::TrustState::trusted);
+
+  // A repair of the complete folder fetches nothing and asks no free space.
+  const int queries = host->free_space_queries;
+  ASSERT_TRUE(job->start_base_install(true, game, true));
+  last = finish(*job);
+  EXPECT_EQ(last->state, InstallState::done);
+  EXPECT_EQ(last->download_total, 0u);
+  EXPECT_EQ(host->free_space_queries, queries);
+  EXPECT_EQ(host->done_calls.back().files, 0u);
+}
+
+TEST_F(BaseInstall, RepairFetchesTheDamagedFileAndLeavesPreserveFilesAlone) {
+  test::install_test_build(game);
+  const auto pak = test::read_file(game / kPak);
+  std::string damaged = pak;
+  damaged[100] ^= 0x20;
+  test::write_file(game / kPak, damaged);
+  test::write_file(game / kSettings, "the player's own settings");
+  const auto sha = entry(kPak).sha256;
+  auto job = make_job();
+  ASSERT_TRUE(job->start_base_install(true, game, true));
+  auto last = finish(*job);
+  EXPECT_EQ(last->state, InstallState::done) << last->error.value_or("");
+  EXPECT_EQ(last->download_total, entry(kPak).size);
+  EXPECT_EQ(test::read_file(game / kPak), pak);
+  EXPECT_EQ(test::read_file(game / kSettings), "the player's own settings");
+  EXPECT_EQ(module.base_file_requests(sha), 1u);
+  EXPECT_EQ(module.base_file_requests(entry(kExe).sha256), 0u);
+
+  // A file with a second name is replaced even when its content matches.
+  fs::create_hard_link(game / kExe, dir.path() / "elsewhere.exe");
+  ASSERT_TRUE(job->start_base_install(true, game, true));
+  EXPECT_EQ(finish(*job)->download_total, entry(kExe).size);
+  EXPECT_EQ(fs::hard_link_count(game / kExe), 1u);
+}
+
+TEST_F(BaseInstall, TheStartRefusesInItsOrder) {
+  auto job = make_job();
+  auto refused = [&](bool repair, const fs::path& folder, bool continuing) {
+    auto r = job->start_base_install(repair, folder, continuing);
+    return r ? std::string("started") : r.error();
+  };
+  host->busy = true;
+  EXPECT_EQ(refused(false, game, false), "CORE_GAME_INSTALL_CLOSE_GAME");
+  host->busy = false;
+  EXPECT_EQ(refused(true, dir.path() / "missing", true), "CORE_GAME_INSTALL_LOCATE_FIRST");
+  host->turn = false;
+  EXPECT_EQ(refused(false, game, false), "CORE_DOWNLOAD_BUSY");
+  host->turn = true;
+  host->source_error = "CORE_GAME_INSTALL_SIGN_IN";
+  EXPECT_EQ(refused(false, game, false), "CORE_GAME_INSTALL_SIGN_IN");
+  host->source_error.reset();
+  EXPECT_EQ(refused(false, "relative/Gravewind", false), "CORE_GAME_INSTALL_NOT_WRITABLE");
+  EXPECT_EQ(refused(false, dir.path() / "a/../b", false), "CORE_GAME_INSTALL_NOT_WRITABLE");
+  EXPECT_EQ(refused(false, "/", false), "CORE_GAME_INSTALL_DRIVE_ROOT");
+  test::write_file(dir.path() / "a-file", "x");
+  EXPECT_EQ(refused(false, dir.path() / "a-file", false), "CORE_GAME_INSTALL_NOT_WRITABLE");
+  EXPECT_EQ(refused(false, dir.path() / "a-file" / "below", false), "CORE_GAME_INSTALL_NOT_WRITABLE");
+  fs::create_directories(dir.path() / "real");
+  fs::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+  EXPECT_EQ(refused(false, dir.path() / "link", false), "CORE_GAME_INSTALL_NOT_WRITABLE");
+  const auto busy_folder = dir.path() / "Documents";
+  test::write_file((fs::create_directories(busy_folder), busy_folder / "letter.txt"), "x");
+  EXPECT_EQ(refused(false, busy_folder, false), "CORE_GAME_INSTALL_FOLDER_NOT_EMPTY");
+  // An existing folder that others may write is refused untouched.
+  fs::create_directories(busy_folder / "Morrow");
+  fs::permissions(busy_folder, fs::perms(0777));
+  EXPECT_EQ(refused(false, busy_folder, false), "CORE_GAME_INSTALL_FOLDER_UNTRUSTED");
+  EXPECT_EQ(fs::status(busy_folder).permissions(), fs::perms(0777));
+  EXPECT_FALSE(fs::exists(data / "base-install.json"));  // no refusal wrote anything
+
+  // A fresh folder that others may write is fixed and the start goes on.
+  const auto fresh = dir.path() / "fresh";
+  fs::create_directories(fresh);
+  fs::permissions(fresh, fs::perms(0777));
+  ASSERT_EQ(refused(false, fresh, false), "started");
+  EXPECT_EQ(refused(false, game, false), "CORE_GAME_INSTALL_ALREADY_RUNNING");
+  finish(*job);
+  EXPECT_EQ(fs::status(fresh).permissions(), fs::perms(0755));
+}
+
+TEST_F(BaseInstall, PauseKeepsThePendingRecordAndResumeFinishes) {
+  module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::stall_at(10'000, std::chrono::milliseconds(800)));
+  auto job = make_job();
+  ASSERT_TRUE(job->start_base_install(false, game, false));
+  ASSERT_TRUE(test::eventually([&] { return job->counters().download_done >= 10'000; }));
+  auto pausing = job->pause_base_install();
+  ASSERT_TRUE(pausing);
+  EXPECT_EQ(pausing->state, InstallState::pausing);
+  auto paused = finish(*job);
+  EXPECT_EQ(paused->state, InstallState::paused);
+  EXPECT_EQ(paused->speed, 0);
+  EXPECT_EQ(paused->eta_seconds, std::nullopt);
+  EXPECT_TRUE(fs::exists(data / "base-install.json"));
+  EXPECT_EQ(job->pause_base_install(), paused);  // not running: the last record, no event
+  EXPECT_EQ(job->base_install_overview().value().second, paused->download_total);
+
+  auto resumed = job->start_base_install(false, game, true);
+  ASSERT_TRUE(resumed) << resumed.error();
+  EXPECT_EQ(finish(*job)->state, InstallState::done);
+  expect_installed();
+}
+
+TEST_F(BaseInstall, CancelRemovesTheTemporaryFilesAndThePendingRecord) {
+  module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::stall_at(10'000, std::chrono::milliseconds(800)));
+  auto job = make_job();
+  ASSERT_TRUE(job->start_base_install(false, game, false));
+  ASSERT_TRUE(test::eventually([&] { return job->counters().download_done >= 10'000; }));
+  job->pause_base_install();
+  finish(*job);
+  const auto part = overlay::path_with_suffix(game / kPak, overlay::kPartSuffix);
+  ASSERT_TRUE(fs::exists(part));
+  test::write_file(overlay::path_with_suffix(game / kExe, overlay::kNewSuffix), "stale");
+  job->cancel_base_install();
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_FALSE(fs::exists(overlay::path_with_suffix(game / kExe, overlay::kNewSuffix)));
+  EXPECT_FALSE(fs::exists(data / "base-install.json"));
+  EXPECT_EQ(job->base_install_snapshot(), std::nullopt);
+  EXPECT_EQ(host->recorded().back(), std::nullopt);
+}
+
+TEST_F(BaseInstall, NoSpaceNamesTheFiguresInGigabytes) {
+  host->free = 5'000'000'000;
+  EXPECT_EQ(run_failure_code({RunOutcome::Kind::no_space, 5'000'000'000, 17'600'000'000}),
+            R"(CORE_GAME_INSTALL_NO_SPACE {"free":"5.0","missing":"12.6","required":"17.6"})");
+  EXPECT_EQ(required_space(10ull << 30), (10ull << 30) + (1ull << 30));
+  EXPECT_EQ(required_space(30'000'000'000), 31'500'000'000u);
+  host->free = 1'000;
+  auto job = make_job();
+  ASSERT_TRUE(job->start_base_install(false, game, false));
+  auto last = finish(*job);
+  EXPECT_EQ(last->state, InstallState::failed);
+  EXPECT_EQ(last->error, R"(CORE_GAME_INSTALL_NO_SPACE {"free":"0.0","missing":"1.1","required":"1.1"})");
+  EXPECT_TRUE(fs::exists(data / "base-install.json"));
+}
+
+TEST_F(BaseInstall, TheFileSourcesRefusals) {
+  auto job = make_job();
+  auto run = [&] {
+    EXPECT_TRUE(job->start_base_install(false, game, true));
+    return finish(*job)->error.value_or("done");
+  };
+  // Rate limited: the wait holds further starts back until it has passed.
+  module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::status(429, "120"));
+  EXPECT_EQ(run(), "CORE_GAME_INSTALL_LIMITED");
+  EXPECT_EQ(job->start_base_install(false, game, true).error(), "CORE_GAME_INSTALL_LIMITED");
+  clock.advance(std::chrono::seconds(121));
+
+  // A file that keeps arriving changed; one the host does not have.
+  for (int i = 0; i < 3; ++i) module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::changed());
+  EXPECT_EQ(run(), R"(CORE_GAME_INSTALL_STILL_BAD {"count":"1"})");
+  for (int i = 0; i < 3; ++i) module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::status(404));
+  EXPECT_EQ(run(), "CORE_GAME_INSTALL_NETWORK");
+
+  // Refused sessions: a 401 renews once and goes on; a 403 without a reason stops.
+  module.revoke_access_tokens();
+  module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::status(403));
+  EXPECT_EQ(run(), "CORE_GAME_INSTALL_REFUSED");
+  issuer->sign_out();
+  EXPECT_EQ(run(), "CORE_GAME_INSTALL_SIGN_IN");
+  issuer->sign_in("acc-1");
+  EXPECT_EQ(run(), "done");
+  expect_installed();
+}
+
+TEST_F(BaseInstall, TheFileSourceAsksOnceMoreAfterARenewal) {
+  BaseFileSource& source = static_cast<BaseFileSource&>(*host->source);
+  EXPECT_EQ(source.fetch_file("ABC", std::nullopt).error().status, 400);
+  const auto sha = entry(kExe).sha256;
+  ASSERT_TRUE(source.fetch_file(sha, std::nullopt));
+  module.revoke_access_tokens();
+  ASSERT_TRUE(source.fetch_file(sha, overlay::ByteRange{0, 9}));  // renewed once, answered
+  // Refused again after the renewal: stopped.
+  module.script("GET", fakes::ModuleServiceFake::path(std::string(fakes::ModuleServiceFake::base_files) + sha),
+                fakes::FakeReply::json(401, R"({"code":"UNAUTHORIZED"})"));
+  module.script("GET", fakes::ModuleServiceFake::path(std::string(fakes::ModuleServiceFake::base_files) + sha),
+                fakes::FakeReply::json(401, R"({"code":"UNAUTHORIZED"})"));
+  EXPECT_EQ(source.fetch_file(sha, std::nullopt).error().kind, overlay::FetchError::Kind::Refused);
+  EXPECT_EQ(module_session_client("https://h.test/launcher/v1/", "https://h.test/launcher/v1/social", session)->base(),
+            "https://h.test/launcher/v1");
+  EXPECT_EQ(module_session_client("https://h.test/v1", "https://h.test/v1/other", session), nullptr);
+  EXPECT_EQ(module_session_client("http://h.test/v1", "http://h.test/v1/social", session), nullptr);
+}
+
+}  // namespace
+}  // namespace qlm::install
