@@ -104,7 +104,8 @@ TEST(GtkAccountWindow, TheSignInScreensAndTheAccountPageInTheRealWindow) {
         w.shot("account-en");
 
         // The same screens in Brazilian Portuguese.
-        w.run("press('Sign out'); localStorage.setItem('quillmor.language.v2', 'pt-BR'); location.reload()");
+        w.run("press('Sign out'); localStorage.setItem('quillmor.language.v2', 'pt-BR'); setTimeout(() => location.reload(), 50)");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ASSERT_TRUE(host.wait_for_page());
         ASSERT_TRUE(w.heading("Entrar na QUILLMOR"));
         w.shot("sign-in-pt-BR");
