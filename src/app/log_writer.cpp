@@ -29,7 +29,9 @@ std::mutex& file_lock(const std::filesystem::path& path) {
     return locks[path.string()];
 }
 
-std::string now_timestamp() {
+}  // namespace
+
+std::string current_log_timestamp() {
     using namespace std::chrono;
     const auto since = system_clock::now().time_since_epoch();
     if (since.count() < 0) return format_log_timestamp(0, 0);
@@ -37,6 +39,8 @@ std::string now_timestamp() {
     const auto ms = duration_cast<milliseconds>(since - secs);
     return format_log_timestamp(secs.count(), static_cast<std::uint32_t>(ms.count()));
 }
+
+namespace {
 
 void write_all(int fd, const std::string& data) {
     std::size_t done = 0;
@@ -72,7 +76,7 @@ void append_log_file(std::string_view file_name, std::string_view text, bool rot
     if (ec) return;
     const std::filesystem::path path = *folder / std::filesystem::path(std::string(file_name));
     std::string line = "[";
-    line.append(now_timestamp());
+    line.append(current_log_timestamp());
     line.append("] ");
     line.append(text);
     line.push_back('\n');

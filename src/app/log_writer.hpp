@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace qlm::app {
@@ -14,6 +15,9 @@ inline constexpr std::string_view kExitLog = "launcher-exit.log";
 
 // The log folder, resolved afresh; none when no local data folder resolves.
 std::optional<std::filesystem::path> log_folder();
+
+// The current UTC time as a log line's timestamp (YYYY-MM-DDTHH:MM:SS.mmmZ).
+std::string current_log_timestamp();
 
 // Appends "[timestamp] text\n" to the named file of the log folder; the text is written as given.
 void append_log_file(std::string_view file_name, std::string_view text, bool rotate);

@@ -85,7 +85,9 @@ std::optional<std::filesystem::path> newest_session_folder(const std::filesystem
   std::filesystem::file_time_type best_time{};
   for (const auto& entry : it) {
     std::error_code e;
-    if (!entry.is_directory(e) || e) continue;
+    // A link is never a session folder, whatever it points at.
+    const auto status = entry.symlink_status(e);
+    if (e || !std::filesystem::is_directory(status)) continue;
     const auto t = entry.last_write_time(e);
     if (e) continue;
     if (!best || t > best_time) {

@@ -21,7 +21,8 @@ TEST(StoreSpends, AConversionConfirmedInItsOwnWindow) {
   ASSERT_TRUE(window);
   EXPECT_NE(window->port, app.hosted->port());
   EXPECT_NE(window->token, app.hosted->token());
-  EXPECT_FALSE(app.hosted->main_window()->state().enabled);
+  // The main window takes no input while the prompt shows.
+  EXPECT_TRUE(app.eventually([&] { return !app.hosted->main_window()->state().enabled; }));
 
   const Json payload = window->payload();
   EXPECT_EQ(payload["locale"], "en");

@@ -3,6 +3,7 @@
 // account side, with the confirmation broker registered, and the means to answer the
 // confirmation window as its page would.
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -99,8 +100,12 @@ struct StoreApp {
                                      std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
-      if (auto w = std::dynamic_pointer_cast<fw::headless::WindowServer>(hosted->app().window(label)))
+      if (auto w = std::dynamic_pointer_cast<fw::headless::WindowServer>(hosted->app().window(label))) {
+        // The confirmation stands once its window watches its events and the main window is
+        // disabled; a person acts on it only then.
+        if (label == "confirm") eventually([&] { return !hosted->main_window()->state().enabled || !hosted->app().window(label); });
         return HostedWindow{w->port(), w->token()};
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return std::nullopt;
@@ -112,6 +117,14 @@ struct StoreApp {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+  }
+  static bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!check()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
   // Answers the confirmation window as its page does.
   std::pair<int, fw::Json> answer_confirm(bool accept) {

@@ -80,8 +80,11 @@ TEST(GtkConfirmWindow, TheSpendPromptStandsOverTheMainWindowAndAnswersOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     const auto shot = std::filesystem::path(QLM_ARTEFACTS) / "gtk-spend-confirm.png";
     EXPECT_TRUE(host.on_main([&] { return capture(host.window("confirm")->gtk_window(), shot); }));
-    auto pressed = host.eval("const b = document.querySelector('.confirm-accept'); b.focus(); b.click(); return b.dataset.ready;",
-                             "confirm");
+    // Pressed after this answer returns: the answer ends the window.
+    auto pressed = host.eval(
+        "const b = document.querySelector('.confirm-accept');"
+        "setTimeout(() => { b.focus(); b.click(); }, 50); return b.dataset.ready;",
+        "confirm");
     ASSERT_TRUE(pressed) << pressed.error();
     EXPECT_EQ(*pressed, "true");
     auto answer = asked.get();

@@ -17,6 +17,7 @@
 #include "install/config/install_config.hpp"
 #include "install/game_build.hpp"
 #include "overlay/download_fixture.hpp"
+#include "support/eventually.hpp"
 
 namespace qlm::test {
 
@@ -94,16 +95,6 @@ class RecordingHost final : public install::BaseInstallHost {
  private:
   std::filesystem::path data_;
 };
-
-// Waits up to 20 s for the condition.
-template <typename F>
-bool eventually(F condition) {
-  for (int i = 0; i < 2000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
-}
 
 class BaseInstallFixture : public ::testing::Test {
  protected:

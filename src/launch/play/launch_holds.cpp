@@ -1,13 +1,13 @@
 #include "launch/play/launch_holds.hpp"
 
 #include "app/exit_sequence.hpp"
+#include "install/base/base_install_job.hpp"
 
 namespace qlm::launch {
 
 bool launcher_closing() { return app::exit_sequence().exit_started(); }
 
-// This build has no base install job yet, so none ever runs.
-bool base_install_running() { return false; }
+bool base_install_running() { return install::base_install_running(); }
 
 std::optional<std::string> launch_hold_reason() {
   if (launcher_closing()) return std::string(kLauncherClosing);

@@ -1,0 +1,71 @@
+#include "launch/process/game_jobs.hpp"
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/coded_error.hpp"
+#include "platform/process_job.hpp"
+
+namespace qlm::launch {
+namespace {
+
+struct GameJobs {
+  std::mutex lock;  // held for the whole of each operation, so two binds never make two jobs
+  std::vector<std::unique_ptr<platform::ProcessJob>> jobs;
+};
+
+GameJobs& game_jobs() {
+  static GameJobs* jobs = new GameJobs();  // lives to the end of the process, as its jobs do
+  return *jobs;
+}
+
+std::unexpected<std::string> os_failure(std::string_view code, int error) {
+  app::log_core_error(code, std::to_string(error));
+  return std::unexpected(std::string(code));
+}
+
+bool access_denied(int error) { return error == EACCES || error == EPERM; }
+
+}  // namespace
+
+std::expected<void, std::string> bind_game_job(const platform::ChildProcess* child) {
+  if (!child || child->pid() <= 0) return std::unexpected(std::string("CORE_PROTECT_INVALID_GAME"));
+  auto& all = game_jobs();
+  std::lock_guard lock(all.lock);
+  for (auto& job : all.jobs) {
+    auto assigned = job->assign(*child);
+    if (assigned) return {};
+    if (!access_denied(assigned.error())) return os_failure("CORE_PROTECT_BIND", assigned.error());
+  }
+  if (all.jobs.size() >= kMaxGameJobs) return os_failure("CORE_PROTECT_BIND", EACCES);
+  auto made = platform::ProcessJob::create();
+  if (!made) return os_failure("CORE_PROTECT_CREATE_JOB", made.error());
+  auto job = std::make_unique<platform::ProcessJob>(std::move(*made));
+  if (auto assigned = job->assign(*child); !assigned) return os_failure("CORE_PROTECT_BIND", assigned.error());
+  all.jobs.push_back(std::move(job));
+  return {};
+}
+
+std::expected<void, std::string> terminate_game_jobs(std::uint32_t exit_code) {
+  auto& all = game_jobs();
+  std::lock_guard lock(all.lock);
+  int last_error = 0;
+  for (auto& job : all.jobs)
+    if (auto ended = job->terminate(exit_code); !ended) last_error = ended.error();
+  if (last_error != 0) return os_failure("CORE_PROTECT_TERMINATE", last_error);
+  return {};
+}
+
+bool job_has_active_processes() {
+  auto& all = game_jobs();
+  std::lock_guard lock(all.lock);
+  for (auto& job : all.jobs) {
+    auto active = job->active_processes();
+    if (!active || *active != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace qlm::launch

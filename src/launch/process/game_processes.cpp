@@ -1,0 +1,87 @@
+#include "launch/process/game_processes.hpp"
+
+#include <cstdint>
+
+#include "app/coded_error.hpp"
+#include "app/utf8.hpp"
+#include "launch/process/running_game.hpp"
+#include "platform/process_list.hpp"
+#include "platform/unicode_space.hpp"
+
+namespace qlm::launch {
+namespace {
+
+constexpr std::string_view kProcessCheck = "CORE_LAUNCH_PROCESS_CHECK";
+
+std::expected<std::vector<platform::ListedProcess>, std::string> listed(std::string_view name) {
+  auto found = platform::list_processes_named(name);
+  if (!found) {
+    app::log_core_error(kProcessCheck, std::to_string(found.error()));
+    return std::unexpected(std::string(kProcessCheck));
+  }
+  return std::move(*found);
+}
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_server_instance(std::string_view line) {
+  std::size_t word_start = 0, pos = 0;
+  while (pos <= line.size()) {
+    std::size_t len = 1;
+    const bool at_end = pos == line.size();
+    if (at_end || platform::is_unicode_space(app::utf8::decode(line, pos, len))) {
+      if (pos > word_start && ascii_iequal(line.substr(word_start, pos - word_start), "-server")) return true;
+      if (at_end) break;
+      word_start = pos + len;
+    }
+    pos += len;
+  }
+  return false;
+}
+
+std::expected<std::vector<GameProcessEntry>, std::string> list_game_processes() {
+  auto found = listed(kGameImageName);
+  if (!found) return std::unexpected(found.error());
+  std::vector<GameProcessEntry> out;
+  for (auto& p : *found) out.push_back({std::move(p.command_line)});
+  return out;
+}
+
+std::expected<bool, std::string> is_game_process_running() {
+  if (running_game_pid().load() != 0) return true;
+  auto found = list_game_processes();
+  if (!found) return std::unexpected(found.error());
+  for (const auto& p : *found)
+    if (!p.command_line || !is_server_instance(*p.command_line)) return true;
+  return false;
+}
+
+std::expected<bool, std::string> any_game_process() {
+  auto found = list_game_processes();
+  if (!found) return std::unexpected(found.error());
+  return !found->empty();
+}
+
+std::expected<std::vector<ProcessEntry>, std::string> find_game_process_by_path(std::string_view image_name) {
+  auto found = listed(image_name);
+  if (!found) return std::unexpected(found.error());
+  std::vector<ProcessEntry> out;
+  for (auto& p : *found)
+    out.push_back({static_cast<std::uint32_t>(p.pid), std::move(p.image_path), std::move(p.command_line)});
+  return out;
+}
+
+std::optional<std::string> read_process_command_line(std::uint32_t pid) {
+  return platform::read_process_command_line(static_cast<pid_t>(pid));
+}
+
+}  // namespace qlm::launch

@@ -1,0 +1,45 @@
+#pragma once
+// The direct start of the game's own executable: its command line and environment, the stored
+// display mode, a suspended start bound to a game job, the resume, a check half a second later
+// that it still runs, then the watcher. Every line goes to the session's log.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/app.hpp"
+#include "launch/logs/session_logs.hpp"
+#include "launch/process/game_environment.hpp"
+#include "platform/child_process.hpp"
+#include "platform/credentials/secret_text.hpp"
+
+namespace qlm::launch {
+
+inline constexpr std::chrono::milliseconds kCrashCheck{500};
+
+struct GameStartRequest {
+  fw::App* app = nullptr;  // for the watcher's event and the window restore; may be null
+  std::filesystem::path game_exe;
+  platform::SecretText exchange_code;
+  std::string account_id;
+  std::string display_name;
+  GameStartEnvironment environment;
+  std::filesystem::path session_folder;
+  LaunchSessionRecord record;
+  // The launcher's environment as the game inherits it (the process's own by default).
+  std::vector<std::string> inherited_environment = launcher_environment();
+  std::vector<platform::Mitigation> mitigations = platform::default_mitigations();
+};
+
+// The twelve game arguments, in order.
+std::vector<std::string> game_arguments(std::string_view account_id, std::string_view exchange_code,
+                                        std::string_view display_name);
+
+// Success once the game runs past the crash check and is watched; else the code of the step
+// that refused ("CORE_LAUNCH_EXITED_IMMEDIATELY" carries {"code": N}).
+std::expected<void, std::string> start_game_process(GameStartRequest request);
+
+}  // namespace qlm::launch

@@ -1,0 +1,112 @@
+#pragma once
+// Game programs started by the launcher: created suspended, then resumed. The Linux form of a
+// suspended start is a forked child that puts itself into a process group of its own, applies
+// its mitigations, stops itself (SIGSTOP) before it executes anything of the program, and runs
+// the program from an already open file (fexecve) once it is resumed (SIGCONT); so a name
+// swapped after the file was opened cannot change what runs, and the child can be bound to its
+// job while nothing of the program has run. The child is killed when the launcher process ends
+// (the parent-death signal, armed from one long-lived spawning thread), and its exit code is
+// the program's, or the code the launcher ended it with.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qlm::platform {
+
+// One process-wide setting the child applies to itself before the program runs (a prctl option
+// and its argument). A setting that cannot be applied stops the start.
+struct Mitigation {
+  int option = 0;
+  unsigned long value = 0;
+};
+
+// The fixed mitigations of a game program: no privileges gained through the programs it starts.
+std::vector<Mitigation> default_mitigations();
+
+struct StartRequest {
+  int executable_fd = -1;    // an open, checked file; borrowed: the caller closes it
+  std::string_view command_line;  // borrowed; the quoted line whose words become the program's arguments
+  std::vector<std::string> environment;  // "NAME=VALUE", as the program receives them
+  std::optional<std::filesystem::path> working_folder;
+  // Standard output to a pipe read by the launcher. Either way standard input, standard error
+  // (and without capture standard output) are /dev/null: nothing of the launcher is inherited.
+  bool capture_output = false;
+  std::vector<Mitigation> mitigations = default_mitigations();
+};
+
+struct StartFailure {
+  enum class Stage : std::uint8_t {
+    pipe,        // the output pipe or /dev/null could not be opened
+    attributes,  // a mitigation could not be applied
+    create,      // the command line does not split, the child could not be made or set up
+  };
+  Stage stage = Stage::create;
+  int error = 0;  // errno
+};
+
+struct ResumeFailure {
+  bool exec_failed = false;  // resumed, but the program could not be executed (the child is gone)
+  int error = 0;             // errno
+};
+
+// A started child. Move-only; dropping it closes its handles but neither ends nor reaps it:
+// `wait` reaps it.
+class ChildProcess {
+ public:
+  ChildProcess(pid_t pid, int pidfd, int exec_report_fd) noexcept
+      : pid_(pid), pidfd_(pidfd), exec_report_fd_(exec_report_fd) {}
+  ChildProcess(ChildProcess&& other) noexcept
+      : pid_(std::exchange(other.pid_, 0)),
+        pidfd_(std::exchange(other.pidfd_, -1)),
+        exec_report_fd_(std::exchange(other.exec_report_fd_, -1)),
+        reaped_(std::exchange(other.reaped_, true)) {}
+  ChildProcess& operator=(ChildProcess&&) = delete;
+  ChildProcess(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  pid_t pid() const noexcept { return pid_; }
+
+  // Lets the stopped child go on and waits until the program is executing (or failed to be).
+  std::expected<void, ResumeFailure> resume();
+  // Kills the child (and only it); a later `wait` answers `exit_code`.
+  std::expected<void, int> terminate(std::uint32_t exit_code);
+  // Waits without limit and reaps; the exit code: the program's own, the code it was ended
+  // with by the launcher, 128 + the signal that ended it otherwise; 0 when it cannot be read.
+  std::uint32_t wait();
+  // The same, waiting at most `limit`; none while it still runs.
+  std::optional<std::uint32_t> wait_for(std::chrono::milliseconds limit);
+  // Whether it has ended, without reaping it (a second thread may watch while another waits).
+  bool ended_within(std::chrono::milliseconds limit) const;
+
+ private:
+  pid_t pid_;
+  int pidfd_;
+  int exec_report_fd_;
+  bool reaped_ = false;
+};
+
+struct StartedChild {
+  ChildProcess process;
+  int output_fd = -1;  // the read end of standard output with capture; the caller owns and closes it
+};
+
+// Starts the program of `request` suspended. On failure nothing is left running.
+std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& request);
+
+// The arguments the program receives from a command line in the form the launcher builds:
+// words separated by spaces, a double quote opening or closing a quoted stretch in which spaces
+// belong to the word, every other character itself. None for an unbalanced quote.
+std::optional<std::vector<std::string>> split_command_line(std::string_view line);
+
+// Records that the launcher ends process `pid` itself with `exit_code` (a job's termination).
+void note_launcher_exit_code(pid_t pid, std::uint32_t exit_code);
+
+}  // namespace qlm::platform

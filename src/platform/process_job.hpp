@@ -1,0 +1,48 @@
+#pragma once
+// A job: the set of processes that started as one game program and everything they started.
+// Each bound child leads a process group of its own (it made one before it stopped), and where
+// the launcher runs in a cgroup of its own below the system's root (a desktop session's scope),
+// the job is also a child cgroup of it, which a process cannot leave by changing its group.
+// Ending the job ends every process in it. Not thread-safe: the caller serialises its use.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/child_process.hpp"
+
+namespace qlm::platform {
+
+class ProcessJob {
+ public:
+  // A new, empty job; errno when its cgroup exists but cannot be made.
+  static std::expected<ProcessJob, int> create();
+  ProcessJob(ProcessJob&& other) noexcept;
+  ProcessJob& operator=(ProcessJob&&) = delete;
+  ProcessJob(const ProcessJob&) = delete;
+  ~ProcessJob();
+
+  // Binds a child that was started suspended. EACCES / EPERM when the job refuses it.
+  std::expected<void, int> assign(const ChildProcess& child);
+  // Ends every process of the job; children the launcher waits for then answer `exit_code`.
+  // errno of the last failure, after trying every process.
+  std::expected<void, int> terminate(std::uint32_t exit_code);
+  // The number of live processes of the job (a child not yet reaped counts), or errno.
+  std::expected<std::uint32_t, int> active_processes();
+
+  bool uses_cgroup() const noexcept { return cgroup_.has_value(); }
+
+ private:
+  explicit ProcessJob(std::optional<std::filesystem::path> cgroup) : cgroup_(std::move(cgroup)) {}
+  std::vector<pid_t> groups_;  // process group ids; dropped once a group is empty
+  std::optional<std::filesystem::path> cgroup_;
+};
+
+// The cgroup folder under which jobs are made: the launcher's own cgroup (version 2) when it is
+// not the hierarchy's root and can be written; none otherwise (jobs are then process groups only).
+std::optional<std::filesystem::path> job_cgroup_parent();
+
+}  // namespace qlm::platform

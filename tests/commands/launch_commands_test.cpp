@@ -1,0 +1,79 @@
+// The game process commands and the game-run event through the headless host.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "app/game_run_notifier.hpp"
+#include "commands/launch_commands.hpp"
+#include "framework/hosted_app.hpp"
+#include "launch/process/running_game.hpp"
+#include "support/temp_folder.hpp"
+
+namespace qlm {
+namespace {
+
+using fw::Json;
+
+class LaunchCommandsTest : public ::testing::Test {
+ protected:
+  LaunchCommandsTest() { env_.set("LOCALAPPDATA", dir_.path().string()); }
+  test::TempFolder dir_;
+  test::EnvGuard env_;
+};
+
+TEST_F(LaunchCommandsTest, TheDirectStartIsRefusedBeforeItPreparesAnything) {
+  test::HostedApp host(commands::launch_commands());
+  EXPECT_EQ(host.call("secure_launch", R"({"expectedChannel":"stable"})"),
+            (std::pair<int, Json>{400, "GRAVEWIND_LAUNCH_UNAVAILABLE"}));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "QUILLMOR" / "Logs" / "Sessions"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "QUILLMOR" / "Logs" / "launcher.log"));
+  EXPECT_FALSE(launch::direct_start_in_progress().load());
+  // A missing or wrong argument is the framework's argument error, not the refusal.
+  for (const char* body : {"{}", R"({"expectedChannel":7})"}) {
+    auto [status, answer] = host.call("secure_launch", body);
+    EXPECT_EQ(status, 400);
+    ASSERT_TRUE(answer.is_string());
+    EXPECT_NE(answer.get<std::string>(), "GRAVEWIND_LAUNCH_UNAVAILABLE");
+    EXPECT_NE(answer.get<std::string>().find("expectedChannel"), std::string::npos) << answer.dump();
+  }
+}
+
+TEST_F(LaunchCommandsTest, IsGameRunningAnswersFromTheRunningGame) {
+  test::HostedApp host(commands::launch_commands());
+  launch::running_game_pid().store(31337);
+  EXPECT_EQ(host.call("is_game_running"), (std::pair<int, Json>{200, true}));
+  launch::running_game_pid().store(0);
+  auto [status, answer] = host.call("is_game_running");
+  EXPECT_EQ(status, 200);
+  EXPECT_TRUE(answer.is_boolean());
+}
+
+TEST_F(LaunchCommandsTest, TheGameRunNotifierReachesTheMainWindow) {
+  test::HostedApp host(commands::launch_commands());
+  ASSERT_TRUE(app::set_game_run_notifier([&app = host.app()] { app::emit_game_run_changed(app); }));
+  EXPECT_FALSE(app::set_game_run_notifier([] {}));  // the first notifier stays
+  std::promise<std::string> got;
+  std::thread reader([&] {
+    auto c = host.client();
+    std::string buffer;
+    bool done = false;
+    c.Get("/__qlm/events", {{"X-QLM-Token", host.token()}}, [&](const char* data, size_t len) {
+      buffer.append(data, len);
+      const auto at = buffer.find("event: game-run-changed\n");
+      if (!done && at != std::string::npos && buffer.find("\n\n", at) != std::string::npos) {
+        done = true;
+        got.set_value(buffer.substr(at));
+        return false;
+      }
+      return true;
+    });
+    if (!done) got.set_value(buffer);
+  });
+  auto frames = got.get_future();
+  while (frames.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) app::notify_game_run_changed();
+  reader.join();
+  EXPECT_EQ(frames.get().substr(0, 36), "event: game-run-changed\ndata: null\n\n");
+}
+
+}  // namespace
+}  // namespace qlm

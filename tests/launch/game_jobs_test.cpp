@@ -1,0 +1,86 @@
+#include "launch/process/game_jobs.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/exit_sequence.hpp"
+#include "app/game_hooks.hpp"
+#include "launch/process/frame_hooks.hpp"
+#include "stand_in.hpp"
+
+namespace qlm::launch {
+namespace {
+
+using test::StandIn;
+
+struct Started {
+  platform::ChildProcess process;
+  pid_t grandchild = 0;
+};
+
+// A stand-in that forks a child of its own, bound to a game job and running.
+Started start_bound(const StandIn& game) {
+  game.script({"child=1"});
+  const int fd = game.open_exe();
+  const std::string line = "\"" + game.exe().string() + "\"";
+  platform::StartRequest r;
+  r.executable_fd = fd;
+  r.command_line = line;
+  auto started = platform::start_suspended(r);
+  ::close(fd);
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(bind_game_job(&started->process));
+  EXPECT_TRUE(started->process.resume());
+  auto record = game.wait_record();
+  EXPECT_TRUE(record);
+  return {std::move(started->process), record ? static_cast<pid_t>((*record)["child"].get<int>()) : 0};
+}
+
+TEST(GameJobs, WithoutAJobNothingIsActiveAndEndingSucceeds) {
+  EXPECT_FALSE(job_has_active_processes());
+  EXPECT_TRUE(terminate_game_jobs(58114));
+  EXPECT_EQ(bind_game_job(nullptr).error(), "CORE_PROTECT_INVALID_GAME");
+}
+
+TEST(GameJobs, EndingTheJobsEndsTheGameAndWhatItStarted) {
+  StandIn game("jobbed-game.exe");
+  auto started = start_bound(game);
+  ASSERT_GT(started.grandchild, 0);
+  EXPECT_TRUE(job_has_active_processes());
+  ASSERT_TRUE(terminate_game_jobs(58114));
+  EXPECT_EQ(started.process.wait(), 58114u);
+  EXPECT_TRUE(test::wait_gone(started.grandchild));
+  EXPECT_FALSE(job_has_active_processes());
+}
+
+TEST(GameJobs, ALaterGameJoinsTheSameJob) {
+  StandIn first("first-game.exe"), second("second-game.exe");
+  auto a = start_bound(first);
+  auto b = start_bound(second);
+  ASSERT_TRUE(terminate_game_jobs(58114));
+  EXPECT_EQ(a.process.wait(), 58114u);
+  EXPECT_EQ(b.process.wait(), 58114u);
+  EXPECT_TRUE(test::wait_gone(a.grandchild));
+  EXPECT_TRUE(test::wait_gone(b.grandchild));
+}
+
+// The launcher's exit sequence ends the game jobs with 58114 through the frame's hook, and a
+// running game holds back an exit nobody asked for.
+TEST(GameJobs, TheExitSequenceEndsTheGame) {
+  test::TempFolder logs;
+  test::EnvGuard env;
+  env.set("LOCALAPPDATA", logs.path().string());
+  fill_frame_game_hooks();
+  StandIn game("jobbed-game.exe");
+  auto started = start_bound(game);
+  EXPECT_TRUE(app::game_is_running());
+  app::exit_sequence().exit_cleanup("test");
+  EXPECT_EQ(started.process.wait(), 58114u);
+  EXPECT_TRUE(test::wait_gone(started.grandchild));
+  EXPECT_FALSE(app::game_is_running());
+  const auto exit_log = test::read_file(logs.path() / "QUILLMOR" / "Logs" / "launcher-exit.log");
+  EXPECT_NE(exit_log.find("shutdown stage=terminate_job begin"), std::string::npos);
+  EXPECT_EQ(exit_log.find("terminate_job error="), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qlm::launch

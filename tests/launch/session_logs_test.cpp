@@ -1,0 +1,139 @@
+#include "launch/logs/session_logs.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <regex>
+#include <set>
+
+#include "app/session_history.hpp"
+#include "support/temp_folder.hpp"
+
+namespace qlm::launch {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SessionLogs : public ::testing::Test {
+ protected:
+  SessionLogs() {
+    env_.set("LOCALAPPDATA", dir_.path().string());
+    root_ = dir_.path() / "QUILLMOR" / "Logs" / "Sessions";
+  }
+  fs::path make_folder(const std::string& name, int age_minutes) {
+    fs::create_directories(root_ / name);
+    fs::last_write_time(root_ / name, fs::file_time_type::clock::now() - std::chrono::minutes(age_minutes));
+    return root_ / name;
+  }
+  test::TempFolder dir_;
+  test::EnvGuard env_;
+  fs::path root_;
+};
+
+TEST_F(SessionLogs, IdsAreUuidShapedAndNeverRepeat) {
+  std::set<std::string> seen;
+  const std::regex shape("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+  for (int i = 0; i < 200; ++i) {
+    const auto id = new_session_log_folder();
+    EXPECT_TRUE(std::regex_match(id, shape)) << id;
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST_F(SessionLogs, PruningKeepsTheNewestFoldersAndTouchesNothingElse) {
+  for (int i = 0; i < 25; ++i) make_folder("s" + std::to_string(i), i);  // s0 newest
+  test::write_file(root_ / "stray-file", "x");
+  fs::create_directory_symlink(dir_.path(), root_ / "link");
+  EXPECT_EQ(prune_session_folders(root_), 5u);
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(fs::exists(root_ / ("s" + std::to_string(i))));
+  for (int i = 20; i < 25; ++i) EXPECT_FALSE(fs::exists(root_ / ("s" + std::to_string(i))));
+  EXPECT_TRUE(fs::exists(root_ / "stray-file"));
+  EXPECT_TRUE(fs::is_symlink(root_ / "link"));
+  EXPECT_EQ(prune_session_folders(root_), 0u);
+  EXPECT_EQ(prune_session_folders(dir_.path() / "missing"), 0u);
+}
+
+TEST_F(SessionLogs, TheNewestFolderIsARealFolder) {
+  make_folder("older", 10);
+  make_folder("newer", 5);
+  fs::create_directory_symlink(dir_.path(), root_ / "link-newest");
+  auto view = log_folders_view();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(*view, root_ / "newer");
+}
+
+TEST_F(SessionLogs, LinesAreTimestampedSingleLineAndFreeOfSecrets) {
+  auto folder = create_session_log_folder(new_session_log_folder());
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(append_session_log(*folder, "policy asked\nwith Authorization: Bearer eyJhbGciOi.abc.def"));
+  ASSERT_TRUE(append_session_log(*folder, "second"));
+  const auto text = test::read_file(*folder / "launcher.log");
+  const std::regex line(R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\] policy asked with Authorization: Bearer \S+\n)"
+                        R"(\[[^\]]+\] second\n)");
+  EXPECT_TRUE(std::regex_match(text, line)) << text;
+  EXPECT_EQ(text.find("eyJhbGciOi"), std::string::npos);
+  EXPECT_FALSE(append_session_log(dir_.path() / "no-such-folder", "x"));
+}
+
+TEST_F(SessionLogs, RecordsAreWrittenInTheirKeyOrderAndReadBack) {
+  const auto id = new_session_log_folder();
+  auto folder = create_session_log_folder(id);
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(write_session_metadata(*folder, id, "official", std::nullopt));
+  EXPECT_EQ(test::read_file(*folder / "metadata.json"),
+            "{\n  \"authScope\": \"official\",\n  \"launchSessionId\": \"" + id + "\"\n}");
+  LaunchSessionRecord record{id, "2024-05-01T10:00:00.000Z", "acc-1", "Ana Lima", "/g/Gravewind-Win64-Shipping.exe",
+                             "beta", "official", "/g", std::nullopt, std::nullopt};
+  ASSERT_TRUE(write_session_record(*folder, record));
+  EXPECT_EQ(test::read_file(*folder / "metadata.json"),
+            "{\n  \"launchSessionId\": \"" + id +
+                "\",\n  \"startedAt\": \"2024-05-01T10:00:00.000Z\",\n  \"accountId\": \"acc-1\",\n"
+                "  \"displayName\": \"Ana Lima\",\n  \"gameExePath\": \"/g/Gravewind-Win64-Shipping.exe\",\n"
+                "  \"channel\": \"beta\",\n  \"authScope\": \"official\",\n  \"installDir\": \"/g\",\n"
+                "  \"exitCode\": null,\n  \"exitedAt\": null\n}");
+  // An exit code above 2^31 stays an unsigned number on both sides of the file.
+  record.exit_code = 3221225477u;
+  record.exited_at = "2024-05-01T11:30:00.000Z";
+  ASSERT_TRUE(write_session_record(*folder, record));
+  EXPECT_NE(test::read_file(*folder / "metadata.json").find("\"exitCode\": 3221225477,"), std::string::npos);
+  auto sessions = app::recent_sessions(root_, "acc-1", "official", 20);
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0].exit_code, 3221225477u);
+  EXPECT_EQ(sessions[0].channel, "beta");
+}
+
+TEST_F(SessionLogs, PortLogsOfThisSessionAreCopiedWithoutFollowingLinks) {
+  const auto game = dir_.path() / "game";
+  const auto session = dir_.path() / "session";
+  fs::create_directories(game);
+  fs::create_directories(session);
+  const auto since = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  test::write_file(game / "ashveil_dll_port_1.log", "port one");
+  test::write_file(game / "ashveil_dll_port.log", "short name, still 20 bytes long");
+  test::write_file(game / "ashveil_dll_port_old.log", "old");
+  fs::last_write_time(game / "ashveil_dll_port_old.log", since - std::chrono::minutes(5));
+  test::write_file(dir_.path() / "secret.txt", "not a port log");
+  fs::create_symlink(dir_.path() / "secret.txt", game / "ashveil_dll_port_link.log");
+  fs::create_directory(game / "ashveil_dll_port_dir.log");
+  {
+    std::ofstream big(game / "ashveil_dll_port_big.log");
+  }
+  fs::resize_file(game / "ashveil_dll_port_big.log", kPortLogCap + 1);  // sparse
+  test::write_file(game / "other.log", "x");
+  test::write_file(session / "runtime-ashveil_dll_port_1.log", "older copy");
+
+  scan_dll_port(game, session, std::chrono::system_clock::now() - std::chrono::minutes(1));
+  std::set<std::string> copied;
+  for (const auto& e : fs::directory_iterator(session)) copied.insert(e.path().filename().string());
+  EXPECT_EQ(copied, (std::set<std::string>{"runtime-ashveil_dll_port_1.log", "runtime-ashveil_dll_port.log"}));
+  EXPECT_EQ(test::read_file(session / "runtime-ashveil_dll_port_1.log"), "port one");
+  // A game folder that is itself a link is not looked into.
+  fs::create_directory_symlink(game, dir_.path() / "game-link");
+  fs::remove(session / "runtime-ashveil_dll_port.log");
+  scan_dll_port(dir_.path() / "game-link", session, std::chrono::system_clock::now() - std::chrono::minutes(1));
+  EXPECT_FALSE(fs::exists(session / "runtime-ashveil_dll_port.log"));
+}
+
+}  // namespace
+}  // namespace qlm::launch
