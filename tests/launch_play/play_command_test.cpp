@@ -45,7 +45,7 @@ class PlayCommand : public ::testing::Test {
     folders_.stored_choice(game_);
     folders_.applied(game_, std::make_pair(starter_.pin().sha256, starter_.pin().size));
     fs::remove(game_ / "qlm-start.json");
-    starter_.script({"print=game-started", "sleep_ms=300", "exit_code=0"});
+    starter_.script({"read=qlm-start.json", "print=game-started", "sleep_ms=300", "exit_code=0"});
     ASSERT_TRUE(account_.sign_in("acc-1"));
     account_.fake->set_ticket_device_id(account_.client->device_id().device_id);
   }
@@ -89,6 +89,7 @@ TEST_F(PlayCommand, PlayStartsTheStarterWithItsTicketAndFollowsIt) {
   EXPECT_EQ(test::read_file(game_ / "qlm-start.json"), kStarterJson);
   auto record = starter_.wait_record();
   ASSERT_TRUE(record);
+  EXPECT_EQ((*record)["read"], kStarterJson);  // what the starter read of its file
   const auto argv = (*record)["argv"];
   ASSERT_EQ(argv.size(), 5u);
   EXPECT_EQ(argv[1], "--ticket");
