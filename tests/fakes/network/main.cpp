@@ -13,6 +13,7 @@
 
 #include "control_server.hpp"
 #include "fakes/account_profile_service.hpp"
+#include "fakes/card_provider_service.hpp"
 #include "fakes/game_backend.hpp"
 #include "fakes/pay_service.hpp"
 #include "fakes/test_certificates.hpp"
@@ -89,6 +90,9 @@ int main(int argc, char** argv) {
   qlm::fakes::PayServiceFake pay;
   pay.accept_token("eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiJhIn0.c2ln");
   control.add_service("pay", pay);
+  // The card provider's SDK stand-in: {"service": "cardProvider"}.
+  qlm::fakes::CardProviderFake card_provider;
+  control.add_service("cardProvider", card_provider);
   const std::string control_url = control.start();
 
   const nlohmann::json ready{{"control", control_url},
@@ -96,7 +100,8 @@ int main(int argc, char** argv) {
                              {"services",
                               {{"account", account.base_url()},
                                {"gameBackend", game_backend.base_url()},
-                               {"pay", pay.base_url()}}}};
+                               {"pay", pay.base_url()},
+                               {"cardProvider", card_provider.base_url()}}}};
   if (!ready_file.empty()) {
     const std::string partial = ready_file + ".part";
     std::ofstream(partial) << ready.dump() << '\n';
@@ -107,6 +112,7 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&ending, &received);
   control.stop();
+  card_provider.stop();
   pay.stop();
   game_backend.stop();
   account.stop();
