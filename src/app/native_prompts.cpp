@@ -119,15 +119,19 @@ std::expected<std::optional<std::string>, CodedError> pick_folder_with_prompt(fw
   return path;
 }
 
-std::expected<PickedEntry, CodedError> choose_install_folder_blocking(fw::App& app, PromptSlot& slot) {
+std::expected<PickedEntry, CodedError> open_folder_dialog(fw::App& app, std::string_view title_key, PromptSlot& slot) {
   auto guard = slot.try_acquire();
   if (!guard) return std::unexpected(busy());
   fw::PromptRequest request;
   request.kind = fw::PromptRequest::Kind::folder;
-  request.title = dialog_text(current_ui_locale(), "dialog.folder.installTitle");
+  request.title = dialog_text(current_ui_locale(), title_key);
   const auto answer = app.backend().prompt(request);
   guard->release();
   return answer.folder;
+}
+
+std::expected<PickedEntry, CodedError> choose_install_folder_blocking(fw::App& app, PromptSlot& slot) {
+  return open_folder_dialog(app, "dialog.folder.installTitle", slot);
 }
 
 }  // namespace qlm::app

@@ -38,6 +38,10 @@ PromptResult ask_exit_confirmation(fw::App& app, PromptSlot& slot = native_promp
 using PickedEntry = std::optional<std::string>;
 std::expected<std::optional<std::string>, CodedError> pick_folder_with_prompt(fw::App& app, std::string_view title_key,
                                                                               PromptSlot::Guard guard);
+// The folder picker with the title of `title_key` only (no owner, starting folder or filter),
+// when the slot is free at once (else CORE_REALM_PROMPT_BUSY); none when the player cancels.
+std::expected<PickedEntry, CodedError> open_folder_dialog(fw::App& app, std::string_view title_key,
+                                                          PromptSlot& slot = native_prompt_slot());
 std::expected<PickedEntry, CodedError> choose_install_folder_blocking(fw::App& app,
                                                                       PromptSlot& slot = native_prompt_slot());
 

@@ -31,6 +31,7 @@ std::expected<void, std::string> setup_app(fw::App& app, const SetupPlan& plan) 
   run_step(plan.launcher_update_record_at_start, app);
   run_step(plan.migrate_servers_file, app);
   plan.states.run(app);
+  run_step(plan.base_install_items, app);
   run_step(plan.set_game_run_notifier, app);
   run_step(plan.remove_stale_card_profiles, app);
   if (auto window = create_main_window(app); !window) return window;

@@ -18,6 +18,9 @@ struct SetupPlan {
   std::function<void(fw::App&)> launcher_update_record_at_start;
   std::function<void(fw::App&)> migrate_servers_file;
   ManagedStatePlan states;
+  // After every state is registered: the queue items of the base install (the download queue and
+  // the update controller's item exist by then).
+  std::function<void(fw::App&)> base_install_items;
   std::function<void(fw::App&)> set_game_run_notifier;
   std::function<void(fw::App&)> remove_stale_card_profiles;
   std::function<void(fw::App&)> runtime_prefetch_task;

@@ -21,11 +21,24 @@
 #include "commands/app_captcha_host.hpp"
 #include "commands/account_hooks.hpp"
 #include "commands/command_table.hpp"
+#include "commands/update_commands.hpp"
 #include "downloads/download_manager.hpp"
+#include "game_modules/gamename_state.hpp"
+#include "game_modules/library_state.hpp"
 #include "game_modules/module_session.hpp"
 #include "launch/guard_loop/guard_loop.hpp"
+#include "launch/play/play_hooks.hpp"
 #include "launch/process/frame_hooks.hpp"
 #include "game_modules/modules_state.hpp"
+#include "install/base/base_install_hooks.hpp"
+#include "install/base/base_install_items.hpp"
+#include "install/first_run/first_run.hpp"
+#include "install/game_files/game_files_check.hpp"
+#include "game_modules/social_state.hpp"
+#include "overlay/update_state.hpp"
+#include "overlay/update_threads.hpp"
+#include "overlay/update_view.hpp"
+#include "overlay/pre_play.hpp"
 #include "pay/pay_state.hpp"
 #include "pay/card_page.hpp"
 #include "pay/card_profiles.hpp"
@@ -139,18 +152,44 @@ class CloseOnTerm {
   fw::App* app_ = nullptr;
 };
 
+// The play flow's two questions to the update controller: its pre-play check and its view.
+void fill_play_slots(const overlay::ControllerHandle& controller) {
+  auto& hooks = launch::play_hooks();
+  hooks.before_play.fill([controller](fw::App&, const std::filesystem::path& folder) {
+    return overlay::before_play(controller, folder);
+  });
+  hooks.update_view.fill([controller](fw::App&) -> std::optional<fw::Json> {
+    auto view = overlay::game_update_state_view(*controller);
+    if (!view) return std::nullopt;
+    auto json = app::to_json_value(*view);
+    if (!json) return std::nullopt;
+    return fw::Json(std::move(*json));
+  });
+}
+
 // The managed states of the subsystems built so far, in their places of the fixed order: the
 // account state is built first, the payment state is built from it and registered before it.
 void fill_subsystem_states(app::SetupPlan& plan) {
   auto account = std::make_shared<std::shared_ptr<qlmid::QlmId>>();
   auto session = std::make_shared<std::shared_ptr<game_modules::ModuleSession>>();
-  plan.states.before([account, session](fw::App& app) {
+  auto social = std::make_shared<std::shared_ptr<game_modules::SocialState>>();
+  plan.states.before([account, session, social](fw::App& app) {
     *account = commands::make_account_state(app);
-    // The module session is built over the account state, before the states built over it.
+    // The module session is built over the account state, the social and game-name states over
+    // that one session; sign-out resets the session, then the social lists.
     *session = game_modules::new_module_session(*account);
+    *social = game_modules::new_social_state(*session);
     auto& hooks = commands::account_hooks();
     hooks.reset_module_session.fill([s = *session] { game_modules::reset_module_session(*s); });
+    hooks.reset_social_state.fill([s = *social] { game_modules::reset_social_state(*s); });
     hooks.clear_module_session_backoff.fill([s = *session] { s->clear_backoff(); });
+  });
+  plan.states.fill("SocialState", [social](fw::App& app) {
+    app.states().manage<game_modules::SocialState>(*social, "SocialState");
+  });
+  plan.states.fill("GameNameState", [session](fw::App& app) {
+    app.states().manage<game_modules::GameNameState>(std::make_shared<game_modules::GameNameState>(*session),
+                                                     "GameNameState");
   });
   plan.states.fill("ModuleSession", [session](fw::App& app) {
     app.states().manage<game_modules::ModuleSession>(*session, "ModuleSession");
@@ -170,9 +209,22 @@ void fill_subsystem_states(app::SetupPlan& plan) {
   });
   plan.remove_stale_card_profiles = [](fw::App& app) { pay::remove_stale_card_profiles(app); };
   plan.states.fill("QlmId", [account](fw::App& app) { app.states().manage<qlmid::QlmId>(*account, "QlmId"); });
+  plan.states.fill("LibraryState", [](fw::App& app) {
+    app.states().manage<game_modules::LibraryState>(game_modules::new_library_state(), "LibraryState");
+  });
   // Built before the update controller and the base-install items, which register with it.
   plan.states.fill("DownloadManager", [](fw::App& app) {
     app.states().manage<downloads::DownloadManager>(downloads::new_downloads_state(), "DownloadManager");
+  });
+  // Built over the queue, with which it registers the game-update item; its scheduler starts
+  // right after it is registered.
+  plan.states.fill("UpdateState", [](fw::App& app) {
+    auto downloads = app.states().get<downloads::DownloadManager>();
+    auto update = overlay::new_update_state(app, downloads);
+    app.states().manage<overlay::UpdateState>(update, "UpdateState");
+    commands::fill_update_slots(update);
+    fill_play_slots(update->controller);
+    overlay::start_update_scheduler(update->controller, downloads);
   });
   plan.states.fill("ModulesState", [](fw::App& app) {
     app.states().manage<game_modules::ModulesState>(game_modules::new_modules_state(), "ModulesState");
@@ -190,6 +242,29 @@ void fill_server_steps(app::SetupPlan& plan) {
     if (!scope) return std::unexpected(scope.error().text);
     return *scope;
   });
+}
+
+// The game installation: the base install's queue items once the download queue stands, the
+// first-run thread, and the game-file check ahead of the first Play.
+void fill_install_steps(app::SetupPlan& plan) {
+  plan.base_install_items = [](fw::App& app) {
+    if (auto update = app.states().get<overlay::UpdateState>()) {
+      // The update preferences' speed limit (read at each start) and the overlay after an install.
+      auto& hooks = install::base_install_hooks();
+      hooks.speed_limit.fill([prefs = update->prefs] { return prefs->speed_limit.load(); });
+      hooks.after_base_install.fill([controller = update->controller](const std::filesystem::path& folder) {
+        (void)overlay::after_base_install(controller, folder);
+      });
+    }
+    if (auto downloads = app.states().get<downloads::DownloadManager>()) install::create_base_install_items(app, downloads);
+  };
+  app::game_hooks().spawn_first_run_thread.fill(
+      [](fw::App& app, bool forced) { install::spawn_first_run_thread(app, forced); });
+  plan.game_files_warm_up = [](fw::App&) {
+    const auto selected = servers::active_server();
+    if (selected.game_exe && selected.game_exe->has_parent_path())
+      install::spawn_game_files_warm_up(selected.game_exe->parent_path());
+  };
 }
 
 // The game process layer: the frame's game hooks and session-log mirror, the game-run notifier
@@ -212,6 +287,7 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
       app::default_setup_plan(args.empty() ? std::vector<std::string>{} : std::vector<std::string>(args.begin() + 1, args.end())));
   fill_server_steps(*plan);
   fill_subsystem_states(*plan);
+  fill_install_steps(*plan);
   fill_game_process_steps(*plan);
   builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel), std::move(args)))
       .plugin(std::make_unique<fw::OpenerPlugin>())

@@ -13,7 +13,6 @@
 #include "qlmid/account_transport.hpp"
 #include "qlmid/captcha.hpp"
 #include "qlmid/display_name.hpp"
-#include "qlmid/game_library.hpp"
 #include "qlmid/launch_ticket.hpp"
 #include "qlmid/legal_documents.hpp"
 #include "qlmid/login_result.hpp"
@@ -168,12 +167,6 @@ class AccountClient {
   // Records the acceptance; the reply's restrictions replace the session's.
   AccountResult<AccountView> accept_consents(const ConsentInput& consent,
                                              const std::optional<std::string>& accept_language);
-
-  // --- the game library ---
-  AccountResult<std::vector<LibraryEntry>> list_library_games();
-  AccountResult<LibraryEntry> add_library_game(std::string_view game_id,
-                                               const std::optional<std::string>& choice);
-  AccountResult<void> remove_library_game(std::string_view game_id);
 
   // --- proofs for other parties ---
   AccountResult<LaunchTicket> create_launch_ticket(std::string_view game_id, std::string_view platform,

@@ -201,7 +201,11 @@ std::expected<bool, app::CodedError> migrate_servers_file() {
 std::optional<std::string> lax_official_game_exe_path(const std::filesystem::path& servers_file) {
   auto bytes = app::JsonFileStore(servers_file.parent_path()).read_bytes(servers_file.filename().string());
   if (!bytes || !*bytes) return std::nullopt;
-  auto file = app::decode_json<LaxFile>(**bytes);
+  return lax_official_game_exe_path_of(**bytes);
+}
+
+std::optional<std::string> lax_official_game_exe_path_of(std::string_view bytes) {
+  auto file = app::decode_json<LaxFile>(bytes);
   if (!file) return std::nullopt;
   for (const auto& e : file->servers)
     if (e.id == kOfficialId && e.game_exe_path) return e.game_exe_path;

@@ -66,6 +66,8 @@ std::expected<bool, app::CodedError> migrate_servers_file();
 // The lax view the first-run flow reads in other state folders: the `gameExePath` of the first
 // "official" element of `servers` that has one; none when the file does not fit that view.
 std::optional<std::string> lax_official_game_exe_path(const std::filesystem::path& servers_file);
+// The same view of the file's bytes.
+std::optional<std::string> lax_official_game_exe_path_of(std::string_view bytes);
 
 }  // namespace qlm::servers
 

@@ -14,10 +14,16 @@
 #include "commands/account_commands.hpp"
 #include "commands/account_hooks.hpp"
 #include "commands/game_module_commands.hpp"
+#include "commands/game_name_commands.hpp"
+#include "commands/library_commands.hpp"
+#include "commands/social_commands.hpp"
 #include "fakes/module_service.hpp"
 #include "framework/hosted_app.hpp"
 #include "game_modules/module_session.hpp"
+#include "game_modules/gamename_state.hpp"
+#include "game_modules/library_state.hpp"
 #include "game_modules/modules_state.hpp"
+#include "game_modules/social_state.hpp"
 #include "pay/pay_state.hpp"
 #include "support/temp_folder.hpp"
 
@@ -29,11 +35,18 @@ inline std::weak_ptr<game_modules::ModuleSession>& current_session() {
   static std::weak_ptr<game_modules::ModuleSession> session;
   return session;
 }
+inline std::weak_ptr<game_modules::SocialState>& current_social() {
+  static std::weak_ptr<game_modules::SocialState> social;
+  return social;
+}
 
 inline void fill_module_hooks_once() {
   static const bool filled = [] {
     account_hooks().reset_module_session.fill([] {
       if (auto s = current_session().lock()) game_modules::reset_module_session(*s);
+    });
+    account_hooks().reset_social_state.fill([] {
+      if (auto s = current_social().lock()) game_modules::reset_social_state(*s);
     });
     account_hooks().clear_module_session_backoff.fill([] {
       if (auto s = current_session().lock()) s->clear_backoff();
@@ -54,6 +67,9 @@ struct ModulesApp {
       qlmid::testing::make_flows_client(account_fake->base_url(), credentials, solver);
   std::shared_ptr<qlmid::QlmId> account = std::make_shared<qlmid::QlmId>(client);
   std::shared_ptr<game_modules::ModuleSession> session = game_modules::new_module_session(account);
+  std::shared_ptr<game_modules::SocialState> social = game_modules::new_social_state(session);
+  std::shared_ptr<game_modules::GameNameState> names = std::make_shared<game_modules::GameNameState>(session);
+  std::shared_ptr<game_modules::LibraryState> library = std::make_shared<game_modules::LibraryState>(dir.path());
   std::shared_ptr<game_modules::ModulesState> modules = std::make_shared<game_modules::ModulesState>(
       game_modules::load_pinned_module_bases(game_modules::builtin_module_bases_document(module_fake->module_origin())));
   std::filesystem::path prompts = dir.path() / "prompts.json";
@@ -64,6 +80,7 @@ struct ModulesApp {
     ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.c_str(), 1);
     fill_module_hooks_once();
     current_session() = session;
+    current_social() = social;
     solver->enabled = false;
     std::ofstream(prompts) << prompt_answers;
     fw::headless::HeadlessOptions options;
@@ -72,6 +89,9 @@ struct ModulesApp {
     auto table = game_module_commands();
     for (auto& d : module_session_commands()) table.push_back(std::move(d));
     for (auto& d : account_commands()) table.push_back(std::move(d));
+    for (auto& d : social_commands()) table.push_back(std::move(d));
+    for (auto& d : game_name_commands()) table.push_back(std::move(d));
+    for (auto& d : library_commands()) table.push_back(std::move(d));
     for (auto& d : extra) table.push_back(std::move(d));
     hosted = std::make_unique<test::HostedApp>(std::move(table), options,
                                                [this](fw::App& app) -> std::expected<void, std::string> {
@@ -80,6 +100,9 @@ struct ModulesApp {
                                                  app.states().manage(std::make_shared<pay::PayState>(
                                                      nullptr, nullptr, std::nullopt));
                                                  app.states().manage(modules);
+                                                 app.states().manage(social);
+                                                 app.states().manage(names);
+                                                 app.states().manage(library);
                                                  return {};
                                                });
   }

@@ -98,3 +98,16 @@ test("the game page's module calls reach the core", async () => {
   assert.deepEqual(await invoke("native_module_session_retry", {}), { ok: null });
   await context.close();
 });
+
+test("social, in-game names and the library answer for a signed-out player", async () => {
+  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  const invoke = (name, args) =>
+    page.evaluate(([n, a]) => window.__QLM_BRIDGE__.invoke(n, a).then((v) => ({ ok: v }), (e) => ({ err: e })), [name, args]);
+  const unavailable = { err: { code: "MODULE_SESSION_UNAVAILABLE", status: 0 } };
+  assert.deepEqual(await invoke("native_social_friends", { forced: false }), unavailable);
+  assert.deepEqual(await invoke("native_social_block", { playerId: "p1" }), unavailable);
+  assert.deepEqual(await invoke("native_social_hidden", {}), { ok: [] });
+  assert.deepEqual(await invoke("native_gamename_state", { gameId: "gravewind" }), unavailable);
+  assert.deepEqual(await invoke("library_list", {}), { err: { code: "CLIENT_NO_SESSION" } });
+  await context.close();
+});

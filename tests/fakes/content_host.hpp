@@ -1,8 +1,14 @@
 #pragma once
 // A TLS content host that serves files by their SHA-256 under a path prefix ("/files/" unless
 // told otherwise) from a FileShelf: whole or as one byte range, with scripted faults per file.
+// It can serve the same files under further prefixes (a feed's channels) and publish documents at
+// fixed paths (a feed's signed index and guard manifests; their faults are scripted replies of
+// the route).
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +43,13 @@ class ContentHost : public FakeService {
   // "https://127.0.0.1:PORT/files/"
   [[nodiscard]] std::string url_prefix() const;
 
+  // The same files also under this prefix ("/overlay/beta/files/").
+  void serve_under(std::string prefix);
+  // GET `path` answers the bytes (200, application/octet-stream) until published anew.
+  void publish(const std::string& path, std::string bytes);
+  // The path answers 404 again.
+  void unpublish(const std::string& path);
+
   void fault(const std::string& sha256, Fault fault) { shelf_.fault(sha256, std::move(fault)); }
 
   // The ranges asked for the file, one per request in order; none for a whole-file request.
@@ -46,6 +59,8 @@ class ContentHost : public FakeService {
  private:
   std::string prefix_;
   FileShelf shelf_;
+  std::mutex documents_mutex_;
+  std::map<std::string, std::shared_ptr<std::string>> documents_;
 };
 
 }  // namespace qlm::fakes

@@ -16,7 +16,17 @@ nlohmann::json GameBackendFake::complete_policy() {
 GameBackendFake::GameBackendFake()
     : status_(FakeReply::json(200, R"({"online":true,"supportedBuildChangelist":647472})")),
       policy_(FakeReply::json(200, complete_policy().dump())),
-      presence_(FakeReply::json(200, R"({"realm":null})")) {
+      presence_(FakeReply::json(200, R"({"realm":null})")),
+      runtime_release_(FakeReply::json(404, R"({"error":{"code":"NOT_FOUND"}})")),
+      game_session_(FakeReply::json(503, R"({"error":{"code":"UNAVAILABLE"}})")) {
+  on_prefix("GET", "/launcher/v1/runtime/", [this](const RecordedRequest&) {
+    std::lock_guard guard(lock_);
+    return runtime_release_;
+  });
+  on("POST", "/launcher/v1/game-sessions", [this](const RecordedRequest&) {
+    std::lock_guard guard(lock_);
+    return game_session_;
+  });
   on("GET", "/launcher/v1/status", [this](const RecordedRequest&) {
     std::lock_guard guard(lock_);
     return status_;
@@ -56,6 +66,14 @@ void GameBackendFake::set_realm(const std::string& name, nlohmann::json record) 
 void GameBackendFake::set_presence(FakeReply reply) {
   std::lock_guard guard(lock_);
   presence_ = std::move(reply);
+}
+void GameBackendFake::set_runtime_release(FakeReply reply) {
+  std::lock_guard guard(lock_);
+  runtime_release_ = std::move(reply);
+}
+void GameBackendFake::set_game_session(FakeReply reply) {
+  std::lock_guard guard(lock_);
+  game_session_ = std::move(reply);
 }
 
 }  // namespace qlm::fakes

@@ -1,6 +1,7 @@
 #pragma once
 // A TLS fake of a game server's launcher API (/launcher/v1/): the status and policy requests of
-// a local server, the realm directory (realms by name) and realm presence (heartbeat, leave).
+// a local server, the realm directory (realms by name), realm presence (heartbeat, leave), and
+// the direct start's runtime release and game session.
 // Each route answers its current reply unless a reply was scripted for it; every request is
 // recorded.
 #include <map>
@@ -25,12 +26,16 @@ class GameBackendFake : public FakeService {
   void set_realm(const std::string& name, nlohmann::json record);
   // POST .../presence/heartbeat; {"realm":null} at first. The leave answers 204.
   void set_presence(FakeReply reply);
+  // GET /launcher/v1/runtime/CHANNEL/windows-x86_64; 404 at first.
+  void set_runtime_release(FakeReply reply);
+  // POST /launcher/v1/game-sessions; 503 at first.
+  void set_game_session(FakeReply reply);
 
   static nlohmann::json complete_policy();
 
  private:
   mutable std::mutex lock_;
-  FakeReply status_, policy_, presence_;
+  FakeReply status_, policy_, presence_, runtime_release_, game_session_;
   std::map<std::string, nlohmann::json> realms_;
 };
 

@@ -32,7 +32,48 @@ ModuleServiceFake::ModuleServiceFake(Scheme scheme) : FakeService(scheme) {
     const std::string route = below;
     on("GET", path(route), [this, route](const RecordedRequest& r) { return document(route, r); });
   }
+  add_social_routes();
+  add_name_routes();
   on_prefix("GET", path(base_files), [this](const RecordedRequest& r) { return base_file(r); });
+  on("GET", path("/policy"), [this](const RecordedRequest& r) {
+    return authorised(r, [this](const RecordedRequest&) {
+      std::lock_guard lock(module_mutex_);
+      if (!policy_channel_) return error_reply(404, "NOT_FOUND");
+      return FakeReply::json(200, nlohmann::json{{"channel", *policy_channel_}}.dump());
+    });
+  });
+  for (const char* head : {"/overlay/", "/guard-manifests/"})
+    on_prefix("GET", path(head), [this](const RecordedRequest& r) { return feed_reply(r); });
+}
+
+void ModuleServiceFake::set_policy_channel(std::optional<std::string> channel) {
+  std::lock_guard lock(module_mutex_);
+  policy_channel_ = std::move(channel);
+}
+
+void ModuleServiceFake::publish_feed_document(const std::string& below, std::string bytes) {
+  std::lock_guard lock(module_mutex_);
+  feed_documents_[path(below)] = std::move(bytes);
+}
+
+FakeReply ModuleServiceFake::feed_reply(const RecordedRequest& request) {
+  // ".../overlay/CHANNEL/..." or ".../guard-manifests/CHANNEL/...": the channel is the segment
+  // after the head.
+  const std::string rest = request.path.substr(std::string(root).size() + 1);
+  const auto first = rest.find('/');
+  const auto second = rest.find('/', first + 1);
+  const std::string channel = rest.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+  if (channel != "stable" && !bearer(request)) return error_reply(401, "UNAUTHORIZED");
+  const std::string files = path("/overlay/" + channel + "/files/");
+  if (request.path.starts_with(files))
+    return overlay_shelf_.answer(request, request.path.substr(files.size()), base_url() + request.path);
+  std::lock_guard lock(module_mutex_);
+  auto found = feed_documents_.find(request.path);
+  if (found == feed_documents_.end()) return error_reply(404, "NOT_FOUND");
+  FakeReply reply;
+  reply.body = found->second;
+  reply.content_type = "application/octet-stream";
+  return reply;
 }
 
 FakeReply ModuleServiceFake::base_file(const RecordedRequest& request) {
@@ -160,6 +201,291 @@ std::optional<std::string> ModuleServiceFake::bearer(const RecordedRequest& requ
   std::lock_guard lock(module_mutex_);
   if (!access_tokens_.contains(token)) return std::nullopt;
   return token;
+}
+
+}  // namespace qlm::fakes
+
+// --- social and names ---
+
+namespace qlm::fakes {
+
+namespace {
+
+constexpr const char* kCreated = "2026-03-01T10:00:00Z";
+constexpr const char* kExpires = "2026-03-01T10:05:00Z";
+
+nlohmann::json player_json(const ModuleServiceFake::Player& p) { return {{"playerId", p.id}, {"displayName", p.name}}; }
+
+nlohmann::json entry_json(const ModuleServiceFake::Player& p) { return {{"player", player_json(p)}, {"createdAt", kCreated}}; }
+
+nlohmann::json entries(const std::vector<ModuleServiceFake::Player>& list) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& p : list) out.push_back(entry_json(p));
+  return out;
+}
+
+template <class List, class Pred>
+bool erase_if_any(List& list, Pred pred) {
+  const auto before = list.size();
+  std::erase_if(list, pred);
+  return list.size() != before;
+}
+
+// The id segment between a prefix and an optional suffix, or empty.
+std::string segment(const std::string& path, const std::string& prefix, const std::string& suffix = "") {
+  if (!path.starts_with(prefix) || !path.ends_with(suffix) || path.size() <= prefix.size() + suffix.size()) return "";
+  return path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+}
+
+}  // namespace
+
+FakeReply ModuleServiceFake::authorised(const RecordedRequest& request,
+                                        const std::function<FakeReply(const RecordedRequest&)>& route) {
+  if (!bearer(request)) return error_reply(401, "UNAUTHORIZED");
+  return route(request);
+}
+
+void ModuleServiceFake::add_social_routes() {
+  const std::string social = path("/social");
+  auto guarded = [this](std::function<FakeReply(const RecordedRequest&)> route) {
+    return [this, route = std::move(route)](const RecordedRequest& r) { return authorised(r, route); };
+  };
+  on("GET", social + "/friends", guarded([this](const RecordedRequest& r) { return friends_page(r); }));
+  on("GET", social + "/friend-requests", guarded([this](const RecordedRequest&) {
+       std::lock_guard lock(module_mutex_);
+       return FakeReply::json(200, nlohmann::json{{"incoming", entries(incoming_)}, {"outgoing", entries(outgoing_)}}.dump());
+     }));
+  on("GET", social + "/blocks", guarded([this](const RecordedRequest&) {
+       std::lock_guard lock(module_mutex_);
+       return FakeReply::json(200, nlohmann::json{{"items", entries(blocks_)}}.dump());
+     }));
+  on("GET", social + "/settings", guarded([this](const RecordedRequest&) {
+       std::lock_guard lock(module_mutex_);
+       return FakeReply::json(200, nlohmann::json{{"presenceVisibility", visibility_}}.dump());
+     }));
+  on("PUT", social + "/settings", guarded([this](const RecordedRequest& r) {
+       const auto body = object_of(r);
+       if (!body || !has_text(*body, "presenceVisibility")) return error_reply(400, "VALIDATION_FAILED");
+       std::lock_guard lock(module_mutex_);
+       visibility_ = (*body)["presenceVisibility"].get<std::string>();
+       return FakeReply::json(200, nlohmann::json{{"presenceVisibility", visibility_}}.dump());
+     }));
+  on("GET", social + "/party-invites", guarded([this](const RecordedRequest&) {
+       std::lock_guard lock(module_mutex_);
+       nlohmann::json received = nlohmann::json::array();
+       nlohmann::json sent = nlohmann::json::array();
+       for (const auto& i : received_) received.push_back(invite_json_locked(i));
+       for (const auto& i : sent_) sent.push_back(invite_json_locked(i));
+       return FakeReply::json(200, nlohmann::json{{"received", received}, {"sent", sent}}.dump());
+     }));
+  on("POST", social + "/friend-requests", guarded([this](const RecordedRequest& r) {
+       const auto body = object_of(r);
+       if (!body || !has_text(*body, "displayName")) return error_reply(400, "VALIDATION_FAILED");
+       const std::string name = (*body)["displayName"].get<std::string>();
+       std::lock_guard lock(module_mutex_);
+       for (const auto& p : players_) {
+         if (p.name != name) continue;
+         outgoing_.push_back(p);
+         return FakeReply::json(200, nlohmann::json{{"outcome", "requested"}, {"player", player_json(p)}}.dump());
+       }
+       return error_reply(404, "PLAYER_NOT_FOUND");
+     }));
+  on("POST", social + "/party-invites", guarded([this](const RecordedRequest& r) {
+       const auto body = object_of(r);
+       if (!body || !has_text(*body, "toPlayerId")) return error_reply(400, "VALIDATION_FAILED");
+       const std::string to = (*body)["toPlayerId"].get<std::string>();
+       std::lock_guard lock(module_mutex_);
+       for (const auto& p : friends_) {
+         if (p.id != to) continue;
+         Invite invite{"invite-sent-" + std::to_string(1000 + ++invites_made_), self_, p, "pending"};
+         sent_.push_back(invite);
+         return FakeReply::json(200, invite_json_locked(invite).dump());
+       }
+       return error_reply(403, "NOT_FRIENDS");
+     }));
+  for (const char* method : {"DELETE", "POST", "PUT"}) {
+    on_prefix(method, social + "/friends/", guarded([this](const RecordedRequest& r) { return social_change(r); }));
+    on_prefix(method, social + "/friend-requests/", guarded([this](const RecordedRequest& r) { return social_change(r); }));
+    on_prefix(method, social + "/blocks/", guarded([this](const RecordedRequest& r) { return social_change(r); }));
+  }
+  on_prefix("POST", social + "/party-invites/", guarded([this](const RecordedRequest& r) { return invite_change(r); }));
+}
+
+FakeReply ModuleServiceFake::friends_page(const RecordedRequest& request) {
+  std::lock_guard lock(module_mutex_);
+  std::size_t start = 0;
+  const auto at = request.target.find("cursor=c");
+  if (at != std::string::npos) start = std::stoul(request.target.substr(at + 8));
+  nlohmann::json items = nlohmann::json::array();
+  for (std::size_t i = start; i < friends_.size() && i < start + friends_page_size_; ++i) {
+    items.push_back({{"playerId", friends_[i].id}, {"displayName", friends_[i].name}, {"presence", {{"state", friends_[i].state}}}});
+  }
+  const std::size_t next = start + friends_page_size_;
+  nlohmann::json cursor = next < friends_.size() ? nlohmann::json("c" + std::to_string(next)) : nlohmann::json(nullptr);
+  return FakeReply::json(200, nlohmann::json{{"items", items}, {"nextCursor", cursor}}.dump());
+}
+
+FakeReply ModuleServiceFake::social_change(const RecordedRequest& r) {
+  const std::string social = path("/social");
+  std::lock_guard lock(module_mutex_);
+  auto by_id = [](const std::string& id) { return [id](const Player& p) { return p.id == id; }; };
+  if (r.method == "DELETE") {
+    if (auto id = segment(r.path, social + "/friends/"); !id.empty()) {
+      return erase_if_any(friends_, by_id(id)) ? FakeReply::json(204, "") : error_reply(404, "PLAYER_NOT_FOUND");
+    }
+    if (auto id = segment(r.path, social + "/friend-requests/"); !id.empty()) {
+      const bool gone = erase_if_any(incoming_, by_id(id)) | erase_if_any(outgoing_, by_id(id));
+      return gone ? FakeReply::json(204, "") : error_reply(404, "REQUEST_NOT_FOUND");
+    }
+    if (auto id = segment(r.path, social + "/blocks/"); !id.empty()) {
+      return erase_if_any(blocks_, by_id(id)) ? FakeReply::json(204, "") : error_reply(404, "PLAYER_NOT_FOUND");
+    }
+  }
+  if (r.method == "POST") {
+    if (auto id = segment(r.path, social + "/friend-requests/", "/accept"); !id.empty()) {
+      for (const auto& p : incoming_) {
+        if (p.id != id) continue;
+        friends_.push_back(p);
+        erase_if_any(incoming_, by_id(id));
+        return FakeReply::json(204, "");
+      }
+      return error_reply(404, "REQUEST_NOT_FOUND");
+    }
+  }
+  if (r.method == "PUT") {
+    if (auto id = segment(r.path, social + "/blocks/"); !id.empty()) {
+      Player blocked{id, id, "offline"};
+      for (const auto& p : players_)
+        if (p.id == id) blocked = p;
+      erase_if_any(friends_, by_id(id));
+      blocks_.push_back(blocked);
+      return FakeReply::json(204, "");
+    }
+  }
+  return error_reply(404, "NOT_FOUND");
+}
+
+FakeReply ModuleServiceFake::invite_change(const RecordedRequest& r) {
+  const std::string prefix = path("/social/party-invites/");
+  std::lock_guard lock(module_mutex_);
+  for (const char* action : {"/accept", "/decline", "/cancel"}) {
+    const std::string id = segment(r.path, prefix, action);
+    if (id.empty()) continue;
+    auto& list = std::string(action) == "/cancel" ? sent_ : received_;
+    for (auto& invite : list) {
+      if (invite.id != id) continue;
+      if (invite.status != "pending") {
+        return FakeReply::json(409, nlohmann::json{{"code", "INVITE_CLOSED"}, {"status", invite.status}}.dump());
+      }
+      invite.status = std::string(action) == "/accept" ? "accepted" : std::string(action) == "/decline" ? "declined" : "canceled";
+      if (std::string(action) == "/accept") {
+        return FakeReply::json(200, nlohmann::json{{"invite", invite_json_locked(invite)}, {"join", {{"state", "waitingGame"}}}}.dump());
+      }
+      return FakeReply::json(200, invite_json_locked(invite).dump());
+    }
+    return error_reply(404, "INVITE_NOT_FOUND");
+  }
+  return error_reply(404, "NOT_FOUND");
+}
+
+nlohmann::json ModuleServiceFake::invite_json_locked(const Invite& invite) const {
+  return {{"inviteId", invite.id}, {"from", player_json(invite.from)}, {"to", player_json(invite.to)},
+          {"status", invite.status}, {"createdAt", kCreated},           {"expiresAt", kExpires}};
+}
+
+void ModuleServiceFake::add_name_routes() {
+  const std::string names = path("/gamename/v1");
+  auto guarded = [this](std::function<FakeReply(const RecordedRequest&)> route) {
+    return [this, route = std::move(route)](const RecordedRequest& r) { return authorised(r, route); };
+  };
+  on("GET", names, guarded([this](const RecordedRequest&) {
+       std::lock_guard lock(module_mutex_);
+       nlohmann::json body = {{"name", game_name_ ? nlohmann::json(*game_name_) : nlohmann::json(nullptr)},
+                              {"changeable", !game_name_}};
+       if (name_rules_) body["rules"] = *name_rules_;
+       return FakeReply::json(200, body.dump());
+     }));
+  on("POST", names + "/availability", guarded([this](const RecordedRequest& r) {
+       const auto body = object_of(r);
+       if (!body || !has_text(*body, "name")) return error_reply(400, "VALIDATION_FAILED");
+       std::lock_guard lock(module_mutex_);
+       if (taken_names_.contains((*body)["name"].get<std::string>())) {
+         return FakeReply::json(200, R"({"available":false,"reason":"NAME_TAKEN"})");
+       }
+       return FakeReply::json(200, R"({"available":true})");
+     }));
+  on("POST", names + "/claim", guarded([this](const RecordedRequest& r) {
+       const auto body = object_of(r);
+       if (!body || !has_text(*body, "name")) return error_reply(400, "VALIDATION_FAILED");
+       const std::string name = (*body)["name"].get<std::string>();
+       std::lock_guard lock(module_mutex_);
+       if (game_name_) return error_reply(409, "NAME_ALREADY_SET");
+       if (taken_names_.contains(name)) return error_reply(409, "NAME_TAKEN");
+       game_name_ = name;
+       taken_names_.insert(name);
+       return FakeReply::json(201, nlohmann::json{{"name", name}}.dump());
+     }));
+}
+
+void ModuleServiceFake::add_player(Player player) {
+  std::lock_guard lock(module_mutex_);
+  players_.push_back(std::move(player));
+}
+void ModuleServiceFake::add_friend(Player player) {
+  std::lock_guard lock(module_mutex_);
+  friends_.push_back(std::move(player));
+}
+void ModuleServiceFake::add_incoming_request(Player player) {
+  std::lock_guard lock(module_mutex_);
+  incoming_.push_back(std::move(player));
+}
+void ModuleServiceFake::add_block(Player player) {
+  std::lock_guard lock(module_mutex_);
+  blocks_.push_back(std::move(player));
+}
+void ModuleServiceFake::add_received_invite(Invite invite) {
+  std::lock_guard lock(module_mutex_);
+  received_.push_back(std::move(invite));
+}
+void ModuleServiceFake::set_friends_page_size(std::size_t size) {
+  std::lock_guard lock(module_mutex_);
+  friends_page_size_ = size;
+}
+std::vector<std::string> ModuleServiceFake::friend_ids() const {
+  std::lock_guard lock(module_mutex_);
+  std::vector<std::string> ids;
+  for (const auto& p : friends_) ids.push_back(p.id);
+  return ids;
+}
+std::vector<std::string> ModuleServiceFake::block_ids() const {
+  std::lock_guard lock(module_mutex_);
+  std::vector<std::string> ids;
+  for (const auto& p : blocks_) ids.push_back(p.id);
+  return ids;
+}
+std::string ModuleServiceFake::presence_visibility() const {
+  std::lock_guard lock(module_mutex_);
+  return visibility_;
+}
+void ModuleServiceFake::set_self(Player self) {
+  std::lock_guard lock(module_mutex_);
+  self_ = std::move(self);
+}
+void ModuleServiceFake::set_game_name(std::optional<std::string> name) {
+  std::lock_guard lock(module_mutex_);
+  game_name_ = std::move(name);
+}
+void ModuleServiceFake::set_name_rules(std::optional<nlohmann::json> rules) {
+  std::lock_guard lock(module_mutex_);
+  name_rules_ = std::move(rules);
+}
+void ModuleServiceFake::add_taken_name(std::string name) {
+  std::lock_guard lock(module_mutex_);
+  taken_names_.insert(std::move(name));
+}
+std::optional<std::string> ModuleServiceFake::game_name() const {
+  std::lock_guard lock(module_mutex_);
+  return game_name_;
 }
 
 }  // namespace qlm::fakes

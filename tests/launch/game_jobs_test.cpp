@@ -4,6 +4,7 @@
 
 #include "app/exit_sequence.hpp"
 #include "app/game_hooks.hpp"
+#include "framework/hosted_app.hpp"
 #include "launch/process/frame_hooks.hpp"
 #include "stand_in.hpp"
 
@@ -80,6 +81,23 @@ TEST(GameJobs, TheExitSequenceEndsTheGame) {
   const auto exit_log = test::read_file(logs.path() / "QUILLMOR" / "Logs" / "launcher-exit.log");
   EXPECT_NE(exit_log.find("shutdown stage=terminate_job begin"), std::string::npos);
   EXPECT_EQ(exit_log.find("terminate_job error="), std::string::npos);
+}
+
+// An exit nobody asked for (the window went away) is refused while a game job has a live process.
+TEST(GameJobs, AnUnaskedExitIsRefusedWhileTheGameRuns) {
+  test::TempFolder logs;
+  test::EnvGuard env;
+  env.set("LOCALAPPDATA", logs.path().string());
+  fill_frame_game_hooks();
+  test::HostedApp host({});
+  EXPECT_FALSE(app::exit_sequence().exit_refusal_check(host.app(), std::nullopt));
+  StandIn game("jobbed-game.exe");
+  auto started = start_bound(game);
+  EXPECT_TRUE(app::exit_sequence().exit_refusal_check(host.app(), std::nullopt));
+  EXPECT_FALSE(app::exit_sequence().exit_refusal_check(host.app(), 0));  // an asked exit goes ahead
+  ASSERT_TRUE(terminate_game_jobs(58114));
+  EXPECT_EQ(started.process.wait(), 58114u);
+  EXPECT_FALSE(app::exit_sequence().exit_refusal_check(host.app(), std::nullopt));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class GameStart : public ::testing::Test {
     r.exchange_code = platform::SecretText(std::string("exch-code-1"));
     r.account_id = "acc-1";
     r.display_name = "Ana Lima";
-    r.environment = {"production", "realm-1", "https://realm.example", EosVoiceIds{"p1", "s1", "d1", "c1", "x/y+z="}};
+    r.environment = {"production", "realm-1", "https://realm.example", qlmid::EosVoiceIds{"p1", "s1", "d1", "c1", platform::SecretText(std::string_view("x/y+z="))}};
     r.session_folder = session_;
     r.record = LaunchSessionRecord{"sid-1", "2024-05-01T10:00:00.000Z", "acc-1", "Ana Lima",
                                    game_.exe().string(), "stable", "realm-1", game_.folder().string(),
@@ -165,7 +165,7 @@ TEST_F(GameStart, AStartWaitsForNoOtherAndNotForAnUpdate) {
 TEST_F(GameStart, VoiceIdsPassOnlyAllTogether) {
   game_.script({});
   auto r = request();
-  r.environment.eos_voice->client_secret = "has space";
+  r.environment.eos_voice->client_secret = platform::SecretText(std::string_view("has space"));
   r.environment.backend_base.reset();
   ASSERT_TRUE(start_game_process(std::move(r)));
   auto seen = game_.wait_record();

@@ -6,7 +6,10 @@
 #include <regex>
 #include <set>
 
+#include "app/log_writer.hpp"
 #include "app/session_history.hpp"
+#include "launch/logs/session_log_mirror.hpp"
+#include "launch/process/running_game.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm::launch {
@@ -133,6 +136,24 @@ TEST_F(SessionLogs, PortLogsOfThisSessionAreCopiedWithoutFollowingLinks) {
   fs::remove(session / "runtime-ashveil_dll_port.log");
   scan_dll_port(dir_.path() / "game-link", session, std::chrono::system_clock::now() - std::chrono::minutes(1));
   EXPECT_FALSE(fs::exists(session / "runtime-ashveil_dll_port.log"));
+}
+
+// While a game session is open, launch-code errors and exit-log lines also reach its log.
+TEST_F(SessionLogs, TheLogWritersMirrorIntoTheOpenSession) {
+  install_session_log_mirror();
+  auto folder = create_session_log_folder(new_session_log_folder());
+  ASSERT_TRUE(folder);
+  app::log_core_error("CORE_LAUNCH_START_FAILED", "5");
+  EXPECT_FALSE(fs::exists(*folder / "launcher.log"));  // no session open yet
+  set_session_log_path(*folder);
+  app::log_core_error("CORE_LAUNCH_START_FAILED", "5");
+  app::log_core_error("CORE_GAME_UPDATING", "not a launch code");
+  app::log_exit_event("launcher exit refused");
+  set_session_log_path(std::nullopt);
+  const auto text = test::read_file(*folder / "launcher.log");
+  EXPECT_NE(text.find("core error CORE_LAUNCH_START_FAILED: \"5\"\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("CORE_GAME_UPDATING"), std::string::npos);
+  EXPECT_NE(text.find("] launcher exit refused\n"), std::string::npos);
 }
 
 }  // namespace

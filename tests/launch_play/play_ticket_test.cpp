@@ -18,7 +18,7 @@ class PlayTicketTest : public ::testing::Test {
     app::native_prompt_slot().reset_for_tests();
     ASSERT_TRUE(h_.sign_in("acc-1"));
     h_.fake->set_ticket_device_id(h_.client->device_id().device_id);
-    library_ = std::make_shared<qlmid::LibraryState>(dir_.path());
+    library_ = std::make_shared<game_modules::LibraryState>(dir_.path());
   }
   // A provider whose prompts take `answers` in order (none left: the prompt is cancelled).
   PlayTicketProvider provider(const std::string& answers) {
@@ -34,13 +34,13 @@ class PlayTicketTest : public ::testing::Test {
     h_.fake->script("GET", "/v1/library", FakeReply::json(200, R"({"items":[)" + entry + "]}"));
   }
   bool remembered() {
-    return library_->with_choices([](qlmid::LibraryChoices& c) { return c.keys.contains("acc-1|gravewind"); });
+    return library_->with_choices([](game_modules::LibraryChoices& c) { return c.keys.contains("acc-1|gravewind"); });
   }
 
   test::TempFolder dir_;
   qlmid::testing::FlowsHarness h_;
   std::shared_ptr<qlmid::QlmId> account_ = std::make_shared<qlmid::QlmId>(h_.client);
-  std::shared_ptr<qlmid::LibraryState> library_;
+  std::shared_ptr<game_modules::LibraryState> library_;
   std::unique_ptr<test::HostedApp> host_;
 };
 

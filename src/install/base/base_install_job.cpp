@@ -362,6 +362,11 @@ bool set_base_install_job(std::shared_ptr<BaseInstallJob> job) {
   return true;
 }
 
+void reset_base_install_job_for_tests() {
+  std::lock_guard lock(slot_mutex());
+  slot().reset();
+}
+
 bool base_install_running() {
   auto job = base_install_job();
   return job && job->running();

@@ -83,6 +83,8 @@ class BaseInstallJob : public std::enable_shared_from_this<BaseInstallJob> {
 std::shared_ptr<BaseInstallJob> base_install_job();
 // False when a job is already set (the new one is dropped).
 bool set_base_install_job(std::shared_ptr<BaseInstallJob> job);
+// Empties the slot (tests that build an application each).
+void reset_base_install_job_for_tests();
 // Whether the process's job exists and runs.
 bool base_install_running();
 

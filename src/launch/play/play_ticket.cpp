@@ -5,6 +5,7 @@
 #include "app/dialog_texts.hpp"
 #include "app/native_prompts.hpp"
 #include "app/ui_locale.hpp"
+#include "game_modules/library_client.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -35,7 +36,7 @@ std::string launch_ticket_error_code(const qlmid::AccountError& error) {
 
 bool PlayTicketProvider::already_chosen(const std::string& account_id, std::string_view game_id) {
   if (!library_) return false;
-  return library_->with_choices([&](qlmid::LibraryChoices& choices) {
+  return library_->with_choices([&](game_modules::LibraryChoices& choices) {
     return qlmid::lookup_account_game_key(choices.keys, account_id, game_id);
   });
 }
@@ -43,10 +44,10 @@ bool PlayTicketProvider::already_chosen(const std::string& account_id, std::stri
 std::expected<bool, std::string> PlayTicketProvider::decide_new_game_account(std::string_view game_id) {
   const std::string declined(kNewAccountDeclined);
   // A library that cannot be read never blocks the launch: the ticket then asks for nothing.
-  auto library = (*account_)->list_library_games();
+  auto library = game_modules::list_library_games(**account_);
   if (!library) return false;
   auto entry = std::find_if(library->begin(), library->end(),
-                            [&](const qlmid::LibraryEntry& e) { return e.game_id == game_id; });
+                            [&](const game_modules::LibraryEntry& e) { return e.game_id == game_id; });
   const auto account_before = (*account_)->current_account_id();
   const bool chosen = account_before && already_chosen(*account_before, game_id);
   if (entry == library->end() || entry->choice != "new") return false;
@@ -63,8 +64,8 @@ std::expected<bool, std::string> PlayTicketProvider::decide_new_game_account(std
   const auto account_after = (*account_)->current_account_id();
   if (!account_before || !account_after || *account_before != *account_after) return std::unexpected(declined);
   if (library_)
-    library_->with_choices([&](qlmid::LibraryChoices& choices) {
-      qlmid::remember_new_account_choice(choices, *account_after, game_id);
+    library_->with_choices([&](game_modules::LibraryChoices& choices) {
+      game_modules::remember_new_account_choice(choices, *account_after, game_id);
     });
   return true;
 }

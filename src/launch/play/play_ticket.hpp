@@ -11,7 +11,7 @@
 #include "qlmid/account_client.hpp"
 #include "qlmid/account_error.hpp"
 #include "qlmid/launch_ticket.hpp"
-#include "qlmid/library_state.hpp"
+#include "game_modules/library_state.hpp"
 
 namespace qlm::launch {
 
@@ -25,7 +25,7 @@ std::string launch_ticket_error_code(const qlmid::AccountError& error);
 // remembered) and the application (for the prompt).
 class PlayTicketProvider {
  public:
-  PlayTicketProvider(fw::App& app, std::shared_ptr<qlmid::QlmId> account, std::shared_ptr<qlmid::LibraryState> library)
+  PlayTicketProvider(fw::App& app, std::shared_ptr<qlmid::QlmId> account, std::shared_ptr<game_modules::LibraryState> library)
       : app_(app), account_(std::move(account)), library_(std::move(library)) {}
 
   // True when the ticket must ask for a new game account; CORE_GAME_NEW_ACCOUNT_DECLINED when
@@ -39,7 +39,7 @@ class PlayTicketProvider {
   bool already_chosen(const std::string& account_id, std::string_view game_id);
   fw::App& app_;
   std::shared_ptr<qlmid::QlmId> account_;
-  std::shared_ptr<qlmid::LibraryState> library_;
+  std::shared_ptr<game_modules::LibraryState> library_;
 };
 
 }  // namespace qlm::launch

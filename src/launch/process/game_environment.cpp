@@ -66,13 +66,13 @@ std::vector<std::string> game_environment_block(const std::vector<std::string>& 
   if (const auto& v = env.eos_voice) {
     const bool all_pass = is_voice_id_value(v->product_id) && is_voice_id_value(v->sandbox_id) &&
                           is_voice_id_value(v->deployment_id) && is_voice_id_value(v->client_id) &&
-                          is_voice_id_value(v->client_secret);
+                          is_voice_id_value(v->client_secret.reveal());
     if (all_pass) {
       entries.push_back(entry("ASHVEIL_EOS_PRODUCT_ID", v->product_id));
       entries.push_back(entry("ASHVEIL_EOS_SANDBOX_ID", v->sandbox_id));
       entries.push_back(entry("ASHVEIL_EOS_DEPLOYMENT_ID", v->deployment_id));
       entries.push_back(entry("ASHVEIL_EOS_CLIENT_ID", v->client_id));
-      entries.push_back(entry("ASHVEIL_EOS_CLIENT_SECRET", v->client_secret));
+      entries.push_back(entry("ASHVEIL_EOS_CLIENT_SECRET", v->client_secret.reveal()));
     }
   }
   std::stable_sort(entries.begin(), entries.end(),

@@ -7,17 +7,15 @@
 #include <string_view>
 #include <vector>
 
-namespace qlm::launch {
+#include "qlmid/game_session_response.hpp"
 
-struct EosVoiceIds {
-  std::string product_id, sandbox_id, deployment_id, client_id, client_secret;
-};
+namespace qlm::launch {
 
 struct GameStartEnvironment {
   std::string runtime_profile;              // "production" or "development"
   std::string server_id;                    // "official" for the official server
   std::optional<std::string> backend_base;  // the game backend for this server
-  std::optional<EosVoiceIds> eos_voice;
+  std::optional<qlmid::EosVoiceIds> eos_voice;  // the game session's voice service ids
 };
 
 struct EnvironmentEntry {

@@ -130,7 +130,8 @@ std::expected<void, std::string> start_game_process(GameStartRequest request) {
     log.line("game environment rejected: " + std::string(*refused));
     return code(*refused);
   }
-  const auto block = game_environment_block(request.inherited_environment, env);
+  // The block may carry the voice service's client secret: every copy is wiped after the start.
+  auto block = game_environment_block(request.inherited_environment, env);
 
   write_display_mode(log);
 
@@ -150,11 +151,12 @@ std::expected<void, std::string> start_game_process(GameStartRequest request) {
     platform::StartRequest start;
     start.executable_fd = exe_fd;
     start.command_line = line->reveal();
-    start.environment = block;
+    start.environment = std::move(block);
     start.working_folder = game_folder;
     start.mitigations = request.mitigations;
     auto result = platform::start_suspended(start);
     ::close(exe_fd);
+    for (auto& entry : start.environment) platform::wipe_string(entry);
     return result;
   }();
   line->clear();

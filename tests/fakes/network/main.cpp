@@ -6,7 +6,9 @@
 // service joins by being built here and registered with add_service and its own routes.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "fakes/account_profile_service.hpp"
 #include "fakes/card_provider_service.hpp"
 #include "fakes/game_backend.hpp"
+#include "fakes/module_service.hpp"
 #include "fakes/pay_service.hpp"
 #include "fakes/test_certificates.hpp"
 
@@ -56,17 +59,39 @@ void account_routes(ControlServer& control, AccountProfileFake& account) {
   });
 }
 
+// The module host: news, the module session and the base-game files of the tiny test build.
+void module_routes(ControlServer& control, qlm::fakes::ModuleServiceFake& modules) {
+  control.add_route("modules", "revoke-access-tokens", [&modules](const nlohmann::json&) {
+    modules.revoke_access_tokens();
+    return ControlAnswer{200, nullptr};
+  });
+  // {"sha256", "status", "retryAfter"?} or {"sha256", "stallMs", "afterBytes"?}: the next request
+  // of that base-game file fails or stalls.
+  control.add_route("modules", "base-fault", [&modules](const nlohmann::json& b) {
+    const std::string sha = b.value("sha256", std::string());
+    if (b.contains("status")) {
+      modules.base_shelf().fault(sha, qlm::fakes::FileShelf::status(b["status"].get<int>(), b.value("retryAfter", std::string())));
+    } else {
+      modules.base_shelf().fault(sha, qlm::fakes::FileShelf::stall_at(b.value("afterBytes", 0ull),
+                                                                      std::chrono::milliseconds(b.value("stallMs", 1000))));
+    }
+    return ControlAnswer{200, nullptr};
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string ready_file;
   std::string web_url = "https://quillmor.net";
+  std::string base_build = QLM_TEST_BUILD_FOLDER;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--ready") ready_file = argv[i + 1];
     else if (flag == "--web-url") web_url = argv[i + 1];
+    else if (flag == "--base-build") base_build = argv[i + 1];
     else {
-      std::cerr << "usage: qlm_fake_network [--ready FILE] [--web-url URL]\n";
+      std::cerr << "usage: qlm_fake_network [--ready FILE] [--web-url URL] [--base-build DIR]\n";
       return 2;
     }
   }
@@ -93,6 +118,12 @@ int main(int argc, char** argv) {
   // The card provider's SDK stand-in: {"service": "cardProvider"}.
   qlm::fakes::CardProviderFake card_provider;
   control.add_service("cardProvider", card_provider);
+  // The game's module host (QLM_MODULE_URL): scripted through the generic routes with
+  // {"service": "modules"} and its own routes above; it serves the test build's files.
+  qlm::fakes::ModuleServiceFake modules;
+  modules.serve_base_build(std::filesystem::path(base_build) / "files.json", std::filesystem::path(base_build) / "files");
+  control.add_service("modules", modules);
+  module_routes(control, modules);
   const std::string control_url = control.start();
 
   const nlohmann::json ready{{"control", control_url},
@@ -100,6 +131,7 @@ int main(int argc, char** argv) {
                              {"services",
                               {{"account", account.base_url()},
                                {"gameBackend", game_backend.base_url()},
+                               {"modules", modules.module_origin()},
                                {"pay", pay.base_url()},
                                {"cardProvider", card_provider.base_url()}}}};
   if (!ready_file.empty()) {
@@ -113,6 +145,7 @@ int main(int argc, char** argv) {
   sigwait(&ending, &received);
   control.stop();
   card_provider.stop();
+  modules.stop();
   pay.stop();
   game_backend.stop();
   account.stop();

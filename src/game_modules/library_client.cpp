@@ -1,11 +1,12 @@
-#include "qlmid/game_library.hpp"
+#include "game_modules/library_client.hpp"
 
 #include <algorithm>
 
 #include "qlmid/account_client.hpp"
+#include "qlmid/error_mapping.hpp"
 #include "qlmid/reply_codec.hpp"
 
-namespace qlm::qlmid {
+namespace qlm::game_modules {
 
 namespace {
 
@@ -14,16 +15,16 @@ struct LibraryWireList {
 };
 
 }  // namespace
-}  // namespace qlm::qlmid
+}  // namespace qlm::game_modules
 
 template <>
-struct qlm::app::RecordForm<qlm::qlmid::LibraryWireList> {
+struct qlm::app::RecordForm<qlm::game_modules::LibraryWireList> {
   static constexpr std::string_view name = "WireList";
   static constexpr bool strict = false;
-  static constexpr auto fields = std::tuple{field("items", &qlm::qlmid::LibraryWireList::items)};
+  static constexpr auto fields = std::tuple{field("items", &qlm::game_modules::LibraryWireList::items)};
 };
 
-namespace qlm::qlmid {
+namespace qlm::game_modules {
 
 namespace {
 
@@ -34,7 +35,7 @@ bool is_added_at(std::string_view text) {
          });
 }
 
-AccountError invalid_input() { return account_error_from_message(client_code::invalid_input); }
+AccountError invalid_input() { return qlmid::account_error_from_message(qlmid::client_code::invalid_input); }
 
 }  // namespace
 
@@ -61,10 +62,10 @@ std::optional<LibraryEntry> to_game_link_view(LibraryWireEntry entry) {
   return out;
 }
 
-AccountResult<std::vector<LibraryEntry>> AccountClient::list_library_games() {
-  auto sent = send_authorized(new_account_request(AccountMethod::Get, "/v1/library"));
+AccountResult<std::vector<LibraryEntry>> list_library_games(qlmid::AccountClient& account) {
+  auto sent = account.send_authorized(qlmid::new_account_request(qlmid::AccountMethod::Get, "/v1/library"));
   if (!sent) return std::unexpected(sent.error());
-  auto list = decode_reply<LibraryWireList>(*sent);
+  auto list = qlmid::decode_reply<LibraryWireList>(*sent);
   if (!list) return std::unexpected(list.error());
   std::vector<LibraryEntry> entries;
   for (auto& item : list->items) {
@@ -73,30 +74,31 @@ AccountResult<std::vector<LibraryEntry>> AccountClient::list_library_games() {
   return entries;
 }
 
-AccountResult<LibraryEntry> AccountClient::add_library_game(std::string_view game_id,
-                                                            const std::optional<std::string>& choice) {
+AccountResult<LibraryEntry> add_library_game(qlmid::AccountClient& account, std::string_view game_id,
+                                             const std::optional<std::string>& choice) {
   auto service_id = resolve_game_adapter_id(game_id);
   if (!service_id) return std::unexpected(service_id.error());
   if (choice && *choice != "new" && *choice != "existing") return std::unexpected(invalid_input());
   nlohmann::json body = nlohmann::json::object();
   if (choice) body["game_account"] = *choice;
-  auto sent =
-      send_authorized(with_body(new_account_request(AccountMethod::Put, "/v1/library/" + *service_id), body));
+  auto sent = account.send_authorized(
+      qlmid::with_body(qlmid::new_account_request(qlmid::AccountMethod::Put, "/v1/library/" + *service_id), body));
   if (!sent) return std::unexpected(sent.error());
-  auto wire = decode_reply<LibraryWireEntry>(*sent);
+  auto wire = qlmid::decode_reply<LibraryWireEntry>(*sent);
   if (!wire) return std::unexpected(wire.error());
   auto entry = to_game_link_view(std::move(*wire));
-  if (!entry || entry->game_id != game_id) return std::unexpected(bad_response_error());
+  if (!entry || entry->game_id != game_id) return std::unexpected(qlmid::bad_response_error());
   return std::move(*entry);
 }
 
-AccountResult<void> AccountClient::remove_library_game(std::string_view game_id) {
+AccountResult<void> remove_library_game(qlmid::AccountClient& account, std::string_view game_id) {
   auto service_id = resolve_game_adapter_id(game_id);
   if (!service_id) return std::unexpected(service_id.error());
-  auto sent = send_authorized(new_account_request(AccountMethod::Delete, "/v1/library/" + *service_id));
+  auto sent =
+      account.send_authorized(qlmid::new_account_request(qlmid::AccountMethod::Delete, "/v1/library/" + *service_id));
   if (!sent) return std::unexpected(sent.error());
-  if (sent->status < 200 || sent->status > 299) return std::unexpected(map_account_error_response(*sent));
+  if (sent->status < 200 || sent->status > 299) return std::unexpected(qlmid::map_account_error_response(*sent));
   return {};
 }
 
-}  // namespace qlm::qlmid
+}  // namespace qlm::game_modules

@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include "flows_harness.hpp"
-#include "qlmid/library_state.hpp"
+#include <fstream>
+#include <thread>
+
+#include "../qlmid/flows_harness.hpp"
+#include "game_modules/library_client.hpp"
+#include "game_modules/library_state.hpp"
+#include "qlmid/launch_ticket.hpp"
 #include "support/temp_folder.hpp"
 
-namespace qlm::qlmid {
+namespace qlm::game_modules {
 namespace {
 
-using testing::FlowsHarness;
+using qlmid::lookup_account_game_key;
+using qlmid::testing::FlowsHarness;
 
 std::string entries_json(const std::vector<LibraryEntry>& entries) { return *app::encode_json(entries); }
 
@@ -45,7 +53,7 @@ TEST(GameLibrary, EntryConversion) {
 
 TEST(GameLibrary, ListFiltersAndRefuses) {
   FlowsHarness h;
-  EXPECT_EQ(h.client->list_library_games().error().code, "CLIENT_NO_SESSION");
+  EXPECT_EQ(list_library_games(*h.client).error().code, "CLIENT_NO_SESSION");
   ASSERT_TRUE(h.sign_in("acc-1"));
   struct Case {
     const char* name;
@@ -65,7 +73,7 @@ TEST(GameLibrary, ListFiltersAndRefuses) {
   };
   for (const auto& c : cases) {
     h.fake->script("GET", "/v1/library", fakes::FakeReply::json(200, c.body));
-    auto list = h.client->list_library_games();
+    auto list = list_library_games(*h.client);
     EXPECT_EQ(list ? entries_json(*list) : list.error().code, c.expected) << c.name;
   }
   EXPECT_TRUE(h.fake->requests_to("GET", "/v1/library")[0].header("Authorization"));
@@ -76,31 +84,31 @@ TEST(GameLibrary, AddAndRemove) {
   ASSERT_TRUE(h.sign_in("acc-1"));
   for (auto [game, choice] : std::vector<std::pair<std::string, std::optional<std::string>>>{
            {"Gravewind", std::nullopt}, {"other", std::nullopt}, {"gravewind", "New"}, {"gravewind", ""}}) {
-    EXPECT_EQ(h.client->add_library_game(game, choice).error().code, "CLIENT_INVALID_INPUT") << game;
+    EXPECT_EQ(add_library_game(*h.client, game, choice).error().code, "CLIENT_INVALID_INPUT") << game;
   }
-  EXPECT_EQ(h.client->remove_library_game("other").error().code, "CLIENT_INVALID_INPUT");
+  EXPECT_EQ(remove_library_game(*h.client, "other").error().code, "CLIENT_INVALID_INPUT");
   EXPECT_EQ(h.fake->requests().size(), 0u);
 
   h.fake->script(
       "PUT", "/v1/library/gravewind",
       fakes::FakeReply::json(200, R"({"game_id":"gravewind","added_at":"2025-01-31","game_account":"new"})"));
-  auto added = h.client->add_library_game("gravewind", std::string("new"));
+  auto added = add_library_game(*h.client, "gravewind", std::string("new"));
   ASSERT_TRUE(added) << added.error().code;
   EXPECT_EQ(added->choice, "new");
   h.fake->script("PUT", "/v1/library/gravewind",
                  fakes::FakeReply::json(200, R"({"game_id":"gravewind","added_at":"2025-01-31"})"));
-  ASSERT_TRUE(h.client->add_library_game("gravewind", std::nullopt));
+  ASSERT_TRUE(add_library_game(*h.client, "gravewind", std::nullopt));
   auto sent = h.fake->requests_to("PUT", "/v1/library/gravewind");
   EXPECT_EQ(sent[0].body, R"({"game_account":"new"})");
   EXPECT_EQ(sent[1].body, "{}");
   h.fake->script("PUT", "/v1/library/gravewind",
                  fakes::FakeReply::json(200, R"({"game_id":"other","added_at":"2025-01-31"})"));
-  EXPECT_EQ(h.client->add_library_game("gravewind", std::nullopt).error().code, "CLIENT_BAD_RESPONSE");
+  EXPECT_EQ(add_library_game(*h.client, "gravewind", std::nullopt).error().code, "CLIENT_BAD_RESPONSE");
 
   h.fake->script("DELETE", "/v1/library/gravewind", fakes::FakeReply::json(204, ""));
-  EXPECT_TRUE(h.client->remove_library_game("gravewind"));
+  EXPECT_TRUE(remove_library_game(*h.client, "gravewind"));
   h.fake->script("DELETE", "/v1/library/gravewind", fakes::FakeReply::json(404, R"({"code":"NOT_FOUND"})"));
-  EXPECT_EQ(serialize_account_error(h.client->remove_library_game("gravewind").error()).dump(),
+  EXPECT_EQ(qlmid::serialize_account_error(remove_library_game(*h.client, "gravewind").error()).dump(),
             R"({"code":"NOT_FOUND","status":404})");
 }
 
@@ -158,4 +166,67 @@ TEST(LibraryChoices, ReadRules) {
 }
 
 }  // namespace
-}  // namespace qlm::qlmid
+}  // namespace qlm::game_modules
+
+namespace qlm::game_modules {
+namespace {
+
+// A writer killed at a random moment leaves the old set or the new one on disk, never an empty
+// or damaged one: the rewrite goes to a temporary file that is renamed over the record.
+TEST(LibraryChoices, AWriterKilledMidWriteLeavesTheOldOrTheNewSet) {
+  test::TempFolder folder;
+  {
+    LibraryState state(folder.path());
+    state.with_choices([](LibraryChoices& c) { remember_new_account_choice(c, "acc-a", "gravewind"); });
+  }
+  for (int round = 0; round < 20; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      LibraryState state(folder.path());
+      for (int i = 0;; ++i) {
+        state.with_choices([i](LibraryChoices& c) {
+          // Many keys, so that a write takes a while; "acc-a" is in every set.
+          for (int k = 0; k < 200; ++k) {
+            if (i % 2 == 0) remember_new_account_choice(c, "acc-" + std::to_string(k), "gravewind");
+            else if (k != 0) forget_new_account_choice(c, "acc-" + std::to_string(k), "gravewind");
+          }
+        });
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + (round * 7) % 40));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const auto keys = read_library_choices(folder.path()).keys;
+    EXPECT_TRUE(keys.contains("acc-a|gravewind")) << "round " << round << ": " << keys.size() << " keys";
+  }
+}
+
+TEST(LibraryChoices, ALinkOrADamagedFileReadsAsEmptyAndIsReplacedWhole) {
+  test::TempFolder folder;
+  const auto file = folder.path() / "library-choices.json";
+  const auto elsewhere = folder.path() / "elsewhere.json";
+  std::ofstream(elsewhere) << R"({"new":["acc-1|gravewind"]})";
+  std::filesystem::create_symlink(elsewhere, file);
+  EXPECT_TRUE(read_library_choices(folder.path()).keys.empty());
+  LibraryState state(folder.path());
+  state.with_choices([](LibraryChoices& c) { remember_new_account_choice(c, "acc-2", "gravewind"); });
+  // The link itself was replaced; what it pointed at is untouched.
+  EXPECT_FALSE(std::filesystem::is_symlink(file));
+  std::ifstream target(elsewhere);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(target)), {}), R"({"new":["acc-1|gravewind"]})");
+  EXPECT_EQ(read_library_choices(folder.path()).keys, (std::set<std::string>{"acc-2|gravewind"}));
+
+  std::ofstream(file, std::ios::trunc) << R"({"new":["acc-3|grav)";
+  EXPECT_TRUE(read_library_choices(folder.path()).keys.empty());
+  const std::string record = R"({"new":["acc-4|gravewind"]})";
+  std::ofstream(file, std::ios::trunc) << std::string(65'536 - record.size(), ' ') << record;
+  EXPECT_EQ(std::filesystem::file_size(file), 65'536u);
+  EXPECT_EQ(read_library_choices(folder.path()).keys.size(), 1u);
+  std::ofstream(file, std::ios::app) << " ";
+  EXPECT_TRUE(read_library_choices(folder.path()).keys.empty());
+}
+
+}  // namespace
+}  // namespace qlm::game_modules

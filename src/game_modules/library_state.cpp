@@ -1,11 +1,13 @@
-#include "qlmid/library_state.hpp"
+#include "game_modules/library_state.hpp"
 
 #include <system_error>
 #include <vector>
 
+#include "app/app_data_dir.hpp"
 #include "app/record_codec.hpp"
+#include "platform/data_folders.hpp"
 
-namespace qlm::qlmid {
+namespace qlm::game_modules {
 
 namespace {
 
@@ -16,16 +18,16 @@ struct ChoicesFile {
 };
 
 }  // namespace
-}  // namespace qlm::qlmid
+}  // namespace qlm::game_modules
 
 template <>
-struct qlm::app::RecordForm<qlm::qlmid::ChoicesFile> {
+struct qlm::app::RecordForm<qlm::game_modules::ChoicesFile> {
   static constexpr std::string_view name = "RecordFile";
   static constexpr bool strict = false;
-  static constexpr auto fields = std::tuple{defaulted("new", &qlm::qlmid::ChoicesFile::fresh)};
+  static constexpr auto fields = std::tuple{defaulted("new", &qlm::game_modules::ChoicesFile::fresh)};
 };
 
-namespace qlm::qlmid {
+namespace qlm::game_modules {
 
 namespace {
 
@@ -81,4 +83,10 @@ void forget_new_account_choice(LibraryChoices& choices, std::string_view account
   write_back(choices);
 }
 
-}  // namespace qlm::qlmid
+std::shared_ptr<LibraryState> new_library_state() {
+  std::optional<std::filesystem::path> folder;
+  if (auto roaming = platform::roaming_data_dir()) folder = *roaming / app::kApplicationIdentifier;
+  return std::make_shared<LibraryState>(std::move(folder));
+}
+
+}  // namespace qlm::game_modules

@@ -1,6 +1,9 @@
 #pragma once
-
+// The remembered new-game-account choices of the library: (account, game) pairs for which the
+// player confirmed that a new game account is to be created, kept in library-choices.json of the
+// application-data folder so the question is asked once, also across restarts.
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -9,7 +12,7 @@
 
 #include "app/json_file_store.hpp"
 
-namespace qlm::qlmid {
+namespace qlm::game_modules {
 
 // The remembered new-account choices: "account|game" keys in byte order, at most 256.
 struct LibraryChoices {
@@ -33,7 +36,8 @@ void remember_new_account_choice(LibraryChoices& choices, std::string_view accou
 void forget_new_account_choice(LibraryChoices& choices, std::string_view account_id,
                                std::string_view game_id);
 
-// The managed library state: one lock over the choices.
+// The managed library state: one lock over the choices. The play flow tests a key under the lock
+// (`lookup_account_game_key`) and remembers one after its own prompt.
 class LibraryState {
  public:
   explicit LibraryState(std::optional<std::filesystem::path> folder)
@@ -51,4 +55,8 @@ class LibraryState {
   LibraryChoices choices_;
 };
 
-}  // namespace qlm::qlmid
+// The state over library-choices.json of the application-data folder, which is not created
+// here; without a folder the choices live in memory only. Never fails.
+std::shared_ptr<LibraryState> new_library_state();
+
+}  // namespace qlm::game_modules

@@ -1,0 +1,118 @@
+#include "commands/update_commands.hpp"
+
+#include <atomic>
+
+#include "app/record_codec.hpp"
+#include "commands/account_hooks.hpp"
+#include "commands/downloads_commands.hpp"
+#include "game_modules/module_hooks.hpp"
+#include "install/base/base_install_hooks.hpp"
+#include "launch/graphics/graphics_hooks.hpp"
+#include "overlay/pre_play.hpp"
+#include "overlay/update_threads.hpp"
+#include "overlay/update_view.hpp"
+
+namespace qlm::commands {
+namespace {
+
+using fw::Call;
+using fw::CommandResult;
+using fw::Json;
+using overlay::UpdateState;
+
+constexpr std::string_view kGameId = "gravewind";
+constexpr std::string_view kFailed = "CORE_GAME_UPDATE_FAILED";
+constexpr std::string_view kDisabled = "CORE_GAME_LAUNCH_DISABLED";
+
+// One verification at a time in the whole process.
+std::atomic<bool> verification_running{false};
+
+std::unexpected<Json> failure(std::string_view code) { return std::unexpected(Json(std::string(code))); }
+
+fw::CommandDecl view_command() {
+  return {"game_update_view", fw::CommandKind::async, {fw::state<UpdateState>("state"), fw::text("gameId")},
+          [](Call& call) -> CommandResult {
+            if (call.text("gameId") != kGameId) return Json(nullptr);
+            auto state = call.state<UpdateState>("state");
+            return call.blocking([state]() -> CommandResult {
+              auto view = overlay::game_update_state_view(*state->controller);
+              if (!view) return Json(nullptr);
+              auto json = app::to_json_value(*view);
+              if (!json) return failure(kFailed);
+              return Json(std::move(*json));
+            });
+          },
+          Json(std::string(kFailed))};
+}
+
+fw::CommandDecl action_command() {
+  return {"game_update_action", fw::CommandKind::async, {fw::state<UpdateState>("state"), fw::text("gameId")},
+          [](Call& call) -> CommandResult {
+            if (call.text("gameId") != kGameId) return failure(kDisabled);
+            auto state = call.state<UpdateState>("state");
+            return call.blocking([state]() -> CommandResult {
+              if (auto started = overlay::start_update(state->controller, true); !started) return failure(started.error());
+              return Json(nullptr);
+            });
+          },
+          Json(std::string(kFailed))};
+}
+
+fw::CommandDecl verify_command() {
+  return {"game_update_verify", fw::CommandKind::async, {fw::state<UpdateState>("state"), fw::text("gameId")},
+          [](Call& call) -> CommandResult {
+            if (call.text("gameId") != kGameId) return failure(kDisabled);
+            if (verification_running.exchange(true)) return failure("CORE_GAME_UPDATING");
+            // Cleared however the verification ends, an abort of the blocking work included.
+            struct Clear {
+              ~Clear() { verification_running.store(false); }
+            } clear;
+            auto state = call.state<UpdateState>("state");
+            return call.blocking([state]() -> CommandResult {
+              auto outcome = overlay::verify_overlay(state->controller);
+              if (!outcome) return failure(outcome.error());
+              return Json(std::string(overlay::verify_outcome_text(*outcome)));
+            });
+          },
+          Json(std::string(kFailed))};
+}
+
+fw::CommandDecl prefs_command() {
+  return {"game_update_prefs", fw::CommandKind::sync,
+          {fw::state<UpdateState>("state"), fw::flag("autoUpdate"), fw::u32("speedLimitMbps"), fw::flag("dlss")},
+          [](Call& call) -> CommandResult {
+            auto state = call.state<UpdateState>("state");
+            overlay::store_update_prefs(*state->prefs, call.flag("autoUpdate"), call.u32("speedLimitMbps"), call.flag("dlss"));
+            return Json(nullptr);
+          }};
+}
+
+fw::CommandDecl pause_command() {
+  return {"game_update_pause", fw::CommandKind::sync, {fw::state<UpdateState>("state")}, [](Call& call) -> CommandResult {
+            // Only a running download has anything to stop; every other phase is left as it is.
+            (void)overlay::pause_update(*call.state<UpdateState>("state")->controller);
+            return Json(nullptr);
+          }};
+}
+
+}  // namespace
+
+std::vector<fw::CommandDecl> update_commands() {
+  return {view_command(), action_command(), verify_command(), prefs_command(), pause_command()};
+}
+
+void fill_update_slots(const std::shared_ptr<UpdateState>& state) {
+  const auto controller = state->controller;
+  account_hooks().consent_update_step.fill([controller] { overlay::run_consent_update_step(controller); });
+  downloads_hooks().auto_update.fill([prefs = state->prefs] { return prefs->auto_update.load(); });
+  launch::graphics_hooks().applied_overlay_capabilities.fill(
+      [controller](fw::App&) { return overlay::applied_capabilities(*controller); });
+  game_modules::module_hooks().installed_overlay_version.fill(
+      [controller] { return overlay::installed_overlay_version(*controller); });
+  install::base_install_hooks().speed_limit.fill([prefs = state->prefs] { return prefs->speed_limit.load(); });
+  // The base install calls it on its "overlay-after-base" thread.
+  install::base_install_hooks().after_base_install.fill(
+      [controller](const std::filesystem::path& folder) { (void)overlay::after_base_install(controller, folder); });
+}
+
+}  // namespace qlm::commands

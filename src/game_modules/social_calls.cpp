@@ -1,0 +1,227 @@
+#include "game_modules/social_calls.hpp"
+
+#include <iostream>
+#include <set>
+
+#include "game_modules/module_error_body.hpp"
+#include "game_modules/module_http.hpp"
+#include "game_modules/text_rules.hpp"
+#include "platform/credentials/secret_text.hpp"
+
+namespace qlm::game_modules {
+namespace {
+
+constexpr std::size_t kSocialBodyLimit = 262'144;
+constexpr std::size_t kFriendPages = 12;
+
+SharedModuleClient& social_client() {
+  static SharedModuleClient client({std::chrono::seconds(5), std::chrono::seconds(5), kSocialBodyLimit});
+  return client;
+}
+
+std::unexpected<SocialError> fail(std::string_view code, std::uint16_t status) {
+  return std::unexpected(social_error(code, status));
+}
+
+std::unexpected<SocialError> from_module(const ModuleError& error) { return fail(error.code, error.status); }
+
+platform::HttpMethod method_of(const std::string& name) {
+  if (name == "POST") return platform::HttpMethod::Post;
+  if (name == "PUT") return platform::HttpMethod::Put;
+  if (name == "DELETE") return platform::HttpMethod::Delete;
+  return platform::HttpMethod::Get;
+}
+
+}  // namespace
+
+std::chrono::seconds SocialWindows::of(SocialListKind kind) const noexcept {
+  switch (kind) {
+    case SocialListKind::friends: return friends;
+    case SocialListKind::requests: return requests;
+    case SocialListKind::blocks: return blocks;
+    case SocialListKind::settings: return settings;
+    case SocialListKind::invites: break;
+  }
+  return invites;
+}
+
+std::expected<fw::Json, SocialError> module_http_request(std::string_view social_base, std::string_view access_token,
+                                                         const SocialOperation& operation) {
+  const SocialRequest wire = social_request(operation);
+  const auto url = module_read_url(social_base, wire.path, wire.query);
+  auto client = social_client().get();
+  if (!url || !client) return fail("SERVER_UNAVAILABLE", 0);
+  platform::HttpRequest request;
+  request.method = method_of(wire.method);
+  request.url = *url;
+  request.headers.push_back({"Accept", "application/json"});
+  request.headers.push_back({"Authorization", "Bearer " + std::string(access_token), true});
+  std::string body;
+  if (wire.body) {
+    body = wire.body->dump();
+    request.headers.push_back({"Content-Type", "application/json"});
+    request.body = body;
+  }
+  auto sent = (*client)->send(request);
+  platform::wipe_string(request.headers[1].value);
+  if (!sent) {
+    const auto status = status_u16(sent.error().status);
+    if (sent.error().kind == platform::HttpFailureKind::BodyTooLarge) return fail("INVALID_RESPONSE", status);
+    return fail("SERVER_UNAVAILABLE", sent.error().kind == platform::HttpFailureKind::BodyRead ? status : 0);
+  }
+  const auto status = status_u16(sent->status);
+  const auto retry_after = printable_header(*sent, "Retry-After");
+  if (status >= 200 && status <= 299) {
+    if (social_reply_is_null(operation.op)) return fw::Json(nullptr);
+    const auto reply = nlohmann::json::parse(sent->body, nullptr, false);
+    if (reply.is_discarded()) return std::unexpected(invalid_social_response(status));
+    auto value = parse_social_response(operation, reply);
+    if (!value || !social_reply_matches_request(operation, *value)) {
+      return std::unexpected(invalid_social_response(status));
+    }
+    return std::move(*value);
+  }
+  const auto body_fields = parse_module_error_body(sent->body);
+  SocialError error = social_error(social_error_code(status, body_fields.code), status);
+  std::cerr << "social " << social_operation_name(operation.op) << ": answered " << status << " " << error.code
+            << "\n";
+  if (error.code == "RATE_LIMITED") error.retry_after_secs = parse_retry_after(retry_after);
+  if (error.code == "INVITE_CLOSED" && body_fields.invite_status) error.invite_status = body_fields.invite_status;
+  return std::unexpected(std::move(error));
+}
+
+SocialResult social_call(const SocialContext& context, const SocialOperation& operation) {
+  const auto* base = find_pinned_base(context.bases, kGravewind, kSocialContract);
+  if (!base) return fail("MODULE_NOT_CONFIGURED", 0);
+  if (!check_social_request(operation)) return fail("INVALID_ARGUMENT", 0);
+  const auto binding = context.session.current_module_credential();
+  if (!binding) {
+    context.state.reset();
+    return fail("MODULE_SESSION_UNAVAILABLE", 0);
+  }
+  context.state.bind(binding->account_id);
+  if (context.state.hidden(operation.op)) return fail("SOCIAL_NOT_SERVED", 404);
+  const auto group = social_rate_group(operation.op);
+  if (const auto left = context.state.running_wait(group)) {
+    SocialError waiting = social_error("RATE_LIMITED", 429);
+    waiting.retry_after_secs = *left;
+    return std::unexpected(std::move(waiting));
+  }
+  auto credential = context.session.obtain_module_credential(base->base, kGravewind);
+  if (!credential) return from_module(credential.error());
+  auto answer = module_http_request(base->base, credential->access_token.reveal(), operation);
+  if (!answer) {
+    const bool renew = answer.error().status == 401;
+    const bool reissue = answer.error().status == 403 && answer.error().code == "MODULE_SESSION_REQUIRED";
+    if (renew || reissue) {
+      auto replaced = renew ? context.session.renew_module_credential(base->base, kGravewind, *credential)
+                            : context.session.reissue_module_credential(base->base, kGravewind, *credential);
+      if (!replaced) return from_module(replaced.error());
+      credential = std::move(replaced);
+      answer = module_http_request(base->base, credential->access_token.reveal(), operation);
+    }
+  }
+  if (!answer) {
+    // Only an exchanged answer arms a wait or hides an operation; the local refusals above never do.
+    const auto& error = answer.error();
+    if (error.code == "RATE_LIMITED") context.state.start_wait(group, error.retry_after_secs.value_or(60));
+    if (error.code == "SOCIAL_NOT_SERVED" && error.status == 404 && context.state.target_known(operation)) {
+      context.state.hide(operation.op);
+    }
+    return std::unexpected(std::move(answer.error()));
+  }
+  // The answer belongs to the credential that carried it: when the account or the session has
+  // changed since, it belongs to nobody.
+  const auto now_bound = context.session.current_module_credential();
+  if (!now_bound || now_bound->account_id != credential->account_id || now_bound->generation != credential->generation) {
+    return fail("ACCOUNT_CHANGED", 0);
+  }
+  return SocialReply{credential->account_id, credential->generation, std::move(*answer)};
+}
+
+SocialResult fetch_all_friends(const SocialContext& context) {
+  std::optional<std::string> cursor;
+  std::set<std::string> seen_ids;
+  std::set<std::string> seen_cursors;
+  fw::Json items = fw::Json::array();
+  std::size_t pages = 0;
+  while (true) {
+    auto page = social_call(context, SocialOperation::of(SocialOp::listFriends, cursor));
+    if (!page) return std::unexpected(std::move(page.error()));
+    ++pages;
+    for (auto& item : page->value["items"]) {
+      if (seen_ids.insert(item["playerId"].get<std::string>()).second) items.push_back(std::move(item));
+    }
+    const fw::Json& next = page->value["nextCursor"];
+    bool complete = false;
+    bool done = true;
+    if (next.is_null()) {
+      complete = true;
+    } else if (seen_cursors.insert(next.get<std::string>()).second && pages < kFriendPages) {
+      cursor = next.get<std::string>();
+      done = false;
+    }
+    if (done) {
+      fw::Json list = fw::Json::object();
+      list["items"] = std::move(items);
+      list["complete"] = complete;
+      return SocialReply{page->account_id, page->generation, std::move(list)};
+    }
+  }
+}
+
+std::vector<SocialListKind> social_lists_changed_by(SocialOp op) {
+  using K = SocialListKind;
+  switch (op) {
+    case SocialOp::removeFriend: return {K::friends, K::invites};
+    case SocialOp::sendFriendRequest:
+    case SocialOp::acceptFriendRequest: return {K::requests, K::friends};
+    case SocialOp::deleteFriendRequest: return {K::requests};
+    case SocialOp::blockPlayer: return {K::friends, K::requests, K::blocks, K::invites};
+    case SocialOp::unblockPlayer: return {K::blocks};
+    case SocialOp::putSocialSettings: return {K::settings};
+    case SocialOp::sendPartyInvite:
+    case SocialOp::acceptPartyInvite:
+    case SocialOp::declinePartyInvite:
+    case SocialOp::cancelPartyInvite: return {K::invites};
+    default: return {};
+  }
+}
+
+std::expected<fw::Json, SocialError> social_list_body(const SocialContext& context, SocialListKind kind, bool forced) {
+  if (!find_pinned_base(context.bases, kGravewind, kSocialContract)) return fail("MODULE_NOT_CONFIGURED", 0);
+  std::lock_guard reading(context.state.list_read_lock());
+  const auto binding = context.session.current_module_credential();
+  if (!binding) {
+    context.state.reset();
+    return fail("MODULE_SESSION_UNAVAILABLE", 0);
+  }
+  context.state.bind(binding->account_id);
+  if (context.state.hidden(social_list_operation(kind))) return fail("SOCIAL_NOT_SERVED", 404);
+  const auto window = forced ? context.windows.forced : context.windows.of(kind);
+  const auto now = context.state.now();
+  const SocialSlot slot = context.state.slot(kind);
+  if (slot.fetched_at && slot.value && now - *slot.fetched_at < window) return *slot.value;
+  if (slot.attempted_at && slot.last_error && now - *slot.attempted_at < window) {
+    return std::unexpected(*slot.last_error);
+  }
+  context.state.begin_read(kind);
+  auto fetched = kind == SocialListKind::friends ? fetch_all_friends(context)
+                                                 : social_call(context, SocialOperation::of(social_list_operation(kind)));
+  if (!fetched) {
+    context.state.store_error(kind, fetched.error());
+    return std::unexpected(std::move(fetched.error()));
+  }
+  if (!context.state.store(fetched->account_id, kind, fetched->value)) return fail("ACCOUNT_CHANGED", 0);
+  return std::move(fetched->value);
+}
+
+std::expected<fw::Json, SocialError> social_action_body(const SocialContext& context,
+                                                        const SocialOperation& operation) {
+  auto done = social_call(context, operation);
+  if (!done) return std::unexpected(std::move(done.error()));
+  context.state.invalidate(social_lists_changed_by(operation.op));
+  return std::move(done->value);
+}
+
+}  // namespace qlm::game_modules

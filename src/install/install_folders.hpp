@@ -1,0 +1,57 @@
+#pragma once
+// Where the base game goes: the suggested folder (the player's last pick in this process, else
+// Games/Gravewind in the home folder), the target folder inside a picked one, the space check of
+// a folder and the official install's game folder.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/record_codec.hpp"
+
+namespace qlm::install {
+
+inline constexpr std::string_view kGameFolderName = "Gravewind";
+
+// What an install into an empty folder downloads: the embedded list's files.
+std::uint64_t base_download_bytes();
+// The free space that download needs, with the workers' margin.
+std::uint64_t base_required_bytes();
+
+struct InstallSpace {
+  std::string game_dir;
+  std::optional<std::uint64_t> free_bytes;
+  std::uint64_t required_bytes = 0;
+  bool enough_space = true;
+  bool has_game = false;
+};
+
+// HOME/Games/Gravewind (the system's record of the user's home when HOME is not set).
+std::filesystem::path default_install_folder();
+std::filesystem::path suggested_install_folder();
+void remember_install_folder(std::optional<std::filesystem::path> folder);
+
+// The chosen folder itself when it is named Gravewind (any case) or already holds a Morrow
+// folder, else the chosen folder joined with Gravewind.
+std::filesystem::path install_target_folder(const std::filesystem::path& chosen);
+
+InstallSpace check_install_space(const std::filesystem::path& folder);
+
+// The game folder of install.json's executable, else of the stored folder choice; none.
+std::optional<std::filesystem::path> official_game_folder(const std::filesystem::path& data_dir);
+
+}  // namespace qlm::install
+
+template <>
+struct qlm::app::RecordForm<qlm::install::InstallSpace> {
+  using S = qlm::install::InstallSpace;
+  static constexpr std::string_view name = "InstallSpace";
+  static constexpr bool strict = false;
+  static constexpr auto fields = std::tuple{
+      field("gameDir", &S::game_dir),
+      field("freeBytes", &S::free_bytes),
+      field("requiredBytes", &S::required_bytes),
+      field("enoughSpace", &S::enough_space),
+      field("hasGame", &S::has_game),
+  };
+};

@@ -1,0 +1,277 @@
+#include "overlay/update_job.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "app/json_record_file.hpp"
+#include "app/log_writer.hpp"
+#include "overlay/applied_reads.hpp"
+#include "overlay/feed_source.hpp"
+#include "overlay/game_paths.hpp"
+#include "overlay/journal_record.hpp"
+#include "overlay/journal_recovery.hpp"
+#include "overlay/overlay_apply.hpp"
+#include "overlay/pre_play.hpp"
+#include "overlay/release_file_rules.hpp"
+#include "overlay/release_files.hpp"
+#include "overlay/state_folder.hpp"
+#include "overlay/verified_download.hpp"
+
+namespace qlm::overlay {
+namespace {
+
+constexpr std::string_view kFailed = "CORE_GAME_UPDATE_FAILED";
+constexpr std::string_view kNetwork = "CORE_GAME_UPDATE_NETWORK";
+constexpr std::string_view kUnsafe = "CORE_GAME_GRAVEWIND_FOLDER_UNSAFE";
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+downloads::OperationKind history_kind(JobKind kind) {
+  switch (kind) {
+    case JobKind::install: return downloads::OperationKind::install;
+    case JobKind::update: return downloads::OperationKind::update;
+    case JobKind::repair: return downloads::OperationKind::repair;
+  }
+  return downloads::OperationKind::update;
+}
+
+JobKind computed_kind(UpdateController& controller, const Release& release) {
+  const auto applied = read_applied_for_folder(controller);
+  if (!applied) return JobKind::install;
+  return applied->sequence == release.sequence ? JobKind::repair : JobKind::update;
+}
+
+// The downloads of the plan, in order; each file gets at most three tries on size or digest.
+std::optional<JobOutcome> download_plan(const ControllerHandle& controller, FeedSource& source,
+                                        const std::filesystem::path& folder, const std::vector<PlanFile>& plan,
+                                        std::uint64_t total) {
+  UpdateController& c = *controller;
+  const ProgressSink sink = [&c, total](std::uint64_t n) { track_download_progress(c, total, n); };
+  for (const PlanFile& file : plan) {
+    const std::uint64_t mark = c.job_bytes.load();
+    for (int attempts = 0;; ++attempts) {
+      auto target = checked_game_file_path(folder, file.path);
+      if (!target) return fail_job(c, std::string(kFailed));
+      auto done = download_overlay_file(source, folder, file, *target, c.control, sink);
+      if (done) {
+        auto held = c.lock();
+        c.view().completed_bytes += file.size;
+        break;
+      }
+      using K = DownloadError::Kind;
+      const DownloadError& error = done.error();
+      app::launcher_log("update: " + file.path + ": " + download_error_text(error));
+      if ((error.kind == K::TooLarge || error.kind == K::HashMismatch) && attempts < 2) {
+        c.job_bytes.store(mark);
+        continue;
+      }
+      switch (error.kind) {
+        case K::TooLarge:
+        case K::HashMismatch: return fail_job(c, std::string(kFailed));
+        case K::Cancelled: return record_player_stop(c);
+        case K::Network:
+        case K::Status:
+        case K::RateLimited: return fail_job(c, std::string(kNetwork));
+        default: return fail_job(c, std::string(kFailed));
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+JobOutcome run_job_steps(const ControllerHandle& controller) {
+  UpdateController& c = *controller;
+  GameUpdateHost& host = c.host();
+  if (!channel_ready(c)) return JobOutcome::paused();
+  const feed::ChannelCode channel = update_channel(c);
+  const auto folder = current_game_folder(c);
+  if (!folder) return fail_job(c, "CORE_GAME_GRAVEWIND_STARTER_MISSING");
+  const auto release = read_latest_release(c.store(), channel);
+  if (!release) return fail_job(c, std::string(kFailed));
+  if (host.now_unix() > release->expires_at) return fail_job(c, "CORE_GAME_UPDATE_EXPIRED");
+  // Overlay files are written only into a folder that passes the trust check.
+  if (!host.game_folder_trusted(*folder)) return fail_job(c, std::string(kUnsafe));
+
+  const RecoverAnswer recovered = recover_journal(controller);
+  if (recovered.blocked) {
+    if (*recovered.blocked == kUnsafe) return fail_job(c, std::string(kUnsafe));
+    {
+      auto held = c.lock();
+      c.view().state = JobState::idle;
+    }
+    host.notify_changed();
+    return JobOutcome::waiting();
+  }
+
+  const bool dlss = host.dlss_chosen();
+  const ApplyContext context{*folder, c.state_folder()};
+  auto plan = files_to_download(context, *release, dlss);
+  if (!plan) return fail_job(c, std::string(kFailed));
+  std::uint64_t total = 0;
+  for (const auto& f : *plan) total = saturating_add(total, f.size);
+  const std::uint64_t present = existing_release_bytes(context, *release, dlss);
+  if (const auto free = host.free_space(*folder);
+      free && *free < saturating_add(saturating_add(total, present), kUpdateSpareBytes))
+    return fail_job(c, "CORE_GAME_UPDATE_DISK_FULL");
+  if (update_channel(c) != channel) return JobOutcome::paused();
+  auto source = host.feed_sources(channel);
+  if (!source) return fail_job(c, std::string(kNetwork));
+
+  c.job_bytes.store(0);
+  {
+    auto held = c.lock();
+    JobView& v = c.view();
+    v.done_bytes = 0;
+    v.total_bytes = total;
+    v.state = JobState::downloading;
+    v.completed_bytes = 0;
+    v.file_count = plan->size();
+  }
+  host.notify_changed();
+
+  if (auto stopped = download_plan(controller, *source, *folder, *plan, total)) return *stopped;
+
+  if (!app::write_json_file(c.store(), kStagedFile, staged_of(*release))) return fail_job(c, std::string(kFailed));
+  {
+    auto held = c.lock();
+    c.view().staged_bytes = total;
+  }
+  if (c.control.stop.load()) return record_player_stop(c);
+  return apply_staged(controller, *release);
+}
+
+// The files the apply is about to change, read from the journal it has just written.
+std::vector<std::string> journal_paths(const app::JsonFileStore& store) {
+  std::vector<std::string> paths;
+  auto journal = app::read_json_file<Journal>(store, kJournalFile);
+  if (!journal || !*journal) return paths;
+  for (const auto& f : (*journal)->files) paths.push_back(f.path);
+  for (const auto& r : (*journal)->removals) paths.push_back(r.path);
+  return paths;
+}
+
+}  // namespace
+
+JobOutcome run_game_update(const ControllerHandle& controller) {
+  UpdateController& c = *controller;
+  const JobOutcome outcome = run_job_steps(controller);
+  app::launcher_log("update finished: " + outcome_debug(outcome));
+  if (outcome.kind == JobOutcome::Kind::Paused && outcome.code) return outcome;
+  {
+    auto held = c.lock();
+    c.view().state = JobState::idle;
+    ++c.view().jobs_finished;
+  }
+  c.host().notify_changed();
+  return outcome;
+}
+
+JobOutcome apply_staged(const ControllerHandle& controller, const Release& release) {
+  UpdateController& c = *controller;
+  GameUpdateHost& host = c.host();
+  const auto folder = current_game_folder(c);
+  if (!folder) return fail_job(c, std::string(kFailed));
+  {
+    auto held = c.lock();
+    if (stopped_before_apply(c, release.sequence)) return JobOutcome::paused();
+  }
+  if (host.game_busy()) return end_job_waiting(c, release.sequence);
+  auto gate = host.take_change_gate();
+  if (!gate) return end_job_waiting(c, release.sequence);
+  if (host.game_busy()) return end_job_waiting(c, release.sequence);
+  if (!host.game_folder_trusted(*folder)) return fail_job(c, std::string(kUnsafe));
+
+  const JobKind computed = computed_kind(c, release);
+  JobKind kind = computed;
+  std::uint64_t bytes = 0;
+  {
+    auto held = c.lock();
+    JobView& v = c.view();
+    if (v.kind && v.job_sequence == release.sequence) kind = *v.kind;
+    v.kind.reset();
+    v.job_sequence = 0;
+  }
+  {
+    auto held = c.lock();
+    if (stopped_before_apply(c, release.sequence)) return JobOutcome::paused();
+    JobView& v = c.view();
+    bytes = std::max(v.staged_bytes, v.state != JobState::idle ? v.total_bytes : 0);
+    v.done_bytes = bytes;
+    v.total_bytes = bytes;
+    v.state = JobState::applying;
+    v.pending.reset();
+    v.cancel_requested = false;
+    if (v.file_count == 0) v.file_count = release.files.size();
+    v.completed_bytes = bytes;
+    v.files_applied = 0;
+  }
+  host.notify_changed();
+
+  const ApplyContext context{*folder, c.state_folder()};
+  const auto store = c.store();
+  std::vector<std::string> changed;
+  const ApplyCallback hook = [&](const ApplyEvent& event) {
+    if (event.kind == ApplyEvent::Kind::JournalWritten) changed = journal_paths(store);
+    return count_applied_file(c, event);
+  };
+  auto applied = apply_overlay_release(context, release, applied_folder_text(*folder), host.dlss_chosen(),
+                                       host.now_unix(), hook);
+  if (!applied) {
+    app::launcher_log("apply: failed (" + std::string(apply_error_name(applied.error())) + "); undoing it");
+    if (auto undone = resolve_journal(context); undone)
+      app::launcher_log("apply: " + std::string(recover_outcome_name(*undone)));
+    else
+      app::launcher_log("apply: the journal could not be resolved (" + std::string(apply_error_name(undone.error())) + ")");
+    return fail_job(c, std::string(kFailed));
+  }
+  {
+    auto held = c.lock();
+    JobView& v = c.view();
+    v.state = JobState::idle;
+    v.last_error.reset();
+    v.pending.reset();
+    v.cancel_requested = false;
+    v.last_job = LastJob::applied;
+    v.file_count = 0;
+    ++v.jobs_finished;
+  }
+  app::launcher_log("apply: " + std::string(job_kind_text(kind)) + " of sequence " + std::to_string(release.sequence) +
+                    " completed");
+  host.record_history(
+      HistorySummary{history_kind(kind), bytes, release.release_version, release.sequence, release.channel, changed});
+  host.notify_changed();
+  return JobOutcome::applied();
+}
+
+void track_download_progress(UpdateController& controller, std::uint64_t total, std::uint64_t received) {
+  const std::uint64_t progress = controller.job_bytes.fetch_add(received) + received;
+  controller.received_total.fetch_add(received);
+  controller.written_total.fetch_add(received);
+  bool notice = false;
+  {
+    auto held = controller.lock();
+    JobView& v = controller.view();
+    if (v.state != JobState::idle) {
+      v.done_bytes = progress;
+      v.total_bytes = total;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!v.last_progress_notice || now - *v.last_progress_notice >= kProgressNoticeSpacing) {
+      v.last_progress_notice = now;
+      notice = true;
+    }
+  }
+  if (notice) controller.host().notify_changed();
+}
+
+bool count_applied_file(UpdateController& controller, const ApplyEvent& event) {
+  if (event.kind == ApplyEvent::Kind::Placed || event.kind == ApplyEvent::Kind::Removed) {
+    auto held = controller.lock();
+    ++controller.view().files_applied;
+  }
+  return false;
+}
+
+}  // namespace qlm::overlay

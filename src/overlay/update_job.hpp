@@ -1,0 +1,28 @@
+#pragma once
+// One update job: brings the game folder to the channel's last verified release. It checks that
+// it may run, works out which files are missing or differ, checks free space, downloads them one
+// by one into their ".qlmnew" siblings, writes "staged.json" and applies the release while it
+// holds the change gate.
+#include <cstdint>
+
+#include "overlay/apply_types.hpp"
+#include "overlay/release_records.hpp"
+#include "overlay/update_controller.hpp"
+
+namespace qlm::overlay {
+
+// Download space needed beyond the files themselves.
+inline constexpr std::uint64_t kUpdateSpareBytes = 268'435'456;  // 256 MiB
+inline constexpr std::chrono::milliseconds kProgressNoticeSpacing{250};
+
+// The body of "overlay-update".
+JobOutcome run_game_update(const ControllerHandle& controller);
+// The apply step; also called directly when the staged files already match the release.
+JobOutcome apply_staged(const ControllerHandle& controller, const Release& release);
+
+// The download engine's progress sink for a job of `total` bytes.
+void track_download_progress(UpdateController& controller, std::uint64_t total, std::uint64_t received);
+// The apply's progress hook: counts placed and removed files; never asks to stop.
+bool count_applied_file(UpdateController& controller, const ApplyEvent& event);
+
+}  // namespace qlm::overlay

@@ -1,0 +1,148 @@
+// The first run against a temporary roaming folder with the earlier launcher's state files and
+// scripted prompts: offered once, stored on yes, marked done on yes and no, the hint for an
+// untrusted folder, the busy prompt slot, and the command-line and stored-folder rules.
+#include "install/first_run/first_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/prompt_slot.hpp"
+#include "framework/hosted_app.hpp"
+#include "install/config/install_config.hpp"
+#include "install/config/starter_choice.hpp"
+#include "install/game_build.hpp"
+
+namespace qlm::install {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FirstRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_first_run_for_tests();
+    app::native_prompt_slot().reset_for_tests();
+    fs::create_directories(data_);
+    fs::create_directories(roaming_ / "games.ashveil.launcher");
+    context_.data_dir = [this] { return std::optional<fs::path>(data_); };
+    context_.roaming_dir = [this] { return std::optional<fs::path>(roaming_); };
+    context_.sleep = [this](std::chrono::milliseconds) {
+      ++sleeps_;
+      app::native_prompt_slot().reset_for_tests();
+    };
+  }
+  void TearDown() override { reset_first_run_for_tests(); }
+
+  // The earlier launcher recorded this executable.
+  void earlier_install(const fs::path& exe) {
+    test::write_file(roaming_ / "games.ashveil.launcher/install.json", R"({"game_exe_path":")" + exe.string() + R"("})");
+  }
+  void run(const std::string& prompts, bool forced = false) {
+    test::write_file(dir_.path() / "prompts.json", prompts);
+    fw::headless::HeadlessOptions options;
+    options.prompts = dir_.path() / "prompts.json";
+    test::HostedApp host({}, options);
+    app::native_prompt_slot().reset_for_tests();
+    run_first_run(host.app(), context_, forced);
+  }
+  bool marked() const { return fs::exists(data_ / "first-run.json"); }
+  std::optional<fs::path> stored() const { return load_starter_folder_choice(data_ / "gravewind-starter.json"); }
+
+  test::TempFolder dir_;
+  fs::path data_ = dir_.path() / "data";
+  fs::path roaming_ = dir_.path() / "roaming";
+  FirstRunContext context_;
+  int sleeps_ = 0;
+};
+
+TEST_F(FirstRun, NothingRecordedMarksItDoneWithoutAsking) {
+  run("[]");
+  EXPECT_TRUE(marked());
+  EXPECT_EQ(test::read_file(data_ / "first-run.json"), R"({"version":1})");
+  EXPECT_FALSE(first_run_due(context_, false));
+  reset_first_run_for_tests();
+  EXPECT_FALSE(first_run_due(context_, false));  // the marker keeps it done across starts
+  EXPECT_TRUE(first_run_due(context_, true));    // the first-run argument forces it
+}
+
+TEST_F(FirstRun, YesStoresTheFoundFolder) {
+  const auto game = test::install_test_build(dir_.path() / "Games" / "Gravewind");
+  earlier_install(game_exe_in_root(game));
+  testing::internal::CaptureStderr();
+  run(R"([{"button":"confirm"}])");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("first run: a Gravewind folder was found (category other)"),
+            std::string::npos);
+  EXPECT_TRUE(marked());
+  EXPECT_EQ(stored(), game);
+  // With a folder known, not even the first-run argument brings it back.
+  reset_first_run_for_tests();
+  fs::remove(data_ / "first-run.json");
+  EXPECT_FALSE(first_run_due(context_, true));
+}
+
+TEST_F(FirstRun, NoStoresNothingAndIsNotAskedAgain) {
+  const auto game = test::install_test_build(dir_.path() / "Gravewind");
+  earlier_install(game_exe_in_root(game));
+  run(R"([{"button":"cancel"}])");
+  EXPECT_TRUE(marked());
+  EXPECT_EQ(stored(), std::nullopt);
+  reset_first_run_for_tests();
+  EXPECT_FALSE(first_run_due(context_, false));
+}
+
+TEST_F(FirstRun, TheServersFileIsTheSecondSourceAndAnUntrustedFolderGetsTheHint) {
+  const auto game = test::install_test_build(dir_.path() / "Gravewind");
+  fs::permissions(game, fs::perms(0777));
+  test::write_file(roaming_ / "games.ashveil.launcher/servers.json",
+                   R"({"servers":[{"id":"lan"},{"id":"official","gameExePath":")" + game_exe_in_root(game).string() +
+                       R"("}]})");
+  testing::internal::CaptureStderr();
+  run(R"([{"button":"cancel"}])");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("found but is not trusted (category other)"), std::string::npos);
+  EXPECT_TRUE(marked());
+  EXPECT_EQ(stored(), std::nullopt);  // an untrusted folder is never stored here
+}
+
+TEST_F(FirstRun, ABusyPromptSlotEndsWithoutMarking) {
+  const auto game = test::install_test_build(dir_.path() / "Gravewind");
+  earlier_install(game_exe_in_root(game));
+  test::write_file(dir_.path() / "prompts.json", "[]");
+  fw::headless::HeadlessOptions options;
+  options.prompts = dir_.path() / "prompts.json";
+  test::HostedApp host({}, options);
+  auto held = app::native_prompt_slot().try_acquire();
+  ASSERT_TRUE(held);
+  context_.sleep = [this](std::chrono::milliseconds) { ++sleeps_; };
+  run_first_run(host.app(), context_, false);
+  EXPECT_EQ(sleeps_, kFirstRunAttempts);
+  EXPECT_FALSE(marked());
+  EXPECT_TRUE(first_run_due(context_, false));  // asked again at the next start
+}
+
+TEST_F(FirstRun, AFolderRecordedThroughALinkIsNotOffered) {
+  const auto real = test::install_test_build(dir_.path() / "Real");
+  const auto game = dir_.path() / "Gravewind";
+  fs::create_directory_symlink(real, game);
+  earlier_install(game_exe_in_root(game));
+  run(R"([{"button":"confirm"}])");
+  EXPECT_TRUE(marked());
+  EXPECT_EQ(stored(), std::nullopt);
+}
+
+TEST(FirstRunParts, CategoriesAndTheArgument) {
+  EXPECT_EQ(game_folder_category("/Gravewind"), "root");
+  EXPECT_EQ(game_folder_category("/Program Files (x86)/Steam/Gravewind"), "program-files");
+  EXPECT_EQ(game_folder_category("/home/p/Games/Gravewind"), "other");
+  const std::vector<std::string> one{"--first-run=gravewind"};
+  const std::vector<std::string> two{"--first-run=gravewind", "x"};
+  const std::vector<std::string> upper{"--first-run=Gravewind"};
+  EXPECT_TRUE(app::parse_first_run_arg(one));
+  EXPECT_FALSE(app::parse_first_run_arg(two));
+  EXPECT_FALSE(app::parse_first_run_arg(upper));
+  app::FirstRunState state(false);
+  EXPECT_EQ(take_first_run_game(state), std::nullopt);
+  state.request();
+  EXPECT_EQ(take_first_run_game(state), "gravewind");
+}
+
+}  // namespace
+}  // namespace qlm::install

@@ -1,0 +1,114 @@
+#pragma once
+// Overlay releases with real file contents, signed with the tests' key table, and their
+// publication on a TLS content host laid out as the feed is: the signed index at
+// /overlay/CHANNEL/windows-x86_64, the guard manifest at /guard-manifests/CHANNEL/windows-x86_64/SEQ
+// and the files at /overlay/CHANNEL/files/SHA256.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fakes/content_host.hpp"
+#include "qlm-adopted-feed/release_fixture.hpp"
+
+namespace qlm::test {
+
+struct FeedFile {
+  std::string path;
+  std::string role;
+  std::string content;
+  std::string group = "base";
+};
+
+// The three files of a release: the runtime library, a content pak and the starter program,
+// with contents that differ per tag.
+inline std::vector<FeedFile> release_files(const std::string& tag) {
+  return {
+      {"Morrow/Binaries/Win64/Ashveil.dll", "INTERNAL_SERVER", "ashveil library " + tag + std::string(3000, 'a')},
+      {"Morrow/Content/Paks/zzz_ashveil_trade_P.pak", "CONTENT_PAK", "trade pak " + tag + std::string(5000, 'p')},
+      {"qlm-start.exe", "STARTER", "starter " + tag},
+  };
+}
+
+inline FeedFile dlss_file(const std::string& tag) {
+  return {"Morrow/Binaries/Win64/nvngx_dlss.dll", "OPTIONAL", "upscaler " + tag, "dlss"};
+}
+
+struct SignedRelease {
+  std::string channel;
+  std::uint64_t sequence = 0;
+  std::string envelope;
+  std::string guard;
+  std::vector<FeedFile> files;
+};
+
+inline std::string content_sha(const std::string& content) { return feed::fixture::sha_hex(content); }
+
+// A release of `channel` at `sequence`; `edit` may change the fixture before it is signed.
+inline SignedRelease sign_release(const std::string& channel, std::uint64_t sequence, std::uint64_t minimum,
+                                  std::vector<FeedFile> files,
+                                  const std::function<void(feed::fixture::ReleaseFixture&)>& edit = {}) {
+  using feed::fixture::Json;
+  feed::fixture::ReleaseFixture fixture(channel);
+  if (channel != "stable") {
+    fixture.overlay_signer = &feed::fixture::overlay_dev_key();
+    fixture.overlay_key_id = std::string(feed::fixture::kOverlayDevId);
+    fixture.with_approval = false;
+  }
+  Json entries = Json::array();
+  Json artifacts = Json::array();
+  for (const auto& f : files) {
+    entries.push_back(Json{{"path", f.path},
+                           {"role", f.role},
+                           {"size", f.content.size()},
+                           {"sha256", content_sha(f.content)},
+                           {"group", f.group}});
+    if (f.role == "INTERNAL_SERVER" || f.role == "CONTENT_PAK" || f.role == "STARTER") {
+      const std::string role = f.role == "STARTER" ? "LAUNCHER" : f.role;
+      const std::string name = f.role == "INTERNAL_SERVER" ? "Ashveil.dll" : f.path;
+      artifacts.push_back(Json{{"name", name},
+                               {"role", role},
+                               {"size", f.content.size()},
+                               {"sha256", content_sha(f.content)},
+                               {"required", false}});
+    }
+  }
+  // An artifact that pins no file of the release counts as informational.
+  artifacts.push_back(feed::fixture::ReleaseFixture::artifact("GAME", "Gravewind.exe", "Gravewind.exe", 123456));
+  fixture.payload["sequence"] = sequence;
+  fixture.payload["minimumSequence"] = minimum;
+  fixture.payload["version"] = "1." + std::to_string(sequence) + ".0";
+  fixture.payload["files"] = entries;
+  fixture.guard_payload["sequence"] = sequence;
+  fixture.guard_payload["artifacts"] = artifacts;
+  if (edit) edit(fixture);
+  SignedRelease release;
+  release.channel = channel;
+  release.sequence = sequence;
+  release.guard = fixture.guard_file();
+  release.envelope = fixture.envelope_file();
+  release.files = std::move(files);
+  return release;
+}
+
+inline std::string index_path(const std::string& channel) { return "/overlay/" + channel + "/windows-x86_64"; }
+inline std::string guard_path(const std::string& channel, std::uint64_t sequence) {
+  return "/guard-manifests/" + channel + "/windows-x86_64/" + std::to_string(sequence);
+}
+
+// The release becomes the channel's current one; its files are served by digest.
+inline void publish_release(fakes::ContentHost& host, const SignedRelease& release) {
+  for (const auto& f : release.files) host.add(f.content);
+  host.publish(guard_path(release.channel, release.sequence), release.guard);
+  host.publish(index_path(release.channel), release.envelope);
+}
+
+// A host laid out as the feed: files under every channel's files prefix.
+inline std::unique_ptr<fakes::ContentHost> make_feed_host() {
+  auto host = std::make_unique<fakes::ContentHost>("/overlay/stable/files/");
+  host->serve_under("/overlay/beta/files/");
+  host->serve_under("/overlay/dev/files/");
+  return host;
+}
+
+}  // namespace qlm::test
