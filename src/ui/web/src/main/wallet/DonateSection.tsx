@@ -82,7 +82,7 @@ function PixPackages({ packages, hold, onCharge }: { packages: PackagesView; hol
           >
             <span className="wallet-package-credits">{credits(p.credits)}</span>
             <span className="wallet-package-price">{money(p.amountCents)}</span>
-            {p.feeCents > 0 && <span className="note">{t('wallet.pix.cardFee', { fee: money(p.feeCents) })}</span>}
+            <span className="note">{t('wallet.pix.cardFee', { fee: money(p.feeCents) })}</span>
           </button>
         ))}
       </div>
