@@ -166,6 +166,13 @@ void AccountFlowsFake::set_captcha_policy(std::optional<nlohmann::json> policy) 
   captcha_policy_ = std::move(policy);
 }
 
+void AccountFlowsFake::note_device_locked(const nlohmann::json& body) {
+  if (body.contains("device") && body["device"].is_object() && body["device"].contains("id") &&
+      body["device"]["id"].is_string()) {
+    signed_in_device_id_ = body["device"]["id"].get<std::string>();
+  }
+}
+
 void AccountFlowsFake::set_ticket_device_id(std::string device_id) {
   std::lock_guard lock(flows_mutex_);
   ticket_device_id_ = std::move(device_id);
@@ -189,6 +196,7 @@ FakeReply AccountFlowsFake::login(const RecordedRequest& request) {
       return refusal(401, "AUTH_INVALID_CREDENTIALS");
     }
     if (!found->second.verified) return refusal(403, "AUTH_EMAIL_UNVERIFIED");
+    note_device_locked(body);
     account_id = found->second.account_id;
     methods = found->second.mfa_methods;
     if (!methods.empty()) {
@@ -244,6 +252,7 @@ FakeReply AccountFlowsFake::email_verify(const RecordedRequest& request) {
       return refusal(400, "AUTH_EMAIL_CODE_INVALID");
     }
     found->second.verified = true;
+    note_device_locked(body);
     account_id = found->second.account_id;
   }
   auto session = session_for(account_id, text_of(body, "email"));
@@ -297,7 +306,7 @@ FakeReply AccountFlowsFake::launch_ticket(const RecordedRequest& request) {
   const auto body = object_body(request);
   std::lock_guard lock(flows_mutex_);
   return FakeReply::json(201, nlohmann::json{{"ticket", random_service_token("qlmt_")},
-                                             {"device_id", ticket_device_id_},
+                                             {"device_id", ticket_device_id_.empty() ? signed_in_device_id_ : ticket_device_id_},
                                              {"purpose", text_of(body, "purpose")}}
                                   .dump());
 }

@@ -64,7 +64,8 @@ class AccountFlowsFake : public AccountServiceFake {
   [[nodiscard]] std::optional<std::string> email_of(const std::string& account_id) const;
 
   void set_captcha_policy(std::optional<nlohmann::json> policy);
-  // The device a launch ticket is bound to (this launcher's device id in most tests).
+  // The device a launch ticket is bound to (this launcher's device id in most tests); unset, the
+  // device of the last password sign-in or e-mail verification.
   void set_ticket_device_id(std::string device_id);
 
   // The host and path of each provider's authorization address that the start answers.
@@ -83,6 +84,7 @@ class AccountFlowsFake : public AccountServiceFake {
   FakeReply password_reset(const RecordedRequest& request);
   FakeReply reauthenticate(const RecordedRequest& request);
   FakeReply launch_ticket(const RecordedRequest& request);
+  void note_device_locked(const nlohmann::json& body);
   FakeReply service_access_token(const RecordedRequest& request);
   // A session whose account record carries the player's e-mail address.
   nlohmann::json session_for(const std::string& account_id, const std::string& email);
@@ -95,6 +97,7 @@ class AccountFlowsFake : public AccountServiceFake {
   std::set<std::string> oauth_challenges_;
   std::set<std::string> link_tokens_;
   std::string ticket_device_id_;
+  std::string signed_in_device_id_;
 };
 
 }  // namespace qlm::fakes
