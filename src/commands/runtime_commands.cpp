@@ -84,8 +84,8 @@ CommandResult install_body(fw::App& app, const RuntimeCommandParts& parts, const
 
 using Body = CommandResult (*)(fw::App&, const RuntimeCommandParts&, const std::string&);
 
-fw::CommandDecl channel_command(std::string name, Body body, Shared parts) {
-  return {std::move(name), fw::CommandKind::async, {fw::text("channel")},
+fw::CommandDecl channel_command(std::string_view name, Body body, Shared parts) {
+  return {name, fw::CommandKind::async, {fw::text("channel")},
           [body, parts](Call& call) -> CommandResult {
             const std::string channel = call.text("channel");
             fw::App& app = call.app();
