@@ -160,6 +160,17 @@ TEST_F(PlayCommand, TheChecksRefuseInTheirOrder) {
   EXPECT_EQ(account_.fake->count("POST", "/v1/launch-tickets"), 0u);
 }
 
+TEST_F(PlayCommand, AFailedTicketStartsNothingAndFreesTheGate) {
+  host();
+  account_.fake->script("POST", "/v1/launch-tickets", fakes::FakeReply::json(429, R"({"code":"RATE_LIMITED"})"));
+  EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_TICKET_RATE_LIMITED"}));
+  account_.fake->stop();  // the account service cannot be reached
+  EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_TICKET_NETWORK"}));
+  EXPECT_FALSE(fs::exists(starter_.record_path()));
+  EXPECT_EQ(adapter_launch_state().running_game(), std::nullopt);
+  EXPECT_TRUE(servers::try_prepare_launch());
+}
+
 TEST_F(PlayCommand, MaintenanceRefusesFirstAndAMissingFolderAsksForOne) {
   auto modules = std::make_shared<game_modules::ModulesState>(std::vector<game_modules::PinnedBase>{
       {"gravewind", "news.v1", "https://127.0.0.1:9/launcher/v1"}});

@@ -135,10 +135,10 @@ TEST(BrowserCaptchaSolver, CancelTimeOutAndABrowserThatWillNotOpen) {
 TEST(BrowserCaptchaSolver, ANewerCaptchaAbortsTheOlder) {
   auto host = std::make_shared<TestHost>();
   BrowserCaptchaSolver solver(widget(), host, 20s);
-  std::atomic<int> opened{0};
   std::string page;
+  // Only the newer widget is solved; the older one's browser may open after the newer one's.
   host->browser = [&](const platform::Url& url) {
-    if (opened.fetch_add(1) == 1) solving_widget(url, &page);
+    if (query_field(url, "action") == "reauthenticate") solving_widget(url, &page);
   };
   auto first = std::async(std::launch::async, [&] { return solver.solve(CaptchaAction::Login); });
   while (!solver.slot().current_port()) std::this_thread::sleep_for(5ms);
