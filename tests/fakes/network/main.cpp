@@ -108,6 +108,21 @@ void module_routes(ControlServer& control, qlm::fakes::ModuleServiceFake& module
   });
 }
 
+// The payment service: valid records to start from, and standing answers that change what a
+// route answers from now on (a payment that becomes paid, a balance that grows).
+void pay_routes(ControlServer& control, qlm::fakes::PayServiceFake& pay) {
+  // {"id"?}: the fake's PIX charge record (its BR Code included), for a test to alter.
+  control.add_route("pay", "pix-payment", [](const nlohmann::json& b) {
+    return ControlAnswer{200, qlm::fakes::PayServiceFake::pix_payment(b.value("id", std::string(qlm::fakes::PayServiceFake::payment_id)))};
+  });
+  // {"method", "path", "status", "body"}
+  control.add_route("pay", "answer", [&pay](const nlohmann::json& b) {
+    if (!b.contains("path") || !b.contains("body")) return ControlAnswer{400, {{"error", "path and body are needed"}}};
+    pay.answer(b.value("method", std::string("GET")), b["path"].get<std::string>(), b.value("status", 200), b["body"]);
+    return ControlAnswer{200, nullptr};
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +168,7 @@ int main(int argc, char** argv) {
   modules.serve_base_build(std::filesystem::path(base_build) / "files.json", std::filesystem::path(base_build) / "files");
   control.add_service("modules", modules);
   module_routes(control, modules);
+  pay_routes(control, pay);
   const std::string control_url = control.start();
 
   const nlohmann::json ready{{"control", control_url},
