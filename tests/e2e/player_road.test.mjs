@@ -124,7 +124,9 @@ test("add and select a local server", async () => {
   await invoke("select_server", { serverId: "official" });
 });
 
-test("install the test build, pause and resume it, then verify it", async () => {
+test("install the test build, pause and resume it", async () => {
+  // The overlay's first release waits on the module host; the install's end asks for it.
+  main.release = await net.control("/modules/overlay-release", { sequence: 1, tag: "road-1", standInStarter: true });
   // The pak stalls midway in the first run, so the pause finds the install running.
   await net.control("/modules/base-fault", { sha256: PAK, afterBytes: 1000, stallMs: 4000 });
   const folder = await invoke("game_install_choose_folder");
@@ -151,7 +153,31 @@ test("install the test build, pause and resume it, then verify it", async () => 
     if (file.path === "Gravewind.exe") assert.ok(!existsSync(path.join(gameDir, file.path)));
     else assert.equal(sha256(path.join(gameDir, file.path)), file.sha256, file.path);
   }
+  main.gameDir = gameDir;
+});
 
+// The release waiting at the install's end is fetched, checked and applied by itself.
+async function applied(release, version) {
+  let view;
+  await until("the release to be applied", async () => {
+    view = (await invoke("game_update_view", { gameId: "gravewind" })).ok;
+    for (const f of release.files) {
+      const file = path.join(main.gameDir, f.path);
+      if (!existsSync(file) || sha256(file) !== f.sha256) return false;
+    }
+    return view?.job === null && view.lastJob === "applied" && view.version === version;
+  }).catch((e) => {
+    throw new Error(`${e.message}: ${JSON.stringify(view)}`);
+  });
+}
+
+test("the overlay release is fetched, verified and applied; the install verifies", async () => {
+  await applied(main.release, "1.1.0");
+  assert.equal(statSync(path.join(main.gameDir, "qlm-start.exe")).mode & 0o111, 0o111);
+  assert.deepEqual(await invoke("game_update_verify", { gameId: "gravewind" }), { ok: "verified" });
+  await shot("overlay-applied");
+
+  // With the overlay in place, the base install's verify finds every file right.
   const repair = await invoke("game_install_repair");
   assert.ok(!repair.error, JSON.stringify(repair));
   const verified = await until("the verify to finish", async () => {
@@ -159,24 +185,6 @@ test("install the test build, pause and resume it, then verify it", async () => 
     return job?.mode === "repair" && job.state === "done" ? job : null;
   });
   assert.equal(verified.filesBad, 0);
-  main.gameDir = gameDir;
-});
-
-test("the overlay release is fetched, verified and applied", async () => {
-  const release = await net.control("/modules/overlay-release", { sequence: 2, tag: "road", standInStarter: true });
-  const action = await invoke("game_update_action", { gameId: "gravewind" });
-  assert.ok(!action.error, JSON.stringify(action));
-  await until("the release to be applied", async () => {
-    for (const f of release.files) {
-      const file = path.join(main.gameDir, f.path);
-      if (!existsSync(file) || sha256(file) !== f.sha256) return false;
-    }
-    const view = (await invoke("game_update_view", { gameId: "gravewind" })).ok;
-    return view?.job === null && view.lastJob === "applied";
-  });
-  assert.equal(statSync(path.join(main.gameDir, "qlm-start.exe")).mode & 0o111, 0o111);
-  assert.deepEqual(await invoke("game_update_verify", { gameId: "gravewind" }), { ok: "verified" });
-  await shot("overlay-applied");
 });
 
 test("a graphics setting is saved to the game's files", async () => {
