@@ -1,7 +1,11 @@
 #include "commands/play_commands.hpp"
 
+#include "commands/social_commands.hpp"
+#include "game_modules/modules_state.hpp"
+#include "game_modules/social_state.hpp"
 #include "launch/play/game_states.hpp"
 #include "launch/play/launch_driver.hpp"
+#include "launch/play/party_invite_play.hpp"
 #include "launch/play/play_flow.hpp"
 
 namespace qlm::commands {
@@ -31,8 +35,28 @@ fw::CommandDecl game_adapters_status() {
           [](Call&) -> CommandResult { return launch::adapter_status_list(); }};
 }
 
+// The acceptance answers the social action's value or error record; the game start that may
+// follow only reports into the answer's "launch".
+fw::CommandDecl accept_party_invite() {
+  return {"native_social_accept_party_invite",
+          fw::CommandKind::async,
+          {fw::text("inviteId"), fw::state<game_modules::ModulesState>("modules"), fw::state<game_modules::SocialState>("social")},
+          [](Call& call) -> CommandResult {
+            auto accepted = social_action_command(
+                call, game_modules::SocialOperation::of(game_modules::SocialOp::acceptPartyInvite, call.text("inviteId")));
+            if (!accepted) return accepted;
+            Json answer = std::move(*accepted);
+            Json stage = launch::party_invite_launch(call.app(), answer);
+            answer["launch"] = std::move(stage);
+            return answer;
+          },
+          game_modules::serialize_social_error(game_modules::social_error("UNKNOWN", 0))};
+}
+
 }  // namespace
 
-std::vector<fw::CommandDecl> play_commands() { return {game_play(), game_states(), game_adapters_status()}; }
+std::vector<fw::CommandDecl> play_commands() {
+  return {game_play(), game_states(), game_adapters_status(), accept_party_invite()};
+}
 
 }  // namespace qlm::commands

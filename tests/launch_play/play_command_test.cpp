@@ -45,7 +45,7 @@ class PlayCommand : public ::testing::Test {
     folders_.stored_choice(game_);
     folders_.applied(game_, std::make_pair(starter_.pin().sha256, starter_.pin().size));
     fs::remove(game_ / "qlm-start.json");
-    starter_.script({"print=game-started", "sleep_ms=300", "exit_code=0"});
+    starter_.script({"read=qlm-start.json", "print=game-started", "sleep_ms=300", "exit_code=0"});
     ASSERT_TRUE(account_.sign_in("acc-1"));
     account_.fake->set_ticket_device_id(account_.client->device_id().device_id);
   }
@@ -89,6 +89,7 @@ TEST_F(PlayCommand, PlayStartsTheStarterWithItsTicketAndFollowsIt) {
   EXPECT_EQ(test::read_file(game_ / "qlm-start.json"), kStarterJson);
   auto record = starter_.wait_record();
   ASSERT_TRUE(record);
+  EXPECT_EQ((*record)["read"], kStarterJson);  // what the starter read of its file
   const auto argv = (*record)["argv"];
   ASSERT_EQ(argv.size(), 5u);
   EXPECT_EQ(argv[1], "--ticket");
@@ -157,6 +158,17 @@ TEST_F(PlayCommand, TheChecksRefuseInTheirOrder) {
   EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_GRAVEWIND_STARTER_UNAVAILABLE"}));
   EXPECT_EQ(test::hooks().exits.size(), 0u);
   EXPECT_EQ(account_.fake->count("POST", "/v1/launch-tickets"), 0u);
+}
+
+TEST_F(PlayCommand, AFailedTicketStartsNothingAndFreesTheGate) {
+  host();
+  account_.fake->script("POST", "/v1/launch-tickets", fakes::FakeReply::json(429, R"({"code":"RATE_LIMITED"})"));
+  EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_TICKET_RATE_LIMITED"}));
+  account_.fake->stop();  // the account service cannot be reached
+  EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_TICKET_NETWORK"}));
+  EXPECT_FALSE(fs::exists(starter_.record_path()));
+  EXPECT_EQ(adapter_launch_state().running_game(), std::nullopt);
+  EXPECT_TRUE(servers::try_prepare_launch());
 }
 
 TEST_F(PlayCommand, MaintenanceRefusesFirstAndAMissingFolderAsksForOne) {

@@ -48,10 +48,10 @@ bool same_path(const fs::path& a, const fs::path& b) {
   return platform::normalize_path_text(ca) == platform::normalize_path_text(cb);
 }
 
-std::vector<fs::path> game_exe_candidates(fw::App& app, const std::optional<fs::path>& extra) {
+std::vector<fs::path> game_exe_candidates(fw::App&, const std::optional<fs::path>& extra) {
   std::vector<fs::path> folders;
   if (extra) folders.push_back(*extra);
-  if (auto resolved = resolve_game_folder(app)) folders.push_back(*resolved);
+  if (auto resolved = resolve_game_folder()) folders.push_back(*resolved);
   std::vector<fs::path> out;
   for (const auto& f : folders) add_once(out, f / std::string(kGameExeRelative));
   if (auto dir = app::app_data_dir())

@@ -17,6 +17,7 @@
 #include "fakes/account_profile_service.hpp"
 #include "fakes/game_backend.hpp"
 #include "fakes/module_service.hpp"
+#include "overlay/signed_feed.hpp"
 #include "fakes/pay_service.hpp"
 #include "fakes/test_certificates.hpp"
 
@@ -78,6 +79,34 @@ void module_routes(ControlServer& control, qlm::fakes::ModuleServiceFake& module
       modules.base_shelf().fault(sha, qlm::fakes::FileShelf::stall_at(b.value("afterBytes", 0ull),
                                                                       std::chrono::milliseconds(b.value("stallMs", 1000))));
     }
+    return ControlAnswer{200, nullptr};
+  });
+  // {"channel": "stable" | "beta" | "dev" | null}: what the policy answers the signed-in account.
+  control.add_route("modules", "policy-channel", [&modules](const nlohmann::json& b) {
+    const auto channel = b.value("channel", nlohmann::json());
+    modules.set_policy_channel(channel.is_string() ? std::optional(channel.get<std::string>()) : std::nullopt);
+    return ControlAnswer{200, nullptr};
+  });
+  // {"channel"="stable", "sequence", "minimumSequence"=1, "tag"}: an overlay release with the
+  // tests' keys becomes the channel's current one; answers its files' paths and digests.
+  control.add_route("modules", "overlay-release", [&modules](const nlohmann::json& b) {
+    if (!b.contains("sequence")) return ControlAnswer{400, {{"error", "sequence is needed"}}};
+    const std::string channel = b.value("channel", std::string("stable"));
+    const auto sequence = b["sequence"].get<std::uint64_t>();
+    const auto release = qlm::test::sign_release(channel, sequence, b.value("minimumSequence", 1ull),
+                                                 qlm::test::release_files(b.value("tag", std::to_string(sequence))));
+    nlohmann::json files = nlohmann::json::array();
+    for (const auto& f : release.files) {
+      modules.overlay_shelf().add(f.content);
+      files.push_back({{"path", f.path}, {"sha256", qlm::test::content_sha(f.content)}});
+    }
+    modules.publish_feed_document("/guard-manifests/" + channel + "/windows-x86_64/" + std::to_string(sequence), release.guard);
+    modules.publish_feed_document("/overlay/" + channel + "/windows-x86_64", release.envelope);
+    return ControlAnswer{200, {{"files", files}}};
+  });
+  // {"sha256", "status"}: the next request of that overlay file fails.
+  control.add_route("modules", "overlay-fault", [&modules](const nlohmann::json& b) {
+    modules.overlay_shelf().fault(b.value("sha256", std::string()), qlm::fakes::FileShelf::status(b.value("status", 500)));
     return ControlAnswer{200, nullptr};
   });
 }
