@@ -6,7 +6,7 @@
 // captured in English and in Brazilian Portuguese as a test artefact.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { startLauncher, launchBrowser, artefactPath } from "./launcher_harness.mjs";
@@ -16,8 +16,9 @@ import { text } from "./interface_texts.mjs";
 const LANGS = ["en", "pt-BR"];
 const build = JSON.parse(readFileSync(path.join(process.env.QLM_WEB_DIR, "../../../tests/fixtures/base-build/files.json"), "utf8"));
 const sha = (file) => build.arquivos.find((a) => a.path === file).sha256;
-const PAK = sha("Morrow/Content/Paks/Morrow_0-WindowsClient.pak");
-const EXE = sha("Gravewind.exe");
+const SHIPPING = "Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe";
+const EXE = sha(SHIPPING);
+const EXE_SIZE = build.arquivos.find((a) => a.path === SHIPPING).size;
 
 let net;
 let launcher;
@@ -115,8 +116,9 @@ test("an install that stops says why and keeps its figures", async () => {
 });
 
 test("tried again on a slow line, the bar and the time text follow the progress; pause and continue", async () => {
-  // The pak moves 3 KB every quarter second, in the run after Try again and again after Continue.
-  for (let i = 0; i < 2; i++) await fault({ sha256: PAK, trickleBytes: 3000, trickleMs: 250 });
+  // Only the executable is left to fetch; it moves 250 bytes every quarter second, in the run
+  // after Try again and again after Continue.
+  for (let i = 0; i < 2; i++) await fault({ sha256: EXE, trickleBytes: 250, trickleMs: 250 });
   const { page, t } = pages.en;
   await page.getByRole("button", { name: t("gameInstall.retry") }).click();
   await panel(page).getByRole("heading", { name: t("gameInstall.title.running") }).waitFor();
@@ -146,19 +148,21 @@ test("tried again on a slow line, the bar and the time text follow the progress;
     await panel(p.page).getByRole("heading", { name: p.t("gameInstall.title.paused") }).waitFor({ timeout: 20000 });
     await shot(p.page, "install-paused", lang);
   }
-  const paused = await panel(page).locator("[role=progressbar]").getAttribute("aria-valuenow");
-  assert.ok(Number(paused) > 0, `paused at ${paused}`);
+  // The paused figures are the core's: what the stopped run had to fetch, and what of it it kept.
+  const paused = Number(await panel(page).locator("[role=progressbar]").getAttribute("aria-valuenow"));
+  assert.ok(paused >= 0 && paused < 100, `paused at ${paused}`);
+  assert.match(await panel(page).locator(".install-desc").innerText(), new RegExp(` of ${Math.round(EXE_SIZE / 1000)} KB downloaded`));
 
   await page.getByRole("button", { name: t("gameInstall.resume") }).click();
   await panel(page).getByRole("heading", { name: t("gameInstall.title.running") }).waitFor();
   // Done: the game is located, so the library no longer offers to install it.
   await panel(page).waitFor({ state: "detached", timeout: 30000 });
-  assert.ok(existsSync(path.join(games, "Gravewind", "Morrow", "Binaries", "Win64", "Gravewind-Win64-Shipping.exe")));
+  assert.equal(readFileSync(path.join(games, "Gravewind", SHIPPING)).length, EXE_SIZE);
 });
 
 test("the repair finds a damaged file and downloads it again", async () => {
-  writeFileSync(path.join(games, "Gravewind", "Gravewind.exe"), "damaged");
-  await fault({ sha256: EXE, trickleBytes: 4, trickleMs: 300 });
+  writeFileSync(path.join(games, "Gravewind", SHIPPING), "damaged");
+  await fault({ sha256: EXE, trickleBytes: 1000, trickleMs: 300 });
   const { page, t } = pages.en;
   await page.getByRole("button", { name: t("games.settings.title", { name: "Gravewind" }) }).click();
   const dialog = page.getByRole("dialog");
@@ -169,7 +173,7 @@ test("the repair finds a damaged file and downloads it again", async () => {
   await shot(page, "repair-running", "en");
   await dialog.getByText(t("gameInstall.repair.done")).waitFor({ timeout: 30000 });
   await shot(page, "repair-done", "en");
-  assert.equal(readFileSync(path.join(games, "Gravewind", "Gravewind.exe")).length, 41);
+  assert.equal(readFileSync(path.join(games, "Gravewind", SHIPPING)).length, EXE_SIZE);
   await page.keyboard.press("Escape");
 });
 
