@@ -15,6 +15,7 @@
 
 #include "control_server.hpp"
 #include "fakes/account_profile_service.hpp"
+#include "fakes/card_provider_service.hpp"
 #include "fakes/game_backend.hpp"
 #include "fakes/module_service.hpp"
 #include "overlay/signed_feed.hpp"
@@ -111,6 +112,21 @@ void module_routes(ControlServer& control, qlm::fakes::ModuleServiceFake& module
   });
 }
 
+// The payment service: valid records to start from, and standing answers that change what a
+// route answers from now on (a payment that becomes paid, a balance that grows).
+void pay_routes(ControlServer& control, qlm::fakes::PayServiceFake& pay) {
+  // {"id"?}: the fake's PIX charge record (its BR Code included), for a test to alter.
+  control.add_route("pay", "pix-payment", [](const nlohmann::json& b) {
+    return ControlAnswer{200, qlm::fakes::PayServiceFake::pix_payment(b.value("id", std::string(qlm::fakes::PayServiceFake::payment_id)))};
+  });
+  // {"method", "path", "status", "body"}
+  control.add_route("pay", "answer", [&pay](const nlohmann::json& b) {
+    if (!b.contains("path") || !b.contains("body")) return ControlAnswer{400, {{"error", "path and body are needed"}}};
+    pay.answer(b.value("method", std::string("GET")), b["path"].get<std::string>(), b.value("status", 200), b["body"]);
+    return ControlAnswer{200, nullptr};
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,12 +163,16 @@ int main(int argc, char** argv) {
   qlm::fakes::PayServiceFake pay;
   pay.accept_token("eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiJhIn0.c2ln");
   control.add_service("pay", pay);
+  // The card provider's SDK stand-in: {"service": "cardProvider"}.
+  qlm::fakes::CardProviderFake card_provider;
+  control.add_service("cardProvider", card_provider);
   // The game's module host (QLM_MODULE_URL): scripted through the generic routes with
   // {"service": "modules"} and its own routes above; it serves the test build's files.
   qlm::fakes::ModuleServiceFake modules;
   modules.serve_base_build(std::filesystem::path(base_build) / "files.json", std::filesystem::path(base_build) / "files");
   control.add_service("modules", modules);
   module_routes(control, modules);
+  pay_routes(control, pay);
   const std::string control_url = control.start();
 
   const nlohmann::json ready{{"control", control_url},
@@ -161,7 +181,8 @@ int main(int argc, char** argv) {
                               {{"account", account.base_url()},
                                {"gameBackend", game_backend.base_url()},
                                {"modules", modules.module_origin()},
-                               {"pay", pay.base_url()}}}};
+                               {"pay", pay.base_url()},
+                               {"cardProvider", card_provider.base_url()}}}};
   if (!ready_file.empty()) {
     const std::string partial = ready_file + ".part";
     std::ofstream(partial) << ready.dump() << '\n';
@@ -172,6 +193,7 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&ending, &received);
   control.stop();
+  card_provider.stop();
   modules.stop();
   pay.stop();
   game_backend.stop();
