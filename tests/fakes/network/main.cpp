@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #include "control_server.hpp"
@@ -54,10 +55,20 @@ void account_routes(ControlServer& control, AccountProfileFake& account) {
     account.set_taken_names(b.value("names", std::set<std::string>{}));
     return ControlAnswer{200, nullptr};
   });
+  // {"deviceId"}: the device a launch ticket is issued for (the launcher refuses another's).
+  control.add_route("account", "ticket-device", [&account](const nlohmann::json& b) {
+    account.set_ticket_device_id(b.value("deviceId", std::string()));
+    return ControlAnswer{200, nullptr};
+  });
   control.add_route("account", "expire-access-tokens", [&account](const nlohmann::json&) {
     account.expire_access_tokens();
     return ControlAnswer{200, nullptr};
   });
+}
+
+std::string read_whole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The module host: news, the module session and the base-game files of the tiny test build.
@@ -88,14 +99,20 @@ void module_routes(ControlServer& control, qlm::fakes::ModuleServiceFake& module
     modules.set_policy_channel(channel.is_string() ? std::optional(channel.get<std::string>()) : std::nullopt);
     return ControlAnswer{200, nullptr};
   });
-  // {"channel"="stable", "sequence", "minimumSequence"=1, "tag"}: an overlay release with the
-  // tests' keys becomes the channel's current one; answers its files' paths and digests.
+  // {"channel"="stable", "sequence", "minimumSequence"=1, "tag", "standInStarter"=false}: an
+  // overlay release with the tests' keys becomes the channel's current one; answers its files'
+  // paths and digests. With standInStarter its starter program is the stand-in game, which Play
+  // can really start.
   control.add_route("modules", "overlay-release", [&modules](const nlohmann::json& b) {
     if (!b.contains("sequence")) return ControlAnswer{400, {{"error", "sequence is needed"}}};
     const std::string channel = b.value("channel", std::string("stable"));
     const auto sequence = b["sequence"].get<std::uint64_t>();
-    const auto release = qlm::test::sign_release(channel, sequence, b.value("minimumSequence", 1ull),
-                                                 qlm::test::release_files(b.value("tag", std::to_string(sequence))));
+    auto files_of_release = qlm::test::release_files(b.value("tag", std::to_string(sequence)));
+    if (b.value("standInStarter", false)) {
+      for (auto& f : files_of_release)
+        if (f.role == "STARTER") f.content = read_whole(QLM_DEMO_GAME);
+    }
+    const auto release = qlm::test::sign_release(channel, sequence, b.value("minimumSequence", 1ull), files_of_release);
     nlohmann::json files = nlohmann::json::array();
     for (const auto& f : release.files) {
       modules.overlay_shelf().add(f.content);
