@@ -32,7 +32,8 @@ export async function startFakeNetwork() {
     ready,
     control,
     // What the launcher needs to reach the fakes.
-    env: { QLM_ACCOUNT_URL: ready.services.account, QLM_PAY_URL: ready.services.pay, QLM_CA_BUNDLE: ready.caBundle },
+    env: { QLM_ACCOUNT_URL: ready.services.account, QLM_PAY_URL: ready.services.pay,
+      QLM_CARD_PROVIDER_URL: ready.services.cardProvider, QLM_CA_BUNDLE: ready.caBundle },
     addPlayer: (player) => control("/account/players", player),
     script: (method, path, status, body, extra = {}) => control("/script", { service: "account", method, path, status, body, ...extra }),
     requests: (method, path) => control("/requests", { service: "account", method, path }),

@@ -30,10 +30,12 @@ inline ui::ContextSettings test_context_settings() {
 
 class HostedApp {
  public:
+  // `configure` adds to the builder what the test needs beyond the table (private schemes).
   explicit HostedApp(std::vector<fw::CommandDecl> table, fw::headless::HeadlessOptions options = {},
-                     fw::SetupFn extra_setup = nullptr)
+                     fw::SetupFn extra_setup = nullptr, std::function<void(fw::Builder&)> configure = nullptr)
       : dispatcher_(std::make_shared<fw::Dispatcher>(std::move(table))) {
     fw::Builder builder;
+    if (configure) configure(builder);
     builder.plugin(std::make_unique<fw::OpenerPlugin>())
         .setup([this, extra_setup](fw::App& app) -> std::expected<void, std::string> {
           main_thread_ = std::this_thread::get_id();

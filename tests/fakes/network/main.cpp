@@ -15,6 +15,7 @@
 
 #include "control_server.hpp"
 #include "fakes/account_profile_service.hpp"
+#include "fakes/card_provider_service.hpp"
 #include "fakes/game_backend.hpp"
 #include "fakes/module_service.hpp"
 #include "overlay/signed_feed.hpp"
@@ -143,6 +144,9 @@ int main(int argc, char** argv) {
   qlm::fakes::PayServiceFake pay;
   pay.accept_token("eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiJhIn0.c2ln");
   control.add_service("pay", pay);
+  // The card provider's SDK stand-in: {"service": "cardProvider"}.
+  qlm::fakes::CardProviderFake card_provider;
+  control.add_service("cardProvider", card_provider);
   // The game's module host (QLM_MODULE_URL): scripted through the generic routes with
   // {"service": "modules"} and its own routes above; it serves the test build's files.
   qlm::fakes::ModuleServiceFake modules;
@@ -157,7 +161,8 @@ int main(int argc, char** argv) {
                               {{"account", account.base_url()},
                                {"gameBackend", game_backend.base_url()},
                                {"modules", modules.module_origin()},
-                               {"pay", pay.base_url()}}}};
+                               {"pay", pay.base_url()},
+                               {"cardProvider", card_provider.base_url()}}}};
   if (!ready_file.empty()) {
     const std::string partial = ready_file + ".part";
     std::ofstream(partial) << ready.dump() << '\n';
@@ -168,6 +173,7 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&ending, &received);
   control.stop();
+  card_provider.stop();
   modules.stop();
   pay.stop();
   game_backend.stop();
