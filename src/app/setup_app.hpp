@@ -11,7 +11,7 @@
 
 namespace qlm::app {
 
-// What the subsystems hand to setup. An empty step is a subsystem not built here yet.
+// What the subsystems hand to setup (the launcher fills every step; tests leave some empty).
 struct SetupPlan {
   std::vector<std::string> args;  // this process's command line after the program path
   bool take_install_lock = true;

@@ -29,9 +29,6 @@ namespace {
 const std::vector<std::string> kNotBuiltYet{
     "launcher_update_record_at_start",  // launcher updates
     "runtime_prefetch_task",            // runtime updates
-    "state CardSessions",               // card payments
-    "remove_stale_card_profiles",       // card payments
-    "close_card_window_on_logout",      // card payments
 };
 
 bool listed(const std::vector<std::string>& names, const std::string& name) {
