@@ -228,6 +228,10 @@ nlohmann::json PayServiceFake::membership() {
           {"ends_at", "2026-02-01T03:04:05Z"}};
 }
 
+void PayServiceFake::answer(const std::string& method, const std::string& path, int status, nlohmann::json body) {
+  on_player(method, path, status, std::move(body));
+}
+
 std::string PayServiceFake::error_body(const std::string& code, nlohmann::json details) {
   nlohmann::json body = {{"code", code}};
   if (!details.is_null()) body["details"] = std::move(details);

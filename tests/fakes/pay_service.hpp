@@ -29,6 +29,8 @@ class PayServiceFake : public FakeService {
 
   void accept_token(const std::string& token);
   void revoke_tokens();
+  // From now on the route answers this for a signed-in player (a standing reply, unlike `script`).
+  void answer(const std::string& method, const std::string& path, int status, nlohmann::json body);
 
   // Valid records as the service writes them.
   static nlohmann::json pix_payment(const std::string& id = payment_id);

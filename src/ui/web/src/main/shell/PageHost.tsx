@@ -6,6 +6,7 @@ import { InstallFolderCard } from '../servers/InstallFolderCard';
 import { ServiceStatusCard } from '../servers/ServiceStatusCard';
 import { SettingsPage } from '../settings/SettingsPage';
 import type { SettingsSection } from '../settings/sectionStore';
+import { WalletPage } from '../wallet/WalletPage';
 import type { PageId } from './navigation';
 
 export type NavigateFn = (page: string, section?: SettingsSection) => void;
@@ -16,7 +17,6 @@ const PLACEHOLDER_TITLES: Partial<Record<PageId, string>> = {
   downloads: 'shell.nav.downloads',
   friends: 'shell.nav.friends',
   achievements: 'shell.nav.achievements',
-  wallet: 'shell.nav.wallet',
 };
 
 // Stands where a page of a later subsystem mounts, until that page exists.
@@ -48,6 +48,7 @@ export interface PageProps {
 /** The page of the current id; each page change mounts it afresh. */
 export function PageContent({ page, onNavigate, section, onSection }: PageProps) {
   if (page === 'account') return <AccountPage onNavigate={onNavigate} />;
+  if (page === 'wallet') return <WalletPage />;
   if (page === 'settings') {
     const bodies = {
       account: <AccountSettingsSection onNavigate={onNavigate} />,
