@@ -56,6 +56,7 @@
 #include "platform/settings/launcher_settings.hpp"
 #include "platform/settings/service_settings.hpp"
 #include "ui/app_context.hpp"
+#include "updates/runtime_prefetch.hpp"
 
 namespace qlm::main {
 namespace {
@@ -273,6 +274,11 @@ void fill_game_process_steps(app::SetupPlan& plan) {
   plan.start_guard_loop = [](fw::App& app) { launch::start_guard_loop(app); };
 }
 
+// The runtime and launcher updates: the start-up prefetch of the server runtime.
+void fill_update_steps(app::SetupPlan& plan) {
+  plan.runtime_prefetch_task = [](fw::App& app) { updates::runtime_prefetch_task(app); };
+}
+
 }  // namespace
 
 std::shared_ptr<app::SetupPlan> launcher_setup_plan(const std::vector<std::string>& args) {
@@ -282,6 +288,7 @@ std::shared_ptr<app::SetupPlan> launcher_setup_plan(const std::vector<std::strin
   fill_subsystem_states(*plan);
   fill_install_steps(*plan);
   fill_game_process_steps(*plan);
+  fill_update_steps(*plan);
   return plan;
 }
 

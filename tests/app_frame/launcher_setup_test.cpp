@@ -28,7 +28,6 @@ namespace {
 // the test, so the list never outlives its reason.
 const std::vector<std::string> kNotBuiltYet{
     "launcher_update_record_at_start",  // launcher updates
-    "runtime_prefetch_task",            // runtime updates
 };
 
 bool listed(const std::vector<std::string>& names, const std::string& name) {

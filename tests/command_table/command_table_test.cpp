@@ -89,7 +89,6 @@ TEST(CommandTable, ServedCommandsMatchTheirRows) {
 
 // The commands of subsystems still being built here; each leaves the list when it is served.
 const std::set<std::string> kNotServedYet{
-    "check_runtime_update",     "install_runtime_update",      "verify_installed_runtime",
     "launcher_install_update",  "launcher_update_hold_reason", "launcher_update_last_failure",
 };
 
