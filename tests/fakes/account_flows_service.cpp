@@ -166,13 +166,6 @@ void AccountFlowsFake::set_captcha_policy(std::optional<nlohmann::json> policy) 
   captcha_policy_ = std::move(policy);
 }
 
-void AccountFlowsFake::note_device_locked(const nlohmann::json& body) {
-  if (body.contains("device") && body["device"].is_object() && body["device"].contains("id") &&
-      body["device"]["id"].is_string()) {
-    signed_in_device_id_ = body["device"]["id"].get<std::string>();
-  }
-}
-
 void AccountFlowsFake::set_ticket_device_id(std::string device_id) {
   std::lock_guard lock(flows_mutex_);
   ticket_device_id_ = std::move(device_id);
@@ -196,7 +189,6 @@ FakeReply AccountFlowsFake::login(const RecordedRequest& request) {
       return refusal(401, "AUTH_INVALID_CREDENTIALS");
     }
     if (!found->second.verified) return refusal(403, "AUTH_EMAIL_UNVERIFIED");
-    note_device_locked(body);
     account_id = found->second.account_id;
     methods = found->second.mfa_methods;
     if (!methods.empty()) {
@@ -209,9 +201,18 @@ FakeReply AccountFlowsFake::login(const RecordedRequest& request) {
               .dump());
     }
   }
+  remember_device(account_id, body);
   auto session = session_for(account_id, email);
   session["type"] = "session";
   return FakeReply::json(200, session.dump());
+}
+
+void AccountFlowsFake::remember_device(const std::string& account_id, const nlohmann::json& body) {
+  if (!body.contains("device") || !body["device"].is_object()) return;
+  const std::string id = text_of(body["device"], "id");
+  if (id.empty()) return;
+  std::lock_guard lock(flows_mutex_);
+  signed_in_devices_[account_id] = id;
 }
 
 FakeReply AccountFlowsFake::mfa_verify(const RecordedRequest& request) {
@@ -252,7 +253,6 @@ FakeReply AccountFlowsFake::email_verify(const RecordedRequest& request) {
       return refusal(400, "AUTH_EMAIL_CODE_INVALID");
     }
     found->second.verified = true;
-    note_device_locked(body);
     account_id = found->second.account_id;
   }
   auto session = session_for(account_id, text_of(body, "email"));
@@ -302,11 +302,17 @@ FakeReply AccountFlowsFake::captcha_policy(const RecordedRequest&) {
 }
 
 FakeReply AccountFlowsFake::launch_ticket(const RecordedRequest& request) {
-  if (!bearer_account(request)) return refusal(401, "AUTH_UNAUTHORIZED");
+  const auto account = bearer_account(request);
+  if (!account) return refusal(401, "AUTH_UNAUTHORIZED");
   const auto body = object_body(request);
   std::lock_guard lock(flows_mutex_);
+  // Bound to the device the player signed in from, unless a test names another one.
+  std::string device = ticket_device_id_;
+  if (const auto found = signed_in_devices_.find(*account); device.empty() && found != signed_in_devices_.end()) {
+    device = found->second;
+  }
   return FakeReply::json(201, nlohmann::json{{"ticket", random_service_token("qlmt_")},
-                                             {"device_id", ticket_device_id_.empty() ? signed_in_device_id_ : ticket_device_id_},
+                                             {"device_id", device},
                                              {"purpose", text_of(body, "purpose")}}
                                   .dump());
 }
