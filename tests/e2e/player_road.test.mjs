@@ -189,7 +189,7 @@ test("the overlay release is fetched, verified and applied; the install verifies
 
 test("a graphics setting is saved to the game's files", async () => {
   await page().locator(".nav-item").filter({ hasText: "Library" }).first().click();
-  await page().locator('[data-page="library"] button').first().click();
+  await page().locator('[data-page="library"]').getByRole("button", { name: "Gravewind settings" }).click();
   await page().getByRole("dialog").waitFor();
   const card = page().locator(".graphics-card");
   await card.locator(".graphics-group").first().waitFor();
