@@ -141,5 +141,21 @@ TEST_F(LauncherSetup, EveryStepStateAndSlotIsFilled) {
   }
 }
 
+TEST_F(LauncherSetup, ARefusedMainWindowLeavesTheStatesAndTheSchedulerStanding) {
+  env_.set("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--remote-debugging-port=9222");
+  auto plan = main::launcher_setup_plan({"launcher"});
+  plan->take_install_lock = false;
+  bool guard_started = false;
+  plan->start_guard_loop = [&](fw::App&) { guard_started = true; };
+  app::ExitSequence seq;
+  test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, *plan); });
+  EXPECT_EQ(host.setup_error(), "a DevTools port is open: this build does not start with one");
+  const auto states_not_built = static_cast<std::size_t>(
+      std::count_if(kNotBuiltYet.begin(), kNotBuiltYet.end(), [](const std::string& n) { return n.starts_with("state "); }));
+  EXPECT_EQ(host.app().states().order().size(), app::kManagedStateOrder.size() - states_not_built);
+  EXPECT_TRUE(thread_runs("overlay-schedul"));
+  EXPECT_FALSE(guard_started);
+}
+
 }  // namespace
 }  // namespace qlm
