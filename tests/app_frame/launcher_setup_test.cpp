@@ -81,6 +81,7 @@ TEST_F(LauncherSetup, EveryStepStateAndSlotIsFilled) {
   }
 
   // The overlay scheduler starts only once the base install's queue items stand.
+  // (The thread names itself as soon as it runs.)
   bool scheduler_before_items = true;
   auto items = plan->base_install_items;
   plan->base_install_items = [&](fw::App& a) {
@@ -92,7 +93,7 @@ TEST_F(LauncherSetup, EveryStepStateAndSlotIsFilled) {
   test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, *plan); });
   ASSERT_EQ(host.setup_error(), "");
   EXPECT_FALSE(scheduler_before_items);
-  EXPECT_TRUE(thread_runs("overlay-schedul"));
+  EXPECT_TRUE(test::eventually([] { return thread_runs("overlay-schedul"); }));
 
   std::vector<std::string> expected_order;
   for (auto name : app::kManagedStateOrder)
@@ -153,7 +154,7 @@ TEST_F(LauncherSetup, ARefusedMainWindowLeavesTheStatesAndTheSchedulerStanding) 
   const auto states_not_built = static_cast<std::size_t>(
       std::count_if(kNotBuiltYet.begin(), kNotBuiltYet.end(), [](const std::string& n) { return n.starts_with("state "); }));
   EXPECT_EQ(host.app().states().order().size(), app::kManagedStateOrder.size() - states_not_built);
-  EXPECT_TRUE(thread_runs("overlay-schedul"));
+  EXPECT_TRUE(test::eventually([] { return thread_runs("overlay-schedul"); }));
   EXPECT_FALSE(guard_started);
 }
 
