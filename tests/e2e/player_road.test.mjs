@@ -128,7 +128,7 @@ test("install the test build, pause and resume it", async () => {
   // The overlay's first release waits on the module host; the install's end asks for it.
   main.release = await net.control("/modules/overlay-release", { sequence: 1, tag: "road-1", standInStarter: true });
   // The pak stalls midway in the first run, so the pause finds the install running.
-  await net.control("/modules/base-fault", { sha256: PAK, afterBytes: 1000, stallMs: 4000 });
+  await net.control("/modules/base-fault", { sha256: PAK, afterBytes: 1000, stallMs: 8000 });
   const folder = await invoke("game_install_choose_folder");
   assert.ok(folder.ok?.gameDir, JSON.stringify(folder));
   const started = await invoke("game_install_start");
