@@ -135,5 +135,13 @@ test("the page refuses a card of the other funding, and a reload after the token
   assert.equal(await page.locator(".stand-in-card").count(), 0);
   assert.equal(await page.locator("#card-brick").isHidden(), true);
   await page.screenshot({ path: artefactPath("card-window-reloaded.png") });
+
+  // Signing out closes the card window; a payment whose token was sent is not cancelled.
+  const cancelPath = `/v1/me/payments/${started.value.paymentId}/cancel`;
+  const cancels = (await fakes.control("/requests", { service: "pay", method: "POST", path: cancelPath })).length;
+  await main.page.evaluate(() => window.__QLM_BRIDGE__.invoke("qlmid_logout"));
+  await waitForWindow(launcher, "card", { gone: true });
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal((await fakes.control("/requests", { service: "pay", method: "POST", path: cancelPath })).length, cancels);
   await card.context.close();
 });
