@@ -26,9 +26,7 @@ namespace {
 // What subsystems still being built here fill (setup steps, managed states as "state NAME", and
 // slots); each name leaves this list when its subsystem lands. A listed name that is filled fails
 // the test, so the list never outlives its reason.
-const std::vector<std::string> kNotBuiltYet{
-    "launcher_update_record_at_start",  // launcher updates
-};
+const std::vector<std::string> kNotBuiltYet{};
 
 bool listed(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
