@@ -134,7 +134,7 @@ function Notice({ update }: { update: LauncherUpdate }) {
       </span>
       <div className="toast-text">
         <p className="toast-title">{t('auth.update.title', { version: update.version })}</p>
-        <p className="toast-body">{body}</p>
+        <p className="toast-body toast-body-wrap">{body}</p>
       </div>
       <Button
         variant="primary"
