@@ -1,8 +1,8 @@
 // Figures of the real launcher against the local demo network (printed, never asserted):
 //   - start of the binary to the headless ready file, to the first page answer and to the
 //     painted sign-in screen in Chromium;
-//   - start of the binary to the mapped GTK window and to the sign-in screen's first request to
-//     the account service, under Xvfb;
+//   - start of the binary to the mapped GTK window under Xvfb (the page inside it cannot be
+//     watched from outside the process);
 //   - resident memory of the core at idle after sign-in and at its peak during an install;
 //   - one sync command round trip through the headless host.
 //
@@ -141,14 +141,11 @@ function windowMapped(display) {
 
 async function gtkStart(network, display) {
   const folder = mkdtempSync(path.join(tmpdir(), "qlm-bench-gtk-"));
-  await network.control("/clear", { service: "account" });
   const l = startLauncher(network, folder, { QLM_WEBVIEW: "gtk", DISPLAY: display, WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1" });
   try {
     await waitFor(() => windowMapped(display), "the GTK window", 60000);
     const atWindow = now() - l.started;
-    await waitFor(async () => (await network.control("/requests", { service: "account" })).length > 0, "the page's first request", 60000);
-    const atRequest = now() - l.started;
-    return { atWindow, atRequest };
+    return { atWindow };
   } finally {
     await stop(l.child);
     rmSync(folder, { recursive: true, force: true });
@@ -215,7 +212,6 @@ async function main() {
     const gtk = [];
     for (let i = 0; i < Math.min(RUNS, 3); i++) gtk.push(await gtkStart(network, x.display));
     console.log(`GTK start to mapped window          median ${fmt(median(gtk.map((g) => g.atWindow)))}  (${gtk.length} runs, Xvfb)`);
-    console.log(`GTK start to sign-in screen's first account request median ${fmt(median(gtk.map((g) => g.atRequest)))}`);
   } finally {
     await browser.close();
     await stop(xvfb);
