@@ -203,6 +203,10 @@ FakeReply AccountFlowsFake::login(const RecordedRequest& request) {
     if (!found->second.verified) return refusal(403, "AUTH_EMAIL_UNVERIFIED");
     account_id = found->second.account_id;
     methods = found->second.mfa_methods;
+    // The service ties the session to the device the sign-in named; its launch tickets say so.
+    if (auto device = body.find("device"); device != body.end() && device->is_object()) {
+      if (auto id = device->find("id"); id != device->end() && id->is_string()) signed_in_devices_[account_id] = id->get<std::string>();
+    }
     if (!methods.empty()) {
       const std::string token = random_service_token("qlmm_");
       mfa_challenges_[token] = email;
@@ -305,11 +309,16 @@ FakeReply AccountFlowsFake::captcha_policy(const RecordedRequest&) {
 }
 
 FakeReply AccountFlowsFake::launch_ticket(const RecordedRequest& request) {
-  if (!bearer_account(request)) return refusal(401, "AUTH_UNAUTHORIZED");
+  const auto account = bearer_account(request);
+  if (!account) return refusal(401, "AUTH_UNAUTHORIZED");
   const auto body = object_body(request);
   std::lock_guard lock(flows_mutex_);
+  std::string device = ticket_device_id_;
+  if (auto signed_in = signed_in_devices_.find(*account); device.empty() && signed_in != signed_in_devices_.end()) {
+    device = signed_in->second;
+  }
   return FakeReply::json(201, nlohmann::json{{"ticket", random_service_token("qlmt_")},
-                                             {"device_id", ticket_device_id_},
+                                             {"device_id", device},
                                              {"purpose", text_of(body, "purpose")}}
                                   .dump());
 }

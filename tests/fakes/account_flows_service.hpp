@@ -38,6 +38,7 @@ namespace qlm::fakes {
 //                                 bearer -> the authorization address, the account with {p} linked, 204
 //   GET  /v1/captcha/policy                                       -> the policy set, else 503
 //   POST /v1/launch-tickets      bearer {"game_id",...}          -> 201 ticket for the ticket device
+//                                 (unset: the device the account's password sign-in named)
 //   POST /v1/service-access-tokens bearer {"service"}             -> 201 a three-part token
 class AccountFlowsFake : public AccountServiceFake {
  public:
@@ -95,6 +96,7 @@ class AccountFlowsFake : public AccountServiceFake {
   std::set<std::string> oauth_challenges_;
   std::set<std::string> link_tokens_;
   std::string ticket_device_id_;
+  std::map<std::string, std::string> signed_in_devices_;  // account id -> device id of its sign-in
 };
 
 }  // namespace qlm::fakes

@@ -1,18 +1,27 @@
 import { Dialog } from '../../shared/controls';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { GraphicsSettingsCard } from './GraphicsSettingsCard';
+import { useInstallStatus } from './useInstallStatus';
 
 /**
- * The game's settings dialog. Its last section is the graphics settings card; the installation
- * details, the runtime and the update sections come before it once the game's install screens
- * stand, which also show the card only while the game's folder is located.
+ * The game's settings dialog. Its last section is the graphics settings card, shown only while the
+ * game's folder is located (the settings files belong to an installed game); the installation
+ * details, the runtime and the update sections come before it once the install screens stand.
  */
 export function GameSettingsDialog({ name, onClose }: { name: string; onClose: () => void }) {
   const { t } = useI18n();
+  const { status } = useInstallStatus();
   return (
     <Dialog title={t('games.settings.title', { name })} onClose={onClose} className="game-settings-modal">
       <div className="game-settings-body">
-        <GraphicsSettingsCard />
+        {status === null && (
+          <div className="graphics-loading" role="status">
+            <span className="spinner" aria-hidden="true" />
+            {t('common.loading')}
+          </div>
+        )}
+        {status?.located === true && <GraphicsSettingsCard />}
+        {status?.located === false && <p className="section-desc">{t('games.settings.notLocated')}</p>}
       </div>
     </Dialog>
   );

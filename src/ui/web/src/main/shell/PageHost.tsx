@@ -1,10 +1,11 @@
 import { useI18n } from '../../shared/i18n/useI18n';
 import { AccountPage } from '../account/AccountPage';
 import { AccountSettingsSection, PrivacySettingsSection } from '../account/AccountSettings';
-import { GameSettingsButton } from '../games/GameSettingsButton';
+import { LibraryPage } from '../library/LibraryPage';
 import { InstallFolderCard } from '../servers/InstallFolderCard';
 import { ServiceStatusCard } from '../servers/ServiceStatusCard';
 import { SettingsPage } from '../settings/SettingsPage';
+import { FriendsScreen } from '../social/FriendsScreen';
 import type { SettingsSection } from '../settings/sectionStore';
 import type { PageId } from './navigation';
 
@@ -12,9 +13,7 @@ export type NavigateFn = (page: string, section?: SettingsSection) => void;
 
 const PLACEHOLDER_TITLES: Partial<Record<PageId, string>> = {
   store: 'shell.nav.store',
-  library: 'shell.nav.library',
   downloads: 'shell.nav.downloads',
-  friends: 'shell.nav.friends',
   achievements: 'shell.nav.achievements',
   wallet: 'shell.nav.wallet',
 };
@@ -25,14 +24,8 @@ function PagePlaceholder({ id }: { id: PageId }) {
   return (
     <div className="subpage page-placeholder" data-page={id}>
       <section className="kframe settings-panel">
-        <h2 className="section-title">{t(PLACEHOLDER_TITLES[id] ?? 'shell.nav.library')}</h2>
+        <h2 className="section-title">{t(PLACEHOLDER_TITLES[id] ?? 'shell.nav.store')}</h2>
         <p className="section-desc">{t('shell.page.soon')}</p>
-        {/* Until the library page stands, its game's settings open from here. */}
-        {id === 'library' && (
-          <div className="settings-actions">
-            <GameSettingsButton />
-          </div>
-        )}
       </section>
     </div>
   );
@@ -48,6 +41,8 @@ export interface PageProps {
 /** The page of the current id; each page change mounts it afresh. */
 export function PageContent({ page, onNavigate, section, onSection }: PageProps) {
   if (page === 'account') return <AccountPage onNavigate={onNavigate} />;
+  if (page === 'library') return <LibraryPage onNavigate={onNavigate} />;
+  if (page === 'friends') return <FriendsScreen />;
   if (page === 'settings') {
     const bodies = {
       account: <AccountSettingsSection onNavigate={onNavigate} />,
