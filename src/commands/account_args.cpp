@@ -6,14 +6,10 @@
 namespace qlm::commands {
 
 std::expected<qlmid::ConsentInput, std::string> read_consent(const fw::Json& value) {
-  if (!value.is_object()) return std::unexpected(std::string("expected an object"));
-  for (const char* key : {"termsVersion", "privacyVersion"}) {
-    auto it = value.find(key);
-    if (it == value.end()) return std::unexpected("missing field `" + std::string(key) + "`");
-    if (!it->is_string()) return std::unexpected("field `" + std::string(key) + "` is not a string");
-  }
-  return qlmid::ConsentInput{value["termsVersion"].get<std::string>(),
-                             value["privacyVersion"].get<std::string>()};
+  // The record's one reading: an object (other keys ignored) or an array of exactly the two texts.
+  auto consent = app::decode_json_value<qlmid::ConsentInput>(value);
+  if (!consent) return std::unexpected(std::move(consent.error().message));
+  return std::move(*consent);
 }
 
 std::expected<qlmid::Proof, std::string> read_proof(const fw::Json& value) {

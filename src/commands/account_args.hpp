@@ -14,8 +14,8 @@
 
 namespace qlm::commands {
 
-// The record as `ConsentInput`: an object with string `termsVersion` and `privacyVersion`.
-// On failure the reader's reason.
+// The record as `ConsentInput`: an object with string `termsVersion` and `privacyVersion`, or an
+// array of exactly those two strings. On failure the reader's reason.
 std::expected<qlmid::ConsentInput, std::string> read_consent(const fw::Json& value);
 // The record as `Proof`: {"method":"password","password"} or {"method":"emailCode","code"}.
 std::expected<qlmid::Proof, std::string> read_proof(const fw::Json& value);

@@ -9,6 +9,7 @@
 #include "commands/social_commands.hpp"
 #include "commands/downloads_commands.hpp"
 #include "commands/graphics_commands.hpp"
+#include "commands/play_commands.hpp"
 #include "commands/install_commands.hpp"
 #include "commands/launch_commands.hpp"
 #include "commands/server_commands.hpp"
@@ -33,6 +34,7 @@ std::vector<fw::CommandDecl> command_table() {
   for (auto& d : install_commands()) table.push_back(std::move(d));
   for (auto& d : update_commands()) table.push_back(std::move(d));
   for (auto& d : graphics_commands()) table.push_back(std::move(d));
+  for (auto& d : play_commands()) table.push_back(std::move(d));
   for (auto& d : launch_commands()) table.push_back(std::move(d));
   return table;
 }

@@ -55,6 +55,9 @@ qlmid::AccountResult<Grant> run_browser_flow(fw::App& app, const QlmId& state, S
   if (auto* code = std::get_if<qlmid::OAuthCode>(&outcome)) return Grant{std::move(code->code), started->code_verifier};
   if (auto* error = std::get_if<qlmid::OAuthProviderError>(&outcome)) return std::unexpected(code_only(error->code));
   if (std::holds_alternative<qlmid::OAuthTimedOut>(outcome)) return std::unexpected(code_only("CLIENT_OAUTH_TIMEOUT"));
+  if (std::holds_alternative<qlmid::OAuthFailed>(outcome)) {
+    return std::unexpected(code_only(std::string(qlmid::client_code::internal)));
+  }
   return std::unexpected(code_only("CLIENT_OAUTH_ABORTED"));
 }
 

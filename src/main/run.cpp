@@ -27,6 +27,7 @@
 #include "game_modules/library_state.hpp"
 #include "game_modules/module_session.hpp"
 #include "launch/guard_loop/guard_loop.hpp"
+#include "launch/play/play_hooks.hpp"
 #include "launch/process/frame_hooks.hpp"
 #include "game_modules/modules_state.hpp"
 #include "install/base/base_install_hooks.hpp"
@@ -36,6 +37,7 @@
 #include "game_modules/social_state.hpp"
 #include "overlay/update_state.hpp"
 #include "overlay/update_threads.hpp"
+#include "overlay/update_view.hpp"
 #include "overlay/pre_play.hpp"
 #include "pay/pay_state.hpp"
 #include "pay/spend_confirm_broker.hpp"
@@ -146,6 +148,21 @@ class CloseOnTerm {
   fw::App* app_ = nullptr;
 };
 
+// The play flow's two questions to the update controller: its pre-play check and its view.
+void fill_play_slots(const overlay::ControllerHandle& controller) {
+  auto& hooks = launch::play_hooks();
+  hooks.before_play.fill([controller](fw::App&, const std::filesystem::path& folder) {
+    return overlay::before_play(controller, folder);
+  });
+  hooks.update_view.fill([controller](fw::App&) -> std::optional<fw::Json> {
+    auto view = overlay::game_update_state_view(*controller);
+    if (!view) return std::nullopt;
+    auto json = app::to_json_value(*view);
+    if (!json) return std::nullopt;
+    return fw::Json(std::move(*json));
+  });
+}
+
 // The managed states of the subsystems built so far, in their places of the fixed order: the
 // account state is built first, the payment state is built from it and registered before it.
 void fill_subsystem_states(app::SetupPlan& plan) {
@@ -196,6 +213,7 @@ void fill_subsystem_states(app::SetupPlan& plan) {
     auto update = overlay::new_update_state(app, downloads);
     app.states().manage<overlay::UpdateState>(update, "UpdateState");
     commands::fill_update_slots(update);
+    fill_play_slots(update->controller);
     overlay::start_update_scheduler(update->controller, downloads);
   });
   plan.states.fill("ModulesState", [](fw::App& app) {

@@ -156,8 +156,9 @@ Result<std::vector<GuardArtifact>> cross_check_guard(std::span<const GuardArtifa
     if (!pinned.emplace(**path, &artifact).second) return fail(code::kGuardDuplicate);
   }
   for (const auto& [path, artifact] : pinned) {
+    const std::string& wanted = path;  // clang 14 (the fuzz build) cannot capture a binding
     const auto file = std::find_if(payload.files.begin(), payload.files.end(),
-                                   [&](const OverlayFile& f) { return f.path == path; });
+                                   [&](const OverlayFile& f) { return f.path == wanted; });
     if (file == payload.files.end()) return fail(code::kGuardMissingInOverlay);
     if (file->size != artifact->size || file->digest != artifact->digest)
       return fail(code::kGuardDigestMismatch);

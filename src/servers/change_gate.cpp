@@ -18,6 +18,13 @@ ChangeGate& change_gate() {
   return gate;
 }
 
+std::optional<LaunchPreparation> try_prepare_launch(ChangeGate& gate) {
+  auto permit = gate.try_acquire();
+  if (!permit) return std::nullopt;
+  gate.preparing_.store(true, std::memory_order_release);
+  return LaunchPreparation(&gate, std::move(*permit));
+}
+
 bool game_running_or_starting() { return app::game_is_running(); }
 
 std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(ChangeGate& gate,

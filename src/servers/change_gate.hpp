@@ -16,6 +16,7 @@
 namespace qlm::servers {
 
 class ServerChangeGuard;
+class LaunchPreparation;
 
 class ChangeGate {
  public:
@@ -38,13 +39,18 @@ class ChangeGate {
   std::optional<Permit> try_acquire();
   // A server or folder change holds the permit now.
   bool change_held() const noexcept { return held_.load(std::memory_order_acquire); }
+  // A launch is being prepared under the permit now.
+  bool launch_preparing() const noexcept { return preparing_.load(std::memory_order_acquire); }
 
  private:
   friend class ServerChangeGuard;
+  friend class LaunchPreparation;
+  friend std::optional<LaunchPreparation> try_prepare_launch(ChangeGate&);
   friend std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(ChangeGate&,
                                                                                       const std::function<bool()>&);
   std::atomic<bool> taken_{false};
   std::atomic<bool> held_{false};
+  std::atomic<bool> preparing_{false};
 };
 
 // The process's gate.
@@ -68,6 +74,27 @@ class ServerChangeGuard {
   ChangeGate* gate_;
   ChangeGate::Permit permit_;
 };
+
+// The permit as the play flow and the direct start hold it while they prepare a launch; dropping
+// it clears the preparing flag, then returns the permit.
+class LaunchPreparation {
+ public:
+  LaunchPreparation(LaunchPreparation&& other) noexcept
+      : gate_(std::exchange(other.gate_, nullptr)), permit_(std::move(other.permit_)) {}
+  LaunchPreparation& operator=(LaunchPreparation&&) = delete;
+  ~LaunchPreparation() {
+    if (gate_) gate_->preparing_.store(false, std::memory_order_release);
+  }
+
+ private:
+  friend std::optional<LaunchPreparation> try_prepare_launch(ChangeGate&);
+  LaunchPreparation(ChangeGate* gate, ChangeGate::Permit permit) : gate_(gate), permit_(std::move(permit)) {}
+  ChangeGate* gate_;
+  ChangeGate::Permit permit_;
+};
+
+// The permit at once with the preparing flag set, or none while another holder has it.
+std::optional<LaunchPreparation> try_prepare_launch(ChangeGate& gate = change_gate());
 
 // Whether a game runs or is being started (the play flow's run state or a live game job).
 bool game_running_or_starting();

@@ -48,6 +48,9 @@ TEST_F(SetupTest, RegistersTheFilledStatesInTheFixedOrderWhateverTheFillingOrder
   plan.start_guard_loop = [&](fw::App& a) {
     log.push_back(a.window("main") ? "guard after window" : "guard before window");
   };
+  plan.base_install_items = [&](fw::App& a) {
+    log.push_back(a.window("main") ? "install items after window" : "install items before window");
+  };
 
   app::ExitSequence seq;
   test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, plan); });
@@ -55,7 +58,7 @@ TEST_F(SetupTest, RegistersTheFilledStatesInTheFixedOrderWhateverTheFillingOrder
   EXPECT_EQ(host.app().states().order(),
             (std::vector<std::string>{"SocialState", "QlmId", "FirstRunState", "ModulesState"}));
   EXPECT_EQ(log, (std::vector<std::string>{"build account", "SocialState", "QlmId", "ModulesState",
-                                           "guard after window"}));
+                                           "install items before window", "guard after window"}));
   EXPECT_FALSE(host.app().states().get<app::FirstRunState>()->requested());
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/first_run_state.hpp"
 #include "app/prompt_slot.hpp"
 #include "downloads/download_manager.hpp"
@@ -82,6 +84,18 @@ class InstallCommands : public ::testing::Test {
   }
   fs::path data() const { return dir.path() / "roaming/com.quillmor.launcher"; }
 
+  // Reads the main window's event stream until `until` appears in it (at most 20 s).
+  std::thread listen_events(std::string& seen, std::string until) {
+    return std::thread([this, &seen, until] {
+      auto c = host_->client();
+      c.set_read_timeout(20, 0);
+      c.Get("/__qlm/events", {{"X-QLM-Token", host_->token()}}, [&](const char* data, size_t n) {
+        seen.append(data, n);
+        return seen.find(until) == std::string::npos;
+      });
+    });
+  }
+
   test::TempFolder dir;
   test::EnvGuard env;
   fs::path prompts = dir.path() / "prompts.json";
@@ -124,6 +138,9 @@ TEST_F(InstallCommands, InstallRepairAndTheInstallStatus) {
   fs::create_directories(dir.path() / "Games");
   answer_prompts(R"([{"folder":")" + (dir.path() / "Games").string() + R"("}])");
   ASSERT_EQ(call("game_install_choose_folder").first, 200);
+  std::string events;
+  auto listener = listen_events(events, R"("state":"done")");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   auto [status, started] = call("game_install_start");
   ASSERT_EQ(status, 200) << started;
   EXPECT_EQ(started["state"], "running");
@@ -132,6 +149,11 @@ TEST_F(InstallCommands, InstallRepairAndTheInstallStatus) {
   EXPECT_EQ(call("game_install_start").second, "CORE_GAME_INSTALL_ALREADY_RUNNING");
   const Json done = wait_idle();
   EXPECT_EQ(done["state"], "done") << done;
+  listener.join();
+  // The progress reaches the main window, from the start's record to the end's.
+  EXPECT_NE(events.find("event: game-install-progress\ndata: {\"state\":\"running\",\"mode\":\"install\""),
+            std::string::npos) << events.substr(0, 400);
+  EXPECT_NE(events.find(R"("state":"done")"), std::string::npos);
   const fs::path game = dir.path() / "Games/Gravewind";
   EXPECT_EQ(install::read_install_config(data()), install::game_exe_in_root(game).string());
   // The remembered choice is gone after the start.

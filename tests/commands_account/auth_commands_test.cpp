@@ -63,6 +63,15 @@ TEST(AuthCommands, RegisterLeavesTheVerificationPending) {
   EXPECT_EQ(app.call("qlmid_pending_email").second, Json(kEmail));
   EXPECT_TRUE(app.call("qlmid_session").second.is_null());
 
+  // The array form of the consent reads as the object form does.
+  auto [again, pending] = app.call("qlmid_register", {{"email", "bea@example.test"}, {"password", "pw-long-2"},
+                                                      {"consent", Json::array({"t-2", "p-2"})}});
+  ASSERT_EQ(again, 200) << pending;
+  const auto sent = Json::parse(app.fake->requests_to("POST", "/v1/auth/register").back().body);
+  EXPECT_EQ(sent["consent"]["terms_version"], "t-2");
+  EXPECT_EQ(sent["consent"]["privacy_version"], "p-2");
+  EXPECT_EQ(app.call("qlmid_pending_email").second, Json("bea@example.test"));
+
   app.call("qlmid_cancel_pending");
   EXPECT_TRUE(app.call("qlmid_pending_email").second.is_null());
   EXPECT_EQ(app.call("qlmid_verify_email", {{"code", fakes::AccountFlowsFake::good_email_code}}).second,
@@ -83,7 +92,11 @@ TEST(AuthCommands, ArgumentsThatDoNotReadNeverReachTheService) {
       {"qlmid_register", {{"email", kEmail}, {"password", "pw"}}},
       {"qlmid_register", {{"email", kEmail}, {"password", "pw"}, {"consent", nullptr}}},
       {"qlmid_register", {{"email", kEmail}, {"password", "pw"}, {"consent", {{"termsVersion", "t-1"}}}}},
-      {"qlmid_register", {{"email", kEmail}, {"password", "pw"}, {"consent", Json::array({"t-1", "p-1"})}}},
+      {"qlmid_register", {{"email", kEmail}, {"password", "pw"}, {"consent", Json::array({"t-1"})}}},
+      {"qlmid_register", {{"email", kEmail}, {"password", "pw"}, {"consent", Json::array({"t-1", "p-1", "x"})}}},
+      {"qlmid_register", {{"email", kEmail}, {"password", "pw"}, {"consent", Json::array({"t-1", 2})}}},
+      {"qlmid_register", {{"email", kEmail}, {"password", "pw"}, {"consent", 7}}},
+      {"qlmid_register", {{"email", kEmail}, {"password", "pw"}, {"consent", {{"termsVersion", 1}, {"privacyVersion", "p"}}}}},
       {"qlmid_verify_mfa", {{"method", "totp"}, {"code", 123456}}},
   };
   for (const auto& c : cases) {

@@ -4,23 +4,11 @@
 
 #include <cstdio>
 
+#include "fakes/request_body.hpp"
+
 namespace qlm::fakes {
 
 namespace {
-
-FakeReply refusal(int status, const std::string& code) {
-  return FakeReply::json(status, nlohmann::json{{"code", code}}.dump());
-}
-
-nlohmann::json object_body(const RecordedRequest& request) {
-  auto parsed = nlohmann::json::parse(request.body, nullptr, false);
-  return parsed.is_object() ? parsed : nlohmann::json::object();
-}
-
-std::string text_of(const nlohmann::json& body, const char* key) {
-  auto found = body.find(key);
-  return found != body.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
 std::string s256(const std::string& verifier) {
   unsigned char digest[SHA256_DIGEST_LENGTH];

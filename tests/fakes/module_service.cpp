@@ -35,6 +35,45 @@ ModuleServiceFake::ModuleServiceFake(Scheme scheme) : FakeService(scheme) {
   add_social_routes();
   add_name_routes();
   on_prefix("GET", path(base_files), [this](const RecordedRequest& r) { return base_file(r); });
+  on("GET", path("/policy"), [this](const RecordedRequest& r) {
+    return authorised(r, [this](const RecordedRequest&) {
+      std::lock_guard lock(module_mutex_);
+      if (!policy_channel_) return error_reply(404, "NOT_FOUND");
+      return FakeReply::json(200, nlohmann::json{{"channel", *policy_channel_}}.dump());
+    });
+  });
+  for (const char* head : {"/overlay/", "/guard-manifests/"})
+    on_prefix("GET", path(head), [this](const RecordedRequest& r) { return feed_reply(r); });
+}
+
+void ModuleServiceFake::set_policy_channel(std::optional<std::string> channel) {
+  std::lock_guard lock(module_mutex_);
+  policy_channel_ = std::move(channel);
+}
+
+void ModuleServiceFake::publish_feed_document(const std::string& below, std::string bytes) {
+  std::lock_guard lock(module_mutex_);
+  feed_documents_[path(below)] = std::move(bytes);
+}
+
+FakeReply ModuleServiceFake::feed_reply(const RecordedRequest& request) {
+  // ".../overlay/CHANNEL/..." or ".../guard-manifests/CHANNEL/...": the channel is the segment
+  // after the head.
+  const std::string rest = request.path.substr(std::string(root).size() + 1);
+  const auto first = rest.find('/');
+  const auto second = rest.find('/', first + 1);
+  const std::string channel = rest.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+  if (channel != "stable" && !bearer(request)) return error_reply(401, "UNAUTHORIZED");
+  const std::string files = path("/overlay/" + channel + "/files/");
+  if (request.path.starts_with(files))
+    return overlay_shelf_.answer(request, request.path.substr(files.size()), base_url() + request.path);
+  std::lock_guard lock(module_mutex_);
+  auto found = feed_documents_.find(request.path);
+  if (found == feed_documents_.end()) return error_reply(404, "NOT_FOUND");
+  FakeReply reply;
+  reply.body = found->second;
+  reply.content_type = "application/octet-stream";
+  return reply;
 }
 
 FakeReply ModuleServiceFake::base_file(const RecordedRequest& request) {

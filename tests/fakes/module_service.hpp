@@ -30,6 +30,11 @@ namespace qlm::fakes {
 //   GET  /launcher/v1/base/cl647472/files/{sha256}
 //                                  -> the base-game file (ranges and faults of a FileShelf) for a
 //                                     valid bearer; 401 {"code":"UNAUTHORIZED"} without one
+//   GET  /launcher/v1/policy      -> {"channel": the set channel} for a valid bearer; 404 when none
+//   GET  /launcher/v1/overlay/{channel}/windows-x86_64, /launcher/v1/guard-manifests/{channel}/...
+//                                  -> the published feed documents; /launcher/v1/overlay/{channel}/
+//                                     files/{sha256} the overlay files (a FileShelf); beta and dev
+//                                     need a valid bearer, stable is public
 class ModuleServiceFake : public FakeService {
  public:
   static constexpr const char* root = "/launcher/v1";
@@ -99,6 +104,12 @@ class ModuleServiceFake : public FakeService {
   // The requests for one base-game file.
   [[nodiscard]] std::size_t base_file_requests(const std::string& sha256) const;
 
+  // --- the overlay feed and the account's release channel ---
+  void set_policy_channel(std::optional<std::string> channel);
+  // Serves the bytes at GET root + `below` ("/overlay/beta/windows-x86_64").
+  void publish_feed_document(const std::string& below, std::string bytes);
+  FileShelf& overlay_shelf() { return overlay_shelf_; }
+
   // Bearer tokens of issued sessions; revoking makes every access token issued so far unknown.
   [[nodiscard]] bool access_token_valid(const std::string& token) const;
   void revoke_access_tokens();
@@ -113,6 +124,7 @@ class ModuleServiceFake : public FakeService {
   FakeReply refresh(const RecordedRequest& request);
   FakeReply document(const std::string& below, const RecordedRequest& request);
   FakeReply base_file(const RecordedRequest& request);
+  FakeReply feed_reply(const RecordedRequest& request);
   nlohmann::json issue_pair_locked();
   void add_social_routes();
   void add_name_routes();
@@ -143,6 +155,9 @@ class ModuleServiceFake : public FakeService {
   std::optional<nlohmann::json> name_rules_;
   std::set<std::string> taken_names_;
   FileShelf base_shelf_;
+  std::optional<std::string> policy_channel_;
+  std::map<std::string, std::string> feed_documents_;
+  FileShelf overlay_shelf_;
 };
 
 }  // namespace qlm::fakes

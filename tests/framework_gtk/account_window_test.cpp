@@ -14,17 +14,6 @@ namespace {
 
 using test::GtkHostedApp;
 
-bool screenshot(GtkWindow* window, const std::filesystem::path& file) {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  if (!gdk) return false;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
-  if (!shot) return false;
-  std::filesystem::create_directories(file.parent_path());
-  const bool saved = gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);
-  g_object_unref(shot);
-  return saved;
-}
-
 // Page helpers: fill a field found by its label (through the input's own value setter, so the
 // interface sees a change), press a button by its text, tick a box by its label.
 constexpr const char* kHelpers =
@@ -59,7 +48,7 @@ class Window {
   void shot(const std::string& name) {
     std::this_thread::sleep_for(std::chrono::milliseconds(900));
     const auto file = std::filesystem::path(QLM_ARTEFACTS) / ("gtk-" + name + ".png");
-    EXPECT_TRUE(host_.on_main([&] { return screenshot(host_.window()->gtk_window(), file); })) << name;
+    EXPECT_TRUE(host_.on_main([&] { return test::save_window_picture(host_.window()->gtk_window(), file); })) << name;
     EXPECT_GT(std::filesystem::file_size(file), 10000u) << name;
   }
 
@@ -115,7 +104,8 @@ TEST(GtkAccountWindow, TheSignInScreensAndTheAccountPageInTheRealWindow) {
         w.shot("account-en");
 
         // The same screens in Brazilian Portuguese.
-        w.run("press('Sign out'); localStorage.setItem('quillmor.language.v2', 'pt-BR'); location.reload()");
+        w.run("press('Sign out'); localStorage.setItem('quillmor.language.v2', 'pt-BR'); setTimeout(() => location.reload(), 50)");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ASSERT_TRUE(host.wait_for_page());
         ASSERT_TRUE(w.heading("Entrar na QUILLMOR"));
         w.shot("sign-in-pt-BR");

@@ -33,17 +33,6 @@ std::vector<fw::CommandDecl> signed_in_table() {
   return table;
 }
 
-bool screenshot(GtkWindow* window, const std::filesystem::path& file) {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  if (!gdk) return false;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
-  if (!shot) return false;
-  std::filesystem::create_directories(file.parent_path());
-  const bool saved = gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);
-  g_object_unref(shot);
-  return saved;
-}
-
 TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheRealWindow) {
   test::TempFolder dir;
   test::EnvGuard env;
@@ -103,7 +92,7 @@ TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheRealWindow) {
 
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         const auto shot = std::filesystem::path(QLM_ARTEFACTS) / "gtk-graphics-settings.png";
-        EXPECT_TRUE(host.on_main([&] { return screenshot(host.window()->gtk_window(), shot); }));
+        EXPECT_TRUE(host.on_main([&] { return test::save_window_picture(host.window()->gtk_window(), shot); }));
         EXPECT_GT(std::filesystem::file_size(shot), 10000u);
       });
 }

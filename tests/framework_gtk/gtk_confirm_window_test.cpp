@@ -14,17 +14,6 @@ namespace {
 
 using test::GtkHostedApp;
 
-bool capture(GtkWindow* window, const std::filesystem::path& file) {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  if (!gdk) return false;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
-  if (!shot) return false;
-  std::filesystem::create_directories(file.parent_path());
-  const bool saved = gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);
-  g_object_unref(shot);
-  return saved;
-}
-
 void store_builder(fw::Builder& b) {
   GtkHostedApp::with_table(commands::store_commands())(b);
   b.setup([](fw::App& app) -> std::expected<void, std::string> {
@@ -79,7 +68,7 @@ TEST(GtkConfirmWindow, TheSpendPromptStandsOverTheMainWindowAndAnswersOnce) {
 
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     const auto shot = std::filesystem::path(QLM_ARTEFACTS) / "gtk-spend-confirm.png";
-    EXPECT_TRUE(host.on_main([&] { return capture(host.window("confirm")->gtk_window(), shot); }));
+    EXPECT_TRUE(host.on_main([&] { return test::save_window_picture(host.window("confirm")->gtk_window(), shot); }));
     // Pressed after this answer returns: the answer ends the window.
     auto pressed = host.eval(
         "const b = document.querySelector('.confirm-accept');"

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -29,6 +30,18 @@ inline ui::ContextSettings gtk_test_context_settings() {
   s.updater_pubkey = "key";
   s.opener = {"quillmor.test", "https://chat.test", "11", {"21", "22"}, "https://chat.test/invite", "code"};
   return s;
+}
+
+// Saves a window's on-screen pixels as a PNG test artefact; false when there are none.
+inline bool save_window_picture(GtkWindow* window, const std::filesystem::path& file) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!gdk) return false;
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+  if (!shot) return false;
+  std::filesystem::create_directories(file.parent_path());
+  const bool saved = gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);
+  g_object_unref(shot);
+  return saved;
 }
 
 class GtkHostedApp {

@@ -253,3 +253,25 @@ TEST_F(BaseInstall, TheFileSourceAsksOnceMoreAfterARenewal) {
 
 }  // namespace
 }  // namespace qlm::install
+
+namespace qlm::install {
+namespace {
+
+TEST_F(BaseInstall, AnInstallJsonThatCannotBeWrittenFailsTheRun) {
+  std::filesystem::create_directories(data / "install.json" / "in-the-way");
+  auto job = make_job();
+  ASSERT_TRUE(job->start_base_install(false, game, false));
+  auto last = finish(*job);
+  EXPECT_EQ(last->state, InstallState::failed);
+  EXPECT_EQ(last->error, "CORE_INSTALL_CONFIG_FAILED");
+  // The files are in place; the pending record stays so a resume writes install.json again.
+  expect_installed();
+  EXPECT_TRUE(read_pending_install(data));
+  std::filesystem::remove_all(data / "install.json");
+  ASSERT_TRUE(job->start_base_install(false, game, true));
+  EXPECT_EQ(finish(*job)->state, InstallState::done);
+  EXPECT_EQ(read_install_config(data), game_exe_in_root(game).string());
+}
+
+}  // namespace
+}  // namespace qlm::install

@@ -47,7 +47,7 @@ TEST_F(FolderResolution, AStoredTrustedChoiceIsUsedWithoutAQuestion) {
   EXPECT_EQ(folder_of(r), game);
   EXPECT_EQ(r->at("gravewind").pins.size(), 3u);  // nothing applied: the built-in pins
   EXPECT_TRUE(prompts().empty());
-  EXPECT_EQ(resolve_game_folder(host_->app()), game);
+  EXPECT_EQ(resolve_game_folder(), game);
   EXPECT_EQ(adapter_game_folder(play_adapter_table(host_->app())), game);
 }
 
@@ -107,7 +107,7 @@ TEST_F(FolderResolution, AnUntrustedFolderIsFixedOnlyWithConsentAndNotPlayedAtOn
   EXPECT_EQ(prompts(), std::vector<std::string>{kFixTitle});
   EXPECT_EQ(install::check_game_folder_candidate(game).kind, install::FolderCheckKind::untrusted);
   // The quiet resolution still names the untrusted folder; only play refuses it.
-  EXPECT_EQ(resolve_game_folder(host_->app()), game);
+  EXPECT_EQ(resolve_game_folder(), game);
   EXPECT_FALSE(adapter_game_folder(play_adapter_table(host_->app())));
 
   EXPECT_EQ(resolve(R"([{"button":"confirm"}])"), std::unexpected(std::string(kFolderFixed)));
@@ -135,6 +135,18 @@ TEST_F(FolderResolution, ChoosingAnotherFolderOpensThePickerAtMostThreeTimes) {
   // Closing the instructions ends the play.
   EXPECT_EQ(resolve(R"([{"button":"cancel"}])"), std::unexpected(std::string(kFolderUnsafe)));
   (void)game;
+}
+
+TEST_F(FolderResolution, AFolderFoundByTheDriveScanIsUsedOnlyOnceConfirmed) {
+  const auto game = folders_.game("home/Games/Gravewind");
+  EXPECT_EQ(resolve(R"([{"button":"cancel"},{"cancel":true}])"), std::unexpected(std::string(kStarterMissing)));
+  EXPECT_EQ(prompts(), (std::vector<std::string>{kFolderTitle, kPickerTitle}));
+  EXPECT_EQ(stored(), std::nullopt);
+  EXPECT_EQ(folder_of(resolve(R"([{"button":"confirm"}])")), game);
+  EXPECT_EQ(stored(), game);
+  // The quiet variants never search.
+  fs::remove(folders_.data_dir() / "gravewind-starter.json");
+  EXPECT_EQ(resolve_game_folder(), std::nullopt);
 }
 
 TEST_F(FolderResolution, AFolderTrustedMeanwhileIsReadyAtOnce) {

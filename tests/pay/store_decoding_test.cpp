@@ -57,7 +57,17 @@ TEST(StoreDecodingTest, UsdtWalletAndIntent) {
        {"bad receive address", [](json& i) { i["receive_address"] = "x"; }, false}},
       [](const std::string& b) { return decode_usdt_intent(b).has_value(); });
 
-  UsdtIntentView view{"TRecv", {"M4 4h1v1h-1z", 29}, "TFrom", "5.000000", {10, 25}, 1000, 900};
+  // Filled member by member: g++ 12 at -O3 takes the nested braced form for a read of an
+  // uninitialised string (a false maybe-uninitialized).
+  UsdtIntentView view;
+  view.receive_address = "TRecv";
+  view.qr.path = "M4 4h1v1h-1z";
+  view.qr.side = 29;
+  view.from_address = "TFrom";
+  view.min_amount = "5.000000";
+  view.suggested_amounts = {10, 25};
+  view.monthly_cap_credits = 1000;
+  view.month_remaining_credits = 900;
   EXPECT_EQ(
       serialize_usdt_intent_view(view).dump(),
       R"({"receiveAddress":"TRecv","qr":{"path":"M4 4h1v1h-1z","side":29},"fromAddress":"TFrom",)"

@@ -123,3 +123,24 @@ TEST(AccountTransport, TrustsTheTestAuthorityThroughTheCaBundleSetting) {
 
 }  // namespace
 }  // namespace qlm::qlmid
+
+namespace qlm::qlmid {
+namespace {
+
+// The client the launcher builds for itself (tests build theirs with shorter waits).
+TEST(AccountTransport, TheLaunchersOwnClientWaitsTenSecondsToConnectAndTwentyForReplies) {
+  for (const char* base : {"https://accounts.quillmor.test", "http://127.0.0.1:8080"}) {
+    auto built = build_launcher_http_client(base);
+    ASSERT_TRUE(built) << base;
+    const auto& options = built->client->options();
+    EXPECT_EQ(options.connect_timeout, std::chrono::seconds(10)) << base;
+    EXPECT_EQ(options.read_timeout, std::chrono::seconds(20)) << base;
+    EXPECT_EQ(options.user_agent, launcher_user_agent) << base;
+    EXPECT_EQ(options.body_limit, reply_body_limit) << base;
+    EXPECT_EQ(options.allow_plain_http, std::string_view(base).starts_with("http:")) << base;
+    EXPECT_EQ(built->base_address, base);
+  }
+}
+
+}  // namespace
+}  // namespace qlm::qlmid

@@ -29,6 +29,28 @@ std::vector<std::string> normal_components(const fs::path& path) {
 
 }  // namespace
 
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool components_real(const fs::path& path) {
+  if (!path.is_absolute()) return false;
+  fs::path at = path.root_path();
+  for (const auto& part : path.relative_path()) {
+    if (part.empty()) continue;
+    if (part == "." || part == "..") return false;
+    at /= part;
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+  }
+  return true;
+}
+
 bool is_plain_local_path(const fs::path& path) {
   const std::string& text = path.native();
   if (!path.is_absolute()) return false;

@@ -15,6 +15,12 @@ namespace qlm::install {
 inline constexpr std::string_view kStarterProgram = "qlm-start.exe";
 inline constexpr std::string_view kStarterFile = "qlm-start.json";
 
+// ASCII letters compared without regard to case, every other byte exactly.
+bool ascii_iequals(std::string_view a, std::string_view b);
+
+// Every component of an absolute path exists and none is a link, "." or "..".
+bool components_real(const std::filesystem::path& path);
+
 // Absolute, not beginning with "//" (no network or special root), no NUL, at most 1024 bytes,
 // no ".." component. Links are not looked at.
 bool is_plain_local_path(const std::filesystem::path& path);

@@ -56,14 +56,7 @@ void mark_first_run_done(const FirstRunContext& context) {
 // Every component exists and none is a link; the folder still checks out as trusted, at the
 // same canonical place.
 bool first_run_folder_acceptable(const fs::path& folder) {
-  fs::path at = folder.root_path();
-  for (const auto& part : folder.relative_path()) {
-    if (part.empty()) continue;
-    if (part == "." || part == "..") return false;
-    at /= part;
-    struct stat st {};
-    if (::lstat(at.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
-  }
+  if (!components_real(folder)) return false;
   const auto checked = check_game_folder_candidate(folder);
   return checked.kind == FolderCheckKind::trusted && checked.folder == folder;
 }

@@ -11,6 +11,7 @@
 #include "install/config/game_folder.hpp"
 #include "install/config/starter_choice.hpp"
 #include "launch/play/gravewind_starter.hpp"
+#include "install/base/base_install_job.hpp"
 #include "launch/play/launch_holds.hpp"
 #include "platform/folder_fix.hpp"
 #include "platform/folder_trust.hpp"
@@ -93,7 +94,7 @@ FixFlowOutcome run_folder_fix(fw::App& app, const fs::path& folder) {
       break;
   }
 
-  if (base_install_running()) return FixFailed{std::string(kInstallWaitPlay)};
+  if (install::base_install_running()) return FixFailed{std::string(kInstallWaitPlay)};
   auto plan = platform::harden_folder_for_user(folder, false);
   if (!plan) {
     std::cerr << "gravewind folder fix: not offered (" << platform::fix_outcome_text(plan.error().kind) << ")\n";
@@ -112,7 +113,7 @@ FixFlowOutcome run_folder_fix(fw::App& app, const fs::path& folder) {
     return unsafe();
   }
 
-  if (base_install_running()) return FixFailed{std::string(kInstallWaitPlay)};
+  if (install::base_install_running()) return FixFailed{std::string(kInstallWaitPlay)};
   auto fixed = platform::fix_folder_trust(folder);
   if (!fixed) {
     std::cerr << "gravewind folder fix: failed (" << platform::fix_outcome_text(fixed.error().kind) << ")\n";

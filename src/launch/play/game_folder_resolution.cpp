@@ -11,6 +11,8 @@
 #include "install/config/game_folder.hpp"
 #include "install/config/install_config.hpp"
 #include "install/config/starter_choice.hpp"
+#include "install/first_run/first_run.hpp"
+#include "launch/game_folder/quiet_game_folder.hpp"
 #include "launch/play/folder_fix_flow.hpp"
 #include "launch/play/gravewind_starter.hpp"
 #include "overlay/state_folder.hpp"
@@ -24,28 +26,19 @@ using install::FolderPick;
 
 constexpr std::string_view kPickerTitle = "dialog.folder.gravewindStarterTitle";
 
-struct Candidates {
-  std::optional<fs::path> data_dir;
-  install::FolderCheck stored;
-  std::vector<fs::path> configured;
+struct Candidates : KnownFolderCandidates {
   std::vector<fs::path> earlier_launcher;
   std::vector<fs::path> drive_scan;
 };
 
-// The stored choice and the install configuration's candidates (lists 1 and 2).
-Candidates quiet_candidates() {
+// Every list; the earlier launcher's records and the drive scan are only searched on the play road.
+Candidates play_candidates() {
   Candidates c;
-  if (auto dir = app::app_data_dir()) {
-    c.data_dir = *dir;
-    c.stored = install::stored_starter_folder(*dir);
-    if (auto exe = install::read_install_config(*dir)) c.configured = install::inspect_starter_folder(fs::path(*exe));
-  }
+  static_cast<KnownFolderCandidates&>(c) = known_folder_candidates();
+  c.earlier_launcher = install::earlier_launcher_game_folder();
+  c.drive_scan = install::candidate_game_folders(install::fixed_drive_roots());
   return c;
 }
-
-// Every list; the earlier launcher's records and the drive scan are only searched on the play
-// road. This build knows no earlier launcher's records and no drives to scan yet.
-Candidates play_candidates() { return quiet_candidates(); }
 
 std::expected<AdapterTable, std::string> stored_table(const std::optional<fs::path>& data_dir, const fs::path& folder) {
   if (!data_dir || !install::save_starter_folder_choice(*data_dir, folder)) return std::unexpected(std::string(kFolderUnsafe));
@@ -107,19 +100,12 @@ std::expected<AdapterTable, std::string> run_folder_picker(fw::App& app, const C
 
 }  // namespace
 
-std::optional<fs::path> resolve_game_folder(fw::App&) {
-  const auto c = quiet_candidates();
-  const auto pick = install::pick_game_folder(c.stored, c.configured, {}, {});
-  if (pick.kind == FolderPick::Kind::known || pick.kind == FolderPick::Kind::needs_fix) return pick.folder;
-  return std::nullopt;
-}
-
 AdapterTable adapter_table_for_folder(const fs::path& folder) {
   return game_adapter_table(folder, starter_pins(applied_starter_of(overlay::update_state_folder(), folder)));
 }
 
 AdapterTable play_adapter_table(fw::App&) {
-  const auto c = quiet_candidates();
+  const auto c = known_folder_candidates();
   const auto pick = install::pick_game_folder(c.stored, c.configured, {}, {});
   if (pick.kind == FolderPick::Kind::known) return adapter_table_for_folder(pick.folder);
   return game_adapter_table(std::nullopt, builtin_starter_pins());

@@ -11,14 +11,11 @@
 
 #include "framework/app.hpp"
 #include "launch/adapters/adapter_records.hpp"
+#include "launch/game_folder/quiet_game_folder.hpp"
 
 namespace qlm::launch {
 
 inline constexpr int kFolderPickerTries = 3;
-
-// The game folder without any dialog (an untrusted one too): the stored choice, then the install
-// configuration's candidates. None when nothing is known.
-std::optional<std::filesystem::path> resolve_game_folder(fw::App& app);
 
 // The folder's row with the pins of its applied overlay record.
 AdapterTable adapter_table_for_folder(const std::filesystem::path& folder);

@@ -4,7 +4,7 @@
 
 #include "app/path_text.hpp"
 #include "install/verify/protected_files.hpp"
-#include "launch/play/launch_holds.hpp"
+#include "install/base/base_install_job.hpp"
 #include "servers/local_server_consent.hpp"
 
 namespace qlm::launch {
@@ -41,7 +41,7 @@ std::expected<InstallStatus, app::CodedError> server_install_status(std::optiona
   if (!server->game_exe || ::stat(server->game_exe->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return status(false, std::nullopt, std::nullopt, false, std::nullopt);
 
-  const bool installing = base_install_running();
+  const bool installing = install::base_install_running();
   const auto& exe = *server->game_exe;
   const std::string exe_text = app::path_text(exe);
   if (!exe.has_parent_path() || exe.parent_path() == exe)

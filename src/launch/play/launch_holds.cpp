@@ -1,17 +1,14 @@
 #include "launch/play/launch_holds.hpp"
 
-#include "app/exit_sequence.hpp"
+#include "app/launch_flags.hpp"
 #include "install/base/base_install_job.hpp"
 
 namespace qlm::launch {
 
-bool launcher_closing() { return app::exit_sequence().exit_started(); }
-
-bool base_install_running() { return install::base_install_running(); }
-
 std::optional<std::string> launch_hold_reason() {
-  if (launcher_closing()) return std::string(kLauncherClosing);
-  if (base_install_running()) return std::string(kInstallWaitPlay);
+  if (app::launcher_closing()) return std::string(kLauncherClosing);
+  if (app::launcher_update_installing().load(std::memory_order_acquire)) return std::string(kUpdateInstalling);
+  if (install::base_install_running()) return std::string(kInstallWaitPlay);
   return std::nullopt;
 }
 

@@ -10,10 +10,6 @@ inline constexpr std::string_view kLauncherClosing = "CORE_LAUNCH_LAUNCHER_CLOSI
 inline constexpr std::string_view kUpdateInstalling = "CORE_LAUNCH_UPDATE_INSTALLING";
 inline constexpr std::string_view kInstallWaitPlay = "CORE_GAME_INSTALL_WAIT_PLAY";
 
-// The exit sequence has begun.
-bool launcher_closing();
-// A base install runs in this process.
-bool base_install_running();
 // The first reason that holds, in the order above, or none.
 std::optional<std::string> launch_hold_reason();
 

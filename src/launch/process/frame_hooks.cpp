@@ -1,6 +1,7 @@
 #include "launch/process/frame_hooks.hpp"
 
 #include "app/game_hooks.hpp"
+#include "launch/adapters/adapter_records.hpp"
 #include "launch/guard_loop/guard_loop.hpp"
 #include "launch/logs/session_log_mirror.hpp"
 #include "launch/process/game_jobs.hpp"
@@ -9,7 +10,9 @@
 namespace qlm::launch {
 
 bool game_runs_or_starts() {
-  return running_game_pid().load() != 0 || direct_start_in_progress().load() || job_has_active_processes();
+  const auto& adapter = adapter_launch_state();
+  return running_game_pid().load() != 0 || direct_start_in_progress().load() || adapter.launch_in_progress() ||
+         adapter.pid() != 0 || job_has_active_processes();
 }
 
 void fill_frame_game_hooks() {

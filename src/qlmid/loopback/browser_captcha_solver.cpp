@@ -55,9 +55,8 @@ AccountResult<std::optional<std::string>> BrowserCaptchaSolver::run(CaptchaActio
 std::optional<platform::Url> captcha_widget_address(std::string_view service_base) {
   auto url = platform::parse_url(service_base);
   if (!url || (url->scheme != "http" && url->scheme != "https") || url->host.empty()) return std::nullopt;
-  auto path = url->path;
-  while (!path.empty() && path.back() == '/') path.pop_back();
-  url->path = path + "/v1/captcha/widget";
+  // An absolute path joined with the base address: it replaces the base's own path.
+  url->path = "/v1/captcha/widget";
   url->query.reset();
   url->fragment.reset();
   return platform::parse_url(url->href());

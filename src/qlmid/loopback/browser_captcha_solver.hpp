@@ -47,7 +47,8 @@ class BrowserCaptchaSolver final : public CaptchaSolver {
   ListenerSlot slot_;
 };
 
-// The base address joined with "/v1/captcha/widget"; none when that is not an http(s) address.
+// The base address joined with the absolute path "/v1/captcha/widget" (its own path replaced);
+// none when that is not an http(s) address.
 std::optional<platform::Url> captcha_widget_address(std::string_view service_base);
 
 // The widget language: "es" and "pt-BR" pass, everything else is "en".

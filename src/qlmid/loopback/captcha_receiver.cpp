@@ -128,15 +128,19 @@ int hex_value(char c) {
   return -1;
 }
 
-std::optional<std::string> form_decode_one(std::string_view text) {
+std::optional<std::string> form_decode_one(std::string_view text, FormEscapes escapes) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       out += ' ';
     } else if (text[i] == '%') {
-      if (i + 2 >= text.size()) return std::nullopt;
+      const bool whole = i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0;
+      if (!whole && escapes == FormEscapes::strict) return std::nullopt;
+      if (!whole) {
+        out += '%';
+        continue;
+      }
       int hi = hex_value(text[i + 1]), lo = hex_value(text[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
       out += static_cast<char>(hi * 16 + lo);
       i += 2;
     } else {
@@ -148,7 +152,8 @@ std::optional<std::string> form_decode_one(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::vector<std::pair<std::string, std::string>>> decode_form(std::string_view body) {
+std::optional<std::vector<std::pair<std::string, std::string>>> decode_form(std::string_view body,
+                                                                          FormEscapes escapes) {
   std::vector<std::pair<std::string, std::string>> pairs;
   while (!body.empty()) {
     auto amp = body.find('&');
@@ -156,8 +161,8 @@ std::optional<std::vector<std::pair<std::string, std::string>>> decode_form(std:
     body = amp == std::string_view::npos ? std::string_view{} : body.substr(amp + 1);
     if (piece.empty()) continue;
     auto eq = piece.find('=');
-    auto name = form_decode_one(piece.substr(0, eq));
-    auto value = form_decode_one(eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1));
+    auto name = form_decode_one(piece.substr(0, eq), escapes);
+    auto value = form_decode_one(eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1), escapes);
     if (!name || !value) return std::nullopt;
     pairs.emplace_back(std::move(*name), std::move(*value));
   }

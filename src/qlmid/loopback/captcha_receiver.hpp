@@ -27,8 +27,11 @@ inline constexpr std::size_t captcha_token_limit = 2'048;
 CaptchaWaitResult serve_captcha_callback(LoopbackListener& listener, std::string_view expected_state,
                                          std::chrono::milliseconds wait, std::string_view ui_locale);
 
-// application/x-www-form-urlencoded pairs; none when a percent escape is malformed.
-std::optional<std::vector<std::pair<std::string, std::string>>> decode_form(std::string_view body);
+// application/x-www-form-urlencoded pairs. `strict`: none when a percent escape is malformed;
+// `kept`: such an escape stays as it stands, as the URL standard reads forms.
+enum class FormEscapes { strict, kept };
+std::optional<std::vector<std::pair<std::string, std::string>>> decode_form(std::string_view body,
+                                                                          FormEscapes escapes = FormEscapes::strict);
 // One value, form-encoded (space as "+", unreserved kept).
 std::string form_encode(std::string_view value);
 

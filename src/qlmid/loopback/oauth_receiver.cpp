@@ -43,7 +43,11 @@ std::string lossy_utf8(std::string_view in) {
 struct Refused {
   const char* status;
 };
-using Verdict = std::variant<Refused, OAuthCode, OAuthProviderError>;
+// The right state in a query that does not decode: the page is refused and the flow ends.
+struct Malformed {
+  OAuthProviderError error;
+};
+using Verdict = std::variant<Refused, OAuthCode, OAuthProviderError, Malformed>;
 
 Verdict judge(std::string_view raw, std::string_view expected_state) {
   const std::string text = lossy_utf8(raw);
@@ -66,8 +70,14 @@ Verdict judge(std::string_view raw, std::string_view expected_state) {
   if (url->path != "/oauth/callback") return Refused{"404 Not Found"};
   if (*method != "GET") return Refused{"400 Bad Request"};
   std::optional<std::string> code, state, error;
+  bool malformed = false;
   if (url->query) {
     auto pairs = decode_form(*url->query);
+    if (!pairs) {
+      // Read as the URL standard reads forms, to learn whether the callback is this flow's own.
+      malformed = true;
+      pairs = decode_form(*url->query, FormEscapes::kept);
+    }
     if (!pairs) return Refused{"400 Bad Request"};
     for (auto& [name, value] : *pairs) {
       std::optional<std::string>* slot = name == "code" ? &code : name == "state" ? &state : name == "error" ? &error : nullptr;
@@ -77,6 +87,7 @@ Verdict judge(std::string_view raw, std::string_view expected_state) {
     }
   }
   if (!state || !same_secret(*state, expected_state)) return Refused{"400 Bad Request"};
+  if (malformed) return Malformed{OAuthProviderError{sanitize_error_code(error.value_or(""))}};
   if (code.has_value() == error.has_value()) return Refused{"400 Bad Request"};
   if (error) return OAuthProviderError{sanitize_error_code(*error)};
   if (!is_prefixed_token(*code, token_prefix::oauth_code)) return Refused{"400 Bad Request"};
@@ -86,17 +97,19 @@ Verdict judge(std::string_view raw, std::string_view expected_state) {
 }  // namespace
 
 LoopbackOutcome serve_oauth_loopback(LoopbackListener& listener, std::string_view expected_state,
-                                     std::chrono::milliseconds wait, std::string_view ui_locale) {
+                                     std::chrono::milliseconds wait, std::string_view ui_locale,
+                                     TimeoutStarter start_timeout) {
   const auto& state = *listener.wait_state();
   auto ended = [&]() -> LoopbackOutcome {
     listener.close();
     if (state.load() == WaitOutcome::TimedOut) return OAuthTimedOut{};
     return OAuthAborted{};
   };
-  if (!start_listener_timeout_thread(listener.wait_state(), listener.port(), wait)) {
-    // Without its time-out the wait could last for ever: end it now.
+  if (!start_timeout(listener.wait_state(), listener.port(), wait)) {
+    // Without its time-out the wait could last for ever: end it now, as a fault of the launcher.
     listener.wait_state()->leave_waiting(WaitOutcome::Cancelled);
-    return ended();
+    listener.close();
+    return OAuthFailed{};
   }
   for (;;) {
     const Accepted next = accept_next(listener);
@@ -123,6 +136,14 @@ LoopbackOutcome serve_oauth_loopback(LoopbackListener& listener, std::string_vie
       write_http_page(fd, refused->status, {}, deadline);
       ::close(fd);
       continue;
+    }
+    if (auto* malformed = std::get_if<Malformed>(&verdict)) {
+      const bool decided = listener.wait_state()->leave_waiting(WaitOutcome::Done);
+      write_http_page(fd, "400 Bad Request", {}, deadline);
+      ::close(fd);
+      if (!decided) return ended();
+      listener.close();
+      return std::move(malformed->error);
     }
     if (!listener.wait_state()->leave_waiting(WaitOutcome::Done)) {
       write_http_page(fd, "400 Bad Request", {}, deadline);

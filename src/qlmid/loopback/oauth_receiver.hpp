@@ -18,11 +18,17 @@ struct OAuthProviderError {
 };
 struct OAuthAborted {};
 struct OAuthTimedOut {};
-using LoopbackOutcome = std::variant<OAuthCode, OAuthProviderError, OAuthAborted, OAuthTimedOut>;
+struct OAuthFailed {};  // the wait could not be kept (its time-out thread did not start)
+using LoopbackOutcome = std::variant<OAuthCode, OAuthProviderError, OAuthAborted, OAuthTimedOut, OAuthFailed>;
+
+// Starts the thread that ends the wait after its duration; false when it cannot start.
+using TimeoutStarter = bool (*)(std::shared_ptr<WaitState>, std::uint16_t, std::chrono::milliseconds);
 
 // Waits at most `wait` for the callback whose state equals `expected_state`; requests that fail
-// the checks are refused and the wait goes on. The listener is closed when the wait ends.
+// the checks are refused and the wait goes on, except that a callback with the right state but a
+// malformed query ends it as a provider error. The listener is closed when the wait ends.
 LoopbackOutcome serve_oauth_loopback(LoopbackListener& listener, std::string_view expected_state,
-                                     std::chrono::milliseconds wait, std::string_view ui_locale);
+                                     std::chrono::milliseconds wait, std::string_view ui_locale,
+                                     TimeoutStarter start_timeout = &start_listener_timeout_thread);
 
 }  // namespace qlm::qlmid

@@ -6,7 +6,9 @@
 // service joins by being built here and registered with add_service and its own routes.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "fakes/account_profile_service.hpp"
 #include "fakes/game_backend.hpp"
 #include "fakes/module_service.hpp"
+#include "overlay/signed_feed.hpp"
 #include "fakes/pay_service.hpp"
 #include "fakes/test_certificates.hpp"
 
@@ -123,6 +126,51 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules) {
     const auto name = modules.game_name();
     return ControlAnswer{200, {{"friends", modules.friend_ids()}, {"gameName", name ? nlohmann::json(*name) : nlohmann::json()}}};
   });
+  // The module session and the base-game and overlay files of the tiny test build.
+  control.add_route("modules", "revoke-access-tokens", [&modules](const nlohmann::json&) {
+    modules.revoke_access_tokens();
+    return ControlAnswer{200, nullptr};
+  });
+  // {"sha256", "status", "retryAfter"?} or {"sha256", "stallMs", "afterBytes"?}: the next request
+  // of that base-game file fails or stalls.
+  control.add_route("modules", "base-fault", [&modules](const nlohmann::json& b) {
+    const std::string sha = b.value("sha256", std::string());
+    if (b.contains("status")) {
+      modules.base_shelf().fault(sha, qlm::fakes::FileShelf::status(b["status"].get<int>(), b.value("retryAfter", std::string())));
+    } else {
+      modules.base_shelf().fault(sha, qlm::fakes::FileShelf::stall_at(b.value("afterBytes", 0ull),
+                                                                      std::chrono::milliseconds(b.value("stallMs", 1000))));
+    }
+    return ControlAnswer{200, nullptr};
+  });
+  // {"channel": "stable" | "beta" | "dev" | null}: what the policy answers the signed-in account.
+  control.add_route("modules", "policy-channel", [&modules](const nlohmann::json& b) {
+    const auto channel = b.value("channel", nlohmann::json());
+    modules.set_policy_channel(channel.is_string() ? std::optional(channel.get<std::string>()) : std::nullopt);
+    return ControlAnswer{200, nullptr};
+  });
+  // {"channel"="stable", "sequence", "minimumSequence"=1, "tag"}: an overlay release with the
+  // tests' keys becomes the channel's current one; answers its files' paths and digests.
+  control.add_route("modules", "overlay-release", [&modules](const nlohmann::json& b) {
+    if (!b.contains("sequence")) return ControlAnswer{400, {{"error", "sequence is needed"}}};
+    const std::string channel = b.value("channel", std::string("stable"));
+    const auto sequence = b["sequence"].get<std::uint64_t>();
+    const auto release = qlm::test::sign_release(channel, sequence, b.value("minimumSequence", 1ull),
+                                                 qlm::test::release_files(b.value("tag", std::to_string(sequence))));
+    nlohmann::json files = nlohmann::json::array();
+    for (const auto& f : release.files) {
+      modules.overlay_shelf().add(f.content);
+      files.push_back({{"path", f.path}, {"sha256", qlm::test::content_sha(f.content)}});
+    }
+    modules.publish_feed_document("/guard-manifests/" + channel + "/windows-x86_64/" + std::to_string(sequence), release.guard);
+    modules.publish_feed_document("/overlay/" + channel + "/windows-x86_64", release.envelope);
+    return ControlAnswer{200, {{"files", files}}};
+  });
+  // {"sha256", "status"}: the next request of that overlay file fails.
+  control.add_route("modules", "overlay-fault", [&modules](const nlohmann::json& b) {
+    modules.overlay_shelf().fault(b.value("sha256", std::string()), qlm::fakes::FileShelf::status(b.value("status", 500)));
+    return ControlAnswer{200, nullptr};
+  });
 }
 
 }  // namespace
@@ -130,12 +178,14 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules) {
 int main(int argc, char** argv) {
   std::string ready_file;
   std::string web_url = "https://quillmor.net";
+  std::string base_build = QLM_TEST_BUILD_FOLDER;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--ready") ready_file = argv[i + 1];
     else if (flag == "--web-url") web_url = argv[i + 1];
+    else if (flag == "--base-build") base_build = argv[i + 1];
     else {
-      std::cerr << "usage: qlm_fake_network [--ready FILE] [--web-url URL]\n";
+      std::cerr << "usage: qlm_fake_network [--ready FILE] [--web-url URL] [--base-build DIR]\n";
       return 2;
     }
   }
@@ -154,13 +204,15 @@ int main(int argc, char** argv) {
   // the generic routes with {"service": "gameBackend"}.
   qlm::fakes::GameBackendFake game_backend;
   control.add_service("gameBackend", game_backend);
-  // The payment service: it takes the one service-access token the account fake hands out, and is
-  // scripted through the generic routes with {"service": "pay"}.
-  // The game's module services (news, maintenance, social, in-game names): their own routes under
-  // /modules/ and the generic ones with {"service": "modules"}.
+  // The game's module services (news, maintenance, social, in-game names, the test build's
+  // base-game and overlay files): their own routes above and the generic ones with
+  // {"service": "modules"}.
   ModuleServiceFake modules;
+  modules.serve_base_build(std::filesystem::path(base_build) / "files.json", std::filesystem::path(base_build) / "files");
   control.add_service("modules", modules);
   module_routes(control, modules);
+  // The payment service: it takes the one service-access token the account fake hands out, and is
+  // scripted through the generic routes with {"service": "pay"}.
   qlm::fakes::PayServiceFake pay;
   pay.accept_token("eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiJhIn0.c2ln");
   control.add_service("pay", pay);

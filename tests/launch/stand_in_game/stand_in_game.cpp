@@ -5,6 +5,8 @@
 //                    descriptors) as JSON to PATH, atomically, once it runs
 //   print=TEXT       writes TEXT and a line feed to standard output ("\r" in TEXT is a carriage return)
 //   child=1          forks a child that sleeps until it is killed; its id is in the record
+//   read=NAME        adds the bytes of file NAME (relative to its working folder) to the record,
+//                    as a starter reads its starter file
 //   exit_code=N      the code it ends with (default 0)
 //   wait_file=PATH   runs until PATH exists, then ends
 //   sleep_ms=N       runs N ms, then ends
@@ -75,7 +77,7 @@ std::string self_path() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> prints;
-  std::string record, wait_file;
+  std::string record, wait_file, read_name;
   bool spawn_child = false;
   int exit_code = 0;
   long sleep_ms = -1;
@@ -90,6 +92,7 @@ int main(int argc, char** argv) {
     if (key == "exit_code") exit_code = std::atoi(value.c_str());
     if (key == "wait_file") wait_file = value;
     if (key == "sleep_ms") sleep_ms = std::atol(value.c_str());
+    if (key == "read") read_name = value;
   }
   script.close();
 
@@ -108,7 +111,14 @@ int main(int argc, char** argv) {
     std::ostringstream out;
     out << "{\"argv\":" << json_list(args) << ",\"env\":" << json_list(env) << ",\"cwd\":" << json_string(cwd)
         << ",\"exe\":" << json_string(self_path()) << ",\"pid\":" << ::getpid() << ",\"pgid\":" << ::getpgrp()
-        << ",\"child\":" << child << ",\"fds\":" << json_list(open_descriptors()) << "}";
+        << ",\"child\":" << child << ",\"fds\":" << json_list(open_descriptors());
+    if (!read_name.empty()) {
+      std::ifstream in(read_name, std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      out << ",\"read\":" << json_string(bytes.str());
+    }
+    out << "}";
     const std::string tmp = record + ".tmp";
     {
       std::ofstream f(tmp, std::ios::trunc);

@@ -67,11 +67,12 @@ void solving_widget(const platform::Url& url, std::string* page) {
 platform::Url widget() { return *captcha_widget_address("https://accounts.example.test/base/"); }
 
 TEST(BrowserCaptchaSolver, WidgetAddressCarriesActionPortStateAndLanguage) {
-  EXPECT_EQ(widget().href(), "https://accounts.example.test/base/v1/captcha/widget");
+  // The widget's path replaces the base address's own path; the base's query and fragment go.
+  EXPECT_EQ(widget().href(), "https://accounts.example.test/v1/captcha/widget");
+  EXPECT_EQ(captcha_widget_address("http://127.0.0.1:8443/api?x=1#f")->href(), "http://127.0.0.1:8443/v1/captcha/widget");
   EXPECT_FALSE(captcha_widget_address("not a url"));
   EXPECT_EQ(captcha_widget_url(widget(), CaptchaAction::PasswordForgot, 4242, "st-_", "fr"),
-            "https://accounts.example.test/base/v1/captcha/"
-            "widget?action=password_forgot&port=4242&state=st-_&locale=en");
+            "https://accounts.example.test/v1/captcha/widget?action=password_forgot&port=4242&state=st-_&locale=en");
   EXPECT_EQ(captcha_widget_language("pt-BR"), "pt-BR");
   EXPECT_EQ(captcha_widget_language("es"), "es");
   EXPECT_EQ(captcha_widget_language("ES"), "en");
@@ -134,10 +135,10 @@ TEST(BrowserCaptchaSolver, CancelTimeOutAndABrowserThatWillNotOpen) {
 TEST(BrowserCaptchaSolver, ANewerCaptchaAbortsTheOlder) {
   auto host = std::make_shared<TestHost>();
   BrowserCaptchaSolver solver(widget(), host, 20s);
-  std::atomic<int> opened{0};
   std::string page;
+  // Only the newer widget is solved; the older one's browser may open after the newer one's.
   host->browser = [&](const platform::Url& url) {
-    if (opened.fetch_add(1) == 1) solving_widget(url, &page);
+    if (query_field(url, "action") == "reauthenticate") solving_widget(url, &page);
   };
   auto first = std::async(std::launch::async, [&] { return solver.solve(CaptchaAction::Login); });
   while (!solver.slot().current_port()) std::this_thread::sleep_for(5ms);

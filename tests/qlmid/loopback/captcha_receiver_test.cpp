@@ -154,6 +154,11 @@ TEST(FormCoding, RoundTripsAndRefusesBrokenEscapes) {
   EXPECT_EQ((*pairs)[2].first, "c");
   EXPECT_FALSE(decode_form("a=%4"));
   EXPECT_FALSE(decode_form("a=%zz"));
+  // Read as the URL standard reads forms, a broken escape stays as it stands.
+  auto kept = decode_form("a=%zz%41&b=%4", FormEscapes::kept);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ((*kept)[0].second, "%zzA");
+  EXPECT_EQ((*kept)[1].second, "%4");
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 import { useState } from 'react';
 import { accountApi, type Proof } from '../../shared/api';
-import { Button, Field } from '../../shared/controls';
+import { Button } from '../../shared/controls';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { useAuthAction } from '../auth/authAction';
-import { AuthErrorBanner, CodeField, PasswordFields } from '../auth/FormParts';
-import { factorField } from '../auth/inputRules';
+import { AuthErrorBanner, CodeField, FactorCodeField, PasswordFields } from '../auth/FormParts';
 
 /**
  * "Confirm it's you": the password, or a code e-mailed to an account without one, and the second
@@ -73,14 +72,7 @@ export function ReauthForm({
         </>
       )}
       {mfaEnabled && (
-        <Field
-          label={t('auth.mfa.codeLabel')}
-          inputMode="numeric"
-          autoComplete="one-time-code"
-          value={factor}
-          disabled={locked}
-          onChange={(e) => setFactor(factorField(e.target.value))}
-        />
+        <FactorCodeField value={factor} onChange={setFactor} disabled={locked} />
       )}
       <div className="name-form-actions">
         <Button type="submit" loading={busy === 'confirm'} disabled={empty || locked}>

@@ -1,18 +1,10 @@
 import { useEffect, useState } from 'react';
 import { accountApi, readCaptchaPayload, subscribe } from '../../shared/api';
 import { Button } from '../../shared/controls';
+import { ShieldTickIcon } from '../../shared/controls/icons';
 import { useI18n } from '../../shared/i18n/useI18n';
 
 export const CAPTCHA_EVENT = 'qlmid-captcha';
-
-function ShieldIcon() {
-  return (
-    <svg viewBox="0 0 24 24" width={20} height={20} fill="none" stroke="currentColor" strokeWidth={1.7} strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
-      <path d="M12 3 5 6v5c0 4.4 3 8.3 7 10 4-1.7 7-5.6 7-10V6l-7-3Z" />
-      <path d="m9 12 2 2 4-4" />
-    </svg>
-  );
-}
 
 /** Shown while the core waits for a captcha solved in the browser, over every screen. */
 export function CaptchaToast() {
@@ -23,7 +15,7 @@ export function CaptchaToast() {
   return (
     <div className="glass glass-strong toast captcha-toast" role="status">
       <span className="toast-icon">
-        <ShieldIcon />
+        <ShieldTickIcon width={20} height={20} />
       </span>
       <div className="toast-text">
         <p className="toast-title">{t('auth.captcha.waitingTitle')}</p>

@@ -8,7 +8,7 @@ import { useAuthAction } from './authAction';
 import { AuthCard, AuthLayout } from './AuthLayout';
 import { useAuth } from './AuthProvider';
 import { readSession } from './authTypes';
-import { AuthErrorBanner, AuthFoot, AuthForm, CodeField, EmailField, PasswordFields, SubmitButton } from './FormParts';
+import { AuthErrorBanner, AuthFoot, AuthForm, CodeField, EmailField, NewPasswordFields, PasswordFields, SubmitButton } from './FormParts';
 import { CODE_LENGTH, isCompleteCode, isEmail, passwordProblem } from './inputRules';
 
 /** A refusal saying only support can finish this account. */
@@ -123,17 +123,7 @@ export function EmailProofScreen() {
         {verified && (
           <AuthForm onSubmit={setNewPassword}>
             <PasswordFields value={current} onChange={setCurrent} label={t('auth.restricted.currentPassword')} autoComplete="current-password" disabled={locked} />
-            <PasswordFields
-              value={password}
-              onChange={setPassword}
-              confirmation={confirmation}
-              onConfirmation={setConfirmation}
-              label={t('auth.reset.newPassword')}
-              confirmLabel={t('auth.reset.confirmNew')}
-              hint={t('common.passwordHint')}
-              autoComplete="new-password"
-              disabled={locked}
-            />
+            <NewPasswordFields value={password} onChange={setPassword} confirmation={confirmation} onConfirmation={setConfirmation} disabled={locked} />
             <SubmitButton busy={busy === 'password'} busyLabel={t('auth.reset.savingPassword')} disabled={locked}>
               {t('auth.reset.setPassword')}
             </SubmitButton>

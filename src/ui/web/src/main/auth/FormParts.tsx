@@ -2,7 +2,7 @@ import { useState, type FormEvent, type ReactNode } from 'react';
 import { Banner, Button, ErrorBanner, Field, PasswordToggle } from '../../shared/controls';
 import { useI18n } from '../../shared/i18n/useI18n';
 import type { ShownError } from './authAction';
-import { codeDigits, CODE_LENGTH, MINIMUM_AGE } from './inputRules';
+import { codeDigits, CODE_LENGTH, factorField, MINIMUM_AGE } from './inputRules';
 import type { LegalDocument } from './useLegalVersions';
 
 /** The screen's error, with the captcha retry when the failure asks for a captcha. */
@@ -98,6 +98,51 @@ export function PasswordFields({
         />
       )}
     </>
+  );
+}
+
+/** A new password with its confirmation, as the reset and the account-securing forms ask for it. */
+export function NewPasswordFields({
+  value,
+  onChange,
+  confirmation,
+  onConfirmation,
+  disabled,
+}: {
+  value: string;
+  onChange: (v: string) => void;
+  confirmation: string;
+  onConfirmation: (v: string) => void;
+  disabled?: boolean;
+}) {
+  const { t } = useI18n();
+  return (
+    <PasswordFields
+      value={value}
+      onChange={onChange}
+      confirmation={confirmation}
+      onConfirmation={onConfirmation}
+      label={t('auth.reset.newPassword')}
+      confirmLabel={t('auth.reset.confirmNew')}
+      hint={t('common.passwordHint')}
+      autoComplete="new-password"
+      disabled={disabled}
+    />
+  );
+}
+
+/** The authenticator code that comes with a proof when the account has two-step verification. */
+export function FactorCodeField({ value, onChange, disabled }: { value: string; onChange: (v: string) => void; disabled?: boolean }) {
+  const { t } = useI18n();
+  return (
+    <Field
+      label={t('auth.mfa.codeLabel')}
+      inputMode="numeric"
+      autoComplete="one-time-code"
+      value={value}
+      disabled={disabled}
+      onChange={(e) => onChange(factorField(e.target.value))}
+    />
   );
 }
 

@@ -1,14 +1,13 @@
 import { useState } from 'react';
 import type { Proof } from '../../shared/api';
-import { Field } from '../../shared/controls';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { isRateLimited } from './accountErrors';
 import { useAuthAction } from './authAction';
 import { AuthCard, AuthLayout } from './AuthLayout';
 import { useAuth } from './AuthProvider';
 import { ResendButton } from './EmailCodeScreen';
-import { AuthErrorBanner, AuthFoot, AuthForm, CodeField, MutedBanner, PasswordFields, SubmitButton } from './FormParts';
-import { CODE_LENGTH, factorField, isCompleteCode } from './inputRules';
+import { AuthErrorBanner, AuthFoot, AuthForm, CodeField, FactorCodeField, MutedBanner, PasswordFields, SubmitButton } from './FormParts';
+import { CODE_LENGTH, isCompleteCode } from './inputRules';
 import { providerLabelKey } from './ProviderButtons';
 import { useResendCooldown } from './useResendCooldown';
 
@@ -86,14 +85,7 @@ export function LinkConfirmScreen() {
             </>
           )}
           {mfaRequired && (
-            <Field
-              label={t('auth.mfa.codeLabel')}
-              inputMode="numeric"
-              autoComplete="one-time-code"
-              value={factor}
-              disabled={locked}
-              onChange={(e) => setFactor(factorField(e.target.value))}
-            />
+            <FactorCodeField value={factor} onChange={setFactor} disabled={locked} />
           )}
           <SubmitButton busy={busy === 'confirm'} busyLabel={t('auth.link.linking')} disabled={locked}>
             {t('auth.link.confirm', { provider })}

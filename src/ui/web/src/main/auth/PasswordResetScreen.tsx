@@ -5,7 +5,7 @@ import { useAuthAction } from './authAction';
 import { AuthCard, AuthLayout } from './AuthLayout';
 import { useAuth } from './AuthProvider';
 import { ResendButton } from './EmailCodeScreen';
-import { AuthErrorBanner, AuthFoot, AuthForm, CodeField, EmailField, PasswordFields, SubmitButton, SuccessBanner } from './FormParts';
+import { AuthErrorBanner, AuthFoot, AuthForm, CodeField, EmailField, NewPasswordFields, SubmitButton, SuccessBanner } from './FormParts';
 import { CODE_LENGTH, isCompleteCode, isEmail, passwordProblem } from './inputRules';
 import { useResendCooldown } from './useResendCooldown';
 
@@ -84,17 +84,7 @@ export function PasswordResetScreen() {
         {banners}
         <AuthForm onSubmit={submitCode}>
           <CodeField value={code} onChange={setCode} disabled={locked} />
-          <PasswordFields
-            value={password}
-            onChange={setPassword}
-            confirmation={confirmation}
-            onConfirmation={setConfirmation}
-            label={t('auth.reset.newPassword')}
-            confirmLabel={t('auth.reset.confirmNew')}
-            hint={t('common.passwordHint')}
-            autoComplete="new-password"
-            disabled={locked}
-          />
+          <NewPasswordFields value={password} onChange={setPassword} confirmation={confirmation} onConfirmation={setConfirmation} disabled={locked} />
           <SubmitButton busy={busy === 'reset'} busyLabel={t('auth.reset.savingPassword')} disabled={locked}>
             {t('auth.reset.setPassword')}
           </SubmitButton>

@@ -1,4 +1,5 @@
 import { Button, Dialog, ErrorBanner } from '../../shared/controls';
+import { ShieldIcon } from '../../shared/controls/icons';
 import { useI18n } from '../../shared/i18n/useI18n';
 
 export interface RealmLookupReply {
@@ -6,14 +7,6 @@ export interface RealmLookupReply {
   hostName: string | null;
   fingerprint: string;
   ownershipChanged: boolean;
-}
-
-function ShieldIcon() {
-  return (
-    <svg viewBox="0 0 24 24" width={18} height={18} fill="none" stroke="currentColor" strokeWidth={1.7} strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
-      <path d="M12 3 5 6v5c0 4.4 3 8.3 7 10 4-1.7 7-5.6 7-10V6l-7-3Z" />
-    </svg>
-  );
 }
 
 /** Joining a realm, or trusting the new host its name now belongs to. */
@@ -72,7 +65,7 @@ export function RealmHostPrompt({
         </>
       )}
       <div className="realm-trust-note">
-        <ShieldIcon />
+        <ShieldIcon width={18} height={18} />
         <p>{t('servers.trust.warning', { contact: t('servers.trust.contactDiscord') })}</p>
       </div>
       <ErrorBanner error={error} />

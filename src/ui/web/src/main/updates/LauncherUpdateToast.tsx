@@ -1,5 +1,6 @@
 import { useSyncExternalStore } from 'react';
 import { launcherUpdateStore, type LauncherUpdate } from '../../shared/api';
+import { DownloadIcon } from '../../shared/controls/icons';
 import { useI18n } from '../../shared/i18n/useI18n';
 
 export const NOTES_CUT = 160;
@@ -11,21 +12,12 @@ export function notesLine(body: unknown): string | null {
   return line === '' ? null : line;
 }
 
-function UpdateIcon() {
-  return (
-    <svg viewBox="0 0 24 24" width={20} height={20} fill="none" stroke="currentColor" strokeWidth={1.7} strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
-      <path d="M12 4v11m0 0-4-4m4 4 4-4" />
-      <path d="M5 19h14" />
-    </svg>
-  );
-}
-
 function Toast({ update }: { update: LauncherUpdate }) {
   const { t } = useI18n();
   return (
     <div className="glass glass-strong toast launcher-update-toast" role="status">
       <span className="toast-icon">
-        <UpdateIcon />
+        <DownloadIcon width={20} height={20} />
       </span>
       <div className="toast-text">
         <p className="toast-title">{t('auth.update.title', { version: update.version })}</p>

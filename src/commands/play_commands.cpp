@@ -1,0 +1,62 @@
+#include "commands/play_commands.hpp"
+
+#include "commands/social_commands.hpp"
+#include "game_modules/modules_state.hpp"
+#include "game_modules/social_state.hpp"
+#include "launch/play/game_states.hpp"
+#include "launch/play/launch_driver.hpp"
+#include "launch/play/party_invite_play.hpp"
+#include "launch/play/play_flow.hpp"
+
+namespace qlm::commands {
+namespace {
+
+using fw::Call;
+using fw::CommandResult;
+using fw::Json;
+
+fw::CommandDecl game_play() {
+  return {"game_play", fw::CommandKind::async, {fw::text("gameId")}, [](Call& call) -> CommandResult {
+            auto played = launch::run_play_flow(call.app(), call.text("gameId"));
+            if (!played) return std::unexpected(Json(played.error()));
+            return Json(nullptr);
+          },
+          Json(std::string(launch::kSecureLaunchTask))};
+}
+
+fw::CommandDecl game_states() {
+  return {"game_states", fw::CommandKind::async, {}, [](Call& call) -> CommandResult {
+            return launch::serialize_game_states_result(launch::game_state_of(call.app()));
+          }};
+}
+
+fw::CommandDecl game_adapters_status() {
+  return {"game_adapters_status", fw::CommandKind::sync, {},
+          [](Call&) -> CommandResult { return launch::adapter_status_list(); }};
+}
+
+// The acceptance answers the social action's value or error record; the game start that may
+// follow only reports into the answer's "launch".
+fw::CommandDecl accept_party_invite() {
+  return {"native_social_accept_party_invite",
+          fw::CommandKind::async,
+          {fw::text("inviteId"), fw::state<game_modules::ModulesState>("modules"), fw::state<game_modules::SocialState>("social")},
+          [](Call& call) -> CommandResult {
+            auto accepted = social_action_command(
+                call, game_modules::SocialOperation::of(game_modules::SocialOp::acceptPartyInvite, call.text("inviteId")));
+            if (!accepted) return accepted;
+            Json answer = std::move(*accepted);
+            Json stage = launch::party_invite_launch(call.app(), answer);
+            answer["launch"] = std::move(stage);
+            return answer;
+          },
+          game_modules::serialize_social_error(game_modules::social_error("UNKNOWN", 0))};
+}
+
+}  // namespace
+
+std::vector<fw::CommandDecl> play_commands() {
+  return {game_play(), game_states(), game_adapters_status(), accept_party_invite()};
+}
+
+}  // namespace qlm::commands

@@ -1,0 +1,27 @@
+#include "launch/game_folder/quiet_game_folder.hpp"
+
+#include "app/app_data_dir.hpp"
+#include "install/config/install_config.hpp"
+
+namespace qlm::launch {
+
+KnownFolderCandidates known_folder_candidates() {
+  KnownFolderCandidates c;
+  if (auto dir = app::app_data_dir()) {
+    c.data_dir = *dir;
+    c.stored = install::stored_starter_folder(*dir);
+    if (auto exe = install::read_install_config(*dir))
+      c.configured = install::inspect_starter_folder(std::filesystem::path(*exe));
+  }
+  return c;
+}
+
+std::optional<std::filesystem::path> resolve_game_folder() {
+  const auto c = known_folder_candidates();
+  const auto pick = install::pick_game_folder(c.stored, c.configured, {}, {});
+  if (pick.kind == install::FolderPick::Kind::known || pick.kind == install::FolderPick::Kind::needs_fix)
+    return pick.folder;
+  return std::nullopt;
+}
+
+}  // namespace qlm::launch

@@ -1,0 +1,156 @@
+#include "launch/play/adapter_process.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "app/coded_error.hpp"
+#include "install/game_files/game_files_check.hpp"
+#include "launch/process/game_environment.hpp"
+#include "launch/process/game_jobs.hpp"
+
+namespace qlm::launch {
+namespace {
+
+namespace fs = std::filesystem;
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), ascii_upper);
+  return out;
+}
+
+std::optional<std::array<std::uint8_t, 32>> pin_digest(const std::string& hex) {
+  if (hex.size() != 64) return std::nullopt;
+  std::array<std::uint8_t, 32> out{};
+  for (std::size_t i = 0; i < 32; ++i) {
+    auto nibble = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    const int hi = nibble(hex[2 * i]), lo = nibble(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+  }
+  return out;
+}
+
+AdapterError start_failed(std::string_view detail) {
+  app::log_core_error(kStartFailed, detail);
+  return AdapterError::of(std::string(kStartFailed));
+}
+
+}  // namespace
+
+std::optional<fs::path> check_starter_exe_path(const fs::path& path) {
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(path, ec);
+  if (ec || !canonical.is_absolute()) return std::nullopt;
+  const std::string& text = canonical.native();
+  if (text.size() > 1 && text[0] == '/' && text[1] == '/') return std::nullopt;
+  if (upper(canonical.extension().string()) != ".EXE") return std::nullopt;
+  return canonical;
+}
+
+std::expected<PinnedStarter, AdapterError> pin_starter(const fs::path& program, const std::vector<StarterPin>& pins) {
+  const auto checked = check_starter_exe_path(program);
+  if (!checked) {
+    if (auto code = install::classify_game_file_open(program)) return std::unexpected(AdapterError::of(*code));
+    return std::unexpected(AdapterError::invalid());
+  }
+  auto pinned = platform::pin_game_exe(*checked);
+  if (!pinned) {
+    if (pinned.error().kind == platform::PinError::Kind::cannot_open)
+      if (auto code = install::game_file_error_code(std::error_code(pinned.error().system_error, std::generic_category())))
+        return std::unexpected(AdapterError::of(*code));
+    return std::unexpected(AdapterError::invalid());
+  }
+  struct stat st {};
+  if (::fstat(pinned->fd(), &st) != 0) return std::unexpected(start_failed("the starter program's size could not be read"));
+  const auto digest = platform::check_pinned_game_exe(*pinned);
+  if (!digest) return std::unexpected(start_failed("the starter program could not be read"));
+  for (const auto& pin : pins)
+    if (pin_digest(pin.sha256) == *digest && pin.size == static_cast<std::uint64_t>(st.st_size))
+      return PinnedStarter{*checked, std::move(*pinned)};
+  return std::unexpected(AdapterError::changed());
+}
+
+std::vector<std::string> starter_environment(const std::vector<std::string>& launcher_block) {
+  std::vector<std::string> out;
+  for (const auto& entry : launcher_block) {
+    const auto eq = entry.find('=');
+    if (eq == 0 || eq == std::string::npos || entry.find('\0') != std::string::npos) continue;
+    const std::string name = upper(std::string_view(entry).substr(0, eq));
+    if (name.starts_with("QLM_") || name.starts_with("ASHVEIL_") || name.starts_with("WEBVIEW2_")) continue;
+    out.push_back(entry);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+    return std::string_view(a).substr(0, a.find('=')) < std::string_view(b).substr(0, b.find('='));
+  });
+  return out;
+}
+
+std::expected<AdapterChild, AdapterError> spawn_adapter_process(PinnedStarter starter, platform::SecretText command_line,
+                                                                const SpawnHooks& hooks) {
+  platform::StartRequest request;
+  request.environment = starter_environment(launcher_environment());
+  if (starter.path.has_parent_path() && starter.path.parent_path() != starter.path)
+    request.working_folder = starter.path.parent_path();
+  request.capture_output = hooks.capture_output;
+
+  if (hooks.hold_reason)
+    if (auto reason = hooks.hold_reason()) return std::unexpected(AdapterError::of(*reason));
+
+  request.command_line = command_line.reveal();
+  auto started = [&] {
+    const platform::PinnedExe pin = std::move(starter.file);  // let go once the child has its own copy
+    request.executable_fd = pin.fd();
+    return platform::start_suspended(request);
+  }();
+  // The line holds the launch ticket: it is wiped whatever came of the start.
+  request.command_line = {};
+  command_line.clear();
+
+  if (!started) {
+    switch (started.error().stage) {
+      case platform::StartFailure::Stage::pipe:
+        return std::unexpected(start_failed("the standard output pipe could not be created"));
+      case platform::StartFailure::Stage::attributes:
+        return std::unexpected(start_failed("the process mitigation attribute list could not be built"));
+      case platform::StartFailure::Stage::create:
+        break;
+    }
+    return std::unexpected(start_failed("CreateProcessW error " + std::to_string(started.error().error)));
+  }
+  platform::ChildProcess child = std::move(started->process);
+  platform::UniqueFd output(started->output_fd);
+  if (hooks.bind_job) {
+    if (auto bound = hooks.bind_job(&child); !bound) {
+      (void)child.terminate(kBindFailedExitCode);
+      (void)child.wait();
+      return std::unexpected(AdapterError::of(bound.error()));
+    }
+  }
+  if (auto resumed = child.resume(); !resumed) {
+    if (resumed.error().exec_failed)
+      return std::unexpected(start_failed("CreateProcessW error " + std::to_string(resumed.error().error)));
+    (void)child.terminate(kResumeFailedExitCode);
+    (void)child.wait();
+    app::log_core_error(kResumeFailed, "ResumeThread error " + std::to_string(resumed.error().error));
+    return std::unexpected(AdapterError::of(std::string(kResumeFailed)));
+  }
+  const auto pid = static_cast<std::uint32_t>(child.pid());
+  return AdapterChild{std::move(child), pid, std::move(output)};
+}
+
+std::uint32_t wait_child_exit(AdapterChild& child) {
+  const std::uint32_t code = child.process.wait();
+  child.output.reset();
+  return code;
+}
+
+}  // namespace qlm::launch

@@ -1,0 +1,84 @@
+#include "launch/play/game_states.hpp"
+
+#include <sys/stat.h>
+
+#include "launch/adapters/adapter_records.hpp"
+#include "launch/play/game_folder_resolution.hpp"
+#include "launch/play/gravewind_starter.hpp"
+#include "launch/play/install_status.hpp"
+#include "launch/play/play_hooks.hpp"
+#include "launch/play/running_check.hpp"
+
+namespace qlm::launch {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool program_exists(const AdapterTable& table, std::string_view game_id) {
+  auto it = table.find(game_id);
+  if (it == table.end() || !it->second.program) return false;
+  struct stat st {};
+  return ::stat(it->second.program->c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::vector<GameStateRecord> game_state_of(fw::App& app) {
+  auto& runtime = app.runtime();
+  const AdapterTable table = runtime.run_blocking([&app] { return play_adapter_table(app); }).value_or(AdapterTable{});
+  const bool located = runtime
+                           .run_blocking([] {
+                             auto status = server_install_status(std::nullopt);
+                             return status && status->located;
+                           })
+                           .value_or(false);
+  const auto folder = adapter_game_folder(table);
+  struct Probe {
+    std::vector<fs::path> candidates;
+    GameProcessCheck check;
+  };
+  auto probe = runtime.run_blocking([&app, folder] {
+    Probe p;
+    p.candidates = game_exe_candidates(app, folder);
+    p.check = game_process_check(p.candidates);
+    return p;
+  });
+  GameProcessCheck check;
+  if (probe) {
+    check = probe->check;
+    if (check.running || check.launch_game) (void)start_game_run_watch(probe->candidates);
+  } else {
+    check.launch_game = running_adapter_game();
+  }
+
+  std::vector<GameStateRecord> records;
+  for (auto id : kKnownGameIds) {
+    GameStateRecord r;
+    r.game_id = std::string(id);
+    r.running = check.launch_game == id || (id == kGravewindId && check.running);
+    r.installed = program_exists(table, id) || (id == kGravewindId && located) || r.running;
+    records.push_back(std::move(r));
+  }
+  if (const auto* view = play_hooks().update_view.get()) {
+    auto answer = runtime.run_blocking([&app, view] { return (*view)(app); });
+    if (answer && *answer && (*answer)->is_object() && (**answer).value("enabled", false))
+      for (auto& r : records)
+        if (r.game_id == kGravewindId) r.update = std::move(**answer);
+  }
+  return records;
+}
+
+fw::Json serialize_game_states_result(const std::vector<GameStateRecord>& records) {
+  fw::Json out = fw::Json::array();
+  for (const auto& r : records) {
+    fw::Json entry = fw::Json::object();
+    entry["gameId"] = r.game_id;
+    entry["installed"] = r.installed;
+    entry["running"] = r.running;
+    if (r.update) entry["update"] = *r.update;
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+}  // namespace qlm::launch

@@ -1,0 +1,39 @@
+// The executable's folder of an install status, and the existence test beside it.
+#include "overlay/binaries_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.hpp"
+
+namespace qlm::overlay {
+namespace {
+
+TEST(BinariesFolder, TheExecutablesFolderOrTheReasonThereIsNone) {
+  test::TempFolder dir;
+  const auto exe = dir.path() / "Win64" / "Gravewind-Win64-Shipping.exe";
+  std::filesystem::create_directories(exe.parent_path());
+  test::write_file(exe, "game");
+  EXPECT_EQ(resolve_game_binaries_dir(std::nullopt, exe.string()), exe.parent_path());
+  EXPECT_EQ(resolve_game_binaries_dir("CORE_INSTALL_SAVED_FILE_NOT_EXE", exe.string()).error(),
+            "CORE_INSTALL_SAVED_FILE_NOT_EXE");
+  EXPECT_EQ(resolve_game_binaries_dir(std::nullopt, std::nullopt).error(), "CORE_REALM_LOCATE_GAME");
+  EXPECT_EQ(resolve_game_binaries_dir(std::nullopt, (dir.path() / "gone.exe").string()).error(),
+            "CORE_SERVERS_INSTALL_MISSING");
+  EXPECT_EQ(resolve_game_binaries_dir(std::nullopt, "/").error(), "CORE_LAUNCH_INVALID_INSTALL_PATH");
+}
+
+TEST(BinariesFolder, PathsExistThroughLinksOnly) {
+  test::TempFolder dir;
+  test::write_file(dir.path() / "file", "x");
+  std::filesystem::create_symlink(dir.path() / "file", dir.path() / "link");
+  std::filesystem::create_symlink(dir.path() / "missing", dir.path() / "dangling");
+  EXPECT_TRUE(path_exists(dir.path() / "file"));
+  EXPECT_TRUE(path_exists(dir.path() / "link"));
+  EXPECT_TRUE(path_exists(dir.path()));
+  EXPECT_FALSE(path_exists(dir.path() / "dangling"));
+  EXPECT_FALSE(path_exists(dir.path() / "missing"));
+  EXPECT_FALSE(path_exists(dir.path() / "file" / "below"));
+}
+
+}  // namespace
+}  // namespace qlm::overlay
