@@ -25,17 +25,6 @@ void answer(std::vector<fw::CommandDecl>& table, std::string_view name, Json val
   }
 }
 
-bool screenshot(GtkWindow* window, const std::filesystem::path& file) {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  if (!gdk) return false;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
-  if (!shot) return false;
-  std::filesystem::create_directories(file.parent_path());
-  const bool saved = gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);
-  g_object_unref(shot);
-  return saved;
-}
-
 // The game page in the real window: a signed-in player whose library holds the game, the
 // module service fake serving news, patch notes, the version and a maintenance record; the page
 // draws them through the real core's module reads.
@@ -97,7 +86,7 @@ TEST(GtkGamePageWindow, TheGamePageShowsTheModulesContentInTheRealWindow) {
 
         std::this_thread::sleep_for(std::chrono::milliseconds(900));
         const auto shot = std::filesystem::path(QLM_ARTEFACTS) / "gtk-game-page.png";
-        EXPECT_TRUE(host.on_main([&] { return screenshot(host.window()->gtk_window(), shot); }));
+        EXPECT_TRUE(host.save_page_picture(shot));
         EXPECT_GT(std::filesystem::file_size(shot), 10000u);
       });
 }

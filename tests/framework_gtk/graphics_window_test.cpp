@@ -92,7 +92,7 @@ TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheRealWindow) {
 
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         const auto shot = std::filesystem::path(QLM_ARTEFACTS) / "gtk-graphics-settings.png";
-        EXPECT_TRUE(host.on_main([&] { return test::save_window_picture(host.window()->gtk_window(), shot); }));
+        EXPECT_TRUE(host.save_page_picture(shot));
         EXPECT_GT(std::filesystem::file_size(shot), 10000u);
       });
 }

@@ -1,4 +1,5 @@
 import { Dialog } from '../../shared/controls';
+import { error_text } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { GraphicsSettingsCard } from './GraphicsSettingsCard';
 import { useInstallStatus } from './useInstallStatus';
@@ -10,11 +11,16 @@ import { useInstallStatus } from './useInstallStatus';
  */
 export function GameSettingsDialog({ name, onClose }: { name: string; onClose: () => void }) {
   const { t } = useI18n();
-  const { status } = useInstallStatus();
+  const { status, error } = useInstallStatus();
   return (
     <Dialog title={t('games.settings.title', { name })} onClose={onClose} className="game-settings-modal">
       <div className="game-settings-body">
-        {status === null && (
+        {status === null && error !== null && (
+          <p className="feedback bad" role="alert">
+            {error_text(error)}
+          </p>
+        )}
+        {status === null && error === null && (
           <div className="graphics-loading" role="status">
             <span className="spinner" aria-hidden="true" />
             {t('common.loading')}

@@ -18,20 +18,26 @@ export function readInstallStatus(v: unknown): InstallStatusView | null {
 
 /**
  * The installation status of the selected server, read when the screen opens and again on
- * `reload`; a failed read leaves the status unknown (null). `set` takes a status another command
- * answered (the folder pick).
+ * `reload`; a failed read leaves the status unknown (null) and keeps its failure in `error`.
+ * `set` takes a status another command answered (the folder pick).
  */
 export function useInstallStatus() {
   const [status, setStatus] = useState<InstallStatusView | null>(null);
+  const [error, setError] = useState<unknown>(null);
   const seq = useRef(0);
   const live = useRef(true);
   const reload = useCallback(() => {
     const mine = ++seq.current;
     getInstallStatus().then(
       (reply) => {
-        if (live.current && mine === seq.current) setStatus(readInstallStatus(reply));
+        if (!live.current || mine !== seq.current) return;
+        const read = readInstallStatus(reply);
+        setStatus(read);
+        setError(read ? null : 'unreadable');
       },
-      () => undefined,
+      (e: unknown) => {
+        if (live.current && mine === seq.current) setError(e ?? 'unknown');
+      },
     );
   }, []);
   const set = useCallback((reply: unknown) => {
@@ -39,6 +45,7 @@ export function useInstallStatus() {
     if (!read) return;
     seq.current++;
     setStatus(read);
+    setError(null);
   }, []);
   useEffect(() => {
     live.current = true;
@@ -47,5 +54,5 @@ export function useInstallStatus() {
       live.current = false;
     };
   }, [reload]);
-  return { status, reload, set };
+  return { status, error, reload, set };
 }
