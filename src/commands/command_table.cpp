@@ -2,6 +2,7 @@
 
 #include "commands/account_commands.hpp"
 #include "commands/app_commands.hpp"
+#include "commands/card_commands.hpp"
 #include "commands/store_commands.hpp"
 #include "commands/game_module_commands.hpp"
 #include "commands/game_name_commands.hpp"
@@ -23,6 +24,7 @@ std::vector<fw::CommandDecl> command_table() {
   for (auto& d : app_commands()) table.push_back(std::move(d));
   for (auto& d : account_commands()) table.push_back(std::move(d));
   for (auto& d : store_commands()) table.push_back(std::move(d));
+  for (auto& d : card_commands()) table.push_back(std::move(d));
   for (auto& d : module_session_commands()) table.push_back(std::move(d));
   for (auto& d : game_module_commands()) table.push_back(std::move(d));
   for (auto& d : social_commands()) table.push_back(std::move(d));

@@ -3,6 +3,7 @@
 #include "app/coded_error.hpp"
 #include "app/ui_locale.hpp"
 #include "commands/store_frame.hpp"
+#include "pay/card_window.hpp"
 #include "pay/charge_bodies.hpp"
 #include "pay/confirm_window.hpp"
 #include "pay/spend_bodies.hpp"
@@ -47,6 +48,21 @@ fw::CommandDecl with_arg(std::string_view name, fw::Param arg, Body body, Write 
 }
 
 constexpr auto kRecord = [](const auto& value) { return to_record_json(value); };
+
+// A status or cancel whose answer shows the payment settled also ends its card window.
+fw::CommandDecl payment_status(std::string_view name, pay::PayResult<pay::PaymentView> (*body)(PayState&, const std::string&)) {
+  return store_command(name, {kState, fw::text("paymentId")}, [body](Call& call) -> CommandResult {
+    const std::string payment_id = call.text("paymentId");
+    auto state = gated_pay_state(call);
+    if (!state) return pay_failure(pay::kPayDisabled);
+    fw::App& app = call.app();
+    return call.blocking([state, body, payment_id, &app]() -> CommandResult {
+      auto answer = body(*state, payment_id);
+      if (answer) pay::close_card_window_if_settled(app, answer->payment_id, answer->state);
+      return pay_answer(answer, kRecord);
+    });
+  });
+}
 
 // ---- the spends ------------------------------------------------------------------------------
 
@@ -108,8 +124,8 @@ std::vector<fw::CommandDecl> store_commands() {
   all.push_back(plain("pay_memberships", memberships_body, kRecord));
   all.push_back(with_arg("pay_create_charge", fw::text("packageId"), create_charge_body, kRecord));
   all.push_back(with_arg("pay_charge_qr", fw::text("paymentId"), charge_qr_body, kRecord));
-  all.push_back(with_arg("pay_charge_status", fw::text("paymentId"), charge_status_body, kRecord));
-  all.push_back(with_arg("pay_cancel_charge", fw::text("paymentId"), cancel_charge_body, kRecord));
+  all.push_back(payment_status("pay_charge_status", charge_status_body));
+  all.push_back(payment_status("pay_cancel_charge", cancel_charge_body));
   all.push_back(plain("pay_usdt_wallet", usdt_wallet_body, [](const std::optional<WalletLinkView>& wallet) {
     nlohmann::ordered_json out;
     out["wallet"] = wallet ? to_record_json(*wallet) : nlohmann::ordered_json();

@@ -14,7 +14,20 @@ App::App(AppContext context, std::unique_ptr<Backend> backend, std::vector<std::
       invoke_(std::move(invoke)),
       main_thread_(std::this_thread::get_id()) {}
 
+bool MainPoster::post(std::function<void()> fn) {
+  std::lock_guard lock(mutex_);
+  if (!app_) return false;
+  app_->post_main(std::move(fn));
+  return true;
+}
+
+void MainPoster::close() {
+  std::lock_guard lock(mutex_);
+  app_ = nullptr;
+}
+
 App::~App() {
+  poster_->close();
   std::lock_guard lock(windows_mutex_);
   windows_.clear();
 }
@@ -37,6 +50,7 @@ int App::run(RunEventFn on_run_event) {
     run_event(ready);
   });
   backend_->run_loop();
+  poster_->close();
   RunEvent exit;
     exit.kind = RunEvent::Kind::exit;
   run_event(exit);

@@ -28,6 +28,20 @@ using SetupFn = std::function<std::expected<void, std::string>(App&)>;
 using RunEventFn = std::function<void(App&, RunEvent&)>;
 using LogSink = std::function<void(std::string_view)>;
 
+// Hands closures to the main thread from threads that may outlive the application (timers,
+// detached releases): once the event loop has ended, posts are dropped.
+class MainPoster {
+ public:
+  explicit MainPoster(App* app) : app_(app) {}
+  // False when the loop has ended (the closure is dropped).
+  bool post(std::function<void()> fn);
+  void close();
+
+ private:
+  std::mutex mutex_;
+  App* app_;
+};
+
 class App {
  public:
   App(AppContext context, std::unique_ptr<Backend> backend, std::vector<std::unique_ptr<Plugin>> plugins,
@@ -65,6 +79,8 @@ class App {
   void request_exit(std::optional<int> code);
 
   void post_main(std::function<void()> fn) { backend_->post(std::move(fn)); }
+  // The poster for threads that may wake after the application is gone.
+  std::shared_ptr<MainPoster> main_poster() const { return poster_; }
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
   // A command call arriving from a page of the window `inv.window_label`. `local_page` tells
@@ -90,6 +106,7 @@ class App {
   std::atomic<int> exit_code_{0};
   std::atomic<bool> exiting_{false};
 
+  std::shared_ptr<MainPoster> poster_ = std::make_shared<MainPoster>(this);
   mutable std::mutex windows_mutex_;
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
   mutable std::mutex log_mutex_;

@@ -40,6 +40,10 @@
 #include "overlay/update_view.hpp"
 #include "overlay/pre_play.hpp"
 #include "pay/pay_state.hpp"
+#include "pay/card_page.hpp"
+#include "pay/card_profiles.hpp"
+#include "pay/card_sessions.hpp"
+#include "pay/card_window.hpp"
 #include "pay/spend_confirm_broker.hpp"
 #include "pay/qlmid_pay_bridge.hpp"
 #include "qlmid/account_client.hpp"
@@ -198,6 +202,12 @@ void fill_subsystem_states(app::SetupPlan& plan) {
   plan.states.fill("SpendConfirmBroker", [](fw::App& app) {
     app.states().manage<pay::SpendConfirmBroker>(std::make_shared<pay::SpendConfirmBroker>(), "SpendConfirmBroker");
   });
+  plan.states.fill("CardSessions", [](fw::App& app) {
+    app.states().manage<pay::CardSessions>(std::make_shared<pay::CardSessions>(), "CardSessions");
+    // Sign-out closes the card window and forgets its session.
+    commands::account_hooks().close_card_window_on_logout.fill([&app] { pay::close_card_window_on_logout(app); });
+  });
+  plan.remove_stale_card_profiles = [](fw::App& app) { pay::remove_stale_card_profiles(app); };
   plan.states.fill("QlmId", [account](fw::App& app) { app.states().manage<qlmid::QlmId>(*account, "QlmId"); });
   plan.states.fill("LibraryState", [](fw::App& app) {
     app.states().manage<game_modules::LibraryState>(game_modules::new_library_state(), "LibraryState");
@@ -285,7 +295,7 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
       .plugin(std::make_unique<fw::WindowStatePlugin>(std::set<std::string>{"confirm", "card"}))
       .plugin(std::make_unique<fw::UpdaterPlugin>())
       .setup([plan](fw::App& app) { return setup_launcher(app, *plan); })
-      .register_uri_scheme("qlmcard", [](fw::App&, const fw::SchemeRequest&) { return fw::SchemeResponse{}; })
+      .register_uri_scheme(std::string(pay::kCardScheme), &pay::serve_card_page)
       .invoke_handler([dispatcher](fw::Invocation inv) { return dispatcher->dispatch(std::move(inv)); });
 }
 

@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -37,6 +39,15 @@ class Launcher {
     EXPECT_EQ(posix_spawn(&pid_, prog.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
   }
   void terminate() { ::kill(pid_, SIGTERM); }
+  // The close request sent to one thread of the launcher other than its first, as it may reach a
+  // thread that a library started before main.
+  bool terminate_other_thread() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task")) {
+      const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+      if (tid != pid_) return ::syscall(SYS_tgkill, pid_, tid, SIGTERM) == 0;
+    }
+    return false;
+  }
   ~Launcher() {
     if (!done_) {
       ::kill(pid_, SIGTERM);
@@ -160,6 +171,15 @@ TEST_F(SecondStartTest, AStartThatMissesTheHandOverMeetsTheInstallLockAndEndsWit
   const auto log = test::read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher.log");
   EXPECT_NE(log.find("another launcher of this install is already running; this start ends"), std::string::npos)
       << log;
+}
+
+TEST_F(SecondStartTest, AClosingRequestReachingAnyThreadRunsTheExitSequence) {
+  Launcher launcher(dir_.path(), {});
+  ASSERT_TRUE(ready());
+  ASSERT_TRUE(launcher.terminate_other_thread());
+  EXPECT_EQ(launcher.wait_exit(20s), 0);
+  const auto log = test::read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher-exit.log");
+  EXPECT_NE(log.find("shutdown stage=complete elapsedMs="), std::string::npos) << log;
 }
 
 TEST_F(SecondStartTest, AClosingRequestFromOutsideRunsTheExitSequenceOnce) {

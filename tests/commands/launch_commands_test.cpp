@@ -52,27 +52,8 @@ TEST_F(LaunchCommandsTest, TheGameRunNotifierReachesTheMainWindow) {
   test::HostedApp host(commands::launch_commands());
   ASSERT_TRUE(app::set_game_run_notifier([&app = host.app()] { app::emit_game_run_changed(app); }));
   EXPECT_FALSE(app::set_game_run_notifier([] {}));  // the first notifier stays
-  std::promise<std::string> got;
-  std::thread reader([&] {
-    auto c = host.client();
-    std::string buffer;
-    bool done = false;
-    c.Get("/__qlm/events", {{"X-QLM-Token", host.token()}}, [&](const char* data, size_t len) {
-      buffer.append(data, len);
-      const auto at = buffer.find("event: game-run-changed\n");
-      if (!done && at != std::string::npos && buffer.find("\n\n", at) != std::string::npos) {
-        done = true;
-        got.set_value(buffer.substr(at));
-        return false;
-      }
-      return true;
-    });
-    if (!done) got.set_value(buffer);
-  });
-  auto frames = got.get_future();
-  while (frames.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) app::notify_game_run_changed();
-  reader.join();
-  EXPECT_EQ(frames.get().substr(0, 36), "event: game-run-changed\ndata: null\n\n");
+  const std::string frame = host.event_frame("game-run-changed", [] { app::notify_game_run_changed(); });
+  EXPECT_EQ(frame.substr(0, 36), "event: game-run-changed\ndata: null\n\n");
 }
 
 }  // namespace

@@ -63,30 +63,8 @@ TEST(ReplyBytes, LegalVersionsAndNameChecksKeepTheirOrder) {
 TEST(ReplyBytes, TheCaptchaEventKeepsItsOrder) {
   test::HostedApp host({});
   AppCaptchaHost captcha(host.app());
-  std::promise<std::string> got;
-  std::thread reader([&] {
-    auto c = host.client();
-    std::string buffer;
-    bool done = false;
-    c.Get("/__qlm/events", {{"X-QLM-Token", host.token()}}, [&](const char* data, size_t len) {
-      buffer.append(data, len);
-      const auto at = buffer.find("event: qlmid-captcha\n");
-      if (!done && at != std::string::npos && buffer.find("\n\n", at) != std::string::npos) {
-        done = true;
-        got.set_value(buffer.substr(at));
-        return false;
-      }
-      return true;
-    });
-    if (!done) got.set_value(buffer);
-  });
-  auto frames = got.get_future();
-  // The stream subscribes once it starts: repeat until the event arrives.
-  while (frames.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-    captcha.notify_captcha_wait(true, false);
-  }
-  reader.join();
-  EXPECT_EQ(frames.get().substr(0, 70), "event: qlmid-captcha\ndata: {\"waiting\":true,\"everyRequest\":false}\n\n");
+  const std::string frame = host.event_frame("qlmid-captcha", [&] { captcha.notify_captcha_wait(true, false); });
+  EXPECT_EQ(frame.substr(0, 70), "event: qlmid-captcha\ndata: {\"waiting\":true,\"everyRequest\":false}\n\n");
 }
 
 }  // namespace

@@ -11,7 +11,12 @@
 #include <string>
 #include <thread>
 
+#include "commands/card_commands.hpp"
 #include "commands/store_commands.hpp"
+#include "pay/card_page.hpp"
+#include "pay/card_sessions.hpp"
+#include "pay/card_window.hpp"
+#include "support/temp_folder.hpp"
 #include "fakes/pay_service.hpp"
 #include "fakes/test_certificates.hpp"
 #include "framework/hosted_app.hpp"
@@ -59,15 +64,27 @@ struct HostedWindow {
   }
 };
 
+inline std::vector<fw::CommandDecl> store_and_card_commands() {
+  auto table = store_commands();
+  for (auto& d : card_commands()) table.push_back(std::move(d));
+  return table;
+}
+
 struct StoreApp {
+  test::TempFolder folders;
+  test::EnvGuard env;
   fakes::PayServiceFake service;
   std::shared_ptr<test::FakeAccountBridge> account = std::make_shared<test::FakeAccountBridge>();
   std::shared_ptr<pay::PayState> pay;
   std::shared_ptr<pay::SpendConfirmBroker> broker = std::make_shared<pay::SpendConfirmBroker>();
+  std::shared_ptr<pay::CardSessions> sessions = std::make_shared<pay::CardSessions>();
   std::unique_ptr<test::HostedApp> hosted;
   std::chrono::steady_clock::time_point clock_at = std::chrono::steady_clock::now();
 
   explicit StoreApp(bool signed_in = true) {
+    // The card window's profiles go below the local data folder.
+    env.set("LOCALAPPDATA", (folders.path() / "local").string());
+    pay::card_timings().end_delay = std::chrono::milliseconds(200);
     account->on_issue([this](const std::string& token) { service.accept_token(token); });
     if (signed_in) account->sign_in("acct-1", "ada@example.test");
     pay::PayClientOptions options;
@@ -78,14 +95,21 @@ struct StoreApp {
     pay->spend_sleep = [](std::chrono::milliseconds) {};
     pay->now = [this] { return clock_at; };
     broker->min_dwell = std::chrono::milliseconds(0);
-    hosted = std::make_unique<test::HostedApp>(store_commands(), fw::headless::HeadlessOptions{},
-                                               [this](fw::App& app) -> std::expected<void, std::string> {
-                                                 app.states().manage(pay);
-                                                 app.states().manage(broker);
-                                                 return {};
-                                               });
+    hosted = std::make_unique<test::HostedApp>(
+        store_and_card_commands(), fw::headless::HeadlessOptions{},
+        [this](fw::App& app) -> std::expected<void, std::string> {
+          app.states().manage(pay);
+          app.states().manage(broker);
+          app.states().manage(sessions);
+          return {};
+        },
+        [](fw::Builder& b) { b.register_uri_scheme(std::string(pay::kCardScheme), &pay::serve_card_page); });
   }
-  ~StoreApp() { hosted.reset(); }
+  ~StoreApp() {
+    (void)sessions->forget();
+    hosted.reset();
+    pay::card_timings() = pay::CardTimings{};
+  }
 
   std::pair<int, fw::Json> call(const std::string& command, const fw::Json& args = fw::Json::object()) {
     return hosted->call(command, args.dump());

@@ -36,6 +36,7 @@ export async function startFakeNetwork() {
     env: {
       QLM_ACCOUNT_URL: ready.services.account,
       QLM_PAY_URL: ready.services.pay,
+      QLM_CARD_PROVIDER_URL: ready.services.cardProvider,
       QLM_MODULE_URL: ready.services.modules,
       QLM_CA_BUNDLE: ready.caBundle,
     },

@@ -8,9 +8,22 @@ PayServiceFake::PayServiceFake(Scheme scheme) : FakeService(scheme) {
   on_player("GET", "/v1/me/wallet", 200, wallet());
   on_player("GET", "/v1/me/wallet/ledger", 200, {{"items", {ledger_entry(2), ledger_entry(1)}}});
   on_player("GET", "/v1/me/payments", 200, {{"items", {pix_payment()}}});
-  on_player("POST", "/v1/me/payments", 201, pix_payment());
+  // A card payment for a card request (its package's card price), a PIX charge otherwise.
+  on("POST", "/v1/me/payments", [this](const RecordedRequest& request) {
+    if (!authorised(request)) return FakeReply::json(401, error_body("AUTH_UNAUTHORIZED"));
+    const auto body = nlohmann::json::parse(request.body, nullptr, false);
+    if (body.is_object() && body.value("method", "") == "card") {
+      return FakeReply::json(201, card_payment_for(body.value("package_id", ""), body.value("card_funding", ""),
+                                                   body.value("card_mode", ""))
+                                      .dump());
+    }
+    return FakeReply::json(201, pix_payment().dump());
+  });
   on_player("GET", std::string("/v1/me/payments/") + payment_id, 200, pix_payment());
-  on_player("POST", std::string("/v1/me/payments/") + payment_id + "/card", 200, card_payment());
+  auto paid_card = card_payment_for("d10", "credit", "mp_test");
+  paid_card["state"] = "paid";
+  paid_card["paid_at"] = "2026-01-02T03:05:05Z";
+  on_player("POST", std::string("/v1/me/payments/") + payment_id + "/card", 200, paid_card);
   auto cancelled = pix_payment();
   cancelled["state"] = "expired";
   on_player("POST", std::string("/v1/me/payments/") + payment_id + "/cancel", 200, cancelled);
@@ -79,6 +92,24 @@ nlohmann::json PayServiceFake::card_payment(const std::string& id) {
   return p;
 }
 
+nlohmann::json PayServiceFake::card_payment_for(const std::string& package_id, const std::string& funding,
+                                                const std::string& card_mode, const std::string& id) {
+  auto p = pix_payment(id);
+  p.erase("pix_copia_cola");
+  p["method"] = "card";
+  p["package_id"] = package_id;
+  const auto list = packages();
+  for (const auto& item : list["items"]) {
+    if (item["method"] == "card" && item["package_id"] == package_id && item.value("card_funding", "") == funding) {
+      p["credits"] = item["credits"];
+      p["amount_cents"] = item["amount_cents"];
+      p["fee_cents"] = item["fee_cents"];
+    }
+  }
+  p["card"] = {{"card_mode", card_mode}, {"funding", funding}, {"installments", nullptr}};
+  return p;
+}
+
 nlohmann::json PayServiceFake::usdt_payment(const std::string& id, std::uint64_t credits) {
   return {{"payment_id", id},
           {"state", "paid"},
@@ -118,7 +149,14 @@ nlohmann::json PayServiceFake::packages() {
          {"method", "card"},
          {"amount_cents", 1100},
          {"fee_cents", 100},
-         {"card_funding", "credit"}}}},
+         {"card_funding", "credit"}},
+        {{"package_id", "d10"},
+         {"credits", 10},
+         {"method", "card"},
+         {"amount_cents", 1100},
+         {"fee_cents", 100},
+         {"card_funding", "debit"},
+         {"max_installments", 1}}}},
       {"card_enabled", true},
       {"monthly_cap_credits", 500},
       {"max_open_charges", 3},
@@ -188,6 +226,10 @@ nlohmann::json PayServiceFake::membership() {
           {"state", "active"},
           {"starts_at", "2026-01-02T03:04:05Z"},
           {"ends_at", "2026-02-01T03:04:05Z"}};
+}
+
+void PayServiceFake::answer(const std::string& method, const std::string& path, int status, nlohmann::json body) {
+  on_player(method, path, status, std::move(body));
 }
 
 std::string PayServiceFake::error_body(const std::string& code, nlohmann::json details) {

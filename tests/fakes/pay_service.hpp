@@ -29,10 +29,15 @@ class PayServiceFake : public FakeService {
 
   void accept_token(const std::string& token);
   void revoke_tokens();
+  // From now on the route answers this for a signed-in player (a standing reply, unlike `script`).
+  void answer(const std::string& method, const std::string& path, int status, nlohmann::json body);
 
   // Valid records as the service writes them.
   static nlohmann::json pix_payment(const std::string& id = payment_id);
   static nlohmann::json card_payment(const std::string& id = payment_id);
+  // A created card payment at the price of the package's card offer for that funding.
+  static nlohmann::json card_payment_for(const std::string& package_id, const std::string& funding,
+                                         const std::string& card_mode, const std::string& id = payment_id);
   static nlohmann::json usdt_payment(const std::string& id, std::uint64_t credits = 25);
   static nlohmann::json wallet();
   static nlohmann::json ledger_entry(std::uint64_t seq);

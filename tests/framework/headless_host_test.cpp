@@ -100,43 +100,16 @@ TEST(HeadlessHost, BadBodiesGetClearErrorsAndTheHostKeepsServing) {
   EXPECT_EQ(host.call("set_ui_locale", R"({"locale":"pl"})"), std::make_pair(200, Json("pl")));
 }
 
-// Reads the window's event stream until `event` arrives, calling `trigger` until then (the
-// stream subscribes only once it starts); returns what was read.
-std::string read_events_until(test::HostedApp& host, const std::string& event, const std::function<void()>& trigger) {
-  std::promise<std::string> got;
-  const std::string marker = "event: " + event + "\n";
-  std::thread reader([&] {
-    auto c = host.client();
-    std::string buffer;
-    bool done = false;
-    c.Get("/__qlm/events", {{"X-QLM-Token", host.token()}}, [&](const char* data, size_t len) {
-      buffer.append(data, len);
-      const auto at = buffer.find(marker);
-      if (!done && at != std::string::npos && buffer.find("\n\n", at) != std::string::npos) {
-        done = true;
-        got.set_value(buffer);
-        return false;
-      }
-      return true;
-    });
-    if (!done) got.set_value(buffer);
-  });
-  auto frames = got.get_future();
-  while (frames.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) trigger();
-  reader.join();
-  return frames.get();
-}
-
 TEST(HeadlessHost, StreamsEventsToTheWindow) {
   test::HostedApp host(echo_table());
-  auto frames = read_events_until(host, "first-run", [&] { host.app().emit_to("main", "first-run", Json("gravewind")); });
+  auto frames = host.read_events_until("first-run", [&] { host.app().emit_to("main", "first-run", Json("gravewind")); });
   EXPECT_NE(frames.find("event: first-run\ndata: \"gravewind\"\n\n"), std::string::npos);
 }
 
 TEST(HeadlessHost, MaximisingTellsThePageOfTheNewSize) {
   test::HostedApp host(echo_table());
   bool maximised = false;
-  auto frames = read_events_until(host, "window-resized", [&] {
+  auto frames = host.read_events_until("window-resized", [&] {
     maximised = !maximised;
     ASSERT_TRUE(maximised ? host.main_window()->maximize() : host.main_window()->unmaximize());
   });

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <sstream>
@@ -30,10 +31,12 @@ inline ui::ContextSettings test_context_settings() {
 
 class HostedApp {
  public:
+  // `configure` adds to the builder what the test needs beyond the table (private schemes).
   explicit HostedApp(std::vector<fw::CommandDecl> table, fw::headless::HeadlessOptions options = {},
-                     fw::SetupFn extra_setup = nullptr)
+                     fw::SetupFn extra_setup = nullptr, std::function<void(fw::Builder&)> configure = nullptr)
       : dispatcher_(std::make_shared<fw::Dispatcher>(std::move(table))) {
     fw::Builder builder;
+    if (configure) configure(builder);
     builder.plugin(std::make_unique<fw::OpenerPlugin>())
         .setup([this, extra_setup](fw::App& app) -> std::expected<void, std::string> {
           main_thread_ = std::this_thread::get_id();
@@ -80,6 +83,38 @@ class HostedApp {
   std::pair<int, fw::Json> call(const std::string& command, const std::string& body = "{}") {
     auto [status, text] = call_raw(command, body);
     return {status, text.empty() ? fw::Json(nullptr) : fw::Json::parse(text, nullptr, false)};
+  }
+  // Reads the window's event stream until `event` arrives, calling `trigger` until then (the
+  // stream subscribes only once it starts); returns what was read.
+  std::string read_events_until(const std::string& event, const std::function<void()>& trigger) {
+    std::promise<std::string> got;
+    const std::string marker = "event: " + event + "\n";
+    std::thread reader([&] {
+      auto c = client();
+      std::string buffer;
+      bool done = false;
+      c.Get("/__qlm/events", {{"X-QLM-Token", token()}}, [&](const char* data, size_t len) {
+        buffer.append(data, len);
+        const auto at = buffer.find(marker);
+        if (!done && at != std::string::npos && buffer.find("\n\n", at) != std::string::npos) {
+          done = true;
+          got.set_value(buffer);
+          return false;
+        }
+        return true;
+      });
+      if (!done) got.set_value(buffer);
+    });
+    auto frames = got.get_future();
+    while (frames.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) trigger();
+    reader.join();
+    return frames.get();
+  }
+  // The frame of `event` and what follows it, from read_events_until.
+  std::string event_frame(const std::string& event, const std::function<void()>& trigger) {
+    const std::string text = read_events_until(event, trigger);
+    const auto at = text.find("event: " + event + "\n");
+    return at == std::string::npos ? std::string() : text.substr(at);
   }
   // The same, returning the answer's bytes as the page receives them.
   std::pair<int, std::string> call_raw(const std::string& command, const std::string& body = "{}") {

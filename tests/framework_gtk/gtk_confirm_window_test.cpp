@@ -18,7 +18,9 @@ void store_builder(fw::Builder& b) {
   GtkHostedApp::with_table(commands::store_commands())(b);
   b.setup([](fw::App& app) -> std::expected<void, std::string> {
     app.states().manage(std::make_shared<pay::PayState>(nullptr, nullptr, std::nullopt));
-    app.states().manage(std::make_shared<pay::SpendConfirmBroker>());
+    auto broker = std::make_shared<pay::SpendConfirmBroker>();
+    broker->answer_timeout = std::chrono::seconds(30);  // a failing test ends instead of waiting on
+    app.states().manage(broker);
     auto w = app.create_window(*app.context().window_decl("main"));
     if (!w) return std::unexpected(w.error());
     return {};
@@ -66,7 +68,12 @@ TEST(GtkConfirmWindow, TheSpendPromptStandsOverTheMainWindowAndAnswersOnce) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(*refused, "Command confirm_answer not allowed by ACL");
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    // The dwell restarts whenever the window gains or loses the focus: wait for the button itself.
+    EXPECT_TRUE(GtkHostedApp::eventually([&] {
+      auto ready = host.eval("return document.querySelector('.confirm-accept').dataset.ready;", "confirm");
+      return ready && *ready == "true";
+    }, 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto shot = std::filesystem::path(QLM_ARTEFACTS) / "gtk-spend-confirm.png";
     EXPECT_TRUE(host.on_main([&] { return test::save_window_picture(host.window("confirm")->gtk_window(), shot); }));
     // Pressed after this answer returns: the answer ends the window.

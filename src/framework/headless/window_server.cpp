@@ -287,10 +287,11 @@ std::optional<LocalSchemePage> WindowServer::scheme_page() const {
 }
 
 void WindowServer::serve_scheme_page(const std::string& scheme, const httplib::Request& req, httplib::Response& res) {
-  const std::string path = req.target.substr(0, req.target.find('?'));
+  std::string path = req.target.substr(0, req.target.find('?'));
+  if (path.empty()) path = "/";
   const auto q = req.target.find('?');
   const std::string query = q == std::string::npos ? "" : req.target.substr(q + 1);
-  SchemeRequest request{decl_.label, req.method, path.empty() ? "/" : path, query};
+  SchemeRequest request{decl_.label, req.method, path, query};
   SchemeResponse answer = app_.schemes().at(scheme)(app_, request);
   std::string type = answer.header("Content-Type");
   if (type.empty()) type = "application/octet-stream";

@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 #include "control_server.hpp"
 #include "fakes/account_profile_service.hpp"
+#include "fakes/card_provider_service.hpp"
 #include "fakes/game_backend.hpp"
 #include "fakes/module_service.hpp"
 #include "overlay/signed_feed.hpp"
@@ -63,6 +65,11 @@ void account_routes(ControlServer& control, AccountProfileFake& account) {
     account.set_library(b.value("accountId", std::string()), b.value("entries", nlohmann::json::array()));
     return ControlAnswer{200, nullptr};
   });
+}
+
+std::string read_whole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 ModuleServiceFake::Player player_of(const nlohmann::json& b) {
@@ -149,14 +156,20 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules) {
     modules.set_policy_channel(channel.is_string() ? std::optional(channel.get<std::string>()) : std::nullopt);
     return ControlAnswer{200, nullptr};
   });
-  // {"channel"="stable", "sequence", "minimumSequence"=1, "tag"}: an overlay release with the
-  // tests' keys becomes the channel's current one; answers its files' paths and digests.
+  // {"channel"="stable", "sequence", "minimumSequence"=1, "tag", "standInStarter"=false}: an
+  // overlay release with the tests' keys becomes the channel's current one; answers its files'
+  // paths and digests. With standInStarter its starter program is the stand-in game, which Play
+  // can really start.
   control.add_route("modules", "overlay-release", [&modules](const nlohmann::json& b) {
     if (!b.contains("sequence")) return ControlAnswer{400, {{"error", "sequence is needed"}}};
     const std::string channel = b.value("channel", std::string("stable"));
     const auto sequence = b["sequence"].get<std::uint64_t>();
-    const auto release = qlm::test::sign_release(channel, sequence, b.value("minimumSequence", 1ull),
-                                                 qlm::test::release_files(b.value("tag", std::to_string(sequence))));
+    auto files_of_release = qlm::test::release_files(b.value("tag", std::to_string(sequence)));
+    if (b.value("standInStarter", false)) {
+      for (auto& f : files_of_release)
+        if (f.role == "STARTER") f.content = read_whole(QLM_DEMO_GAME);
+    }
+    const auto release = qlm::test::sign_release(channel, sequence, b.value("minimumSequence", 1ull), files_of_release);
     nlohmann::json files = nlohmann::json::array();
     for (const auto& f : release.files) {
       modules.overlay_shelf().add(f.content);
@@ -169,6 +182,21 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules) {
   // {"sha256", "status"}: the next request of that overlay file fails.
   control.add_route("modules", "overlay-fault", [&modules](const nlohmann::json& b) {
     modules.overlay_shelf().fault(b.value("sha256", std::string()), qlm::fakes::FileShelf::status(b.value("status", 500)));
+    return ControlAnswer{200, nullptr};
+  });
+}
+
+// The payment service: valid records to start from, and standing answers that change what a
+// route answers from now on (a payment that becomes paid, a balance that grows).
+void pay_routes(ControlServer& control, qlm::fakes::PayServiceFake& pay) {
+  // {"id"?}: the fake's PIX charge record (its BR Code included), for a test to alter.
+  control.add_route("pay", "pix-payment", [](const nlohmann::json& b) {
+    return ControlAnswer{200, qlm::fakes::PayServiceFake::pix_payment(b.value("id", std::string(qlm::fakes::PayServiceFake::payment_id)))};
+  });
+  // {"method", "path", "status", "body"}
+  control.add_route("pay", "answer", [&pay](const nlohmann::json& b) {
+    if (!b.contains("path") || !b.contains("body")) return ControlAnswer{400, {{"error", "path and body are needed"}}};
+    pay.answer(b.value("method", std::string("GET")), b["path"].get<std::string>(), b.value("status", 200), b["body"]);
     return ControlAnswer{200, nullptr};
   });
 }
@@ -216,6 +244,10 @@ int main(int argc, char** argv) {
   qlm::fakes::PayServiceFake pay;
   pay.accept_token("eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiJhIn0.c2ln");
   control.add_service("pay", pay);
+  pay_routes(control, pay);
+  // The card provider's SDK stand-in: {"service": "cardProvider"}.
+  qlm::fakes::CardProviderFake card_provider;
+  control.add_service("cardProvider", card_provider);
   const std::string control_url = control.start();
 
   const nlohmann::json ready{{"control", control_url},
@@ -224,7 +256,8 @@ int main(int argc, char** argv) {
                               {{"account", account.base_url()},
                                {"gameBackend", game_backend.base_url()},
                                {"modules", modules.module_origin()},
-                               {"pay", pay.base_url()}}}};
+                               {"pay", pay.base_url()},
+                               {"cardProvider", card_provider.base_url()}}}};
   if (!ready_file.empty()) {
     const std::string partial = ready_file + ".part";
     std::ofstream(partial) << ready.dump() << '\n';
@@ -235,6 +268,7 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&ending, &received);
   control.stop();
+  card_provider.stop();
   pay.stop();
   modules.stop();
   game_backend.stop();

@@ -12,6 +12,7 @@ import { ErrorBoundary } from '../boundary/ErrorBoundary';
 import { NoticeTagList } from '../notices/NoticeBanners';
 import { NoticeBell, NoticeDock } from '../notices/NoticeBell';
 import { useNotices } from '../notices/useNotices';
+import { WalletPill } from '../wallet/WalletPill';
 import type { SettingsSection } from '../settings/sectionStore';
 import { InviteToasts } from '../social/InviteToasts';
 import { SocialBadge } from '../social/SocialBadge';
@@ -55,6 +56,7 @@ export function AppShell() {
   const { t } = useI18n();
   const compact = useCompactSidebar();
   const { tags } = useNotices();
+  const { account } = useAuth();
   const [page, setPage] = useState<PageId>(() => firstPage(firstRunFlag.get()));
   const [section, setSection] = useState<SettingsSection>('general');
   // A first run opens the library once; the flag is spent by the shell that used it.
@@ -135,9 +137,9 @@ export function AppShell() {
               {titleKey && <h1 className={page === 'library' ? 'sr-only' : 'topbar-title'}>{t(titleKey)}</h1>}
               <div className="topbar-slot" ref={setSlot} />
               <div className="topbar-right">
-                {featureOn('wallet') && (
+                {featureOn('wallet') && account && (
                   <ErrorBoundary scope="shell" fallback="silent" resetKey={page}>
-                    {null}
+                    <WalletPill onOpen={openWallet} refreshKey={page} />
                   </ErrorBoundary>
                 )}
                 <NoticeBell />

@@ -7,6 +7,7 @@ import { ServiceStatusCard } from '../servers/ServiceStatusCard';
 import { SettingsPage } from '../settings/SettingsPage';
 import { FriendsScreen } from '../social/FriendsScreen';
 import type { SettingsSection } from '../settings/sectionStore';
+import { WalletPage } from '../wallet/WalletPage';
 import type { PageId } from './navigation';
 
 export type NavigateFn = (page: string, section?: SettingsSection) => void;
@@ -15,7 +16,6 @@ const PLACEHOLDER_TITLES: Partial<Record<PageId, string>> = {
   store: 'shell.nav.store',
   downloads: 'shell.nav.downloads',
   achievements: 'shell.nav.achievements',
-  wallet: 'shell.nav.wallet',
 };
 
 // Stands where a page of a later subsystem mounts, until that page exists.
@@ -43,6 +43,7 @@ export function PageContent({ page, onNavigate, section, onSection }: PageProps)
   if (page === 'account') return <AccountPage onNavigate={onNavigate} />;
   if (page === 'library') return <LibraryPage onNavigate={onNavigate} />;
   if (page === 'friends') return <FriendsScreen />;
+  if (page === 'wallet') return <WalletPage />;
   if (page === 'settings') {
     const bodies = {
       account: <AccountSettingsSection onNavigate={onNavigate} />,

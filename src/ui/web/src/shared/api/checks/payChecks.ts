@@ -100,8 +100,9 @@ export const deposit = record({
   state: paymentState,
   credits: count,
   createdAt: text(40),
-  amount: absentOr(usdtAmount),
-  txHash: absentOr(txHash),
+  // The core writes a missing amount or hash as null.
+  amount: absentOr(nullOr(usdtAmount)),
+  txHash: absentOr(nullOr(txHash)),
 });
 export const deposits = shortList(deposit);
 

@@ -1,0 +1,167 @@
+// The local demo network: the tests' fake services as one process (account, module host with the
+// tiny test build and a signed overlay release, payment, a local game backend), a demo account,
+// and a dev-override launcher pointed at them, its data in a folder of its own. Everything stops
+// when the launcher ends or on Ctrl-C.
+//
+//   node scripts/demo_network.mjs --launcher PATH --network PATH [--check]
+//
+// With --check it starts the launcher headless, signs the demo account in once through the
+// headless host, prints the session's account and stops (the check CTest runs).
+import { spawn } from "node:child_process";
+import { mkdtempSync, mkdirSync, readFileSync, existsSync, rmSync, chmodSync } from "node:fs";
+import { request } from "node:http";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+export const DEMO_ACCOUNT = { email: "demo@quillmor.test", password: "demo-password-1", accountId: "demo-player" };
+
+function argument(name) {
+  const at = process.argv.indexOf(name);
+  return at > 0 ? process.argv[at + 1] : undefined;
+}
+
+async function waitFor(check, what, ms = 30000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error("timed out waiting for " + what);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+const readJson = (file) => {
+  try {
+    return JSON.parse(readFileSync(file, "utf8"));
+  } catch {
+    return null;
+  }
+};
+
+// Starts the fake network and scripts the demo into it; answers its ready record and control.
+export async function startDemoNetwork(program, folder) {
+  const ready = path.join(folder, "network.json");
+  const child = spawn(program, ["--ready", ready], { stdio: ["ignore", "ignore", "inherit"] });
+  const info = await waitFor(() => {
+    if (child.exitCode !== null) throw new Error("the fake network exited with " + child.exitCode);
+    return existsSync(ready) && readJson(ready);
+  }, "the fake network");
+  const control = async (route, body = {}) => {
+    const res = await fetch(info.control + route, { method: "POST", body: JSON.stringify(body) });
+    const text = await res.text();
+    if (!res.ok) throw new Error(`demo network ${route}: ${res.status} ${text}`);
+    return text === "" ? null : JSON.parse(text);
+  };
+  await control("/account/players", DEMO_ACCOUNT);
+  // The overlay's first release, whose starter program is the stand-in game.
+  await control("/modules/overlay-release", { sequence: 1, tag: "demo", standInStarter: true });
+  return { child, info, control };
+}
+
+// The launcher's environment: the network's addresses, its test authority and folders of its own.
+export function demoEnvironment(info, folder) {
+  const run = path.join(folder, "run");
+  mkdirSync(run, { recursive: true });
+  chmodSync(run, 0o700);
+  return {
+    ...process.env,
+    QLM_ACCOUNT_URL: info.services.account,
+    QLM_PAY_URL: info.services.pay,
+    QLM_MODULE_URL: info.services.modules,
+    QLM_GAME_BACKEND_URL: info.services.gameBackend,
+    QLM_CA_BUNDLE: info.caBundle,
+    APPDATA: path.join(folder, "roaming"),
+    LOCALAPPDATA: path.join(folder, "local"),
+    XDG_RUNTIME_DIR: run,
+    ASAN_OPTIONS: process.env.ASAN_OPTIONS ?? "detect_leaks=0",
+  };
+}
+
+// One command through the headless host, as the page's bridge sends it.
+export function invoke(window, command, args = {}) {
+  const { port } = new URL(window.url);
+  return new Promise((resolve, reject) => {
+    const req = request({ host: "127.0.0.1", port, method: "POST", path: "/__qlm/ipc/" + command,
+      headers: { "X-QLM-Token": window.token, Host: `127.0.0.1:${port}`, "Content-Type": "application/json" } }, (res) => {
+      let data = "";
+      res.on("data", (d) => (data += d));
+      res.on("end", () => resolve({ status: res.statusCode, value: data === "" ? null : JSON.parse(data) }));
+    });
+    req.on("error", reject);
+    req.end(JSON.stringify(args));
+  });
+}
+
+function stop(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  child.kill("SIGTERM");
+  return Promise.race([
+    new Promise((r) => child.once("exit", r)),
+    new Promise((r) => setTimeout(() => { child.kill("SIGKILL"); r(); }, 5000)),
+  ]);
+}
+
+async function main() {
+  const launcherProgram = argument("--launcher");
+  const networkProgram = argument("--network");
+  const check = process.argv.includes("--check");
+  if (!launcherProgram || !networkProgram) {
+    console.error("usage: node scripts/demo_network.mjs --launcher PATH --network PATH [--check]");
+    process.exit(2);
+  }
+  const folder = mkdtempSync(path.join(tmpdir(), "qlm-demo-"));
+  let network;
+  let launcher;
+  let code = 0;
+  const finish = async () => {
+    await stop(launcher);
+    await stop(network?.child);
+    rmSync(folder, { recursive: true, force: true });
+  };
+  process.on("SIGINT", () => finish().then(() => process.exit(130)));
+  process.on("SIGTERM", () => finish().then(() => process.exit(143)));
+  try {
+    network = await startDemoNetwork(networkProgram, folder);
+    const env = demoEnvironment(network.info, folder);
+    const readyFile = path.join(folder, "launcher-ready.json");
+    if (check) {
+      env.QLM_WEBVIEW = "headless";
+      env.QLM_HEADLESS_READY = readyFile;
+      delete env.DISPLAY;
+      delete env.WAYLAND_DISPLAY;
+    }
+    console.log("QUILLMOR demo network");
+    console.log(`  account  ${DEMO_ACCOUNT.email}  password ${DEMO_ACCOUNT.password}`);
+    console.log(`  e-mail code for new accounts: 246810; second-step code: 123456`);
+    console.log(`  services ${JSON.stringify(network.info.services)}`);
+    launcher = spawn(launcherProgram, [], { env, stdio: check ? ["ignore", "pipe", "pipe"] : "inherit" });
+    let output = "";
+    launcher.stdout?.on("data", (d) => (output += d));
+    launcher.stderr?.on("data", (d) => (output += d));
+    const ended = new Promise((r) => launcher.once("exit", (c) => r(c ?? 1)));
+    if (!check) {
+      code = await ended;
+      return;
+    }
+    const ready = await waitFor(() => {
+      if (launcher.exitCode !== null) throw new Error("the launcher exited early:\n" + output);
+      return existsSync(readyFile) && readJson(readyFile);
+    }, "the launcher's ready file");
+    const main = ready.windows.main;
+    const signIn = await invoke(main, "qlmid_login", { email: DEMO_ACCOUNT.email, password: DEMO_ACCOUNT.password });
+    if (signIn.status !== 200) throw new Error("demo sign-in refused: " + JSON.stringify(signIn.value));
+    const session = await invoke(main, "qlmid_session");
+    const accountId = session.value?.account?.account_id ?? session.value?.account?.accountId;
+    if (session.status !== 200 || accountId !== DEMO_ACCOUNT.accountId)
+      throw new Error("no demo session after sign-in: " + JSON.stringify(session.value));
+    console.log(`demo check: signed in as ${accountId}`);
+  } catch (e) {
+    console.error(String(e?.stack ?? e));
+    code = 1;
+  } finally {
+    await finish();
+  }
+  process.exit(code);
+}
+
+if (import.meta.url === `file://${process.argv[1]}`) await main();

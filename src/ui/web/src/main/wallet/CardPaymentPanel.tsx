@@ -1,0 +1,101 @@
+import { useState } from 'react';
+import { payApi } from '../../shared/api';
+import type { CallFailure } from '../../shared/api/callFailure';
+import type { PaymentView } from '../../shared/api/payTypes';
+import { Banner, Button } from '../../shared/controls';
+import { netCents } from './pay/payFormat';
+import { isSettled } from './pay/polling';
+import { usePaymentPolling } from './pay/usePaymentPolling';
+import { failureOf, useLiveRef, useWalletText } from './walletHooks';
+
+/** A card payment made in the card window, followed here until it settles. */
+export function CardPaymentPanel({
+  payment: started,
+  onSettled,
+  onClose,
+}: {
+  payment: PaymentView;
+  onSettled: (p: PaymentView) => void;
+  onClose: () => void;
+}) {
+  const { t, money, credits, failureText } = useWalletText();
+  const live = useLiveRef();
+  const [followed, setFollowed] = useState(started);
+  const payment = usePaymentPolling(followed, onSettled);
+  // A created payment with an instalment count was sent from the card window: it is being processed.
+  const sent = payment.state === 'created' && payment.installments !== undefined;
+  const state = sent ? 'processing' : payment.state;
+  const waiting = !isSettled(payment.state) && !sent;
+  const [cancelling, setCancelling] = useState(false);
+  const [failure, setFailure] = useState<CallFailure | null>(null);
+
+  const cancel = () => {
+    setCancelling(true);
+    setFailure(null);
+    payApi.cancelCharge(payment.paymentId).then(
+      (answer) => {
+        if (!live.current) return;
+        setCancelling(false);
+        setFollowed(answer);
+        onSettled(answer);
+      },
+      (e) => {
+        if (!live.current) return;
+        setCancelling(false);
+        setFailure(failureOf(e));
+      },
+    );
+  };
+
+  return (
+    <section className="kframe wallet-section wallet-card" aria-labelledby="wallet-card-title" data-state={state}>
+      <h2 id="wallet-card-title" className="section-title">
+        {t('wallet.card.title')}
+      </h2>
+      <dl className="wallet-quote">
+        <div className="wallet-quote-row">
+          <dt>{t('wallet.charge.credits')}</dt>
+          <dd>{credits(payment.credits)}</dd>
+        </div>
+        <div className="wallet-quote-row">
+          <dt>{t('wallet.charge.amount')}</dt>
+          <dd>{t('wallet.card.amount', { amount: money(netCents(payment)), fee: money(payment.feeCents) })}</dd>
+        </div>
+        {payment.cardFunding && (
+          <div className="wallet-quote-row">
+            <dt>{t('wallet.card.funding')}</dt>
+            <dd>{t(`wallet.card.funding.${payment.cardFunding}`)}</dd>
+          </div>
+        )}
+        {payment.installments !== undefined && (
+          <div className="wallet-quote-row">
+            <dt>{t('wallet.quote.installments')}</dt>
+            <dd>{t('wallet.card.count', { count: payment.installments })}</dd>
+          </div>
+        )}
+        <div className="wallet-quote-row">
+          <dt>{t('wallet.charge.status')}</dt>
+          <dd className="wallet-state" data-testid="card-state">
+            {t(`wallet.payment.state.${state}`)}
+          </dd>
+        </div>
+      </dl>
+      {payment.state === 'paid' && <Banner tone="success">{t('wallet.charge.paid')}</Banner>}
+      {waiting ? (
+        <>
+          <p className="section-desc">{t('wallet.card.inWindow')}</p>
+          <div className="wallet-actions">
+            <Button variant="secondary" loading={cancelling} onClick={cancel}>
+              {t('wallet.charge.cancel')}
+            </Button>
+          </div>
+        </>
+      ) : (
+        <div className="wallet-actions">
+          <Button onClick={onClose}>{t('wallet.charge.close')}</Button>
+        </div>
+      )}
+      {failure && <Banner>{failureText(failure)}</Banner>}
+    </section>
+  );
+}

@@ -1,0 +1,100 @@
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { statSync } from "node:fs";
+import { startFakeNetwork } from "./fake_network.mjs";
+import { artefactPath, launchBrowser, openWindow, startLauncher, waitForWindow } from "./launcher_harness.mjs";
+
+let fakes;
+let launcher;
+let browser;
+let main;
+
+before(async () => {
+  fakes = await startFakeNetwork();
+  await fakes.addPlayer({ email: "ada@example.test", password: "pw-long-1", accountId: "acc-ada" });
+  launcher = await startLauncher(fakes.env);
+  browser = await launchBrowser();
+  main = await openWindow(browser, launcher.info.windows.main);
+  await main.page.waitForFunction(() => window.__QLM_BRIDGE__ !== undefined);
+  const session = await main.page.evaluate(() =>
+    window.__QLM_BRIDGE__.invoke("qlmid_login", { email: "ada@example.test", password: "pw-long-1" }));
+  assert.equal(session.type, "session");
+});
+
+after(async () => {
+  await browser?.close();
+  await launcher?.stop();
+  await fakes?.stop();
+});
+
+const startCard = () =>
+  main.page.evaluate(() =>
+    window.__QLM_BRIDGE__.invoke("pay_card_start", { packageId: "d10", funding: "credit" })
+      .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error })));
+
+// The card page in a browser of its own; the provider's stand-in is served by the fakes' test
+// authority, which this browser context accepts.
+const openCard = async (info) =>
+  openWindow(browser, info, { viewport: { width: 520, height: 780 }, ignoreHTTPSErrors: true });
+
+test("a card payment runs end to end in the card window", async () => {
+  const started = await startCard();
+  assert.equal(started.ok, true, JSON.stringify(started));
+  assert.equal(started.value.method, "card");
+  const card = await openCard(await waitForWindow(launcher, "card"));
+  const { page } = card;
+  await page.locator(".stand-in-card").waitFor();
+  assert.equal(await page.title(), "Donate by credit card");
+  assert.equal(await page.locator("#card-summary").textContent(), "10 QLM Credits: R$ 10.00 + fee R$ 1.00 = R$ 11.00");
+  assert.equal(await page.locator("#card-status").textContent(), "");
+  // The payload exists only in the top-level page and cannot be replaced.
+  const frozen = await page.evaluate(() => Object.isFrozen(window.__QLM_CARD__) &&
+    Object.getOwnPropertyDescriptor(window, "__QLM_CARD__").writable === false);
+  assert.equal(frozen, true);
+  // Its page may call only its own two commands.
+  const refused = await page.evaluate(() => window.__QLM_BRIDGE__.invoke("pay_wallet").then(() => "answered", (e) => e));
+  assert.equal(refused, "Command pay_wallet not allowed by ACL");
+  await page.evaluate(() => document.fonts.ready);
+  const shot = artefactPath("card-window.png");
+  await page.screenshot({ path: shot });
+  assert.ok(statSync(shot).size > 10000);
+
+  await page.getByRole("button", { name: /^Pay/ }).click();
+  await page.locator("#card-status.ok").waitFor();
+  assert.equal(await page.locator("#card-status").textContent(),
+    "Payment approved. The credits are in your wallet. You can close this window.");
+  const sent = await fakes.control("/requests", { service: "pay", method: "POST",
+    path: `/v1/me/payments/${started.value.paymentId}/card` });
+  assert.equal(sent.length, 1);
+  assert.match(sent[0].json.token, /^[0-9a-f]{32}$/);
+  assert.equal(sent[0].json.payer_email, "ada@example.test");
+  await page.screenshot({ path: artefactPath("card-window-paid.png") });
+  await waitForWindow(launcher, "card", { gone: true });
+  await card.context.close();
+});
+
+test("a card form that fails to start offers a retry, and closing releases the payment", async () => {
+  await fakes.control("/script", { service: "cardProvider", method: "GET", path: "/js/v2", status: 200,
+    body: "window.MercadoPago = function () { this.bricks = function () { return { create: function () { return Promise.reject(new Error('down')); } }; }; };",
+    headers: { "Content-Type": "text/javascript" } });
+  const started = await startCard();
+  assert.equal(started.ok, true, JSON.stringify(started));
+  const card = await openCard(await waitForWindow(launcher, "card"));
+  const { page } = card;
+  await page.locator("#card-actions:not([hidden])").waitFor();
+  assert.equal(await page.locator("#card-status").textContent(),
+    "Card donations are temporarily unavailable. Nothing was charged for this attempt. If you sent a card payment before, check the wallet first, then use Pix.");
+  assert.equal(await page.locator("#card-retry").textContent(), "Try again");
+  await page.locator("#card-close").click();
+  await waitForWindow(launcher, "card", { gone: true });
+  const deadline = Date.now() + 10000;
+  let cancels = [];
+  while (Date.now() < deadline) {
+    cancels = await fakes.control("/requests", { service: "pay", method: "POST",
+      path: `/v1/me/payments/${started.value.paymentId}/cancel` });
+    if (cancels.length) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.equal(cancels.length, 1);
+  await card.context.close();
+});

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "commands/card_commands.hpp"
+#include "framework_gtk/gtk_hosted_app.hpp"
+#include "pay/card_page.hpp"
+#include "pay/card_sessions.hpp"
+#include "pay/card_window.hpp"
+#include "pay/fake_account_bridge.hpp"
+#include "pay/pay_state.hpp"
+#include "support/temp_folder.hpp"
+
+namespace qlm {
+namespace {
+
+using test::GtkHostedApp;
+
+bool capture(GtkWindow* window, const std::filesystem::path& file) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!gdk) return false;
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+  if (!shot) return false;
+  std::filesystem::create_directories(file.parent_path());
+  const bool saved = gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);
+  g_object_unref(shot);
+  return saved;
+}
+
+TEST(GtkCardWindow, TheCardPageStandsUnderItsSchemeWithItsPayload) {
+  test::TempFolder dir;
+  test::EnvGuard env;
+  env.set("XDG_DATA_HOME", (dir.path() / "data").string());
+  env.unset("LOCALAPPDATA");
+  // Nothing may leave this machine: the provider's script is asked of a closed loopback port.
+  env.set("QLM_CARD_PROVIDER_URL", "https://127.0.0.1:9");
+  auto account = std::make_shared<test::FakeAccountBridge>();
+  account->sign_in("acct-1", "ada@example.test");
+  pay::PayClientOptions options;
+  options.base_url = "https://127.0.0.1:9";
+  auto state = pay::new_pay_client(account, options);
+  auto sessions = std::make_shared<pay::CardSessions>();
+
+  auto configure = [&](fw::Builder& b) {
+    GtkHostedApp::with_table(commands::card_commands())(b);
+    b.register_uri_scheme(std::string(pay::kCardScheme), &pay::serve_card_page);
+    b.setup([&](fw::App& app) -> std::expected<void, std::string> {
+      app.states().manage(state);
+      app.states().manage(sessions);
+      auto w = app.create_window(*app.context().window_decl("main"));
+      if (!w) return std::unexpected(w.error());
+      return {};
+    });
+  };
+  GtkHostedApp::run(configure, [&](GtkHostedApp& host) {
+    ASSERT_TRUE(host.wait_for_page());
+    pay::PaymentView payment;
+    payment.payment_id = "6f1c2d3e-4b5a-4c6d-8e7f-0123456789ab";
+    payment.credits = 50;
+    payment.amount_cents = 5300;
+    payment.fee_cents = 300;
+    ASSERT_TRUE(sessions->reserve());
+    auto opened = pay::open_card_window(host.app(), "TEST-0123abcd-0000-4000-8000-0123456789ab", payment,
+                                        pay::CardFunding::credit, 18, "acct-1", "ada@example.test");
+    ASSERT_TRUE(opened) << opened.error().code;
+    ASSERT_TRUE(host.wait_for_page("card"));
+    auto page = host.eval(
+        "return {href: location.href, frozen: Object.isFrozen(window.__QLM_CARD__), limit: window.__QLM_CARD__.maxInstallments,"
+        " title: document.title, summary: document.getElementById('card-summary').textContent,"
+        " bg: getComputedStyle(document.body).backgroundColor};",
+        "card");
+    ASSERT_TRUE(page) << page.error();
+    EXPECT_EQ((*page)["href"], "qlmcard://localhost/card.html");
+    EXPECT_EQ((*page)["frozen"], true);
+    EXPECT_EQ((*page)["limit"], 10);
+    EXPECT_EQ((*page)["title"], "Donate by credit card");
+    EXPECT_EQ((*page)["summary"], "50 QLM Credits: R$ 50.00 + fee R$ 3.00 = R$ 53.00");
+    EXPECT_EQ((*page)["bg"], "rgb(3, 12, 21)");
+    // The provider's script cannot load here: the page says so and offers its two buttons.
+    ASSERT_TRUE(GtkHostedApp::eventually([&] {
+      auto shown = host.eval("return !document.getElementById('card-actions').hidden;", "card");
+      return shown && *shown == true;
+    }, 30));
+    host.on_main([&] {
+      auto card = host.window("card");
+      EXPECT_EQ(gtk_window_get_transient_for(card->gtk_window()), host.window("main")->gtk_window());
+      int width = 0, height = 0;
+      gtk_window_get_size(card->gtk_window(), &width, &height);
+      EXPECT_EQ(width, 520);
+      EXPECT_EQ(height, 780);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto shot = std::filesystem::path(QLM_ARTEFACTS) / "gtk-card-window.png";
+    EXPECT_TRUE(host.on_main([&] { return capture(host.window("card")->gtk_window(), shot); }));
+    // Its own profile folder stands apart from the main window's.
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "com.quillmor.launcher" / "card-webview"));
+    auto closed = host.eval("document.getElementById('card-close').click(); return true;", "card");
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("card") == nullptr; }));
+  });
+}
+
+}  // namespace
+}  // namespace qlm
