@@ -34,7 +34,7 @@ fw::CommandDecl card_start() {
         const auto funding = pay::card_funding_of(funding_word);
         if (!funding) return pay_failure(pay::pay_code::invalid_input);
         if (!state->payments_enabled) return pay_failure(pay::kPayDisabled);
-        const bool live = key.starts_with("APP_USR-");
+        const bool live = pay::card_mode_of_key(key) == "mp_live";
         fw::App& app = call.app();
         return call.blocking([&app, state, package_id, funding, key, live]() -> CommandResult {
           return pay_answer(pay::card_start_task(app, state, package_id, *funding, key, live),

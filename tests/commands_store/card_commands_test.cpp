@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "app/log_writer.hpp"
 #include "pay/card_profiles.hpp"
 #include "store_app.hpp"
 
@@ -240,6 +243,20 @@ TEST(CardPayments, PageEventsAreCheckedAndStartFailuresLogged) {
     EXPECT_TRUE(text.is_string()) << report;  // the framework's argument error
   }
   EXPECT_EQ(window.call("card_page_event", {{"report", Json::array({window.nonce(), "opened"})}}).first, 200);
+
+  // Start failures are logged, at most 20 lines a process, and still answered.
+  for (int i = 0; i < 18; ++i)
+    EXPECT_EQ(window.call("card_page_event", {{"report", {{"nonce", window.nonce()}, {"event", "start_timeout"}}}}).first, 200);
+  auto folder = app::log_folder();
+  ASSERT_TRUE(folder);
+  std::ifstream log(*folder / app::kLauncherLog);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);)
+    if (line.find("card window CARD_") != std::string::npos) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_NE(lines[0].find("card window CARD_SDK_FAILED"), std::string::npos);
+  EXPECT_NE(lines[1].find("card window CARD_BRICK_FAILED"), std::string::npos);
+  EXPECT_NE(lines[19].find("card window CARD_START_TIMEOUT"), std::string::npos);
 }
 
 }  // namespace

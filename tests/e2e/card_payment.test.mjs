@@ -98,3 +98,42 @@ test("a card form that fails to start offers a retry, and closing releases the p
   assert.equal(cancels.length, 1);
   await card.context.close();
 });
+
+test("the page refuses a card of the other funding, and a reload after the token shows no form", async () => {
+  const started = await startCard();
+  assert.equal(started.ok, true, JSON.stringify(started));
+  const cardPath = `/v1/me/payments/${started.value.paymentId}/card`;
+  // The service is still processing the payment: the window stays open with its token sent.
+  await fakes.control("/pay/answer", { method: "POST", path: cardPath, status: 200, body: {
+    payment_id: started.value.paymentId, state: "processing", package_id: "d10", credits: 10, method: "card",
+    amount_cents: 1100, fee_cents: 100, created_at: "2026-01-02T03:04:05Z",
+    card: { card_mode: "mp_test", funding: "credit", installments: 1 } } });
+  const before = (await fakes.control("/requests", { service: "pay", method: "POST", path: cardPath })).length;
+  const card = await openCard(await waitForWindow(launcher, "card"));
+  const { page } = card;
+  await page.locator(".stand-in-card").waitFor();
+
+  await page.locator('select[aria-label="Brand"]').selectOption("debelo");
+  await page.getByRole("button", { name: /^Pay/ }).click();
+  await page.locator("#card-status.bad").waitFor();
+  assert.equal(await page.locator("#card-status").textContent(),
+    "This card is not accepted for a credit donation. Use a Mastercard, Visa, Elo or American Express credit card, or start an Elo debit donation in the wallet.");
+  assert.equal((await fakes.control("/requests", { service: "pay", method: "POST", path: cardPath })).length, before);
+
+  // Another card in the same form goes through.
+  await page.locator('select[aria-label="Brand"]').selectOption("visa");
+  await page.getByRole("button", { name: /^Pay/ }).click();
+  await page.waitForFunction(() => document.getElementById("card-status").textContent.startsWith("The payment is being processed."));
+  assert.equal(await page.locator("#card-status").getAttribute("class"), "card-status");
+  assert.equal((await fakes.control("/requests", { service: "pay", method: "POST", path: cardPath })).length, before + 1);
+
+  // A reload cannot send again: the core refuses "opened", and the page says nothing of a charge.
+  await page.reload();
+  await page.locator("#card-status.bad").waitFor();
+  assert.equal(await page.locator("#card-status").textContent(),
+    "The payment could not be completed here. Check the wallet before trying again. You can close this window.");
+  assert.equal(await page.locator(".stand-in-card").count(), 0);
+  assert.equal(await page.locator("#card-brick").isHidden(), true);
+  await page.screenshot({ path: artefactPath("card-window-reloaded.png") });
+  await card.context.close();
+});

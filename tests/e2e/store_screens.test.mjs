@@ -164,3 +164,49 @@ test("the history reads its next page on demand", async () => {
   await shot(history, "wallet-history-en.png");
   await context.close();
 });
+
+test("buying credits by card: the panel waits on the card window and follows the payment to paid", async () => {
+  // The payment as the service writes it: open while the card window is up, then paid in 3x.
+  const cardRecord = async (state, installments, extra = {}) => {
+    const p = await fakes.control("/pay/pix-payment", {});
+    delete p.pix_copia_cola;
+    return { ...p, method: "card", amount_cents: 1100, fee_cents: 100, state,
+      card: { card_mode: "mp_test", funding: "credit", installments }, ...extra };
+  };
+  // The Pix test left a standing Pix answer to new payments: this one starts a card payment.
+  await answer("POST", "/v1/me/payments", await cardRecord("created", null), 201);
+  await answer("GET", `/v1/me/payments/${PAYMENT_ID}`, await cardRecord("created", null));
+  const { context, page } = await openMain();
+  await openWallet(page);
+  await page.getByRole("radio", { name: /^Card/ }).click();
+  assert.equal(await page.getByRole("radio", { name: /^Credit card/ }).getAttribute("aria-checked"), "true");
+  const pkg = page.locator('.wallet-package[data-package="d10"]');
+  assert.match(await pkg.textContent(), /10 QLM Credits.*R\$\s?10\.00 \+ fee R\$\s?1\.00/);
+  await pkg.click();
+  assert.match(await page.getByTestId("wallet-quote").textContent(), /Total\s*R\$\s?11\.00/);
+  await page.getByRole("button", { name: "Pay by card" }).click();
+
+  const panel = page.locator(".wallet-card");
+  await panel.getByText("Finish the payment in the card window.", { exact: false }).waitFor();
+  assert.equal(await page.getByTestId("card-state").textContent(), "Waiting for payment");
+  assert.match(await panel.textContent(), /R\$\s?10\.00 \+ fee R\$\s?1\.00.*Credit card/);
+  await shot(page, "wallet-card-en.png");
+
+  const card = await openWindow(browser, await waitForWindow(launcher, "card"),
+    { viewport: { width: 520, height: 780 }, ignoreHTTPSErrors: true });
+  await card.page.locator(".stand-in-card").waitFor();
+  await answer("GET", `/v1/me/payments/${PAYMENT_ID}`, await cardRecord("paid", 3, { paid_at: "2026-01-02T03:09:05Z" }));
+  await card.page.getByRole("button", { name: /^Pay/ }).click();
+  await card.page.locator("#card-status.ok").waitFor();
+
+  await page.locator('.wallet-card[data-state="paid"]').waitFor({ timeout: 15000 });
+  await panel.getByText("Paid. The credits are in your wallet.").waitFor();
+  assert.match(await panel.textContent(), /Instalments\s*3x/);
+  assert.equal(await panel.getByRole("button", { name: "Cancel charge" }).count(), 0);
+  await shot(page, "wallet-card-paid-en.png");
+  await panel.getByRole("button", { name: "Close" }).click();
+  await page.locator(".wallet-donate").waitFor();
+  await waitForWindow(launcher, "card", { gone: true });
+  await card.context.close();
+  await context.close();
+});

@@ -84,7 +84,7 @@ const char* CardProviderFake::sdk_script() {
 )JS";
 }
 
-CardProviderFake::CardProviderFake() : FakeService(Scheme::Https) {
+CardProviderFake::CardProviderFake(Scheme scheme) : FakeService(scheme) {
   on("GET", "/js/v2", [](const RecordedRequest&) {
     FakeReply reply = FakeReply::json(200, sdk_script());
     reply.content_type = "text/javascript";

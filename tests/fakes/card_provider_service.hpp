@@ -9,7 +9,8 @@ namespace qlm::fakes {
 
 class CardProviderFake : public FakeService {
  public:
-  CardProviderFake();
+  // HTTPS with the test authority; plain HTTP for a web view that cannot be told to trust it.
+  explicit CardProviderFake(Scheme scheme = Scheme::Https);
   // The stand-in script itself.
   static const char* sdk_script();
 };

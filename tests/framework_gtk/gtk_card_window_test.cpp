@@ -3,6 +3,9 @@
 #include <filesystem>
 
 #include "commands/card_commands.hpp"
+#include "fakes/card_provider_service.hpp"
+#include "fakes/pay_service.hpp"
+#include "fakes/test_certificates.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "pay/card_page.hpp"
 #include "pay/card_sessions.hpp"
@@ -98,6 +101,78 @@ TEST(GtkCardWindow, TheCardPageStandsUnderItsSchemeWithItsPayload) {
     ASSERT_TRUE(closed);
     EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("card") == nullptr; }));
   });
+}
+
+// The same payment as in the browser, in the real window: the provider's stand-in form is shown,
+// paid, and the window closes after the outcome. The stand-in is served over loopback HTTP, since
+// this web view has no way to trust the fakes' test authority.
+TEST(GtkCardWindow, ACardPaymentIsPaidInTheRealWindow) {
+  test::TempFolder dir;
+  test::EnvGuard env;
+  env.set("XDG_DATA_HOME", (dir.path() / "data").string());
+  env.unset("LOCALAPPDATA");
+  fakes::CardProviderFake provider(fakes::FakeService::Scheme::Http);
+  env.set("QLM_CARD_PROVIDER_URL", provider.base_url());
+  fakes::PayServiceFake service;
+  auto account = std::make_shared<test::FakeAccountBridge>();
+  account->on_issue([&service](const std::string& token) { service.accept_token(token); });
+  account->sign_in("acct-1", "ada@example.test");
+  pay::PayClientOptions options;
+  options.base_url = service.base_url();
+  options.ca_bundle = fakes::test_certificates().ca_bundle.string();
+  options.card_public_key = "TEST-0123abcd-0000-4000-8000-0123456789ab";
+  auto state = pay::new_pay_client(account, options);
+  auto sessions = std::make_shared<pay::CardSessions>();
+  pay::card_timings().end_delay = std::chrono::milliseconds(1500);
+
+  auto configure = [&](fw::Builder& b) {
+    GtkHostedApp::with_table(commands::card_commands())(b);
+    b.register_uri_scheme(std::string(pay::kCardScheme), &pay::serve_card_page);
+    b.setup([&](fw::App& app) -> std::expected<void, std::string> {
+      app.states().manage(state);
+      app.states().manage(sessions);
+      auto w = app.create_window(*app.context().window_decl("main"));
+      if (!w) return std::unexpected(w.error());
+      return {};
+    });
+  };
+  GtkHostedApp::run(configure, [&](GtkHostedApp& host) {
+    ASSERT_TRUE(host.wait_for_page());
+    auto started = pay::card_start_task(host.app(), state, "d10", pay::CardFunding::credit,
+                                        options.card_public_key, false);
+    ASSERT_TRUE(started) << started.error().code;
+    ASSERT_TRUE(host.wait_for_page("card"));
+    ASSERT_TRUE(GtkHostedApp::eventually([&] {
+      auto shown = host.eval("return !!document.querySelector('.stand-in-card');", "card");
+      return shown && *shown == true;
+    }, 30));
+    EXPECT_EQ(provider.count("GET", "/js/v2"), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(host.on_main([&] {
+      return capture(host.window("card")->gtk_window(), std::filesystem::path(QLM_ARTEFACTS) / "gtk-card-form.png");
+    }));
+
+    ASSERT_TRUE(host.eval("document.querySelector('.stand-in-card button').click(); return true;", "card"));
+    ASSERT_TRUE(GtkHostedApp::eventually([&] {
+      auto paid = host.eval("return document.querySelector('#card-status.ok') !== null;", "card");
+      return paid && *paid == true;
+    }, 30));
+    auto status = host.eval("return document.getElementById('card-status').textContent;", "card");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, "Payment approved. The credits are in your wallet. You can close this window.");
+    EXPECT_TRUE(host.on_main([&] {
+      return capture(host.window("card")->gtk_window(), std::filesystem::path(QLM_ARTEFACTS) / "gtk-card-paid.png");
+    }));
+    const auto sent = service.requests_to("POST", std::string("/v1/me/payments/") + fakes::PayServiceFake::payment_id + "/card");
+    ASSERT_EQ(sent.size(), 1u);
+    const auto body = nlohmann::json::parse(sent[0].body);
+    EXPECT_EQ(body["payment_method_id"], "visa");
+    EXPECT_EQ(body["payer_email"], "ada@example.test");
+    // The window closes by itself once the outcome has been shown; nothing is cancelled.
+    EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("card") == nullptr; }, 30));
+    EXPECT_EQ(service.count("POST", std::string("/v1/me/payments/") + fakes::PayServiceFake::payment_id + "/cancel"), 0u);
+  });
+  pay::card_timings() = pay::CardTimings{};
 }
 
 }  // namespace

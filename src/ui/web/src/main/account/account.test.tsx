@@ -70,6 +70,9 @@ describe('recent sessions', () => {
     expect(playTime([s({}), s({ exitedAt: null }), s({ exitedAt: '2026-12-19T09:00:00Z' }), s({ startedAt: 'x' }), s({ exitedAt: '2026-12-19T10:45:00Z' })])).toEqual({ hours: 2, minutes: 15 });
     expect(sessionMinutes(s({ exitedAt: '2026-12-19T09:00:00Z' }), false)).toBeNull();
     expect(sessionMinutes(s({ exitedAt: null, exitCode: null }), true, Date.parse('2026-12-19T10:20:20Z'))).toBe(20);
+    // 30 seconds is under a minute, not a rounded minute; 90 minutes is 1 h 30 min.
+    expect(sessionMinutes(s({ exitedAt: '2026-12-19T10:00:30Z' }), false)).toBe(0);
+    expect(sessionMinutes(s({ exitedAt: '2026-12-19T11:30:00Z' }), false)).toBe(90);
   });
 });
 

@@ -65,5 +65,7 @@ export function sessionMinutes(s: RecentSession, liveRow: boolean, now = Date.no
   const start = ms(s.startedAt);
   const end = s.exitedAt !== null ? ms(s.exitedAt) : liveRow ? now : null;
   if (start === null || end === null || end < start) return null;
-  return Math.round((end - start) / 60_000);
+  // Under a minute stays under a minute even where rounding would make it one.
+  const minutes = (end - start) / 60_000;
+  return minutes < 1 ? 0 : Math.round(minutes);
 }
