@@ -1,13 +1,14 @@
 import { Dialog } from '../../shared/controls';
 import { error_text } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
+import { InstallHost } from '../install/InstallHost';
 import { GraphicsSettingsCard } from './GraphicsSettingsCard';
 import { useInstallStatus } from './useInstallStatus';
 
 /**
- * The game's settings dialog. Its last section is the graphics settings card, shown only while the
- * game's folder is located (the settings files belong to an installed game); the installation
- * details, the runtime and the update sections come before it once the install screens stand.
+ * The game's settings dialog: the install screens' part first (the install panel while the game
+ * is not located, the repair section once it is), then the graphics settings card, shown only
+ * while the game's folder is located (the settings files belong to an installed game).
  */
 export function GameSettingsDialog({ name, onClose }: { name: string; onClose: () => void }) {
   const { t } = useI18n();
@@ -15,6 +16,7 @@ export function GameSettingsDialog({ name, onClose }: { name: string; onClose: (
   return (
     <Dialog title={t('games.settings.title', { name })} onClose={onClose} className="game-settings-modal">
       <div className="game-settings-body">
+        <InstallHost repair />
         {status === null && error !== null && (
           <p className="feedback bad" role="alert">
             {error_text(error)}

@@ -1,6 +1,8 @@
 import { useI18n } from '../../shared/i18n/useI18n';
 import { AccountPage } from '../account/AccountPage';
 import { AccountSettingsSection, PrivacySettingsSection } from '../account/AccountSettings';
+import { DownloadSettings } from '../downloads/DownloadSettings';
+import { DownloadsPage } from '../downloads/DownloadsPage';
 import { LibraryPage } from '../library/LibraryPage';
 import { InstallFolderCard } from '../servers/InstallFolderCard';
 import { ServiceStatusCard } from '../servers/ServiceStatusCard';
@@ -14,7 +16,6 @@ export type NavigateFn = (page: string, section?: SettingsSection) => void;
 
 const PLACEHOLDER_TITLES: Partial<Record<PageId, string>> = {
   store: 'shell.nav.store',
-  downloads: 'shell.nav.downloads',
   achievements: 'shell.nav.achievements',
 };
 
@@ -48,10 +49,16 @@ export function PageContent({ page, onNavigate, section, onSection }: PageProps)
     const bodies = {
       account: <AccountSettingsSection onNavigate={onNavigate} />,
       privacy: <PrivacySettingsSection />,
-      download: <InstallFolderCard />,
+      download: (
+        <>
+          <DownloadSettings />
+          <InstallFolderCard />
+        </>
+      ),
       about: <ServiceStatusCard />,
     };
     return <SettingsPage section={section} onSection={onSection} bodies={bodies} />;
   }
+  if (page === 'downloads') return <DownloadsPage onNavigate={onNavigate} />;
   return <PagePlaceholder id={page} />;
 }
