@@ -6,7 +6,7 @@ import { GameNameProvider } from '../gamename/GameNameProvider';
 import { ServerStatusProvider } from '../providers/ServerStatusProvider';
 import { SocialProvider } from '../social/SocialProvider';
 import { AppShell } from '../shell/AppShell';
-import { LauncherUpdateToast } from '../updates/LauncherUpdateToast';
+import { LauncherUpdateNotice } from '../updates/LauncherUpdateNotice';
 import { useAuth } from './AuthProvider';
 import { CaptchaToast } from './CaptchaToast';
 import { ConsentScreen } from './ConsentScreen';
@@ -94,7 +94,7 @@ export function AuthGate() {
   return (
     <>
       <GateScreen createAccount={createAccount} setCreateAccount={setCreateAccount} />
-      <LauncherUpdateToast />
+      <LauncherUpdateNotice />
       <CaptchaToast />
     </>
   );

@@ -2,13 +2,14 @@ import { Dialog } from '../../shared/controls';
 import { error_text } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { InstallHost } from '../install/InstallHost';
+import { GameRuntimeSection } from './GameRuntimeSection';
 import { GraphicsSettingsCard } from './GraphicsSettingsCard';
 import { useInstallStatus } from './useInstallStatus';
 
 /**
- * The game's settings dialog: the install screens' part first (the install panel while the game
- * is not located, the repair section once it is), then the graphics settings card, shown only
- * while the game's folder is located (the settings files belong to an installed game).
+ * The game's settings dialog: the installation details and the runtime, the base install's panel
+ * (its repair section, or the install panel while the game is not there), then the graphics card,
+ * shown only while the game's folder is located (the settings files belong to an installed game).
  */
 export function GameSettingsDialog({ name, onClose }: { name: string; onClose: () => void }) {
   const { t } = useI18n();
@@ -16,6 +17,7 @@ export function GameSettingsDialog({ name, onClose }: { name: string; onClose: (
   return (
     <Dialog title={t('games.settings.title', { name })} onClose={onClose} className="game-settings-modal">
       <div className="game-settings-body">
+        <GameRuntimeSection />
         <InstallHost repair />
         {status === null && error !== null && (
           <p className="feedback bad" role="alert">

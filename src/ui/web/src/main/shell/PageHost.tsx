@@ -9,6 +9,7 @@ import { ServiceStatusCard } from '../servers/ServiceStatusCard';
 import { SettingsPage } from '../settings/SettingsPage';
 import { FriendsScreen } from '../social/FriendsScreen';
 import type { SettingsSection } from '../settings/sectionStore';
+import { LauncherAutoUpdateCard } from '../updates/LauncherAutoUpdateCard';
 import { WalletPage } from '../wallet/WalletPage';
 import type { PageId } from './navigation';
 
@@ -53,6 +54,7 @@ export function PageContent({ page, onNavigate, section, onSection }: PageProps)
         <>
           <DownloadSettings />
           <InstallFolderCard />
+          <LauncherAutoUpdateCard />
         </>
       ),
       about: <ServiceStatusCard />,
