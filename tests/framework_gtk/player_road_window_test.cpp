@@ -34,8 +34,18 @@ TEST(GtkPlayerRoad, SignedInGamePageAndInstallPanelInTheRealWindow) {
   env.set("QLM_MODULE_URL", modules.module_origin());
   env.set("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string());
 
+  // The account fake keeps no game library: the library answers the game, all else is real.
+  auto table = commands::command_table();
+  for (auto& d : table) {
+    if (d.name != "library_list") continue;
+    d.params.clear();
+    d.kind = fw::CommandKind::sync;
+    d.body = [](fw::Call&) -> fw::CommandResult {
+      return fw::Json::parse(R"([{"gameId":"gravewind","addedAt":"2026-03-01T10:00:00Z","status":"unlinked"}])");
+    };
+  }
   GtkHostedApp::run(
-      [](fw::Builder& b) { main::configure_builder(b, std::make_shared<fw::Dispatcher>(commands::command_table())); },
+      [&](fw::Builder& b) { main::configure_builder(b, std::make_shared<fw::Dispatcher>(table)); },
       [&](GtkHostedApp& host) {
         ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window() != nullptr; }));
         ASSERT_TRUE(host.wait_for_page());
