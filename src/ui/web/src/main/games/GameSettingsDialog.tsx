@@ -1,17 +1,21 @@
+import { useState } from 'react';
 import { Dialog } from '../../shared/controls';
 import { error_text } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { GraphicsSettingsCard } from './GraphicsSettingsCard';
+import { RuntimeSection } from '../play/RuntimeSection';
 import { useInstallStatus } from './useInstallStatus';
 
 /**
  * The game's settings dialog. Its last section is the graphics settings card, shown only while the
- * game's folder is located (the settings files belong to an installed game); the installation
- * details, the runtime and the update sections come before it once the install screens stand.
+ * game's folder is located (the settings files belong to an installed game); the runtime check
+ * comes before it when the launcher manages the server's runtime (any server but a local one).
  */
 export function GameSettingsDialog({ name, onClose }: { name: string; onClose: () => void }) {
   const { t } = useI18n();
-  const { status, error } = useInstallStatus();
+  const { status, error, reload } = useInstallStatus();
+  // A runtime check holds every other action of the dialog while it runs.
+  const [verifying, setVerifying] = useState(false);
   return (
     <Dialog title={t('games.settings.title', { name })} onClose={onClose} className="game-settings-modal">
       <div className="game-settings-body">
@@ -26,7 +30,14 @@ export function GameSettingsDialog({ name, onClose }: { name: string; onClose: (
             {t('common.loading')}
           </div>
         )}
-        {status?.located === true && <GraphicsSettingsCard />}
+        {status?.located === true && status.serverKind !== 'local' && (
+          <RuntimeSection repairRequired={status.failed} onBusy={setVerifying} onChanged={reload} />
+        )}
+        {status?.located === true && (
+          <fieldset className="settings-hold" disabled={verifying}>
+            <GraphicsSettingsCard />
+          </fieldset>
+        )}
         {status?.located === false && <p className="section-desc">{t('games.settings.notLocated')}</p>}
       </div>
     </Dialog>

@@ -5,6 +5,8 @@ import { getInstallStatus } from '../../shared/api';
 export interface InstallStatusView {
   located: boolean;
   serverKind: string | null;
+  /** The status names an error of the install (its runtime wants a repair). */
+  failed: boolean;
 }
 
 type Rec = Record<string, unknown>;
@@ -13,7 +15,11 @@ export function readInstallStatus(v: unknown): InstallStatusView | null {
   if (typeof v !== 'object' || v === null || Array.isArray(v)) return null;
   const o = v as Rec;
   if (typeof o.located !== 'boolean') return null;
-  return { located: o.located, serverKind: typeof o.serverKind === 'string' ? o.serverKind : null };
+  return {
+    located: o.located,
+    serverKind: typeof o.serverKind === 'string' ? o.serverKind : null,
+    failed: typeof o.error === 'string' && o.error !== '',
+  };
 }
 
 /**

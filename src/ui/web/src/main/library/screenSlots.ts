@@ -6,7 +6,8 @@ import { createContext, useContext, type ReactNode } from 'react';
  * balance (store screens). Each is absent until its screen provides it.
  */
 export interface GameScreenSlots {
-  playControl?: (gameId: string) => ReactNode;
+  /** `cover` on a library card, `hero` (the default) on the game page. */
+  playControl?: (gameId: string, variant?: 'hero' | 'cover') => ReactNode;
   /** The base-install card; `onInstalled` re-reads the install status, `onLocate` picks the folder. */
   baseInstallCard?: (props: { gameId: string; onInstalled: () => void; onLocate: () => void; locating: boolean }) => ReactNode;
   convertSection?: (gameId: string) => ReactNode;

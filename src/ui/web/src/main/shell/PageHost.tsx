@@ -2,6 +2,7 @@ import { useI18n } from '../../shared/i18n/useI18n';
 import { AccountPage } from '../account/AccountPage';
 import { AccountSettingsSection, PrivacySettingsSection } from '../account/AccountSettings';
 import { LibraryPage } from '../library/LibraryPage';
+import { GameUpdateSettings } from '../play/GameUpdateSettings';
 import { InstallFolderCard } from '../servers/InstallFolderCard';
 import { ServiceStatusCard } from '../servers/ServiceStatusCard';
 import { SettingsPage } from '../settings/SettingsPage';
@@ -48,7 +49,12 @@ export function PageContent({ page, onNavigate, section, onSection }: PageProps)
     const bodies = {
       account: <AccountSettingsSection onNavigate={onNavigate} />,
       privacy: <PrivacySettingsSection />,
-      download: <InstallFolderCard />,
+      download: (
+        <>
+          <InstallFolderCard />
+          <GameUpdateSettings />
+        </>
+      ),
       about: <ServiceStatusCard />,
     };
     return <SettingsPage section={section} onSection={onSection} bodies={bodies} />;
