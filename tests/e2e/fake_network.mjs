@@ -1,6 +1,6 @@
 // Starts the tests' fake services as one process (tests/fakes/network) and scripts them through
 // its control routes. The launcher reaches them through QLM_ACCOUNT_URL, QLM_PAY_URL,
-// QLM_MODULE_URL and QLM_CA_BUNDLE.
+// QLM_CARD_PROVIDER_URL, QLM_MODULE_URL and QLM_CA_BUNDLE.
 import { spawn } from "node:child_process";
 
 export async function startFakeNetwork() {

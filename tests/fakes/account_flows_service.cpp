@@ -191,10 +191,6 @@ FakeReply AccountFlowsFake::login(const RecordedRequest& request) {
     if (!found->second.verified) return refusal(403, "AUTH_EMAIL_UNVERIFIED");
     account_id = found->second.account_id;
     methods = found->second.mfa_methods;
-    // The service ties the session to the device the sign-in named; its launch tickets say so.
-    if (auto device = body.find("device"); device != body.end() && device->is_object()) {
-      if (auto id = device->find("id"); id != device->end() && id->is_string()) signed_in_devices_[account_id] = id->get<std::string>();
-    }
     if (!methods.empty()) {
       const std::string token = random_service_token("qlmm_");
       mfa_challenges_[token] = email;
@@ -205,9 +201,18 @@ FakeReply AccountFlowsFake::login(const RecordedRequest& request) {
               .dump());
     }
   }
+  remember_device(account_id, body);
   auto session = session_for(account_id, email);
   session["type"] = "session";
   return FakeReply::json(200, session.dump());
+}
+
+void AccountFlowsFake::remember_device(const std::string& account_id, const nlohmann::json& body) {
+  if (!body.contains("device") || !body["device"].is_object()) return;
+  const std::string id = text_of(body["device"], "id");
+  if (id.empty()) return;
+  std::lock_guard lock(flows_mutex_);
+  signed_in_devices_[account_id] = id;
 }
 
 FakeReply AccountFlowsFake::mfa_verify(const RecordedRequest& request) {
@@ -301,9 +306,10 @@ FakeReply AccountFlowsFake::launch_ticket(const RecordedRequest& request) {
   if (!account) return refusal(401, "AUTH_UNAUTHORIZED");
   const auto body = object_body(request);
   std::lock_guard lock(flows_mutex_);
+  // Bound to the device the player signed in from, unless a test names another one.
   std::string device = ticket_device_id_;
-  if (auto signed_in = signed_in_devices_.find(*account); device.empty() && signed_in != signed_in_devices_.end()) {
-    device = signed_in->second;
+  if (const auto found = signed_in_devices_.find(*account); device.empty() && found != signed_in_devices_.end()) {
+    device = found->second;
   }
   return FakeReply::json(201, nlohmann::json{{"ticket", random_service_token("qlmt_")},
                                              {"device_id", device},

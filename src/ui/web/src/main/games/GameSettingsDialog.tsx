@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { Dialog } from '../../shared/controls';
 import { error_text } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
+import { InstallHost } from '../install/InstallHost';
 import { GraphicsSettingsCard } from './GraphicsSettingsCard';
 import { RuntimeSection } from '../play/RuntimeSection';
 import { useInstallStatus } from './useInstallStatus';
@@ -30,6 +31,7 @@ export function GameSettingsDialog({ name, onClose }: { name: string; onClose: (
             {t('common.loading')}
           </div>
         )}
+        <InstallHost repair />
         {status?.located === true && status.serverKind !== 'local' && (
           <RuntimeSection repairRequired={status.failed} onBusy={setVerifying} onChanged={reload} />
         )}

@@ -1,6 +1,8 @@
 import { useI18n } from '../../shared/i18n/useI18n';
 import { AccountPage } from '../account/AccountPage';
 import { AccountSettingsSection, PrivacySettingsSection } from '../account/AccountSettings';
+import { DownloadSettings } from '../downloads/DownloadSettings';
+import { DownloadsPage } from '../downloads/DownloadsPage';
 import { LibraryPage } from '../library/LibraryPage';
 import { GameUpdateSettings } from '../play/GameUpdateSettings';
 import { InstallFolderCard } from '../servers/InstallFolderCard';
@@ -15,7 +17,6 @@ export type NavigateFn = (page: string, section?: SettingsSection) => void;
 
 const PLACEHOLDER_TITLES: Partial<Record<PageId, string>> = {
   store: 'shell.nav.store',
-  downloads: 'shell.nav.downloads',
   achievements: 'shell.nav.achievements',
 };
 
@@ -51,6 +52,7 @@ export function PageContent({ page, onNavigate, section, onSection }: PageProps)
       privacy: <PrivacySettingsSection />,
       download: (
         <>
+          <DownloadSettings />
           <InstallFolderCard />
           <GameUpdateSettings />
         </>
@@ -59,5 +61,6 @@ export function PageContent({ page, onNavigate, section, onSection }: PageProps)
     };
     return <SettingsPage section={section} onSection={onSection} bodies={bodies} />;
   }
+  if (page === 'downloads') return <DownloadsPage onNavigate={onNavigate} />;
   return <PagePlaceholder id={page} />;
 }
