@@ -117,17 +117,17 @@ test("Play starts the stand-in game, the button reads Running while it runs and 
   await nav(page, t, "shell.nav.library").click();
   // The library's cover has its own Play button.
   const cover = page.locator('.game-card[data-game="gravewind"] .play-control.play-cover');
-  await waitFor(() => cover.getByRole("button", { name: t("game.play.aria", { name: "Gravewind" }) }).isEnabled(), "the cover's Play");
+  await waitFor(() => cover.getByRole("button", { name: t("game.play.aria", { name: t("library.gameTitle") }) }).isEnabled(), "the cover's Play");
   await shot(page, "play-library");
-  await page.getByRole("button", { name: t("gamePage.open", { name: "Gravewind" }) }).click();
+  await page.getByRole("button", { name: t("gamePage.open", { name: t("library.gameTitle") }) }).click();
   const hero = page.locator('.play-control.play-hero[data-game="gravewind"]');
-  const play = hero.getByRole("button", { name: t("game.play.aria", { name: "Gravewind" }) });
+  const play = hero.getByRole("button", { name: t("game.play.aria", { name: t("library.gameTitle") }) });
   await play.waitFor();
   await waitFor(() => play.isEnabled(), "Play to be enabled");
   await shot(page, "play-game-page-ready");
   await play.click();
 
-  const running = hero.getByRole("button", { name: t("game.play.runningAria", { name: "Gravewind" }) });
+  const running = hero.getByRole("button", { name: t("game.play.runningAria", { name: t("library.gameTitle") }) });
   await running.waitFor({ timeout: 20000 });
   assert.equal(await running.isDisabled(), true);
   assert.equal((await running.innerText()).trim(), t("game.play.running"));
@@ -150,8 +150,8 @@ test("accepting a party invite that waits for the game starts it", async () => {
   await nav(page, t, "shell.nav.friends").click();
   await page.getByRole("button", { name: t("social.invite.accept") }).first().click();
   await nav(page, t, "shell.nav.library").click();
-  await page.getByRole("button", { name: t("gamePage.open", { name: "Gravewind" }) }).click();
-  const running = page.locator('.play-control.play-hero[data-game="gravewind"]').getByRole("button", { name: t("game.play.runningAria", { name: "Gravewind" }) });
+  await page.getByRole("button", { name: t("gamePage.open", { name: t("library.gameTitle") }) }).click();
+  const running = page.locator('.play-control.play-hero[data-game="gravewind"]').getByRole("button", { name: t("game.play.runningAria", { name: t("library.gameTitle") }) });
   await running.waitFor({ timeout: 20000 });
   await shot(page, "play-invite-running-pt-BR");
   writeFileSync(exitFile(), "");

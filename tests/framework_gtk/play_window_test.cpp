@@ -62,15 +62,18 @@ TEST(GtkPlayWindow, ThePlayButtonFollowsTheGameStatesInTheRealWindow) {
         ASSERT_TRUE(until("document.querySelector('.shell')"));
         ASSERT_TRUE(host.eval("[...document.querySelectorAll('.nav-item')].find(b => b.textContent.includes('Library')).click();"
                               "return true;"));
-        ASSERT_TRUE(until("document.querySelector('[aria-label=\"Open the Gravewind page\"]')"));
-        ASSERT_TRUE(host.eval("document.querySelector('[aria-label=\"Open the Gravewind page\"]').click(); return true;"));
+        ASSERT_TRUE(until("document.querySelector('.game-card[data-game=gravewind] .game-card-open')"));
+        ASSERT_TRUE(host.eval("document.querySelector('.game-card[data-game=gravewind] .game-card-open').click(); return true;"));
         ASSERT_TRUE(until(hero + " && " + hero + ".textContent === 'Running'"));
         auto shown = host.eval("const b = " + hero +
                                "; return {disabled: b.disabled, name: b.getAttribute('aria-label'),"
                                " width: b.getBoundingClientRect().width, height: b.getBoundingClientRect().height};");
         ASSERT_TRUE(shown) << shown.error();
         EXPECT_EQ((*shown)["disabled"], true);
-        EXPECT_EQ((*shown)["name"], "Gravewind is running");
+        // "{name} is running", with the game's name as the page shows it.
+        const auto page_title = host.eval("return document.querySelector('.game-title').textContent;");
+        ASSERT_TRUE(page_title) << page_title.error();
+        EXPECT_EQ((*shown)["name"], page_title->get<std::string>() + " is running");
         EXPECT_GT((*shown)["width"].get<double>(), 100.0);  // drawn as the large button, not collapsed
         EXPECT_GE((*shown)["height"].get<double>(), 40.0);
 
