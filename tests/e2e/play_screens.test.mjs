@@ -141,6 +141,14 @@ test("Play starts the stand-in game, the button reads Running while it runs and 
   await play.waitFor({ timeout: 20000 });
   await waitFor(() => play.isEnabled(), "Play to be enabled again");
   await shot(page, "play-game-page-exited");
+
+  // Each game's own update choice, in the settings' download section, is kept at once.
+  await page.locator(".nav-item", { hasText: t("shell.nav.settings") }).click();
+  await page.locator(".settings-nav-item", { hasText: t("settings.section.download") }).click();
+  const choice = page.getByRole("combobox", { name: `${t("settings.updates.perGame")}: ${t("library.gameTitle")}` });
+  await choice.scrollIntoViewIfNeeded();
+  await shot(page, "play-settings-updates");
+  assert.equal(await choice.isVisible(), true);
   await context.close();
 });
 
