@@ -8,9 +8,10 @@ import { RuntimeSection } from '../play/RuntimeSection';
 import { useInstallStatus } from './useInstallStatus';
 
 /**
- * The game's settings dialog. Its last section is the graphics settings card, shown only while the
- * game's folder is located (the settings files belong to an installed game); the runtime check
- * comes before it when the launcher manages the server's runtime (any server but a local one).
+ * The game's settings dialog: the install screens' part first (the install panel while the game
+ * is not located, the repair section once it is), then the runtime check when the launcher
+ * manages the server's runtime (any server but a local one), then the graphics settings card,
+ * shown only while the game's folder is located (the settings files belong to an installed game).
  */
 export function GameSettingsDialog({ name, onClose }: { name: string; onClose: () => void }) {
   const { t } = useI18n();
@@ -20,6 +21,7 @@ export function GameSettingsDialog({ name, onClose }: { name: string; onClose: (
   return (
     <Dialog title={t('games.settings.title', { name })} onClose={onClose} className="game-settings-modal">
       <div className="game-settings-body">
+        <InstallHost repair />
         {status === null && error !== null && (
           <p className="feedback bad" role="alert">
             {error_text(error)}
@@ -31,7 +33,6 @@ export function GameSettingsDialog({ name, onClose }: { name: string; onClose: (
             {t('common.loading')}
           </div>
         )}
-        <InstallHost repair />
         {status?.located === true && status.serverKind !== 'local' && (
           <RuntimeSection repairRequired={status.failed} onBusy={setVerifying} onChanged={reload} />
         )}

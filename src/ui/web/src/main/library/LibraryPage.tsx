@@ -1,19 +1,16 @@
 import { useMemo, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { pickInstallPath } from '../../shared/api';
 import { Button } from '../../shared/controls';
 import { CATALOG, GRAVEWIND } from '../../shared/catalog';
-import { error_text } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { GamePage } from '../gamepage/GamePage';
+import { InstallHost } from '../install/InstallHost';
 import { cardState, INSTALLED_STATES, type CardState } from '../games/gameState';
-import { useInstallStatus } from '../games/useInstallStatus';
 import { useGameStates } from '../providers/GameStatesProvider';
 import type { NavigateFn } from '../shell/PageHost';
 import { useTopBarSlot } from '../shell/shellContext';
 import { GameCard, useFavorites } from './GameCard';
 import { libraryErrorText } from './libraryErrors';
-import { useGameScreenSlots } from './screenSlots';
 import { useLibrary } from './useLibrary';
 
 type Tab = 'all' | 'installed' | 'notInstalled' | 'favorites';
@@ -54,37 +51,17 @@ function RemovePanel({ name, onKeep, onConfirm }: { name: string; onKeep: () => 
   );
 }
 
-/** Stands for the install screens' base-install card until they provide theirs. */
-function LocateGameCard({ onLocate, locating }: { onLocate: () => void; locating: boolean }) {
-  const { t } = useI18n();
-  return (
-    <section className="kframe base-install-card">
-      <h3 className="section-title">{t('library.none.title')}</h3>
-      <p className="section-desc">{t('library.none.desc')}</p>
-      <div className="settings-actions">
-        <Button variant="secondary" disabled={locating} onClick={onLocate}>
-          {locating ? t('library.none.opening') : t('library.none.locate')}
-        </Button>
-      </div>
-    </section>
-  );
-}
-
 /** The library page: the player's games as cover cards, or one game's page. */
 export function LibraryPage({ onNavigate }: { onNavigate: NavigateFn }) {
   const { t, locale } = useI18n();
   const library = useLibrary();
   const states = useGameStates();
   const favs = useFavorites();
-  const slots = useGameScreenSlots();
   const topBar = useTopBarSlot();
-  const install = useInstallStatus();
   const [tab, setTab] = useState<Tab>('all');
   const [search, setSearch] = useState('');
   const [open, setOpen] = useState<string | null>(null);
   const [removing, setRemoving] = useState<string | null>(null);
-  const [locating, setLocating] = useState(false);
-  const [locateError, setLocateError] = useState<string | null>(null);
 
   const games = useMemo(
     () =>
@@ -103,19 +80,6 @@ export function LibraryPage({ onNavigate }: { onNavigate: NavigateFn }) {
   const query = search.trim().toLocaleLowerCase(locale);
   const shown = games.filter((g) => inTab(tab, g) && (query === '' || g.name.toLocaleLowerCase(locale).includes(query)));
 
-  const locate = async () => {
-    setLocating(true);
-    setLocateError(null);
-    try {
-      install.set(await pickInstallPath());
-    } catch (e) {
-      setLocateError(error_text(e));
-    } finally {
-      setLocating(false);
-    }
-  };
-  const status = install.status;
-  const needsInstall = library.has(GRAVEWIND) && status !== null && !status.located && status.serverKind !== 'local';
 
   const searchField =
     topBar &&
@@ -143,20 +107,7 @@ export function LibraryPage({ onNavigate }: { onNavigate: NavigateFn }) {
   return (
     <div className="subpage library-page" data-page="library">
       {searchField}
-      {needsInstall && (
-        <div className="base-install-place">
-          {slots.baseInstallCard ? (
-            slots.baseInstallCard({ gameId: GRAVEWIND, onInstalled: install.reload, onLocate: () => void locate(), locating })
-          ) : (
-            <LocateGameCard onLocate={() => void locate()} locating={locating} />
-          )}
-          {locateError && (
-            <p className="feedback bad" role="alert">
-              {locateError}
-            </p>
-          )}
-        </div>
-      )}
+      {library.has(GRAVEWIND) && <InstallHost />}
       {games.length === 0 ? (
         <section className="kframe empty-state library-empty">
           <h2 className="section-title">{t('library.empty.title')}</h2>

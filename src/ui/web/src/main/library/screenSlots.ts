@@ -2,14 +2,12 @@ import { createContext, useContext, type ReactNode } from 'react';
 
 /**
  * Places the library and game screens keep for pieces of other screens: the shared play control
- * (play screens), the base-install card (install screens), and the credit conversion section and
- * balance (store screens). Each is absent until its screen provides it.
+ * (play screens) and the credit conversion section and balance (store screens). Each is absent
+ * until its screen provides it.
  */
 export interface GameScreenSlots {
   /** `cover` on a library card, `hero` (the default) on the game page. */
   playControl?: (gameId: string, variant?: 'hero' | 'cover') => ReactNode;
-  /** The base-install card; `onInstalled` re-reads the install status, `onLocate` picks the folder. */
-  baseInstallCard?: (props: { gameId: string; onInstalled: () => void; onLocate: () => void; locating: boolean }) => ReactNode;
   convertSection?: (gameId: string) => ReactNode;
   convertBalance?: number | null;
 }
