@@ -948,7 +948,7 @@ const tables: LocaleTables = {
     "library.fav.add": "{name} zu den Favoriten hinzufügen",
     "library.fav.remove": "{name} aus den Favoriten entfernen",
     "library.filter.empty": "Kein Spiel passt zu diesem Filter.",
-    "library.gameTitle": "{game}",
+    "library.gameTitle": "Gravewind",
     "library.grid.aria": "Spiele in deiner Bibliothek",
     "library.links.error": "Deine Bibliothek konnte gerade nicht geladen werden. Versuche es gleich noch einmal.",
     "library.none.desc": "Installiere das Spiel oder zeige dem Launcher, wo es auf diesem Computer schon liegt.",

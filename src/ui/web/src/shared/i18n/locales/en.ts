@@ -948,7 +948,7 @@ const tables: LocaleTables = {
     "library.fav.add": "Add {name} to favorites",
     "library.fav.remove": "Remove {name} from favorites",
     "library.filter.empty": "No games match this filter.",
-    "library.gameTitle": "{game}",
+    "library.gameTitle": "Gravewind",
     "library.grid.aria": "Games in your library",
     "library.links.error": "Your library could not be loaded right now. Try again in a moment.",
     "library.none.desc": "Install the game, or show the launcher where it already is on this computer.",

@@ -948,7 +948,7 @@ const tables: LocaleTables = {
     "library.fav.add": "Añadir {name} a favoritos",
     "library.fav.remove": "Quitar {name} de favoritos",
     "library.filter.empty": "Ningún juego coincide con este filtro.",
-    "library.gameTitle": "{game}",
+    "library.gameTitle": "Gravewind",
     "library.grid.aria": "Juegos de tu biblioteca",
     "library.links.error": "No se pudo cargar tu biblioteca ahora. Inténtalo de nuevo en un momento.",
     "library.none.desc": "Instala el juego o indica al launcher dónde está ya en este ordenador.",

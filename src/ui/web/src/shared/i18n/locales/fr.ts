@@ -948,7 +948,7 @@ const tables: LocaleTables = {
     "library.fav.add": "Ajouter {name} aux favoris",
     "library.fav.remove": "Retirer {name} des favoris",
     "library.filter.empty": "Aucun jeu ne correspond à ce filtre.",
-    "library.gameTitle": "{game}",
+    "library.gameTitle": "Gravewind",
     "library.grid.aria": "Jeux de votre bibliothèque",
     "library.links.error": "Impossible de charger votre bibliothèque pour le moment. Réessayez dans un instant.",
     "library.none.desc": "Installez le jeu, ou indiquez au launcher où il se trouve déjà sur cet ordinateur.",

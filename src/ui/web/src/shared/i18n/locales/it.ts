@@ -948,7 +948,7 @@ const tables: LocaleTables = {
     "library.fav.add": "Aggiungi {name} ai preferiti",
     "library.fav.remove": "Rimuovi {name} dai preferiti",
     "library.filter.empty": "Nessun gioco corrisponde a questo filtro.",
-    "library.gameTitle": "{game}",
+    "library.gameTitle": "Gravewind",
     "library.grid.aria": "Giochi nella tua libreria",
     "library.links.error": "Impossibile caricare la tua libreria in questo momento. Riprova tra un momento.",
     "library.none.desc": "Installa il gioco oppure mostra al launcher dove si trova già su questo computer.",

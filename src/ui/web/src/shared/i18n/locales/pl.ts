@@ -948,7 +948,7 @@ const tables: LocaleTables = {
     "library.fav.add": "Dodaj {name} do ulubionych",
     "library.fav.remove": "Usuń {name} z ulubionych",
     "library.filter.empty": "Żadna gra nie pasuje do tego filtra.",
-    "library.gameTitle": "{game}",
+    "library.gameTitle": "Gravewind",
     "library.grid.aria": "Gry w Twojej bibliotece",
     "library.links.error": "Nie udało się teraz wczytać biblioteki. Spróbuj ponownie za chwilę.",
     "library.none.desc": "Zainstaluj grę albo wskaż launcherowi, gdzie już jest na tym komputerze.",

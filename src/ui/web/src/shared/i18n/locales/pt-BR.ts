@@ -948,7 +948,7 @@ const tables: LocaleTables = {
     "library.fav.add": "Adicionar {name} aos favoritos",
     "library.fav.remove": "Remover {name} dos favoritos",
     "library.filter.empty": "Nenhum jogo corresponde a este filtro.",
-    "library.gameTitle": "{game}",
+    "library.gameTitle": "Gravewind",
     "library.grid.aria": "Jogos na sua biblioteca",
     "library.links.error": "Não foi possível carregar sua biblioteca agora. Tente de novo em instantes.",
     "library.none.desc": "Instale o jogo ou mostre ao launcher onde ele já está neste computador.",

@@ -948,7 +948,7 @@ const tables: LocaleTables = {
     "library.fav.add": "Добавить {name} в избранное",
     "library.fav.remove": "Убрать {name} из избранного",
     "library.filter.empty": "Нет игр, подходящих под этот фильтр.",
-    "library.gameTitle": "{game}",
+    "library.gameTitle": "Gravewind",
     "library.grid.aria": "Игры в вашей библиотеке",
     "library.links.error": "Сейчас не удалось загрузить библиотеку. Попробуйте ещё раз чуть позже.",
     "library.none.desc": "Установите игру или укажите лаунчеру, где она уже лежит на этом компьютере.",
