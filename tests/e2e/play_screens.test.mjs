@@ -86,10 +86,6 @@ async function signedIn(lang, email, accountId) {
   await page.getByLabel(t("common.password"), { exact: true }).fill("pw-play-1");
   await page.getByRole("button", { name: t("common.signIn"), exact: true }).click();
   await page.locator(".shell").waitFor();
-  // Launch tickets are issued for the device the launcher signed in from.
-  const logins = await net.requests("POST", "/v1/auth/login");
-  const deviceId = logins.at(-1).json.device.id;
-  await net.control("/account/ticket-device", { deviceId });
   return { context, page, t };
 }
 
