@@ -8,7 +8,7 @@ import { SocialProvider } from '../social/SocialProvider';
 import { followInviteStart } from '../play/inviteStart';
 import { PlaySlotProvider } from '../play/PlaySlot';
 import { AppShell } from '../shell/AppShell';
-import { LauncherUpdateToast } from '../updates/LauncherUpdateToast';
+import { LauncherUpdateNotice } from '../updates/LauncherUpdateNotice';
 import { useAuth } from './AuthProvider';
 import { CaptchaToast } from './CaptchaToast';
 import { ConsentScreen } from './ConsentScreen';
@@ -98,7 +98,7 @@ export function AuthGate() {
   return (
     <>
       <GateScreen createAccount={createAccount} setCreateAccount={setCreateAccount} />
-      <LauncherUpdateToast />
+      <LauncherUpdateNotice />
       <CaptchaToast />
     </>
   );

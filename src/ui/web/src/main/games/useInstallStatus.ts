@@ -5,8 +5,6 @@ import { getInstallStatus } from '../../shared/api';
 export interface InstallStatusView {
   located: boolean;
   serverKind: string | null;
-  /** The status names an error of the install (its runtime wants a repair). */
-  failed: boolean;
 }
 
 type Rec = Record<string, unknown>;
@@ -15,11 +13,7 @@ export function readInstallStatus(v: unknown): InstallStatusView | null {
   if (typeof v !== 'object' || v === null || Array.isArray(v)) return null;
   const o = v as Rec;
   if (typeof o.located !== 'boolean') return null;
-  return {
-    located: o.located,
-    serverKind: typeof o.serverKind === 'string' ? o.serverKind : null,
-    failed: typeof o.error === 'string' && o.error !== '',
-  };
+  return { located: o.located, serverKind: typeof o.serverKind === 'string' ? o.serverKind : null };
 }
 
 /**

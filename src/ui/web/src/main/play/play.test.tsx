@@ -7,7 +7,7 @@ import { PlayController, type PlayDeps, type UpdateViewSource } from './playCont
 import { coverNote, enabledGames, noteAfterFailure, playability, playButton, updateButtonState, updateNotes } from './playModel';
 import { usePlayController } from './usePlayController';
 import { followInviteStart } from './inviteStart';
-import { RuntimeSection, verifyMessage } from './RuntimeSection';
+import { verifyMessage } from './RuntimeSection';
 import { GAME_STATES_REFRESH_EVENT } from '../../shared/api';
 
 const flush = () => act(async () => undefined);
@@ -275,7 +275,7 @@ describe('after a party invite', () => {
   });
 });
 
-describe('the runtime check', () => {
+describe('the runtime check outcome', () => {
   it.each([
     ['verified', 'good', 'library.verified'],
     ['repairing', 'bad', 'library.verify.repairing'],
@@ -284,24 +284,4 @@ describe('the runtime check', () => {
     ['nothingApplied', 'bad', 'library.verify.nothingApplied'],
     [null, 'bad', 'library.verify.nothingApplied'],
   ])('%j reads as a %s message', (outcome, tone, key) => expect(verifyMessage(outcome)).toEqual({ tone, key }));
-
-  it('holds the dialog while it runs, tells a failure, and re-reads the status every time', async () => {
-    let reply: () => unknown = () => 'verified';
-    new FakeBridge().on('game_update_verify', () => reply()).install();
-    const busy: boolean[] = [];
-    let changed = 0;
-    render(<RuntimeSection repairRequired onBusy={(b) => busy.push(b)} onChanged={() => changed++} />);
-    const button = screen.getByRole('button', { name: 'Repair runtime' });
-    act(() => button.click());
-    await flush();
-    expect(screen.getByRole('status').textContent).toBe('Runtime files match the signed release.');
-    reply = () => {
-      throw 'not a coded error';
-    };
-    act(() => screen.getByRole('button', { name: 'Repair runtime' }).click());
-    await flush();
-    expect(screen.getByRole('alert').textContent).toBe("Couldn't repair the runtime.");
-    expect(busy).toEqual([true, false, true, false]);
-    expect(changed).toBe(2);
-  });
 });

@@ -10,6 +10,7 @@ import { ServiceStatusCard } from '../servers/ServiceStatusCard';
 import { SettingsPage } from '../settings/SettingsPage';
 import { FriendsScreen } from '../social/FriendsScreen';
 import type { SettingsSection } from '../settings/sectionStore';
+import { LauncherAutoUpdateCard } from '../updates/LauncherAutoUpdateCard';
 import { WalletPage } from '../wallet/WalletPage';
 import type { PageId } from './navigation';
 
@@ -55,6 +56,7 @@ export function PageContent({ page, onNavigate, section, onSection }: PageProps)
           <DownloadSettings />
           <InstallFolderCard />
           <GameUpdateSettings />
+          <LauncherAutoUpdateCard />
         </>
       ),
       about: <ServiceStatusCard />,
