@@ -188,15 +188,12 @@ test("the overlay release is fetched, verified and applied; the install verifies
 });
 
 test("a graphics setting is saved to the game's files", async () => {
-  // The account fake keeps no game library: the page is told the player's library holds the game.
-  await page().route("**/__qlm/ipc/library_list", (route) =>
-    route.fulfill({ status: 200, contentType: "application/json",
-      body: JSON.stringify([{ gameId: "gravewind", addedAt: "2026-03-01T10:00:00Z", status: "unlinked" }]) }));
-  await page().reload();
-  await page().locator(".shell").waitFor();
+  // The game joins the library as the store's add does; its page holds the settings button.
+  const added = await invoke("library_add", { gameId: "gravewind" });
+  assert.ok(!added.error, JSON.stringify(added));
   await page().locator(".nav-item").filter({ hasText: "Library" }).first().click();
-  await page().locator(".game-card-open").first().click();
-  await page().locator(".game-settings-gear").click();
+  await page().getByRole("button", { name: t("gamePage.open", { name: "Gravewind" }) }).click();
+  await page().getByRole("button", { name: t("gamePage.settings.open", { name: "Gravewind" }) }).click();
   await page().getByRole("dialog").waitFor();
   const card = page().locator(".graphics-card");
   await card.locator(".graphics-group").first().waitFor();
