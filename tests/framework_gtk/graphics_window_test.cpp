@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "commands/command_table.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
+#include "framework_gtk/signed_in_table.hpp"
 #include "main/run.hpp"
 #include "support/temp_folder.hpp"
 
@@ -12,21 +12,6 @@ namespace {
 
 using fw::Json;
 using test::GtkHostedApp;
-
-// The whole command table, but the account restore answers a signed-in player, so the page opens
-// on the shell without an account service.
-std::vector<fw::CommandDecl> signed_in_table() {
-  auto table = commands::command_table();
-  for (auto& d : table) {
-    if (d.name != "qlmid_restore") continue;
-    d.params.clear();
-    d.kind = fw::CommandKind::sync;
-    d.body = [](fw::Call&) -> fw::CommandResult {
-      return Json::parse(R"({"account":{"accountId":"acc-1","displayName":"wren"},"restrictions":[]})");
-    };
-  }
-  return table;
-}
 
 TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheRealWindow) {
   test::TempFolder dir;
@@ -43,24 +28,16 @@ TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheRealWindow) {
   env.set("QLM_DISPLAY_FACTS", (dir.path() / "display.json").string());
 
   GtkHostedApp::run(
-      [](fw::Builder& b) { main::configure_builder(b, std::make_shared<fw::Dispatcher>(signed_in_table())); },
+      [](fw::Builder& b) { main::configure_builder(b, std::make_shared<fw::Dispatcher>(test::signed_in_table())); },
       [&](GtkHostedApp& host) {
         ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window() != nullptr; }));
         ASSERT_TRUE(host.wait_for_page());
-        const auto until = [&](const std::string& condition) {
-          return GtkHostedApp::eventually(
-              [&] {
-                auto r = host.eval("return !!(" + condition + ");");
-                return r && *r == true;
-              },
-              20);
-        };
-        ASSERT_TRUE(until("document.querySelector('.shell')"));
+        ASSERT_TRUE(host.until("document.querySelector('.shell')"));
         ASSERT_TRUE(host.eval("[...document.querySelectorAll('.nav-item')].find(b => b.textContent.includes('Library')).click();"
                               "return true;"));
-        ASSERT_TRUE(until("document.querySelector('[data-page=\"library\"] button')"));
+        ASSERT_TRUE(host.until("document.querySelector('[data-page=\"library\"] button')"));
         ASSERT_TRUE(host.eval("document.querySelector('[data-page=\"library\"] button').click(); return true;"));
-        ASSERT_TRUE(until("document.querySelector('.graphics-card .graphics-group')"));
+        ASSERT_TRUE(host.until("document.querySelector('.graphics-card .graphics-group')"));
 
         auto shown = host.eval(
             "const card = document.querySelector('.graphics-card');"
@@ -78,15 +55,12 @@ TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheRealWindow) {
 
         // Turning VSync off and saving reaches the real core and the file.
         ASSERT_TRUE(host.eval("document.querySelector('.graphics-card [role=switch]').click(); return true;"));
-        ASSERT_TRUE(until("!document.querySelector('.graphics-footer .btn-primary').disabled"));
+        ASSERT_TRUE(host.until("!document.querySelector('.graphics-footer .btn-primary').disabled"));
         ASSERT_TRUE(host.eval("document.querySelector('.graphics-footer .btn-primary').click(); return true;"));
-        ASSERT_TRUE(until("document.querySelector('.graphics-card .banner.success')"));
+        ASSERT_TRUE(host.until("document.querySelector('.graphics-card .banner.success')"));
         EXPECT_NE(test::read_file(folder / "GameUserSettings.ini").find("bUseVSync=False\r\n"), std::string::npos);
 
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        const auto shot = std::filesystem::path(QLM_ARTEFACTS) / "gtk-graphics-settings.png";
-        EXPECT_TRUE(host.on_main([&] { return test::save_window_picture(host.window()->gtk_window(), shot); }));
-        EXPECT_GT(std::filesystem::file_size(shot), 10000u);
+        EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-graphics-settings.png"));
       });
 }
 
