@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
+#include "commands/command_table.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
-#include "framework_gtk/signed_in_table.hpp"
 #include "main/run.hpp"
 #include "support/temp_folder.hpp"
 
@@ -12,6 +13,25 @@ namespace {
 
 using fw::Json;
 using test::GtkHostedApp;
+
+// The whole command table, but the account restore answers a signed-in player whose library
+// holds the game, and the game folder counts as located, so the page opens on the shell and the
+// game's settings show their graphics card without an account service or a game install.
+std::vector<fw::CommandDecl> signed_in_table() {
+  auto table = commands::command_table();
+  const std::map<std::string_view, Json> answers{
+      {"qlmid_restore", Json::parse(R"({"account":{"accountId":"acc-1","displayName":"wren"},"restrictions":[]})")},
+      {"library_list", Json::parse(R"([{"gameId":"gravewind","addedAt":"2026-03-01T10:00:00Z","status":"unlinked"}])")},
+      {"get_install_status", Json::parse(R"({"located":true,"serverKind":"official"})")}};
+  for (auto& d : table) {
+    auto found = answers.find(d.name);
+    if (found == answers.end()) continue;
+    d.params.clear();
+    d.kind = fw::CommandKind::sync;
+    d.body = [value = found->second](fw::Call&) -> fw::CommandResult { return value; };
+  }
+  return table;
+}
 
 TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheRealWindow) {
   test::TempFolder dir;
@@ -28,16 +48,26 @@ TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheRealWindow) {
   env.set("QLM_DISPLAY_FACTS", (dir.path() / "display.json").string());
 
   GtkHostedApp::run(
-      [](fw::Builder& b) { main::configure_builder(b, std::make_shared<fw::Dispatcher>(test::signed_in_table())); },
+      [](fw::Builder& b) { main::configure_builder(b, std::make_shared<fw::Dispatcher>(signed_in_table())); },
       [&](GtkHostedApp& host) {
         ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window() != nullptr; }));
         ASSERT_TRUE(host.wait_for_page());
-        ASSERT_TRUE(host.until("document.querySelector('.shell')"));
+        const auto until = [&](const std::string& condition) {
+          return GtkHostedApp::eventually(
+              [&] {
+                auto r = host.eval("return !!(" + condition + ");");
+                return r && *r == true;
+              },
+              20);
+        };
+        ASSERT_TRUE(until("document.querySelector('.shell')"));
         ASSERT_TRUE(host.eval("[...document.querySelectorAll('.nav-item')].find(b => b.textContent.includes('Library')).click();"
                               "return true;"));
-        ASSERT_TRUE(host.until("document.querySelector('[data-page=\"library\"] button')"));
-        ASSERT_TRUE(host.eval("document.querySelector('[data-page=\"library\"] button').click(); return true;"));
-        ASSERT_TRUE(host.until("document.querySelector('.graphics-card .graphics-group')"));
+        ASSERT_TRUE(until("document.querySelector('[aria-label=\"Open the Gravewind page\"]')"));
+        ASSERT_TRUE(host.eval("document.querySelector('[aria-label=\"Open the Gravewind page\"]').click(); return true;"));
+        ASSERT_TRUE(until("document.querySelector('[aria-label=\"Open Gravewind settings\"]')"));
+        ASSERT_TRUE(host.eval("document.querySelector('[aria-label=\"Open Gravewind settings\"]').click(); return true;"));
+        ASSERT_TRUE(until("document.querySelector('.graphics-card .graphics-group')"));
 
         auto shown = host.eval(
             "const card = document.querySelector('.graphics-card');"
@@ -55,12 +85,15 @@ TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheRealWindow) {
 
         // Turning VSync off and saving reaches the real core and the file.
         ASSERT_TRUE(host.eval("document.querySelector('.graphics-card [role=switch]').click(); return true;"));
-        ASSERT_TRUE(host.until("!document.querySelector('.graphics-footer .btn-primary').disabled"));
+        ASSERT_TRUE(until("!document.querySelector('.graphics-footer .btn-primary').disabled"));
         ASSERT_TRUE(host.eval("document.querySelector('.graphics-footer .btn-primary').click(); return true;"));
-        ASSERT_TRUE(host.until("document.querySelector('.graphics-card .banner.success')"));
+        ASSERT_TRUE(until("document.querySelector('.graphics-card .banner.success')"));
         EXPECT_NE(test::read_file(folder / "GameUserSettings.ini").find("bUseVSync=False\r\n"), std::string::npos);
 
-        EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-graphics-settings.png"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const auto shot = std::filesystem::path(QLM_ARTEFACTS) / "gtk-graphics-settings.png";
+        EXPECT_TRUE(host.save_page_picture(shot));
+        EXPECT_GT(std::filesystem::file_size(shot), 10000u);
       });
 }
 

@@ -2,7 +2,9 @@ import { useEffect, useState } from 'react';
 import { startFirstRunDetection, startGameUpdateWatcher } from '../../shared/api';
 import { ErrorBoundary } from '../boundary/ErrorBoundary';
 import { GameStatesProvider } from '../providers/GameStatesProvider';
+import { GameNameProvider } from '../gamename/GameNameProvider';
 import { ServerStatusProvider } from '../providers/ServerStatusProvider';
+import { SocialProvider } from '../social/SocialProvider';
 import { AppShell } from '../shell/AppShell';
 import { LauncherUpdateNotice } from '../updates/LauncherUpdateNotice';
 import { useAuth } from './AuthProvider';
@@ -33,7 +35,11 @@ function SignedInTree() {
           <GameUpdateWatcher />
         </ErrorBoundary>
         <ErrorBoundary scope="shell">
-          <AppShell />
+          <SocialProvider>
+            <GameNameProvider>
+              <AppShell />
+            </GameNameProvider>
+          </SocialProvider>
         </ErrorBoundary>
       </GameStatesProvider>
     </ServerStatusProvider>
