@@ -50,7 +50,8 @@ class GtkHostedApp {
 
   // Builds the application with `configure` (plug-ins, setup that creates `main`, commands), runs
   // it on this thread and `driver` on another; ends the application when the driver returns.
-  static int run(const std::function<void(fw::Builder&)>& configure, Driver driver) {
+  static int run(const std::function<void(fw::Builder&)>& configure, Driver driver,
+                 const ui::ContextSettings& settings = gtk_test_context_settings()) {
     if (!ensure_display()) {
       ADD_FAILURE() << "Xvfb did not start";
       return -1;
@@ -62,7 +63,7 @@ class GtkHostedApp {
     }
     fw::Builder builder;
     configure(builder);
-    auto built = builder.build(ui::build_app_context(gtk_test_context_settings()), std::move(*backend));
+    auto built = builder.build(ui::build_app_context(settings), std::move(*backend));
     if (!built) {
       ADD_FAILURE() << built.error();
       return -1;

@@ -56,11 +56,6 @@ void account_routes(ControlServer& control, AccountProfileFake& account) {
     account.set_taken_names(b.value("names", std::set<std::string>{}));
     return ControlAnswer{200, nullptr};
   });
-  // {"deviceId"}: the device a launch ticket is issued for (the launcher refuses another's).
-  control.add_route("account", "ticket-device", [&account](const nlohmann::json& b) {
-    account.set_ticket_device_id(b.value("deviceId", std::string()));
-    return ControlAnswer{200, nullptr};
-  });
   control.add_route("account", "expire-access-tokens", [&account](const nlohmann::json&) {
     account.expire_access_tokens();
     return ControlAnswer{200, nullptr};

@@ -5,6 +5,8 @@ import { GameStatesProvider } from '../providers/GameStatesProvider';
 import { GameNameProvider } from '../gamename/GameNameProvider';
 import { ServerStatusProvider } from '../providers/ServerStatusProvider';
 import { SocialProvider } from '../social/SocialProvider';
+import { followInviteStart } from '../play/inviteStart';
+import { PlaySlotProvider } from '../play/PlaySlot';
 import { AppShell } from '../shell/AppShell';
 import { LauncherUpdateNotice } from '../updates/LauncherUpdateNotice';
 import { useAuth } from './AuthProvider';
@@ -35,9 +37,11 @@ function SignedInTree() {
           <GameUpdateWatcher />
         </ErrorBoundary>
         <ErrorBoundary scope="shell">
-          <SocialProvider>
+          <SocialProvider onInviteAccepted={(_, acceptance) => followInviteStart(acceptance)}>
             <GameNameProvider>
-              <AppShell />
+              <PlaySlotProvider>
+                <AppShell />
+              </PlaySlotProvider>
             </GameNameProvider>
           </SocialProvider>
         </ErrorBoundary>

@@ -78,7 +78,7 @@ export function GameCard({
           </button>
         )}
       </div>
-      {slots.playControl && <div className="game-card-play">{slots.playControl(gameId)}</div>}
+      {slots.playControl && <div className="game-card-play">{slots.playControl(gameId, 'cover')}</div>}
     </li>
   );
 }

@@ -6,7 +6,8 @@ import { createContext, useContext, type ReactNode } from 'react';
  * until its screen provides it.
  */
 export interface GameScreenSlots {
-  playControl?: (gameId: string) => ReactNode;
+  /** `cover` on a library card, `hero` (the default) on the game page. */
+  playControl?: (gameId: string, variant?: 'hero' | 'cover') => ReactNode;
   convertSection?: (gameId: string) => ReactNode;
   convertBalance?: number | null;
 }

@@ -4,6 +4,7 @@ import { AccountSettingsSection, PrivacySettingsSection } from '../account/Accou
 import { DownloadSettings } from '../downloads/DownloadSettings';
 import { DownloadsPage } from '../downloads/DownloadsPage';
 import { LibraryPage } from '../library/LibraryPage';
+import { GameUpdateSettings } from '../play/GameUpdateSettings';
 import { InstallFolderCard } from '../servers/InstallFolderCard';
 import { ServiceStatusCard } from '../servers/ServiceStatusCard';
 import { SettingsPage } from '../settings/SettingsPage';
@@ -54,6 +55,7 @@ export function PageContent({ page, onNavigate, section, onSection }: PageProps)
         <>
           <DownloadSettings />
           <InstallFolderCard />
+          <GameUpdateSettings />
           <LauncherAutoUpdateCard />
         </>
       ),
