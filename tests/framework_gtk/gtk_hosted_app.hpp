@@ -209,6 +209,25 @@ class GtkHostedApp {
     }, 60);
   }
 
+  // Waits until the JavaScript `condition` holds on the page of `label`.
+  bool until(const std::string& condition, int seconds = 20, const std::string& label = "main") {
+    const auto script = "return !!(" + condition + ");";
+    return eventually([&] {
+      auto r = eval(script, label);
+      return r && *r == true;
+    }, seconds);
+  }
+
+  // Saves the window of `label` as the PNG artefact `name` once the page has settled (WebKit
+  // repaints the layers under a dialog some frames late); answers whether a picture with
+  // something in it was saved.
+  bool picture(const std::filesystem::path& folder, const std::string& name, const std::string& label = "main") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    const auto file = folder / name;
+    if (!on_main([&] { return save_window_picture(window(label)->gtk_window(), file); })) return false;
+    return std::filesystem::file_size(file) > 10000u;
+  }
+
   // Polls `pred` (on this thread) for up to `seconds`.
   static bool eventually(const std::function<bool()>& pred, int seconds = 10) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
