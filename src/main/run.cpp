@@ -56,6 +56,7 @@
 #include "platform/settings/launcher_settings.hpp"
 #include "platform/settings/service_settings.hpp"
 #include "ui/app_context.hpp"
+#include "updates/runtime_prefetch.hpp"
 
 namespace qlm::main {
 namespace {
@@ -277,6 +278,11 @@ void fill_game_process_steps(app::SetupPlan& plan) {
   plan.start_guard_loop = [](fw::App& app) { launch::start_guard_loop(app); };
 }
 
+// The runtime and launcher updates: the start-up prefetch of the server runtime.
+void fill_update_steps(app::SetupPlan& plan) {
+  plan.runtime_prefetch_task = [](fw::App& app) { updates::runtime_prefetch_task(app); };
+}
+
 }  // namespace
 
 void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher,
@@ -289,6 +295,7 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
   fill_subsystem_states(*plan);
   fill_install_steps(*plan);
   fill_game_process_steps(*plan);
+  fill_update_steps(*plan);
   builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel), std::move(args)))
       .plugin(std::make_unique<fw::OpenerPlugin>())
       .plugin(std::make_unique<fw::DialogPlugin>())

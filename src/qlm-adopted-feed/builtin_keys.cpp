@@ -57,6 +57,8 @@ std::array<PublicKey, 2> refused_public_keys() {
   return {key_from_hex(key_values::kRefused1), key_from_hex(key_values::kRefused2)};
 }
 
+std::string_view runtime_update_key_text() { return key_values::kRuntimeUpdate; }
+
 const Result<KeyTable>& trusted_keys() {
   // Built once; the C++ runtime serialises concurrent first calls.
   static const Result<KeyTable> table = [] {

@@ -42,6 +42,10 @@ const Result<KeyTable>& trusted_keys();
 // The five built-in entries in table order, with the public values chosen at build time.
 std::vector<TrustedKey> builtin_key_entries();
 
+// The runtime update key of this build as its base64 text (the server runtime's files are signed
+// with it); a setting of the build like the table's keys, decoded and checked by its users.
+std::string_view runtime_update_key_text();
+
 // validate_key_table, then every public key must be a valid, non-small-order point (else 7).
 Result<KeyTable> load_trusted_keys(std::span<const TrustedKey> entries);
 

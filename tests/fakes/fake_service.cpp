@@ -104,7 +104,19 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
     for (const auto& [key, value] : reply.headers) {
       res.set_header(key, value);
     }
-    if (reply.stream) {
+    if (reply.stream && reply.chunked) {
+      // Produced until `produce` answers 0, with no length declared.
+      auto stream = std::make_shared<FakeReply::Stream>(std::move(*reply.stream));
+      res.set_chunked_content_provider(reply.content_type, [stream](size_t offset, httplib::DataSink& sink) {
+        std::string piece(64 * 1024, '\0');
+        const size_t n = stream->produce(offset, piece.data(), piece.size());
+        if (n == 0) {
+          sink.done();
+          return true;
+        }
+        return sink.write(piece.data(), n);
+      });
+    } else if (reply.stream) {
       auto stream = std::make_shared<FakeReply::Stream>(std::move(*reply.stream));
       res.set_content_provider(static_cast<size_t>(stream->length), reply.content_type,
                                [stream](size_t offset, size_t length, httplib::DataSink& sink) {

@@ -49,7 +49,8 @@ struct FakeReply {
   bool cut_mid_body = false;
   // A body produced piece by piece (large files) instead of `body`: `length` is sent as the
   // Content-Length, and `produce(offset, out, size)` fills the next piece of at most `size`
-  // bytes, answering how many it wrote; 0 drops the connection right there.
+  // bytes, answering how many it wrote; 0 drops the connection right there. With `chunked`, no
+  // length is declared and a 0 ends the body.
   struct Stream {
     std::uint64_t length = 0;
     std::function<std::size_t(std::uint64_t offset, char* out, std::size_t size)> produce;

@@ -35,6 +35,7 @@ TEST(GtkConfirmWindow, TheSpendPromptStandsOverTheMainWindowAndAnswersOnce) {
     auto asked = std::async(std::launch::async, [&] { return pay::spend_confirm_broker(host.app(), *prompt); });
     ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window("confirm") != nullptr; }));
     ASSERT_TRUE(host.wait_for_page("confirm"));
+    ASSERT_TRUE(host.wait_for_element(".confirm-value", "confirm"));
 
     auto page = host.eval(
         "const p = window.__QLM_SPEND_CONFIRM__;"

@@ -166,6 +166,16 @@ class GtkHostedApp {
     return false;
   }
 
+  // Waits until the page of `label` has rendered an element matching `selector` (the screens
+  // render after the load, later still on a loaded machine).
+  bool wait_for_element(const std::string& selector, const std::string& label = "main") {
+    const auto script = "return document.querySelector(" + fw::Json(selector).dump() + ") !== null;";
+    return eventually([&] {
+      auto r = eval(script, label);
+      return r && *r == true;
+    }, 60);
+  }
+
   // Polls `pred` (on this thread) for up to `seconds`.
   static bool eventually(const std::function<bool()>& pred, int seconds = 10) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

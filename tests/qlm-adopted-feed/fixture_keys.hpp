@@ -56,6 +56,11 @@ inline const FixtureKey& refused_key_2() {
   static const auto k = key_from_seed_byte(0x77);
   return k;
 }
+// The runtime update key of test builds.
+inline const FixtureKey& runtime_update_key() {
+  static const auto k = key_from_seed_byte(0x88);
+  return k;
+}
 // A key the table never holds.
 inline const FixtureKey& stranger_key() {
   static const auto k = key_from_seed_byte(0x99);

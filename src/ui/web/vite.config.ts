@@ -43,5 +43,8 @@ export default defineConfig({
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/test/setup.ts'],
     restoreMocks: true,
+    // The suite runs beside the core's tests in CTest; a loaded machine must not fail a test
+    // that only waits for its screen to settle.
+    testTimeout: 30000,
   },
 });

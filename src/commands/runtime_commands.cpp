@@ -1,0 +1,106 @@
+#include "commands/runtime_commands.hpp"
+
+#include <memory>
+
+#include "app/coded_error.hpp"
+#include "updates/runtime_checks.hpp"
+#include "updates/runtime_fetch.hpp"
+#include "updates/runtime_files.hpp"
+#include "updates/runtime_install.hpp"
+#include "updates/runtime_local_state.hpp"
+#include "updates/runtime_replies.hpp"
+
+namespace qlm::commands {
+namespace {
+
+using fw::Call;
+using fw::CommandResult;
+using fw::Json;
+using Shared = std::shared_ptr<const RuntimeCommandParts>;
+
+constexpr std::string_view kRuntimeTask = "CORE_UPDATES_RUNTIME_TASK";
+
+CommandResult fail(const std::string& text) { return std::unexpected(Json(text)); }
+
+CommandResult verify_body(fw::App& app, const RuntimeCommandParts& parts, const std::string& channel) {
+  const auto server = parts.active_server();
+  if (server.entry.kind == servers::ServerKind::local)
+    return updates::runtime_verify_json(updates::runtime_not_verified("CORE_ABOUT_RUNTIME_OWN_FILES", std::nullopt));
+  const auto runtime = parts.runtime(app);
+  auto fetched = updates::runtime_manifest_with_session(runtime, channel);
+  if (!fetched) return fail(fetched.error());
+  if (!*fetched)
+    return updates::runtime_verify_json(updates::runtime_not_verified("CORE_ABOUT_NO_SIGNED_RUNTIME", std::nullopt));
+  const auto& manifest = (*fetched)->manifest;
+  auto binaries = updates::resolve_game_binaries_dir(server);
+  if (!binaries) return fail(binaries.error());
+  auto bytes = updates::read_file_capped(*binaries / std::string(updates::kRuntimeLibrary), updates::kRuntimeFileLimit + 1);
+  // A file past the size limit is there but cannot be the signed release.
+  if (!bytes && bytes.error() == std::errc::file_too_large) {
+    app::log_core_error("CORE_ABOUT_RUNTIME_NOT_SIGNED", "CORE_UPDATES_BUILD_MISMATCH");
+    return updates::runtime_verify_json(updates::runtime_not_verified("CORE_ABOUT_RUNTIME_NOT_SIGNED", manifest.version));
+  }
+  if (!bytes)
+    return updates::runtime_verify_json(updates::runtime_not_verified("CORE_ABOUT_RUNTIME_MISSING", manifest.version));
+  if (auto verified = updates::verify_runtime_signature(manifest, *bytes); !verified) {
+    app::log_core_error("CORE_ABOUT_RUNTIME_NOT_SIGNED", verified.error());
+    return updates::runtime_verify_json(updates::runtime_not_verified("CORE_ABOUT_RUNTIME_NOT_SIGNED", manifest.version));
+  }
+  return updates::runtime_verify_json(updates::RuntimeVerifyResult{true, std::nullopt, manifest.version});
+}
+
+CommandResult check_body(fw::App& app, const RuntimeCommandParts& parts, const std::string& channel) {
+  const auto server = parts.active_server();
+  if (server.entry.kind == servers::ServerKind::local) return updates::runtime_update_status_json(updates::own_files_status());
+  const auto runtime = parts.runtime(app);
+  auto fetched = updates::runtime_manifest_with_session(runtime, channel);
+  if (!fetched) return fail(fetched.error());
+  updates::RuntimeUpdateStatus status;
+  status.feed_managed = true;
+  if (!*fetched) return updates::runtime_update_status_json(status);
+  const auto& manifest = (*fetched)->manifest;
+  auto key = updates::decode_runtime_public_key();
+  if (!key) return fail(key.error());
+  if (auto paks = updates::check_manifest_paks(manifest); !paks) return fail(paks.error());
+  auto binaries = updates::resolve_game_binaries_dir(server);
+  if (!binaries) return fail(binaries.error());
+  auto local = updates::runtime_local_state(*binaries, manifest, *key, runtime.ledger_path);
+  if (!local) return fail(local.error());
+  status.available = !local->all_current;
+  status.version = manifest.version;
+  status.current_sha256 = local->installed_sha256;
+  status.latest_sha256 = manifest.sha256;
+  status.size = manifest.size;
+  return updates::runtime_update_status_json(status);
+}
+
+CommandResult install_body(fw::App& app, const RuntimeCommandParts& parts, const std::string& channel) {
+  const auto server = parts.active_server();
+  if (server.entry.kind == servers::ServerKind::local) return updates::runtime_update_status_json(updates::own_files_status());
+  auto status = updates::run_runtime_update(parts.runtime(app), channel, server);
+  if (!status) return fail(status.error());
+  return updates::runtime_update_status_json(*status);
+}
+
+using Body = CommandResult (*)(fw::App&, const RuntimeCommandParts&, const std::string&);
+
+fw::CommandDecl channel_command(std::string_view name, Body body, Shared parts) {
+  return {name, fw::CommandKind::async, {fw::text("channel")},
+          [body, parts](Call& call) -> CommandResult {
+            const std::string channel = call.text("channel");
+            fw::App& app = call.app();
+            return call.blocking([&app, body, parts, channel] { return body(app, *parts, channel); });
+          },
+          Json(std::string(kRuntimeTask))};
+}
+
+}  // namespace
+
+std::vector<fw::CommandDecl> runtime_commands(RuntimeCommandParts parts) {
+  auto shared = std::make_shared<const RuntimeCommandParts>(std::move(parts));
+  return {channel_command("verify_installed_runtime", verify_body, shared),
+          channel_command("check_runtime_update", check_body, shared),
+          channel_command("install_runtime_update", install_body, shared)};
+}
+
+}  // namespace qlm::commands

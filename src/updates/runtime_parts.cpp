@@ -1,0 +1,39 @@
+#include "updates/runtime_parts.hpp"
+
+#include <iostream>
+
+#include "launch/play/direct_launch.hpp"
+#include "launch/process/game_processes.hpp"
+#include "updates/content_ledger.hpp"
+#include "updates/runtime_checks.hpp"
+
+namespace qlm::updates {
+
+std::expected<platform::SecretText, std::string> runtime_token_request(std::string_view) {
+  // The game backend hands out no session token to the launcher yet.
+  return std::unexpected(std::string("GRAVEWIND_LAUNCH_UNAVAILABLE"));
+}
+
+RuntimeParts default_runtime_parts(fw::App* app) {
+  RuntimeParts parts;
+  parts.app = app;
+  parts.manifest_url = runtime_manifest_url;
+  parts.token_request = runtime_token_request;
+  parts.clear_official_session = [] { launch::note_session_server(std::nullopt); };
+  parts.reference_url = runtime_manifest_reference();
+  parts.game_running = [] { return launch::any_game_process(); };
+  parts.ledger_path = content_ledger_path();
+  parts.stderr_line = [](std::string_view line) { std::cerr << line << '\n'; };
+  return parts;
+}
+
+std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(const servers::ResolvedServer& server) {
+  if (server.folder_problem) return std::unexpected(*server.folder_problem);
+  if (!server.game_exe) return std::unexpected(std::string("CORE_REALM_LOCATE_GAME"));
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(*server.game_exe, ec)) return std::unexpected(std::string("CORE_SERVERS_INSTALL_MISSING"));
+  if (!server.game_exe->has_parent_path()) return std::unexpected(std::string("CORE_LAUNCH_INVALID_INSTALL_PATH"));
+  return server.game_exe->parent_path();
+}
+
+}  // namespace qlm::updates

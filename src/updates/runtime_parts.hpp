@@ -1,0 +1,47 @@
+#pragma once
+// The neighbours the runtime update works with. The defaults are this launcher's own: the
+// manifest's address step and the session token step have no source yet, so every check and
+// install ends there; tests hand in an address and a token step of their own to run the rest
+// against their fakes.
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framework/app.hpp"
+#include "platform/credentials/secret_text.hpp"
+#include "servers/server_resolution.hpp"
+
+namespace qlm::updates {
+
+struct RuntimeParts {
+  fw::App* app = nullptr;
+  // The manifest's address for a channel, or its code.
+  std::function<std::expected<std::string, std::string>(std::string_view channel)> manifest_url;
+  // The session token that goes with a non-stable channel's requests (blocking work).
+  std::function<std::expected<platform::SecretText, std::string>(std::string_view channel)> token_request;
+  // Forgets the official server's saved game session, before the token is asked for again.
+  std::function<void()> clear_official_session;
+  // The address that download addresses must share scheme, host and port with.
+  std::string reference_url;
+  // Whether a process of the game runs.
+  std::function<std::expected<bool, std::string>()> game_running;
+  std::optional<std::filesystem::path> ledger_path;
+  // Lines for the process's standard error ("[runtime update] ...").
+  std::function<void(std::string_view)> stderr_line;
+};
+
+RuntimeParts default_runtime_parts(fw::App* app);
+
+// This release's token request: always GRAVEWIND_LAUNCH_UNAVAILABLE.
+std::expected<platform::SecretText, std::string> runtime_token_request(std::string_view channel);
+
+// The folder that holds Ashveil.dll for the server: the refusal the server's folder carries, else
+// the folder of a known, regular game executable (CORE_LAUNCH_INVALID_INSTALL_PATH without a
+// parent), CORE_SERVERS_INSTALL_MISSING when it is not a regular file, CORE_REALM_LOCATE_GAME
+// when none is known.
+std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(const servers::ResolvedServer& server);
+
+}  // namespace qlm::updates
