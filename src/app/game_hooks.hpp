@@ -1,6 +1,6 @@
 #pragma once
 // The process-wide slots through which the frame reaches the play flow and the first-run flow,
-// which are built later and fill them once. An empty slot means that part does not run here yet:
+// which are built later and fill them once. An empty slot (a test's frame without those parts):
 // no game counts as running and there is nothing to stop or end.
 #include <cstdint>
 #include <expected>
@@ -22,8 +22,8 @@ struct GameHooks {
   fw::OnceSlot<void()> clear_guard_state;
   // Starts the first-run thread once per process; later calls do nothing.
   fw::OnceSlot<void(fw::App&, bool)> spawn_first_run_thread;
-  // The selected server's key for session history: "official" (the official server or a realm)
-  // or the selected local server's id; the coded error of a damaged selected entry.
+  // The selected server's key for session history: "official", the selected realm's id or the
+  // selected local server's id; the coded error of a damaged selected entry.
   fw::OnceSlot<std::expected<std::string, std::string>()> selected_server_key;
 };
 

@@ -11,7 +11,7 @@
 
 namespace qlm::app {
 
-// What the subsystems hand to setup. An empty step is a subsystem not built here yet.
+// What the subsystems hand to setup (the launcher fills every step; tests leave some empty).
 struct SetupPlan {
   std::vector<std::string> args;  // this process's command line after the program path
   bool take_install_lock = true;
@@ -21,11 +21,16 @@ struct SetupPlan {
   // After every state is registered: the queue items of the base install (the download queue and
   // the update controller's item exist by then).
   std::function<void(fw::App&)> base_install_items;
+  // Then the overlay scheduler (its thread and the game hooks), after those items.
+  std::function<void(fw::App&)> start_update_scheduler;
   std::function<void(fw::App&)> set_game_run_notifier;
   std::function<void(fw::App&)> remove_stale_card_profiles;
   std::function<void(fw::App&)> runtime_prefetch_task;
   std::function<void(fw::App&)> start_guard_loop;
   std::function<void(fw::App&)> game_files_warm_up;  // starts only when the selected server names an executable
+
+  // The names of the steps and managed states left empty, in setup order.
+  std::vector<std::string> empty_steps() const;
 };
 
 // The entry of FirstRunState, which this frame builds itself, is filled here.

@@ -1,8 +1,8 @@
 #pragma once
 // The process-wide slots through which the account commands reach the states built later (the
 // module session, the social lists, the card window, the update controller). Each subsystem fills
-// its slots once; an empty slot means that subsystem does not run here yet, so there is nothing
-// to reset or refresh.
+// its slots once; an empty slot (a test's host without that subsystem) leaves nothing to reset
+// or refresh.
 #include "framework/once_slot.hpp"
 
 namespace qlm::commands {

@@ -218,15 +218,19 @@ void fill_subsystem_states(app::SetupPlan& plan) {
     app.states().manage<downloads::DownloadManager>(downloads::new_downloads_state(), "DownloadManager");
   });
   // Built over the queue, with which it registers the game-update item; its scheduler starts
-  // right after it is registered.
+  // once the base install's queue items stand, so its first pass sees the whole queue.
   plan.states.fill("UpdateState", [](fw::App& app) {
     auto downloads = app.states().get<downloads::DownloadManager>();
     auto update = overlay::new_update_state(app, downloads);
     app.states().manage<overlay::UpdateState>(update, "UpdateState");
     commands::fill_update_slots(update);
     fill_play_slots(update->controller);
-    overlay::start_update_scheduler(update->controller, downloads);
   });
+  plan.start_update_scheduler = [](fw::App& app) {
+    auto update = app.states().get<overlay::UpdateState>();
+    auto downloads = app.states().get<downloads::DownloadManager>();
+    if (update && downloads) overlay::start_update_scheduler(update->controller, downloads);
+  };
   plan.states.fill("ModulesState", [](fw::App& app) {
     app.states().manage<game_modules::ModulesState>(game_modules::new_modules_state(), "ModulesState");
   });
@@ -249,14 +253,6 @@ void fill_server_steps(app::SetupPlan& plan) {
 // first-run thread, and the game-file check ahead of the first Play.
 void fill_install_steps(app::SetupPlan& plan) {
   plan.base_install_items = [](fw::App& app) {
-    if (auto update = app.states().get<overlay::UpdateState>()) {
-      // The update preferences' speed limit (read at each start) and the overlay after an install.
-      auto& hooks = install::base_install_hooks();
-      hooks.speed_limit.fill([prefs = update->prefs] { return prefs->speed_limit.load(); });
-      hooks.after_base_install.fill([controller = update->controller](const std::filesystem::path& folder) {
-        (void)overlay::after_base_install(controller, folder);
-      });
-    }
     if (auto downloads = app.states().get<downloads::DownloadManager>()) install::create_base_install_items(app, downloads);
   };
   app::game_hooks().spawn_first_run_thread.fill(
@@ -285,10 +281,7 @@ void fill_update_steps(app::SetupPlan& plan) {
 
 }  // namespace
 
-void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher,
-                       std::vector<std::string> args) {
-  std::string channel;
-  if (!args.empty()) channel = app::instance_channel_path(app::kApplicationIdentifier).string();
+std::shared_ptr<app::SetupPlan> launcher_setup_plan(const std::vector<std::string>& args) {
   auto plan = std::make_shared<app::SetupPlan>(
       app::default_setup_plan(args.empty() ? std::vector<std::string>{} : std::vector<std::string>(args.begin() + 1, args.end())));
   fill_server_steps(*plan);
@@ -296,6 +289,14 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
   fill_install_steps(*plan);
   fill_game_process_steps(*plan);
   fill_update_steps(*plan);
+  return plan;
+}
+
+void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher,
+                       std::vector<std::string> args) {
+  std::string channel;
+  if (!args.empty()) channel = app::instance_channel_path(app::kApplicationIdentifier).string();
+  auto plan = launcher_setup_plan(args);
   builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel), std::move(args)))
       .plugin(std::make_unique<fw::OpenerPlugin>())
       .plugin(std::make_unique<fw::DialogPlugin>())

@@ -9,8 +9,8 @@
 #include "game_modules/account_ticket_issuer.hpp"
 #include "game_modules/module_session.hpp"
 #include "game_modules/modules_state.hpp"
-#include "install/config/install_config.hpp"
 #include "launch/adapters/adapter_records.hpp"
+#include "launch/game_folder/quiet_game_folder.hpp"
 #include "launch/graphics/display_choice.hpp"
 #include "launch/process/game_jobs.hpp"
 #include "launch/process/game_processes.hpp"
@@ -39,13 +39,11 @@ class GravewindUpdateHost final : public GameUpdateHost {
         state_folder_(std::move(state_folder)),
         state_resolved_(state_resolved) {}
 
+  // The folder the play flow would use without asking (an untrusted one too: the controller
+  // checks its trust itself).
   std::optional<std::filesystem::path> game_folder() override {
     if (!state_resolved_) return std::nullopt;
-    const auto exe = install::official_game_exe();
-    if (!exe || !exe->has_parent_path()) return std::nullopt;
-    auto root = install::game_root_from_exe(exe->parent_path());
-    if (!root) return std::nullopt;
-    return *root;
+    return launch::resolve_game_folder();
   }
 
   bool game_folder_trusted(const std::filesystem::path& folder) override { return game_folder_passes_trust(folder); }

@@ -178,7 +178,11 @@ std::optional<std::string> server_content_root(const std::filesystem::path& bina
 }
 
 std::expected<std::string, app::CodedError> selected_session_scope(const std::filesystem::path& data_dir) {
-  auto backend = selected_local_backend(load_servers_file_in(data_dir), std::nullopt);
+  const auto list = load_servers_file_in(data_dir);
+  // A realm's sessions are recorded under the realm's own id, never as the official server's.
+  if (const auto* entry = find_entry(list, effective_selection(list)); entry && entry->kind == ServerKind::ashveil_realm)
+    return entry->id;
+  auto backend = selected_local_backend(list, std::nullopt);
   if (!backend) return std::unexpected(backend.error());
   return *backend ? (*backend)->server_id : std::string(kOfficialId);
 }

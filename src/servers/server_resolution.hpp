@@ -85,8 +85,8 @@ std::expected<void, app::CodedError> set_server_game_folder(const std::filesyste
 // A-Z lowered; none when the folder is not ROOT/Morrow/Binaries/Win64.
 std::optional<std::string> server_content_root(const std::filesystem::path& binaries_folder);
 
-// The selected server's key in session records: "official" (the official server or a realm) or
-// a local server's id; the selected local entry's error when it is damaged.
+// The selected server's key in session records: "official", the selected realm's id or a local
+// server's id; the selected local entry's error when it is damaged.
 std::expected<std::string, app::CodedError> selected_session_scope(const std::filesystem::path& data_dir);
 
 }  // namespace qlm::servers

@@ -14,6 +14,8 @@ std::expected<std::optional<launch::RuntimeRelease>, std::string> runtime_releas
   release.version = *status->version;
   release.channel = std::string(channel);
   for (const auto& f : status->files) release.files.push_back({f.path, f.sha256, f.size});
+  // The game-file check trusts the files where the update placed them (content paks below the root).
+  release.targets = status->files;
   return release;
 }
 

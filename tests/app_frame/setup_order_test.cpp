@@ -51,6 +51,9 @@ TEST_F(SetupTest, RegistersTheFilledStatesInTheFixedOrderWhateverTheFillingOrder
   plan.base_install_items = [&](fw::App& a) {
     log.push_back(a.window("main") ? "install items after window" : "install items before window");
   };
+  plan.start_update_scheduler = [&](fw::App& a) {
+    log.push_back(a.window("main") ? "scheduler after window" : "scheduler before window");
+  };
 
   app::ExitSequence seq;
   test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, plan); });
@@ -58,7 +61,8 @@ TEST_F(SetupTest, RegistersTheFilledStatesInTheFixedOrderWhateverTheFillingOrder
   EXPECT_EQ(host.app().states().order(),
             (std::vector<std::string>{"SocialState", "QlmId", "FirstRunState", "ModulesState"}));
   EXPECT_EQ(log, (std::vector<std::string>{"build account", "SocialState", "QlmId", "ModulesState",
-                                           "install items before window", "guard after window"}));
+                                           "install items before window", "scheduler before window",
+                                           "guard after window"}));
   EXPECT_FALSE(host.app().states().get<app::FirstRunState>()->requested());
 }
 

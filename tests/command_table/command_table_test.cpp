@@ -87,6 +87,24 @@ TEST(CommandTable, ServedCommandsMatchTheirRows) {
   std::cout << "[ served    ] " << seen.size() << " of " << table().size() << " commands\n";
 }
 
+// The commands of subsystems still being built here; each leaves the list when it is served.
+const std::set<std::string> kNotServedYet{
+    "launcher_install_update",  "launcher_update_hold_reason", "launcher_update_last_failure",
+};
+
+TEST(CommandTable, EveryCommandIsServed) {
+  std::set<std::string> served;
+  for (const auto& decl : commands::command_table()) served.emplace(decl.name);
+  for (const auto& [name, row] : table()) {
+    if (kNotServedYet.contains(name)) {
+      EXPECT_FALSE(served.contains(name)) << name << " is served now: take it off the list of commands not served yet";
+    } else {
+      EXPECT_TRUE(served.contains(name)) << name << " is a command of the launcher that is not served";
+    }
+  }
+  EXPECT_EQ(served.size() + kNotServedYet.size(), table().size());
+}
+
 TEST(CommandTable, EachCommandIsGrantedToExactlyItsWindow) {
   const auto acl = ui::build_permission_tables(ui::OpenerAddresses{});
   for (const auto& [name, row] : table()) {

@@ -52,7 +52,11 @@ TEST(GravewindUpdateHost, ThePolicysChannelIsUpdatedFromThePinnedModuleBase) {
   auto update = overlay::new_update_state(app.hosted->app(), nullptr);
   app.hosted->app().states().manage<overlay::UpdateState>(update, "UpdateState");
   auto& controller = *update->controller;
-  EXPECT_EQ(overlay::current_game_folder(controller), game);
+  // The controller works on the folder the play flow would start from: without a base pak the
+  // configured install is no game folder yet.
+  EXPECT_EQ(overlay::current_game_folder(controller), std::nullopt);
+  test::write_file(game / "Morrow/Content/Paks/Morrow_0-WindowsClient.pak", "pak");
+  EXPECT_EQ(overlay::current_game_folder(controller), std::filesystem::canonical(game));
 
   // Nobody signed in: stable, without asking the backend.
   EXPECT_EQ(controller.host().channel_from_policy(), feed::kChannelStable);

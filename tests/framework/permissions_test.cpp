@@ -112,7 +112,7 @@ TEST(Permissions, HostRefusesUngrantedCommandsBeforeTheDispatcherAndNamesUnknown
   EXPECT_EQ(host.call("game_install_snapshot"),
             std::make_pair(400, fw::Json("Command game_install_snapshot not allowed by ACL")));
   EXPECT_EQ(host.call("native_market_buy"), std::make_pair(400, fw::Json("Command native_market_buy not allowed by ACL")));
-  // Granted but not served (yet): the framework names it not found.
+  // Granted but not in this host's (empty) table: the framework names it not found.
   EXPECT_EQ(host.call("game_play"), std::make_pair(400, fw::Json("Command game_play not found")));
   EXPECT_EQ(host.call("plugin%3Aapp%7Cversion"), std::make_pair(200, fw::Json("0.0.68")));
   EXPECT_EQ(host.call("plugin%3Aopener%7Copen_url", R"({"url":"https://evil.example/"})"),

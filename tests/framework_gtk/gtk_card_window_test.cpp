@@ -170,7 +170,22 @@ TEST(GtkCardWindow, ACardPaymentIsPaidInTheRealWindow) {
     EXPECT_EQ(body["payer_email"], "ada@example.test");
     // The window closes by itself once the outcome has been shown; nothing is cancelled.
     EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("card") == nullptr; }, 30));
-    EXPECT_EQ(service.count("POST", std::string("/v1/me/payments/") + fakes::PayServiceFake::payment_id + "/cancel"), 0u);
+    const std::string cancel = std::string("/v1/me/payments/") + fakes::PayServiceFake::payment_id + "/cancel";
+    EXPECT_EQ(service.count("POST", cancel), 0u);
+
+    // A second window in the same run gets a fresh profile; closed before paying, it releases
+    // its payment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto again = pay::card_start_task(host.app(), state, "d10", pay::CardFunding::credit, options.card_public_key, false);
+    ASSERT_TRUE(again) << again.error().code;
+    ASSERT_TRUE(host.wait_for_page("card"));
+    ASSERT_TRUE(GtkHostedApp::eventually([&] {
+      auto shown = host.eval("return !!document.querySelector('.stand-in-card');", "card");
+      return shown && *shown == true;
+    }, 30));
+    host.on_main([&] { (void)host.window("card")->close(); });
+    EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("card") == nullptr; }, 30));
+    EXPECT_TRUE(GtkHostedApp::eventually([&] { return service.count("POST", cancel) == 1; }, 10));
   });
   pay::card_timings() = pay::CardTimings{};
 }

@@ -69,6 +69,17 @@ TEST_F(Resolution, TheOfficialInstallAndARealmOnIt) {
   EXPECT_EQ(install::official_game_exe_in(dir_.path()), official);
 }
 
+// Session records carry the server they were played on: the realm's or local server's own id.
+TEST_F(Resolution, TheSessionScopeIsTheSelectedServersOwn) {
+  EXPECT_EQ(*selected_session_scope(dir_.path()), "official");
+  const auto realm = add({ServerKind::ashveil_realm, {}, {}, "ember-hold"});
+  const auto local = add({ServerKind::local, "LAN", "http://127.0.0.1:7777", {}});
+  ASSERT_TRUE(select_server_body(dir_.path(), realm.id));
+  EXPECT_EQ(*selected_session_scope(dir_.path()), realm.id);
+  ASSERT_TRUE(select_server_body(dir_.path(), local.id));
+  EXPECT_EQ(*selected_session_scope(dir_.path()), local.id);
+}
+
 TEST_F(Resolution, SavedFoldersOfLocalServers) {
   const auto official = game("official");
   ASSERT_TRUE(install::write_install_config_in(dir_.path(), official));

@@ -53,17 +53,21 @@ GtkBackend::~GtkBackend() {
   }
   windows.clear();
   if (context_) g_object_unref(context_);
-  for (auto* c : profile_contexts_) g_object_unref(c);
+  for (auto& [label, c] : profile_contexts_) g_object_unref(c);
 }
 
-WebKitWebContext* GtkBackend::make_profile_context(const std::filesystem::path& folder) {
+WebKitWebContext* GtkBackend::make_profile_context(const std::string& label, const std::filesystem::path& folder) {
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", (folder / "data").c_str(), "base-cache-directory", (folder / "cache").c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   gtk::register_schemes(context, *this, *app_);
-  profile_contexts_.push_back(context);
+  if (auto old = profile_contexts_.find(label); old != profile_contexts_.end()) {
+    g_object_unref(old->second);
+    profile_contexts_.erase(old);
+  }
+  profile_contexts_.emplace(label, context);
   return context;
 }
 
@@ -126,7 +130,7 @@ std::expected<std::shared_ptr<Window>, std::string> GtkBackend::create_window(Ap
     if (!o || !o->gtk_window()) return std::unexpected("the owner window `" + decl.owner + "` does not exist");
     owner = o->gtk_window();
   }
-  WebKitWebContext* context = decl.data_folder ? make_profile_context(*decl.data_folder) : context_;
+  WebKitWebContext* context = decl.data_folder ? make_profile_context(decl.label, *decl.data_folder) : context_;
   auto window = std::make_shared<WebWindow>(app, *this, decl);
   {
     std::lock_guard lock(windows_mutex_);
@@ -155,11 +159,24 @@ std::shared_ptr<WebWindow> GtkBackend::window_by_label(const std::string& label)
 
 void GtkBackend::forget(const std::string& label) {
   std::shared_ptr<WebWindow> gone;
-  std::lock_guard lock(windows_mutex_);
-  auto it = windows_.find(label);
-  if (it == windows_.end()) return;
-  gone = std::move(it->second);
-  windows_.erase(it);
+  {
+    std::lock_guard lock(windows_mutex_);
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return;
+    gone = std::move(it->second);
+    windows_.erase(it);
+  }
+  // Released once the loop is idle again, after the destroyed view has let go of it.
+  if (auto profile = profile_contexts_.find(label); profile != profile_contexts_.end()) {
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer context) -> gboolean {
+          g_object_unref(context);
+          return G_SOURCE_REMOVE;
+        },
+        profile->second, nullptr);
+    profile_contexts_.erase(profile);
+  }
 }
 
 void GtkBackend::emit(std::string_view label, std::string_view event, const Json& payload) {

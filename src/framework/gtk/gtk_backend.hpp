@@ -70,7 +70,7 @@ class GtkBackend final : public Backend {
 
   static WebKitWebContext* make_context(App& app);
   // A context of its own for a window with its own profile folder, its schemes registered.
-  WebKitWebContext* make_profile_context(const std::filesystem::path& folder);
+  WebKitWebContext* make_profile_context(const std::string& label, const std::filesystem::path& folder);
 
   std::thread::id main_thread_;
   std::shared_ptr<MainQueue> queue_ = std::make_shared<MainQueue>();
@@ -80,7 +80,9 @@ class GtkBackend final : public Backend {
   WebKitWebContext* context_ = nullptr;
   mutable std::mutex windows_mutex_;
   std::map<std::string, std::shared_ptr<WebWindow>> windows_;
-  std::vector<WebKitWebContext*> profile_contexts_;
+  // The contexts of windows with a profile of their own, by label; each is released once its
+  // window is gone, so a one-use profile does not keep its network process for the whole run.
+  std::map<std::string, WebKitWebContext*> profile_contexts_;
 };
 
 template <typename T>

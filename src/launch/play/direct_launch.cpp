@@ -13,6 +13,7 @@
 #include "install/verify/protected_files.hpp"
 #include "launch/codes/launch_codes.hpp"
 #include "launch/logs/session_logs.hpp"
+#include "launch/play/play_trusted_files.hpp"
 #include "launch/process/game_processes.hpp"
 #include "launch/process/game_start.hpp"
 #include "qlmid/game_session_response.hpp"
@@ -227,9 +228,8 @@ std::expected<void, std::string> DirectStart::run() {
   if (!policy) return fail(policy.error());
   if (policy->channel != p_.expected_channel) return fail("CORE_LAUNCH_ACCESS_CHANGED");
 
-  std::vector<overlay::RuntimeTarget> trusted;
-  if (p_.runtime)
-    for (const auto& f : p_.runtime->files) trusted.push_back({f.path, f.sha256, f.size, false});
+  const auto trusted =
+      play_trusted_files(p_.runtime, parts_.applied_overlay ? parts_.applied_overlay(install) : std::nullopt);
   if (enforce_files) {
     const auto began = Clock::now();
     auto report = install::count_untrusted_game_files(install, trusted);
@@ -353,6 +353,7 @@ DirectLaunchParts default_direct_launch_parts(fw::App* app) {
   parts.active_server = [] { return servers::active_server(); };
   parts.local_warning_accepted = [](std::string_view id) { return servers::local_server_consent().accepted(id); };
   parts.base_install_running = [] { return install::base_install_running(); };
+  if (app) parts.applied_overlay = [app](const std::filesystem::path& binaries) { return applied_overlay_of(*app, binaries); };
   return parts;
 }
 

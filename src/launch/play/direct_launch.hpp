@@ -10,6 +10,7 @@
 // sent.
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@
 
 #include "app/record_codec.hpp"
 #include "framework/app.hpp"
+#include "overlay/applied_record.hpp"
+#include "overlay/runtime_target.hpp"
 #include "platform/child_process.hpp"
 #include "platform/credentials/secret_text.hpp"
 #include "servers/server_resolution.hpp"
@@ -51,6 +54,9 @@ struct RuntimeRelease {
   std::string version;
   std::string channel;
   std::vector<RuntimeArtifact> files;
+  // The runtime update's target list (content paks by their path below the game's root), which
+  // the game-file check trusts; not part of the record.
+  std::vector<overlay::RuntimeTarget> targets;
 };
 
 // A channel release the direct start may use: its channel, a version of 1 to 64 characters, at
@@ -71,6 +77,8 @@ struct DirectLaunchParts {
       run_runtime_update;
   // Waits for the runtime lock and holds it while the returned value lives; empty: no lock.
   std::function<std::shared_ptr<void>()> wait_runtime_lock;
+  // The applied overlay record of the game folder holding the executable's folder; empty: none.
+  std::function<std::optional<overlay::Applied>(const std::filesystem::path& binaries_folder)> applied_overlay;
   std::function<std::expected<GameBackendToken, std::string>(std::string_view server_id)> issue_token =
       issue_game_backend_token;
   std::vector<platform::Mitigation> mitigations = platform::default_mitigations();

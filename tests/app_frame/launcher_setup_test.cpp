@@ -1,0 +1,145 @@
+// The launcher's own setup, as the program builds it: every subsystem's step and managed state is
+// filled, the twelve states stand in their order, and every one-time slot through which an earlier
+// layer reaches a later one is filled once setup has run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "app/game_hooks.hpp"
+#include "app/game_run_notifier.hpp"
+#include "app/managed_states.hpp"
+#include "app_frame/frame_app.hpp"
+#include "commands/account_hooks.hpp"
+#include "commands/downloads_commands.hpp"
+#include "game_modules/module_hooks.hpp"
+#include "install/base/base_install_hooks.hpp"
+#include "launch/adapters/adapter_records.hpp"
+#include "launch/graphics/graphics_hooks.hpp"
+#include "launch/play/play_hooks.hpp"
+#include "main/run.hpp"
+#include "support/temp_folder.hpp"
+
+namespace qlm {
+namespace {
+
+// What subsystems still being built here fill (setup steps, managed states as "state NAME", and
+// slots); each name leaves this list when its subsystem lands. A listed name that is filled fails
+// the test, so the list never outlives its reason.
+const std::vector<std::string> kNotBuiltYet{
+    "launcher_update_record_at_start",  // launcher updates
+};
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+bool not_built_yet(const std::string& name) { return listed(kNotBuiltYet, name); }
+constexpr const char* kTakeOffTheList = " is filled now: take it off the list of what is not built yet";
+
+// The names of this process's threads, as the kernel keeps them.
+std::vector<std::string> thread_names() {
+  std::vector<std::string> names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "comm");
+    std::string name;
+    if (std::getline(in, name)) names.push_back(name);
+  }
+  return names;
+}
+
+bool thread_runs(const std::string& name) {
+  const auto names = thread_names();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+class LauncherSetup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_.set("LOCALAPPDATA", (dir_.path() / "local").string());
+    env_.set("APPDATA", (dir_.path() / "roaming").string());
+    env_.unset("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
+  }
+  test::TempFolder dir_;
+  test::EnvGuard env_;
+};
+
+TEST_F(LauncherSetup, EveryStepStateAndSlotIsFilled) {
+  auto plan = main::launcher_setup_plan({"launcher"});
+  plan->take_install_lock = false;
+
+  // Every step of the plan and every managed state has its subsystem's entry.
+  const auto empty_steps = plan->empty_steps();
+  std::vector<std::string> left_empty;
+  for (const auto& name : empty_steps)
+    if (!not_built_yet(name)) left_empty.push_back(name);
+  EXPECT_EQ(left_empty, std::vector<std::string>{});
+  app::SetupPlan bare;
+  for (const auto& name : bare.empty_steps()) {
+    if (not_built_yet(name)) {
+      EXPECT_TRUE(listed(empty_steps, name)) << name << kTakeOffTheList;
+    }
+  }
+
+  // The overlay scheduler starts only once the base install's queue items stand.
+  bool scheduler_before_items = true;
+  auto items = plan->base_install_items;
+  plan->base_install_items = [&](fw::App& a) {
+    scheduler_before_items = thread_runs("overlay-schedul");
+    items(a);
+  };
+
+  app::ExitSequence seq;
+  test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, *plan); });
+  ASSERT_EQ(host.setup_error(), "");
+  EXPECT_FALSE(scheduler_before_items);
+  EXPECT_TRUE(thread_runs("overlay-schedul"));
+
+  std::vector<std::string> expected_order;
+  for (auto name : app::kManagedStateOrder)
+    if (!not_built_yet("state " + std::string(name))) expected_order.emplace_back(name);
+  EXPECT_EQ(host.app().states().order(), expected_order);
+
+  struct Slot {
+    std::string name;
+    bool filled;
+  };
+  const auto& game = app::game_hooks();
+  const auto& account = commands::account_hooks();
+  const auto& install = install::base_install_hooks();
+  const auto& play = launch::play_hooks();
+  const auto& adapter = launch::game_hook_slots();
+  const Slot slots[] = {
+      {"game_running", game.game_running.filled()},
+      {"terminate_game_jobs", game.terminate_game_jobs.filled()},
+      {"stop_guard_loop", game.stop_guard_loop.filled()},
+      {"clear_guard_state", game.clear_guard_state.filled()},
+      {"spawn_first_run_thread", game.spawn_first_run_thread.filled()},
+      {"selected_server_key", game.selected_server_key.filled()},
+      {"reset_module_session", account.reset_module_session.filled()},
+      {"reset_social_state", account.reset_social_state.filled()},
+      {"close_card_window_on_logout", account.close_card_window_on_logout.filled()},
+      {"clear_module_session_backoff", account.clear_module_session_backoff.filled()},
+      {"consent_update_step", account.consent_update_step.filled()},
+      {"speed_limit", install.speed_limit.filled()},
+      {"after_base_install", install.after_base_install.filled()},
+      {"installed_overlay_version", game_modules::module_hooks().installed_overlay_version.filled()},
+      {"auto_update", commands::downloads_hooks().auto_update.filled()},
+      {"before_play", play.before_play.filled()},
+      {"update_view", play.update_view.filled()},
+      {"adapter_exit", adapter.adapter_exit.filled()},
+      {"game_started", adapter.game_started.filled()},
+      {"applied_overlay_capabilities", launch::graphics_hooks().applied_overlay_capabilities.filled()},
+      // A second filling is refused once setup filled it.
+      {"game_run_notifier", !app::set_game_run_notifier([] {})},
+  };
+  for (const auto& slot : slots) {
+    if (not_built_yet(slot.name)) {
+      EXPECT_FALSE(slot.filled) << slot.name << kTakeOffTheList;
+    } else {
+      EXPECT_TRUE(slot.filled) << slot.name << " is left empty by the launcher's setup";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qlm
