@@ -1,5 +1,6 @@
 // Starts the tests' fake services as one process (tests/fakes/network) and scripts them through
-// its control routes. The launcher reaches them through QLM_ACCOUNT_URL and QLM_CA_BUNDLE.
+// its control routes. The launcher reaches them through QLM_ACCOUNT_URL, QLM_PAY_URL,
+// QLM_CARD_PROVIDER_URL, QLM_MODULE_URL and QLM_CA_BUNDLE.
 import { spawn } from "node:child_process";
 
 export async function startFakeNetwork() {
@@ -32,8 +33,13 @@ export async function startFakeNetwork() {
     ready,
     control,
     // What the launcher needs to reach the fakes.
-    env: { QLM_ACCOUNT_URL: ready.services.account, QLM_PAY_URL: ready.services.pay,
-      QLM_CARD_PROVIDER_URL: ready.services.cardProvider, QLM_CA_BUNDLE: ready.caBundle },
+    env: {
+      QLM_ACCOUNT_URL: ready.services.account,
+      QLM_PAY_URL: ready.services.pay,
+      QLM_CARD_PROVIDER_URL: ready.services.cardProvider,
+      QLM_MODULE_URL: ready.services.modules,
+      QLM_CA_BUNDLE: ready.caBundle,
+    },
     addPlayer: (player) => control("/account/players", player),
     script: (method, path, status, body, extra = {}) => control("/script", { service: "account", method, path, status, body, ...extra }),
     requests: (method, path) => control("/requests", { service: "account", method, path }),

@@ -29,7 +29,8 @@ async function waitFor(check, what, ms = 20000) {
   }
 }
 
-export async function startLauncher(extraEnv = {}) {
+// `args` are the launcher's own command-line arguments (a first-run start, say).
+export async function startLauncher(extraEnv = {}, { args = [] } = {}) {
   const dir = mkdtempSync(path.join(tmpdir(), "qlm-e2e-"));
   const ready = path.join(dir, "ready.json");
   // Addresses the launcher opens are recorded, never handed to the system browser.
@@ -46,7 +47,7 @@ export async function startLauncher(extraEnv = {}) {
   };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  const child = spawn(process.env.QLM_LAUNCHER, [], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(process.env.QLM_LAUNCHER, args, { env, stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   child.stdout.on("data", (d) => (output += d));
   child.stderr.on("data", (d) => (output += d));

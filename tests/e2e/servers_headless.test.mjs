@@ -1,7 +1,7 @@
 // The server list through the real launcher: the page's own bridge calls the server commands,
 // a local server's status comes from the fake game backend, the list lives in servers.json
 // across restarts (each start selects the official server again), and the recent sessions follow
-// the selected server.
+// the selected server (a local server's or a realm's own, else the official server's).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, rmSync } from "node:fs";
@@ -95,6 +95,16 @@ test("a local server is added, warned about, asked for its status and kept acros
     const local = await invoke("native_recent_sessions", { accountId: "acc-1", limit: 5 });
     assert.deepEqual(local.ok.map((s) => s.id), ["lan-2", "lan-1"]);
     assert.deepEqual(Object.keys(local.ok[0]), ["id", "startedAt", "exitedAt", "exitCode", "channel"]);
+
+    // A realm's sessions are its own, never the official server's.
+    const withRealm = await invoke("add_server", { server: { kind: "ashveil_realm", name: null, backendUrl: null, realmName: "ember-hold" } });
+    const realm = withRealm.ok.find((r) => r.kind === "ashveil_realm").id;
+    session("realm-1", realm, "2026-01-04T10:00:00.000Z");
+    await invoke("select_server", { serverId: realm });
+    const realmSessions = await invoke("native_recent_sessions", { accountId: "acc-1", limit: 5 });
+    assert.deepEqual(realmSessions.ok.map((s) => s.id), ["realm-1"]);
+    await invoke("remove_server", { serverId: realm });
+    await invoke("select_server", { serverId: id });
 
     const removed = await invoke("remove_server", { serverId: id });
     assert.deepEqual(removed.ok.map((r) => [r.id, r.selected]), [["official", true]]);

@@ -201,9 +201,18 @@ FakeReply AccountFlowsFake::login(const RecordedRequest& request) {
               .dump());
     }
   }
+  remember_device(account_id, body);
   auto session = session_for(account_id, email);
   session["type"] = "session";
   return FakeReply::json(200, session.dump());
+}
+
+void AccountFlowsFake::remember_device(const std::string& account_id, const nlohmann::json& body) {
+  if (!body.contains("device") || !body["device"].is_object()) return;
+  const std::string id = text_of(body["device"], "id");
+  if (id.empty()) return;
+  std::lock_guard lock(flows_mutex_);
+  signed_in_devices_[account_id] = id;
 }
 
 FakeReply AccountFlowsFake::mfa_verify(const RecordedRequest& request) {
@@ -293,11 +302,17 @@ FakeReply AccountFlowsFake::captcha_policy(const RecordedRequest&) {
 }
 
 FakeReply AccountFlowsFake::launch_ticket(const RecordedRequest& request) {
-  if (!bearer_account(request)) return refusal(401, "AUTH_UNAUTHORIZED");
+  const auto account = bearer_account(request);
+  if (!account) return refusal(401, "AUTH_UNAUTHORIZED");
   const auto body = object_body(request);
   std::lock_guard lock(flows_mutex_);
+  // Bound to the device the player signed in from, unless a test names another one.
+  std::string device = ticket_device_id_;
+  if (const auto found = signed_in_devices_.find(*account); device.empty() && found != signed_in_devices_.end()) {
+    device = found->second;
+  }
   return FakeReply::json(201, nlohmann::json{{"ticket", random_service_token("qlmt_")},
-                                             {"device_id", ticket_device_id_},
+                                             {"device_id", device},
                                              {"purpose", text_of(body, "purpose")}}
                                   .dump());
 }

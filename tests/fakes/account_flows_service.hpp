@@ -37,7 +37,8 @@ namespace qlm::fakes {
 //   POST /v1/me/identities/{p}/start, POST /v1/me/identities/{p}, DELETE /v1/me/identities/{p}
 //                                 bearer -> the authorization address, the account with {p} linked, 204
 //   GET  /v1/captcha/policy                                       -> the policy set, else 503
-//   POST /v1/launch-tickets      bearer {"game_id",...}          -> 201 ticket for the ticket device
+//   POST /v1/launch-tickets      bearer {"game_id",...}          -> 201 ticket for the ticket device,
+//                                 else for the device the account signed in from
 //   POST /v1/service-access-tokens bearer {"service"}             -> 201 a three-part token
 class AccountFlowsFake : public AccountServiceFake {
  public:
@@ -83,6 +84,8 @@ class AccountFlowsFake : public AccountServiceFake {
   FakeReply password_reset(const RecordedRequest& request);
   FakeReply reauthenticate(const RecordedRequest& request);
   FakeReply launch_ticket(const RecordedRequest& request);
+  // Keeps the `device.id` of a sign-in body as the device of that account's launch tickets.
+  void remember_device(const std::string& account_id, const nlohmann::json& body);
   FakeReply service_access_token(const RecordedRequest& request);
   // A session whose account record carries the player's e-mail address.
   nlohmann::json session_for(const std::string& account_id, const std::string& email);
@@ -95,6 +98,7 @@ class AccountFlowsFake : public AccountServiceFake {
   std::set<std::string> oauth_challenges_;
   std::set<std::string> link_tokens_;
   std::string ticket_device_id_;
+  std::map<std::string, std::string> signed_in_devices_;  // account id -> device id
 };
 
 }  // namespace qlm::fakes

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstring>
@@ -162,6 +163,8 @@ FakeReply FileShelf::answer(const RecordedRequest& request, const std::string& s
   std::uint64_t drop_at = UINT64_MAX;
   std::uint64_t stall_at = UINT64_MAX;
   std::chrono::milliseconds stall{0};
+  std::uint64_t piece = 0;
+  std::chrono::milliseconds pause{0};
   bool changed = false;
   if (fault) {
     switch (fault->kind) {
@@ -170,6 +173,7 @@ FakeReply FileShelf::answer(const RecordedRequest& request, const std::string& s
       case FaultKind::DeclareLonger: declared = length + fault->bytes; drop_at = length; break;
       case FaultKind::ExtraBytes: declared = body = length + fault->bytes; break;
       case FaultKind::Changed: changed = true; break;
+      case FaultKind::Trickle: piece = std::max<std::uint64_t>(fault->bytes, 1); pause = fault->wait; break;
       default: break;
     }
   }
@@ -182,6 +186,10 @@ FakeReply FileShelf::answer(const RecordedRequest& request, const std::string& s
           std::this_thread::sleep_for(stall);
         } else if (!stalled->load() && offset + size > stall_at) {
           size = static_cast<std::size_t>(stall_at - offset);  // up to the stall point first
+        }
+        if (piece > 0) {
+          std::this_thread::sleep_for(pause);
+          size = static_cast<std::size_t>(std::min<std::uint64_t>(size, piece));
         }
         auto n = static_cast<std::size_t>(std::min<std::uint64_t>({size, drop_at - offset, body - offset}));
         const std::uint64_t file_offset = first + offset;

@@ -33,6 +33,7 @@ class FileShelf {
     Changed,            // serve the file with its first byte changed
     Status,             // answer `status` (with `retry_after` as Retry-After when set), no body
     Redirect,           // answer 302 to the same path on this host
+    Trickle,            // send the body `bytes` bytes at a time, waiting `wait` before each piece
   };
   struct Fault {
     FaultKind kind = FaultKind::Status;
@@ -46,6 +47,12 @@ class FileShelf {
   static Fault drop_after(std::uint64_t bytes) { return make(FaultKind::DropAfter, bytes); }
   static Fault stall_at(std::uint64_t bytes, std::chrono::milliseconds wait) {
     Fault f = make(FaultKind::StallAt, bytes);
+    f.wait = wait;
+    return f;
+  }
+  // A slow line: the transfer moves at a steady, measurable pace.
+  static Fault trickle(std::uint64_t bytes, std::chrono::milliseconds wait) {
+    Fault f = make(FaultKind::Trickle, bytes);
     f.wait = wait;
     return f;
   }

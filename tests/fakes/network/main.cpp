@@ -77,11 +77,15 @@ void module_routes(ControlServer& control, qlm::fakes::ModuleServiceFake& module
     modules.revoke_access_tokens();
     return ControlAnswer{200, nullptr};
   });
-  // {"sha256", "status", "retryAfter"?} or {"sha256", "stallMs", "afterBytes"?}: the next request
-  // of that base-game file fails or stalls.
+  // {"sha256", "status", "retryAfter"?}, {"sha256", "stallMs", "afterBytes"?} or {"sha256",
+  // "trickleBytes", "trickleMs"}: the next request of that base-game file fails, stalls or moves
+  // slowly (faults queue up, one per request).
   control.add_route("modules", "base-fault", [&modules](const nlohmann::json& b) {
     const std::string sha = b.value("sha256", std::string());
-    if (b.contains("status")) {
+    if (b.contains("trickleBytes")) {
+      modules.base_shelf().fault(sha, qlm::fakes::FileShelf::trickle(b["trickleBytes"].get<std::uint64_t>(),
+                                                                     std::chrono::milliseconds(b.value("trickleMs", 100))));
+    } else if (b.contains("status")) {
       modules.base_shelf().fault(sha, qlm::fakes::FileShelf::status(b["status"].get<int>(), b.value("retryAfter", std::string())));
     } else {
       modules.base_shelf().fault(sha, qlm::fakes::FileShelf::stall_at(b.value("afterBytes", 0ull),

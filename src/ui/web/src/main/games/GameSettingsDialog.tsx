@@ -1,5 +1,6 @@
 import { Dialog } from '../../shared/controls';
 import { useI18n } from '../../shared/i18n/useI18n';
+import { InstallHost } from '../install/InstallHost';
 import { GraphicsSettingsCard } from './GraphicsSettingsCard';
 
 /**
@@ -12,6 +13,7 @@ export function GameSettingsDialog({ name, onClose }: { name: string; onClose: (
   return (
     <Dialog title={t('games.settings.title', { name })} onClose={onClose} className="game-settings-modal">
       <div className="game-settings-body">
+        <InstallHost repair />
         <GraphicsSettingsCard />
       </div>
     </Dialog>

@@ -7,6 +7,8 @@ import { useCompactSidebar } from '../../shared/prefs/useCompactSidebar';
 import { isHosted } from '../../shared/bridge/bridge';
 import { prefersReducedMotion } from '../../shared/theme/pointerEffects';
 import { DisplayNamePrompt } from '../account/DisplayNamePrompt';
+import { DownloadCard } from '../downloads/DownloadCard';
+import { DownloadsFooter } from '../downloads/DownloadsFooter';
 import { useAuth } from '../auth/AuthProvider';
 import { ErrorBoundary } from '../boundary/ErrorBoundary';
 import { NoticeTagList } from '../notices/NoticeBanners';
@@ -92,6 +94,7 @@ export function AppShell() {
   }, []);
 
   const openWallet = useCallback(() => onNavigate('wallet'), [onNavigate]);
+  const openDownloads = useCallback(() => onNavigate(featureOn('downloads') ? 'downloads' : 'library'), [onNavigate]);
   const entries = visibleEntries();
   const titleKey = TITLE_KEYS[page];
   const navButton = (id: PageId) => {
@@ -130,9 +133,11 @@ export function AppShell() {
               <nav className="nav-group" aria-label={t('shell.nav.footAria')}>
                 {entries.filter((e) => e.group === 'lower').map((e) => navButton(e.id))}
               </nav>
-              <ErrorBoundary scope="sidebar" fallback="silent" resetKey={page}>
-                {null}
-              </ErrorBoundary>
+              {!compact && (
+                <ErrorBoundary scope="sidebar" fallback="silent" resetKey={page}>
+                  <DownloadCard onOpen={openDownloads} />
+                </ErrorBoundary>
+              )}
             </div>
           </aside>
           <div className="shell-body">
@@ -159,7 +164,7 @@ export function AppShell() {
               </div>
             </main>
             <ErrorBoundary scope="footer" fallback="silent" resetKey={page}>
-              <footer className="dlm-footer" />
+              <DownloadsFooter onOpen={openDownloads} />
             </ErrorBoundary>
           </div>
         </div>

@@ -1,7 +1,10 @@
 import { useI18n } from '../../shared/i18n/useI18n';
 import { AccountPage } from '../account/AccountPage';
 import { AccountSettingsSection, PrivacySettingsSection } from '../account/AccountSettings';
+import { DownloadSettings } from '../downloads/DownloadSettings';
+import { DownloadsPage } from '../downloads/DownloadsPage';
 import { GameSettingsButton } from '../games/GameSettingsButton';
+import { InstallHost } from '../install/InstallHost';
 import { InstallFolderCard } from '../servers/InstallFolderCard';
 import { ServiceStatusCard } from '../servers/ServiceStatusCard';
 import { SettingsPage } from '../settings/SettingsPage';
@@ -14,7 +17,6 @@ export type NavigateFn = (page: string, section?: SettingsSection) => void;
 const PLACEHOLDER_TITLES: Partial<Record<PageId, string>> = {
   store: 'shell.nav.store',
   library: 'shell.nav.library',
-  downloads: 'shell.nav.downloads',
   friends: 'shell.nav.friends',
   achievements: 'shell.nav.achievements',
 };
@@ -27,13 +29,14 @@ function PagePlaceholder({ id }: { id: PageId }) {
       <section className="kframe settings-panel">
         <h2 className="section-title">{t(PLACEHOLDER_TITLES[id] ?? 'shell.nav.library')}</h2>
         <p className="section-desc">{t('shell.page.soon')}</p>
-        {/* Until the library page stands, its game's settings open from here. */}
+        {/* Until the library page stands, its game's settings and install card open from here. */}
         {id === 'library' && (
           <div className="settings-actions">
             <GameSettingsButton />
           </div>
         )}
       </section>
+      {id === 'library' && <InstallHost />}
     </div>
   );
 }
@@ -53,10 +56,16 @@ export function PageContent({ page, onNavigate, section, onSection }: PageProps)
     const bodies = {
       account: <AccountSettingsSection onNavigate={onNavigate} />,
       privacy: <PrivacySettingsSection />,
-      download: <InstallFolderCard />,
+      download: (
+        <>
+          <DownloadSettings />
+          <InstallFolderCard />
+        </>
+      ),
       about: <ServiceStatusCard />,
     };
     return <SettingsPage section={section} onSection={onSection} bodies={bodies} />;
   }
+  if (page === 'downloads') return <DownloadsPage onNavigate={onNavigate} />;
   return <PagePlaceholder id={page} />;
 }

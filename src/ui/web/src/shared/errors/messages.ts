@@ -70,10 +70,18 @@ function shownDay(raw: string, locale: Locale): string {
   }
 }
 
+/** The system the launcher runs on, for texts that name its users or its menus. */
+export function systemName(nav: Pick<Navigator, 'userAgent' | 'platform'> = navigator): 'windows' | 'macos' | 'other' {
+  const text = `${nav.platform} ${nav.userAgent}`;
+  if (/Win/.test(text)) return 'windows';
+  if (/Mac/.test(text)) return 'macos';
+  return 'other';
+}
+
 function codedMessage(err: CoreError, locale: Locale): string {
   const key = CoreErrorTable.get(err.code)!;
   const values: Record<string, string> = {};
-  for (const name of placeholders(sourceText(key, 'launcher', 'en') ?? '')) values[name] = '';
+  for (const name of placeholders(sourceText(key, 'launcher', 'en') ?? '')) values[name] = name === 'system' ? systemName() : '';
   for (const [name, raw] of Object.entries(err.params)) {
     if (name === 'until') values[name] = shownUntil(raw, locale);
     else if (name === 'day') values[name] = shownDay(raw, locale);

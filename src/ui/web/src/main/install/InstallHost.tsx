@@ -1,0 +1,41 @@
+import { useState } from 'react';
+import { pickInstallPath } from '../../shared/api';
+import { Banner } from '../../shared/controls';
+import { core_error_message, parse_core_error } from '../../shared/errors/messages';
+import { InstallPanel } from './InstallPanel';
+import { RepairSection } from './RepairSection';
+import { useServerInstallStatus } from './useServerInstallStatus';
+
+/**
+ * The install screens as a game's screens host them: the install panel while the selected
+ * server's game is not located (never for a local server), and, with `repair`, the repair
+ * section once it is located and the launcher manages its runtime. Locating picks the folder
+ * and shows the new status; a coded failure is told below the panel.
+ */
+export function InstallHost({ repair = false }: { repair?: boolean }) {
+  const { status, reload, set } = useServerInstallStatus();
+  const [locating, setLocating] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const locate = async () => {
+    setLocating(true);
+    setError(null);
+    try {
+      set(await pickInstallPath());
+    } catch (e) {
+      if (parse_core_error(e)) setError(core_error_message(e));
+    } finally {
+      setLocating(false);
+    }
+  };
+  if (!status) return null;
+  if (!status.located) {
+    if (status.serverKind === 'local') return null;
+    return (
+      <div className="install-host">
+        <InstallPanel onInstalled={reload} onLocate={() => void locate()} locating={locating} />
+        {error && <Banner tone="danger">{error}</Banner>}
+      </div>
+    );
+  }
+  return repair && status.runtimeManaged ? <RepairSection /> : null;
+}

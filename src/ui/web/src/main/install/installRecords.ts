@@ -1,0 +1,122 @@
+// The base install's records as the core sends them: the job's snapshot (the progress event and
+// the reply of the start, resume, repair and pause commands), the space check of a folder and the
+// install overview. A record that does not read is treated as absent, never half shown.
+
+export type InstallJobState = 'running' | 'pausing' | 'paused' | 'failed' | 'done';
+export type InstallMode = 'install' | 'repair';
+export type InstallPhase = 'preparing' | 'checking' | 'allocating' | 'downloading' | 'verifying' | 'finishing';
+
+export interface InstallSnapshot {
+  state: InstallJobState;
+  mode: InstallMode;
+  gameDir: string;
+  phase: InstallPhase;
+  downloadDone: number;
+  downloadTotal: number;
+  hashDone: number;
+  hashTotal: number;
+  speed: number;
+  etaSeconds: number | null;
+  round: number;
+  cdn: string;
+  error: string | null;
+}
+
+export interface InstallSpace {
+  gameDir: string;
+  freeBytes: number | null;
+  requiredBytes: number;
+  enoughSpace: boolean;
+  hasGame: boolean;
+}
+
+export interface PendingInstall {
+  gameDir: string;
+  mode: InstallMode;
+  downloadDone: number;
+  downloadTotal: number;
+}
+
+export interface InstallOverview {
+  installBytes: number;
+  downloadBytes: number;
+  defaultFolder: InstallSpace | null;
+  pending: PendingInstall | null;
+  job: InstallSnapshot | null;
+}
+
+type Rec = Record<string, unknown>;
+const asRecord = (v: unknown): Rec | null => (typeof v === 'object' && v !== null && !Array.isArray(v) ? (v as Rec) : null);
+const count = (v: unknown): number | null => (typeof v === 'number' && Number.isFinite(v) && v >= 0 ? v : null);
+const oneOf = <T extends string>(v: unknown, values: readonly T[]): T | null =>
+  typeof v === 'string' && (values as readonly string[]).includes(v) ? (v as T) : null;
+
+const STATES: readonly InstallJobState[] = ['running', 'pausing', 'paused', 'failed', 'done'];
+const MODES: readonly InstallMode[] = ['install', 'repair'];
+const PHASES: readonly InstallPhase[] = ['preparing', 'checking', 'allocating', 'downloading', 'verifying', 'finishing'];
+
+export function readSnapshot(v: unknown): InstallSnapshot | null {
+  const o = asRecord(v);
+  if (!o) return null;
+  const state = oneOf(o.state, STATES);
+  const mode = oneOf(o.mode, MODES);
+  const phase = oneOf(o.phase, PHASES);
+  const figures = [o.downloadDone, o.downloadTotal, o.hashDone, o.hashTotal, o.speed, o.round].map(count);
+  if (!state || !mode || !phase || typeof o.gameDir !== 'string' || figures.some((f) => f === null)) return null;
+  const [downloadDone, downloadTotal, hashDone, hashTotal, speed, round] = figures as number[];
+  const eta = o.etaSeconds === null || o.etaSeconds === undefined ? null : count(o.etaSeconds);
+  return {
+    state,
+    mode,
+    gameDir: o.gameDir,
+    phase,
+    downloadDone: downloadDone!,
+    downloadTotal: downloadTotal!,
+    hashDone: hashDone!,
+    hashTotal: hashTotal!,
+    speed: speed!,
+    etaSeconds: eta,
+    round: round!,
+    cdn: typeof o.cdn === 'string' ? o.cdn : '',
+    error: typeof o.error === 'string' && o.error !== '' ? o.error : null,
+  };
+}
+
+export function readSpace(v: unknown): InstallSpace | null {
+  const o = asRecord(v);
+  if (!o || typeof o.gameDir !== 'string' || count(o.requiredBytes) === null) return null;
+  if (typeof o.enoughSpace !== 'boolean' || typeof o.hasGame !== 'boolean') return null;
+  return {
+    gameDir: o.gameDir,
+    freeBytes: count(o.freeBytes),
+    requiredBytes: o.requiredBytes as number,
+    enoughSpace: o.enoughSpace,
+    hasGame: o.hasGame,
+  };
+}
+
+function readPending(v: unknown): PendingInstall | null {
+  const o = asRecord(v);
+  const mode = oneOf(o?.mode, MODES);
+  if (!o || !mode || typeof o.gameDir !== 'string') return null;
+  return { gameDir: o.gameDir, mode, downloadDone: count(o.downloadDone) ?? 0, downloadTotal: count(o.downloadTotal) ?? 0 };
+}
+
+export function readOverview(v: unknown): InstallOverview | null {
+  const o = asRecord(v);
+  if (!o) return null;
+  const installBytes = count(o.installBytes);
+  const downloadBytes = count(o.downloadBytes);
+  if (installBytes === null || downloadBytes === null) return null;
+  return {
+    installBytes,
+    downloadBytes,
+    defaultFolder: readSpace(o.defaultFolder),
+    pending: readPending(o.pending),
+    job: readSnapshot(o.job),
+  };
+}
+
+/** A job counts as active while it runs or is pausing. */
+export const isActive = (job: InstallSnapshot | null | undefined): boolean =>
+  job?.state === 'running' || job?.state === 'pausing';
