@@ -2,7 +2,7 @@ import { Button } from '../../shared/controls';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { byteSizeText } from '../install/byteSize';
 import { ProgressBar } from '../install/InstallProgress';
-import { CloseIcon } from './DownloadIcons';
+import { CloseIcon } from '../../shared/controls/icons';
 import type { DownloadItemView } from './downloadsRecords';
 import { itemTitle, reasonLine, stateText, timeLeft } from './downloadTexts';
 

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { byteSizeText } from '../install/byteSize';
-import { DownIcon, DragIcon, CloseIcon, StartIcon, UpIcon } from './DownloadIcons';
+import { DownIcon, DragIcon, CloseIcon, StartIcon, UpIcon } from '../../shared/controls/icons';
 import type { DownloadItemView } from './downloadsRecords';
 import { gameName, itemTitle, reasonLine, stateText } from './downloadTexts';
 import { GameArt } from './GameArt';

@@ -3,7 +3,8 @@ import { downloadsApi } from '../../shared/api';
 import { Button } from '../../shared/controls';
 import { core_error_message } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
-import { usePlay } from '../play/usePlay';
+import { usePlayController } from '../play/usePlayController';
+import { useGameStates } from '../providers/GameStatesProvider';
 import type { NavigateFn } from '../shell/PageHost';
 import { ActiveItemCard } from './ActiveItemCard';
 import { CompletedList } from './CompletedList';
@@ -27,7 +28,15 @@ export function DownloadsPage({ onNavigate }: { onNavigate: NavigateFn }) {
   const { t } = useI18n();
   const view = useDownloadsView();
   const blocked = useMaintenanceBlocked();
-  const play = usePlay();
+  const { controller, snapshot } = usePlayController();
+  const states = useGameStates();
+  // The last play message of the page's own Play buttons, one game at a time.
+  const playNote = (gameId: string): string | null => {
+    const note = snapshot.note?.gameId === gameId ? snapshot.note : null;
+    if (!note) return null;
+    return note.repairing ? t('gameInstall.title.repairing') : core_error_message(note.failure);
+  };
+  const runs = (gameId: string) => states.some((s) => s.gameId === gameId && s.running === true);
   const [message, setMessage] = useState<{ text: string; bad: boolean } | null>(null);
 
   // Every action: the message clears, the store sends it, success or failure is told.
@@ -81,7 +90,7 @@ export function DownloadsPage({ onNavigate }: { onNavigate: NavigateFn }) {
           <CompletedList
             completed={view?.completed ?? []}
             onClear={() => void run(() => downloadsApi.clearCompleted())}
-            play={{ play: (id) => void play.play(id), note: play.note, runs: play.runs }}
+            play={{ play: (id) => void controller.play(id), note: playNote, runs }}
           />
         </div>
         <aside className="kframe downloads-side" aria-label={t('downloads.stats.title')}>

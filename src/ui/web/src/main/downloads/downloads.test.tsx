@@ -6,7 +6,6 @@ import { downloadsViewStore, gameUpdateViewStore } from '../../shared/api';
 import { translate } from '../../shared/i18n/t';
 import { updatePrefs, UPDATE_PREFS_KEY } from '../../shared/prefs/updatePrefs';
 import { GameStatesProvider } from '../providers/GameStatesProvider';
-import { resetPlayNotesForTest } from '../play/usePlay';
 import { cardModel } from './cardModel';
 import { DownloadCard } from './DownloadCard';
 import { DownloadSettings } from './DownloadSettings';
@@ -50,7 +49,6 @@ const show = (v: unknown) => act(() => downloadsViewStore.apply(downloadsViewSto
 
 let bridge: FakeBridge;
 beforeEach(() => {
-  resetPlayNotesForTest();
   bridge = new FakeBridge().on('game_states', () => []).onAny(() => null).install();
 });
 afterEach(() => vi.useRealTimers());

@@ -58,3 +58,28 @@ export const DownloadIcon = (p: SVGProps<SVGSVGElement>) => (
     <path d="M5 19h14" />
   </Icon>
 );
+export const CloseIcon = (p: SVGProps<SVGSVGElement>) => (
+  <Icon width={16} height={16} {...p}>
+    <path d="M6 6l12 12M18 6L6 18" />
+  </Icon>
+);
+export const UpIcon = (p: SVGProps<SVGSVGElement>) => (
+  <Icon width={16} height={16} {...p}>
+    <path d="M12 19V5M6 11l6-6 6 6" />
+  </Icon>
+);
+export const DownIcon = (p: SVGProps<SVGSVGElement>) => (
+  <Icon width={16} height={16} {...p}>
+    <path d="M12 5v14M6 13l6 6 6-6" />
+  </Icon>
+);
+export const DragIcon = (p: SVGProps<SVGSVGElement>) => (
+  <Icon width={16} height={16} {...p}>
+    <path d="M9 6h.01M15 6h.01M9 12h.01M15 12h.01M9 18h.01M15 18h.01" strokeWidth={3} />
+  </Icon>
+);
+export const StartIcon = (p: SVGProps<SVGSVGElement>) => (
+  <Icon width={16} height={16} {...p}>
+    <path d="M7 5l11 7-11 7z" />
+  </Icon>
+);
