@@ -13,6 +13,7 @@
 #include "commands/play_commands.hpp"
 #include "commands/install_commands.hpp"
 #include "commands/launch_commands.hpp"
+#include "commands/launcher_update_commands.hpp"
 #include "commands/runtime_commands.hpp"
 #include "commands/server_commands.hpp"
 #include "commands/update_commands.hpp"
@@ -40,6 +41,7 @@ std::vector<fw::CommandDecl> command_table() {
   for (auto& d : play_commands()) table.push_back(std::move(d));
   for (auto& d : launch_commands()) table.push_back(std::move(d));
   for (auto& d : runtime_commands()) table.push_back(std::move(d));
+  for (auto& d : launcher_update_commands()) table.push_back(std::move(d));
   return table;
 }
 

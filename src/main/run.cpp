@@ -56,6 +56,7 @@
 #include "platform/settings/launcher_settings.hpp"
 #include "platform/settings/service_settings.hpp"
 #include "ui/app_context.hpp"
+#include "updates/launcher_update_record.hpp"
 #include "updates/runtime_prefetch.hpp"
 
 namespace qlm::main {
@@ -75,6 +76,7 @@ ui::ContextSettings context_settings() {
   ui::ContextSettings s;
   s.update_host = host_of(services.content_url);
   s.updater_pubkey = launcher.updater_pubkey;
+  s.update_installer = launcher.update_installer;
   s.opener.site_domain = host_of(services.web_url);
   s.opener.chat_web = launcher.chat_web;
   s.opener.chat_server_id = launcher.chat_server_id;
@@ -274,8 +276,10 @@ void fill_game_process_steps(app::SetupPlan& plan) {
   plan.start_guard_loop = [](fw::App& app) { launch::start_guard_loop(app); };
 }
 
-// The runtime and launcher updates: the start-up prefetch of the server runtime.
+// The runtime and launcher updates: the report on the last launcher update and the start-up
+// prefetch of the server runtime.
 void fill_update_steps(app::SetupPlan& plan) {
+  plan.launcher_update_record_at_start = [](fw::App& app) { updates::launcher_update_record_at_start(app); };
   plan.runtime_prefetch_task = [](fw::App& app) { updates::runtime_prefetch_task(app); };
 }
 

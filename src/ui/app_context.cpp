@@ -35,7 +35,8 @@ fw::Json updater_settings(const ContextSettings& s) {
   return fw::Json{
       {"endpoints", {"https://" + s.update_host + "/launcher/v1/updates/{{target}}/{{arch}}/{{current_version}}"}},
       {"pubkey", s.updater_pubkey},
-      {"windows", {{"installMode", "quiet"}}}};
+      {"windows", {{"installMode", "quiet"}}},
+      {"linux", {{"installer", s.update_installer}}}};
 }
 
 std::vector<std::uint8_t> default_window_icon() {

@@ -26,6 +26,7 @@ struct ContextSettings {
   std::string update_host;     // the content and update host, without scheme
   std::string updater_pubkey;  // minisign public key, base64 (156 characters)
   OpenerAddresses opener;
+  std::string update_installer = {};  // the program a verified launcher package is handed to (Linux)
 };
 
 fw::PackageInfo package_info();

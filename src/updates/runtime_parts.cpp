@@ -4,6 +4,7 @@
 
 #include "launch/play/direct_launch.hpp"
 #include "launch/process/game_processes.hpp"
+#include "overlay/binaries_folder.hpp"
 #include "updates/content_ledger.hpp"
 #include "updates/runtime_checks.hpp"
 
@@ -28,12 +29,9 @@ RuntimeParts default_runtime_parts(fw::App* app) {
 }
 
 std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(const servers::ResolvedServer& server) {
-  if (server.folder_problem) return std::unexpected(*server.folder_problem);
-  if (!server.game_exe) return std::unexpected(std::string("CORE_REALM_LOCATE_GAME"));
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(*server.game_exe, ec)) return std::unexpected(std::string("CORE_SERVERS_INSTALL_MISSING"));
-  if (!server.game_exe->has_parent_path()) return std::unexpected(std::string("CORE_LAUNCH_INVALID_INSTALL_PATH"));
-  return server.game_exe->parent_path();
+  const std::optional<std::string> exe =
+      server.game_exe ? std::optional<std::string>(server.game_exe->string()) : std::nullopt;
+  return overlay::resolve_game_binaries_dir(server.folder_problem, exe);
 }
 
 }  // namespace qlm::updates

@@ -38,10 +38,8 @@ RuntimeParts default_runtime_parts(fw::App* app);
 // This release's token request: always GRAVEWIND_LAUNCH_UNAVAILABLE.
 std::expected<platform::SecretText, std::string> runtime_token_request(std::string_view channel);
 
-// The folder that holds Ashveil.dll for the server: the refusal the server's folder carries, else
-// the folder of a known, regular game executable (CORE_LAUNCH_INVALID_INSTALL_PATH without a
-// parent), CORE_SERVERS_INSTALL_MISSING when it is not a regular file, CORE_REALM_LOCATE_GAME
-// when none is known.
+// The folder that holds Ashveil.dll for the server (overlay::resolve_game_binaries_dir over the
+// server's folder refusal and game executable).
 std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(const servers::ResolvedServer& server);
 
 }  // namespace qlm::updates

@@ -26,9 +26,7 @@ namespace {
 // What subsystems still being built here fill (setup steps, managed states as "state NAME", and
 // slots); each name leaves this list when its subsystem lands. A listed name that is filled fails
 // the test, so the list never outlives its reason.
-const std::vector<std::string> kNotBuiltYet{
-    "launcher_update_record_at_start",  // launcher updates
-};
+const std::vector<std::string> kNotBuiltYet{};
 
 bool listed(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -81,6 +79,7 @@ TEST_F(LauncherSetup, EveryStepStateAndSlotIsFilled) {
   }
 
   // The overlay scheduler starts only once the base install's queue items stand.
+  // (The thread names itself as soon as it runs.)
   bool scheduler_before_items = true;
   auto items = plan->base_install_items;
   plan->base_install_items = [&](fw::App& a) {
@@ -92,7 +91,7 @@ TEST_F(LauncherSetup, EveryStepStateAndSlotIsFilled) {
   test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, *plan); });
   ASSERT_EQ(host.setup_error(), "");
   EXPECT_FALSE(scheduler_before_items);
-  EXPECT_TRUE(thread_runs("overlay-schedul"));
+  EXPECT_TRUE(test::eventually([] { return thread_runs("overlay-schedul"); }));
 
   std::vector<std::string> expected_order;
   for (auto name : app::kManagedStateOrder)
@@ -139,6 +138,22 @@ TEST_F(LauncherSetup, EveryStepStateAndSlotIsFilled) {
       EXPECT_TRUE(slot.filled) << slot.name << " is left empty by the launcher's setup";
     }
   }
+}
+
+TEST_F(LauncherSetup, ARefusedMainWindowLeavesTheStatesAndTheSchedulerStanding) {
+  env_.set("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--remote-debugging-port=9222");
+  auto plan = main::launcher_setup_plan({"launcher"});
+  plan->take_install_lock = false;
+  bool guard_started = false;
+  plan->start_guard_loop = [&](fw::App&) { guard_started = true; };
+  app::ExitSequence seq;
+  test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, *plan); });
+  EXPECT_EQ(host.setup_error(), "a DevTools port is open: this build does not start with one");
+  const auto states_not_built = static_cast<std::size_t>(
+      std::count_if(kNotBuiltYet.begin(), kNotBuiltYet.end(), [](const std::string& n) { return n.starts_with("state "); }));
+  EXPECT_EQ(host.app().states().order().size(), app::kManagedStateOrder.size() - states_not_built);
+  EXPECT_TRUE(test::eventually([] { return thread_runs("overlay-schedul"); }));
+  EXPECT_FALSE(guard_started);
 }
 
 }  // namespace

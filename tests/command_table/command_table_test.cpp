@@ -88,9 +88,7 @@ TEST(CommandTable, ServedCommandsMatchTheirRows) {
 }
 
 // The commands of subsystems still being built here; each leaves the list when it is served.
-const std::set<std::string> kNotServedYet{
-    "launcher_install_update",  "launcher_update_hold_reason", "launcher_update_last_failure",
-};
+const std::set<std::string> kNotServedYet{};
 
 TEST(CommandTable, EveryCommandIsServed) {
   std::set<std::string> served;

@@ -33,7 +33,8 @@ class HostedApp {
  public:
   // `configure` adds to the builder what the test needs beyond the table (private schemes).
   explicit HostedApp(std::vector<fw::CommandDecl> table, fw::headless::HeadlessOptions options = {},
-                     fw::SetupFn extra_setup = nullptr, std::function<void(fw::Builder&)> configure = nullptr)
+                     fw::SetupFn extra_setup = nullptr, std::function<void(fw::Builder&)> configure = nullptr,
+                     ui::ContextSettings settings = test_context_settings())
       : dispatcher_(std::make_shared<fw::Dispatcher>(std::move(table))) {
     fw::Builder builder;
     if (configure) configure(builder);
@@ -53,7 +54,7 @@ class HostedApp {
           return {};
         })
         .invoke_handler([d = dispatcher_](fw::Invocation inv) { return d->dispatch(std::move(inv)); });
-    auto built = builder.build(ui::build_app_context(test_context_settings()),
+    auto built = builder.build(ui::build_app_context(settings),
                                std::make_unique<fw::headless::HeadlessBackend>(std::move(options)));
     app_ = std::move(*built);
     thread_ = std::thread([this] { exit_code_ = app_->run([](fw::App&, fw::RunEvent&) {}); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/app.hpp"
+#include "framework/plugins/updater.hpp"
 #include "platform/url.hpp"
 
 namespace qlm::fw {
@@ -51,11 +52,24 @@ bool OpenerPlugin::handle(App& app, std::string_view command, Invocation& inv, s
   return true;
 }
 
-bool UpdaterPlugin::handle(App&, std::string_view command, Invocation& inv, std::optional<int>) {
+bool UpdaterPlugin::handle(App& app, std::string_view command, Invocation& inv, std::optional<int>) {
   if (command != "check") return false;
-  // Checking and installing launcher updates belongs to the launcher-update subsystem, which
-  // is not part of this build yet.
-  inv.reply->reject(Json("update check unavailable"));
+  std::optional<std::chrono::milliseconds> timeout;
+  if (auto it = inv.args.find("timeout"); it != inv.args.end() && it->is_number_unsigned())
+    timeout = std::chrono::milliseconds(std::min<std::uint64_t>(it->get<std::uint64_t>(), 300'000));
+  // The check is a network call: it runs on the task runtime, never on the main thread.
+  app.runtime().spawn([&app, reply = inv.reply, timeout] {
+    auto answer = app.runtime().run_blocking([&app, timeout]() -> std::expected<Json, std::string> {
+      auto updater = Updater::build(app.context());
+      if (!updater) return std::unexpected(updater.error());
+      auto found = updater->check(timeout);
+      if (!found) return std::unexpected(found.error());
+      return *found ? available_update_json(**found) : Json(nullptr);
+    });
+    if (!answer) reply->reject(Json("update check failed"));
+    else if (!*answer) reply->reject(Json(answer->error()));
+    else reply->resolve(std::move(**answer));
+  });
   return true;
 }
 

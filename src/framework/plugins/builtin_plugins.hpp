@@ -61,7 +61,9 @@ class WindowStatePlugin final : public Plugin {
   std::string file_name_;
 };
 
-// The self-updater's check. Its endpoint and key come from the context's updater settings.
+// The self-updater's check ("plugin:updater|check" with an optional `timeout` in milliseconds):
+// the newer version the update endpoint offers, or null. Its endpoint and key come from the
+// context's updater settings (updater.hpp).
 class UpdaterPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "updater"; }

@@ -1,5 +1,7 @@
 #include "platform/settings/launcher_settings.hpp"
 
+#include "platform/environment.hpp"
+
 namespace qlm::platform {
 
 LauncherSettings launcher_settings() {
@@ -14,6 +16,11 @@ LauncherSettings launcher_settings() {
   s.updater_pubkey =
       "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgICAwMDAwMDAwMDAwMDAwMDAwClJXUUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFB"
       "QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBCg==";
+  // No installer for Linux packages is published yet.
+  s.update_installer = "";
+#ifdef QLM_DEV_OVERRIDES
+  if (auto installer = env_var("QLM_UPDATE_INSTALLER")) s.update_installer = std::move(*installer);
+#endif
   s.google_authorize_host = "accounts.google.com";
   s.discord_authorize_host = "discord.com";
   // The starter's published builds are not in this repository: these placeholders (an all-zero

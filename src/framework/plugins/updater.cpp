@@ -1,0 +1,230 @@
+#include "framework/plugins/updater.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "platform/child_process.hpp"
+#include "platform/http/http_client.hpp"
+#include "platform/minisign.hpp"
+#include "platform/settings/service_settings.hpp"
+#include "platform/unique_fd.hpp"
+
+extern char** environ;
+
+namespace qlm::fw {
+namespace {
+
+namespace fs = std::filesystem;
+using Failure = std::unexpected<std::string>;
+
+constexpr std::chrono::milliseconds kCheckTimeout{30'000};
+constexpr std::chrono::milliseconds kDownloadTimeout{1'800'000};
+constexpr std::chrono::minutes kInstallerLimit{10};
+constexpr std::size_t kCheckBodyLimit = 256 * 1024;
+constexpr std::size_t kPackageLimit = 512ull * 1024 * 1024;
+
+std::vector<std::uint64_t> version_parts(std::string_view v) {
+  v = v.substr(0, v.find_first_of("-+"));
+  std::vector<std::uint64_t> parts;
+  while (true) {
+    const auto dot = v.find('.');
+    const auto part = v.substr(0, dot);
+    std::uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
+    parts.push_back(ec == std::errc() && end == part.data() + part.size() && !part.empty() ? n : 0);
+    if (dot == std::string_view::npos) break;
+    v.remove_prefix(dot + 1);
+  }
+  return parts;
+}
+
+std::expected<std::shared_ptr<platform::HttpClient>, std::string> client(std::chrono::milliseconds total) {
+  platform::HttpClientOptions options;
+  options.user_agent = "QUILLMOR-Updater";
+  options.read_timeout = total;
+  options.total_timeout = total;
+  options.ca_bundle = platform::service_settings().ca_bundle;
+  auto built = platform::HttpClient::create(std::move(options));
+  if (!built) return Failure(built.error().message);
+  return std::move(*built);
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+  return text;
+}
+
+std::optional<std::string> text_member(const Json& j, const char* key) {
+  if (auto it = j.find(key); it != j.end() && it->is_string()) return it->get<std::string>();
+  return std::nullopt;
+}
+
+// Versions name a file and reach the interface: letters, digits, "+", "-" and ".", at most 64.
+bool plain_version(std::string_view v) {
+  return !v.empty() && v.size() <= 64 && std::all_of(v.begin(), v.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  });
+}
+
+// The launcher's own variables stay with it.
+std::vector<std::string> installer_environment() {
+  std::vector<std::string> out;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (entry.starts_with("QLM_") || entry.starts_with("ASHVEIL_") || entry.starts_with("WEBVIEW2_")) continue;
+    out.emplace_back(entry);
+  }
+  return out;
+}
+
+}  // namespace
+
+int compare_versions(std::string_view a, std::string_view b) {
+  auto x = version_parts(a), y = version_parts(b);
+  const std::size_t n = std::max(x.size(), y.size());
+  x.resize(n, 0);
+  y.resize(n, 0);
+  for (std::size_t i = 0; i < n; ++i)
+    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+  return 0;
+}
+
+std::expected<Updater, std::string> Updater::build(const AppContext& context, std::vector<std::string> installer_args) {
+  Updater u;
+  const Json& config = context.updater;
+  if (auto it = config.find("endpoints"); it != config.end() && it->is_array())
+    for (const auto& e : *it)
+      if (e.is_string()) u.endpoints_.push_back(e.get<std::string>());
+  if (u.endpoints_.empty()) return Failure("the updater has no endpoint");
+  u.pubkey_ = text_member(config, "pubkey").value_or("");
+  if (!platform::parse_minisign_public_key(u.pubkey_)) return Failure("the updater's public key is not a minisign key");
+  if (auto linux_part = config.find("linux"); linux_part != config.end() && linux_part->is_object())
+    u.installer_ = text_member(*linux_part, "installer").value_or("");
+  for (const auto& arg : installer_args)
+    if (arg.find('"') != std::string::npos) return Failure("an installer argument holds a double quote");
+  u.installer_args_ = std::move(installer_args);
+  u.current_version_ = context.package.version;
+  return u;
+}
+
+std::expected<std::optional<AvailableUpdate>, std::string> Updater::check(std::optional<std::chrono::milliseconds> timeout) const {
+  auto http = client(timeout.value_or(kCheckTimeout));
+  if (!http) return Failure(http.error());
+  std::string last_error = "no endpoint answered";
+  for (const auto& endpoint : endpoints_) {
+    platform::HttpRequest request;
+    request.url = replace_all(replace_all(replace_all(endpoint, "{{target}}", kUpdaterTarget), "{{arch}}", kUpdaterArch),
+                              "{{current_version}}", current_version_);
+    request.headers.push_back({"Accept", "application/json"});
+    request.body_limit = kCheckBodyLimit;
+    auto reply = (*http)->send(request);
+    if (!reply) {
+      last_error = reply.error().message;
+      continue;
+    }
+    if (reply->status == 204 || reply->status == 404) return std::nullopt;
+    if (reply->status != 200) {
+      last_error = "the update endpoint answered " + std::to_string(reply->status);
+      continue;
+    }
+    const auto body = Json::parse(reply->body, nullptr, false);
+    if (!body.is_object()) return Failure("the update endpoint's answer is not JSON");
+    AvailableUpdate update;
+    update.version = text_member(body, "version").value_or("");
+    if (update.version.starts_with('v')) update.version.erase(0, 1);
+    update.url = text_member(body, "url").value_or("");
+    update.signature = text_member(body, "signature").value_or("");
+    update.date = text_member(body, "pub_date");
+    update.body = text_member(body, "notes");
+    update.current_version = current_version_;
+    if (!plain_version(update.version) || update.url.empty() || update.signature.empty())
+      return Failure("the update endpoint's answer lacks a version, an address or a signature");
+    if (compare_versions(update.version, current_version_) <= 0) return std::nullopt;
+    return update;
+  }
+  return Failure(last_error);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> Updater::download(const AvailableUpdate& update) const {
+  auto key = platform::parse_minisign_public_key(pubkey_);
+  if (!key) return Failure(key.error());
+  auto http = client(kDownloadTimeout);
+  if (!http) return Failure(http.error());
+  platform::HttpRequest request;
+  request.url = update.url;
+  request.body_limit = kPackageLimit;
+  auto reply = (*http)->send(request);
+  if (!reply) return Failure("the package download failed: " + reply.error().message);
+  if (reply->status != 200) return Failure("the package download answered " + std::to_string(reply->status));
+  std::vector<std::uint8_t> package(reply->body.begin(), reply->body.end());
+  if (auto verified = platform::verify_minisign(*key, update.signature, package); !verified)
+    return Failure("the package's signature was refused: " + verified.error());
+  return package;
+}
+
+std::expected<void, std::string> Updater::install(const AvailableUpdate& update, std::span<const std::uint8_t> package) const {
+  if (installer_.empty()) return Failure("no installer is set for this system");
+  if (!plain_version(update.version)) return Failure("the update's version cannot name its package");
+  // The package waits in a folder of this user's own, readable by nobody else.
+  std::random_device random;
+  const fs::path folder = fs::temp_directory_path() / ("qlm-update-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+  if (::mkdir(folder.c_str(), 0700) != 0) return Failure(std::string("the package folder: ") + std::strerror(errno));
+  struct Cleanup {
+    fs::path folder;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } cleanup{folder};
+  const fs::path file = folder / ("quillmor-launcher-" + update.version + ".pkg");
+  {
+    platform::UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!out) return Failure(std::string("the package file: ") + std::strerror(errno));
+    std::size_t done = 0;
+    while (done < package.size()) {
+      const ssize_t n = ::write(out.get(), package.data() + done, package.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Failure(std::string("the package file: ") + std::strerror(errno));
+      done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(out.get()) != 0) return Failure(std::string("the package file: ") + std::strerror(errno));
+  }
+  platform::UniqueFd program(::open(installer_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!program) return Failure(std::string("the installer: ") + std::strerror(errno));
+  std::string line = "\"" + installer_ + "\" \"" + file.string() + "\"";
+  for (const auto& arg : installer_args_) line += " \"" + arg + "\"";
+  if (installer_.find('"') != std::string::npos || file.string().find('"') != std::string::npos)
+    return Failure("the installer's path holds a double quote");
+  platform::StartRequest start;
+  start.executable_fd = program.get();
+  start.command_line = line;
+  start.environment = installer_environment();
+  auto child = platform::start_suspended(start);
+  if (!child) return Failure("the installer could not be started (" + std::to_string(child.error().error) + ")");
+  if (auto resumed = child->process.resume(); !resumed) return Failure("the installer could not be run");
+  auto code = child->process.wait_for(kInstallerLimit);
+  if (!code) {
+    (void)child->process.terminate(1);
+    (void)child->process.wait();
+    return Failure("the installer did not end in time");
+  }
+  if (*code != 0) return Failure("the installer ended with code " + std::to_string(*code));
+  return {};
+}
+
+Json available_update_json(const AvailableUpdate& update) {
+  Json j = Json::object();
+  j["version"] = update.version;
+  j["currentVersion"] = update.current_version;
+  j["date"] = update.date ? Json(*update.date) : Json(nullptr);
+  j["body"] = update.body ? Json(*update.body) : Json(nullptr);
+  return j;
+}
+
+}  // namespace qlm::fw

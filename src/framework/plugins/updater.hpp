@@ -1,0 +1,65 @@
+#pragma once
+// The framework's self-updater, built from the application context's updater settings: it asks
+// the update endpoint for a newer version of this program, downloads the package and verifies its
+// minisign signature against the configured key before anything else happens, and hands it to
+// the installer. The Linux stand-in for the Windows installer is a program named by a setting,
+// started with the package's path and the extra installer arguments as its arguments (no shell);
+// the install step waits for it and reports how it ended.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/context.hpp"
+
+namespace qlm::fw {
+
+inline constexpr std::string_view kUpdaterTarget = "linux";
+inline constexpr std::string_view kUpdaterArch = "x86_64";
+
+struct AvailableUpdate {
+  std::string version;
+  std::string current_version;
+  std::optional<std::string> date;
+  std::optional<std::string> body;  // release notes
+  std::string url;
+  std::string signature;  // the package's minisign signature file (text or base64)
+};
+
+// -1, 0 or 1: the numeric parts before the first "-" or "+", compared from the left (a part that
+// is no number counts as 0; the shorter list is padded with zeros).
+int compare_versions(std::string_view a, std::string_view b);
+
+class Updater {
+ public:
+  // From the context's updater settings and its package version; `installer_args` follow the
+  // package path on the installer's command line.
+  static std::expected<Updater, std::string> build(const AppContext& context, std::vector<std::string> installer_args = {});
+
+  // A newer version, none (204, 404, or a version that is not newer), or the failure's text.
+  std::expected<std::optional<AvailableUpdate>, std::string> check(
+      std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
+  // The package, once its signature verified.
+  std::expected<std::vector<std::uint8_t>, std::string> download(const AvailableUpdate& update) const;
+  // Writes the package to a private folder and runs the installer on it; success when it ends
+  // with exit code 0.
+  std::expected<void, std::string> install(const AvailableUpdate& update, std::span<const std::uint8_t> package) const;
+
+  const std::vector<std::string>& endpoints() const { return endpoints_; }
+
+ private:
+  std::vector<std::string> endpoints_;
+  std::string pubkey_;
+  std::string installer_;
+  std::vector<std::string> installer_args_;
+  std::string current_version_;
+};
+
+// The JSON the interface gets from "plugin:updater|check": version, currentVersion, date, body.
+Json available_update_json(const AvailableUpdate& update);
+
+}  // namespace qlm::fw
