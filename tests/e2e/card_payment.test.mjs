@@ -1,6 +1,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { statSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { startFakeNetwork } from "./fake_network.mjs";
 import { artefactPath, launchBrowser, openWindow, startLauncher, waitForWindow } from "./launcher_harness.mjs";
 
@@ -135,5 +137,43 @@ test("the page refuses a card of the other funding, and a reload after the token
   assert.equal(await page.locator(".stand-in-card").count(), 0);
   assert.equal(await page.locator("#card-brick").isHidden(), true);
   await page.screenshot({ path: artefactPath("card-window-reloaded.png") });
+
+  // Signing out closes the card window; a payment whose token was sent is not cancelled.
+  const cancelPath = `/v1/me/payments/${started.value.paymentId}/cancel`;
+  const cancels = (await fakes.control("/requests", { service: "pay", method: "POST", path: cancelPath })).length;
+  await main.page.evaluate(() => window.__QLM_BRIDGE__.invoke("qlmid_logout"));
+  await waitForWindow(launcher, "card", { gone: true });
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal((await fakes.control("/requests", { service: "pay", method: "POST", path: cancelPath })).length, cancels);
   await card.context.close();
+});
+
+test("a start-up removes the card windows' stale profile folders and never follows a link", async () => {
+  const dir = mkdtempSync(path.join(tmpdir(), "qlm-card-sweep-"));
+  const root = path.join(dir, "local", "com.quillmor.launcher", "card-webview");
+  const stale = path.join(root, "0123456789abcdef0123456789abcdef");
+  mkdirSync(path.join(stale, "data"), { recursive: true });
+  writeFileSync(path.join(stale, "data", "cookies"), "x");
+  const outside = path.join(dir, "outside");
+  mkdirSync(outside);
+  writeFileSync(path.join(outside, "keep.txt"), "keep");
+  // A link inside a stale folder is removed as a link; one named like a profile is left alone.
+  symlinkSync(outside, path.join(stale, "data", "link"));
+  const linked = path.join(root, "fedcba9876543210fedcba9876543210");
+  symlinkSync(outside, linked);
+  const upper = path.join(root, "0123456789ABCDEF0123456789ABCDEF");
+  mkdirSync(upper);
+  let other;
+  try {
+    other = await startLauncher({ ...fakes.env, LOCALAPPDATA: path.join(dir, "local") });
+    const deadline = Date.now() + 10000;
+    while (existsSync(stale) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(existsSync(stale), false);
+    assert.equal(existsSync(path.join(outside, "keep.txt")), true);
+    assert.equal(existsSync(linked), true);
+    assert.equal(existsSync(upper), true);
+  } finally {
+    await other?.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
 });
