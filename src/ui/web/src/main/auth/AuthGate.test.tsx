@@ -69,12 +69,13 @@ describe('the sign-in gate', () => {
   it('shows a found launcher update and the captcha wait over the screen', async () => {
     const bridge = new FakeBridge()
       .on('plugin:updater|check', () => ({ version: '0.1.0', currentVersion: '0.0.68', body: '\n Faster start.\nSecond line' }))
+      .on('launcher_update_hold_reason', () => 'CORE_UPDATES_HOLD_GAME')
       .onAny(() => null)
       .install();
     mount();
     await flush();
     expect(screen.getByText('Launcher 0.1.0 is ready')).toBeTruthy();
-    expect(screen.getByText('Faster start.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Waiting' })).toBeTruthy();
     expect(screen.queryByText(/Confirm you're human/)).toBeNull();
     act(() => bridge.emit('qlmid-captcha', { waiting: true, everyRequest: true }));
     expect(screen.getByText("Confirm you're human in your browser")).toBeTruthy();

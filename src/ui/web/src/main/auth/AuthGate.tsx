@@ -4,7 +4,7 @@ import { ErrorBoundary } from '../boundary/ErrorBoundary';
 import { GameStatesProvider } from '../providers/GameStatesProvider';
 import { ServerStatusProvider } from '../providers/ServerStatusProvider';
 import { AppShell } from '../shell/AppShell';
-import { LauncherUpdateToast } from '../updates/LauncherUpdateToast';
+import { LauncherUpdateNotice } from '../updates/LauncherUpdateNotice';
 import { useAuth } from './AuthProvider';
 import { CaptchaToast } from './CaptchaToast';
 import { ConsentScreen } from './ConsentScreen';
@@ -88,7 +88,7 @@ export function AuthGate() {
   return (
     <>
       <GateScreen createAccount={createAccount} setCreateAccount={setCreateAccount} />
-      <LauncherUpdateToast />
+      <LauncherUpdateNotice />
       <CaptchaToast />
     </>
   );

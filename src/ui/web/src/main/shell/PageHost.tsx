@@ -9,6 +9,7 @@ import { InstallFolderCard } from '../servers/InstallFolderCard';
 import { ServiceStatusCard } from '../servers/ServiceStatusCard';
 import { SettingsPage } from '../settings/SettingsPage';
 import type { SettingsSection } from '../settings/sectionStore';
+import { LauncherAutoUpdateCard } from '../updates/LauncherAutoUpdateCard';
 import { WalletPage } from '../wallet/WalletPage';
 import type { PageId } from './navigation';
 
@@ -60,6 +61,7 @@ export function PageContent({ page, onNavigate, section, onSection }: PageProps)
         <>
           <DownloadSettings />
           <InstallFolderCard />
+          <LauncherAutoUpdateCard />
         </>
       ),
       about: <ServiceStatusCard />,
