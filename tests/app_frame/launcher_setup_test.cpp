@@ -23,17 +23,6 @@
 namespace qlm {
 namespace {
 
-// What subsystems still being built here fill (setup steps, managed states as "state NAME", and
-// slots); each name leaves this list when its subsystem lands. A listed name that is filled fails
-// the test, so the list never outlives its reason.
-const std::vector<std::string> kNotBuiltYet{};
-
-bool listed(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-bool not_built_yet(const std::string& name) { return listed(kNotBuiltYet, name); }
-constexpr const char* kTakeOffTheList = " is filled now: take it off the list of what is not built yet";
-
 // The names of this process's threads, as the kernel keeps them.
 std::vector<std::string> thread_names() {
   std::vector<std::string> names;
@@ -66,17 +55,7 @@ TEST_F(LauncherSetup, EveryStepStateAndSlotIsFilled) {
   plan->take_install_lock = false;
 
   // Every step of the plan and every managed state has its subsystem's entry.
-  const auto empty_steps = plan->empty_steps();
-  std::vector<std::string> left_empty;
-  for (const auto& name : empty_steps)
-    if (!not_built_yet(name)) left_empty.push_back(name);
-  EXPECT_EQ(left_empty, std::vector<std::string>{});
-  app::SetupPlan bare;
-  for (const auto& name : bare.empty_steps()) {
-    if (not_built_yet(name)) {
-      EXPECT_TRUE(listed(empty_steps, name)) << name << kTakeOffTheList;
-    }
-  }
+  EXPECT_EQ(plan->empty_steps(), std::vector<std::string>{});
 
   // The overlay scheduler starts only once the base install's queue items stand.
   // (The thread names itself as soon as it runs.)
@@ -93,10 +72,8 @@ TEST_F(LauncherSetup, EveryStepStateAndSlotIsFilled) {
   EXPECT_FALSE(scheduler_before_items);
   EXPECT_TRUE(test::eventually([] { return thread_runs("overlay-schedul"); }));
 
-  std::vector<std::string> expected_order;
-  for (auto name : app::kManagedStateOrder)
-    if (!not_built_yet("state " + std::string(name))) expected_order.emplace_back(name);
-  EXPECT_EQ(host.app().states().order(), expected_order);
+  EXPECT_EQ(host.app().states().order(),
+            std::vector<std::string>(app::kManagedStateOrder.begin(), app::kManagedStateOrder.end()));
 
   struct Slot {
     std::string name;
@@ -131,13 +108,7 @@ TEST_F(LauncherSetup, EveryStepStateAndSlotIsFilled) {
       // A second filling is refused once setup filled it.
       {"game_run_notifier", !app::set_game_run_notifier([] {})},
   };
-  for (const auto& slot : slots) {
-    if (not_built_yet(slot.name)) {
-      EXPECT_FALSE(slot.filled) << slot.name << kTakeOffTheList;
-    } else {
-      EXPECT_TRUE(slot.filled) << slot.name << " is left empty by the launcher's setup";
-    }
-  }
+  for (const auto& slot : slots) EXPECT_TRUE(slot.filled) << slot.name << " is left empty by the launcher's setup";
 }
 
 TEST_F(LauncherSetup, ARefusedMainWindowLeavesTheStatesAndTheSchedulerStanding) {
@@ -149,9 +120,7 @@ TEST_F(LauncherSetup, ARefusedMainWindowLeavesTheStatesAndTheSchedulerStanding) 
   app::ExitSequence seq;
   test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, *plan); });
   EXPECT_EQ(host.setup_error(), "a DevTools port is open: this build does not start with one");
-  const auto states_not_built = static_cast<std::size_t>(
-      std::count_if(kNotBuiltYet.begin(), kNotBuiltYet.end(), [](const std::string& n) { return n.starts_with("state "); }));
-  EXPECT_EQ(host.app().states().order().size(), app::kManagedStateOrder.size() - states_not_built);
+  EXPECT_EQ(host.app().states().order().size(), app::kManagedStateOrder.size());
   EXPECT_TRUE(test::eventually([] { return thread_runs("overlay-schedul"); }));
   EXPECT_FALSE(guard_started);
 }

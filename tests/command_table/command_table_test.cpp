@@ -2,7 +2,8 @@
 // launcher with its kind, its arguments in reading order and the one window granted it):
 //   - every command the core serves is in the table with exactly that kind and those arguments;
 //   - the permission tables grant every command of the table to exactly its window;
-//   - every row of the interface's command file, served or not yet, agrees with the table.
+//   - the core serves every command of the table;
+//   - every row of the interface's command file agrees with the table.
 // A subsystem that adds its commands changes nothing here: its declarations must match their rows.
 #include <gtest/gtest.h>
 
@@ -87,20 +88,12 @@ TEST(CommandTable, ServedCommandsMatchTheirRows) {
   std::cout << "[ served    ] " << seen.size() << " of " << table().size() << " commands\n";
 }
 
-// The commands of subsystems still being built here; each leaves the list when it is served.
-const std::set<std::string> kNotServedYet{};
-
 TEST(CommandTable, EveryCommandIsServed) {
   std::set<std::string> served;
   for (const auto& decl : commands::command_table()) served.emplace(decl.name);
-  for (const auto& [name, row] : table()) {
-    if (kNotServedYet.contains(name)) {
-      EXPECT_FALSE(served.contains(name)) << name << " is served now: take it off the list of commands not served yet";
-    } else {
-      EXPECT_TRUE(served.contains(name)) << name << " is a command of the launcher that is not served";
-    }
-  }
-  EXPECT_EQ(served.size() + kNotServedYet.size(), table().size());
+  for (const auto& [name, row] : table())
+    EXPECT_TRUE(served.contains(name)) << name << " is a command of the launcher that is not served";
+  EXPECT_EQ(served.size(), table().size());
 }
 
 TEST(CommandTable, EachCommandIsGrantedToExactlyItsWindow) {
