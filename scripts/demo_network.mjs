@@ -68,7 +68,6 @@ export function demoEnvironment(info, folder) {
     QLM_ACCOUNT_URL: info.services.account,
     QLM_PAY_URL: info.services.pay,
     QLM_MODULE_URL: info.services.modules,
-    QLM_GAME_BACKEND_URL: info.services.gameBackend,
     QLM_CA_BUNDLE: info.caBundle,
     APPDATA: path.join(folder, "roaming"),
     LOCALAPPDATA: path.join(folder, "local"),

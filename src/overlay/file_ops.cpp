@@ -127,6 +127,11 @@ std::expected<FileHandle, std::error_code> open_for_reading(const std::filesyste
   return with_spot(path, [](const FileSpot& s) { return open_for_reading(s); });
 }
 
+bool make_program_file(const std::filesystem::path& path) {
+  auto handle = open_for_reading(path);
+  return handle && ::fchmod(handle->fd(), 0755) == 0;
+}
+
 std::expected<FileHandle, std::error_code> open_part_file(const FileSpot& spot) { return open_at(spot, O_RDWR); }
 
 std::expected<FileHandle, std::error_code> open_part_file(const std::filesystem::path& path) {

@@ -45,6 +45,10 @@ std::expected<std::vector<std::uint8_t>, std::error_code> read_handle_head(FileH
 std::expected<FileHandle, std::error_code> open_for_reading(const FileSpot& spot);
 std::expected<FileHandle, std::error_code> open_for_reading(const std::filesystem::path& path);
 
+// Gives a file (never a link) the mode of a program, 0755: the starter program the overlay
+// writes must be runnable here, where a ".exe" name alone runs nothing.
+bool make_program_file(const std::filesystem::path& path);
+
 // Opens an existing partial download for reading and writing, without creating it.
 std::expected<FileHandle, std::error_code> open_part_file(const FileSpot& spot);
 std::expected<FileHandle, std::error_code> open_part_file(const std::filesystem::path& path);

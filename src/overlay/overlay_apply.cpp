@@ -121,6 +121,8 @@ std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext&
     if (!feed::parse_hex32_lower(file.sha256)) return std::unexpected(ApplyError::StagedFile);
     const auto staged = file_sha256(path_with_suffix(decision->path, kNewSuffix));
     if (!staged || *staged != file.sha256) return std::unexpected(ApplyError::StagedFile);
+    if (file.role == "STARTER" && !make_program_file(path_with_suffix(decision->path, kNewSuffix)))
+      return std::unexpected(ApplyError::StagedFile);
     journal.files.push_back(JournalFile{file.path, file.sha256, decision->current});
     applied.files.push_back(applied_file_of(file));
     set_ledger_entry(ledger, file.path, file.sha256);

@@ -255,6 +255,7 @@ FakeReply AccountFlowsFake::email_verify(const RecordedRequest& request) {
     found->second.verified = true;
     account_id = found->second.account_id;
   }
+  remember_device(account_id, body);
   auto session = session_for(account_id, text_of(body, "email"));
   return FakeReply::json(200, session.dump());
 }

@@ -1,6 +1,7 @@
 // The overlay apply and its commit over a real folder: what changes, what is backed up, what the
 // records say afterwards, and the refusals that leave the folder untouched.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "overlay/journal_recovery.hpp"
@@ -62,6 +63,23 @@ TEST_F(OverlayApply, ReplacesAddsAndRemovesUnderAJournal) {
   EXPECT_EQ(written->folder, f.game.string());
   EXPECT_EQ(written->applied_at, 1700000100);
   for (const auto& file : written->files) EXPECT_EQ(file.stamp.has_value(), file.role == "CONTENT_PAK") << file.path;
+}
+
+// The starter program is started from the folder, so it lands runnable; the other files do not.
+TEST_F(OverlayApply, TheStarterProgramLandsRunnable) {
+  make_before(f);
+  Release r = release_v2();
+  r.files.push_back(plan("qlm-start.exe", "STARTER", "base", "starter v2"));
+  put_file(f.game / "qlm-start.exe.qlmnew", "starter v2");
+  auto result = apply(r);
+  ASSERT_TRUE(result.has_value()) << apply_error_name(result.error());
+  auto mode = [&](const std::string& path) {
+    struct stat info {};
+    return ::stat((f.game / path).c_str(), &info) == 0 ? (info.st_mode & 07777) : 0u;
+  };
+  EXPECT_EQ(get_file(f.game / "qlm-start.exe"), "starter v2");
+  EXPECT_EQ(mode("qlm-start.exe"), 0755u);
+  EXPECT_EQ(mode(kAshveil), 0644u);
 }
 
 TEST_F(OverlayApply, NothingToMoveCommitsWithoutAJournalAndClearsOldBackups) {
