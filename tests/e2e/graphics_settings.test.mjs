@@ -1,7 +1,8 @@
 // The game's graphics settings card in Chromium against the real core, with the game's settings
 // folder in a temporary local data folder and a display of the test's choosing. Only the account
-// restore is answered at the page's boundary (to reach the signed-in shell); every graphics command
-// reaches the real core and its files.
+// restore, the library list and the install status are answered at the page's boundary (to reach
+// the signed-in shell and the game's settings); every graphics command reaches the real core and
+// its files.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync, existsSync, statSync } from "node:fs";
@@ -41,7 +42,7 @@ const gameUserSettings = () => path.join(settingsFolder(), "GameUserSettings.ini
 const ipc = (name) => `**/__qlm/ipc/${encodeURIComponent(name)}`;
 const json = (value) => ({ status: 200, contentType: "application/json", body: JSON.stringify(value) });
 
-// Opens the game's settings dialog in the signed-in shell; a tall window draws the whole dialog
+// Opens the game's settings dialog from the game page of the signed-in shell; a tall window draws the whole dialog
 // for its picture. `routes` may answer more commands at the page's boundary.
 async function openGameSettings({ locale = "en-US", viewport = { width: 1120, height: 1900 }, routes, ready = true } = {}) {
   const { url, token } = launcher.info.windows.main;
@@ -50,11 +51,17 @@ async function openGameSettings({ locale = "en-US", viewport = { width: 1120, he
   await page.route(ipc("qlmid_restore"), (route) =>
     route.fulfill(json({ account: { accountId: "acc-1", displayName: "wren" }, restrictions: [] })),
   );
+  // The library holds the game and its folder counts as located, so its page and settings open.
+  await page.route(ipc("library_list"), (route) =>
+    route.fulfill(json([{ gameId: "gravewind", addedAt: "2026-03-01T10:00:00Z", status: "unlinked" }])),
+  );
+  await page.route(ipc("get_install_status"), (route) => route.fulfill(json({ located: true, serverKind: "official" })));
   if (routes) await routes(page);
   await page.goto(url + "/?qlm_token=" + token);
   await page.locator(".shell").waitFor();
   await page.locator(".nav-item").filter({ hasText: locale.startsWith("de") ? "Bibliothek" : "Library" }).first().click();
-  await page.locator('[data-page="library"] button').first().click();
+  await page.locator(".game-card-open").first().click();
+  await page.locator(".game-settings-gear").click();
   await page.getByRole("dialog").waitFor();
   if (ready) await page.locator(".graphics-card .graphics-group").first().waitFor();
   await page.evaluate(() => document.fonts.ready);

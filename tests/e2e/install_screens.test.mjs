@@ -37,6 +37,8 @@ before(async () => {
   writeFileSync(prompts, JSON.stringify([{ folder: games }]));
   net = await startFakeNetwork();
   await net.addPlayer({ email: "wren@example.test", password: "pw-install-1", accountId: "acc-install" });
+  // The library holds the game, so the library page offers to install it.
+  await net.control("/account/library", { accountId: "acc-install", entries: [{ game_id: "gravewind", added_at: "2026-03-01T10:00:00Z", link: null }] });
   launcher = await startLauncher(
     { ...net.env, QLM_HEADLESS_PROMPTS: prompts, HOME: path.join(seed, "home") },
     { args: ["--first-run=gravewind"] },
@@ -164,7 +166,8 @@ test("the repair finds a damaged file and downloads it again", async () => {
   writeFileSync(path.join(games, "Gravewind", SHIPPING), "damaged");
   await fault({ sha256: EXE, trickleBytes: 1000, trickleMs: 300 });
   const { page, t } = pages.en;
-  await page.getByRole("button", { name: t("games.settings.title", { name: "Gravewind" }) }).click();
+  await page.getByRole("button", { name: t("gamePage.open", { name: "Gravewind" }) }).click();
+  await page.getByRole("button", { name: t("gamePage.settings.open", { name: "Gravewind" }) }).click();
   const dialog = page.getByRole("dialog");
   await dialog.getByRole("heading", { name: t("gameInstall.repair.title") }).waitFor();
   await dialog.getByRole("button", { name: t("gameInstall.repair.button") }).click();

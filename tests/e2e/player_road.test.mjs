@@ -188,8 +188,12 @@ test("the overlay release is fetched, verified and applied; the install verifies
 });
 
 test("a graphics setting is saved to the game's files", async () => {
+  // The game joins the library as the store's add does; its page holds the settings button.
+  const added = await invoke("library_add", { gameId: "gravewind" });
+  assert.ok(!added.error, JSON.stringify(added));
   await page().locator(".nav-item").filter({ hasText: "Library" }).first().click();
-  await page().locator('[data-page="library"]').getByRole("button", { name: "Gravewind settings" }).click();
+  await page().getByRole("button", { name: t("gamePage.open", { name: "Gravewind" }) }).click();
+  await page().getByRole("button", { name: t("gamePage.settings.open", { name: "Gravewind" }) }).click();
   await page().getByRole("dialog").waitFor();
   const card = page().locator(".graphics-card");
   await card.locator(".graphics-group").first().waitFor();

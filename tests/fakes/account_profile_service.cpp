@@ -80,6 +80,59 @@ AccountProfileFake::AccountProfileFake(std::string web_url, Scheme scheme)
       });
     });
   }
+  add_library_routes();
+}
+
+void AccountProfileFake::add_library_routes() {
+  on("GET", "/v1/library", [this](const RecordedRequest& r) {
+    return with_account(r, [this](const std::string& id, const nlohmann::json&) {
+      return FakeReply::json(200, nlohmann::json{{"items", library_of(id)}}.dump());
+    });
+  });
+  on_prefix("PUT", "/v1/library/", [this](const RecordedRequest& r) {
+    return with_account(r, [this, game = r.path.substr(std::string("/v1/library/").size())](const std::string& id,
+                                                                                          const nlohmann::json& body) {
+      std::lock_guard lock(profile_mutex_);
+      if (!library_games_.contains(game)) return refusal(404, "NOT_FOUND");
+      auto& items = libraries_[id];
+      if (!items.is_array()) items = nlohmann::json::array();
+      nlohmann::json entry{{"game_id", game}, {"added_at", "2026-03-01T10:00:00Z"}, {"link", nullptr}};
+      for (auto it = items.begin(); it != items.end(); ++it) {
+        if ((*it)["game_id"] != game) continue;
+        entry = *it;
+        items.erase(it);
+        break;
+      }
+      if (auto choice = body.find("game_account"); choice != body.end() && choice->is_string()) entry["game_account"] = *choice;
+      items.push_back(entry);
+      return FakeReply::json(200, entry.dump());
+    });
+  });
+  on_prefix("DELETE", "/v1/library/", [this](const RecordedRequest& r) {
+    return with_account(r, [this, game = r.path.substr(std::string("/v1/library/").size())](const std::string& id,
+                                                                                          const nlohmann::json&) {
+      std::lock_guard lock(profile_mutex_);
+      auto& items = libraries_[id];
+      if (!items.is_array()) items = nlohmann::json::array();
+      for (auto it = items.begin(); it != items.end(); ++it) {
+        if ((*it)["game_id"] != game) continue;
+        items.erase(it);
+        return FakeReply::json(204, "");
+      }
+      return refusal(404, "NOT_FOUND");
+    });
+  });
+}
+
+void AccountProfileFake::set_library(const std::string& account_id, nlohmann::json entries) {
+  std::lock_guard lock(profile_mutex_);
+  libraries_[account_id] = entries.is_array() ? std::move(entries) : nlohmann::json::array();
+}
+
+nlohmann::json AccountProfileFake::library_of(const std::string& account_id) const {
+  std::lock_guard lock(profile_mutex_);
+  auto found = libraries_.find(account_id);
+  return found != libraries_.end() && found->second.is_array() ? found->second : nlohmann::json::array();
 }
 
 FakeReply AccountProfileFake::with_account(

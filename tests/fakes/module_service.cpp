@@ -447,6 +447,16 @@ void ModuleServiceFake::add_received_invite(Invite invite) {
   std::lock_guard lock(module_mutex_);
   received_.push_back(std::move(invite));
 }
+bool ModuleServiceFake::accept_outgoing_request(const std::string& player_id) {
+  std::lock_guard lock(module_mutex_);
+  for (auto it = outgoing_.begin(); it != outgoing_.end(); ++it) {
+    if (it->id != player_id) continue;
+    friends_.push_back(*it);
+    outgoing_.erase(it);
+    return true;
+  }
+  return false;
+}
 void ModuleServiceFake::set_friends_page_size(std::size_t size) {
   std::lock_guard lock(module_mutex_);
   friends_page_size_ = size;

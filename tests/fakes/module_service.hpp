@@ -80,6 +80,9 @@ class ModuleServiceFake : public FakeService {
   void add_incoming_request(Player player);
   void add_block(Player player);
   void add_received_invite(Invite invite);
+  // The other player accepts the request the session sent: they become a friend. False when no
+  // such request is open.
+  bool accept_outgoing_request(const std::string& player_id);
   void set_friends_page_size(std::size_t size);
   [[nodiscard]] std::vector<std::string> friend_ids() const;
   [[nodiscard]] std::vector<std::string> block_ids() const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "commands/command_table.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
@@ -13,17 +14,21 @@ namespace {
 using fw::Json;
 using test::GtkHostedApp;
 
-// The whole command table, but the account restore answers a signed-in player, so the page opens
-// on the shell without an account service.
+// The whole command table, but the account restore answers a signed-in player whose library
+// holds the game, and the game folder counts as located, so the page opens on the shell and the
+// game's settings show their graphics card without an account service or a game install.
 std::vector<fw::CommandDecl> signed_in_table() {
   auto table = commands::command_table();
+  const std::map<std::string_view, Json> answers{
+      {"qlmid_restore", Json::parse(R"({"account":{"accountId":"acc-1","displayName":"wren"},"restrictions":[]})")},
+      {"library_list", Json::parse(R"([{"gameId":"gravewind","addedAt":"2026-03-01T10:00:00Z","status":"unlinked"}])")},
+      {"get_install_status", Json::parse(R"({"located":true,"serverKind":"official"})")}};
   for (auto& d : table) {
-    if (d.name != "qlmid_restore") continue;
+    auto found = answers.find(d.name);
+    if (found == answers.end()) continue;
     d.params.clear();
     d.kind = fw::CommandKind::sync;
-    d.body = [](fw::Call&) -> fw::CommandResult {
-      return Json::parse(R"({"account":{"accountId":"acc-1","displayName":"wren"},"restrictions":[]})");
-    };
+    d.body = [value = found->second](fw::Call&) -> fw::CommandResult { return value; };
   }
   return table;
 }
@@ -58,8 +63,10 @@ TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheRealWindow) {
         ASSERT_TRUE(until("document.querySelector('.shell')"));
         ASSERT_TRUE(host.eval("[...document.querySelectorAll('.nav-item')].find(b => b.textContent.includes('Library')).click();"
                               "return true;"));
-        ASSERT_TRUE(until("document.querySelector('[data-page=\"library\"] button')"));
-        ASSERT_TRUE(host.eval("document.querySelector('[data-page=\"library\"] button').click(); return true;"));
+        ASSERT_TRUE(until("document.querySelector('[aria-label=\"Open the Gravewind page\"]')"));
+        ASSERT_TRUE(host.eval("document.querySelector('[aria-label=\"Open the Gravewind page\"]').click(); return true;"));
+        ASSERT_TRUE(until("document.querySelector('[aria-label=\"Open Gravewind settings\"]')"));
+        ASSERT_TRUE(host.eval("document.querySelector('[aria-label=\"Open Gravewind settings\"]').click(); return true;"));
         ASSERT_TRUE(until("document.querySelector('.graphics-card .graphics-group')"));
 
         auto shown = host.eval(
@@ -85,7 +92,7 @@ TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheRealWindow) {
 
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         const auto shot = std::filesystem::path(QLM_ARTEFACTS) / "gtk-graphics-settings.png";
-        EXPECT_TRUE(host.on_main([&] { return test::save_window_picture(host.window()->gtk_window(), shot); }));
+        EXPECT_TRUE(host.save_page_picture(shot));
         EXPECT_GT(std::filesystem::file_size(shot), 10000u);
       });
 }

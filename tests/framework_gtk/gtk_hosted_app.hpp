@@ -102,6 +102,38 @@ class GtkHostedApp {
     return std::dynamic_pointer_cast<fw::gtk::WebWindow>(app_->window(label));
   }
 
+  // Saves what the web view of `label` draws as a PNG test artefact, from the driver thread; false
+  // when it drew nothing. WebKit's own picture: the X window's pixels stay at the first frame
+  // under Xvfb once the page composites, so they miss every later screen.
+  bool save_page_picture(const std::filesystem::path& file, const std::string& label = "main") {
+    std::filesystem::create_directories(file.parent_path());
+    auto saved = std::make_shared<std::promise<bool>>();
+    auto done = saved->get_future();
+    struct Request {
+      std::filesystem::path file;
+      std::shared_ptr<std::promise<bool>> saved;
+    };
+    app_->post_main([this, label, request = new Request{file, saved}] {
+      auto w = window(label);
+      if (!w) {
+        request->saved->set_value(false);
+        delete request;
+        return;
+      }
+      webkit_web_view_get_snapshot(
+          w->web_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+          [](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Request> request(static_cast<Request*>(data));
+            cairo_surface_t* picture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+            const bool ok = picture && cairo_surface_write_to_png(picture, request->file.c_str()) == CAIRO_STATUS_SUCCESS;
+            if (picture) cairo_surface_destroy(picture);
+            request->saved->set_value(ok);
+          },
+          request);
+    });
+    return done.wait_for(std::chrono::seconds(20)) == std::future_status::ready && done.get();
+  }
+
   // Runs `fn` on the main thread and waits for it.
   template <typename F>
   auto on_main(F fn) -> decltype(fn()) {

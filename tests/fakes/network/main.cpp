@@ -24,6 +24,7 @@
 #include "fakes/test_certificates.hpp"
 
 using qlm::fakes::AccountProfileFake;
+using qlm::fakes::ModuleServiceFake;
 using qlm::fakes::network::ControlAnswer;
 using qlm::fakes::network::ControlServer;
 
@@ -55,13 +56,13 @@ void account_routes(ControlServer& control, AccountProfileFake& account) {
     account.set_taken_names(b.value("names", std::set<std::string>{}));
     return ControlAnswer{200, nullptr};
   });
-  // {"deviceId"}: the device a launch ticket is issued for (the launcher refuses another's).
-  control.add_route("account", "ticket-device", [&account](const nlohmann::json& b) {
-    account.set_ticket_device_id(b.value("deviceId", std::string()));
-    return ControlAnswer{200, nullptr};
-  });
   control.add_route("account", "expire-access-tokens", [&account](const nlohmann::json&) {
     account.expire_access_tokens();
+    return ControlAnswer{200, nullptr};
+  });
+  // {"accountId", "entries": [{"game_id", "added_at", "link", "game_account"?}]}
+  control.add_route("account", "library", [&account](const nlohmann::json& b) {
+    account.set_library(b.value("accountId", std::string()), b.value("entries", nlohmann::json::array()));
     return ControlAnswer{200, nullptr};
   });
 }
@@ -71,8 +72,68 @@ std::string read_whole(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The module host: news, the module session and the base-game files of the tiny test build.
-void module_routes(ControlServer& control, qlm::fakes::ModuleServiceFake& modules) {
+ModuleServiceFake::Player player_of(const nlohmann::json& b) {
+  return {b.value("id", std::string()), b.value("name", std::string()), b.value("state", std::string("online"))};
+}
+
+void module_routes(ControlServer& control, ModuleServiceFake& modules) {
+  // {"path": "/news", "body": {...} | null, "etag"?, "cacheControl"?}: a null body stops serving it.
+  control.add_route("modules", "document", [&modules](const nlohmann::json& b) {
+    const std::string below = b.value("path", std::string());
+    if (below.empty() || below[0] != '/') return ControlAnswer{400, {{"error", "path is needed"}}};
+    const auto body = b.value("body", nlohmann::json());
+    if (body.is_null()) {
+      modules.clear_document(below);
+      return ControlAnswer{200, nullptr};
+    }
+    ModuleServiceFake::Document doc{body, std::nullopt, std::nullopt};
+    if (b.contains("etag") && b["etag"].is_string()) doc.etag = b["etag"].get<std::string>();
+    if (b.contains("cacheControl") && b["cacheControl"].is_string()) doc.cache_control = b["cacheControl"].get<std::string>();
+    modules.set_document(below, std::move(doc));
+    return ControlAnswer{200, nullptr};
+  });
+  // {"id", "name", "state"?}: a player the service knows, a friend, or one who sent a request.
+  control.add_route("modules", "player", [&modules](const nlohmann::json& b) {
+    modules.add_player(player_of(b));
+    return ControlAnswer{200, nullptr};
+  });
+  control.add_route("modules", "friend", [&modules](const nlohmann::json& b) {
+    modules.add_friend(player_of(b));
+    return ControlAnswer{200, nullptr};
+  });
+  control.add_route("modules", "incoming-request", [&modules](const nlohmann::json& b) {
+    modules.add_incoming_request(player_of(b));
+    return ControlAnswer{200, nullptr};
+  });
+  // {"id"}: the player the session asked accepts.
+  control.add_route("modules", "accept-outgoing", [&modules](const nlohmann::json& b) {
+    if (!modules.accept_outgoing_request(b.value("id", std::string()))) return ControlAnswer{404, {{"error", "no such request"}}};
+    return ControlAnswer{200, nullptr};
+  });
+  // {"id", "from": {"id", "name"}, "status"?}: an invite to the session's player.
+  control.add_route("modules", "invite", [&modules](const nlohmann::json& b) {
+    ModuleServiceFake::Invite invite;
+    invite.id = b.value("id", std::string());
+    invite.from = player_of(b.value("from", nlohmann::json::object()));
+    invite.to = ModuleServiceFake::Player{"me", "Me", "online"};
+    invite.status = b.value("status", std::string("pending"));
+    modules.add_received_invite(std::move(invite));
+    return ControlAnswer{200, nullptr};
+  });
+  // {"name": null | text, "rules": {...} | null, "taken": [...]}
+  control.add_route("modules", "names", [&modules](const nlohmann::json& b) {
+    if (b.contains("name")) modules.set_game_name(b["name"].is_string() ? std::optional(b["name"].get<std::string>()) : std::nullopt);
+    if (b.contains("rules")) modules.set_name_rules(b["rules"].is_null() ? std::nullopt : std::optional(b["rules"]));
+    for (const auto& taken : b.value("taken", nlohmann::json::array())) {
+      if (taken.is_string()) modules.add_taken_name(taken.get<std::string>());
+    }
+    return ControlAnswer{200, nullptr};
+  });
+  control.add_route("modules", "state", [&modules](const nlohmann::json&) {
+    const auto name = modules.game_name();
+    return ControlAnswer{200, {{"friends", modules.friend_ids()}, {"gameName", name ? nlohmann::json(*name) : nlohmann::json()}}};
+  });
+  // The module session and the base-game and overlay files of the tiny test build.
   control.add_route("modules", "revoke-access-tokens", [&modules](const nlohmann::json&) {
     modules.revoke_access_tokens();
     return ControlAnswer{200, nullptr};
@@ -175,21 +236,22 @@ int main(int argc, char** argv) {
   // the generic routes with {"service": "gameBackend"}.
   qlm::fakes::GameBackendFake game_backend;
   control.add_service("gameBackend", game_backend);
+  // The game's module services (news, maintenance, social, in-game names, the test build's
+  // base-game and overlay files): their own routes above and the generic ones with
+  // {"service": "modules"}.
+  ModuleServiceFake modules;
+  modules.serve_base_build(std::filesystem::path(base_build) / "files.json", std::filesystem::path(base_build) / "files");
+  control.add_service("modules", modules);
+  module_routes(control, modules);
   // The payment service: it takes the one service-access token the account fake hands out, and is
   // scripted through the generic routes with {"service": "pay"}.
   qlm::fakes::PayServiceFake pay;
   pay.accept_token("eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiJhIn0.c2ln");
   control.add_service("pay", pay);
+  pay_routes(control, pay);
   // The card provider's SDK stand-in: {"service": "cardProvider"}.
   qlm::fakes::CardProviderFake card_provider;
   control.add_service("cardProvider", card_provider);
-  // The game's module host (QLM_MODULE_URL): scripted through the generic routes with
-  // {"service": "modules"} and its own routes above; it serves the test build's files.
-  qlm::fakes::ModuleServiceFake modules;
-  modules.serve_base_build(std::filesystem::path(base_build) / "files.json", std::filesystem::path(base_build) / "files");
-  control.add_service("modules", modules);
-  module_routes(control, modules);
-  pay_routes(control, pay);
   const std::string control_url = control.start();
 
   const nlohmann::json ready{{"control", control_url},
@@ -211,8 +273,8 @@ int main(int argc, char** argv) {
   sigwait(&ending, &received);
   control.stop();
   card_provider.stop();
-  modules.stop();
   pay.stop();
+  modules.stop();
   game_backend.stop();
   account.stop();
   return 0;

@@ -1,10 +1,13 @@
 import { useEffect, useState } from 'react';
-import { libraryStore, recentSessions } from '../../shared/api';
-import { GRAVEWIND } from '../../shared/catalog';
+import { recentSessions } from '../../shared/api';
+import { CATALOG, GRAVEWIND } from '../../shared/catalog';
 import { Button } from '../../shared/controls';
 import { TickIcon } from '../../shared/controls/icons';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { useAuth } from '../auth/AuthProvider';
+import { cardState } from '../games/gameState';
+import { GameCard } from '../library/GameCard';
+import { useLibrary } from '../library/useLibrary';
 import { useGameStates } from '../providers/GameStatesProvider';
 import type { NavigateFn } from '../shell/PageHost';
 import { AccountStatusCard, DisplayNameCard, MethodsCard, SessionsCard, TermsCard } from './AccountCards';
@@ -15,19 +18,6 @@ import { useActionRunner } from './useActionRunner';
 
 const TABS = ['summary', 'games', 'achievements', 'friends', 'activity'] as const;
 type Tab = (typeof TABS)[number];
-
-/** The account's library; the store answers a fresh snapshot each time, so it is read on change. */
-function useLibrary(accountId: string) {
-  const [snapshot, setSnapshot] = useState(() => libraryStore.snapshot(accountId));
-  useEffect(() => {
-    if (!accountId) return;
-    setSnapshot(libraryStore.snapshot(accountId));
-    const stop = libraryStore.subscribe(() => setSnapshot(libraryStore.snapshot(accountId)));
-    void libraryStore.load(accountId);
-    return stop;
-  }, [accountId]);
-  return snapshot;
-}
 
 /** The recent sessions of the account, loaded once per account; a failure reads as none. */
 function useRecentSessions(accountId: string): RecentSession[] | null {
@@ -46,11 +36,13 @@ function useRecentSessions(accountId: string): RecentSession[] | null {
   return sessions && sessions.owner === accountId ? sessions.list : null;
 }
 
-function GamesTab({ accountId, onNavigate }: { accountId: string; onNavigate: NavigateFn }) {
+function GamesTab({ onNavigate }: { onNavigate: NavigateFn }) {
   const { t } = useI18n();
-  const library = useLibrary(accountId);
+  const library = useLibrary();
+  const states = useGameStates();
   if (library.status === 'loading') return <div className="loader-bar" role="progressbar" aria-label={t('profile.tab.games')} />;
-  if (library.entries.length === 0) {
+  const games = CATALOG.filter((g) => library.has(g.id));
+  if (games.length === 0) {
     return (
       <section className="kframe settings-panel empty-state">
         <p className="section-desc">{t('library.empty.desc')}</p>
@@ -59,14 +51,9 @@ function GamesTab({ accountId, onNavigate }: { accountId: string; onNavigate: Na
     );
   }
   return (
-    <ul className="account-games">
-      {library.entries.map((e) => (
-        <li key={e.gameId} className="kframe account-game">
-          <span className="section-title">{e.gameId === GRAVEWIND ? t('account.games.gravewind') : e.gameId}</span>
-          <Button size="sm" onClick={() => onNavigate('library')}>
-            {t('account.games.play')}
-          </Button>
-        </li>
+    <ul className="game-grid account-games" aria-label={t('library.grid.aria')}>
+      {games.map((g) => (
+        <GameCard key={g.id} gameId={g.id} name={t(g.nameKey)} state={cardState(states, g.id)} />
       ))}
     </ul>
   );
@@ -82,7 +69,7 @@ export function AccountPage({ onNavigate }: { onNavigate: NavigateFn }) {
   const runner = useActionRunner();
   const accountId = account?.accountId ?? '';
   const sessions = useRecentSessions(accountId);
-  const library = useLibrary(accountId);
+  const library = useLibrary();
   const name = account?.displayName?.trim() || t('account.profile.fallbackName');
   const cooldown = nameCooldownUntil(account?.displayNameChangeAvailableAt);
   const gameRunning = states.some((s) => s.gameId === GRAVEWIND && s.running === true);
@@ -143,7 +130,7 @@ export function AccountPage({ onNavigate }: { onNavigate: NavigateFn }) {
               <SessionsCard runner={runner} />
             </div>
           )}
-          {tab === 'games' && <GamesTab accountId={accountId} onNavigate={onNavigate} />}
+          {tab === 'games' && <GamesTab onNavigate={onNavigate} />}
           {(tab === 'achievements' || tab === 'friends') && (
             <section className="kframe settings-panel">
               <p className="section-desc">{t('shell.soon.desc')}</p>

@@ -2,7 +2,11 @@ import { useEffect, useState } from 'react';
 import { startFirstRunDetection, startGameUpdateWatcher } from '../../shared/api';
 import { ErrorBoundary } from '../boundary/ErrorBoundary';
 import { GameStatesProvider } from '../providers/GameStatesProvider';
+import { GameNameProvider } from '../gamename/GameNameProvider';
 import { ServerStatusProvider } from '../providers/ServerStatusProvider';
+import { SocialProvider } from '../social/SocialProvider';
+import { followInviteStart } from '../play/inviteStart';
+import { PlaySlotProvider } from '../play/PlaySlot';
 import { AppShell } from '../shell/AppShell';
 import { LauncherUpdateNotice } from '../updates/LauncherUpdateNotice';
 import { useAuth } from './AuthProvider';
@@ -33,7 +37,13 @@ function SignedInTree() {
           <GameUpdateWatcher />
         </ErrorBoundary>
         <ErrorBoundary scope="shell">
-          <AppShell />
+          <SocialProvider onInviteAccepted={(_, acceptance) => followInviteStart(acceptance)}>
+            <GameNameProvider>
+              <PlaySlotProvider>
+                <AppShell />
+              </PlaySlotProvider>
+            </GameNameProvider>
+          </SocialProvider>
         </ErrorBoundary>
       </GameStatesProvider>
     </ServerStatusProvider>

@@ -71,8 +71,8 @@ describe('download texts', () => {
   ])('a rate of %i bytes per second reads %s', (rate, text) => expect(rateText(rate, t, 'en')).toBe(text));
 
   it('titles an entry by what it knows, and counts files it did not keep', () => {
-    expect(completedTitle(entry({ version: '1.2.0', sequence: 7 }), t)).toBe('Gravewind: The Ashveil — Update 1.2.0 (seq 7)');
-    expect(completedTitle(entry({ kind: 'install', version: '' }), t)).toBe('Gravewind: The Ashveil — Installation');
+    expect(completedTitle(entry({ version: '1.2.0', sequence: 7 }), t)).toBe('Gravewind — Update 1.2.0 (seq 7)');
+    expect(completedTitle(entry({ kind: 'install', version: '' }), t)).toBe('Gravewind — Installation');
     const twelve = completedDetails(entry({ filesChanged: 12, files: Array.from({ length: 10 }, (_, i) => `f${i}`) }), t, 'en');
     expect([twelve.count, twelve.note]).toEqual([12, '…and 2 more not listed']);
     const five = completedDetails(entry({ filesChanged: 5 }), t, 'en');
@@ -139,7 +139,7 @@ describe('sidebar card', () => {
     render(<DownloadCard onOpen={open} />);
     const card = screen.getByRole('button');
     expect(card.getAttribute('data-state')).toBe('done');
-    expect(card.textContent).toContain('Gravewind: The Ashveil update');
+    expect(card.textContent).toContain('Gravewind update');
     await userEvent.click(card);
     expect(open).toHaveBeenCalledTimes(1);
   });
@@ -172,7 +172,7 @@ describe('downloads page', () => {
     const navigate = vi.fn();
     mount(navigate);
     const card = within(screen.getByRole('region', { name: 'Active download' }));
-    expect(card.getByText('Install Gravewind: The Ashveil')).toBeTruthy();
+    expect(card.getByText('Install Gravewind')).toBeTruthy();
     expect(card.getByText('400 MB of 1.00 GB')).toBeTruthy();
     expect(card.getByText('2 min 05 s left')).toBeTruthy();
     expect(card.getAllByRole('progressbar').map((b) => b.getAttribute('aria-valuenow'))).toEqual(['40', '0']);
@@ -213,7 +213,7 @@ describe('downloads page', () => {
     fireEvent.dragOver(rows()[1]!, { dataTransfer: data });
     fireEvent.drop(rows()[1]!, { dataTransfer: data });
     await waitFor(() => expect(bridge.calls.find((c) => c.cmd === 'downloads_move')?.args).toEqual({ itemId: 'a.update', index: 1 }));
-    expect((await screen.findByRole('status')).textContent).toBe('Gravewind: The Ashveil update is now number 2 in the queue.');
+    expect((await screen.findByRole('status')).textContent).toBe('Gravewind update is now number 2 in the queue.');
   });
 
   it('opens one entry’s details at a time, plays a catalog game and clears the list', async () => {
@@ -228,7 +228,7 @@ describe('downloads page', () => {
     }).on('downloads_clear_completed', () => view());
     mount();
     const list = within(screen.getByRole('region', { name: 'Completed (2)' }));
-    const first = list.getByRole('button', { name: 'Show the details of Gravewind: The Ashveil — Update 1.2.0 (seq 7)' });
+    const first = list.getByRole('button', { name: 'Show the details of Gravewind — Update 1.2.0 (seq 7)' });
     await userEvent.click(first);
     expect(list.getByText('Morrow/Binaries/Win64/Ashveil.dll')).toBeTruthy();
     expect(list.getByText('Changed files (1)')).toBeTruthy();

@@ -1,4 +1,5 @@
 import { useId } from 'react';
+import { CATALOG } from '../../shared/catalog';
 import { Dropdown, Switch } from '../../shared/controls';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { updatePrefs } from '../../shared/prefs/updatePrefs';
@@ -11,8 +12,9 @@ const CHOICES = ['inherit', 'on', 'off'] as const;
  * each live game's own choice. A change is stored at once; the update watcher hands the game's
  * effective choice to the core.
  */
-export function GameUpdateSettings({ games }: { games: ReadonlyArray<{ id: string; name: string }> }) {
+export function GameUpdateSettings() {
   const { t } = useI18n();
+  const games = CATALOG.filter((g) => g.section === 'live').map((g) => ({ id: g.id, name: t(g.nameKey) }));
   const prefs = useStore(updatePrefs);
   const ids = { title: useId(), games: useId(), perGame: useId() };
   const options = CHOICES.map((c) => ({ value: c, label: t(`settings.updates.${c}`) }));

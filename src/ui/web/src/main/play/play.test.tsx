@@ -7,6 +7,7 @@ import { PlayController, type PlayDeps, type UpdateViewSource } from './playCont
 import { coverNote, enabledGames, noteAfterFailure, playability, playButton, updateButtonState, updateNotes } from './playModel';
 import { usePlayController } from './usePlayController';
 import { followInviteStart } from './inviteStart';
+import { verifyMessage } from './RuntimeSection';
 import { GAME_STATES_REFRESH_EVENT } from '../../shared/api';
 
 const flush = () => act(async () => undefined);
@@ -272,4 +273,15 @@ describe('after a party invite', () => {
     window.removeEventListener(GAME_STATES_REFRESH_EVENT, count);
     expect(asked).toBe(2);
   });
+});
+
+describe('the runtime check outcome', () => {
+  it.each([
+    ['verified', 'good', 'library.verified'],
+    ['repairing', 'bad', 'library.verify.repairing'],
+    ['queued', 'bad', 'library.verify.queued'],
+    ['paused', 'bad', 'library.verify.paused'],
+    ['nothingApplied', 'bad', 'library.verify.nothingApplied'],
+    [null, 'bad', 'library.verify.nothingApplied'],
+  ])('%j reads as a %s message', (outcome, tone, key) => expect(verifyMessage(outcome)).toEqual({ tone, key }));
 });

@@ -16,16 +16,13 @@ import { NoticeBell, NoticeDock } from '../notices/NoticeBell';
 import { useNotices } from '../notices/useNotices';
 import { WalletPill } from '../wallet/WalletPill';
 import type { SettingsSection } from '../settings/sectionStore';
-import { badgeText, featureOn, firstPage, resolveTarget, TITLE_KEYS, visibleEntries, type PageId } from './navigation';
+import { InviteToasts } from '../social/InviteToasts';
+import { SocialBadge } from '../social/SocialBadge';
+import { featureOn, firstPage, resolveTarget, TITLE_KEYS, visibleEntries, type PageId } from './navigation';
 import { NavIcon } from './NavIcons';
 import { PageContent, type NavigateFn } from './PageHost';
 import { TopBarSlotContext, WalletOpenerContext } from './shellContext';
 
-
-export function FriendsBadge({ count }: { count: number }) {
-  const text = badgeText(count);
-  return text === null ? null : <span className="nav-badge">{text}</span>;
-}
 
 type ViewTransitionDoc = Document & { startViewTransition?: (update: () => void) => unknown };
 
@@ -110,7 +107,7 @@ export function AppShell() {
       >
         <NavIcon id={id} />
         <span className="nav-label">{label}</span>
-        {id === 'friends' && <FriendsBadge count={0} />}
+        {id === 'friends' && <SocialBadge />}
       </button>
     );
   };
@@ -163,6 +160,9 @@ export function AppShell() {
                 </ErrorBoundary>
               </div>
             </main>
+            <ErrorBoundary scope="toasts" fallback="silent" resetKey={page}>
+              <InviteToasts />
+            </ErrorBoundary>
             <ErrorBoundary scope="footer" fallback="silent" resetKey={page}>
               <DownloadsFooter onOpen={openDownloads} />
             </ErrorBoundary>

@@ -3,11 +3,12 @@ import { AccountPage } from '../account/AccountPage';
 import { AccountSettingsSection, PrivacySettingsSection } from '../account/AccountSettings';
 import { DownloadSettings } from '../downloads/DownloadSettings';
 import { DownloadsPage } from '../downloads/DownloadsPage';
-import { GameSettingsButton } from '../games/GameSettingsButton';
-import { InstallHost } from '../install/InstallHost';
+import { LibraryPage } from '../library/LibraryPage';
+import { GameUpdateSettings } from '../play/GameUpdateSettings';
 import { InstallFolderCard } from '../servers/InstallFolderCard';
 import { ServiceStatusCard } from '../servers/ServiceStatusCard';
 import { SettingsPage } from '../settings/SettingsPage';
+import { FriendsScreen } from '../social/FriendsScreen';
 import type { SettingsSection } from '../settings/sectionStore';
 import { LauncherAutoUpdateCard } from '../updates/LauncherAutoUpdateCard';
 import { WalletPage } from '../wallet/WalletPage';
@@ -17,8 +18,6 @@ export type NavigateFn = (page: string, section?: SettingsSection) => void;
 
 const PLACEHOLDER_TITLES: Partial<Record<PageId, string>> = {
   store: 'shell.nav.store',
-  library: 'shell.nav.library',
-  friends: 'shell.nav.friends',
   achievements: 'shell.nav.achievements',
 };
 
@@ -28,16 +27,9 @@ function PagePlaceholder({ id }: { id: PageId }) {
   return (
     <div className="subpage page-placeholder" data-page={id}>
       <section className="kframe settings-panel">
-        <h2 className="section-title">{t(PLACEHOLDER_TITLES[id] ?? 'shell.nav.library')}</h2>
+        <h2 className="section-title">{t(PLACEHOLDER_TITLES[id] ?? 'shell.nav.store')}</h2>
         <p className="section-desc">{t('shell.page.soon')}</p>
-        {/* Until the library page stands, its game's settings and install card open from here. */}
-        {id === 'library' && (
-          <div className="settings-actions">
-            <GameSettingsButton />
-          </div>
-        )}
       </section>
-      {id === 'library' && <InstallHost />}
     </div>
   );
 }
@@ -52,6 +44,8 @@ export interface PageProps {
 /** The page of the current id; each page change mounts it afresh. */
 export function PageContent({ page, onNavigate, section, onSection }: PageProps) {
   if (page === 'account') return <AccountPage onNavigate={onNavigate} />;
+  if (page === 'library') return <LibraryPage onNavigate={onNavigate} />;
+  if (page === 'friends') return <FriendsScreen />;
   if (page === 'wallet') return <WalletPage />;
   if (page === 'settings') {
     const bodies = {
@@ -61,6 +55,7 @@ export function PageContent({ page, onNavigate, section, onSection }: PageProps)
         <>
           <DownloadSettings />
           <InstallFolderCard />
+          <GameUpdateSettings />
           <LauncherAutoUpdateCard />
         </>
       ),

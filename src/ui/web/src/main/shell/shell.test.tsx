@@ -3,7 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeBridge } from '../../test/fakeBridge';
 import { firstRunFlag } from '../../shared/api';
 import { AuthProvider } from '../auth/AuthProvider';
+import { GameNameProvider } from '../gamename/GameNameProvider';
 import { GameStatesProvider } from '../providers/GameStatesProvider';
+import { SocialProvider } from '../social/SocialProvider';
 import { AppShell } from './AppShell';
 import { badgeText, firstPage, resolveTarget } from './navigation';
 
@@ -33,7 +35,11 @@ async function mountShell() {
   const view = render(
     <AuthProvider>
       <GameStatesProvider>
-        <AppShell />
+        <SocialProvider>
+          <GameNameProvider>
+            <AppShell />
+          </GameNameProvider>
+        </SocialProvider>
       </GameStatesProvider>
     </AuthProvider>,
   );

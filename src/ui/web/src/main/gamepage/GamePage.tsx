@@ -1,0 +1,170 @@
+import { useSyncExternalStore } from 'react';
+import { gameUpdateViewStore } from '../../shared/api';
+import { catalogEntry, currentPlatform, GRAVEWIND } from '../../shared/catalog';
+import { useI18n } from '../../shared/i18n/useI18n';
+import { prefersReducedMotion } from '../../shared/theme/pointerEffects';
+import { GameNamePlayNote } from '../gamename/GameNameProvider';
+import { GameSettingsButton } from '../games/GameSettingsButton';
+import { cardState } from '../games/gameState';
+import { StateBadge } from '../games/StateBadge';
+import { useGameStates } from '../providers/GameStatesProvider';
+import { useGameScreenSlots } from '../library/screenSlots';
+import { GameCover } from '../library/GameCover';
+import { MaintenanceNotice } from '../maintenance/MaintenanceNotice';
+import { GameSocialSection } from '../social/FriendsScreen';
+import { GameNoticesSection } from './GameNoticesSection';
+import { ModulePanel, SectionFrame } from './ModulePanel';
+import { readGameVersion } from './moduleContent';
+import { NewsSection } from './NewsSection';
+import { PatchNotesSection } from './PatchNotesSection';
+import { resolveGameModules, type ResolvedModule } from './resolveGameModules';
+import { useModuleLinkOpener } from './useModuleLinkOpener';
+import { useModuleRead } from './useModuleRead';
+
+export const NOTICES_POLL_MS = 300_000;
+
+const SECTIONS = [
+  { id: 'news', type: 'news', titleKey: 'gamePage.sections.news', emptyKey: 'gamePage.sections.empty.news' },
+  { id: 'patch-notes', type: 'patch-notes', titleKey: 'gamePage.sections.patchNotes', emptyKey: 'gamePage.sections.empty.patchNotes' },
+  { id: 'friends', type: 'social', titleKey: 'gamePage.sections.friends', emptyKey: 'gamePage.sections.empty.friends' },
+  { id: 'convert', type: null, titleKey: 'gamePage.sections.convert', emptyKey: 'gamePage.sections.empty.convert' },
+] as const;
+
+function jobsFinished(): unknown {
+  const v = gameUpdateViewStore.current as { jobsFinished?: unknown } | null;
+  return v?.jobsFinished ?? null;
+}
+const useJobsFinished = () => useSyncExternalStore((l) => gameUpdateViewStore.subscribe(l), jobsFinished, jobsFinished);
+
+function goToSection(id: string) {
+  const target = document.getElementById(`section-${id}`);
+  if (!target) return;
+  target.scrollIntoView?.({ behavior: prefersReducedMotion() ? 'auto' : 'smooth', block: 'start' });
+  target.querySelector<HTMLElement>('.game-section-title')?.focus({ preventScroll: true });
+}
+
+function NewsModule({ gameId }: { gameId: string }) {
+  const { t } = useI18n();
+  const { state, reload } = useModuleRead(gameId, 'news');
+  const links = useModuleLinkOpener(gameId);
+  return (
+    <ModulePanel id="news" title={t('module.news.title')} state={state} onRetry={reload} linkError={links.error}>
+      {(content) => <NewsSection content={content} onLink={links.open} />}
+    </ModulePanel>
+  );
+}
+
+function PatchNotesModule({ gameId, version }: { gameId: string; version: ReturnType<typeof readGameVersion> }) {
+  const { t } = useI18n();
+  const { state, reload } = useModuleRead(gameId, 'patchNotes');
+  const links = useModuleLinkOpener(gameId);
+  return (
+    <ModulePanel id="patch-notes" title={t('module.patchNotes.title')} state={state} onRetry={reload} linkError={links.error}>
+      {(content) => <PatchNotesSection content={content} version={version} onLink={links.open} />}
+    </ModulePanel>
+  );
+}
+
+/** A game's page: its header, version and update state, notices, and its sections. */
+export function GamePage({ gameId, onBack }: { gameId: string; onBack: () => void }) {
+  const { t, tn } = useI18n();
+  const game = catalogEntry(gameId);
+  const name = t(game?.nameKey ?? 'library.gameTitle');
+  const states = useGameStates();
+  const slots = useGameScreenSlots();
+  const modules = resolveGameModules(game?.modules ?? [], currentPlatform(), game?.platforms ?? []) ?? [];
+  const moduleOf = (type: string | null): ResolvedModule | undefined => (type ? modules.find((m) => m.type === type) : undefined);
+  const newsReady = moduleOf('news')?.state === 'ready';
+  const notesReady = moduleOf('patch-notes')?.state === 'ready';
+
+  const jobs = useJobsFinished();
+  const versionRead = useModuleRead(gameId, 'gameVersion', { enabled: notesReady, key: jobs });
+  const notices = useModuleRead(gameId, 'notices', { enabled: newsReady, pollMs: NOTICES_POLL_MS });
+  const vs = versionRead.state;
+  const version = notesReady && vs.phase === 'ready' && vs.answer.status === 'ok' ? readGameVersion(vs.answer.content) : null;
+  const versionText =
+    notesReady && vs.phase === 'loading'
+      ? t('gamePage.version.checking')
+      : version
+        ? t('gamePage.version.value', { version: version.version })
+        : t('gamePage.version.unknown');
+
+  const balance = slots.convertBalance;
+  const sectionLabel = (s: (typeof SECTIONS)[number]) =>
+    s.id === 'convert' && typeof balance === 'number' ? tn('gamePage.sections.convertBalance', balance) : t(s.titleKey);
+
+  return (
+    <div className="game-page" aria-label={t('gamePage.aria', { name })} role="region" data-game={gameId}>
+      <header className="game-header kframe">
+        <GameCover gameId={gameId} name={name} />
+        <div className="game-header-main">
+          <div className="game-header-top">
+            <button type="button" className="btn btn-ghost btn-sm" onClick={onBack}>
+              ← {t('gamePage.back')}
+            </button>
+            {gameId === GRAVEWIND && <GameSettingsButton name={name} gear />}
+          </div>
+          <h2 className="game-title">{name}</h2>
+          <div className="game-play-row">
+            {slots.playControl?.(gameId)}
+            <GameNamePlayNote gameId={gameId} />
+          </div>
+          <nav className="ktabs game-section-nav" aria-label={t('gamePage.sections.nav')}>
+            {SECTIONS.map((s) => (
+              <button key={s.id} type="button" className="ktab" onClick={() => goToSection(s.id)}>
+                {sectionLabel(s)}
+              </button>
+            ))}
+          </nav>
+        </div>
+      </header>
+
+      <section className="kframe game-status" aria-label={t('gamePage.version.label')}>
+        <div className="kv">
+          <span className="muted">{t('gamePage.version.label')}</span>
+          <span data-testid="game-version">{versionText}</span>
+          <span className="muted">{t('gamePage.update.label')}</span>
+          <span>
+            <StateBadge state={cardState(states, gameId)} />
+          </span>
+        </div>
+        <p className="note">{t('gamePage.version.hint')}</p>
+      </section>
+
+      {newsReady && (
+        <>
+          <MaintenanceNotice gameId={gameId} gameName={name} />
+          <GameNoticesSection state={notices.state} />
+        </>
+      )}
+
+      <div className="game-sections" role="region" aria-label={t('gamePage.modules.aria')}>
+        {SECTIONS.map((s) => {
+          const m = moduleOf(s.type);
+          if (m?.state === 'updateLauncher') {
+            return (
+              <SectionFrame key={s.id} id={s.id} title={t(s.titleKey)}>
+                <p className="note">{t('module.unsupportedContract')}</p>
+              </SectionFrame>
+            );
+          }
+          if (m && s.id === 'news') return <NewsModule key={s.id} gameId={gameId} />;
+          if (m && s.id === 'patch-notes') return <PatchNotesModule key={s.id} gameId={gameId} version={version} />;
+          if (m && s.id === 'friends' && gameId === GRAVEWIND) return <GameSocialSection key={s.id} />;
+          if (s.id === 'convert' && slots.convertSection) {
+            return (
+              <SectionFrame key={s.id} id={s.id} title={sectionLabel(s)}>
+                {slots.convertSection(gameId)}
+              </SectionFrame>
+            );
+          }
+          return (
+            <SectionFrame key={s.id} id={s.id} title={t(s.titleKey)}>
+              <p className="note">{t(s.emptyKey)}</p>
+            </SectionFrame>
+          );
+        })}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,81 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { FakeBridge } from '../../test/fakeBridge';
+import { firstRunFlag } from '../../shared/api';
+import { AuthProvider } from '../auth/AuthProvider';
+import { GameNameProvider } from '../gamename/GameNameProvider';
+import { GameStatesProvider } from '../providers/GameStatesProvider';
+import { SocialProvider } from '../social/SocialProvider';
+import { AppShell } from '../shell/AppShell';
+import { favorites, FAVORITES_KEY } from './favorites';
+
+let nextAccount = 0;
+afterEach(() => {
+  localStorage.removeItem(FAVORITES_KEY);
+  favorites.reload();
+});
+
+// The signed-in shell opened on the library; each mount is a new account, so the library is read afresh.
+async function openLibrary(list: () => unknown, more: (b: FakeBridge) => void = () => undefined) {
+  const bridge = new FakeBridge()
+    .on('qlmid_restore', () => ({ account: { accountId: `lib-${++nextAccount}`, displayName: 'wren' }, restrictions: [] }))
+    .on('library_list', list)
+    .on('get_install_status', () => ({ located: true, serverKind: 'official' }))
+    .onAny(() => null);
+  more(bridge);
+  bridge.install();
+  firstRunFlag.set(true);
+  render(
+    <AuthProvider>
+      <GameStatesProvider>
+        <SocialProvider>
+          <GameNameProvider>
+            <AppShell />
+          </GameNameProvider>
+        </SocialProvider>
+      </GameStatesProvider>
+    </AuthProvider>,
+  );
+  await act(async () => undefined);
+  return bridge;
+}
+
+const GRAVEWIND_ENTRY = { gameId: 'gravewind', addedAt: '2026-03-01T10:00:00Z', status: 'unlinked' };
+
+describe('the library page', () => {
+  it('shows only catalog games, counts them in the tabs and keeps the counts while searching', async () => {
+    await openLibrary(() => [GRAVEWIND_ENTRY, { gameId: 'ghost-game', addedAt: '2026-03-01T10:00:00Z', status: 'linked' }]);
+    const grid = await screen.findByRole('list', { name: 'Games in your library' });
+    expect(within(grid).getAllByRole('listitem')).toHaveLength(1);
+    expect(screen.getByRole('button', { name: 'Open the Gravewind page' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'All (1)' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Favorites (0)' })).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Add Gravewind to favorites' }));
+    expect(screen.getByRole('button', { name: 'Favorites (1)' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Favorites (1)' }));
+    fireEvent.change(screen.getByRole('searchbox', { name: 'Search the library…' }), { target: { value: 'zzz' } });
+    expect(screen.getByText('No games match this filter.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'All (1)' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Favorites (1)' })).toBeTruthy();
+    expect(JSON.parse(localStorage.getItem(FAVORITES_KEY) ?? '[]')).toEqual(['gravewind']);
+  });
+
+  it('removing the last game after confirming shows the empty state', async () => {
+    const bridge = await openLibrary(() => [GRAVEWIND_ENTRY], (b) => b.on('library_remove', () => null));
+    fireEvent.click(await screen.findByRole('button', { name: 'Remove Gravewind from your library' }));
+    const ask = screen.getByRole('alertdialog', { name: 'Remove Gravewind from your library?' });
+    fireEvent.click(within(ask).getByRole('button', { name: 'Remove' }));
+    await screen.findByRole('heading', { name: 'Your library is empty' });
+    expect(bridge.calls.filter((c) => c.cmd === 'library_remove')).toEqual([{ cmd: 'library_remove', args: { gameId: 'gravewind' } }]);
+    expect(screen.queryByText('Your library could not be loaded right now. Try again in a moment.')).toBeNull();
+  });
+
+  it('a list that failed shows the empty state with the error line', async () => {
+    await openLibrary(() => {
+      throw { code: 'SERVER_UNAVAILABLE', status: 503 };
+    });
+    await screen.findByText('Your library could not be loaded right now. Try again in a moment.');
+    expect(screen.getByRole('heading', { name: 'Your library is empty' })).toBeTruthy();
+  });
+});

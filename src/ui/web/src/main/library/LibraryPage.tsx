@@ -1,0 +1,150 @@
+import { useMemo, useState } from 'react';
+import { createPortal } from 'react-dom';
+import { Button } from '../../shared/controls';
+import { CATALOG, GRAVEWIND } from '../../shared/catalog';
+import { useI18n } from '../../shared/i18n/useI18n';
+import { GamePage } from '../gamepage/GamePage';
+import { InstallHost } from '../install/InstallHost';
+import { cardState, INSTALLED_STATES, type CardState } from '../games/gameState';
+import { useGameStates } from '../providers/GameStatesProvider';
+import type { NavigateFn } from '../shell/PageHost';
+import { useTopBarSlot } from '../shell/shellContext';
+import { GameCard, useFavorites } from './GameCard';
+import { libraryErrorText } from './libraryErrors';
+import { useLibrary } from './useLibrary';
+
+type Tab = 'all' | 'installed' | 'notInstalled' | 'favorites';
+const TABS: readonly Tab[] = ['all', 'installed', 'notInstalled', 'favorites'];
+
+function RemovePanel({ name, onKeep, onConfirm }: { name: string; onKeep: () => void; onConfirm: () => Promise<void> }) {
+  const { t } = useI18n();
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const confirm = async () => {
+    setBusy(true);
+    setError(null);
+    try {
+      await onConfirm();
+    } catch (e) {
+      setError(libraryErrorText(e, t));
+      setBusy(false);
+    }
+  };
+  return (
+    <div className="kframe library-remove" role="alertdialog" aria-label={t('library.remove.title', { name })}>
+      <h3 className="section-title">{t('library.remove.title', { name })}</h3>
+      <p className="section-desc">{t('library.remove.body')}</p>
+      {error && (
+        <p className="feedback bad" role="alert">
+          {error}
+        </p>
+      )}
+      <div className="settings-actions">
+        <Button variant="secondary" disabled={busy} onClick={onKeep}>
+          {t('library.remove.keep')}
+        </Button>
+        <Button variant="danger" disabled={busy} onClick={() => void confirm()}>
+          {t('library.remove.confirm')}
+        </Button>
+      </div>
+    </div>
+  );
+}
+
+/** The library page: the player's games as cover cards, or one game's page. */
+export function LibraryPage({ onNavigate }: { onNavigate: NavigateFn }) {
+  const { t, locale } = useI18n();
+  const library = useLibrary();
+  const states = useGameStates();
+  const favs = useFavorites();
+  const topBar = useTopBarSlot();
+  const [tab, setTab] = useState<Tab>('all');
+  const [search, setSearch] = useState('');
+  const [open, setOpen] = useState<string | null>(null);
+  const [removing, setRemoving] = useState<string | null>(null);
+
+  const games = useMemo(
+    () =>
+      CATALOG.filter((g) => library.entries.some((e) => e.gameId === g.id)).map((g) => ({
+        id: g.id,
+        name: t(g.nameKey),
+        state: cardState(states, g.id) as CardState,
+      })),
+    [library.entries, states, t],
+  );
+  const inTab = (tabId: Tab, g: (typeof games)[number]) =>
+    tabId === 'all' ||
+    (tabId === 'installed' && INSTALLED_STATES.has(g.state)) ||
+    (tabId === 'notInstalled' && g.state === 'notInstalled') ||
+    (tabId === 'favorites' && favs.includes(g.id));
+  const query = search.trim().toLocaleLowerCase(locale);
+  const shown = games.filter((g) => inTab(tab, g) && (query === '' || g.name.toLocaleLowerCase(locale).includes(query)));
+
+
+  const searchField =
+    topBar &&
+    createPortal(
+      <input
+        className="input ksearch library-search"
+        type="search"
+        value={search}
+        placeholder={t('library.search.placeholder')}
+        aria-label={t('library.search.placeholder')}
+        onChange={(e) => setSearch(e.target.value)}
+      />,
+      topBar,
+    );
+
+  if (open && games.some((g) => g.id === open)) {
+    return (
+      <div className="subpage library-page" data-page="library">
+        <GamePage gameId={open} onBack={() => setOpen(null)} />
+      </div>
+    );
+  }
+
+  const removingGame = games.find((g) => g.id === removing);
+  return (
+    <div className="subpage library-page" data-page="library">
+      {searchField}
+      {library.has(GRAVEWIND) && <InstallHost />}
+      {games.length === 0 ? (
+        <section className="kframe empty-state library-empty">
+          <h2 className="section-title">{t('library.empty.title')}</h2>
+          <p className="section-desc">{t('library.empty.desc')}</p>
+          <Button onClick={() => onNavigate('store')}>{t('library.empty.cta')}</Button>
+          {library.status === 'error' && <p className="feedback bad">{t('library.links.error')}</p>}
+        </section>
+      ) : (
+        <>
+          <div className="ktabs library-tabs" role="group" aria-label={t('library.tabs.aria')}>
+            {TABS.map((id) => (
+              <button key={id} type="button" className="ktab" aria-pressed={tab === id} onClick={() => setTab(id)}>
+                {t(`library.tab.${id}`, { count: games.filter((g) => inTab(id, g)).length })}
+              </button>
+            ))}
+          </div>
+          {removingGame && (
+            <RemovePanel
+              name={removingGame.name}
+              onKeep={() => setRemoving(null)}
+              onConfirm={async () => {
+                await library.remove(removingGame.id);
+                setRemoving(null);
+              }}
+            />
+          )}
+          {shown.length === 0 ? (
+            <p className="note">{t('library.filter.empty')}</p>
+          ) : (
+            <ul className="game-grid" aria-label={t('library.grid.aria')}>
+              {shown.map((g) => (
+                <GameCard key={g.id} gameId={g.id} name={g.name} state={g.state} onOpen={() => setOpen(g.id)} onRemove={() => setRemoving(g.id)} />
+              ))}
+            </ul>
+          )}
+        </>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,45 @@
+import { useCallback, useState } from 'react';
+import { catalogEntry } from '../../shared/catalog';
+import { useI18n } from '../../shared/i18n/useI18n';
+import { libraryErrorText } from './libraryErrors';
+import { useLibrary } from './useLibrary';
+
+/**
+ * The hero card's Play before the first start: a game not yet in the library is added first
+ * (account-choice games ask first), then play starts, except after "I already have an account".
+ * `startPlay` is the play screens' own start.
+ */
+export function useAddThenPlay(gameId: string, startPlay: () => void) {
+  const { t } = useI18n();
+  const library = useLibrary();
+  const [adding, setAdding] = useState(false);
+  const [asking, setAsking] = useState(false);
+  const [note, setNote] = useState<string | null>(null);
+  const inLibrary = library.has(gameId);
+
+  const add = useCallback(
+    async (choice: 'new' | 'existing' | null) => {
+      setAdding(true);
+      setAsking(false);
+      setNote(null);
+      try {
+        await library.add(gameId, choice);
+        if (choice === 'existing') setNote(t('store.library.addedExisting'));
+        else startPlay();
+      } catch (e) {
+        setNote(libraryErrorText(e, t));
+      } finally {
+        setAdding(false);
+      }
+    },
+    [gameId, library, startPlay, t],
+  );
+
+  const press = useCallback(() => {
+    if (inLibrary) return startPlay();
+    if (catalogEntry(gameId)?.accountChoice) return setAsking(true);
+    void add(null);
+  }, [add, gameId, inLibrary, startPlay]);
+
+  return { press, choose: (c: 'new' | 'existing') => void add(c), adding, asking, note, inLibrary };
+}
