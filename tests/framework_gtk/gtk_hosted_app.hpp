@@ -50,7 +50,8 @@ class GtkHostedApp {
 
   // Builds the application with `configure` (plug-ins, setup that creates `main`, commands), runs
   // it on this thread and `driver` on another; ends the application when the driver returns.
-  static int run(const std::function<void(fw::Builder&)>& configure, Driver driver) {
+  static int run(const std::function<void(fw::Builder&)>& configure, Driver driver,
+                 const ui::ContextSettings& settings = gtk_test_context_settings()) {
     if (!ensure_display()) {
       ADD_FAILURE() << "Xvfb did not start";
       return -1;
@@ -62,7 +63,7 @@ class GtkHostedApp {
     }
     fw::Builder builder;
     configure(builder);
-    auto built = builder.build(ui::build_app_context(gtk_test_context_settings()), std::move(*backend));
+    auto built = builder.build(ui::build_app_context(settings), std::move(*backend));
     if (!built) {
       ADD_FAILURE() << built.error();
       return -1;
@@ -206,6 +207,25 @@ class GtkHostedApp {
       auto r = eval(script, label);
       return r && *r == true;
     }, 60);
+  }
+
+  // Waits until the JavaScript `condition` holds on the page of `label`.
+  bool until(const std::string& condition, int seconds = 20, const std::string& label = "main") {
+    const auto script = "return !!(" + condition + ");";
+    return eventually([&] {
+      auto r = eval(script, label);
+      return r && *r == true;
+    }, seconds);
+  }
+
+  // Saves the window of `label` as the PNG artefact `name` once the page has settled (WebKit
+  // repaints the layers under a dialog some frames late); answers whether a picture with
+  // something in it was saved.
+  bool picture(const std::filesystem::path& folder, const std::string& name, const std::string& label = "main") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    const auto file = folder / name;
+    if (!on_main([&] { return save_window_picture(window(label)->gtk_window(), file); })) return false;
+    return std::filesystem::file_size(file) > 10000u;
   }
 
   // Polls `pred` (on this thread) for up to `seconds`.
