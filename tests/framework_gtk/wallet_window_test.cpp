@@ -56,7 +56,7 @@ TEST(GtkWalletWindow, TheWalletPageAndAPixChargeInTheRealWindow) {
         const auto shot = [&](const std::string& name) {
           std::this_thread::sleep_for(std::chrono::milliseconds(900));
           const auto file = std::filesystem::path(QLM_ARTEFACTS) / ("gtk-" + name + ".png");
-          EXPECT_TRUE(host.on_main([&] { return test::save_window_picture(host.window()->gtk_window(), file); })) << name;
+          EXPECT_TRUE(host.save_page_picture(file)) << name;
           EXPECT_GT(std::filesystem::file_size(file), 10000u) << name;
         };
 

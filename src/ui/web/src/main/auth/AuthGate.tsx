@@ -9,6 +9,7 @@ import { followInviteStart } from '../play/inviteStart';
 import { PlaySlotProvider } from '../play/PlaySlot';
 import { AppShell } from '../shell/AppShell';
 import { LauncherUpdateNotice } from '../updates/LauncherUpdateNotice';
+import { ConvertSlotProvider } from '../wallet/convertSlots';
 import { useAuth } from './AuthProvider';
 import { CaptchaToast } from './CaptchaToast';
 import { ConsentScreen } from './ConsentScreen';
@@ -40,7 +41,9 @@ function SignedInTree() {
           <SocialProvider onInviteAccepted={(_, acceptance) => followInviteStart(acceptance)}>
             <GameNameProvider>
               <PlaySlotProvider>
-                <AppShell />
+                <ConvertSlotProvider>
+                  <AppShell />
+                </ConvertSlotProvider>
               </PlaySlotProvider>
             </GameNameProvider>
           </SocialProvider>
