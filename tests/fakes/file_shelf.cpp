@@ -64,12 +64,12 @@ std::optional<std::uint64_t> decimal(std::string_view text) {
 // "bytes=FIRST-LAST" or "bytes=FIRST-".
 std::optional<FileShelf::Range> parse_range_text(const std::string& value, std::uint64_t size) {
   if (!value.starts_with("bytes=")) return std::nullopt;
-  const std::string_view spec(value.data() + 6, value.size() - 6);
-  const auto dash = spec.find('-');
+  const std::string_view bounds(value.data() + 6, value.size() - 6);
+  const auto dash = bounds.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
-  const auto first = decimal(spec.substr(0, dash));
-  auto last = spec.substr(dash + 1).empty() ? std::optional<std::uint64_t>(size == 0 ? 0 : size - 1)
-                                            : decimal(spec.substr(dash + 1));
+  const auto first = decimal(bounds.substr(0, dash));
+  auto last = bounds.substr(dash + 1).empty() ? std::optional<std::uint64_t>(size == 0 ? 0 : size - 1)
+                                              : decimal(bounds.substr(dash + 1));
   if (!first || !last || *last < *first) return std::nullopt;
   return FileShelf::Range{*first, *last};
 }
