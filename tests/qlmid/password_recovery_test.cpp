@@ -151,11 +151,14 @@ TEST(PasswordRecovery, ReauthenticationReplyForAnotherSessionIsDropped) {
   ASSERT_TRUE(h.sign_in("acc-1"));
   fakes::FakeReply slow = fakes::FakeReply::json(
       200, nlohmann::json{{"access_token", "elevated-token"}, {"expires_in", 300}}.dump());
-  slow.delay = std::chrono::milliseconds(400);
+  // The reply waits long enough for the second sign-in to end first, even on a loaded machine.
+  slow.delay = std::chrono::milliseconds(3000);
   h.fake->script("POST", "/v1/auth/reauthenticate", slow);
   AccountResult<void> result;
   std::thread call([&] { result = h.client->reauthenticate(password_proof("pw"), std::nullopt, false); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const auto asked_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (h.fake->requests_to("POST", "/v1/auth/reauthenticate").empty() && std::chrono::steady_clock::now() < asked_by)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(h.sign_in("acc-2"));
   call.join();
   ASSERT_FALSE(result);
