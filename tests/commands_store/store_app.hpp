@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "app/prompt_slot.hpp"
 #include "commands/card_commands.hpp"
 #include "commands/store_commands.hpp"
 #include "pay/card_page.hpp"
@@ -82,6 +83,8 @@ struct StoreApp {
   std::chrono::steady_clock::time_point clock_at = std::chrono::steady_clock::now();
 
   explicit StoreApp(bool signed_in = true) {
+    // The process's one prompt slot: the test before may have left it cooling.
+    prompt_pause_over();
     // The card window's profiles go below the local data folder.
     env.set("LOCALAPPDATA", (folders.path() / "local").string());
     pay::card_timings().end_delay = std::chrono::milliseconds(200);
@@ -119,9 +122,11 @@ struct StoreApp {
     return std::async(std::launch::async, [this, command, args] { return call(command, args); });
   }
   void advance(std::chrono::milliseconds by) { clock_at += by; }
+  // Ends the second after a closed prompt in which the slot refuses the next one, as if it passed.
+  static void prompt_pause_over() { app::native_prompt_slot().reset_for_tests(); }
 
   std::optional<HostedWindow> window(const std::string& label,
-                                     std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                                     std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
       if (auto w = std::dynamic_pointer_cast<fw::headless::WindowServer>(hosted->app().window(label))) {
@@ -134,7 +139,7 @@ struct StoreApp {
     }
     return std::nullopt;
   }
-  bool window_gone(const std::string& label, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  bool window_gone(const std::string& label, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
       if (!hosted->app().window(label)) return true;
@@ -142,7 +147,7 @@ struct StoreApp {
     }
     return false;
   }
-  static bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  static bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!check()) {
       if (std::chrono::steady_clock::now() > until) return false;

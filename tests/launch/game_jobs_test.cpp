@@ -71,6 +71,11 @@ TEST(GameJobs, TheExitSequenceEndsTheGame) {
   test::EnvGuard env;
   env.set("LOCALAPPDATA", logs.path().string());
   fill_frame_game_hooks();
+  // The sequence is the process's own: the tests after this one start with a launcher that is
+  // not closing, whatever this one asserts.
+  struct Reset {
+    ~Reset() { app::exit_sequence().reset_for_tests(); }
+  } reset;
   StandIn game("jobbed-game.exe");
   auto started = start_bound(game);
   EXPECT_TRUE(app::game_is_running());
