@@ -45,6 +45,8 @@ class GraphicsCommands : public ::testing::Test {
           R"("devices":[{"name":"Intel UHD 770","primary":true}],"adapters":["Intel UHD 770","NVIDIA GeForce RTX 4070"]})");
     host_ = std::make_unique<test::HostedApp>(commands::graphics_commands());
   }
+  // The binary's other tests find no game running.
+  void TearDown() override { test::game_running_flag() = false; }
   void set_caps(std::vector<std::string> caps) {
     std::lock_guard lock(g_caps_mutex);
     g_caps = std::move(caps);

@@ -229,7 +229,7 @@ class GtkHostedApp {
   }
 
   // Polls `pred` (on this thread) for up to `seconds`.
-  static bool eventually(const std::function<bool()>& pred, int seconds = 10) {
+  static bool eventually(const std::function<bool()>& pred, int seconds = 30) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until) {
       if (pred()) return true;

@@ -8,6 +8,7 @@
 #include "fakes/test_certificates.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "main/run.hpp"
+#include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -18,7 +19,7 @@ using test::GtkHostedApp;
 // The road's key screens in the real window with nothing answered in the page's place: the
 // player signs in against the account fake, the signed-in library shows the game with its install
 // panel, the install runs from the module fake to its end, and each view is saved as a picture.
-TEST(GtkPlayerRoad, SignedInGamePageAndInstallPanelInTheRealWindow) {
+QLM_OWN_PROCESS_TEST(GtkPlayerRoad, SignedInGamePageAndInstallPanelInTheRealWindow) {
   test::TempFolder dir;
   test::EnvGuard env;
   env.set("HOME", (dir.path() / "home").string());

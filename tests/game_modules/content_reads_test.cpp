@@ -6,6 +6,7 @@
 #include "game_modules/content_cache.hpp"
 #include "game_modules/module_links.hpp"
 #include "module_support.hpp"
+#include "support/eventually.hpp"
 
 namespace qlm::game_modules {
 namespace {
@@ -153,10 +154,10 @@ TEST_F(Reads, A304KeepsTheOldAgeUnlessItNamesANewOne) {
 
 TEST_F(Reads, ConcurrentReadsOfOneKeySendOneRequest) {
   FakeReply slow = FakeReply::json(200, ModuleServiceFake::news_document().dump());
-  slow.delay = 300ms;
+  slow.delay = 2s;  // the second read falls within it, even on a loaded machine
   fake.script("GET", kNews, slow);
   auto first = std::async(std::launch::async, [&] { return news(t0); });
-  while (news_requests() == 0) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(test::eventually([&] { return news_requests() > 0; })) << "the first read never reached the service";
   EXPECT_FALSE(news(t0));  // no copy yet: the second reader fails at once
   EXPECT_TRUE(first.get());
   EXPECT_EQ(news_requests(), 1u);
