@@ -158,7 +158,9 @@ QLM_OWN_PROCESS_TEST(GtkCardWindow, ACardPaymentIsPaidInTheRealWindow) {
     ASSERT_TRUE(GtkHostedApp::eventually([&] {
       auto shown = host.eval("return !!document.querySelector('.stand-in-card');", "card");
       return shown && *shown == true;
-    }, 60));
+    }, 60)) << "no stand-in form; the page says "
+            << host.eval("return document.getElementById('card-status').textContent;", "card").value_or("nothing").dump()
+            << "; the provider had " << provider.requests().size() << " requests";
     EXPECT_EQ(provider.count("GET", "/js/v2"), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(host.on_main([&] {
