@@ -32,7 +32,12 @@ void require(bool ok, const char* what) {
 }
 
 Key make_key() {
+#ifdef _WIN32
+  // Wine's certificate chains cannot check ECDSA signatures; RSA ones they can.
+  Key key(EVP_RSA_gen(2048));
+#else
   Key key(EVP_EC_gen("P-256"));
+#endif
   require(key != nullptr, "key generation");
   return key;
 }

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <random>
+#include <utility>
 
 namespace qlm::platform {
 namespace {

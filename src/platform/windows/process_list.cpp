@@ -10,6 +10,8 @@ namespace qlm::platform {
 namespace {
 
 constexpr std::size_t kMaxCommandLine = 65'536;
+// Enough to read a process's path and, from its memory, its command line.
+constexpr DWORD kQueryAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -37,16 +39,19 @@ std::optional<std::string> image_path_of(HANDLE process) {
   return windows::to_utf8(buffer);
 }
 
-// The process's own command line, read through ntdll (ProcessCommandLineInformation): the text
-// the program was started with, as it would parse it.
-std::optional<std::string> command_line_of(HANDLE process) {
-  using Query = LONG(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
-  static const Query query = [] {
+using QueryProcess = LONG(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+
+QueryProcess query_process() {
+  static const QueryProcess query = [] {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll ? reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationProcess")))
+    return ntdll ? reinterpret_cast<QueryProcess>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationProcess")))
                  : nullptr;
   }();
-  if (query == nullptr) return std::nullopt;
+  return query;
+}
+
+// The command line as the system hands it out (ProcessCommandLineInformation, Windows 8.1 on).
+std::optional<std::wstring> command_line_by_query(HANDLE process, QueryProcess query) {
   constexpr auto kCommandLineInformation = static_cast<PROCESSINFOCLASS>(60);
   ULONG needed = 0;
   query(process, kCommandLineInformation, nullptr, 0, &needed);
@@ -55,7 +60,40 @@ std::optional<std::string> command_line_of(HANDLE process) {
   if (query(process, kCommandLineInformation, storage.data(), needed, &needed) < 0) return std::nullopt;
   const auto* text = reinterpret_cast<const UNICODE_STRING*>(storage.data());
   if (text->Buffer == nullptr || text->Length == 0) return std::nullopt;
-  return windows::to_utf8(std::wstring_view(text->Buffer, text->Length / sizeof(wchar_t)));
+  return std::wstring(text->Buffer, text->Length / sizeof(wchar_t));
+}
+
+// The command line from the process's own parameters block, where the query above is not
+// implemented: its environment block holds the address, read out of the process.
+std::optional<std::wstring> command_line_from_parameters(HANDLE process, QueryProcess query) {
+  PROCESS_BASIC_INFORMATION basic{};
+  ULONG size = 0;
+  if (query(process, ProcessBasicInformation, &basic, sizeof basic, &size) < 0 || basic.PebBaseAddress == nullptr) {
+    return std::nullopt;
+  }
+  PEB peb{};
+  SIZE_T got = 0;
+  if (!ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, &got) || peb.ProcessParameters == nullptr) {
+    return std::nullopt;
+  }
+  RTL_USER_PROCESS_PARAMETERS parameters{};
+  if (!ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, &got)) return std::nullopt;
+  const UNICODE_STRING& line = parameters.CommandLine;
+  if (line.Buffer == nullptr || line.Length == 0 || line.Length > kMaxCommandLine * 2) return std::nullopt;
+  std::wstring text(line.Length / sizeof(wchar_t), L'\0');
+  if (!ReadProcessMemory(process, line.Buffer, text.data(), line.Length, &got) || got != line.Length) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+std::optional<std::string> command_line_of(HANDLE process) {
+  const QueryProcess query = query_process();
+  if (query == nullptr) return std::nullopt;
+  auto line = command_line_by_query(process, query);
+  if (!line) line = command_line_from_parameters(process, query);
+  if (!line || line->empty()) return std::nullopt;
+  return windows::to_utf8(*line);
 }
 
 bool has_ended(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
@@ -63,7 +101,7 @@ bool has_ended(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_
 }  // namespace
 
 std::optional<std::string> read_process_command_line(pid_t pid) {
-  Handle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid))};
+  Handle process{OpenProcess(kQueryAccess, FALSE, static_cast<DWORD>(pid))};
   if (process.h == nullptr) return std::nullopt;
   return command_line_of(process.h);
 }
@@ -79,7 +117,11 @@ std::expected<std::vector<ListedProcess>, int> list_processes_named(std::string_
   for (BOOL more = Process32FirstW(snapshot.h, &entry); more; more = Process32NextW(snapshot.h, &entry)) {
     if (entry.th32ProcessID == 0) continue;
     const std::string exe = windows::to_utf8(entry.szExeFile);
-    Handle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID)};
+    Handle process{OpenProcess(kQueryAccess | SYNCHRONIZE, FALSE, entry.th32ProcessID)};
+    if (process.h == nullptr) {
+      // Processes of other users or raised ones: their path and state only.
+      process.h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    }
     std::optional<std::string> image;
     if (process.h != nullptr) image = image_path_of(process.h);
     std::string_view name = exe;

@@ -13,21 +13,21 @@ VolumeKind volume_kind(int fd) noexcept {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (handle == INVALID_HANDLE_VALUE) return VolumeKind::unknown;
   wchar_t path[MAX_PATH + 1] = {};
-  // The volume's GUID path ("\\?\Volume{...}\...") names local and remote volumes alike.
-  DWORD n = GetFinalPathNameByHandleW(handle, path, MAX_PATH, VOLUME_NAME_GUID);
   std::wstring root;
+  // The drive form first ("\\?\C:\..."; shares as "\\?\UNC\..."), else the volume's GUID
+  // form, for volumes mounted in a folder without a letter of their own.
+  DWORD n = GetFinalPathNameByHandleW(handle, path, MAX_PATH, VOLUME_NAME_DOS);
   if (n > 0 && n < MAX_PATH) {
-    std::wstring full(path, n);
+    const std::wstring full(path, n);
+    if (full.starts_with(L"\\\\?\\UNC\\")) return VolumeKind::remote;
+    if (full.size() >= 7 && full.starts_with(L"\\\\?\\") && full[5] == L':') root = full.substr(4, 3);
+  }
+  if (root.empty()) {
+    n = GetFinalPathNameByHandleW(handle, path, MAX_PATH, VOLUME_NAME_GUID);
+    if (n == 0 || n >= MAX_PATH) return VolumeKind::unknown;
+    const std::wstring full(path, n);
     const auto end = full.find(L'\\', 4);
     root = end == std::wstring::npos ? full + L"\\" : full.substr(0, end + 1);
-  } else {
-    // Network shares have no volume GUID: their DOS path starts the UNC form.
-    n = GetFinalPathNameByHandleW(handle, path, MAX_PATH, VOLUME_NAME_DOS);
-    if (n == 0 || n >= MAX_PATH) return VolumeKind::unknown;
-    std::wstring full(path, n);
-    if (full.starts_with(L"\\\\?\\UNC\\")) return VolumeKind::remote;
-    if (full.size() >= 7 && full[5] == L':') root = full.substr(4, 3);  // "\\?\C:\"
-    if (root.empty()) return VolumeKind::unknown;
   }
   switch (GetDriveTypeW(root.c_str())) {
     case DRIVE_FIXED:

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/data_folders.hpp"
 #include "platform/display_devices.hpp"
 #include "platform/environment.hpp"
@@ -106,7 +108,9 @@ TEST(WindowsDisplays, QueriesKeepToTheirLimits) {
     EXPECT_GT(mode->width, 0u);
     EXPECT_GT(mode->height, 0u);
   }
-  if (auto names = display_class_descriptions(4)) EXPECT_LE(names->size(), 4u);
+  if (auto names = display_class_descriptions(4)) {
+    EXPECT_LE(names->size(), 4u);
+  }
 }
 
 TEST(WindowsOpener, AFileTheShellCannotFindIsAFailure) {

@@ -1,6 +1,10 @@
 #include "platform/windows/http/ca_bundle_check.hpp"
 
+#include <ws2tcpip.h>
+
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -45,6 +49,40 @@ CaBundle::~CaBundle() {
   if (store_ != nullptr) CertCloseStore(store_, 0);
 }
 
+namespace {
+
+// An address host ("127.0.0.1", "::1") as its bytes; none for a name.
+std::optional<std::string> address_bytes(const std::wstring& host) {
+  in_addr v4{};
+  if (InetPtonW(AF_INET, host.c_str(), &v4) == 1) return std::string(reinterpret_cast<const char*>(&v4), sizeof v4);
+  in6_addr v6{};
+  if (InetPtonW(AF_INET6, host.c_str(), &v6) == 1) return std::string(reinterpret_cast<const char*>(&v6), sizeof v6);
+  return std::nullopt;
+}
+
+// An address host must be one of the certificate's address names, byte for byte.
+bool names_address(PCCERT_CONTEXT server, const std::string& address) {
+  const CERT_EXTENSION* extension = CertFindExtension(szOID_SUBJECT_ALT_NAME2, server->pCertInfo->cExtension,
+                                                      server->pCertInfo->rgExtension);
+  if (extension == nullptr) return false;
+  CERT_ALT_NAME_INFO* names = nullptr;
+  DWORD size = 0;
+  if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData, extension->Value.cbData,
+                           CRYPT_DECODE_ALLOC_FLAG, nullptr, &names, &size)) {
+    return false;
+  }
+  bool found = false;
+  for (DWORD i = 0; i < names->cAltEntry && !found; ++i) {
+    const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
+    found = entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && entry.IPAddress.cbData == address.size() &&
+            std::memcmp(entry.IPAddress.pbData, address.data(), address.size()) == 0;
+  }
+  LocalFree(names);
+  return found;
+}
+
+}  // namespace
+
 bool CaBundle::trusts(PCCERT_CONTEXT server, const std::wstring& host) const {
   if (server == nullptr) return false;
   CERT_CHAIN_PARA para{};
@@ -64,11 +102,14 @@ bool CaBundle::trusts(PCCERT_CONTEXT server, const std::wstring& host) const {
       // Everything else about the chain must hold: an untrusted root is expected (the bundle's
       // roots are not the system's), nothing more.
       const DWORD errors = chain->TrustStatus.dwErrorStatus & ~static_cast<DWORD>(CERT_TRUST_IS_UNTRUSTED_ROOT);
-      if (errors == CERT_TRUST_NO_ERROR) {
+      const auto address = address_bytes(host);
+      if (errors == CERT_TRUST_NO_ERROR && address) {
+        trusted = names_address(server, *address);
+      } else if (errors == CERT_TRUST_NO_ERROR) {
         HTTPSPolicyCallbackData ssl{};
         ssl.cbStruct = sizeof ssl;
         ssl.dwAuthType = AUTHTYPE_SERVER;
-        ssl.fdwChecks = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+        ssl.fdwChecks = 0x00000100;  // the unknown authority is the bundle's, already checked
         ssl.pwszServerName = const_cast<wchar_t*>(host.c_str());
         CERT_CHAIN_POLICY_PARA policy{};
         policy.cbSize = sizeof policy;

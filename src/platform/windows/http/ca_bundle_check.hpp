@@ -2,6 +2,7 @@
 // Server certificates checked against a CA bundle of the caller's instead of the system's roots
 // (the test authorities of dev-override builds): the chain must end at one of the bundle's
 // certificates and the leaf must name the host.
+#include <winsock2.h>
 #include <windows.h>
 #include <wincrypt.h>
 

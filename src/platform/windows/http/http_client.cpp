@@ -1,5 +1,6 @@
 #include "platform/http/http_client.hpp"
 
+#include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -36,7 +37,13 @@ struct InternetHandle {
   InternetHandle() = default;
   explicit InternetHandle(HINTERNET handle) : h(handle) {}
   InternetHandle(InternetHandle&& other) noexcept : h(std::exchange(other.h, nullptr)) {}
-  InternetHandle& operator=(InternetHandle&&) = delete;
+  InternetHandle& operator=(InternetHandle&& other) noexcept {
+    if (this != &other) {
+      if (h != nullptr) WinHttpCloseHandle(h);
+      h = std::exchange(other.h, nullptr);
+    }
+    return *this;
+  }
   ~InternetHandle() {
     if (h != nullptr) WinHttpCloseHandle(h);
   }
@@ -114,6 +121,9 @@ struct Exchange {
   std::wstring host;
   bool certificate_refused = false;
   HttpResponse response;
+  // The declared body length, and what of it has arrived: a body that ends short is cut off.
+  std::optional<std::uint64_t> declared_length;
+  std::uint64_t received = 0;
 
   void set_step_timeouts() const {
     const int connect = deadline.bound(connect_timeout);
@@ -139,6 +149,16 @@ void CALLBACK on_status(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOI
     exchange->certificate_refused = true;
     WinHttpCloseHandle(std::exchange(exchange->request.h, nullptr));
   }
+}
+
+std::optional<std::uint64_t> content_length(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t length = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || length > (UINT64_MAX - 9) / 10) return std::nullopt;
+    length = length * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return length;
 }
 
 std::expected<void, HttpError> read_head(Exchange& exchange) {
@@ -171,6 +191,7 @@ std::expected<void, HttpError> read_head(Exchange& exchange) {
     exchange.response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
                                            std::string(trim(line.substr(colon + 1))));
   }
+  if (auto declared = exchange.response.header("Content-Length")) exchange.declared_length = content_length(*declared);
   return {};
 }
 
@@ -194,7 +215,7 @@ std::expected<std::shared_ptr<HttpClient>, HttpError> HttpClient::create(HttpCli
   }
   if (session == nullptr) return std::unexpected(network_error("cannot open a WinHTTP session"));
   client->pool_->session = session;
-  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | 0x00002000 /* TLS 1.3 */;
+  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
   if (!WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
     protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;  // systems without TLS 1.3
     if (!WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
@@ -259,9 +280,9 @@ std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<wi
   if (exchange.request.h == nullptr) return std::unexpected(network_error(winhttp_error_text(GetLastError())));
 
   if (exchange.ca_bundle) {
-    // The bundle replaces the system's roots: WinHTTP's own check of the authority is off, and
-    // the callback checks the chain and the name before anything is sent.
-    DWORD ignore = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+    // The bundle replaces the system's roots: WinHTTP's own check of the authority and the name
+    // is off, and the callback checks the chain and the name before anything is sent.
+    DWORD ignore = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
     WinHttpSetOption(exchange.request.h, WINHTTP_OPTION_SECURITY_FLAGS, &ignore, sizeof ignore);
     DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&exchange);
     WinHttpSetOption(exchange.request.h, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
@@ -311,6 +332,11 @@ std::expected<std::size_t, HttpError> read_piece(Exchange& exchange, std::span<s
     return std::unexpected(
         HttpError{HttpFailureKind::BodyRead, winhttp_error_text(GetLastError()), exchange.response.status});
   }
+  exchange.received += got;
+  if (got == 0 && exchange.declared_length && exchange.received < *exchange.declared_length) {
+    return std::unexpected(
+        HttpError{HttpFailureKind::BodyRead, "the connection closed before the body ended", exchange.response.status});
+  }
   return static_cast<std::size_t>(got);
 }
 
@@ -324,19 +350,8 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   const long status = exchange.response.status;
   if (request.method == HttpMethod::Head) return std::move(exchange.response);
   const std::size_t limit = request.body_limit.value_or(options_.body_limit);
-  if (auto declared = exchange.response.header("Content-Length")) {
-    std::uint64_t length = 0;
-    bool digits = !declared->empty();
-    for (char c : *declared) {
-      if (c < '0' || c > '9' || length > (UINT64_MAX - 9) / 10) {
-        digits = false;
-        break;
-      }
-      length = length * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (digits && length > limit) {
-      return std::unexpected(HttpError{HttpFailureKind::BodyTooLarge, "reply body exceeds the limit", status});
-    }
+  if (exchange.declared_length && *exchange.declared_length > limit) {
+    return std::unexpected(HttpError{HttpFailureKind::BodyTooLarge, "reply body exceeds the limit", status});
   }
   std::string& body = exchange.response.body;
   std::uint8_t piece[65'536];
