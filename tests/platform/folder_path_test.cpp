@@ -4,8 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace qlm::platform {
 namespace {
+
+// The path's own characters with the other platform's separator shown as "/" (it joins with its
+// own; its generic form would also fold the "//" of a share).
+std::string slashed(const std::filesystem::path& path) {
+  std::string out;
+  for (const auto c : path.native()) out.push_back(c == '\\' ? '/' : static_cast<char>(c));
+  return out;
+}
 
 TEST(FolderPath, SpellingsOfOneFolderMeet) {
   const struct {
@@ -24,7 +34,7 @@ TEST(FolderPath, SpellingsOfOneFolderMeet) {
       {"./", "."},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(normal_folder_path(c.in).native(), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(slashed(normal_folder_path(c.in)), c.out) << c.in;
 }
 
 }  // namespace
