@@ -19,7 +19,7 @@ using test::GtkHostedApp;
 
 // The game's settings dialog in the real window over a located install: the test build's files
 // with both runtime libraries beside the executable, the official install pointing at it, and a
-// module host that serves no news. The
+// module host that serves no news but a maintenance that holds play. The
 // install status is the real core's; the runtime check, whose manifest is not served in this
 // release, answers an update, which the library shows once the dialog reports a change.
 TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutsideIt) {
@@ -38,8 +38,9 @@ TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutside
   test::write_file(binaries / "winmm.dll", "proxy runtime");
   const auto exe = binaries / "Gravewind-Win64-Shipping.exe";
   ASSERT_TRUE(install::write_install_config(exe));
-  // The game's module serves none of its sections.
+  // The game's module serves none of its sections, only a maintenance that holds play.
   fakes::ModuleServiceFake modules;
+  modules.set_document("/maintenance", {fakes::ModuleServiceFake::maintenance_document("draining", true), std::nullopt, std::nullopt});
   env.set("QLM_MODULE_URL", modules.module_origin());
   env.set("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string());
 
@@ -67,6 +68,16 @@ TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutside
         ASSERT_TRUE(host.until("document.querySelector('.shell')"));
         run("[...document.querySelectorAll('.nav-item')].find(b => b.textContent.includes('Library')).click()");
         ASSERT_TRUE(host.until("document.querySelector('[aria-label=\"Open the Gravewind page\"]')"));
+        // Maintenance holds the cover's Play and says why: under it, as its description and tooltip.
+        const std::string blocked = "Gravewind is under maintenance. We will be back soon.";
+        ASSERT_TRUE(host.until("document.querySelector('.game-card .play-button')?.title === '" + blocked + "'", 20));
+        auto cover = host.eval(
+            "const b = document.querySelector('.game-card .play-button');"
+            "return {disabled: b.disabled, described: document.getElementById(b.getAttribute('aria-describedby'))?.textContent};");
+        ASSERT_TRUE(cover) << cover.error();
+        EXPECT_EQ((*cover)["disabled"], true);
+        EXPECT_EQ((*cover)["described"], blocked);
+        EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-cover-maintenance.png"));
         run("document.querySelector('[aria-label=\"Open the Gravewind page\"]').click()");
         ASSERT_TRUE(host.until("document.querySelector('.game-settings-gear')"));
 
