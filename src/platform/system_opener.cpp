@@ -6,21 +6,9 @@
 
 #include <cerrno>
 
-#include "platform/url.hpp"
-
 extern char** environ;
 
 namespace qlm::platform {
-
-std::optional<std::string> system_handler_argument(std::string_view target) {
-  if (target.starts_with('/')) {
-    if (target.find('\0') != std::string_view::npos) return std::nullopt;
-    return std::string(target);
-  }
-  auto url = parse_url(target);
-  if (!url || url->host.empty()) return std::nullopt;
-  return url->href();
-}
 
 std::expected<pid_t, std::string> start_system_handler(std::string_view url) {
   auto argument = system_handler_argument(url);
