@@ -2,6 +2,10 @@
 // holds the transfer back, dropped and stalled bodies, and the judgement of range replies.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <atomic>
 #include <thread>
 
@@ -113,6 +117,11 @@ TEST(HttpStream, ADroppedOrStalledBodyIsAReadFailure) {
 // A reader that is asked to stop (a pause) is let go within a moment while the sender stalls,
 // long before the idle limit; a stop asked while bytes flow changes nothing.
 TEST(HttpStream, AStopAskedDuringAStallEndsTheReadAtOnce) {
+#ifdef _WIN32
+  // Windows ends a blocking WinHTTP read when its request is closed; Wine's WinHTTP does not.
+  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr)
+    GTEST_SKIP() << "Wine's WinHTTP does not end a blocking read when its request is closed";
+#endif
   FakeService service;
   service.script("GET", "/stall", pattern_reply(1'000'000, nullptr, UINT64_MAX, std::chrono::milliseconds(4000)));
   auto http = client(true, std::chrono::milliseconds(30'000));
