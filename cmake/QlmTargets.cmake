@@ -39,9 +39,17 @@ function(qlm_test name)
   cmake_parse_arguments(ARG "SERIAL" "SHARDS;CASE_SECONDS" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  qlm_warnings(${name})
+  if(WIN32)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    # One CTest test per binary under Wine: one Wine start per binary, not one per case.
+    target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/windows_test_compat.hpp)
+    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "windows;${ARG_LABELS}")
+    return()
+  endif()
   qlm_test_main_library()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} qlm_test_main GTest::gtest GTest::gmock)
-  qlm_warnings(${name})
   set(shards 1)
   if(ARG_SHARDS)
     set(shards ${ARG_SHARDS})
@@ -85,11 +93,32 @@ macro(qlm_add_existing_subdirs base)
   endforeach()
 endmacro()
 
-# qlm_folder_library(NAME [DEPS ...]): the static library of a source folder, made of every .cpp
-# below it, so adding a file needs no edit here.
-function(qlm_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+# The .cpp files below the current folder that belong to the target system: a windows/ folder
+# holds the Windows forms, a linux/ folder the Linux ones; EXCLUDE names files (relative to the
+# folder; a name ending in "/" a whole folder) that the Windows build replaces or has no form of.
+function(qlm_platform_sources out)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(FILTER srcs EXCLUDE REGEX "/linux/")
+    foreach(file ${ARG_EXCLUDE})
+      if(file MATCHES "/$")
+        list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+      else()
+        list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+      endif()
+    endforeach()
+  else()
+    list(FILTER srcs EXCLUDE REGEX "/windows/")
+  endif()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# qlm_folder_library(NAME [DEPS ...] [WINDOWS_EXCLUDE ...]): the static library of a source
+# folder, made of every .cpp below it, so adding a file needs no edit here.
+function(qlm_folder_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;WINDOWS_EXCLUDE" ${ARGN})
+  qlm_platform_sources(srcs EXCLUDE ${ARG_WINDOWS_EXCLUDE})
   if(srcs)
     qlm_library(${name} SOURCES ${srcs} DEPS ${ARG_DEPS})
   else()
@@ -100,11 +129,13 @@ function(qlm_folder_library name)
   endif()
 endfunction()
 
-# qlm_folder_test(NAME [DEPS ...] [LABELS ...] [SHARDS n] [CASE_SECONDS s] [SERIAL]): one test binary
-# of every *_test.cpp below the current folder, registered as qlm_test does.
+# qlm_folder_test(NAME [DEPS ...] [LABELS ...] [SHARDS n] [CASE_SECONDS s] [SERIAL]
+# [WINDOWS_EXCLUDE ...]): one test binary of every *_test.cpp below the current folder (windows/ and
+# linux/ folders for their own system only), registered as qlm_test does.
 function(qlm_folder_test name)
-  cmake_parse_arguments(ARG "SERIAL" "SHARDS;CASE_SECONDS" "DEPS;LABELS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(ARG "SERIAL" "SHARDS;CASE_SECONDS" "DEPS;LABELS;WINDOWS_EXCLUDE" ${ARGN})
+  qlm_platform_sources(srcs EXCLUDE ${ARG_WINDOWS_EXCLUDE})
+  list(FILTER srcs INCLUDE REGEX "_test\\.cpp$")
   set(extra "")
   if(ARG_SERIAL)
     list(APPEND extra SERIAL)
@@ -125,6 +156,22 @@ function(qlm_add_all_subdirs)
   foreach(child ${children})
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# qlm_pkg_modules(PREFIX MODULE ...): the target PkgConfig::PREFIX for the libraries named by
+# their pkg-config modules; on Windows the same target stands for the Windows target's own forms
+# of them (cmake/QlmWindows.cmake), and a module that has no Windows form is left out.
+function(qlm_pkg_modules prefix)
+  if(NOT WIN32)
+    pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET ${ARGN})
+    return()
+  endif()
+  add_library(PkgConfig::${prefix} INTERFACE IMPORTED)
+  foreach(module ${ARGN})
+    if(DEFINED QLM_WINDOWS_FORM_${module})
+      target_link_libraries(PkgConfig::${prefix} INTERFACE ${QLM_WINDOWS_FORM_${module}})
     endif()
   endforeach()
 endfunction()

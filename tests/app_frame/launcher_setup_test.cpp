@@ -40,9 +40,9 @@ bool thread_runs(const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-class LauncherSetup : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The data folders of one test.
+struct Folders {
+  Folders() {
     env_.set("LOCALAPPDATA", (dir_.path() / "local").string());
     env_.set("APPDATA", (dir_.path() / "roaming").string());
     env_.unset("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
@@ -51,86 +51,84 @@ class LauncherSetup : public ::testing::Test {
   test::EnvGuard env_;
 };
 
-// The launcher's setup runs once per process: it fills the process's slots and starts threads
-// that live on, so each test of it runs in a process of its own.
-TEST_F(LauncherSetup, EveryStepStateAndSlotIsFilled) {
-  test::in_own_process([] {
-    auto plan = main::launcher_setup_plan({"launcher"});
-    plan->take_install_lock = false;
+// The launcher's setup runs once per process: it fills the process's slots with its application
+// and starts threads that live on, so each test of it runs in a process of its own.
+QLM_OWN_PROCESS_TEST(LauncherSetup, EveryStepStateAndSlotIsFilled) {
+  Folders folders;
+  auto plan = main::launcher_setup_plan({"launcher"});
+  plan->take_install_lock = false;
 
-    // Every step of the plan and every managed state has its subsystem's entry.
-    EXPECT_EQ(plan->empty_steps(), std::vector<std::string>{});
+  // Every step of the plan and every managed state has its subsystem's entry.
+  EXPECT_EQ(plan->empty_steps(), std::vector<std::string>{});
 
-    // The overlay scheduler starts only once the base install's queue items stand.
-    // (The thread names itself as soon as it runs.)
-    bool scheduler_before_items = true;
-    auto items = plan->base_install_items;
-    plan->base_install_items = [&](fw::App& a) {
-      scheduler_before_items = thread_runs("overlay-schedul");
-      items(a);
-    };
+  // The overlay scheduler starts only once the base install's queue items stand.
+  // (The thread names itself as soon as it runs.)
+  bool scheduler_before_items = true;
+  auto items = plan->base_install_items;
+  plan->base_install_items = [&](fw::App& a) {
+    scheduler_before_items = thread_runs("overlay-schedul");
+    items(a);
+  };
 
-    app::ExitSequence seq;
-    test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, *plan); });
-    ASSERT_EQ(host.setup_error(), "");
-    EXPECT_FALSE(scheduler_before_items);
-    EXPECT_TRUE(test::eventually([] { return thread_runs("overlay-schedul"); }));
+  app::ExitSequence seq;
+  test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, *plan); });
+  ASSERT_EQ(host.setup_error(), "");
+  EXPECT_FALSE(scheduler_before_items);
+  EXPECT_TRUE(test::eventually([] { return thread_runs("overlay-schedul"); }));
 
-    EXPECT_EQ(host.app().states().order(),
-              std::vector<std::string>(app::kManagedStateOrder.begin(), app::kManagedStateOrder.end()));
+  EXPECT_EQ(host.app().states().order(),
+            std::vector<std::string>(app::kManagedStateOrder.begin(), app::kManagedStateOrder.end()));
 
-    struct Slot {
-      std::string name;
-      bool filled;
-    };
-    const auto& game = app::game_hooks();
-    const auto& account = commands::account_hooks();
-    const auto& install = install::base_install_hooks();
-    const auto& play = launch::play_hooks();
-    const auto& adapter = launch::game_hook_slots();
-    const Slot slots[] = {
-        {"game_running", game.game_running.filled()},
-        {"terminate_game_jobs", game.terminate_game_jobs.filled()},
-        {"stop_guard_loop", game.stop_guard_loop.filled()},
-        {"clear_guard_state", game.clear_guard_state.filled()},
-        {"spawn_first_run_thread", game.spawn_first_run_thread.filled()},
-        {"selected_server_key", game.selected_server_key.filled()},
-        {"reset_module_session", account.reset_module_session.filled()},
-        {"reset_social_state", account.reset_social_state.filled()},
-        {"close_card_window_on_logout", account.close_card_window_on_logout.filled()},
-        {"clear_module_session_backoff", account.clear_module_session_backoff.filled()},
-        {"consent_update_step", account.consent_update_step.filled()},
-        {"speed_limit", install.speed_limit.filled()},
-        {"after_base_install", install.after_base_install.filled()},
-        {"installed_overlay_version", game_modules::module_hooks().installed_overlay_version.filled()},
-        {"auto_update", commands::downloads_hooks().auto_update.filled()},
-        {"before_play", play.before_play.filled()},
-        {"update_view", play.update_view.filled()},
-        {"adapter_exit", adapter.adapter_exit.filled()},
-        {"game_started", adapter.game_started.filled()},
-        {"applied_overlay_capabilities", launch::graphics_hooks().applied_overlay_capabilities.filled()},
-        // A second filling is refused once setup filled it.
-        {"game_run_notifier", !app::set_game_run_notifier([] {})},
-    };
-    for (const auto& slot : slots)
-      EXPECT_TRUE(slot.filled) << slot.name << " is left empty by the launcher's setup";
-  });
+  struct Slot {
+    std::string name;
+    bool filled;
+  };
+  const auto& game = app::game_hooks();
+  const auto& account = commands::account_hooks();
+  const auto& install = install::base_install_hooks();
+  const auto& play = launch::play_hooks();
+  const auto& adapter = launch::game_hook_slots();
+  const Slot slots[] = {
+      {"game_running", game.game_running.filled()},
+      {"terminate_game_jobs", game.terminate_game_jobs.filled()},
+      {"stop_guard_loop", game.stop_guard_loop.filled()},
+      {"clear_guard_state", game.clear_guard_state.filled()},
+      {"spawn_first_run_thread", game.spawn_first_run_thread.filled()},
+      {"selected_server_key", game.selected_server_key.filled()},
+      {"reset_module_session", account.reset_module_session.filled()},
+      {"reset_social_state", account.reset_social_state.filled()},
+      {"close_card_window_on_logout", account.close_card_window_on_logout.filled()},
+      {"clear_module_session_backoff", account.clear_module_session_backoff.filled()},
+      {"consent_update_step", account.consent_update_step.filled()},
+      {"speed_limit", install.speed_limit.filled()},
+      {"after_base_install", install.after_base_install.filled()},
+      {"installed_overlay_version", game_modules::module_hooks().installed_overlay_version.filled()},
+      {"auto_update", commands::downloads_hooks().auto_update.filled()},
+      {"before_play", play.before_play.filled()},
+      {"update_view", play.update_view.filled()},
+      {"adapter_exit", adapter.adapter_exit.filled()},
+      {"game_started", adapter.game_started.filled()},
+      {"applied_overlay_capabilities", launch::graphics_hooks().applied_overlay_capabilities.filled()},
+      {"signed_runtime_capabilities", launch::graphics_hooks().signed_runtime_capabilities.filled()},
+      // A second filling is refused once setup filled it.
+      {"game_run_notifier", !app::set_game_run_notifier([] {})},
+  };
+  for (const auto& slot : slots) EXPECT_TRUE(slot.filled) << slot.name << " is left empty by the launcher's setup";
 }
 
-TEST_F(LauncherSetup, ARefusedMainWindowLeavesTheStatesAndTheSchedulerStanding) {
-  env_.set("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--remote-debugging-port=9222");
-  test::in_own_process([] {
-    auto plan = main::launcher_setup_plan({"launcher"});
-    plan->take_install_lock = false;
-    bool guard_started = false;
-    plan->start_guard_loop = [&](fw::App&) { guard_started = true; };
-    app::ExitSequence seq;
-    test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, *plan); });
-    EXPECT_EQ(host.setup_error(), "a DevTools port is open: this build does not start with one");
-    EXPECT_EQ(host.app().states().order().size(), app::kManagedStateOrder.size());
-    EXPECT_TRUE(test::eventually([] { return thread_runs("overlay-schedul"); }));
-    EXPECT_FALSE(guard_started);
-  });
+QLM_OWN_PROCESS_TEST(LauncherSetup, ARefusedMainWindowLeavesTheStatesAndTheSchedulerStanding) {
+  Folders folders;
+  folders.env_.set("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--remote-debugging-port=9222");
+  auto plan = main::launcher_setup_plan({"launcher"});
+  plan->take_install_lock = false;
+  bool guard_started = false;
+  plan->start_guard_loop = [&](fw::App&) { guard_started = true; };
+  app::ExitSequence seq;
+  test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, *plan); });
+  EXPECT_EQ(host.setup_error(), "a DevTools port is open: this build does not start with one");
+  EXPECT_EQ(host.app().states().order().size(), app::kManagedStateOrder.size());
+  EXPECT_TRUE(test::eventually([] { return thread_runs("overlay-schedul"); }));
+  EXPECT_FALSE(guard_started);
 }
 
 }  // namespace

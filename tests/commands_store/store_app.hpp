@@ -83,7 +83,8 @@ struct StoreApp {
   std::chrono::steady_clock::time_point clock_at = std::chrono::steady_clock::now();
 
   explicit StoreApp(bool signed_in = true) {
-    // The process's one prompt slot: the test before may have left it cooling.
+    // The confirmation takes the process-wide prompt slot, which keeps a cooling second after a
+    // prompt closed: each test starts with a free slot, whatever ran before it.
     prompt_pause_over();
     // The card window's profiles go below the local data folder.
     env.set("LOCALAPPDATA", (folders.path() / "local").string());

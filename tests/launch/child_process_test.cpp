@@ -1,15 +1,11 @@
 #include "platform/child_process.hpp"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 
 #include "stand_in.hpp"
-
-extern char** environ;
 
 namespace qlm::platform {
 namespace {
@@ -158,51 +154,6 @@ TEST(ChildProcess, WaitForAnswersOnlyOnceTheProgramEnded) {
   game.release();
   EXPECT_TRUE(child.ended_within(std::chrono::seconds(10)));
   EXPECT_EQ(child.wait_for(std::chrono::seconds(10)), 3u);
-}
-
-// The launcher's death ends the game it started, even when the launcher could not run its exit.
-// The launcher is a program of its own that starts the game through the same spawner.
-TEST(ChildProcess, TheGameEndsWithTheLauncher) {
-  StandIn game;
-  game.script({});
-  int out[2];
-  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  std::string program = QLM_SPAWNING_LAUNCHER, exe = game.exe().string();
-  char* argv[] = {program.data(), exe.data(), nullptr};
-  pid_t launcher = 0;
-  const int spawned = ::posix_spawn(&launcher, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  ASSERT_EQ(spawned, 0);
-  struct Reap {
-    pid_t pid;
-    ~Reap() {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  } reap{launcher};
-  // The game's id, as a line, once it runs; bounded, so a launcher that hangs fails the test.
-  std::string line;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-    pollfd p{out[0], POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    char buf[32];
-    const ssize_t n = ::read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    line.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(out[0]);
-  ASSERT_NE(line.find('\n'), std::string::npos) << "the launcher stand-in did not report its game: " << line;
-  const pid_t game_pid = static_cast<pid_t>(std::stoi(line));
-  ASSERT_TRUE(game.wait_record());
-  EXPECT_TRUE(test::process_alive(game_pid));
-  ::kill(launcher, SIGKILL);
-  ::waitpid(launcher, nullptr, 0);
-  EXPECT_TRUE(test::wait_gone(game_pid, std::chrono::seconds(30)));
 }
 
 }  // namespace
