@@ -54,6 +54,10 @@ TEST_F(InstallKill, KilledRunsLeaveWholeStateAndTheNextStartFinishes) {
   int killed_running = 0;
   for (int trial = 0; trial < 8; ++trial) {
     const pid_t pid = spawn_child(output, "40000");
+    // The kill lands a random while into the run, counted from its start: the child's own start
+    // takes longer than the run's first second on a loaded machine.
+    EXPECT_TRUE(test::eventually([&] { return test::read_file(output).find("started") != std::string::npos; }))
+        << "the child did not start its run";
     std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 900)(rng)));
     ::kill(pid, SIGKILL);
     int status = 0;
