@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +114,11 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
+void close_fd(NativeFile& fd) {
+  if (fd >= 0) ::close(static_cast<int>(fd));
+  fd = kNoFile;
+}
+
 int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
 // Only async-signal-safe calls from here to the exec: the launcher has other threads.
@@ -182,35 +188,18 @@ class ArgVector {
 
 std::vector<Mitigation> default_mitigations() { return {Mitigation{PR_SET_NO_NEW_PRIVS, 1}}; }
 
+std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem::path& path, LastLink links) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (links == LastLink::refuse ? O_NOFOLLOW : 0)));
+  if (!fd) return std::unexpected(std::error_code(errno, std::generic_category()));
+  struct stat st {};
+  if (::fstat(static_cast<int>(fd.get()), &st) != 0 || !S_ISREG(st.st_mode))
+    return std::unexpected(std::make_error_code(std::errc::permission_denied));
+  return fd;
+}
+
 void note_launcher_exit_code(pid_t pid, std::uint32_t exit_code) {
   std::lock_guard lock(g_codes_lock);
   g_launcher_codes[pid] = exit_code;
-}
-
-std::optional<std::vector<std::string>> split_command_line(std::string_view line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool in_word = false, quoted = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      in_word = true;
-    } else if (c == ' ' && !quoted) {
-      if (in_word) words.push_back(std::move(word));
-      word.clear();
-      in_word = false;
-    } else {
-      word.push_back(c);
-      in_word = true;
-    }
-  }
-  if (quoted) {
-    wipe_string(word);
-    for (auto& w : words) wipe_string(w);
-    return std::nullopt;
-  }
-  if (in_word) words.push_back(std::move(word));
-  return words;
 }
 
 std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& request) {
@@ -236,7 +225,7 @@ std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& re
   if (null_fd < 0) return fail(Stage::pipe, errno);
   if (request.capture_output && ::pipe2(out, O_CLOEXEC) != 0) return fail(Stage::pipe, errno);
 
-  const ChildPlan plan{request.executable_fd,
+  const ChildPlan plan{static_cast<int>(request.executable_fd),
                        report[1],
                        null_fd,
                        out[1],
@@ -291,7 +280,7 @@ std::expected<void, ResumeFailure> ChildProcess::resume() {
   Report r{};
   ssize_t got;
   do {
-    got = ::read(exec_report_fd_, &r, sizeof r);
+    got = ::read(static_cast<int>(exec_report_fd_), &r, sizeof r);
   } while (got < 0 && errno == EINTR);
   close_fd(exec_report_fd_);
   if (got == static_cast<ssize_t>(sizeof r)) {
@@ -340,7 +329,7 @@ std::optional<std::uint32_t> ChildProcess::wait_for(std::chrono::milliseconds li
 bool ChildProcess::ended_within(std::chrono::milliseconds limit) const {
   if (pid_ <= 0 || reaped_) return true;
   if (pidfd_ >= 0) {
-    pollfd p{pidfd_, POLLIN, 0};
+    pollfd p{static_cast<int>(pidfd_), POLLIN, 0};
     int r;
     do {
       r = ::poll(&p, 1, static_cast<int>(limit.count()));

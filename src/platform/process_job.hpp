@@ -1,9 +1,11 @@
 #pragma once
 // A job: the set of processes that started as one game program and everything they started.
-// Each bound child leads a process group of its own (it made one before it stopped), and where
-// the launcher runs in a cgroup of its own below the system's root (a desktop session's scope),
-// the job is also a child cgroup of it, which a process cannot leave by changing its group.
-// Ending the job ends every process in it. Not thread-safe: the caller serialises its use.
+// On Windows it is a job object that ends every process in it when its last handle closes, so
+// when the launcher ends. On Linux each bound child leads a process group of its own (it made one
+// before it stopped), and where the launcher runs in a cgroup of its own below the system's root
+// (a desktop session's scope), the job is also a child cgroup of it, which a process cannot leave
+// by changing its group. Ending the job ends every process in it. Not thread-safe: the caller
+// serialises its use.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -25,7 +27,8 @@ class ProcessJob {
   ProcessJob(const ProcessJob&) = delete;
   ~ProcessJob();
 
-  // Binds a child that was started suspended. EACCES / EPERM when the job refuses it.
+  // Binds a child that was started suspended. EACCES / EPERM when the job refuses it (other
+  // failures: errno on Linux, the system's error code on Windows).
   std::expected<void, int> assign(const ChildProcess& child);
   // Ends every process of the job; children the launcher waits for then answer `exit_code`.
   // errno of the last failure, after trying every process.
@@ -39,6 +42,7 @@ class ProcessJob {
   explicit ProcessJob(std::optional<std::filesystem::path> cgroup) : cgroup_(std::move(cgroup)) {}
   std::vector<pid_t> groups_;  // process group ids; dropped once a group is empty
   std::optional<std::filesystem::path> cgroup_;
+  NativeFile job_ = kNoFile;  // the job object (Windows)
 };
 
 // The cgroup folder under which jobs are made: the launcher's own cgroup (version 2) when it is

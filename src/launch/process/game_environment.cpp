@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-extern char** environ;
+#include "platform/environment.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -44,11 +44,7 @@ std::vector<EnvironmentEntry> collect_game_environment(const std::vector<std::st
   return kept;
 }
 
-std::vector<std::string> launcher_environment() {
-  std::vector<std::string> block;
-  for (char** e = environ; e && *e; ++e) block.emplace_back(*e);
-  return block;
-}
+std::vector<std::string> launcher_environment() { return platform::environment_entries(); }
 
 bool is_voice_id_value(std::string_view value) {
   if (value.empty() || value.size() > 255) return false;
