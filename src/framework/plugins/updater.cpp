@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/child_environment.hpp"
 #include "platform/child_process.hpp"
-#include "platform/environment.hpp"
 #include "platform/plain_file.hpp"
 #include "platform/process_facts.hpp"
 #include "platform/utf8_path.hpp"
@@ -14,6 +14,7 @@
 #include "platform/minisign.hpp"
 #include "platform/settings/service_settings.hpp"
 #include "platform/unique_fd.hpp"
+
 
 namespace qlm::fw {
 namespace {
@@ -68,16 +69,6 @@ bool plain_version(std::string_view v) {
   return !v.empty() && v.size() <= 64 && std::all_of(v.begin(), v.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
   });
-}
-
-// The launcher's own variables stay with it.
-std::vector<std::string> installer_environment() {
-  std::vector<std::string> out;
-  for (auto& entry : platform::environment_entries()) {
-    if (entry.starts_with("QLM_") || entry.starts_with("ASHVEIL_") || entry.starts_with("WEBVIEW2_")) continue;
-    out.push_back(std::move(entry));
-  }
-  return out;
 }
 
 }  // namespace
@@ -193,7 +184,9 @@ std::expected<void, std::string> Updater::install(const AvailableUpdate& update,
   platform::StartRequest start;
   start.executable_fd = program->get();
   start.command_line = line;
-  start.environment = installer_environment();
+  start.environment = platform::child_environment(platform::launcher_environment());
+  // The installer may start the new launcher: it must outlive this one.
+  start.ends_with_launcher = false;
   auto child = platform::start_suspended(start);
   if (!child) return Failure("the installer could not be started (" + std::to_string(child.error().error) + ")");
   if (auto resumed = child->process.resume(); !resumed) return Failure("the installer could not be run");

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/environment.hpp"
-
 namespace qlm::launch {
 namespace {
 
@@ -43,8 +41,6 @@ std::vector<EnvironmentEntry> collect_game_environment(const std::vector<std::st
   }
   return kept;
 }
-
-std::vector<std::string> launcher_environment() { return platform::environment_entries(); }
 
 bool is_voice_id_value(std::string_view value) {
   if (value.empty() || value.size() > 255) return false;

@@ -28,7 +28,7 @@ std::expected<ProcessJob, int> ProcessJob::create() {
 }
 
 ProcessJob::ProcessJob(ProcessJob&& other) noexcept
-    : groups_(std::move(other.groups_)), cgroup_(std::move(other.cgroup_)), job_(std::exchange(other.job_, kNoFile)) {}
+    : members_(std::move(other.members_)), cgroup_(std::move(other.cgroup_)), job_(std::exchange(other.job_, kNoFile)) {}
 
 ProcessJob::~ProcessJob() { close_native_file(job_); }
 
