@@ -55,7 +55,7 @@ std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& pat
 // SHA-256 of the whole file through the pin, read from its first byte in 64 KiB pieces.
 std::expected<std::array<std::uint8_t, 32>, std::error_code> check_pinned_game_exe(const PinnedExe& pinned);
 
-// The text two paths are compared by. Linux: lexically normal, without a trailing "/"; letter
+// The text two paths are compared by. Linux: their one form (platform/folder_path.hpp); letter
 // case is kept: names that differ in case are different files there. Windows: without a "\\?\"
 // prefix that is not needed, "/" as "\", lower-cased with full Unicode rules.
 std::string normalize_path_text(const std::filesystem::path& path);

@@ -1,5 +1,6 @@
 #include "platform/unique_fd.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,12 @@ std::expected<std::size_t, std::error_code> read_native_file(NativeFile file, vo
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) return std::unexpected(std::error_code(errno, std::generic_category()));
   }
+}
+
+std::expected<UniqueFd, std::error_code> duplicate_native_file(NativeFile file) {
+  const int fd = ::fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+  return UniqueFd(fd);
 }
 
 std::expected<std::uint64_t, std::error_code> native_file_size(NativeFile file) {

@@ -45,4 +45,7 @@ class UniqueFd {
   NativeFile fd_ = kNoFile;
 };
 
+// A second handle of the same open file, not inherited by started programs.
+std::expected<UniqueFd, std::error_code> duplicate_native_file(NativeFile file);
+
 }  // namespace qlm::platform

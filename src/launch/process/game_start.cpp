@@ -125,8 +125,11 @@ std::expected<void, std::string> start_game_process(GameStartRequest request) {
   }
 
   auto started_child = [&]() -> std::expected<platform::StartedChild, platform::StartFailure> {
-    // The executable, opened once and never through a link; the start runs exactly this file.
-    auto exe = platform::open_program_file(request.game_exe, platform::LastLink::refuse);
+    // The executable as the caller verified and holds it, else opened here once and never
+    // through a link: the start runs exactly this file.
+    auto exe = request.verified_exe_fd != platform::kNoFile
+                   ? platform::duplicate_native_file(request.verified_exe_fd)
+                   : platform::open_program_file(request.game_exe, platform::LastLink::refuse);
     if (!exe) return std::unexpected(platform::StartFailure{platform::StartFailure::Stage::create, exe.error().value()});
     platform::StartRequest start;
     start.executable_fd = exe->get();

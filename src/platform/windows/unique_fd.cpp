@@ -21,6 +21,15 @@ std::expected<std::size_t, std::error_code> read_native_file(NativeFile file, vo
   return std::unexpected(windows::last_error_code());
 }
 
+std::expected<UniqueFd, std::error_code> duplicate_native_file(NativeFile file) {
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(file), GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return std::unexpected(windows::last_error_code());
+  }
+  return UniqueFd(reinterpret_cast<NativeFile>(copy));
+}
+
 std::expected<std::uint64_t, std::error_code> native_file_size(NativeFile file) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(reinterpret_cast<HANDLE>(file), &size)) return std::unexpected(windows::last_error_code());
