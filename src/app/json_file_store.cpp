@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "platform/file_at.hpp"
 #include "platform/plain_file.hpp"
 
 namespace qlm::app {
@@ -62,16 +63,16 @@ std::expected<void, StoreError> JsonFileStore::set_aside(std::string_view name) 
     if (!is_plain_name(name)) return std::unexpected(StoreError::invalid);
     const std::string from(name);
     const std::string to = from + ".bad";
-    Fd folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) {
-        if (errno == ENOENT) return {};
+    auto folder = platform::open_folder(folder_);
+    if (!folder) {
+        if (folder.error() == std::errc::no_such_file_or_directory) return {};
         return std::unexpected(StoreError::io);
     }
-    if (::renameat(folder.get(), from.c_str(), folder.get(), to.c_str()) != 0) {
-        if (errno == ENOENT) return {};
+    if (auto moved = platform::rename_at(folder->get(), from, folder->get(), to); !moved) {
+        if (moved.error() == std::errc::no_such_file_or_directory) return {};
         return std::unexpected(StoreError::io);
     }
-    (void)::fsync(folder.get());  // the move outlives a crash, as the store's writes do
+    platform::sync_folder(folder->get());  // the move outlives a crash, as the store's writes do
     return {};
 }
 
