@@ -55,6 +55,8 @@ export async function startDemoNetwork(program, folder) {
   await control("/account/players", DEMO_ACCOUNT);
   // The overlay's first release, whose starter program is the stand-in game.
   await control("/modules/overlay-release", { sequence: 1, tag: "demo", standInStarter: true });
+  // The payment service keeps the demo account's book, so a conversion takes its credits and arrives.
+  await control("/pay/keep-book", {});
   return { child, info, control };
 }
 

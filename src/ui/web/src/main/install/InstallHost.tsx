@@ -24,7 +24,7 @@ export function InstallHost({ repair = false }: { repair?: boolean }) {
   useEffect(() => {
     if (!requested || !showsPanel || !place.current) return;
     installLead.take();
-    place.current.scrollIntoView?.({ block: 'start' });
+    place.current.scrollIntoView?.({ block: 'nearest' });
     place.current.focus({ preventScroll: true });
   }, [requested, showsPanel]);
   const locate = async () => {
