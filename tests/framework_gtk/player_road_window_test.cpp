@@ -7,6 +7,7 @@
 #include "commands/command_table.hpp"
 #include "framework_gtk/fake_network_process.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
+#include "framework_gtk/own_process.hpp"
 #include "main/run.hpp"
 #include "support/temp_folder.hpp"
 
@@ -41,6 +42,7 @@ constexpr const char* kPageHelpers =
 // confirmation window with the balance and history after it, a friend request and sign-out. A
 // picture of every step, each checked to show its screen.
 TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRealWindow) {
+  if (!test::in_own_process()) return;
   test::TempFolder dir;
   test::EnvGuard env;
   const auto home = dir.path() / "home";
