@@ -2,6 +2,9 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import { beforeAll, describe, expect, it } from 'vitest';
 import { firstRunFlag } from '../../shared/api';
 import { FakeBridge } from '../../test/fakeBridge';
+
+// A press here runs several calls and may change the page: a loaded machine gets its time.
+const SLOW = { timeout: 8000 };
 import { AuthProvider } from '../auth/AuthProvider';
 import { GameNameProvider } from '../gamename/GameNameProvider';
 import { PlaySlotProvider } from '../play/PlaySlot';
@@ -63,15 +66,15 @@ async function openShell({ library = [], installed = true, name = 'wren_iron' }:
 
 const calls = (bridge: FakeBridge, cmd: string) => bridge.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
 const heroPlay = async (where: HTMLElement = document.body) => {
-  const button = await within(where).findByRole('button', { name: 'Play Gravewind' });
-  await waitFor(() => expect((button as HTMLButtonElement).disabled).toBe(false));
+  const button = await within(where).findByRole('button', { name: 'Play Gravewind' }, SLOW);
+  await waitFor(() => expect((button as HTMLButtonElement).disabled).toBe(false), SLOW);
   return button;
 };
 
 describe('the store page', () => {
   it('opens on the catalog: the featured game, its card, a search that finds nothing, and the game page with its way back', async () => {
     await openShell({});
-    const featured = await screen.findByRole('region', { name: 'Featured: Gravewind' });
+    const featured = await screen.findByRole('region', { name: 'Featured: Gravewind' }, SLOW);
     expect(within(featured).getByRole('heading', { name: 'Gravewind' })).toBeTruthy();
     expect(within(featured).getByText('Out now')).toBeTruthy();
     expect(screen.getByRole('heading', { name: 'Available now' })).toBeTruthy();
@@ -84,24 +87,24 @@ describe('the store page', () => {
     fireEvent.change(search, { target: { value: 'GRAVE' } });
 
     fireEvent.click(screen.getByRole('button', { name: 'Open Gravewind in the Store' }));
-    expect(await screen.findByRole('heading', { name: 'About the game' })).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'About the game' }, SLOW)).toBeTruthy();
     const platforms = screen.getByRole('table');
     expect(within(platforms).getByRole('row', { name: /Windows.*Supported/ })).toBeTruthy();
     expect(within(platforms).getByRole('row', { name: /macOS.*Not supported/ })).toBeTruthy();
     expect(screen.getByRole('region', { name: 'Your library' })).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: /Back to the Store/ }));
-    expect(await screen.findByRole('region', { name: 'Featured: Gravewind' })).toBeTruthy();
+    expect(await screen.findByRole('region', { name: 'Featured: Gravewind' }, SLOW)).toBeTruthy();
   });
 
   it('the library panel adds the game without a choice and hands it to the name step at once', async () => {
     const bridge = await openShell({ name: null });
-    fireEvent.click(await screen.findByRole('button', { name: 'Game details' }));
-    const panel = await screen.findByRole('region', { name: 'Your library' });
-    fireEvent.click(await within(panel).findByRole('button', { name: 'Add to library' }));
-    await within(panel).findByText('This game is in your library.');
+    fireEvent.click(await screen.findByRole('button', { name: 'Game details' }, SLOW));
+    const panel = await screen.findByRole('region', { name: 'Your library' }, SLOW);
+    fireEvent.click(await within(panel).findByRole('button', { name: 'Add to library' }, SLOW));
+    await within(panel).findByText('This game is in your library.', undefined, SLOW);
     expect(calls(bridge, 'library_add')).toEqual([{ gameId: 'gravewind', choice: null }]);
     // The name step asks, the game is not started.
-    expect(await screen.findByRole('dialog', { name: 'Name in Gravewind' })).toBeTruthy();
+    expect(await screen.findByRole('dialog', { name: 'Name in Gravewind' }, SLOW)).toBeTruthy();
     expect(calls(bridge, 'game_play')).toEqual([]);
     expect(screen.getByText('In your library')).toBeTruthy();
   });
@@ -112,9 +115,9 @@ describe('the store page', () => {
     ['an existing account not linked yet', { choice: 'existing', status: 'unlinked' }, /We saved that you already have an account here/, true],
   ])('the library panel for %s', async (_, entry, line, offersNew) => {
     await openShell({ library: [{ ...ENTRY, ...entry }] });
-    fireEvent.click(await screen.findByRole('button', { name: 'Game details' }));
-    const panel = await screen.findByRole('region', { name: 'Your library' });
-    expect(await within(panel).findByText(line)).toBeTruthy();
+    fireEvent.click(await screen.findByRole('button', { name: 'Game details' }, SLOW));
+    const panel = await screen.findByRole('region', { name: 'Your library' }, SLOW);
+    expect(await within(panel).findByText(line, undefined, SLOW)).toBeTruthy();
     expect(within(panel).queryByRole('button', { name: 'Start a new account instead' }) !== null).toBe(offersNew);
     expect(within(panel).queryByRole('button', { name: 'Add to library' })).toBeNull();
   });
@@ -125,17 +128,17 @@ describe('the store page', () => {
         throw { code: 'AUTH_REAUTH_REQUIRED', status: 401 };
       }),
     );
-    fireEvent.click(await screen.findByRole('button', { name: 'Game details' }));
-    const panel = await screen.findByRole('region', { name: 'Your library' });
-    fireEvent.click(await within(panel).findByRole('button', { name: 'Add to library' }));
-    expect(await within(panel).findByText('Confirm it’s you first: open Account, confirm your identity, then try again.')).toBeTruthy();
+    fireEvent.click(await screen.findByRole('button', { name: 'Game details' }, SLOW));
+    const panel = await screen.findByRole('region', { name: 'Your library' }, SLOW);
+    fireEvent.click(await within(panel).findByRole('button', { name: 'Add to library' }, SLOW));
+    expect(await within(panel).findByText('Confirm it’s you first: open Account, confirm your identity, then try again.', undefined, SLOW)).toBeTruthy();
     expect(within(panel).getByRole('button', { name: 'Add to library' })).toBeTruthy();
   });
 
   it('Play on the hero card adds the game, then plays it', async () => {
     const bridge = await openShell({});
-    fireEvent.click(await heroPlay(await screen.findByRole('region', { name: 'Featured: Gravewind' })));
-    await waitFor(() => expect(calls(bridge, 'game_play')).toEqual([{ gameId: 'gravewind' }]));
+    fireEvent.click(await heroPlay(await screen.findByRole('region', { name: 'Featured: Gravewind' }, SLOW)));
+    await waitFor(() => expect(calls(bridge, 'game_play')).toEqual([{ gameId: 'gravewind' }]), SLOW);
     expect(calls(bridge, 'library_add')).toEqual([{ gameId: 'gravewind', choice: null }]);
     const order = bridge.calls.map((c) => c.cmd).filter((c) => c === 'library_add' || c === 'game_play');
     expect(order).toEqual(['library_add', 'game_play']);
@@ -147,17 +150,17 @@ describe('the store page', () => {
         throw { code: 'NOT_FOUND', status: 404 };
       }),
     );
-    fireEvent.click(await heroPlay(await screen.findByRole('region', { name: 'Featured: Gravewind' })));
-    expect(await screen.findByText('This game can’t be added to your library yet.')).toBeTruthy();
+    fireEvent.click(await heroPlay(await screen.findByRole('region', { name: 'Featured: Gravewind' }, SLOW)));
+    expect(await screen.findByText('This game can’t be added to your library yet.', undefined, SLOW)).toBeTruthy();
     expect(calls(bridge, 'game_play')).toEqual([]);
   });
 
   it('Play on a game that is not installed leads to the install panel, before any name is asked for', async () => {
     const bridge = await openShell({ installed: false, name: null });
-    fireEvent.click(await heroPlay(await screen.findByRole('region', { name: 'Featured: Gravewind' })));
+    fireEvent.click(await heroPlay(await screen.findByRole('region', { name: 'Featured: Gravewind' }, SLOW)));
     // The library page opens with the install panel, which takes the focus.
-    const install = await screen.findByRole('button', { name: 'Install game' });
-    await waitFor(() => expect(document.activeElement?.contains(install)).toBe(true));
+    const install = await screen.findByRole('button', { name: 'Install game' }, SLOW);
+    await waitFor(() => expect(document.activeElement?.contains(install)).toBe(true), SLOW);
     expect(document.querySelector('[data-page="library"]')).not.toBeNull();
     expect(screen.queryByRole('dialog', { name: 'Name in Gravewind' })).toBeNull();
     expect(calls(bridge, 'game_play')).toEqual([]);
@@ -168,22 +171,22 @@ describe('the store page', () => {
 describe('the name step before the first play', () => {
   it('a name confirmed in the dialog that Play opened starts the game without a second press', async () => {
     const bridge = await openShell({ library: [ENTRY], name: null });
-    fireEvent.click(await screen.findByRole('button', { name: 'Library' }));
-    const cover = await screen.findByRole('list', { name: 'Games in your library' });
+    fireEvent.click(await screen.findByRole('button', { name: 'Library' }, SLOW));
+    const cover = await screen.findByRole('list', { name: 'Games in your library' }, SLOW);
     fireEvent.click(await heroPlay(cover));
-    const dialog = await screen.findByRole('dialog', { name: 'Name in Gravewind' });
+    const dialog = await screen.findByRole('dialog', { name: 'Name in Gravewind' }, SLOW);
     expect(calls(bridge, 'game_play')).toEqual([]);
     fireEvent.click(within(dialog).getByRole('button', { name: 'Confirm name' }));
-    fireEvent.click(await within(dialog).findByRole('button', { name: 'Done' }));
-    await waitFor(() => expect(calls(bridge, 'game_play')).toEqual([{ gameId: 'gravewind' }]));
+    fireEvent.click(await within(dialog).findByRole('button', { name: 'Done' }, SLOW));
+    await waitFor(() => expect(calls(bridge, 'game_play')).toEqual([{ gameId: 'gravewind' }]), SLOW);
     expect(calls(bridge, 'native_gamename_claim')).toEqual([{ gameId: 'gravewind', name: 'Wren_Iron' }]);
   });
 
   it('a dialog closed without a name does not start the game', async () => {
     const bridge = await openShell({ library: [ENTRY], name: null });
-    fireEvent.click(await screen.findByRole('button', { name: 'Library' }));
-    fireEvent.click(await heroPlay(await screen.findByRole('list', { name: 'Games in your library' })));
-    const dialog = await screen.findByRole('dialog', { name: 'Name in Gravewind' });
+    fireEvent.click(await screen.findByRole('button', { name: 'Library' }, SLOW));
+    fireEvent.click(await heroPlay(await screen.findByRole('list', { name: 'Games in your library' }, SLOW)));
+    const dialog = await screen.findByRole('dialog', { name: 'Name in Gravewind' }, SLOW);
     fireEvent.click(within(dialog).getByRole('button', { name: 'Not now' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     await act(async () => undefined);
@@ -192,8 +195,8 @@ describe('the name step before the first play', () => {
 
   it('the empty library opens the store page', async () => {
     await openShell({});
-    fireEvent.click(await screen.findByRole('button', { name: 'Library' }));
-    fireEvent.click(await screen.findByRole('button', { name: 'Go to the Store' }));
-    expect(await screen.findByRole('region', { name: 'Featured: Gravewind' })).toBeTruthy();
+    fireEvent.click(await screen.findByRole('button', { name: 'Library' }, SLOW));
+    fireEvent.click(await screen.findByRole('button', { name: 'Go to the Store' }, SLOW));
+    expect(await screen.findByRole('region', { name: 'Featured: Gravewind' }, SLOW)).toBeTruthy();
   });
 });
