@@ -5,22 +5,18 @@
 // the page must still answer; a build whose checks end the process when the web view's engine
 // releases a context fails here.
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
 #include "commands/command_table.hpp"
+#include "framework_gtk/fake_network_process.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "main/run.hpp"
 #include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
-#include "support/tied_child.hpp"
 
 namespace qlm {
 namespace {
@@ -28,53 +24,16 @@ namespace {
 using test::GtkHostedApp;
 using namespace std::chrono_literals;
 
-// The fake network as a child process: its ready record, its control routes, and its end.
-class FakeNetwork {
- public:
-  explicit FakeNetwork(const std::filesystem::path& folder) {
-    const auto ready = folder / "network.json";
-    pid_ = test::start_tied({QLM_FAKE_NETWORK, "--ready", ready.string()});
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    while (pid_ > 0 && std::chrono::steady_clock::now() < until && info_.is_null()) {
-      if (std::filesystem::exists(ready))
-        info_ = nlohmann::json::parse(test::read_file(ready), nullptr, false);
-      if (info_.is_discarded()) info_ = nullptr;
-      if (info_.is_null()) std::this_thread::sleep_for(50ms);
-    }
-  }
-  ~FakeNetwork() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  bool ready() const { return info_.is_object(); }
-  std::string service(const std::string& name) const { return info_["services"][name].get<std::string>(); }
-  std::string ca_bundle() const { return info_["caBundle"].get<std::string>(); }
-  // A control route; its status (0 when it could not be reached).
-  int control(const std::string& route, const nlohmann::json& body) const {
-    httplib::Client c(info_["control"].get<std::string>());
-    c.set_read_timeout(60, 0);
-    auto res = c.Post(route.c_str(), body.dump(), "application/json");
-    return res ? res->status : 0;
-  }
-
- private:
-  pid_t pid_ = 0;
-  nlohmann::json info_;
-};
-
 QLM_OWN_PROCESS_TEST(GtkLongRun, TheLauncherStaysUpThroughSignInIdleInstallAndPlay) {
   test::TempFolder dir;
   test::EnvGuard env;
-  FakeNetwork net(dir.path());
-  ASSERT_TRUE(net.ready()) << "the fake network did not start";
-  ASSERT_EQ(net.control("/account/players", {{"email", "long.run@example.test"},
-                                             {"password", "long-run-pass-1"},
-                                             {"accountId", "acc-long"}}),
-            200);
-  ASSERT_EQ(net.control("/modules/overlay-release",
-                        {{"sequence", 1}, {"tag", "long-run"}, {"standInStarter", true}}),
-            200);
+  test::FakeNetworkProcess net(QLM_FAKE_NETWORK);
+  ASSERT_TRUE(net.ready().is_object()) << "the fake network did not start";
+  ASSERT_TRUE(net.control(
+      "/account/players",
+      {{"email", "long.run@example.test"}, {"password", "long-run-pass-1"}, {"accountId", "acc-long"}}));
+  ASSERT_TRUE(net.control("/modules/overlay-release",
+                          {{"sequence", 1}, {"tag", "long-run"}, {"standInStarter", true}}));
   env.set("HOME", (dir.path() / "home").string());
   env.set("APPDATA", (dir.path() / "roaming").string());
   env.set("LOCALAPPDATA", (dir.path() / "local").string());

@@ -13,9 +13,9 @@
 
 namespace qlm::test {
 
-// `args[0]` is the program's path. `fd3`, when given, becomes the helper's descriptor 3. Answers
-// the helper's process id, or -1 when it could not be started.
-inline pid_t start_tied(std::vector<std::string> args, int fd3 = -1) {
+// `args[0]` is the program's path. `fd3`, when given, becomes the helper's descriptor 3, and
+// `out` its standard output. Answers the helper's process id, or -1 when it could not be started.
+inline pid_t start_tied(std::vector<std::string> args, int fd3 = -1, int out = -1) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -27,6 +27,7 @@ inline pid_t start_tied(std::vector<std::string> args, int fd3 = -1) {
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (fd3 >= 0 && ::dup2(fd3, 3) < 0) ::_exit(127);
+  if (out >= 0 && ::dup2(out, 1) < 0) ::_exit(127);
   ::execv(argv[0], argv.data());
   ::_exit(127);
 }
