@@ -313,6 +313,7 @@ const tables: LocaleTables = {
     "coreError.gameFiles.readFolder": "Der Spielordner konnte nicht gelesen werden.",
     "coreError.gameFiles.stillChecking": "Die Spieldateien werden noch geprüft. Versuche es gleich noch einmal.",
     "coreError.gameFiles.unsafePak": "Eine Spieldatendatei ist nicht erlaubt. Entferne sie und nutze „Überprüfen und reparieren“.",
+    "coreError.gameFiles.overlayChanged": "Spielen ist blockiert, weil sich {count, plural, one {# Datei des Spiel-Updates geändert hat} other {# Dateien des Spiel-Updates geändert haben}}. Spiel-Updates sind für den Launcher gerade nicht verfügbar, daher kann er sie nicht wiederherstellen, und „Überprüfen und reparieren“ stellt keine Update-Dateien wieder her. Mache deine Änderungen an diesen Dateien rückgängig oder drücke erneut auf Spielen, sobald Updates verfügbar sind.",
     "coreError.gameFiles.untrusted": "Spielen ist blockiert, weil {count, plural, one {# Spieldatei nicht die offizielle ist} other {# Spieldateien nicht die offiziellen sind}}. Lösche die Dateien, die nicht zum Spiel gehören, nutze für geänderte Spieldateien „Überprüfen und reparieren“ und drücke dann erneut auf Spielen.",
     "coreError.gameInstall.accessDenied": "Der Launcher kann nicht in den Installationsordner schreiben. Wähle einen Ordner, in den du schreiben kannst.",
     "coreError.gameInstall.alreadyInstalled": "Das Spiel ist bereits installiert. Nutze stattdessen „Überprüfen und reparieren“ in der Bibliothek.",

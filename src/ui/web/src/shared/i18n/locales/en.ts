@@ -313,6 +313,7 @@ const tables: LocaleTables = {
     "coreError.gameFiles.readFolder": "Couldn't read the game folder.",
     "coreError.gameFiles.stillChecking": "The game files are still being checked. Try again in a moment.",
     "coreError.gameFiles.unsafePak": "A game data file is not allowed. Remove it and use Verify and repair.",
+    "coreError.gameFiles.overlayChanged": "Play is blocked because {count, plural, one {# file of the game's update has changed} other {# files of the game's update have changed}}. Game updates are not available to the launcher right now, so it cannot restore them, and Verify and repair does not restore update files. Undo your changes to those files, or press Play again once updates are available.",
     "coreError.gameFiles.untrusted": "Play is blocked because {count, plural, one {# game file is not the official one} other {# game files are not the official ones}}. Delete the files that are not part of the game and use Verify and repair for changed game files, then press Play again.",
     "coreError.gameInstall.accessDenied": "The launcher cannot write to the installation folder. Choose a folder you can write to.",
     "coreError.gameInstall.alreadyInstalled": "The game is already installed. Use Verify and repair in the Library instead.",

@@ -313,6 +313,7 @@ const tables: LocaleTables = {
     "coreError.gameFiles.readFolder": "No se pudo leer la carpeta del juego.",
     "coreError.gameFiles.stillChecking": "Los archivos del juego todavía se están comprobando. Inténtalo de nuevo en un momento.",
     "coreError.gameFiles.unsafePak": "Un archivo de datos del juego no está permitido. Elimínalo y usa «Verificar y reparar».",
+    "coreError.gameFiles.overlayChanged": "No se puede jugar porque {count, plural, one {# archivo de la actualización del juego ha cambiado} other {# archivos de la actualización del juego han cambiado}}. Las actualizaciones del juego no están disponibles para el launcher en este momento, así que no puede restaurarlos, y «Verificar y reparar» no restaura archivos de actualización. Deshaz tus cambios en esos archivos o vuelve a pulsar Jugar cuando las actualizaciones estén disponibles.",
     "coreError.gameFiles.untrusted": "No se puede jugar porque {count, plural, one {# archivo del juego no es el oficial} other {# archivos del juego no son los oficiales}}. Elimina los archivos que no forman parte del juego y usa «Verificar y reparar» para los archivos modificados; luego vuelve a pulsar Jugar.",
     "coreError.gameInstall.accessDenied": "El launcher no puede escribir en la carpeta de instalación. Elige una carpeta en la que puedas escribir.",
     "coreError.gameInstall.alreadyInstalled": "El juego ya está instalado. Usa Verificar y reparar en la Biblioteca.",

@@ -313,6 +313,7 @@ const tables: LocaleTables = {
     "coreError.gameFiles.readFolder": "Impossible de lire le dossier du jeu.",
     "coreError.gameFiles.stillChecking": "Les fichiers du jeu sont encore en cours de vérification. Réessayez dans un instant.",
     "coreError.gameFiles.unsafePak": "Un fichier de données du jeu n’est pas autorisé. Supprimez-le et utilisez « Vérifier et réparer ».",
+    "coreError.gameFiles.overlayChanged": "Le jeu est bloqué car {count, plural, one {# fichier de la mise à jour du jeu a été modifié} other {# fichiers de la mise à jour du jeu ont été modifiés}}. Les mises à jour du jeu ne sont pas disponibles pour le lanceur pour le moment, il ne peut donc pas les restaurer, et « Vérifier et réparer » ne restaure pas les fichiers de mise à jour. Annulez vos modifications de ces fichiers ou appuyez de nouveau sur Jouer une fois les mises à jour disponibles.",
     "coreError.gameFiles.untrusted": "Le jeu est bloqué car {count, plural, one {# fichier du jeu n’est pas l’original} other {# fichiers du jeu ne sont pas les originaux}}. Supprimez les fichiers qui ne font pas partie du jeu et utilisez « Vérifier et réparer » pour les fichiers modifiés, puis appuyez de nouveau sur Jouer.",
     "coreError.gameInstall.accessDenied": "Le launcher ne peut pas écrire dans le dossier d’installation. Choisissez un dossier où vous pouvez écrire.",
     "coreError.gameInstall.alreadyInstalled": "Le jeu est déjà installé. Utilisez plutôt Vérifier et réparer dans la Bibliothèque.",

@@ -313,6 +313,7 @@ const tables: LocaleTables = {
     "coreError.gameFiles.readFolder": "Impossibile leggere la cartella del gioco.",
     "coreError.gameFiles.stillChecking": "I file del gioco sono ancora in fase di controllo. Riprova tra poco.",
     "coreError.gameFiles.unsafePak": "Un file di dati del gioco non è consentito. Rimuovilo e usa «Verifica e ripara».",
+    "coreError.gameFiles.overlayChanged": "Il gioco è bloccato perché {count, plural, one {# file dell'aggiornamento del gioco è stato modificato} other {# file dell'aggiornamento del gioco sono stati modificati}}. Gli aggiornamenti del gioco non sono disponibili per il launcher in questo momento, quindi non può ripristinarli, e «Verifica e ripara» non ripristina i file di aggiornamento. Annulla le tue modifiche a quei file o premi di nuovo Gioca quando gli aggiornamenti saranno disponibili.",
     "coreError.gameFiles.untrusted": "Il gioco è bloccato perché {count, plural, one {# file del gioco non è quello ufficiale} other {# file del gioco non sono quelli ufficiali}}. Elimina i file che non fanno parte del gioco e usa «Verifica e ripara» per i file modificati, poi premi di nuovo Gioca.",
     "coreError.gameInstall.accessDenied": "Il launcher non può scrivere nella cartella di installazione. Scegli una cartella in cui puoi scrivere.",
     "coreError.gameInstall.alreadyInstalled": "Il gioco è già installato. Usa invece Verifica e ripara nella Libreria.",

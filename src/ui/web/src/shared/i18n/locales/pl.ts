@@ -313,6 +313,7 @@ const tables: LocaleTables = {
     "coreError.gameFiles.readFolder": "Nie udało się odczytać folderu gry.",
     "coreError.gameFiles.stillChecking": "Pliki gry są jeszcze sprawdzane. Spróbuj ponownie za chwilę.",
     "coreError.gameFiles.unsafePak": "Plik danych gry jest niedozwolony. Usuń go i użyj opcji „Sprawdź i napraw”.",
+    "coreError.gameFiles.overlayChanged": "Gra jest zablokowana, ponieważ {count, plural, one {# plik aktualizacji gry został zmieniony} few {# pliki aktualizacji gry zostały zmienione} many {# plików aktualizacji gry zostało zmienionych} other {# pliku aktualizacji gry zostało zmienione}}. Aktualizacje gry są teraz niedostępne dla launchera, więc nie może ich przywrócić, a opcja „Sprawdź i napraw” nie przywraca plików aktualizacji. Cofnij swoje zmiany w tych plikach albo ponownie naciśnij Graj, gdy aktualizacje będą dostępne.",
     "coreError.gameFiles.untrusted": "Gra jest zablokowana, ponieważ {count, plural, one {# plik gry nie jest oficjalny} few {# pliki gry nie są oficjalne} many {# plików gry nie jest oficjalnych} other {# pliku gry nie jest oficjalne}}. Usuń pliki, które nie należą do gry, użyj opcji „Sprawdź i napraw” dla zmienionych plików gry, a potem ponownie naciśnij Graj.",
     "coreError.gameInstall.accessDenied": "Launcher nie może zapisywać w folderze instalacji. Wybierz folder, w którym możesz zapisywać.",
     "coreError.gameInstall.alreadyInstalled": "Gra jest już zainstalowana. Zamiast tego użyj opcji Zweryfikuj i napraw w Bibliotece.",

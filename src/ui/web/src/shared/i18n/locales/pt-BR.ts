@@ -313,6 +313,7 @@ const tables: LocaleTables = {
     "coreError.gameFiles.readFolder": "Não foi possível ler a pasta do jogo.",
     "coreError.gameFiles.stillChecking": "Os arquivos do jogo ainda estão sendo verificados. Tente novamente em instantes.",
     "coreError.gameFiles.unsafePak": "Um arquivo de dados do jogo não é permitido. Remova-o e use “Verificar e reparar”.",
+    "coreError.gameFiles.overlayChanged": "O jogo está bloqueado porque {count, plural, one {# arquivo da atualização do jogo foi alterado} other {# arquivos da atualização do jogo foram alterados}}. As atualizações do jogo não estão disponíveis para o launcher agora, então ele não pode restaurá-los, e “Verificar e reparar” não restaura arquivos de atualização. Desfaça suas alterações nesses arquivos ou clique em Jogar novamente quando as atualizações estiverem disponíveis.",
     "coreError.gameFiles.untrusted": "O jogo está bloqueado porque {count, plural, one {# arquivo do jogo não é o oficial} other {# arquivos do jogo não são os oficiais}}. Exclua os arquivos que não fazem parte do jogo e use “Verificar e reparar” para os arquivos alterados; depois clique em Jogar novamente.",
     "coreError.gameInstall.accessDenied": "O launcher não consegue gravar na pasta de instalação. Escolha uma pasta em que você possa gravar.",
     "coreError.gameInstall.alreadyInstalled": "O jogo já está instalado. Use Verificar e reparar na Biblioteca.",
