@@ -18,6 +18,8 @@ namespace qlm::fw {
 namespace {
 
 constexpr std::size_t kMaxMessage = 1 << 20;
+// How long a second start waits for the running instance to take its command line.
+constexpr int kHandOverSeconds = 5;
 
 bool make_address(const std::string& path, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
@@ -68,23 +70,36 @@ void remove_stale_socket(const std::string& path) {
   if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid()) ::unlink(path.c_str());
 }
 
-// Sends the command line to a running instance; false when none listens.
-bool hand_over(const sockaddr_un& addr, const std::vector<std::string>& args) {
+enum class HandOver { none_listening, taken, unanswered };
+
+// Sends the command line to a running instance and waits a few seconds for its answer.
+HandOver hand_over(const sockaddr_un& addr, const std::vector<std::string>& args) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return HandOver::none_listening;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(fd);
-    return false;
+    return HandOver::none_listening;
   }
-  set_timeouts(fd, 5);
+  set_timeouts(fd, kHandOverSeconds);
   std::error_code ec;
   Json message{{"args", args}, {"cwd", std::filesystem::current_path(ec).string()}};
-  write_all(fd, message.dump(-1, ' ', false, Json::error_handler_t::replace));
+  const bool sent = write_all(fd, message.dump(-1, ' ', false, Json::error_handler_t::replace));
   ::shutdown(fd, SHUT_WR);
-  char ack[4];
-  [[maybe_unused]] auto ignored = ::recv(fd, ack, sizeof ack, 0);
+  std::string ack;
+  bool timed_out = false;
+  char buf[4];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    timed_out = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (n <= 0) break;
+    ack.append(buf, static_cast<std::size_t>(n));
+    if (ack.size() >= 2) break;
+  }
   ::close(fd);
-  return true;
+  if (sent && ack.starts_with("ok")) return HandOver::taken;
+  // Closed without an answer: that instance is ending; one that stays silent hangs.
+  return timed_out ? HandOver::unanswered : HandOver::none_listening;
 }
 
 }  // namespace
@@ -109,10 +124,21 @@ void SingleInstancePlugin::init(App& app) {
     return;
   }
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (hand_over(addr, own_args_)) {
+    const HandOver handed = hand_over(addr, own_args_);
+    if (handed == HandOver::taken) {
       std::fflush(nullptr);
       // The running instance has the command line; this start ends here, as a second start does.
       std::_Exit(0);
+    }
+    if (handed == HandOver::unanswered) {
+      // A launcher holds the channel but does not take the command line (it hangs or is
+      // stopped): say so rather than end as if the window had been brought back.
+      std::fprintf(stderr,
+                   "[launcher] another launcher of this install is running but did not answer within %d s; "
+                   "this start ends\n",
+                   kHandOverSeconds);
+      std::fflush(nullptr);
+      std::_Exit(1);
     }
     remove_stale_socket(channel_path_);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
