@@ -11,6 +11,7 @@
 #include "platform/atomic_file.hpp"
 #include "framework/headless/window_server.hpp"
 #include "platform/system_opener.hpp"
+#include "platform/json_read.hpp"
 
 namespace qlm::fw::headless {
 namespace {
@@ -141,7 +142,7 @@ PromptAnswer HeadlessBackend::prompt(const PromptRequest& request) {
       std::ifstream in(*options_.prompts);
       std::stringstream text;
       text << in.rdbuf();
-      Json answers = Json::parse(text.str(), nullptr, false);
+      const Json answers = platform::read_ordered_json(text.str()).value_or(Json());
       if (answers.is_array()) prompt_answers_->assign(answers.begin(), answers.end());
     }
   }

@@ -13,6 +13,7 @@
 
 #include "framework/app.hpp"
 #include "framework/plugins/builtin_plugins.hpp"
+#include "platform/json_read.hpp"
 
 namespace qlm::fw {
 namespace {
@@ -182,7 +183,7 @@ void SingleInstancePlugin::serve(App& app) {
       continue;
     }
     auto text = read_all(conn);
-    Json message = text ? Json::parse(*text, nullptr, false) : Json();
+    Json message = text ? platform::read_ordered_json(*text).value_or(Json()) : Json();
     std::vector<std::string> args;
     std::string cwd;
     bool valid = message.is_object() && message.contains("args") && message["args"].is_array();
