@@ -26,6 +26,13 @@ function(qlm_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   qlm_warnings(${name})
+  if(WIN32)
+    # One CTest test per binary under Wine: one Wine start per binary, not one per case.
+    target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/windows_test_compat.hpp)
+    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "windows;${ARG_LABELS}")
+    return()
+  endif()
   include(GoogleTest)
   set(props TIMEOUT 300)
   if(ARG_LABELS)
@@ -48,11 +55,32 @@ macro(qlm_add_existing_subdirs base)
   endforeach()
 endmacro()
 
-# qlm_folder_library(NAME [DEPS ...]): the static library of a source folder, made of every .cpp
-# below it, so adding a file needs no edit here.
-function(qlm_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+# The .cpp files below the current folder that belong to the target system: a windows/ folder
+# holds the Windows forms, a linux/ folder the Linux ones; EXCLUDE names files (relative to the
+# folder; a name ending in "/" a whole folder) that the Windows build replaces or has no form of.
+function(qlm_platform_sources out)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(FILTER srcs EXCLUDE REGEX "/linux/")
+    foreach(file ${ARG_EXCLUDE})
+      if(file MATCHES "/$")
+        list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+      else()
+        list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+      endif()
+    endforeach()
+  else()
+    list(FILTER srcs EXCLUDE REGEX "/windows/")
+  endif()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# qlm_folder_library(NAME [DEPS ...] [WINDOWS_EXCLUDE ...]): the static library of a source
+# folder, made of every .cpp below it, so adding a file needs no edit here.
+function(qlm_folder_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;WINDOWS_EXCLUDE" ${ARGN})
+  qlm_platform_sources(srcs EXCLUDE ${ARG_WINDOWS_EXCLUDE})
   if(srcs)
     qlm_library(${name} SOURCES ${srcs} DEPS ${ARG_DEPS})
   else()
@@ -63,10 +91,12 @@ function(qlm_folder_library name)
   endif()
 endfunction()
 
-# qlm_folder_test(NAME [DEPS ...]): one test binary of every *_test.cpp below the current folder.
+# qlm_folder_test(NAME [DEPS ...] [WINDOWS_EXCLUDE ...]): one test binary of every *_test.cpp
+# below the current folder (windows/ and linux/ folders for their own system only).
 function(qlm_folder_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "DEPS;LABELS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(ARG "SERIAL" "" "DEPS;LABELS;WINDOWS_EXCLUDE" ${ARGN})
+  qlm_platform_sources(srcs EXCLUDE ${ARG_WINDOWS_EXCLUDE})
+  list(FILTER srcs INCLUDE REGEX "_test\\.cpp$")
   set(serial "")
   if(ARG_SERIAL)
     set(serial SERIAL)
@@ -81,6 +111,22 @@ function(qlm_add_all_subdirs)
   foreach(child ${children})
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# qlm_pkg_modules(PREFIX MODULE ...): the target PkgConfig::PREFIX for the libraries named by
+# their pkg-config modules; on Windows the same target stands for the Windows target's own forms
+# of them (cmake/QlmWindows.cmake), and a module that has no Windows form is left out.
+function(qlm_pkg_modules prefix)
+  if(NOT WIN32)
+    pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET ${ARGN})
+    return()
+  endif()
+  add_library(PkgConfig::${prefix} INTERFACE IMPORTED)
+  foreach(module ${ARGN})
+    if(DEFINED QLM_WINDOWS_FORM_${module})
+      target_link_libraries(PkgConfig::${prefix} INTERFACE ${QLM_WINDOWS_FORM_${module}})
     endif()
   endforeach()
 endfunction()

@@ -39,7 +39,10 @@ private:
 
 }  // namespace
 
-std::string_view store_error_name(StoreError e) {
+StoreError::StoreError(Kind k, std::string text)
+    : kind(k), message(text.empty() ? std::string(store_error_name(k)) : std::move(text)) {}
+
+std::string_view store_error_name(StoreError::Kind e) {
     switch (e) {
         case StoreError::io: return "io";
         case StoreError::invalid: return "invalid";
@@ -92,8 +95,9 @@ std::expected<void, StoreError> JsonFileStore::write_bytes(std::string_view name
     if (!is_plain_name(name)) return std::unexpected(StoreError::invalid);
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    if (ec) return std::unexpected(StoreError::io);
-    if (!platform::write_file_atomically(folder_ / std::string(name), bytes)) return std::unexpected(StoreError::io);
+    if (ec) return std::unexpected(StoreError(StoreError::io, "cannot create " + folder_.filename().string() + ": " + ec.message()));
+    if (auto written = platform::write_file_atomically(folder_ / std::string(name), bytes); !written)
+        return std::unexpected(StoreError(StoreError::io, std::move(written.error())));
     return {};
 }
 

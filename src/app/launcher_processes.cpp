@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/job_keeper.hpp"
 #include "platform/process_facts.hpp"
 
 namespace qlm::app {
@@ -58,7 +59,10 @@ std::optional<std::vector<pid_t>> find_processes_by_file_name(const std::string&
     std::error_code link_ec;
     auto exe = std::filesystem::read_symlink(entry.path() / "exe", link_ec);
     if (link_ec) continue;
-    if (equal_ascii_nocase(exe.filename().string(), file_name)) found.push_back(static_cast<pid_t>(pid));
+    if (!equal_ascii_nocase(exe.filename().string(), file_name)) continue;
+    // A game's keeper runs the launcher's own file, but is no launcher.
+    if (platform::keeper::is_job_keeper(static_cast<pid_t>(pid))) continue;
+    found.push_back(static_cast<pid_t>(pid));
   }
   return found;
 }

@@ -137,8 +137,13 @@ void DownloadHistory::record(std::string_view game_id, OperationKind kind, std::
   {
     std::lock_guard lock(mutex_);
     if (file_.seeded) return;
+    // An entry of the same release counts whatever its kind: when this run installed it, the
+    // first apply was recorded as an install and the seed would tell the same release again.
+    const auto same_release = [&](const Completed& e) {
+      return extras.sequence ? e.sequence == extras.sequence : e.kind.value == kind;
+    };
     present = std::ranges::any_of(file_.entries, [&](const Completed& e) {
-      return e.game_id == game_id && e.kind.value == kind && e.version == version;
+      return e.game_id == game_id && e.version == version && same_release(e);
     });
   }
   if (!present) push(game_id, kind, bytes, completed_at, std::move(version), std::move(extras));

@@ -48,7 +48,9 @@ std::optional<JobOutcome> download_plan(const ControllerHandle& controller, Feed
                                         const std::filesystem::path& folder, const std::vector<PlanFile>& plan,
                                         std::uint64_t total) {
   UpdateController& c = *controller;
-  const ProgressSink sink = [&c, total](std::uint64_t n) { track_download_progress(c, total, n); };
+  const ProgressSink sink = [&c, total](std::uint64_t n, ProgressOrigin origin) {
+    track_download_progress(c, total, n, origin == ProgressOrigin::fetched);
+  };
   for (const PlanFile& file : plan) {
     const std::uint64_t mark = c.job_bytes.load();
     for (int attempts = 0;; ++attempts) {
@@ -245,10 +247,13 @@ JobOutcome apply_staged(const ControllerHandle& controller, const Release& relea
   return JobOutcome::applied();
 }
 
-void track_download_progress(UpdateController& controller, std::uint64_t total, std::uint64_t received) {
+void track_download_progress(UpdateController& controller, std::uint64_t total, std::uint64_t received, bool fetched) {
   const std::uint64_t progress = controller.job_bytes.fetch_add(received) + received;
-  controller.received_total.fetch_add(received);
-  controller.written_total.fetch_add(received);
+  if (fetched) {
+    // Bytes found in place moved nothing: the graph and its speed leave them out.
+    controller.received_total.fetch_add(received);
+    controller.written_total.fetch_add(received);
+  }
   bool notice = false;
   {
     auto held = controller.lock();

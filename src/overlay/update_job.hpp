@@ -20,8 +20,9 @@ JobOutcome run_game_update(const ControllerHandle& controller);
 // The apply step; also called directly when the staged files already match the release.
 JobOutcome apply_staged(const ControllerHandle& controller, const Release& release);
 
-// The download engine's progress sink for a job of `total` bytes.
-void track_download_progress(UpdateController& controller, std::uint64_t total, std::uint64_t received);
+// The download engine's progress sink for a job of `total` bytes; `fetched`: the bytes came over
+// the network now (not found in place).
+void track_download_progress(UpdateController& controller, std::uint64_t total, std::uint64_t received, bool fetched);
 // The apply's progress hook: counts placed and removed files; never asks to stop.
 bool count_applied_file(UpdateController& controller, const ApplyEvent& event);
 

@@ -4,9 +4,10 @@
 // its mitigations, stops itself (SIGSTOP) before it executes anything of the program, and runs
 // the program from an already open file (fexecve) once it is resumed (SIGCONT); so a name
 // swapped after the file was opened cannot change what runs, and the child can be bound to its
-// job while nothing of the program has run. The child is killed when the launcher process ends
-// (the parent-death signal, armed from one long-lived spawning thread), and its exit code is
-// the program's, or the code the launcher ended it with.
+// job while nothing of the program has run. Its parent is a keeper process (job_keeper.hpp), a
+// subreaper that ends the program and everything it started when the launcher ends, however it
+// ends; the child's exit code comes through the keeper: the program's, or the code the launcher
+// ended it with.
 #include <sys/types.h>
 
 #include <chrono>
@@ -40,6 +41,9 @@ struct StartRequest {
   // (and without capture standard output) are /dev/null: nothing of the launcher is inherited.
   bool capture_output = false;
   std::vector<Mitigation> mitigations = default_mitigations();
+  // The program and all it starts end with the launcher; false for a program that must be able
+  // to outlive it (the installer, which may start the new launcher).
+  bool ends_with_launcher = true;
 };
 
 struct StartFailure {
@@ -57,8 +61,11 @@ struct ResumeFailure {
   int error = 0;             // errno
 };
 
-// A started child. Move-only; dropping it closes its handles but neither ends nor reaps it:
-// `wait` reaps it.
+struct StartedChild;
+class ProcessJob;
+
+// A started child. Move-only; dropping it closes its handles but does not end it (its keeper
+// still ends it with the launcher): `wait` takes its exit code.
 class ChildProcess {
  public:
   ChildProcess(pid_t pid, int pidfd, int exec_report_fd) noexcept
@@ -67,6 +74,9 @@ class ChildProcess {
       : pid_(std::exchange(other.pid_, 0)),
         pidfd_(std::exchange(other.pidfd_, -1)),
         exec_report_fd_(std::exchange(other.exec_report_fd_, -1)),
+        keeper_fd_(std::exchange(other.keeper_fd_, -1)),
+        keeper_pidfd_(std::exchange(other.keeper_pidfd_, -1)),
+        keeper_pid_(std::exchange(other.keeper_pid_, 0)),
         reaped_(std::exchange(other.reaped_, true)) {}
   ChildProcess& operator=(ChildProcess&&) = delete;
   ChildProcess(const ChildProcess&) = delete;
@@ -87,9 +97,14 @@ class ChildProcess {
   bool ended_within(std::chrono::milliseconds limit) const;
 
  private:
+  friend std::expected<StartedChild, StartFailure> start_suspended(const StartRequest&);
+  friend class ProcessJob;
   pid_t pid_;
   int pidfd_;
   int exec_report_fd_;
+  int keeper_fd_ = -1;     // the keeper's socket: its notes in, the word to end the job out
+  int keeper_pidfd_ = -1;  // the keeper itself
+  pid_t keeper_pid_ = 0;
   bool reaped_ = false;
 };
 

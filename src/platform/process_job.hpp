@@ -1,9 +1,10 @@
 #pragma once
 // A job: the set of processes that started as one game program and everything they started.
-// Each bound child leads a process group of its own (it made one before it stopped), and where
-// the launcher runs in a cgroup of its own below the system's root (a desktop session's scope),
-// the job is also a child cgroup of it, which a process cannot leave by changing its group.
-// Ending the job ends every process in it. Not thread-safe: the caller serialises its use.
+// Each bound child sits below its keeper (job_keeper.hpp), a subreaper that no process of the
+// program's tree can leave, by a new session or group or an orphaned grandchild alike; ending
+// the job is the keepers' work, and the launcher signals no process id of its own. Where the
+// launcher runs in a cgroup of its own below the system's root (a desktop session's scope), the
+// job is also a child cgroup of it. Not thread-safe: the caller serialises its use.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -37,7 +38,15 @@ class ProcessJob {
 
  private:
   explicit ProcessJob(std::optional<std::filesystem::path> cgroup) : cgroup_(std::move(cgroup)) {}
-  std::vector<pid_t> groups_;  // process group ids; dropped once a group is empty
+  // A bound child's keeper, forgotten once it has ended (with it, all it kept).
+  struct Member {
+    pid_t program = 0;
+    pid_t keeper = 0;
+    int socket = -1;  // a copy of the child's keeper socket
+    int pidfd = -1;   // the keeper's
+  };
+  void forget_ended();
+  std::vector<Member> members_;
   std::optional<std::filesystem::path> cgroup_;
 };
 

@@ -83,8 +83,8 @@ struct StoreApp {
   std::chrono::steady_clock::time_point clock_at = std::chrono::steady_clock::now();
 
   explicit StoreApp(bool signed_in = true) {
-    // The process's prompt slot rests a second after each prompt: every test starts rested, however
-    // soon after the one before it ended.
+    // The confirmation takes the process-wide prompt slot, which keeps a cooling second after a
+    // prompt closed: each test starts with a free slot, whatever ran before it.
     app::native_prompt_slot().reset_for_tests();
     // The card window's profiles go below the local data folder.
     env.set("LOCALAPPDATA", (folders.path() / "local").string());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -31,6 +32,10 @@ class PayServiceFake : public FakeService {
   void revoke_tokens();
   // From now on the route answers this for a signed-in player (a standing reply, unlike `script`).
   void answer(const std::string& method, const std::string& path, int status, nlohmann::json body);
+  // From now on the times of new PIX charges and founder terms follow the clock, as a live
+  // service's do (the demo network): a charge created now expires in 30 minutes, the player's
+  // term began two days ago and runs 28 more, an activation runs 30 days from now.
+  void use_live_times();
 
   // Valid records as the service writes them.
   static nlohmann::json pix_payment(const std::string& id = payment_id);
@@ -54,10 +59,19 @@ class PayServiceFake : public FakeService {
 
  private:
   bool authorised(const RecordedRequest& request) const;
+  FakeReply create_payment(const RecordedRequest& request);
+  nlohmann::json live_charge();
+  FakeReply live_charge_reply(const RecordedRequest& request);
+  FakeReply live_charges(const RecordedRequest& request);
+  FakeReply live_memberships(const RecordedRequest& request);
+  FakeReply live_activation(const RecordedRequest& request);
   void on_player(const std::string& method, const std::string& path, int status, nlohmann::json body);
 
   mutable std::mutex tokens_mutex_;
   std::set<std::string> tokens_;
+  std::mutex charge_mutex_;
+  bool live_times_ = false;
+  std::optional<nlohmann::json> live_charge_;  // the last PIX charge created with live times
 };
 
 }  // namespace qlm::fakes

@@ -37,7 +37,14 @@ TEST_F(UpdateFixture, NewReleaseIsFetchedVerifiedDownloadedStagedAndApplied) {
   EXPECT_EQ(view.jobs_finished, 2u);
   EXPECT_EQ(view.version, "1.7.0");
   EXPECT_FALSE(view.mandatory);
-  EXPECT_EQ(view.notices, std::vector<std::string>{"informational"});
+  // The guard's own artifacts are the game's files, not extra ones: a clean folder has no notice.
+  EXPECT_EQ(view.notices, std::vector<std::string>{});
+  // An extra library in the executable's folder and an extra Ashveil pak are.
+  write_game_file("Morrow/Binaries/Win64/extra.dll", "x");
+  write_game_file("Morrow/Content/Paks/zzz_ashveil_extra_P.pak", "p");
+  EXPECT_EQ(overlay::build_game_update_view(*controller).notices, std::vector<std::string>{"informational"});
+  std::filesystem::remove(game / "Morrow/Binaries/Win64/extra.dll");
+  std::filesystem::remove(game / "Morrow/Content/Paks/zzz_ashveil_extra_P.pak");
 
   ASSERT_EQ(host->history.size(), 1u);
   EXPECT_EQ(host->history[0].kind, downloads::OperationKind::install);

@@ -163,8 +163,11 @@ PromptAnswer HeadlessBackend::prompt(const PromptRequest& request) {
 
 std::expected<void, std::string> HeadlessBackend::open_url(std::string_view url) {
   if (options_.opened) {
+    // What the desktop's handler would be given.
+    const auto argument = platform::system_handler_argument(url);
+    if (!argument) return std::unexpected("not an address or a local path");
     std::ofstream out(*options_.opened, std::ios::app);
-    out << url << "\n";
+    out << *argument << "\n";
     if (!out) return std::unexpected("cannot record the opened address");
     return {};
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/child_environment.hpp"
 #include "platform/child_process.hpp"
 #include "platform/http/http_client.hpp"
 #include "platform/minisign.hpp"
@@ -16,7 +17,6 @@
 #include "platform/unique_fd.hpp"
 #include "platform/json_read.hpp"
 
-extern char** environ;
 
 namespace qlm::fw {
 namespace {
@@ -71,17 +71,6 @@ bool plain_version(std::string_view v) {
   return !v.empty() && v.size() <= 64 && std::all_of(v.begin(), v.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
   });
-}
-
-// The launcher's own variables stay with it.
-std::vector<std::string> installer_environment() {
-  std::vector<std::string> out;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry(*e);
-    if (entry.starts_with("QLM_") || entry.starts_with("ASHVEIL_") || entry.starts_with("WEBVIEW2_")) continue;
-    out.emplace_back(entry);
-  }
-  return out;
 }
 
 }  // namespace
@@ -205,7 +194,9 @@ std::expected<void, std::string> Updater::install(const AvailableUpdate& update,
   platform::StartRequest start;
   start.executable_fd = program.get();
   start.command_line = line;
-  start.environment = installer_environment();
+  start.environment = platform::child_environment(platform::launcher_environment());
+  // The installer may start the new launcher: it must outlive this one.
+  start.ends_with_launcher = false;
   auto child = platform::start_suspended(start);
   if (!child) return Failure("the installer could not be started (" + std::to_string(child.error().error) + ")");
   if (auto resumed = child->process.resume(); !resumed) return Failure("the installer could not be run");

@@ -13,6 +13,7 @@
 #include "framework/app.hpp"
 #include "launch/logs/session_logs.hpp"
 #include "launch/process/game_environment.hpp"
+#include "platform/child_environment.hpp"
 #include "platform/child_process.hpp"
 #include "platform/credentials/secret_text.hpp"
 
@@ -30,7 +31,7 @@ struct GameStartRequest {
   std::filesystem::path session_folder;
   LaunchSessionRecord record;
   // The launcher's environment as the game inherits it (the process's own by default).
-  std::vector<std::string> inherited_environment = launcher_environment();
+  std::vector<std::string> inherited_environment = platform::launcher_environment();
   std::vector<platform::Mitigation> mitigations = platform::default_mitigations();
 };
 

@@ -1,6 +1,8 @@
 #include "platform/http/http_client.hpp"
 
 #include "platform/credentials/secret_text.hpp"
+#include "platform/http/header_rules.hpp"
+#include "platform/url.hpp"
 
 #include <curl/curl.h>
 #include <sodium.h>
@@ -42,24 +44,6 @@ struct HttpClient::Pool {
 };
 
 namespace {
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
-bool is_token_char(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-    return true;
-  }
-  return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != '\0';
-}
-
-bool is_valid_header_name(std::string_view name) {
-  return !name.empty() && std::ranges::all_of(name, is_token_char);
-}
 
 // Wipes the header lines handed to curl (they may carry a bearer) before freeing them.
 struct HeaderList {
@@ -106,6 +90,7 @@ struct Exchange {
 // wiped when it goes (they may carry a bearer or a password).
 struct Prepared {
   HeaderList headers;
+  std::string url;  // the address as sent
   std::string body;
   char error_text[CURL_ERROR_SIZE] = {};
   Prepared() = default;
@@ -207,22 +192,6 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploa
 
 }  // namespace
 
-std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
-    if (ascii_iequals(key, name)) {
-      return std::string_view(value);
-    }
-  }
-  return std::nullopt;
-}
-
-bool is_valid_header_value(std::string_view value) noexcept {
-  return std::ranges::none_of(value, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
-  });
-}
-
 HttpClient::HttpClient(HttpClientOptions options)
     : options_(std::move(options)), pool_(std::make_unique<Pool>()) {}
 
@@ -276,11 +245,21 @@ std::expected<void, HttpError> prepare(CURL* handle, const HttpRequest& request,
   }
   headers.append("Expect:");
 
+  // What goes out is the serialised form of the parsed address, never the caller's text: every
+  // check a caller made on the parsed address (its host above all) then holds for the request
+  // curl sends, whose own reading of odd text (a "\" before an "@", say) could name another host.
+  auto address = parse_url(request.url);
+  if (!address || (address->scheme != "https" && address->scheme != "http") || address->host.empty()) {
+    return std::unexpected(HttpError{HttpFailureKind::Network, "invalid address"});
+  }
+  address->fragment.reset();
+  prepared.url = address->href();
+
   exchange.handle = handle;
   exchange.limit = request.body_limit.value_or(options.body_limit);
   exchange.head_only = request.method == HttpMethod::Head;
 
-  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(handle, CURLOPT_URL, prepared.url.c_str());
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, prepared.error_text);
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, options.allow_plain_http ? "http,https" : "https");
@@ -418,7 +397,8 @@ HttpStream::~HttpStream() = default;
 
 const HttpResponse& HttpStream::head() const noexcept { return state_->exchange.response; }
 
-std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> buffer) {
+std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> buffer,
+                                                      const std::function<bool()>& stop) {
   State& s = *state_;
   if (buffer.empty()) return 0;
   if (s.has_pending()) return s.take_pending(buffer);
@@ -433,7 +413,16 @@ std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> b
     }
     while (ex.delivered == 0 && !s.has_pending() && !s.done) {
       s.pump();
-      if (ex.delivered == 0 && !s.has_pending() && !s.done) s.wait();
+      if (ex.delivered == 0 && !s.has_pending() && !s.done) {
+        if (stop && stop()) {
+          // The reader is leaving: the transfer ends here, mid-body.
+          ex.target = {};
+          s.done = true;
+          s.result = CURLE_ABORTED_BY_CALLBACK;
+          return std::unexpected(HttpError{HttpFailureKind::BodyRead, "stopped by the reader", ex.response.status});
+        }
+        s.wait();
+      }
     }
     ex.target = {};
     if (ex.delivered > 0) return std::exchange(ex.delivered, 0);

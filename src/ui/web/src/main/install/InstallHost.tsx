@@ -1,19 +1,21 @@
 import { useState } from 'react';
 import { pickInstallPath } from '../../shared/api';
 import { Banner } from '../../shared/controls';
-import { core_error_message, parse_core_error } from '../../shared/errors/messages';
+import { error_text } from '../../shared/errors/messages';
 import { InstallPanel } from './InstallPanel';
 import { RepairSection } from './RepairSection';
-import { useServerInstallStatus } from './useServerInstallStatus';
+import { useServerInstallStatus, type ServerInstallStatus } from './useServerInstallStatus';
 
 /**
  * The install screens as a game's screens host them: the install panel while the selected
  * server's game is not located (never for a local server), and, with `repair`, the repair
  * section once it is located and the launcher manages its runtime. Locating picks the folder
- * and shows the new status; a coded failure is told below the panel.
+ * and shows the new status; a failure is told below the panel. A host that already reads the
+ * install status hands it in (`install`) and hears of every change (`onChanged`).
  */
-export function InstallHost({ repair = false }: { repair?: boolean }) {
-  const { status, reload, set } = useServerInstallStatus();
+export function InstallHost({ repair = false, install, onChanged }: { repair?: boolean; install?: ServerInstallStatus; onChanged?: () => void }) {
+  const own = useServerInstallStatus(install === undefined);
+  const { status, reload, set } = install ?? own;
   const [locating, setLocating] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const locate = async () => {
@@ -21,18 +23,23 @@ export function InstallHost({ repair = false }: { repair?: boolean }) {
     setError(null);
     try {
       set(await pickInstallPath());
+      onChanged?.();
     } catch (e) {
-      if (parse_core_error(e)) setError(core_error_message(e));
+      setError(error_text(e));
     } finally {
       setLocating(false);
     }
+  };
+  const installed = () => {
+    reload();
+    onChanged?.();
   };
   if (!status) return null;
   if (!status.located) {
     if (status.serverKind === 'local') return null;
     return (
       <div className="install-host">
-        <InstallPanel onInstalled={reload} onLocate={() => void locate()} locating={locating} />
+        <InstallPanel onInstalled={installed} onLocate={() => void locate()} locating={locating} />
         {error && <Banner tone="danger">{error}</Banner>}
       </div>
     );

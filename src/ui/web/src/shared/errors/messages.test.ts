@@ -5,10 +5,9 @@ import { hasKey, translateIn } from '../i18n/translate';
 import { CORE_ERROR_CODES } from './coreErrorCodes';
 import { CoreErrorTable, keyByRule } from './coreErrorTable';
 import {
-  clean_error_message,
+  clean_error_text,
   core_error_message,
   error_text,
-  failure_text,
   offers_repair,
   parse_core_error,
   service_error_message,
@@ -114,7 +113,10 @@ describe('cleaning free-form messages', () => {
     ['failed to open c:\\lower\\case', 'failed to open c:\\lower\\case'],
     ['CreateProcess error 740', 'an error'],
     ['TLS handshake with peer failed', 'a secure connection issue'],
-    ['error sending request for url (https://x.test/a): connect ETIMEDOUT', '(the update server a connection timeout'],
+    ['error sending request for url (https://x.test/a): connect ETIMEDOUT', '(the update server): a connection timeout'],
+    ['error sending request for url (https://cdn.test:8443/files/abc?token=qlmt_x): connection refused (os error 111)', '(the update server): a connection issue'],
+    ['see https://x.test/a/b. Then retry', 'see the update server. Then retry'],
+    ['["https://x.test/a"]', '["the update server"]'],
     ['CORE_APP_EXIT_TASK', "Couldn't close the launcher. Try again."],
     ['  -  ', generic],
     ['Error: CreateProcess error 2', 'an error'],
@@ -126,13 +128,15 @@ describe('cleaning free-form messages', () => {
     ['CORE_GAME_VIDEO_RUNNING', 'Close Gravewind before changing its video settings.'],
   ];
   it.each(rows)('%s', (message, text) => {
-    expect(clean_error_message(message)).toBe(text);
+    expect(clean_error_text(message)).toBe(text);
   });
 
-  it('error_text cuts a long message and failure_text cleans it', () => {
+  it('error_text cleans a thrown message and keeps it short; a rejection goes through the code table', () => {
     expect(error_text(new Error('x'.repeat(1000)))).toHaveLength(400);
     expect(error_text(new Error('CORE_APP_EXIT_TASK'))).toBe("Couldn't close the launcher. Try again.");
-    expect(failure_text(new Error('error: no route to host'))).toBe('a connection issue');
+    expect(error_text(new Error('error: no route to host'))).toBe('a connection issue');
+    expect(error_text(new TypeError('Load failed: https://127.0.0.1:9/__qlm/ipc/x?qlm_token=abc'))).toBe('Load failed: the update server');
+    expect(error_text('CORE_GAME_VIDEO_RUNNING')).toBe('Close Gravewind before changing its video settings.');
     expect(error_text(42)).toBe(generic);
   });
 
