@@ -107,6 +107,23 @@ bool JsonFileStore::exists(std::string_view name) const {
     return ::stat((folder_ / std::string(name)).c_str(), &st) == 0;
 }
 
+std::expected<void, StoreError> JsonFileStore::set_aside(std::string_view name) const {
+    if (!is_plain_name(name)) return std::unexpected(StoreError::invalid);
+    const std::string from(name);
+    const std::string to = from + ".bad";
+    Fd folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
+        if (errno == ENOENT) return {};
+        return std::unexpected(StoreError::io);
+    }
+    if (::renameat(folder.get(), from.c_str(), folder.get(), to.c_str()) != 0) {
+        if (errno == ENOENT) return {};
+        return std::unexpected(StoreError::io);
+    }
+    (void)::fsync(folder.get());  // the move outlives a crash, as the store's writes do
+    return {};
+}
+
 std::expected<void, StoreError> JsonFileStore::remove(std::string_view name) const {
     if (!is_plain_name(name)) return std::unexpected(StoreError::invalid);
     if (::unlink((folder_ / std::string(name)).c_str()) != 0 && errno != ENOENT)

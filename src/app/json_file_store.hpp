@@ -47,6 +47,9 @@ public:
     bool exists(std::string_view name) const;
     // Deletes the file; a missing file counts as removed.
     std::expected<void, StoreError> remove(std::string_view name) const;
+    // Moves a damaged record out of its owner's way, to name + ".bad" (an older one there is
+    // replaced), so its bytes stay for a look; a missing file counts as moved.
+    std::expected<void, StoreError> set_aside(std::string_view name) const;
 
 private:
     std::filesystem::path folder_;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/folder_path.hpp"
 #include "platform/sha256_stream.hpp"
 #include "platform/volume_kind.hpp"
 
@@ -23,11 +24,7 @@ PinnedExe::~PinnedExe() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string normalize_path_text(const std::filesystem::path& path) {
-  std::string text = path.lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
+std::string normalize_path_text(const std::filesystem::path& path) { return normal_folder_path(path).string(); }
 
 std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -50,7 +50,7 @@ std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& pat
 // SHA-256 of the whole file through the pin, read from its first byte in 64 KiB pieces.
 std::expected<std::array<std::uint8_t, 32>, std::error_code> check_pinned_game_exe(const PinnedExe& pinned);
 
-// The text two paths are compared by: lexically normal, without a trailing "/". Letter case is
+// The text two paths are compared by: their one form (platform/folder_path.hpp). Letter case is
 // kept: names that differ in case are different files here.
 std::string normalize_path_text(const std::filesystem::path& path);
 

@@ -127,7 +127,12 @@ TEST_F(BaseInstall, TheStartRefusesInItsOrder) {
   EXPECT_EQ(refused(false, dir.path() / "a-file" / "below", false), "CORE_GAME_INSTALL_NOT_WRITABLE");
   fs::create_directories(dir.path() / "real");
   fs::create_directory_symlink(dir.path() / "real", dir.path() / "link");
-  EXPECT_EQ(refused(false, dir.path() / "link", false), "CORE_GAME_INSTALL_NOT_WRITABLE");
+  // However the link is spelled, it is looked at as the link, never as the folder it leads to.
+  for (const std::string spelling : {"", "/", "//", "/.", "/./"}) {
+    EXPECT_EQ(refused(false, dir.path().string() + "/link" + spelling, false), "CORE_GAME_INSTALL_NOT_WRITABLE") << spelling;
+    EXPECT_EQ(refused(false, dir.path().string() + "/link" + spelling, true), "CORE_GAME_INSTALL_NOT_WRITABLE") << spelling;
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path() / "real"));
   const auto busy_folder = dir.path() / "Documents";
   test::write_file((fs::create_directories(busy_folder), busy_folder / "letter.txt"), "x");
   EXPECT_EQ(refused(false, busy_folder, false), "CORE_GAME_INSTALL_FOLDER_NOT_EMPTY");
@@ -146,6 +151,22 @@ TEST_F(BaseInstall, TheStartRefusesInItsOrder) {
   EXPECT_EQ(refused(false, game, false), "CORE_GAME_INSTALL_ALREADY_RUNNING");
   finish(*job);
   EXPECT_EQ(fs::status(fresh).permissions(), fs::perms(0755));
+}
+
+// A folder made under a home reached through a link, with a umask that lets the group write, is
+// still the folder that was asked for: the start fixes it and goes on.
+TEST_F(BaseInstall, AFreshFolderBelowALinkedHomeIsFixedAndInstalled) {
+  fs::create_directories(dir.path() / "real-home");
+  fs::create_directory_symlink(dir.path() / "real-home", dir.path() / "home");
+  const auto folder = dir.path() / "home" / "Games" / "Gravewind";
+  const mode_t old_mask = ::umask(002);
+  auto job = make_job();
+  auto started = job->start_base_install(false, folder, false);
+  ::umask(old_mask);
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_EQ(finish(*job)->state, InstallState::done);
+  EXPECT_EQ(fs::status(dir.path() / "real-home/Games/Gravewind").permissions(), fs::perms(0755));
+  EXPECT_EQ(platform::folder_trust_state(folder, true), platform::TrustState::trusted);
 }
 
 TEST_F(BaseInstall, PauseKeepsThePendingRecordAndResumeFinishes) {

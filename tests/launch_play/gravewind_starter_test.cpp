@@ -115,8 +115,11 @@ TEST_F(StarterFiles, TheAppliedRecordGivesThePins) {
   const auto found = applied_starter_of(overlay::update_state_folder(), game_);
   ASSERT_TRUE(std::holds_alternative<AppliedStarterPin>(found));
   EXPECT_EQ(starter_pins(found), (std::vector<StarterPin>{{std::string(64, 'a'), 1234}}));
-  // Written for another folder: as if nothing were applied.
+  // Written for another folder: as if nothing were applied. The same folder spelled with a
+  // trailing separator is that folder.
   EXPECT_TRUE(std::holds_alternative<AppliedStarterNoRecord>(
+      applied_starter_of(overlay::update_state_folder(), game_.string() + "-other")));
+  EXPECT_TRUE(std::holds_alternative<AppliedStarterPin>(
       applied_starter_of(overlay::update_state_folder(), game_.string() + "/")));
   folders_.applied(game_, std::nullopt);
   const auto none = applied_starter_of(overlay::update_state_folder(), game_);

@@ -13,6 +13,8 @@
 #include "app/coded_error.hpp"
 #include "app/path_text.hpp"
 #include "install/config/game_folder.hpp"
+#include "install/install_folders.hpp"
+#include "platform/folder_path.hpp"
 #include "platform/named_thread.hpp"
 
 namespace qlm::install {
@@ -76,8 +78,11 @@ std::optional<InstallMode> BaseInstallJob::running_mode() {
   return repair_ ? InstallMode::repair : InstallMode::install;
 }
 
-std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_install(bool repair, const fs::path& folder,
+std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_install(bool repair,
+                                                                                   const fs::path& requested,
                                                                                    bool continuing) {
+  // "Gravewind/" must be looked at as the entry "Gravewind", never as what a link there leads to.
+  const fs::path folder = platform::normal_folder_path(requested);
   {
     std::lock_guard lock(mutex_);
     if (running_) return std::unexpected(code("CORE_GAME_INSTALL_ALREADY_RUNNING"));
@@ -94,7 +99,8 @@ std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_insta
   if (!host_->queue_turn()) return std::unexpected(code("CORE_DOWNLOAD_BUSY"));
   auto grant = host_->file_source();
   if (!grant) return std::unexpected(grant.error());
-  if (!is_plain_local_path(folder)) return std::unexpected(code("CORE_GAME_INSTALL_NOT_WRITABLE"));
+  if (!is_plain_local_path(folder) || inside_launcher_folders(folder))
+    return std::unexpected(code("CORE_GAME_INSTALL_NOT_WRITABLE"));
   if (folder.relative_path().empty()) return std::unexpected(code("CORE_GAME_INSTALL_DRIVE_ROOT"));
 
   bool fresh = false;

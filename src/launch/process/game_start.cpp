@@ -146,7 +146,9 @@ std::expected<void, std::string> start_game_process(GameStartRequest request) {
 
   auto started_child = [&]() -> std::expected<platform::StartedChild, platform::StartFailure> {
     int open_error = 0;
-    const int exe_fd = open_game_exe(request.game_exe, open_error);
+    const int exe_fd = request.verified_exe_fd >= 0 ? ::fcntl(request.verified_exe_fd, F_DUPFD_CLOEXEC, 0)
+                                                    : open_game_exe(request.game_exe, open_error);
+    if (exe_fd < 0 && request.verified_exe_fd >= 0) open_error = errno;
     if (exe_fd < 0) return std::unexpected(platform::StartFailure{platform::StartFailure::Stage::create, open_error});
     platform::StartRequest start;
     start.executable_fd = exe_fd;
