@@ -48,10 +48,12 @@ void TaskRuntime::spawn(std::function<void()> task) {
 }
 
 void TaskRuntime::shutdown() {
-  // Work still queued at shutdown is abandoned; its calls are answered by their replies.
+  // Tasks still queued at shutdown are abandoned; their calls are answered by their replies.
+  // Running tasks finish, and the blocking pool stays up until they have, so the blocking work
+  // they wait for still runs and their join ends.
   tasks_.stop();
-  blocking_.stop();
   tasks_.join();
+  blocking_.stop();
   blocking_.join();
 }
 

@@ -35,9 +35,9 @@ std::vector<std::string> thread_names() {
   return names;
 }
 
-bool thread_runs(const std::string& name) {
+std::size_t threads_named(const std::string& name) {
   const auto names = thread_names();
-  return std::find(names.begin(), names.end(), name) != names.end();
+  return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
 }
 
 // The data folders of one test.
@@ -61,12 +61,13 @@ QLM_OWN_PROCESS_TEST(LauncherSetup, EveryStepStateAndSlotIsFilled) {
   // Every step of the plan and every managed state has its subsystem's entry.
   EXPECT_EQ(plan->empty_steps(), std::vector<std::string>{});
 
-  // The overlay scheduler starts only once the base install's queue items stand.
-  // (The thread names itself as soon as it runs.)
+  // The overlay scheduler starts only once the base install's queue items stand. (The thread
+  // names itself as soon as it runs; an earlier test's scheduler may still run in this process.)
+  const std::size_t schedulers = threads_named("overlay-schedul");
   bool scheduler_before_items = true;
   auto items = plan->base_install_items;
   plan->base_install_items = [&](fw::App& a) {
-    scheduler_before_items = thread_runs("overlay-schedul");
+    scheduler_before_items = threads_named("overlay-schedul") > schedulers;
     items(a);
   };
 
@@ -74,7 +75,7 @@ QLM_OWN_PROCESS_TEST(LauncherSetup, EveryStepStateAndSlotIsFilled) {
   test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, *plan); });
   ASSERT_EQ(host.setup_error(), "");
   EXPECT_FALSE(scheduler_before_items);
-  EXPECT_TRUE(test::eventually([] { return thread_runs("overlay-schedul"); }));
+  EXPECT_TRUE(test::eventually([&] { return threads_named("overlay-schedul") > schedulers; }));
 
   EXPECT_EQ(host.app().states().order(),
             std::vector<std::string>(app::kManagedStateOrder.begin(), app::kManagedStateOrder.end()));
@@ -123,11 +124,12 @@ QLM_OWN_PROCESS_TEST(LauncherSetup, ARefusedMainWindowLeavesTheStatesAndTheSched
   plan->take_install_lock = false;
   bool guard_started = false;
   plan->start_guard_loop = [&](fw::App&) { guard_started = true; };
+  const std::size_t schedulers = threads_named("overlay-schedul");
   app::ExitSequence seq;
   test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, *plan); });
   EXPECT_EQ(host.setup_error(), "a DevTools port is open: this build does not start with one");
   EXPECT_EQ(host.app().states().order().size(), app::kManagedStateOrder.size());
-  EXPECT_TRUE(test::eventually([] { return thread_runs("overlay-schedul"); }));
+  EXPECT_TRUE(test::eventually([&] { return threads_named("overlay-schedul") > schedulers; }));
   EXPECT_FALSE(guard_started);
 }
 

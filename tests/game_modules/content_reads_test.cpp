@@ -64,6 +64,16 @@ TEST_F(Reads, AFreshAnswerIsServedFromMemory) {
   EXPECT_EQ(news_requests(), 2u);
 }
 
+// Each operation's cap applies while reading: a notices body over 64 KiB is refused from its
+// declared length, not read up to the largest cap of the shared client first.
+TEST_F(Reads, AnOversizedBodyIsRefusedAtItsOperationsCap) {
+  auto produced = std::make_shared<std::atomic<std::uint64_t>>(0);
+  fake.script("GET", ModuleServiceFake::path("/notices"), testing::counted_body(900 * 1024, produced));
+  EXPECT_FALSE(read(ModuleOperation::notices, t0));
+  EXPECT_EQ(fake.count("GET", ModuleServiceFake::path("/notices")), 1u);
+  EXPECT_LT(produced->load(), 256u * 1024);
+}
+
 TEST_F(Reads, CacheControlSetsTheFreshness) {
   const std::pair<std::optional<std::string>, int> cases[] = {
       {std::nullopt, 60}, {"max-age=0", 60},        {"max-age=59", 60},       {"max-age=86400", 3600},

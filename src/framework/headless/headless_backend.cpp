@@ -10,6 +10,7 @@
 #include "platform/process_facts.hpp"
 #include "framework/headless/window_server.hpp"
 #include "platform/system_opener.hpp"
+#include "platform/json_read.hpp"
 
 namespace qlm::fw::headless {
 namespace {
@@ -140,7 +141,7 @@ PromptAnswer HeadlessBackend::prompt(const PromptRequest& request) {
       std::ifstream in(*options_.prompts);
       std::stringstream text;
       text << in.rdbuf();
-      Json answers = Json::parse(text.str(), nullptr, false);
+      const Json answers = platform::read_ordered_json(text.str()).value_or(Json());
       if (answers.is_array()) prompt_answers_->assign(answers.begin(), answers.end());
     }
   }

@@ -106,6 +106,7 @@ std::expected<void, std::string> WindowServer::start(int port) {
 }
 
 void WindowServer::stop() {
+  closing_ = true;
   {
     std::lock_guard lock(subscribers_mutex_);
     if (stopped_) return;
@@ -199,6 +200,15 @@ void WindowServer::serve_ipc(const httplib::Request& req, const std::string& bod
   auto done = answer->get_future();
   inv.reply = std::make_shared<Reply>([answer](bool ok, Json value) { answer->set_value({ok, std::move(value)}); });
   app_.invoke_from_page(std::move(inv), local);
+  // A window that goes away stops waiting for its calls, so that its listener's threads end and
+  // the window can be taken down; a call answered later finds nobody waiting.
+  while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    if (closing_) {
+      res.status = 503;
+      res.set_header("Cache-Control", "no-store");
+      return;
+    }
+  }
   auto [ok, value] = done.get();
   res.status = ok ? 200 : 400;
   res.set_header("Cache-Control", "no-store");

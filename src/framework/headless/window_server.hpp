@@ -94,6 +94,7 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   WindowState state_;
   PhysicalPoint position_;
   std::atomic<bool> gone_{false};
+  std::atomic<bool> closing_{false};  // raised by stop(): calls still out stop waiting
   std::mutex subscribers_mutex_;
   std::vector<std::shared_ptr<Subscriber>> subscribers_;
   bool stopped_ = false;
