@@ -726,6 +726,7 @@ const tables: LocaleTables = {
     "gameInstall.eta": "Noch {time}",
     "gameInstall.failedDesc": "Bereits Heruntergeladenes bleibt erhalten. Behebe das Problem und versuche es erneut, um dort weiterzumachen.",
     "gameInstall.folder": "Installationsordner",
+    "gameInstall.gameSessionRefused": "Die Dienste des Spiels haben keine Sitzung für dein Konto geöffnet. Versuche es gleich noch einmal.",
     "gameInstall.hasGame": "Dieser Ordner enthält Gravewind bereits. Eine Installation hier prüft die Dateien und lädt nur herunter, was fehlt.",
     "gameInstall.install": "Spiel installieren",
     "gameInstall.keepOpen": "Du kannst pausieren und später weitermachen, auch nachdem du den Launcher geschlossen hast.",

@@ -726,6 +726,7 @@ const tables: LocaleTables = {
     "gameInstall.eta": "{time} left",
     "gameInstall.failedDesc": "What was downloaded is kept. Fix the problem and try again to continue from there.",
     "gameInstall.folder": "Install folder",
+    "gameInstall.gameSessionRefused": "The game's services did not open a session for your account. Try again in a moment.",
     "gameInstall.hasGame": "This folder already has Gravewind. Installing here checks the files and downloads only what is missing.",
     "gameInstall.install": "Install game",
     "gameInstall.keepOpen": "You can pause and continue later, even after closing the launcher.",

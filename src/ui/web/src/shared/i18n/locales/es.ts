@@ -726,6 +726,7 @@ const tables: LocaleTables = {
     "gameInstall.eta": "Quedan {time}",
     "gameInstall.failedDesc": "Lo descargado se conserva. Soluciona el problema y vuelve a intentarlo para continuar desde ahí.",
     "gameInstall.folder": "Carpeta de instalación",
+    "gameInstall.gameSessionRefused": "Los servicios del juego no abrieron una sesión para tu cuenta. Vuelve a intentarlo en un momento.",
     "gameInstall.hasGame": "Esta carpeta ya tiene Gravewind. Instalar aquí comprueba los archivos y descarga solo lo que falta.",
     "gameInstall.install": "Instalar juego",
     "gameInstall.keepOpen": "Puedes pausar y continuar más tarde, incluso después de cerrar el launcher.",

@@ -726,6 +726,7 @@ const tables: LocaleTables = {
     "gameInstall.eta": "Encore {time}",
     "gameInstall.failedDesc": "Ce qui a été téléchargé est conservé. Corrigez le problème et réessayez pour reprendre à partir de là.",
     "gameInstall.folder": "Dossier d’installation",
+    "gameInstall.gameSessionRefused": "Les services du jeu n’ont pas ouvert de session pour votre compte. Réessayez dans un instant.",
     "gameInstall.hasGame": "Ce dossier contient déjà Gravewind. Installer ici vérifie les fichiers et ne télécharge que ce qui manque.",
     "gameInstall.install": "Installer le jeu",
     "gameInstall.keepOpen": "Vous pouvez mettre en pause et reprendre plus tard, même après avoir fermé le launcher.",

@@ -726,6 +726,7 @@ const tables: LocaleTables = {
     "gameInstall.eta": "Mancano {time}",
     "gameInstall.failedDesc": "Ciò che è stato scaricato viene conservato. Risolvi il problema e riprova per continuare da lì.",
     "gameInstall.folder": "Cartella di installazione",
+    "gameInstall.gameSessionRefused": "I servizi del gioco non hanno aperto una sessione per il tuo account. Riprova tra un momento.",
     "gameInstall.hasGame": "Questa cartella contiene già Gravewind. Installando qui si controllano i file e si scarica solo ciò che manca.",
     "gameInstall.install": "Installa il gioco",
     "gameInstall.keepOpen": "Puoi mettere in pausa e continuare più tardi, anche dopo aver chiuso il launcher.",

@@ -726,6 +726,7 @@ const tables: LocaleTables = {
     "gameInstall.eta": "Pozostało {time}",
     "gameInstall.failedDesc": "To, co już pobrano, zostaje zachowane. Usuń problem i spróbuj ponownie, aby kontynuować od tego miejsca.",
     "gameInstall.folder": "Folder instalacji",
+    "gameInstall.gameSessionRefused": "Usługi gry nie otworzyły sesji dla Twojego konta. Spróbuj ponownie za chwilę.",
     "gameInstall.hasGame": "Ten folder zawiera już Gravewind. Instalacja tutaj sprawdzi pliki i pobierze tylko to, czego brakuje.",
     "gameInstall.install": "Zainstaluj grę",
     "gameInstall.keepOpen": "Możesz wstrzymać i kontynuować później, nawet po zamknięciu launchera.",

@@ -726,6 +726,7 @@ const tables: LocaleTables = {
     "gameInstall.eta": "Faltam {time}",
     "gameInstall.failedDesc": "O que já foi baixado é mantido. Resolva o problema e tente de novo para continuar de onde parou.",
     "gameInstall.folder": "Pasta de instalação",
+    "gameInstall.gameSessionRefused": "Os serviços do jogo não abriram uma sessão para a sua conta. Tente de novo em instantes.",
     "gameInstall.hasGame": "Esta pasta já tem o Gravewind. Instalar aqui confere os arquivos e baixa só o que falta.",
     "gameInstall.install": "Instalar jogo",
     "gameInstall.keepOpen": "Você pode pausar e continuar depois, mesmo após fechar o launcher.",

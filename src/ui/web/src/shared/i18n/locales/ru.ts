@@ -726,6 +726,7 @@ const tables: LocaleTables = {
     "gameInstall.eta": "Осталось {time}",
     "gameInstall.failedDesc": "Скачанное сохраняется. Устраните проблему и попробуйте снова, чтобы продолжить с того же места.",
     "gameInstall.folder": "Папка установки",
+    "gameInstall.gameSessionRefused": "Сервисы игры не открыли сеанс для вашей учётной записи. Повторите попытку через минуту.",
     "gameInstall.hasGame": "В этой папке уже есть Gravewind. Установка сюда проверит файлы и скачает только недостающее.",
     "gameInstall.install": "Установить игру",
     "gameInstall.keepOpen": "Можно приостановить и продолжить позже, даже после закрытия лаунчера.",
