@@ -57,6 +57,8 @@ export async function startDemoNetwork(program, folder) {
   await control("/pay/live-times");
   // The overlay's first release for the installed build, whose starter program is the stand-in game.
   await control("/modules/overlay-release", { sequence: 1, tag: "demo", standInStarter: true, version: "1.14.7-ashveil.1" });
+  // The payment service keeps the demo account's book, so a conversion takes its credits and arrives.
+  await control("/pay/keep-book", {});
   return { child, info, control };
 }
 

@@ -1,11 +1,11 @@
 #include "framework/task_runtime.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
+
+#include "platform/named_thread.hpp"
 
 namespace qlm::fw {
 namespace {
@@ -16,7 +16,7 @@ void name_pool_threads(asio::thread_pool& pool, unsigned count, const char* pref
   for (unsigned i = 0; i < count; ++i) {
     asio::post(pool, [counter, prefix] {
       std::string name = std::string(prefix) + std::to_string(counter->fetch_add(1));
-      pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+      platform::name_this_thread(name);
     });
   }
 }

@@ -212,6 +212,17 @@ void pay_routes(ControlServer& control, qlm::fakes::PayServiceFake& pay) {
   control.add_route("pay", "pix-payment", [](const nlohmann::json& b) {
     return ControlAnswer{200, qlm::fakes::PayServiceFake::pix_payment(b.value("id", std::string(qlm::fakes::PayServiceFake::payment_id)))};
   });
+  // {}: from now on the service keeps the player's book (charges, balance, ledger, conversions).
+  control.add_route("pay", "keep-book", [&pay](const nlohmann::json&) {
+    pay.keep_book();
+    return ControlAnswer{200, nullptr};
+  });
+  // {"id"?}: pays the book's open charge of that id (else the newest) and credits it; the payment, or 404.
+  control.add_route("pay", "settle-charge", [&pay](const nlohmann::json& b) {
+    auto paid = pay.settle_charge(b.value("id", std::string()));
+    if (paid.is_null()) return ControlAnswer{404, {{"error", "no open charge of that id"}}};
+    return ControlAnswer{200, paid};
+  });
   // {"method", "path", "status", "body"}
   control.add_route("pay", "answer", [&pay](const nlohmann::json& b) {
     if (!b.contains("path") || !b.contains("body")) return ControlAnswer{400, {{"error", "path and body are needed"}}};

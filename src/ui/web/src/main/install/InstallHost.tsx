@@ -1,7 +1,8 @@
-import { useState } from 'react';
+import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { pickInstallPath } from '../../shared/api';
 import { Banner } from '../../shared/controls';
 import { error_text } from '../../shared/errors/messages';
+import { installLead } from './installLead';
 import { InstallPanel } from './InstallPanel';
 import { RepairSection } from './RepairSection';
 import { useServerInstallStatus, type ServerInstallStatus } from './useServerInstallStatus';
@@ -18,6 +19,16 @@ export function InstallHost({ repair = false, install, onChanged }: { repair?: b
   const { status, reload, set } = install ?? own;
   const [locating, setLocating] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const place = useRef<HTMLDivElement>(null);
+  const showsPanel = status !== null && !status.located && status.serverKind !== 'local';
+  // A Play press that led here: bring the panel into view and give it the focus, once.
+  const requested = useSyncExternalStore(installLead.subscribe, () => installLead.requested);
+  useEffect(() => {
+    if (!requested || !showsPanel || !place.current) return;
+    installLead.take();
+    place.current.scrollIntoView?.({ block: 'nearest' });
+    place.current.focus({ preventScroll: true });
+  }, [requested, showsPanel]);
   const locate = async () => {
     setLocating(true);
     setError(null);
@@ -38,7 +49,7 @@ export function InstallHost({ repair = false, install, onChanged }: { repair?: b
   if (!status.located) {
     if (status.serverKind === 'local') return null;
     return (
-      <div className="install-host">
+      <div className="install-host" ref={place} tabIndex={-1}>
         <InstallPanel onInstalled={installed} onLocate={() => void locate()} locating={locating} />
         {error && <Banner tone="danger">{error}</Banner>}
       </div>

@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { Button } from '../../shared/controls';
 import { CATALOG, GRAVEWIND } from '../../shared/catalog';
@@ -6,6 +6,7 @@ import { useI18n } from '../../shared/i18n/useI18n';
 import { GamePage } from '../gamepage/GamePage';
 import { InstallHost } from '../install/InstallHost';
 import { useServerInstallStatus } from '../install/useServerInstallStatus';
+import { installLead } from '../install/installLead';
 import { cardState, INSTALLED_STATES, type CardState } from '../games/gameState';
 import { useGameStates } from '../providers/GameStatesProvider';
 import type { NavigateFn } from '../shell/PageHost';
@@ -74,6 +75,8 @@ export function LibraryPage({ onNavigate }: { onNavigate: NavigateFn }) {
     install.reload();
     runtime.check();
   };
+  // Play on a game that is not installed leads back to the grid, where the install panel is.
+  useEffect(() => installLead.subscribe(() => setOpen(null)), []);
 
   const games = useMemo(
     () =>

@@ -83,6 +83,7 @@ describe('the Play button', () => {
     ['CORE_LAUNCH_EXITED_IMMEDIATELY {not json', 'gravewind', true],
     ['CORE_GAME_FILE_MISSING', 'other', false],
     ['CORE_GAME_MAINTENANCE', 'gravewind', false],
+    ['CORE_GAME_FILES_OVERLAY_CHANGED {"count":"2"}', 'gravewind', false],
     [{ code: 'CORE_GAME_FILE_MISSING' }, 'gravewind', false],
   ])('a refusal %j of %s offers repair: %s', (failure, game, repair) => {
     expect(noteAfterFailure(game, failure, 'player', 3).note.repair).toBe(repair);

@@ -18,11 +18,11 @@ afterEach(() => resetLanguagesForTest());
 const generic = 'Something went wrong. Please try again.';
 
 describe('the core error table', () => {
-  it('holds 366 codes with distinct keys, 338 of them by the naming rule family', () => {
+  it('holds 367 codes with distinct keys, 339 of them by the naming rule family', () => {
     const keys = [...CoreErrorTable.values()];
-    expect(CORE_ERROR_CODES).toHaveLength(366);
-    expect(new Set(keys).size).toBe(366);
-    expect(keys.filter((k) => k.startsWith('coreError.'))).toHaveLength(338);
+    expect(CORE_ERROR_CODES).toHaveLength(367);
+    expect(new Set(keys).size).toBe(367);
+    expect(keys.filter((k) => k.startsWith('coreError.'))).toHaveLength(339);
     expect(keys.filter((k) => k.startsWith('error.'))).toHaveLength(28);
     expect(keyByRule('CORE_APP_EXIT_TASK')).toBe('coreError.app.exitTask');
     expect(keyByRule('CORE_GAME_INSTALL_NO_SPACE')).toBe('coreError.gameInstall.noSpace');
@@ -51,6 +51,7 @@ describe('core_error_message', () => {
     ['a brand placeholder', 'CORE_AUTH_CANT_REACH_NETWORK', "Can't reach the QUILLMOR server right now."],
     ['a bare service code', 'AUTH_PASSWORD_WEAK', 'Use a password of 8 to 128 characters.'],
     ['a plural from a text count', 'CORE_GAME_FILES_UNTRUSTED {"count":"1"}', expect.stringContaining('1 game file is not the official one') as unknown as string],
+    ['changed update files with updates off', 'CORE_GAME_FILES_OVERLAY_CHANGED {"count":"2"}', expect.stringContaining("2 files of the game's update have changed") as unknown as string],
     ['not a text at all', { code: 'X' }, generic],
     ['a server name in quotes', 'CORE_SERVERS_NAME_DUPLICATE {"name":"LAN"}', 'A server called "LAN" is already in your list. Choose another name.'],
     ['the realm label', 'CORE_SERVERS_FOLDER_SHARED', expect.stringContaining('Only a QUILLMOR realm may share the official install') as unknown as string],
@@ -144,5 +145,8 @@ describe('cleaning free-form messages', () => {
     expect(offers_repair('CORE_GAME_FILE_BLOCKED')).toBe(true);
     expect(offers_repair('CORE_LAUNCH_EXITED_IMMEDIATELY {"code":"3"}')).toBe(true);
     expect(offers_repair('CORE_GAME_UPDATING')).toBe(false);
+    // A repair cannot restore update files while updates are off, so none is offered.
+    expect(offers_repair('CORE_GAME_FILES_OVERLAY_CHANGED {"count":"1"}')).toBe(false);
+    expect(offers_repair('CORE_GAME_FILES_UNTRUSTED {"count":"1"}')).toBe(true);
   });
 });
