@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <future>
@@ -10,6 +11,7 @@
 #include "framework/call_body.hpp"
 #include "framework/headless/bridge_script.hpp"
 #include "framework/headless/headless_backend.hpp"
+#include "framework/headless/host_script.hpp"
 #include "framework/random_token.hpp"
 #include "framework/scheme.hpp"
 #include "platform/credentials/secret_text.hpp"
@@ -22,6 +24,7 @@ constexpr std::string_view kIpcPrefix = "/__qlm/ipc/";
 // An event stream whose page stops reading is dropped once this much waits for it.
 constexpr std::size_t kMaxQueuedFrames = 1000;
 constexpr std::size_t kMaxQueuedBytes = 4 * 1024 * 1024;
+constexpr auto kOpenCodeLifetime = std::chrono::minutes(1);
 
 bool has_chunked_body(const httplib::Request& req) {
   std::string te = req.get_header_value("Transfer-Encoding");
@@ -126,11 +129,15 @@ bool WindowServer::authorised(const httplib::Request& req) const {
   if (req.get_header_value("Host") != "127.0.0.1:" + std::to_string(port_)) return false;
   if (constant_time_equal(req.get_header_value("X-QLM-Token"), token_)) return true;
   if (constant_time_equal(cookie_value(req, "qlm_token"), token_)) return true;
+  // The cookie named after the port: one browser holds the pages of several windows (or
+  // launchers) at once, and their plain cookies overwrite one another across ports.
+  if (constant_time_equal(cookie_value(req, "qlm_token_" + std::to_string(port_)), token_)) return true;
   return req.method == "GET" && req.path == "/" && constant_time_equal(req.get_param_value("qlm_token"), token_);
 }
 
 void WindowServer::routes() {
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (open_with_code(req, res)) return httplib::Server::HandlerResponse::Handled;
     if (authorised(req)) return httplib::Server::HandlerResponse::Unhandled;
     res.status = 403;
     res.body.clear();
@@ -163,7 +170,16 @@ void WindowServer::routes() {
                  serve_ipc(req, body, res);
                  platform::wipe_string(body);  // it may carry a password or a code
                });
-  server_.Get("/__qlm/events", [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
+  server_.Get("/__qlm/events", [this](const httplib::Request&, httplib::Response& res) { serve_events(res, false); });
+  // The page's host stream (the zoom; in the main page also the prompts and the other windows)
+  // and the main page's answers (prompts, the other windows' addresses).
+  server_.Get("/__qlm/host", [this](const httplib::Request&, httplib::Response& res) { serve_events(res, true); });
+  server_.Get("/__qlm/host.js", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(host_script(), "text/javascript");
+  });
+  server_.Post(R"(/__qlm/(prompt|open)/[^/]+)",
+               [this](const httplib::Request& req, httplib::Response& res) { serve_host_post(req, res); });
   server_.Get("/__qlm/window", [this](const httplib::Request&, httplib::Response& res) {
     res.set_content(state().to_json().dump(), "application/json");
   });
@@ -215,8 +231,16 @@ void WindowServer::serve_ipc(const httplib::Request& req, const std::string& bod
   res.set_content(value.dump(), "application/json");
 }
 
-void WindowServer::serve_events(httplib::Response& res) {
+void WindowServer::serve_events(httplib::Response& res, bool host) {
   auto sub = std::make_shared<Subscriber>();
+  sub->host = host;
+  if (host) {
+    // A page that connects learns the zoom and everything that still waits for it.
+    sub->frames.push_back(sse_frame("zoom", Json{{"zoom", state().zoom}}));
+    if (decl_.label == "main")
+      for (const auto& f : backend_.host_frames()) sub->frames.push_back(sse_frame(f.event, f.payload));
+    for (const auto& f : sub->frames) sub->queued_bytes += f.size();
+  }
   {
     std::lock_guard lock(subscribers_mutex_);
     if (stopped_) {
@@ -250,12 +274,17 @@ void WindowServer::serve_events(httplib::Response& res) {
       });
 }
 
-void WindowServer::push_event(std::string_view event, const Json& payload) {
-  const std::string frame = sse_frame(event, payload);
+void WindowServer::push_event(std::string_view event, const Json& payload) { push_frame(sse_frame(event, payload), false); }
+
+bool WindowServer::push_host(const HostFrame& frame) { return push_frame(sse_frame(frame.event, frame.payload), true) > 0; }
+
+std::size_t WindowServer::push_frame(const std::string& frame, bool host) {
   std::size_t dropped = 0;
+  std::size_t reached = 0;
   {
     std::lock_guard lock(subscribers_mutex_);
     std::erase_if(subscribers_, [&](const std::shared_ptr<Subscriber>& s) {
+      if (s->host != host) return false;
       std::lock_guard slock(s->mutex);
       s->frames.push_back(frame);
       s->queued_bytes += frame.size();
@@ -266,6 +295,8 @@ void WindowServer::push_event(std::string_view event, const Json& payload) {
         s->frames.clear();
         s->queued_bytes = 0;
         ++dropped;
+      } else {
+        ++reached;
       }
       s->cv.notify_all();
       return over;
@@ -274,15 +305,80 @@ void WindowServer::push_event(std::string_view event, const Json& payload) {
   if (dropped > 0) {
     app_.log("headless host: window " + decl_.label + " dropped an event stream that stopped reading");
   }
+  return reached;
+}
+
+std::string WindowServer::one_time_address() {
+  const std::string code = random_token_hex();
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(codes_mutex_);
+    std::erase_if(open_codes_, [&](const auto& entry) { return entry.second <= now; });
+    open_codes_.emplace(code, now + kOpenCodeLifetime);
+  }
+  return origin() + "/?qlm_open=" + code;
+}
+
+bool WindowServer::open_with_code(const httplib::Request& req, httplib::Response& res) {
+  if (req.method != "GET" || req.path != "/" || !req.has_param("qlm_open")) return false;
+  if (req.get_header_value("Host") != "127.0.0.1:" + std::to_string(port_)) return false;
+  const std::string given = req.get_param_value("qlm_open");
+  bool valid = false;
+  {
+    std::lock_guard lock(codes_mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = open_codes_.begin(); it != open_codes_.end(); ++it) {
+      if (it->second > now && constant_time_equal(it->first, given)) {
+        open_codes_.erase(it);  // once only
+        valid = true;
+        break;
+      }
+    }
+  }
+  if (!valid) return false;
+  // Only the cookie of this port: the plain one of the page that opened it stays as it is.
+  res.status = 303;
+  res.set_header("Set-Cookie", "qlm_token_" + std::to_string(port_) + "=" + token_ + "; HttpOnly; SameSite=Strict; Path=/");
+  const auto scheme = scheme_page();
+  res.set_header("Location", scheme ? scheme->path : "/" + decl_.page);
+  return true;
+}
+
+void WindowServer::serve_host_post(const httplib::Request& req, httplib::Response& res) {
+  res.set_header("Cache-Control", "no-store");
+  // Only the window's own page answers for it, as with its commands.
+  const std::string origin = req.get_header_value("Origin");
+  if ((!origin.empty() && origin != this->origin()) || req.get_header_value("Sec-Fetch-Site") == "cross-site" ||
+      decl_.label != "main") {
+    res.status = 404;
+    return;
+  }
+  constexpr std::string_view prompt_path = "/__qlm/prompt/";
+  constexpr std::string_view open_path = "/__qlm/open/";
+  if (req.path.starts_with(prompt_path)) {
+    const std::string id_text = req.path.substr(prompt_path.size());
+    const bool digits = !id_text.empty() && id_text.size() <= 19 &&
+                        std::all_of(id_text.begin(), id_text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const Json answer = Json::parse(req.body, nullptr, false);
+    res.status = digits && backend_.answer_prompt(std::stoull(id_text), answer) ? 204 : 404;
+    return;
+  }
+  const auto address = backend_.window_address(req.path.substr(open_path.size()));
+  if (!address) {
+    res.status = 404;
+    return;
+  }
+  res.set_content(Json{{"url", *address}}.dump(), "application/json");
 }
 
 namespace {
 
-// Both scripts go into the page before any of its own: the window's init script, then the bridge.
+// The host's scripts go into the page before any of its own: the window's init script, the bridge,
+// then the host script.
 void insert_host_scripts(std::string& html, bool with_init) {
   std::string tags;
   if (with_init) tags += "<script src=\"/__qlm/init.js\"></script>";
-  tags += "<script src=\"/__qlm/bridge.js\"></script>";
+  tags += "<script src=\"/__qlm/bridge.js\"></script><script src=\"/__qlm/host.js\"></script>";
   auto head = html.find("<head>");
   html.insert(head == std::string::npos ? 0 : head + 6, tags);
 }
@@ -324,6 +420,7 @@ void WindowServer::serve_asset(const httplib::Request& req, httplib::Response& r
   if (req.path == "/" && req.has_param("qlm_token")) {
     res.status = 303;
     res.set_header("Set-Cookie", "qlm_token=" + token_ + "; HttpOnly; SameSite=Strict; Path=/");
+    res.set_header("Set-Cookie", "qlm_token_" + std::to_string(port_) + "=" + token_ + "; HttpOnly; SameSite=Strict; Path=/");
     res.set_header("Location", scheme ? scheme->path : "/" + decl_.page);
     return;
   }
@@ -400,8 +497,12 @@ WindowResult WindowServer::set_maximized(bool on) {
 }
 
 WindowResult WindowServer::set_zoom(double scale) {
-  std::lock_guard lock(state_mutex_);
-  state_.zoom = scale;
+  {
+    std::lock_guard lock(state_mutex_);
+    state_.zoom = scale;
+  }
+  // No web view zooms here: the page's host script applies it.
+  push_host(HostFrame{"zoom", Json{{"zoom", scale}}});
   return {};
 }
 
