@@ -112,6 +112,10 @@ std::expected<void, std::string> WebWindow::build(WebKitWebContext* context, Gtk
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, decl_.devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The pages need no GPU compositing: painted in the web process's own memory they cost about
+  // half of that process (its resident memory at idle after sign-in fell from 369 to 202 MiB in
+  // the benchmark) and paint as soon.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   apply_background();
 

@@ -9,6 +9,7 @@
 
 #include "framework/app.hpp"
 #include "framework/call_body.hpp"
+#include "framework/elastic_pool.hpp"
 #include "framework/headless/bridge_script.hpp"
 #include "framework/headless/headless_backend.hpp"
 #include "framework/random_token.hpp"
@@ -43,6 +44,56 @@ std::string cookie_value(const httplib::Request& req, std::string_view name) {
     pos = end + 1;
   }
   return {};
+}
+
+// The listener's connections: a thread for each open one (up to the bound, then they queue), none
+// once they are gone. Accepted connections still queued at the end are served, so each is closed.
+class ConnectionQueue final : public httplib::TaskQueue {
+ public:
+  explicit ConnectionQueue(const std::string& label)
+      : pool_({("qlm-conn-" + label).substr(0, 12) + "-", kMaxConnections, std::chrono::milliseconds(2000),
+               ElasticPool::AtShutdown::run}) {}
+  void enqueue(std::function<void()> fn) override { pool_.post(std::move(fn)); }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  static constexpr unsigned kMaxConnections = 32;
+  ElasticPool pool_;
+};
+
+// Whether an Accept-Encoding header takes Brotli ("br", not "br;q=0").
+bool accepts_brotli(std::string_view header) {
+  while (!header.empty()) {
+    auto comma = header.find(',');
+    std::string_view item = header.substr(0, comma);
+    header = comma == std::string_view::npos ? std::string_view{} : header.substr(comma + 1);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    const auto semi = item.find(';');
+    std::string_view token = item.substr(0, semi);
+    while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
+    if (token != "br") continue;
+    if (semi == std::string_view::npos) return true;
+    std::string_view q = item.substr(semi + 1);
+    while (!q.empty() && q.front() == ' ') q.remove_prefix(1);
+    return !(q.starts_with("q=0") && q.find_first_not_of("0.", 2) == std::string_view::npos);
+  }
+  return false;
+}
+
+// Bytes answered as they are: a body of known length goes out without the listener compressing it
+// again (it would compress every answer anew, the largest script for seconds).
+void send_as_is(httplib::Response& res, std::string body, const std::string& type) {
+  if (body.empty()) return res.set_content(std::string(), type);  // nothing to compress
+  auto held = std::make_shared<std::string>(std::move(body));
+  res.set_content_provider(held->size(), type, [held](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+    return sink.write(held->data() + offset, length);
+  });
+}
+
+void send_as_is(httplib::Response& res, std::string_view stored, const std::string& type) {
+  res.set_content_provider(stored.size(), type, [stored](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+    return sink.write(stored.data() + offset, length);
+  });
 }
 
 std::string sse_frame(std::string_view event, const Json& payload) {
@@ -87,7 +138,7 @@ std::expected<void, std::string> WindowServer::start(int port) {
   routes();
   server_.set_payload_max_length(kMaxCallBody);
   server_.set_tcp_nodelay(true);
-  server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  server_.new_task_queue = [label = decl_.label] { return new ConnectionQueue(label); };
   const bool bound = port == 0 ? (port_ = server_.bind_to_any_port("127.0.0.1")) > 0
                                : (port_ = port, server_.bind_to_port("127.0.0.1", port));
   if (!bound) return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port));
@@ -164,15 +215,15 @@ void WindowServer::routes() {
                });
   server_.Get("/__qlm/events", [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
   server_.Get("/__qlm/window", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(state().to_json().dump(), "application/json");
+    send_as_is(res, state().to_json().dump(), "application/json");
   });
   server_.Get("/__qlm/bridge.js", [this](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
-    res.set_content(bridge_script(decl_.label, token_), "text/javascript");
+    send_as_is(res, bridge_script(decl_.label, token_), "text/javascript");
   });
   server_.Get("/__qlm/init.js", [this](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
-    res.set_content(decl_.init_script, "text/javascript");
+    send_as_is(res, decl_.init_script, "text/javascript");
   });
   // What a person does to a real window (its close button, dragging, focus), for tests.
   server_.Post(R"(/__qlm/window/[a-z]+)",
@@ -183,7 +234,7 @@ void WindowServer::routes() {
 void WindowServer::serve_ipc(const httplib::Request& req, const std::string& body, httplib::Response& res) {
   auto fail = [&](int status, const Json& value) {
     res.status = status;
-    res.set_content(value.dump(), "application/json");
+    send_as_is(res, value.dump(), "application/json");
   };
   Invocation inv;
   inv.command = req.path.substr(kIpcPrefix.size());
@@ -202,7 +253,7 @@ void WindowServer::serve_ipc(const httplib::Request& req, const std::string& bod
   auto [ok, value] = done.get();
   res.status = ok ? 200 : 400;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(value.dump(), "application/json");
+  send_as_is(res, value.dump(), "application/json");
 }
 
 void WindowServer::serve_events(httplib::Response& res) {
@@ -306,7 +357,7 @@ void WindowServer::serve_scheme_page(const std::string& scheme, const httplib::R
   }
   res.status = answer.status;
   if (type.starts_with("text/html") && answer.status == 200) insert_host_scripts(answer.body, !decl_.init_script.empty());
-  res.set_content(std::move(answer.body), type);
+  send_as_is(res, std::move(answer.body), type);
 }
 
 void WindowServer::serve_asset(const httplib::Request& req, httplib::Response& res) {
@@ -321,15 +372,21 @@ void WindowServer::serve_asset(const httplib::Request& req, httplib::Response& r
   // The asset set decodes the path itself, so it gets the path as sent.
   std::string path = req.target.substr(0, req.target.find('?'));
   if (path == "/") path += decl_.page;
-  auto asset = app_.context().assets->serve(path);
+  const auto& assets = *app_.context().assets;
+  auto asset = accepts_brotli(req.get_header_value("Accept-Encoding")) ? assets.serve_compressed(path) : assets.serve(path);
   if (!asset) {
     res.status = 404;
     return;
   }
-  if (asset->content_type == "text/html") insert_host_scripts(asset->body, !decl_.init_script.empty());
   if (asset->csp) res.set_header("Content-Security-Policy", *asset->csp);
   res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_content(std::move(asset->body), asset->content_type);
+  if (!asset->brotli.empty()) {
+    res.set_header("Content-Encoding", "br");
+    res.set_header("Vary", "Accept-Encoding");
+    return send_as_is(res, asset->brotli, asset->content_type);
+  }
+  if (asset->content_type == "text/html") insert_host_scripts(asset->body, !decl_.init_script.empty());
+  send_as_is(res, std::move(asset->body), asset->content_type);
 }
 
 WindowState WindowServer::state() const {
