@@ -26,6 +26,13 @@ function(qlm_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   qlm_warnings(${name})
+  if(WIN32)
+    # One CTest test per binary under Wine: one Wine start per binary, not one per case.
+    target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/windows_test_compat.hpp)
+    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "windows;${ARG_LABELS}")
+    return()
+  endif()
   include(GoogleTest)
   set(props TIMEOUT 300)
   if(ARG_LABELS)
@@ -48,11 +55,28 @@ macro(qlm_add_existing_subdirs base)
   endforeach()
 endmacro()
 
-# qlm_folder_library(NAME [DEPS ...]): the static library of a source folder, made of every .cpp
-# below it, so adding a file needs no edit here.
-function(qlm_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+# The .cpp files below the current folder that belong to the target system: a windows/ folder
+# holds the Windows forms, a linux/ folder the Linux ones; EXCLUDE names files (relative to the
+# folder) that the Windows build replaces.
+function(qlm_platform_sources out)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(FILTER srcs EXCLUDE REGEX "/linux/")
+    foreach(file ${ARG_EXCLUDE})
+      list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endforeach()
+  else()
+    list(FILTER srcs EXCLUDE REGEX "/windows/")
+  endif()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# qlm_folder_library(NAME [DEPS ...] [WINDOWS_EXCLUDE ...]): the static library of a source
+# folder, made of every .cpp below it, so adding a file needs no edit here.
+function(qlm_folder_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;WINDOWS_EXCLUDE" ${ARGN})
+  qlm_platform_sources(srcs EXCLUDE ${ARG_WINDOWS_EXCLUDE})
   if(srcs)
     qlm_library(${name} SOURCES ${srcs} DEPS ${ARG_DEPS})
   else()
@@ -63,10 +87,12 @@ function(qlm_folder_library name)
   endif()
 endfunction()
 
-# qlm_folder_test(NAME [DEPS ...]): one test binary of every *_test.cpp below the current folder.
+# qlm_folder_test(NAME [DEPS ...] [WINDOWS_EXCLUDE ...]): one test binary of every *_test.cpp
+# below the current folder (windows/ and linux/ folders for their own system only).
 function(qlm_folder_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "DEPS;LABELS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(ARG "SERIAL" "" "DEPS;LABELS;WINDOWS_EXCLUDE" ${ARGN})
+  qlm_platform_sources(srcs EXCLUDE ${ARG_WINDOWS_EXCLUDE})
+  list(FILTER srcs INCLUDE REGEX "_test\\.cpp$")
   set(serial "")
   if(ARG_SERIAL)
     set(serial SERIAL)

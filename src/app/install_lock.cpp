@@ -1,9 +1,6 @@
 #include "app/install_lock.hpp"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -15,6 +12,7 @@
 #include "app/log_writer.hpp"
 #include "app/runtime_folder.hpp"
 #include "app/path_text.hpp"
+#include "platform/install_hold.hpp"
 #include "platform/process_facts.hpp"
 
 namespace qlm::app {
@@ -64,15 +62,13 @@ std::string install_lock_name(std::string_view identifier, const std::filesystem
 }
 
 LockOutcome take_install_lock(const std::filesystem::path& lock_file) {
-  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return errno == EACCES ? LockOutcome::held : LockOutcome::not_held;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return err == EWOULDBLOCK ? LockOutcome::held : LockOutcome::not_held;
+  // The file's name is the lock name without its "Local\" namespace.
+  switch (platform::take_install_hold("Local\\" + lock_file.filename().string(), lock_file)) {
+    case platform::HoldOutcome::acquired: return LockOutcome::acquired;
+    case platform::HoldOutcome::held: return LockOutcome::held;
+    case platform::HoldOutcome::not_held: break;
   }
-  // The descriptor stays open for the life of the process: that is the lock.
-  return LockOutcome::acquired;
+  return LockOutcome::not_held;
 }
 
 std::filesystem::path instance_channel_path(std::string_view /*identifier*/) {

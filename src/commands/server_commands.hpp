@@ -20,7 +20,7 @@ struct ServerCommandParts {
   servers::LocalServerConsent* consent = &servers::local_server_consent();
   // Where a removed local server's saved session is cleared.
   std::function<std::shared_ptr<platform::CredentialStore>()> credentials = [] {
-    return platform::make_secret_service_store();
+    return platform::make_system_credential_store();
   };
 };
 

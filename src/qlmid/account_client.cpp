@@ -44,10 +44,10 @@ std::shared_ptr<AccountClient> new_account_client(std::string base_address,
 
 QlmId::QlmId()
     : client_(new_account_client(platform::service_settings().account_url,
-                                 platform::make_secret_service_store())) {}
+                                 platform::make_system_credential_store())) {}
 
 QlmId::QlmId(std::shared_ptr<CaptchaHost> captcha_host)
-    : QlmId(platform::service_settings().account_url, platform::make_secret_service_store(),
+    : QlmId(platform::service_settings().account_url, platform::make_system_credential_store(),
             std::move(captcha_host)) {}
 
 QlmId::QlmId(std::string base_address, std::shared_ptr<platform::CredentialStore> credentials,

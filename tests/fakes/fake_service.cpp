@@ -1,9 +1,11 @@
 #include "fakes/fake_service.hpp"
 
-#include <arpa/inet.h>
 #include <httplib.h>
+#ifndef _WIN32
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#endif
 
 #include <algorithm>
 #include <stdexcept>
@@ -14,7 +16,10 @@ namespace {
 
 // The HTTP library listens with a backlog of 5; a test that opens a hundred connections at once
 // would see some refused. Its listening socket is found by its port and given a wider backlog.
-void widen_listen_backlog(std::uint16_t port) {
+void widen_listen_backlog([[maybe_unused]] std::uint16_t port) {
+#ifdef _WIN32
+  // The Windows build compiles the library itself, with a wide backlog from the start.
+#else
   for (int fd = 3; fd < 4096; ++fd) {
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
@@ -27,6 +32,7 @@ void widen_listen_backlog(std::uint16_t port) {
       return;
     }
   }
+#endif
 }
 }  // namespace
 
@@ -68,8 +74,8 @@ FakeReply FakeReply::broken(std::string body) {
 FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
   if (scheme == Scheme::Https) {
     const auto& certificates = test_certificates();
-    server_ = std::make_unique<httplib::SSLServer>(certificates.server_cert.c_str(),
-                                                   certificates.server_key.c_str());
+    server_ = std::make_unique<httplib::SSLServer>(certificates.server_cert.string().c_str(),
+                                                   certificates.server_key.string().c_str());
   } else {
     server_ = std::make_unique<httplib::Server>();
   }

@@ -4,10 +4,11 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -31,7 +32,12 @@ void require(bool ok, const char* what) {
 }
 
 Key make_key() {
+#ifdef _WIN32
+  // Wine's certificate chains cannot check ECDSA signatures; RSA ones they can.
+  Key key(EVP_RSA_gen(2048));
+#else
   Key key(EVP_EC_gen("P-256"));
+#endif
   require(key != nullptr, "key generation");
   return key;
 }
@@ -74,27 +80,39 @@ Cert make_cert(EVP_PKEY* key, const char* common_name, long serial, X509* issuer
   return cert;
 }
 
+// PEM text through a memory buffer, then into the file (std::filesystem paths on every system).
+template <typename Write>
+void write_pem(const std::filesystem::path& path, Write write, const char* what) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+  require(bio != nullptr && write(bio.get()), what);
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio.get(), &data);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(data, size);
+  require(static_cast<bool>(out.flush()), what);
+}
+
 void write_cert(const std::filesystem::path& path, X509* cert) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  require(file != nullptr, "open certificate file");
-  const bool ok = PEM_write_X509(file, cert) == 1;
-  std::fclose(file);
-  require(ok, "write certificate");
+  write_pem(path, [&](BIO* bio) { return PEM_write_bio_X509(bio, cert) == 1; }, "write certificate");
 }
 
 void write_key(const std::filesystem::path& path, EVP_PKEY* key) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  require(file != nullptr, "open key file");
-  const bool ok = PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-  std::fclose(file);
-  require(ok, "write key");
+  write_pem(
+      path, [&](BIO* bio) { return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1; },
+      "write key");
 }
 
 TestCertificates make_certificates() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qlm-test-ca-XXXXXX").string();
-  require(mkdtemp(pattern.data()) != nullptr, "temporary folder");
   TestCertificates made;
-  made.folder = pattern;
+  std::random_device random;
+  bool created = false;
+  for (int attempt = 0; attempt < 16 && !created; ++attempt) {
+    made.folder = std::filesystem::temp_directory_path() / ("qlm-test-ca-" + std::to_string(random()));
+    std::error_code ec;
+    created = std::filesystem::create_directory(made.folder, ec);
+  }
+  require(created, "temporary folder");
+  std::filesystem::permissions(made.folder, std::filesystem::perms::owner_all);
   made.ca_bundle = made.folder / "ca.pem";
   made.server_cert = made.folder / "server.pem";
   made.server_key = made.folder / "server-key.pem";

@@ -7,7 +7,7 @@ namespace qlm::platform {
 namespace {
 
 TEST(SecretServiceKeyring, EntriesRoundTripAndMissingOnesAreNoFailure) {
-  auto store = make_secret_service_store();
+  auto store = make_system_credential_store();
   const std::string_view service = "com.quillmor.launcher";
 
   auto missing = store->load(service, "qlmid-refresh-token@never.written");
@@ -29,7 +29,7 @@ TEST(SecretServiceKeyring, EntriesRoundTripAndMissingOnesAreNoFailure) {
   EXPECT_FALSE(*store->load("another.service", "qlmid-device-id@a.test"));  // bound to the service name
 
   // A new store object (as in a later run) finds the entry again.
-  auto again = make_secret_service_store()->load(service, "qlmid-device-id@a.test");
+  auto again = make_system_credential_store()->load(service, "qlmid-device-id@a.test");
   ASSERT_TRUE(again && *again);
 
   ASSERT_TRUE(store->remove(service, "qlmid-refresh-token@a.test"));

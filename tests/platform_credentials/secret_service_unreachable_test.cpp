@@ -9,7 +9,7 @@ namespace {
 
 TEST(SecretServiceStore, NoReachableServiceIsAFailureNotAFile) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/qlm-no-bus", 1);
-  auto store = make_secret_service_store();
+  auto store = make_system_credential_store();
   EXPECT_FALSE(store->load("com.quillmor.launcher", "qlmid-device-id@a.test").has_value());
   EXPECT_FALSE(
       store->save("com.quillmor.launcher", "qlmid-device-id@a.test", SecretText(std::string_view("x")))

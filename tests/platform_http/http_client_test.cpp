@@ -153,6 +153,9 @@ TEST(HttpClient, PlainHttpWhenAllowed) {
 }
 
 TEST(HttpClient, TakesTheProxyFromTheEnvironment) {
+#ifdef _WIN32
+  GTEST_SKIP() << "WinHTTP takes the proxy from the system's settings, not the environment";
+#endif
   FakeService proxy(FakeService::Scheme::Http);
   HttpClientOptions options = trusting_options();
   options.allow_plain_http = true;

@@ -9,7 +9,7 @@ namespace {
 TEST(AccountSessionKeyring, SignInRestartRestoreAndSignOut) {
   fakes::AccountServiceFake fake;
   const std::string base = fake.base_url();
-  auto keyring = platform::make_secret_service_store();
+  auto keyring = platform::make_system_credential_store();
 
   auto client = testing::make_client(base, keyring);
   ASSERT_TRUE(client->device_id().persisted);
@@ -19,7 +19,7 @@ TEST(AccountSessionKeyring, SignInRestartRestoreAndSignOut) {
   ASSERT_TRUE(saved && *saved);
   EXPECT_TRUE(fake.refresh_token_valid(std::string((*saved)->reveal())));
 
-  client = testing::make_client(base, platform::make_secret_service_store());  // a later run
+  client = testing::make_client(base, platform::make_system_credential_store());  // a later run
   auto restored = client->restore_session();
   ASSERT_TRUE(restored && *restored) << (restored ? "signed out" : restored.error().code);
   EXPECT_EQ((*restored)->account.account_id, "acc-1");

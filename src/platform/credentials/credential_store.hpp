@@ -29,9 +29,10 @@ class CredentialStore {
                                                            std::string_view user) = 0;
 };
 
-// The desktop's Secret Service (a keyring) through libsecret. When no Secret Service is
-// reachable every operation fails; nothing is ever written to a plain file instead.
-std::shared_ptr<CredentialStore> make_secret_service_store();
+// The operating system's credential store: the desktop's Secret Service (a keyring) through
+// libsecret on Linux, the Credential Manager's generic credentials on Windows. When the store
+// cannot be reached every operation fails; nothing is ever written to a plain file instead.
+std::shared_ptr<CredentialStore> make_system_credential_store();
 
 // Entries held in this process only (tests, and a stand-in where no keyring exists).
 std::shared_ptr<CredentialStore> make_memory_store();

@@ -95,7 +95,7 @@ class SecretServiceCredentialStore final : public CredentialStore {
 
 }  // namespace
 
-std::shared_ptr<CredentialStore> make_secret_service_store() {
+std::shared_ptr<CredentialStore> make_system_credential_store() {
   return std::make_shared<SecretServiceCredentialStore>();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/http/http_client.hpp"
 
 #include "platform/credentials/secret_text.hpp"
+#include "platform/http/header_rules.hpp"
 
 #include <curl/curl.h>
 #include <sodium.h>
@@ -42,24 +43,6 @@ struct HttpClient::Pool {
 };
 
 namespace {
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
-bool is_token_char(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-    return true;
-  }
-  return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != '\0';
-}
-
-bool is_valid_header_name(std::string_view name) {
-  return !name.empty() && std::ranges::all_of(name, is_token_char);
-}
 
 // Wipes the header lines handed to curl (they may carry a bearer) before freeing them.
 struct HeaderList {
@@ -206,22 +189,6 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploa
 }
 
 }  // namespace
-
-std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
-  for (const auto& [key, value] : headers) {
-    if (ascii_iequals(key, name)) {
-      return std::string_view(value);
-    }
-  }
-  return std::nullopt;
-}
-
-bool is_valid_header_value(std::string_view value) noexcept {
-  return std::ranges::none_of(value, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
-  });
-}
 
 HttpClient::HttpClient(HttpClientOptions options)
     : options_(std::move(options)), pool_(std::make_unique<Pool>()) {}

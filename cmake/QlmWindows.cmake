@@ -1,0 +1,34 @@
+# The Windows target's libraries: the Windows API where it does the job, the libraries
+# scripts/windows_deps builds from Debian's sources, and the header-only ones as Debian ships
+# them (linked into the same prefix). Everything links statically, so launcher.exe and the test
+# programs need no DLL of their own.
+set(QLM_WINDOWS_INCLUDE ${QLM_WINDOWS_DEPS}/include)
+set(QLM_WINDOWS_LIB ${QLM_WINDOWS_DEPS}/lib)
+if(NOT EXISTS ${QLM_WINDOWS_LIB}/libsodium.a)
+  message(FATAL_ERROR "The Windows libraries are missing from ${QLM_WINDOWS_DEPS}: run scripts/setup")
+endif()
+
+add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00 SODIUM_STATIC U_STATIC_IMPLEMENTATION)
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+function(qlm_windows_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS;DEPS" ${ARGN})
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} SYSTEM INTERFACE ${QLM_WINDOWS_INCLUDE})
+  foreach(lib ${ARG_LIBS})
+    target_link_libraries(${name} INTERFACE ${QLM_WINDOWS_LIB}/lib${lib}.a)
+  endforeach()
+  target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+endfunction()
+
+qlm_windows_library(qlm_win_headers)
+add_library(nlohmann_json::nlohmann_json ALIAS qlm_win_headers)
+qlm_windows_library(qlm_win_sodium LIBS sodium)
+qlm_windows_library(qlm_win_openssl LIBS ssl crypto DEPS ws2_32 crypt32 bcrypt user32 advapi32)
+qlm_windows_library(qlm_win_icu LIBS sicuin sicuuc sicudt)
+qlm_windows_library(qlm_win_brotlidec LIBS brotlidec brotlicommon)
+qlm_windows_library(qlm_win_qrcodegen LIBS qrcodegencpp)
+# cpp-httplib as the header-only library it is upstream, with OpenSSL for the HTTPS fakes.
+qlm_windows_library(qlm_win_httplib DEPS qlm_win_openssl ws2_32 mswsock)
+target_compile_definitions(qlm_win_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
+qlm_windows_library(qlm_win_asio DEPS ws2_32 mswsock)

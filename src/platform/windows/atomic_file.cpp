@@ -1,0 +1,92 @@
+#include "platform/atomic_file.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <random>
+#include <utility>
+
+namespace qlm::platform {
+namespace {
+
+struct File {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  ~File() { close(); }
+  bool close() {
+    if (h == INVALID_HANDLE_VALUE) return true;
+    return CloseHandle(std::exchange(h, INVALID_HANDLE_VALUE)) != 0;
+  }
+};
+
+bool write_all(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD wrote = 0;
+    if (!WriteFile(file, bytes.data(), want, &wrote, nullptr) || wrote == 0) return false;
+    bytes.remove_prefix(wrote);
+  }
+  return true;
+}
+
+// A new file, opened without sharing, so nothing else reads or changes it before it is renamed.
+HANDLE create_new(const std::filesystem::path& path) {
+  return CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Creates the temporary sibling as a new file. A leftover of an earlier write (a file or a link,
+// never its target) is removed first; when a folder stands there, or the name is taken again
+// meanwhile, a unique sibling name is used instead, so no leftover ever blocks the record.
+HANDLE create_temporary(const std::filesystem::path& target, std::filesystem::path& tmp) {
+  tmp = target;
+  tmp += L".tmp";
+  const DWORD attributes = GetFileAttributesW(tmp.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) DeleteFileW(tmp.c_str());
+  HANDLE file = create_new(tmp);
+  if (file != INVALID_HANDLE_VALUE || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS &&
+                                       GetLastError() != ERROR_ACCESS_DENIED)) {
+    return file;
+  }
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::filesystem::path unique = target;
+    unique += L".tmp." + std::to_wstring(random());
+    file = create_new(unique);
+    if (file != INVALID_HANDLE_VALUE) {
+      tmp = std::move(unique);
+      return file;
+    }
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
+                                                                   std::string_view bytes) {
+  std::filesystem::path tmp;
+  File file{create_temporary(target, tmp)};
+  if (file.h == INVALID_HANDLE_VALUE) {
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + target.filename().string() + ".tmp"});
+  }
+  const bool written = write_all(file.h, bytes) && FlushFileBuffers(file.h);
+  const bool closed = file.close();
+  if (!written || !closed) {
+    DeleteFileW(tmp.c_str());
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot write " + target.filename().string()});
+  }
+  // The rename is written through to the disk before it returns.
+  if (!MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DeleteFileW(tmp.c_str());
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::commit, "cannot write " + target.filename().string()});
+  }
+  return {};
+}
+
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+  auto written = write_file_atomically_staged(target, bytes);
+  if (!written) return std::unexpected(std::move(written.error().message));
+  return {};
+}
+
+}  // namespace qlm::platform
