@@ -34,7 +34,9 @@ class TaskRuntime {
     using R = std::invoke_result_t<F>;
     auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(work));
     auto done = task->get_future();
-    blocking_.post([task] { (*task)(); });
+    // The job alone holds the task: dropped unrun (at shutdown), it breaks the promise, so the
+    // wait below ends.
+    blocking_.post([task = std::move(task)] { (*task)(); });
     try {
       return done.get();
     } catch (...) {

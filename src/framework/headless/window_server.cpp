@@ -51,8 +51,7 @@ std::string cookie_value(const httplib::Request& req, std::string_view name) {
 class ConnectionQueue final : public httplib::TaskQueue {
  public:
   explicit ConnectionQueue(const std::string& label)
-      : pool_({("qlm-conn-" + label).substr(0, 12) + "-", kMaxConnections, std::chrono::milliseconds(2000),
-               ElasticPool::AtShutdown::run}) {}
+      : pool_({"qlm-" + label + "-", kMaxConnections, std::chrono::milliseconds(2000), ElasticPool::AtShutdown::run}) {}
   void enqueue(std::function<void()> fn) override { pool_.post(std::move(fn)); }
   void shutdown() override { pool_.shutdown(); }
 
