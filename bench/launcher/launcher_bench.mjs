@@ -13,7 +13,8 @@
 // then restored by the window). Each time is the median of the runs; the machine may be shared, so
 // the spread (lowest-highest) is printed beside it.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, readdirSync, readlinkSync, existsSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, readlinkSync, existsSync, rmSync, writeFileSync } from "node:fs";
+import { deflateSync, crc32 } from "node:zlib";
 import { request } from "node:http";
 import { createRequire } from "node:module";
 import { cpus, tmpdir, totalmem } from "node:os";
@@ -111,6 +112,21 @@ function threadNames(pid) {
   return [...counts.entries()].sort((a, b) => b[1] - a[1]).map(([n, c]) => `${c} ${n}`).join(", ");
 }
 
+// Resident memory of the system's software GL driver (Mesa's llvmpipe under Xvfb: LLVM and the
+// DRI driver), which the web view's GL display loads into its processes on a machine without a GPU.
+function softwareGlKiB(pid) {
+  let total = 0;
+  let inGl = false;
+  try {
+    for (const line of readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
+      const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+      if (head) inGl = /libLLVM|\/dri\/|libgallium/.test(head[1]);
+      else if (inGl && line.startsWith("Rss:")) total += Number(line.split(/\s+/)[1]);
+    }
+  } catch {}
+  return total;
+}
+
 function mappedLibraries(pid) {
   const libs = new Set();
   for (const line of readFileSync(`/proc/${pid}/maps`, "utf8").split("\n")) {
@@ -143,7 +159,7 @@ function processTree(pid) {
       exe = path.basename(readlinkSync(`/proc/${p}/exe`));
     } catch {}
     const kind = p === pid ? "core" : /WebProcess/.test(exe) ? "web" : /NetworkProcess/.test(exe) ? "network" : exe;
-    return { pid: p, kind, ...statusOf(p) };
+    return { pid: p, kind, ...statusOf(p), gl: softwareGlKiB(p) };
   });
 }
 
@@ -152,8 +168,9 @@ function processTree(pid) {
 function describeTree(procs) {
   const total = procs.reduce((s, p) => s + p.rss, 0);
   const pss = procs.reduce((s, p) => s + p.pss, 0);
+  const gl = procs.reduce((s, p) => s + p.gl, 0);
   const parts = procs.map((p) => `${p.kind} ${mib(p.rss)} (${mib(p.anon)} anonymous, ${p.threads} threads)`);
-  return { total, text: `${parts.join("; ")}; proportional ${mib(pss)}` };
+  return { total, gl, text: `${parts.join("; ")}; proportional ${mib(pss)}; of the resident memory ${mib(gl)} software GL` };
 }
 
 function findChromium() {
@@ -221,7 +238,9 @@ async function startXvfb() {
   return { xvfb, display };
 }
 
-// A D-Bus session with an unlocked Secret Service, so a session signed in once is restored later.
+// A D-Bus session of the benchmark's own with an unlocked Secret Service whose files live in a
+// temporary folder, so a session signed in once is restored by a later start. The keyring ends
+// with its bus.
 async function startSecretService() {
   const bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "ignore"] });
   const address = await new Promise((resolve) => {
@@ -231,13 +250,49 @@ async function startSecretService() {
       if (out.includes("\n")) resolve(out.trim());
     });
   });
-  const keyring = spawn("gnome-keyring-daemon", ["--unlock", "--components=secrets", "--foreground"], {
-    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
-    stdio: ["pipe", "ignore", "ignore"],
-  });
-  keyring.stdin.end("bench-pass");
-  await sleep(1000);
-  return { address, stop: async () => (await stop(keyring), await stop(bus)) };
+  const home = mkdtempSync(path.join(tmpdir(), "qlm-bench-keyring-"));
+  mkdirSync(path.join(home, "run"), { mode: 0o700 });
+  const env = { ...process.env, HOME: home, XDG_DATA_HOME: path.join(home, "data"), XDG_RUNTIME_DIR: path.join(home, "run"),
+    XDG_CACHE_HOME: path.join(home, "cache"), DBUS_SESSION_BUS_ADDRESS: address };
+  execFileSync("sh", ["-c", "printf %s bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null"], { env });
+  const owned = () => {
+    try {
+      return /boolean true/.test(execFileSync("dbus-send", ["--session", "--print-reply", "--dest=org.freedesktop.DBus",
+        "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"], { env }).toString());
+    } catch {
+      return false;
+    }
+  };
+  await waitFor(owned, "the Secret Service", 10000);
+  return { address, stop: async () => (await stop(bus), rmSync(home, { recursive: true, force: true })) };
+}
+
+// The window's pixels as the X server holds them, saved as a PNG beside the benchmark's build.
+function windowPicture(display, name) {
+  const ppm = path.join(tmpdir(), `qlm-bench-${process.pid}.ppm`);
+  execFileSync(PROBE, ["--picture", ppm], { env: { ...process.env, DISPLAY: display } });
+  const data = readFileSync(ppm);
+  rmSync(ppm);
+  const [, w, h] = /^P6 (\d+) (\d+) 255\n/.exec(data.subarray(0, 32).toString("latin1")).map(Number);
+  const pixels = data.subarray(data.indexOf(10) + 1);
+  const rows = Buffer.alloc((w * 3 + 1) * h);
+  for (let y = 0; y < h; y++) pixels.copy(rows, y * (w * 3 + 1) + 1, y * w * 3, (y + 1) * w * 3);
+  const chunk = (type, body) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(body.length, 0);
+    head.write(type, 4, "latin1");
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])) >>> 0, 0);
+    return Buffer.concat([head, body, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(w, 0);
+  ihdr.writeUInt32BE(h, 4);
+  ihdr.set([8, 2, 0, 0, 0], 8);
+  const file = path.join(BUILD, "bench/launcher", name);
+  writeFileSync(file, Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", ihdr),
+    chunk("IDAT", deflateSync(rows)), chunk("IEND", Buffer.alloc(0))]));
+  return file;
 }
 
 function probe(display, startNs) {
@@ -366,6 +421,7 @@ async function gtkPhase(network) {
       runs.push(run);
       if (i === GTK_RUNS - 1) {
         await sleep(IDLE_MS);
+        console.log(`  picture of the sign-in screen: ${windowPicture(x.display, "gtk-sign-in.png")}`);
         idle = { tree: processTree(run.child.pid), threads: threadNames(run.child.pid) };
       }
       await stop(run.child);
@@ -383,8 +439,14 @@ async function gtkPhase(network) {
     const signIn = await invoke(first.main, "qlmid_login", { email: DEMO_ACCOUNT.email, password: DEMO_ACCOUNT.password });
     if (signIn.status !== 200) throw new Error("sign-in refused: " + JSON.stringify(signIn.value));
     await stop(first.child);
+    await network.control("/clear", { service: "pay" });
     const l = startLauncher(network, folder, { QLM_WEBVIEW: "gtk", DISPLAY: x.display, WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1", ...bus });
-    await sleep(8000);
+    // The window restores the session: the payment service hears from the signed-in shell once
+    // its wallet pill asks for the balance; then the launcher is left alone.
+    const shell = async () => (await network.control("/requests", { service: "pay" })).length > 0;
+    await waitFor(shell, "the signed-in shell of the restored session", 60000);
+    await sleep(IDLE_MS * 2);
+    console.log(`  picture of the signed-in window: ${windowPicture(x.display, "gtk-signed-in.png")}`);
     const tree = processTree(l.child.pid);
     const signed = describeTree(tree);
     row("GTK total resident memory at idle after sign-in", "532 MiB", `${mib(signed.total)}: ${signed.text}`, "≤ 350 MiB");

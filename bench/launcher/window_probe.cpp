@@ -4,8 +4,10 @@
 // "Sign in" button: the window's pixels are read until enough of them have the button's colour.
 //
 //   qlm_window_probe START_NS [TITLE] [TIMEOUT_MS]   (on $DISPLAY)
+//   qlm_window_probe --picture FILE [TITLE]           the window's pixels now, as a PPM file
 //
-// Prints "mapped MS" and "painted MS", one a line, and ends with 0; 1 on a timeout.
+// Prints "mapped MS" and "painted MS", one a line, and ends with 0; 1 on a timeout or when there
+// is no such window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <time.h>
@@ -16,6 +18,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/x_windows.hpp"
+
 namespace {
 
 double since(std::int64_t start_ns) {
@@ -23,25 +27,6 @@ double since(std::int64_t start_ns) {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   const std::int64_t now = std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
   return double(now - start_ns) / 1e6;
-}
-
-// The first viewable window below `w` titled `title`.
-Window find_window(Display* dpy, Window w, const std::string& title) {
-  char* name = nullptr;
-  if (XFetchName(dpy, w, &name) && name) {
-    const bool match = title == name;
-    XFree(name);
-    XWindowAttributes attrs;
-    if (match && XGetWindowAttributes(dpy, w, &attrs) && attrs.map_state == IsViewable) return w;
-  }
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
-    for (unsigned i = 0; i < n && !found; ++i) found = find_window(dpy, children[i], title);
-    if (children) XFree(children);
-  }
-  return found;
 }
 
 // Pixels of the sign-in button's blue: far more blue than red, green between them.
@@ -64,6 +49,27 @@ long button_pixels(Display* dpy, Window w) {
 
 int handle_x_error(Display*, XErrorEvent*) { return 0; }  // a window may go while it is read
 
+int save_picture(Display* dpy, const std::string& title, const char* file) {
+  const Window w = qlm::test::find_viewable_window(dpy, DefaultRootWindow(dpy), title);
+  XWindowAttributes attrs;
+  if (!w || !XGetWindowAttributes(dpy, w, &attrs)) return 1;
+  XImage* image = XGetImage(dpy, w, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+  if (!image) return 1;
+  FILE* out = std::fopen(file, "wb");
+  if (!out) return 2;
+  std::fprintf(out, "P6 %d %d 255\n", image->width, image->height);
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                    static_cast<unsigned char>(p)};
+      std::fwrite(rgb, 1, 3, out);
+    }
+  }
+  XDestroyImage(image);
+  return std::fclose(out) == 0 ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,18 +77,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qlm_window_probe START_NS [TITLE] [TIMEOUT_MS]\n");
     return 2;
   }
-  const std::int64_t start = std::strtoll(argv[1], nullptr, 10);
-  const std::string title = argc > 2 ? argv[2] : "QUILLMOR";
-  const double timeout = argc > 3 ? std::strtod(argv[3], nullptr) : 60000;
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) {
     std::fprintf(stderr, "qlm_window_probe: no display\n");
     return 2;
   }
   XSetErrorHandler(handle_x_error);
+  if (std::string(argv[1]) == "--picture") {
+    if (argc < 3) return 2;
+    return save_picture(dpy, argc > 3 ? argv[3] : "QUILLMOR", argv[2]);
+  }
+  const std::int64_t start = std::strtoll(argv[1], nullptr, 10);
+  const std::string title = argc > 2 ? argv[2] : "QUILLMOR";
+  const double timeout = argc > 3 ? std::strtod(argv[3], nullptr) : 60000;
   Window found = 0;
   while (!found) {
-    found = find_window(dpy, DefaultRootWindow(dpy), title);
+    found = qlm::test::find_viewable_window(dpy, DefaultRootWindow(dpy), title);
     if (!found) {
       if (since(start) > timeout) return 1;
       usleep(2000);

@@ -7,6 +7,20 @@
 
 namespace qlm::fw {
 
+// Takes the oldest job and runs it outside the lock; what it held is gone before the lock is
+// taken again. A job that throws ends alone.
+void ElasticPool::run_next(std::unique_lock<std::mutex>& lock) {
+  auto job = std::move(jobs_.front());
+  jobs_.pop_front();
+  lock.unlock();
+  try {
+    job();
+  } catch (...) {
+  }
+  job = nullptr;
+  lock.lock();
+}
+
 ElasticPool::ElasticPool(Options options) : options_(std::move(options)) {}
 
 ElasticPool::~ElasticPool() { shutdown(); }
@@ -49,16 +63,7 @@ void ElasticPool::work(unsigned slot) {
       if (!woken) break;  // idle long enough
     }
     if (stopping_ && (options_.at_shutdown == AtShutdown::drop || jobs_.empty())) break;
-    if (jobs_.empty()) continue;
-    auto job = std::move(jobs_.front());
-    jobs_.pop_front();
-    lock.unlock();
-    try {
-      job();
-    } catch (...) {
-    }
-    job = nullptr;  // what the job held goes before the pool is told it ended
-    lock.lock();
+    if (!jobs_.empty()) run_next(lock);
   }
   slots_[slot] = false;
   --alive_;
@@ -75,16 +80,7 @@ void ElasticPool::shutdown() {
     wake_.notify_all();
     ended_.wait(lock, [this] { return alive_ == 0; });
     // Jobs left with no worker to run them (none could be started) run here.
-    while (!jobs_.empty()) {
-      auto job = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      try {
-        job();
-      } catch (...) {
-      }
-      lock.lock();
-    }
+    while (!jobs_.empty()) run_next(lock);
   }
   // Outside the lock: a dropped job's destructor may answer its call.
 }

@@ -40,6 +40,7 @@ class ElasticPool {
 
  private:
   void work(unsigned slot);
+  void run_next(std::unique_lock<std::mutex>& lock);
   bool start_worker();  // with mutex_ held
 
   const Options options_;

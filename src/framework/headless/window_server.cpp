@@ -80,7 +80,9 @@ bool accepts_brotli(std::string_view header) {
 }
 
 // Bytes answered as they are: a body of known length goes out without the listener compressing it
-// again (it would compress every answer anew, the largest script for seconds).
+// again (it would compress every answer anew, the largest script for seconds). Not for a command's
+// answer: a body of known length is dropped once the listener stops, and a command may close its
+// own window.
 void send_as_is(httplib::Response& res, std::string body, const std::string& type) {
   if (body.empty()) return res.set_content(std::string(), type);  // nothing to compress
   auto held = std::make_shared<std::string>(std::move(body));
@@ -107,24 +109,23 @@ std::string sse_frame(std::string_view event, const Json& payload) {
 }  // namespace
 
 WindowServer::WindowServer(App& app, HeadlessBackend& backend, WindowDecl decl)
-    : app_(app), backend_(backend), decl_(std::move(decl)), token_(random_token_hex()) {
-  state_.label = decl_.label;
-  state_.width = decl_.width;
-  state_.height = decl_.height;
-  state_.visible = decl_.visible;
-  state_.focused = decl_.visible && decl_.focus;
-  // One logical pixel is one physical pixel here (scale factor 1).
-  if (decl_.position) position_ = {static_cast<int>(decl_.position->x), static_cast<int>(decl_.position->y)};
+    : Window(std::move(decl)), app_(app), backend_(backend), token_(random_token_hex()) {
+  seed_state();
 }
 
 void WindowServer::set_decl(WindowDecl decl) {
   decl_ = std::move(decl);
+  seed_state();
+}
+
+void WindowServer::seed_state() {
   std::lock_guard lock(state_mutex_);
   state_.label = decl_.label;
   state_.width = decl_.width;
   state_.height = decl_.height;
   state_.visible = decl_.visible;
   state_.focused = decl_.visible && decl_.focus;
+  // One logical pixel is one physical pixel here (scale factor 1).
   if (decl_.position) position_ = {static_cast<int>(decl_.position->x), static_cast<int>(decl_.position->y)};
 }
 
@@ -214,7 +215,7 @@ void WindowServer::routes() {
                });
   server_.Get("/__qlm/events", [this](const httplib::Request&, httplib::Response& res) { serve_events(res); });
   server_.Get("/__qlm/window", [this](const httplib::Request&, httplib::Response& res) {
-    send_as_is(res, state().to_json().dump(), "application/json");
+    res.set_content(state().to_json().dump(), "application/json");
   });
   server_.Get("/__qlm/bridge.js", [this](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
@@ -233,7 +234,7 @@ void WindowServer::routes() {
 void WindowServer::serve_ipc(const httplib::Request& req, const std::string& body, httplib::Response& res) {
   auto fail = [&](int status, const Json& value) {
     res.status = status;
-    send_as_is(res, value.dump(), "application/json");
+    res.set_content(value.dump(), "application/json");
   };
   Invocation inv;
   inv.command = req.path.substr(kIpcPrefix.size());
@@ -252,7 +253,7 @@ void WindowServer::serve_ipc(const httplib::Request& req, const std::string& bod
   auto [ok, value] = done.get();
   res.status = ok ? 200 : 400;
   res.set_header("Cache-Control", "no-store");
-  send_as_is(res, value.dump(), "application/json");
+  res.set_content(value.dump(), "application/json");
 }
 
 void WindowServer::serve_events(httplib::Response& res) {
@@ -388,51 +389,57 @@ void WindowServer::serve_asset(const httplib::Request& req, httplib::Response& r
   send_as_is(res, std::move(asset->body), asset->content_type);
 }
 
-WindowState WindowServer::state() const {
-  std::lock_guard lock(state_mutex_);
-  return state_;
-}
-
-WindowResult WindowServer::show() {
-  std::lock_guard lock(state_mutex_);
-  state_.visible = true;
+WindowResult WindowServer::act(WindowAction action) {
+  switch (action) {
+    case WindowAction::show: {
+      std::lock_guard lock(state_mutex_);
+      state_.visible = true;
+      break;
+    }
+    case WindowAction::focus:
+      set_focused(true);
+      break;
+    case WindowAction::minimize:
+    case WindowAction::unminimize:
+      set_minimized(action == WindowAction::minimize);
+      break;
+    case WindowAction::maximize:
+    case WindowAction::unmaximize:
+      set_maximized(action == WindowAction::maximize);
+      break;
+    case WindowAction::start_dragging:
+      break;  // nothing on screen to move
+    case WindowAction::close:
+    case WindowAction::destroy:
+      take_down(action == WindowAction::close);
+      break;
+  }
   return {};
 }
 
-WindowResult WindowServer::focus() {
+void WindowServer::set_focused(bool on) {
   bool changed;
   {
     std::lock_guard lock(state_mutex_);
-    changed = !state_.focused;
-    state_.focused = true;
+    changed = state_.focused != on;
+    state_.focused = on;
   }
-  if (changed) raise(WindowEvent::focus(true));
-  return {};
+  if (changed) raise(WindowEvent::focus(on));
 }
 
-WindowResult WindowServer::minimize() {
+void WindowServer::set_minimized(bool on) {
   PhysicalSize size;
   {
     std::lock_guard lock(state_mutex_);
-    state_.minimized = true;
+    state_.minimized = on;
+    if (!on) return;
     state_.focused = false;
     size = {state_.width, state_.height};
   }
   raise(WindowEvent::resized_to(size));
-  return {};
 }
 
-WindowResult WindowServer::unminimize() {
-  std::lock_guard lock(state_mutex_);
-  state_.minimized = false;
-  return {};
-}
-
-WindowResult WindowServer::maximize() { return set_maximized(true); }
-
-WindowResult WindowServer::unmaximize() { return set_maximized(false); }
-
-WindowResult WindowServer::set_maximized(bool on) {
+void WindowServer::set_maximized(bool on) {
   Json size;
   {
     std::lock_guard lock(state_mutex_);
@@ -442,24 +449,11 @@ WindowResult WindowServer::set_maximized(bool on) {
   raise(WindowEvent::resized_to({size["width"].get<int>(), size["height"].get<int>()}));
   // The page learns of the change as it would from a real window's resize.
   push_event(kWindowResizedEvent, size);
-  return {};
 }
 
 WindowResult WindowServer::set_zoom(double scale) {
   std::lock_guard lock(state_mutex_);
   state_.zoom = scale;
-  return {};
-}
-
-WindowResult WindowServer::start_dragging() { return {}; }
-
-WindowResult WindowServer::close() {
-  take_down(true);
-  return {};
-}
-
-WindowResult WindowServer::destroy() {
-  take_down(false);
   return {};
 }
 
@@ -486,30 +480,14 @@ WindowResult WindowServer::set_enabled(bool enabled) {
   return {};
 }
 
-WindowQuery<PhysicalPoint> WindowServer::outer_position() const {
-  std::lock_guard lock(state_mutex_);
-  return position_;
-}
-
 // No frame around the page here: the outer size is the inner one.
-WindowQuery<PhysicalSize> WindowServer::outer_size() const { return inner_size(); }
-
-WindowQuery<PhysicalSize> WindowServer::inner_size() const {
+WindowQuery<WindowGeometry> WindowServer::geometry() const {
   std::lock_guard lock(state_mutex_);
-  return PhysicalSize{state_.width, state_.height};
+  const PhysicalSize size{state_.width, state_.height};
+  return WindowGeometry{position_, size, size};
 }
 
 WindowQuery<double> WindowServer::scale_factor() const { return 1.0; }
-
-WindowQuery<bool> WindowServer::is_minimized() const {
-  std::lock_guard lock(state_mutex_);
-  return state_.minimized;
-}
-
-WindowQuery<bool> WindowServer::is_maximized() const {
-  std::lock_guard lock(state_mutex_);
-  return state_.maximized;
-}
 
 void WindowServer::raise(WindowEvent event) {
   auto self = shared_from_this();
@@ -535,13 +513,7 @@ void WindowServer::serve_window_action(const httplib::Request& req, httplib::Res
   if (action == "focus") {
     (void)focus();
   } else if (action == "blur") {
-    bool changed;
-    {
-      std::lock_guard lock(state_mutex_);
-      changed = state_.focused;
-      state_.focused = false;
-    }
-    if (changed) raise(WindowEvent::focus(false));
+    set_focused(false);
   } else if (action == "move" && number("x") && number("y")) {
     PhysicalPoint to{*number("x"), *number("y")};
     {
