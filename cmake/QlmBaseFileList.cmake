@@ -23,7 +23,9 @@ qlm_base_list_begin:
   .incbin \"${document}\"
 qlm_base_list_end:
   .byte 0
+#ifdef __ELF__
   .section .note.GNU-stack,\"\",@progbits
+#endif
 ")
   file(CONFIGURE OUTPUT "${gen}/base_list_data.cpp" CONTENT
 "// Generated from ${document}.

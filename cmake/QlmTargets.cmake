@@ -57,14 +57,18 @@ endmacro()
 
 # The .cpp files below the current folder that belong to the target system: a windows/ folder
 # holds the Windows forms, a linux/ folder the Linux ones; EXCLUDE names files (relative to the
-# folder) that the Windows build replaces.
+# folder; a name ending in "/" a whole folder) that the Windows build replaces or has no form of.
 function(qlm_platform_sources out)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(WIN32)
     list(FILTER srcs EXCLUDE REGEX "/linux/")
     foreach(file ${ARG_EXCLUDE})
-      list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+      if(file MATCHES "/$")
+        list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+      else()
+        list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+      endif()
     endforeach()
   else()
     list(FILTER srcs EXCLUDE REGEX "/windows/")
@@ -107,6 +111,22 @@ function(qlm_add_all_subdirs)
   foreach(child ${children})
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
       add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# qlm_pkg_modules(PREFIX MODULE ...): the target PkgConfig::PREFIX for the libraries named by
+# their pkg-config modules; on Windows the same target stands for the Windows target's own forms
+# of them (cmake/QlmWindows.cmake), and a module that has no Windows form is left out.
+function(qlm_pkg_modules prefix)
+  if(NOT WIN32)
+    pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET ${ARGN})
+    return()
+  endif()
+  add_library(PkgConfig::${prefix} INTERFACE IMPORTED)
+  foreach(module ${ARGN})
+    if(DEFINED QLM_WINDOWS_FORM_${module})
+      target_link_libraries(PkgConfig::${prefix} INTERFACE ${QLM_WINDOWS_FORM_${module}})
     endif()
   endforeach()
 endfunction()

@@ -25,10 +25,20 @@ qlm_windows_library(qlm_win_headers)
 add_library(nlohmann_json::nlohmann_json ALIAS qlm_win_headers)
 qlm_windows_library(qlm_win_sodium LIBS sodium)
 qlm_windows_library(qlm_win_openssl LIBS ssl crypto DEPS ws2_32 crypt32 bcrypt user32 advapi32)
-qlm_windows_library(qlm_win_icu LIBS sicuin sicuuc sicudt)
+qlm_windows_library(qlm_win_icu LIBS sicuuc sicudt DEPS advapi32)
 qlm_windows_library(qlm_win_brotlidec LIBS brotlidec brotlicommon)
 qlm_windows_library(qlm_win_qrcodegen LIBS qrcodegencpp)
 # cpp-httplib as the header-only library it is upstream, with OpenSSL for the HTTPS fakes.
 qlm_windows_library(qlm_win_httplib DEPS qlm_win_openssl ws2_32 mswsock)
 target_compile_definitions(qlm_win_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
 qlm_windows_library(qlm_win_asio DEPS ws2_32 mswsock)
+
+# What each pkg-config module of the Linux build is on Windows (qlm_pkg_modules); libcurl is
+# WinHTTP and libsecret the Credential Manager, both inside qlm_platform; the GTK window has none.
+set(QLM_WINDOWS_FORM_libsodium qlm_win_sodium)
+set(QLM_WINDOWS_FORM_openssl qlm_win_openssl)
+set(QLM_WINDOWS_FORM_cpp-httplib qlm_win_httplib)
+set(QLM_WINDOWS_FORM_libbrotlidec qlm_win_brotlidec)
+set(QLM_WINDOWS_FORM_qrcodegencpp qlm_win_qrcodegen)
+set(QLM_WINDOWS_FORM_icu-uc qlm_win_icu)
+set(QLM_WINDOWS_FORM_icu-i18n qlm_win_icu)

@@ -53,8 +53,12 @@ export async function startDemoNetwork(program, folder) {
     return text === "" ? null : JSON.parse(text);
   };
   await control("/account/players", DEMO_ACCOUNT);
-  // The overlay's first release, whose starter program is the stand-in game.
-  await control("/modules/overlay-release", { sequence: 1, tag: "demo", standInStarter: true });
+  // Charges and founder terms dated by the clock, as the live service dates them.
+  await control("/pay/live-times");
+  // The overlay's first release for the installed build, whose starter program is the stand-in game.
+  await control("/modules/overlay-release", { sequence: 1, tag: "demo", standInStarter: true, version: "1.14.7-ashveil.1" });
+  // The payment service keeps the demo account's book, so a conversion takes its credits and arrives.
+  await control("/pay/keep-book", {});
   return { child, info, control };
 }
 

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   const fs::path blob_path = fs::absolute(out / "web_assets.bin");
   std::ostringstream asm_file;
   asm_file << "  .section .rodata\n  .global qlm_web_assets_blob\n  .balign 16\nqlm_web_assets_blob:\n  .incbin \""
-           << blob_path.string() << "\"\n  .byte 0\n  .section .note.GNU-stack,\"\",@progbits\n";
+           << blob_path.string() << "\"\n  .byte 0\n#ifdef __ELF__\n  .section .note.GNU-stack,\"\",@progbits\n#endif\n";
   if (!write_if_changed(blob_path, blob) || !write_if_changed(out / "web_assets_blob.S", asm_file.str()) ||
       !write_if_changed(out / "web_assets_table.cpp", table.str())) {
     std::cerr << "embed_assets: cannot write into " << out << "\n";

@@ -17,13 +17,21 @@ namespace qlm::app {
 
 inline constexpr std::uint64_t kJsonFileMaxBytes = 16'777'216;
 
-enum class StoreError {
-    io,             // could not inspect, read, create, write, flush or rename
-    invalid,        // directory, link, special file, too large, a name that is not plain, or not the record
-    serialization,  // the record could not be turned into JSON
+struct StoreError {
+    enum Kind {
+        io,             // could not inspect, read, create, write, flush or rename
+        invalid,        // directory, link, special file, too large, a name that is not plain, or not the record
+        serialization,  // the record could not be turned into JSON
+    };
+    StoreError(Kind k = io, std::string text = {});
+    Kind kind;
+    // For the log: the file and the system's error text where the system refused (io);
+    // else the kind's name.
+    std::string message;
+    friend bool operator==(const StoreError& e, Kind k) { return e.kind == k; }
 };
 
-std::string_view store_error_name(StoreError e);
+std::string_view store_error_name(StoreError::Kind e);
 
 class JsonFileStore {
 public:
@@ -39,6 +47,9 @@ public:
     bool exists(std::string_view name) const;
     // Deletes the file; a missing file counts as removed.
     std::expected<void, StoreError> remove(std::string_view name) const;
+    // Moves a damaged record out of its owner's way, to name + ".bad" (an older one there is
+    // replaced), so its bytes stay for a look; a missing file counts as moved.
+    std::expected<void, StoreError> set_aside(std::string_view name) const;
 
 private:
     std::filesystem::path folder_;

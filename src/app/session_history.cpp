@@ -44,8 +44,15 @@ std::optional<StoredSessionMetadata> read_metadata(const JsonNode& root) {
       if (!text(m.auth_scope)) return std::nullopt;
     } else if (key == "exitCode") {
       if (value.kind == JsonNode::Kind::null) continue;
-      if (value.kind != JsonNode::Kind::unsigned_int || value.unsigned_int > 0xFFFFFFFFu) return std::nullopt;
-      m.exit_code = static_cast<std::uint32_t>(value.unsigned_int);
+      // A 32-bit integer in either form: a writer that keeps codes signed writes a crash's
+      // 0xC0000005 as -1073741819; both read as the same unsigned code.
+      if (value.kind == JsonNode::Kind::negative && value.negative >= -2147483648LL) {
+        m.exit_code = static_cast<std::uint32_t>(static_cast<std::int32_t>(value.negative));
+      } else if (value.kind == JsonNode::Kind::unsigned_int && value.unsigned_int <= 0xFFFFFFFFu) {
+        m.exit_code = static_cast<std::uint32_t>(value.unsigned_int);
+      } else {
+        return std::nullopt;
+      }
     } else if (key == "exitedAt") {
       if (value.kind == JsonNode::Kind::null) continue;
       if (value.kind != JsonNode::Kind::string) return std::nullopt;

@@ -13,6 +13,7 @@
 #include "install/first_run/first_run.hpp"
 #include "install/install_folders.hpp"
 #include "launch/play/install_status.hpp"
+#include "platform/folder_path.hpp"
 #include "servers/change_gate.hpp"
 #include "servers/server_resolution.hpp"
 
@@ -65,15 +66,9 @@ Json optional_progress(const std::optional<install::BaseInstallProgress>& progre
   return progress ? record_reply(*progress) : Json(nullptr);
 }
 
-// A path component by component: "/a/b/" and "/a//b" are the same folder.
+// "/a/b/" and "/a//b" are the same folder.
 bool same_folder_path(const fs::path& a, const fs::path& b) {
-  auto parts = [](const fs::path& p) {
-    std::vector<std::string> out;
-    for (const auto& part : p)
-      if (!part.empty() && part != ".") out.push_back(part.string());
-    return out;
-  };
-  return parts(a) == parts(b);
+  return platform::normal_folder_path(a) == platform::normal_folder_path(b);
 }
 
 // The folder dialog's step: busy answered as it is, a failure of the dialog task logged and
@@ -93,7 +88,7 @@ std::expected<std::optional<fs::path>, std::string> pick_folder(fw::App& app, st
     app::log_core_error(kPickerFailed, "the picked entry is no local folder");
     return std::unexpected(std::string(kPickerFailed));
   }
-  return std::optional<fs::path>(fs::path(*path));
+  return std::optional<fs::path>(platform::normal_folder_path(*path));
 }
 
 CommandResult install_status_reply(const std::optional<std::string>& server_id) {

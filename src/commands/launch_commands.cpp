@@ -1,6 +1,8 @@
 #include "commands/launch_commands.hpp"
 
+#include "launch/play/direct_launch.hpp"
 #include "launch/process/game_processes.hpp"
+#include "updates/runtime_play.hpp"
 
 namespace qlm::commands {
 namespace {
@@ -10,6 +12,8 @@ using fw::CommandResult;
 using fw::Json;
 
 constexpr std::string_view kLaunchUnavailable = "GRAVEWIND_LAUNCH_UNAVAILABLE";
+// The network's game backends hand the launcher no game sessions yet.
+constexpr bool kDirectLaunchOffered = false;
 
 fw::CommandDecl is_game_running() {
   return {"is_game_running", fw::CommandKind::async, {}, [](Call& call) -> CommandResult {
@@ -24,16 +28,27 @@ fw::CommandDecl is_game_running() {
 
 // The direct start is not offered in this release: the argument is read (a missing or wrong one
 // fails as any argument does), then the command refuses without taking the gate, making a
-// session folder or writing a line.
+// session folder or writing a line. Behind the refusal stands the whole start.
 fw::CommandDecl secure_launch() {
   return {"secure_launch", fw::CommandKind::async, {fw::text("expectedChannel")}, [](Call& call) -> CommandResult {
-            (void)call.text("expectedChannel");
-            return std::unexpected(Json(std::string(kLaunchUnavailable)));
+            const std::string channel = call.text("expectedChannel");
+            if (!kDirectLaunchOffered) return std::unexpected(Json(std::string(kLaunchUnavailable)));
+            return call.blocking([app = &call.app(), channel]() -> CommandResult {
+              auto started = launch::secure_launch_body(channel, launcher_direct_launch_parts(app));
+              if (!started) return std::unexpected(Json(started.error()));
+              return Json(nullptr);
+            });
           },
           Json("CORE_LAUNCH_SECURE_LAUNCH_TASK")};
 }
 
 }  // namespace
+
+launch::DirectLaunchParts launcher_direct_launch_parts(fw::App* app) {
+  auto parts = launch::default_direct_launch_parts(app);
+  updates::fill_runtime_launch_parts(parts, app);
+  return parts;
+}
 
 std::vector<fw::CommandDecl> launch_commands() { return {secure_launch(), is_game_running()}; }
 

@@ -10,7 +10,11 @@
 #include "launch/graphics/graphics_hooks.hpp"
 #include "overlay/pre_play.hpp"
 #include "overlay/update_threads.hpp"
+#include "overlay/update_controller.hpp"
 #include "overlay/update_view.hpp"
+#include "qlm-adopted-feed/payload.hpp"
+#include "servers/server_resolution.hpp"
+#include "updates/runtime_capability_list.hpp"
 
 namespace qlm::commands {
 namespace {
@@ -107,6 +111,11 @@ void fill_update_slots(const std::shared_ptr<UpdateState>& state) {
   downloads_hooks().auto_update.fill([prefs = state->prefs] { return prefs->auto_update.load(); });
   launch::graphics_hooks().applied_overlay_capabilities.fill(
       [controller](fw::App&) { return overlay::applied_capabilities(*controller); });
+  launch::graphics_hooks().signed_runtime_capabilities.fill([controller](fw::App& app) {
+    const auto channel = feed::channel_name(overlay::update_channel(*controller));
+    return updates::signed_runtime_capability_names(updates::default_runtime_parts(&app), channel,
+                                                    servers::active_server());
+  });
   game_modules::module_hooks().installed_overlay_version.fill(
       [controller] { return overlay::installed_overlay_version(*controller); });
   install::base_install_hooks().speed_limit.fill([prefs = state->prefs] { return prefs->speed_limit.load(); });

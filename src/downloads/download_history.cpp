@@ -1,7 +1,5 @@
 #include "downloads/download_history.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "app/json_record_file.hpp"
@@ -25,12 +23,11 @@ bool segment_valid(std::string_view segment) {
 HistoryFile empty_file() { return HistoryFile{}; }
 
 HistoryFile read_file(const std::filesystem::path& folder) {
-  struct stat info {};
   const auto path = folder / std::string(kFileName);
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uint64_t>(info.st_size) > kHistoryReadLimit) {
-    return empty_file();
-  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) || ec) return empty_file();
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > kHistoryReadLimit) return empty_file();
   auto read = app::read_json_file<HistoryFile>(app::JsonFileStore(folder), kFileName);
   if (!read || !*read || ((*read)->version != 1 && (*read)->version != 2)) return empty_file();
   HistoryFile file = std::move(**read);
@@ -137,8 +134,13 @@ void DownloadHistory::record(std::string_view game_id, OperationKind kind, std::
   {
     std::lock_guard lock(mutex_);
     if (file_.seeded) return;
+    // An entry of the same release counts whatever its kind: when this run installed it, the
+    // first apply was recorded as an install and the seed would tell the same release again.
+    const auto same_release = [&](const Completed& e) {
+      return extras.sequence ? e.sequence == extras.sequence : e.kind.value == kind;
+    };
     present = std::ranges::any_of(file_.entries, [&](const Completed& e) {
-      return e.game_id == game_id && e.kind.value == kind && e.version == version;
+      return e.game_id == game_id && e.version == version && same_release(e);
     });
   }
   if (!present) push(game_id, kind, bytes, completed_at, std::move(version), std::move(extras));

@@ -190,13 +190,18 @@ ItemResult DownloadManager::move_download_item(std::string_view id, std::uint32_
   if (!found) return std::unexpected(found.error());
   if (shown_active(found->snapshot.state)) return code(kNotActive);
   const auto rows = ordered_download_rows();
-  const std::uint64_t head = !rows.empty() && shown_active(rows.front().snapshot.state) ? 1 : 0;
   std::lock_guard lock(queue_mutex_);
   auto entry = std::ranges::find(queue_, found->info);
   if (entry == queue_.end()) return code(kUnknownItem);
   queue_.erase(entry);
+  // The head is read from the queue as it stands under the lock (the rows are older: another
+  // pass may have dropped or reordered entries since), and the place never lies past the end.
+  const auto front_row = queue_.empty() ? rows.end() : std::ranges::find_if(rows, [&](const Row& r) {
+    return r.info == queue_.front();
+  });
+  const std::uint64_t head = front_row != rows.end() && shown_active(front_row->snapshot.state) ? 1 : 0;
   const std::uint64_t left = queue_.size();
-  const std::uint64_t position = std::max(std::min(head + index, left), head);
+  const std::uint64_t position = std::min(std::max(std::min(head + index, left), head), left);
   queue_.insert(queue_.begin() + static_cast<std::ptrdiff_t>(position), found->info);
   return {};
 }

@@ -7,12 +7,16 @@
 #include <mutex>
 #include <vector>
 
+#include "app/app_data_dir.hpp"
+#include "app/log_writer.hpp"
 #include "app/path_text.hpp"
 #include "install/base/base_file_list.hpp"
 #include "install/base/base_install_workers.hpp"
 #include "install/config/game_folder.hpp"
 #include "install/config/install_config.hpp"
 #include "install/config/starter_choice.hpp"
+#include "platform/data_folders.hpp"
+#include "platform/folder_path.hpp"
 #include "platform/free_space.hpp"
 
 namespace qlm::install {
@@ -27,6 +31,21 @@ struct Remembered {
 Remembered& remembered() {
   static Remembered r;
   return r;
+}
+
+// Whether `inner` is `outer` or lies below it, component by component.
+bool within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i)
+    if (i == inner.end() || *i != *o) return false;
+  return true;
+}
+
+// The path with every link of its existing part resolved; itself when even that fails.
+fs::path resolved(const fs::path& path) {
+  std::error_code ec;
+  auto out = fs::weakly_canonical(path, ec);
+  return ec ? path : platform::normal_folder_path(out);
 }
 
 }  // namespace
@@ -53,7 +72,7 @@ fs::path default_install_folder() {
       home = found->pw_dir;
   }
   if (home.empty() || !home.is_absolute()) home = "/";
-  return home / "Games" / std::string(kGameFolderName);
+  return platform::normal_folder_path(home / "Games" / std::string(kGameFolderName));
 }
 
 fs::path suggested_install_folder() {
@@ -65,14 +84,14 @@ fs::path suggested_install_folder() {
 }
 
 void remember_install_folder(std::optional<fs::path> folder) {
+  if (folder) folder = platform::normal_folder_path(*folder);
   std::lock_guard lock(remembered().mutex);
   remembered().folder = std::move(folder);
 }
 
-fs::path install_target_folder(const fs::path& chosen) {
-  fs::path trimmed = chosen;
-  if (!trimmed.has_filename() && trimmed.has_parent_path() && trimmed != trimmed.root_path()) trimmed = trimmed.parent_path();
-  const std::string last = trimmed.filename().string();
+fs::path install_target_folder(const fs::path& picked) {
+  const fs::path chosen = platform::normal_folder_path(picked);
+  const std::string last = chosen.filename().string();
   if (app::lossy_text(last) == last && ascii_iequals(last, kGameFolderName)) return chosen;
   struct stat st {};
   if (::stat((chosen / "Morrow").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return chosen;
@@ -91,9 +110,24 @@ InstallSpace check_install_space(const fs::path& folder) {
   return out;
 }
 
+bool inside_launcher_folders(const fs::path& folder) {
+  std::vector<fs::path> own;
+  if (auto data = platform::roaming_data_dir()) own.push_back(*data / app::kApplicationIdentifier);
+  if (auto local = platform::local_data_dir()) own.push_back(*local / app::kApplicationIdentifier);
+  if (auto cache = platform::cache_data_dir()) own.push_back(*cache / app::kApplicationIdentifier);
+  if (auto logs = app::log_folder()) own.push_back(*logs);
+  const fs::path plain = platform::normal_folder_path(folder);
+  const fs::path real = resolved(plain);
+  for (const auto& o : own) {
+    const fs::path mine = platform::normal_folder_path(o);
+    if (within(plain, mine) || within(real, resolved(mine))) return true;
+  }
+  return false;
+}
+
 std::optional<fs::path> official_game_folder(const fs::path& data_dir) {
   if (auto exe = read_install_config(data_dir)) {
-    if (auto root = game_root_from_exe(fs::path(*exe).parent_path())) return *root;
+    if (auto root = game_root_from_exe(fs::path(*exe).parent_path())) return platform::normal_folder_path(*root);
   }
   if (auto stored = load_starter_folder_choice(data_dir / std::string(kStarterChoiceFile))) {
     if (auto folder = check_game_starter_folder(*stored)) return folder;

@@ -26,7 +26,8 @@ struct InstallSpace {
   bool has_game = false;
 };
 
-// HOME/Games/Gravewind (the system's record of the user's home when HOME is not set).
+// HOME/Games/Gravewind (the system's record of the user's home when HOME is not set). Every
+// folder answered here is in the one form of a folder path (platform/folder_path.hpp).
 std::filesystem::path default_install_folder();
 std::filesystem::path suggested_install_folder();
 void remember_install_folder(std::optional<std::filesystem::path> folder);
@@ -36,6 +37,10 @@ void remember_install_folder(std::optional<std::filesystem::path> folder);
 std::filesystem::path install_target_folder(const std::filesystem::path& chosen);
 
 InstallSpace check_install_space(const std::filesystem::path& folder);
+
+// The folder is, or lies inside, one of the launcher's own folders (application data, local data,
+// cache, logs), by its text or after links are resolved: the game never goes there.
+bool inside_launcher_folders(const std::filesystem::path& folder);
 
 // The game folder of install.json's executable, else of the stored folder choice; none.
 std::optional<std::filesystem::path> official_game_folder(const std::filesystem::path& data_dir);

@@ -299,7 +299,7 @@ std::shared_ptr<app::SetupPlan> launcher_setup_plan(const std::vector<std::strin
 void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher,
                        std::vector<std::string> args) {
   std::string channel;
-  if (!args.empty()) channel = app::instance_channel_path(app::kApplicationIdentifier).string();
+  if (!args.empty()) channel = app::instance_channel_path(app::kApplicationIdentifier);
   auto plan = launcher_setup_plan(args);
   builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel), std::move(args)))
       .plugin(std::make_unique<fw::OpenerPlugin>())

@@ -5,15 +5,27 @@
 #include "app/json_record_file.hpp"
 #include "app/path_text.hpp"
 #include "overlay/state_folder.hpp"
+#include "platform/folder_path.hpp"
 
 namespace qlm::overlay {
 
-std::string applied_folder_text(const std::filesystem::path& game_folder) { return app::path_text(game_folder); }
+std::string applied_folder_text(const std::filesystem::path& game_folder) {
+  return app::path_text(platform::normal_folder_path(game_folder));
+}
+
+namespace {
+
+// The record is this folder's: the same folder text, both in their one form.
+bool record_of(const Applied& applied, const std::filesystem::path& game_folder) {
+  return applied_folder_text(applied.folder) == applied_folder_text(game_folder);
+}
+
+}  // namespace
 
 std::optional<Applied> read_applied_for_folder(const app::JsonFileStore& state,
                                                const std::filesystem::path& game_folder) {
   auto read = app::read_json_file<Applied>(state, kAppliedFile);
-  if (!read || !*read || (*read)->folder != applied_folder_text(game_folder)) return std::nullopt;
+  if (!read || !*read || !record_of(**read, game_folder)) return std::nullopt;
   return std::move(**read);
 }
 
@@ -21,7 +33,7 @@ StarterLookup read_applied_record(const app::JsonFileStore& state, const std::fi
   auto read = app::read_json_file<Applied>(state, kAppliedFile);
   // An unreadable record says as little about a starter as a record without one.
   if (!read) return NoStarterEntry{};
-  if (!*read || (*read)->folder != applied_folder_text(game_folder)) return NoAppliedRecord{};
+  if (!*read || !record_of(**read, game_folder)) return NoAppliedRecord{};
   for (const auto& f : (*read)->files)
     if (f.role == "STARTER") return StarterEntry{f.sha256, f.size};
   return NoStarterEntry{};

@@ -14,7 +14,8 @@
 
 namespace qlm::overlay {
 
-// The folder as it is written into `folder`: its path as text, bytes that are not UTF-8 as U+FFFD.
+// The folder as it is written into `folder`: its path in its one form as text, bytes that are not
+// UTF-8 as U+FFFD.
 std::string applied_folder_text(const std::filesystem::path& game_folder);
 
 // The record of that folder; none when missing, unreadable or for another folder.

@@ -81,7 +81,7 @@ std::expected<std::optional<FileDigest>, DownloadError> download_missing_blocks(
     if (part_length >= block.end && read_exactly_at(part, bytes.data(), bytes.size(), block.start) &&
         sha(bytes) == (*digests)[i]) {
       have[i] = true;
-      if (job.progress) job.progress(bytes.size());
+      if (job.progress) job.progress(bytes.size(), ProgressOrigin::present);
       continue;
     }
     if (installed.is_open() && installed_length >= block.end &&
@@ -90,7 +90,7 @@ std::expected<std::optional<FileDigest>, DownloadError> download_missing_blocks(
         return std::unexpected(DownloadError::local(written.error()));
       }
       have[i] = true;
-      if (job.progress) job.progress(bytes.size());
+      if (job.progress) job.progress(bytes.size(), ProgressOrigin::present);
     }
   }
   installed.close();
@@ -113,18 +113,20 @@ std::expected<std::optional<FileDigest>, DownloadError> download_missing_blocks(
       if (job.control.stop.load(std::memory_order_relaxed)) return std::unexpected(DownloadError::of(Kind::Cancelled));
       const Block block = block_at(i, size);
       const std::span<std::uint8_t> bytes(buffer.get(), block.length());
-      auto n = read_full(**reader, bytes);
+      auto n = read_full(**reader, bytes, stop_of(job.control));
+      if (job.control.stop.load(std::memory_order_relaxed)) return std::unexpected(DownloadError::of(Kind::Cancelled));
       if (!n || *n < bytes.size()) return std::unexpected(DownloadError::of(Kind::Network));
       if (sha(bytes) != (*digests)[i]) return std::unexpected(DownloadError::of(Kind::HashMismatch));
       if (auto written = write_all_at(part, bytes, block.start); !written) {
         return std::unexpected(DownloadError::local(written.error()));
       }
-      if (job.progress) job.progress(bytes.size());
+      if (job.progress) job.progress(bytes.size(), ProgressOrigin::fetched);
       throttle_transfer(counter, bytes.size(), job.control);
     }
     // Anything past the run is more than was asked for.
     std::uint8_t extra = 0;
-    if (auto n = (*reader)->read({&extra, 1}); n && *n > 0) return std::unexpected(DownloadError::of(Kind::TooLarge));
+    if (auto n = (*reader)->read({&extra, 1}, stop_of(job.control)); n && *n > 0)
+      return std::unexpected(DownloadError::of(Kind::TooLarge));
     j = k;
   }
   return std::optional<FileDigest>{};

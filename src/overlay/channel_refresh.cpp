@@ -31,6 +31,19 @@ bool ready_for(const feed::KeyTable& table, feed::ChannelCode channel, bool sign
   return channel_keys_ready(table, channel);
 }
 
+// The channel's floor with its digests checked: state when it cannot be read or decoded. A floor
+// of epoch 0 predates epochs and reads as none.
+std::expected<std::optional<FloorRecord>, FeedCheckError> read_floor(const app::JsonFileStore& store,
+                                                                     const std::string& name) {
+  auto read = app::read_json_file<FloorRecord>(store, name);
+  if (!read) return std::unexpected(error_of(Kind::state));
+  std::optional<FloorRecord> floor = std::move(*read);
+  if (floor && (!feed::parse_hex32_lower(floor->content_digest) || !feed::parse_hex32_lower(floor->guard_sha256)))
+    return std::unexpected(error_of(Kind::state));
+  if (floor && floor->epoch == 0) floor.reset();
+  return floor;
+}
+
 void set_current_channel(UpdateController& controller, std::optional<feed::ChannelCode> channel) {
   auto held = controller.lock();
   controller.view().current_channel = channel;
@@ -80,11 +93,7 @@ FeedCheck verify_channel_release(UpdateController& controller, FeedDocumentFetch
   const auto store = controller.store();
   const std::string floor_name = floor_record_file(channel);
   if (floor_name.empty()) return std::unexpected(error_of(Kind::state));
-  auto floor_read = app::read_json_file<FloorRecord>(store, floor_name);
-  if (!floor_read) return std::unexpected(error_of(Kind::state));
-  std::optional<FloorRecord> floor = std::move(*floor_read);
-  if (floor && (!feed::parse_hex32_lower(floor->content_digest) || !feed::parse_hex32_lower(floor->guard_sha256)))
-    return std::unexpected(error_of(Kind::state));
+  if (auto floor = read_floor(store, floor_name); !floor) return std::unexpected(floor.error());
 
   auto index = fetcher.fetch_overlay_index();
   if (!index) return std::unexpected(fetch_failure(index.error()));
@@ -104,8 +113,13 @@ FeedCheck verify_channel_release(UpdateController& controller, FeedDocumentFetch
   auto guard = feed::verify_guard_manifest(feed::as_bytes(*guard_bytes), *overlay, context);
   if (!guard) return std::unexpected(check_failure(guard.error()));
 
-  // A floor of epoch 0 predates epochs and counts as none; a later epoch than ours is refused.
-  if (floor && floor->epoch == 0) floor.reset();
+  // From here to the writes the floor is this check's alone: it is read again, since another
+  // check may have moved it while this one fetched, and it only ever moves forward.
+  const auto floor_held = controller.floor_lock(channel);
+  auto current = read_floor(store, floor_name);
+  if (!current) return std::unexpected(current.error());
+  const std::optional<FloorRecord>& floor = *current;
+  // A later epoch than ours is refused.
   if (floor && floor->epoch > 1) return std::unexpected(error_of(Kind::rejected, feed::code::kEpochRegression));
 
   Release release = release_from_verified(*overlay, *guard);

@@ -29,7 +29,13 @@ std::expected<std::optional<FileDigest>, DownloadError> download_missing_blocks(
 DownloadError map_fetch_error(const FetchError& error);
 
 // Reads until the buffer is full or the body ends; an interrupted read is repeated.
-std::expected<std::size_t, ReadFailure> read_full(ByteReader& reader, std::span<std::uint8_t> buffer);
+std::expected<std::size_t, ReadFailure> read_full(ByteReader& reader, std::span<std::uint8_t> buffer,
+                                                  const StopAsked& stop);
+
+// The stop question a transfer's reads ask: the control's stop flag.
+inline StopAsked stop_of(const DownloadControl& control) {
+  return [&control] { return control.stop.load(std::memory_order_relaxed); };
+}
 
 // Writes all bytes at the offset.
 std::expected<void, std::error_code> write_all_at(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset);

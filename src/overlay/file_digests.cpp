@@ -35,6 +35,11 @@ bool file_present(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat x {}, y {};
+  return ::lstat(a.c_str(), &x) == 0 && ::lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 std::expected<void, std::error_code> remove_game_file(const std::filesystem::path& path) {
   auto spot = spot_of_path(path);
   if (!spot) return std::unexpected(spot.error());

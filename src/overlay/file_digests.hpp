@@ -25,6 +25,10 @@ bool entry_exists(const std::filesystem::path& path);
 // Whether a file (anything but a folder) is at the path, links not followed.
 bool file_present(const std::filesystem::path& path);
 
+// Both names lead to one entry (device and inode, links not followed): two spellings of one file
+// on a file system that ignores letter case, or two links of it.
+bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Removes the file (never a folder) inside its folder; a missing file counts as removed.
 std::expected<void, std::error_code> remove_game_file(const std::filesystem::path& path);
 

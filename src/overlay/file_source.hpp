@@ -4,6 +4,7 @@
 // over the module session's requests.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,11 +21,15 @@ enum class ReadFailure {
   Failed,       // the body cannot be read further
 };
 
-// The body of one answer, read piece by piece; a read of 0 bytes is its end.
+// Asked while a read waits for bytes; true ends the wait (a pause or cancel of the download).
+using StopAsked = std::function<bool()>;
+
+// The body of one answer, read piece by piece; a read of 0 bytes is its end. A read that `stop`
+// ended fails (Failed) within a fraction of a second, however long the sender stalls.
 class ByteReader {
  public:
   virtual ~ByteReader() = default;
-  virtual std::expected<std::size_t, ReadFailure> read(std::span<std::uint8_t> buffer) = 0;
+  virtual std::expected<std::size_t, ReadFailure> read(std::span<std::uint8_t> buffer, const StopAsked& stop) = 0;
 };
 
 struct FetchError {

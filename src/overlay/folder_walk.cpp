@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "overlay/link_check.hpp"
+#include "platform/folder_path.hpp"
 
 namespace qlm::overlay {
 namespace {
@@ -53,20 +54,23 @@ std::expected<struct stat, std::error_code> FileSpot::stat_no_follow() const {
   return info;
 }
 
-std::expected<SharedFolder, std::error_code> open_folder_no_follow(const std::filesystem::path& path) {
+std::expected<SharedFolder, std::error_code> open_folder_no_follow(const std::filesystem::path& requested) {
+  const auto path = platform::normal_folder_path(requested);
   const int fd = ::open(path.empty() ? "." : path.c_str(), kFolderFlags);
   if (fd < 0) return std::unexpected(last_error());
   return std::make_shared<const FolderFd>(fd, path);
 }
 
-std::expected<FileSpot, std::error_code> spot_of_path(const std::filesystem::path& path) {
+std::expected<FileSpot, std::error_code> spot_of_path(const std::filesystem::path& requested) {
+  const auto path = platform::normal_folder_path(requested);
   auto folder = open_folder_no_follow(path.parent_path());
   if (!folder) return std::unexpected(folder.error());
   return FileSpot{std::move(*folder), path.filename().string(), path};
 }
 
-std::expected<FileSpot, WalkFailure> walk_to_game_file(const std::filesystem::path& game_folder,
+std::expected<FileSpot, WalkFailure> walk_to_game_file(const std::filesystem::path& requested_folder,
                                                        std::string_view relative, bool create) {
+  const auto game_folder = platform::normal_folder_path(requested_folder);
   if (create) {
     std::error_code ec;
     std::filesystem::create_directories(game_folder, ec);

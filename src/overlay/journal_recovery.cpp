@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "app/json_record_file.hpp"
+#include "app/log_writer.hpp"
+#include "overlay/applied_checks.hpp"
+#include "overlay/applied_reads.hpp"
 #include "overlay/file_digests.hpp"
 #include "overlay/journal_record.hpp"
 #include "overlay/overlay_apply.hpp"
@@ -92,11 +95,28 @@ std::expected<RecoverOutcome, ApplyError> roll_back(const ApplyContext& context,
   return incomplete ? RecoverOutcome::NeedsRepair : RecoverOutcome::RolledBack;
 }
 
+// A journal that is not the record (cut short, edited, not a file) can never be resolved, and
+// kept in place it would hold every later apply back. It is set aside; what the folder holds is
+// then judged by the applied record alone: every applied file as recorded means the folder is the
+// applied release (the interrupted apply left at most staged copies); anything else needs a
+// repair, which the update job makes from the release.
+std::expected<RecoverOutcome, ApplyError> recover_without_journal(const ApplyContext& context,
+                                                                  const app::JsonFileStore& store) {
+  if (!store.set_aside(kJournalFile)) return std::unexpected(ApplyError::StateFile);
+  app::launcher_log("recover: journal.json is damaged; set aside as journal.json.bad");
+  const auto applied = read_applied_for_folder(store, context.game_folder);
+  if (!applied) return RecoverOutcome::NeedsRepair;
+  const auto checked = check_applied_files(context.game_folder, *applied);
+  return std::holds_alternative<AppliedFilesHeld>(checked) ? RecoverOutcome::RolledBack : RecoverOutcome::NeedsRepair;
+}
+
 }  // namespace
 
 std::expected<RecoverOutcome, ApplyError> resolve_journal(const ApplyContext& context) {
   const app::JsonFileStore store(context.state_folder);
   auto read = app::read_json_file<Journal>(store, kJournalFile);
+  if (!read && read.error() == app::StoreError::invalid) return recover_without_journal(context, store);
+  // One that cannot be read now (the disk, the rights) stays for the next attempt.
   if (!read) return std::unexpected(ApplyError::StateFile);
   if (!*read) return RecoverOutcome::Nothing;
   const Journal& journal = **read;

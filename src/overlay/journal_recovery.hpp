@@ -9,7 +9,8 @@ namespace qlm::overlay {
 
 // Rolls forward when every journal file holds its new content or has an intact ".qlmnew", else
 // rolls back from the ".qlmbak" copies. Every failure keeps the journal for the next attempt; the
-// steps are safe to repeat.
+// steps are safe to repeat. A damaged journal is set aside ("journal.json.bad"): RolledBack when
+// the folder still holds every applied file as recorded, else NeedsRepair.
 std::expected<RecoverOutcome, ApplyError> resolve_journal(const ApplyContext& context);
 
 // Deletes the listed copies (failures ignored) and removes "backups.json" in every case; whether

@@ -9,6 +9,7 @@
 
 #include "overlay/folder_walk.hpp"
 #include "overlay/game_paths.hpp"
+#include "platform/folder_path.hpp"
 
 namespace qlm::overlay {
 namespace {
@@ -36,10 +37,11 @@ std::string_view link_check_name(LinkCheck check) noexcept {
 
 LinkCheck classify_path(const std::filesystem::path& path) {
   struct stat info {};
-  return from_stat(::lstat(path.c_str(), &info), info);
+  return from_stat(::lstat(platform::normal_folder_path(path).c_str(), &info), info);
 }
 
-LinkCheck check_no_links(const std::filesystem::path& game_folder, std::string_view relative) {
+LinkCheck check_no_links(const std::filesystem::path& requested_folder, std::string_view relative) {
+  const auto game_folder = platform::normal_folder_path(requested_folder);
   if (const auto top = classify_path(game_folder); top != LinkCheck::Clear) return top;
   auto folder = open_folder_no_follow(game_folder);
   if (!folder) {

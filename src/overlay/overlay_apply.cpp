@@ -36,6 +36,32 @@ bool in_release(const Release& release, std::string_view path) {
                      [&](const PlanFile& f) { return same_game_path(f.path, path); });
 }
 
+// The applied file that a ledger path names in other letter case: the release renamed it in case
+// only. The folder here tells names apart by case, so its old spelling is a file of its own that
+// the apply must move aside, unless both spellings lead to the one entry (a file system that
+// ignores case), which the release keeps.
+bool old_case_of_applied(const ApplyContext& context, const Applied& applied, const std::filesystem::path& old_path,
+                         std::string_view old_spelling) {
+  for (const auto& f : applied.files) {
+    if (f.path == old_spelling || !same_game_path(f.path, old_spelling)) continue;
+    auto renamed = safe_game_path(context, f.path);
+    return renamed && !same_entry(old_path, *renamed);
+  }
+  return false;
+}
+
+// Whether the removal's path is still a file of its own, not one of the applied files under
+// another spelling.
+bool removal_is_apart(const ApplyContext& context, const Applied& applied, const std::filesystem::path& path,
+                      std::string_view spelling) {
+  for (const auto& f : applied.files) {
+    if (!same_game_path(f.path, spelling)) continue;
+    auto kept = safe_game_path(context, f.path);
+    if (!kept || same_entry(path, *kept)) return false;
+  }
+  return true;
+}
+
 AppliedFile applied_file_of(const PlanFile& f) { return AppliedFile{f.path, f.role, f.group, f.size, f.sha256, {}}; }
 
 // The paths whose ".qlmbak" this journal's apply made, in byte order, each once; plus those of an
@@ -131,8 +157,8 @@ std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext&
   // Files the overlay wrote that the release no longer lists: moved aside only while they still
   // hold what the overlay wrote; a file the player changed stays, and so does its entry.
   for (const auto& entry : old_ledger.files) {
-    if (in_release(release, entry.path)) continue;
     auto path = safe_game_path(context, entry.path);
+    if (in_release(release, entry.path) && !(path && old_case_of_applied(context, applied, *path, entry.path))) continue;
     if (!path) continue;
     const auto current = file_sha256(*path);
     if (current && *current != entry.sha256) continue;
@@ -173,7 +199,7 @@ std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext&
     const auto& r = journal.removals[i];
     auto path = safe_game_path(context, r.path);
     if (!path) return std::unexpected(path.error());
-    if (file_sha256(*path) == r.sha256) {
+    if (file_sha256(*path) == r.sha256 && removal_is_apart(context, applied, *path, r.path)) {
       if (!move_replace(*path, path_with_suffix(*path, kBakSuffix))) return std::unexpected(ApplyError::Move);
     }
     if (stop(Kind::Removed, i)) return std::unexpected(ApplyError::Stopped);

@@ -17,6 +17,7 @@
 #include "overlay/release_files.hpp"
 #include "overlay/state_folder.hpp"
 #include "overlay/update_job.hpp"
+#include "platform/folder_path.hpp"
 
 namespace qlm::overlay {
 namespace {
@@ -43,7 +44,8 @@ bool job_runs(UpdateController& controller) {
 }
 
 // The applied files checked without the overlay: a folder that holds an applied record is held
-// to it even while no channel is ready, so a changed file never starts unnoticed.
+// to it even while no channel is ready, so a changed file never starts unnoticed. Only the
+// overlay can restore them (a repair of the base game cannot), so the refusal says as much.
 PlayCheck check_without_overlay(UpdateController& controller, const std::filesystem::path& folder) {
   const auto applied = read_applied_for_folder(controller);
   if (!applied) return std::optional<HeldFiles>{};
@@ -54,7 +56,7 @@ PlayCheck check_without_overlay(UpdateController& controller, const std::filesys
   }
   const auto count = std::get<AppliedFilesFailed>(checked).paths.size();
   play_log("overlay off; " + std::to_string(count) + " applied file(s) changed; Play refused");
-  return std::unexpected(app::format_coded_error("CORE_GAME_FILES_UNTRUSTED", {{"count", std::to_string(count)}}));
+  return std::unexpected(app::format_coded_error("CORE_GAME_FILES_OVERLAY_CHANGED", {{"count", std::to_string(count)}}));
 }
 
 // 0 proceed, 1 fetch the missing upscaler files, 2 refuse.
@@ -115,7 +117,7 @@ bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b)
   const auto ca = std::filesystem::canonical(a, ea);
   const auto cb = std::filesystem::canonical(b, eb);
   if (!ea && !eb) return ca == cb;
-  return a.lexically_normal() == b.lexically_normal();
+  return platform::normal_folder_path(a) == platform::normal_folder_path(b);
 }
 
 }  // namespace
@@ -224,8 +226,9 @@ PlayCheck check_overlay_integrity(const ControllerHandle& controller, const std:
   return refuse(kUpdating);
 }
 
-PlayCheck before_play(const ControllerHandle& controller, const std::filesystem::path& game_folder) {
+PlayCheck before_play(const ControllerHandle& controller, const std::filesystem::path& requested_folder) {
   UpdateController& c = *controller;
+  const auto game_folder = platform::normal_folder_path(requested_folder);
   {
     auto held = c.lock();
     c.view().folder_override = game_folder;

@@ -55,10 +55,10 @@ std::expected<std::optional<FileDigest>, DownloadError> stream_file_body(const T
   platform::Sha256Stream hash;
   if (auto hashed = hash_prefix(fd, std::min(present, expected), hash); !hashed) return std::unexpected(hashed.error());
   if (present >= expected) {
-    if (job.progress) job.progress(expected);
+    if (job.progress) job.progress(expected, ProgressOrigin::present);
     return FileDigest{hash.finish(), expected};
   }
-  if (job.progress) job.progress(present);
+  if (job.progress) job.progress(present, ProgressOrigin::present);
   if (::lseek(fd, static_cast<off_t>(present), SEEK_SET) < 0) return std::unexpected(DownloadError::local(last_error()));
 
   std::optional<ByteRange> range;
@@ -77,7 +77,8 @@ std::expected<std::optional<FileDigest>, DownloadError> stream_file_body(const T
     if (job.control.stop.load(std::memory_order_relaxed)) return std::unexpected(DownloadError::of(Kind::Cancelled));
     if (limit == 0) break;
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kStreamBuffer, limit));
-    auto n = (*reader)->read({buffer.get(), want});
+    auto n = (*reader)->read({buffer.get(), want}, stop_of(job.control));
+    if (job.control.stop.load(std::memory_order_relaxed)) return std::unexpected(DownloadError::of(Kind::Cancelled));
     if (!n) {
       if (n.error() == ReadFailure::Interrupted) continue;
       return std::unexpected(DownloadError::of(Kind::Network));
@@ -91,7 +92,7 @@ std::expected<std::optional<FileDigest>, DownloadError> stream_file_body(const T
     }
     trailing.written(present + received);
     start_writeback(fd, present + received, synced);
-    if (job.progress) job.progress(*n);
+    if (job.progress) job.progress(*n, ProgressOrigin::fetched);
     throttle_transfer(counter, *n, job.control);
     limit -= *n;
   }

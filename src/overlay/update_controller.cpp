@@ -76,6 +76,10 @@ JobView UpdateController::view_copy() const {
   return view_;
 }
 
+std::unique_lock<std::mutex> UpdateController::floor_lock(feed::ChannelCode channel) const {
+  return std::unique_lock(floor_locks_[std::min<std::size_t>(channel, floor_locks_.size() - 1)]);
+}
+
 std::optional<std::filesystem::path> current_game_folder(UpdateController& controller) {
   auto held = controller.lock();
   if (controller.view().folder_override) return controller.view().folder_override;

@@ -6,6 +6,7 @@
 //
 // One mutex guards the job view; it is held only for short reads and writes, never across the
 // host (but for current_game_folder), a network request, a file write or notify_changed.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -97,6 +98,9 @@ class UpdateController {
   const JobView& view() const noexcept { return view_; }
   // A copy taken under the lock.
   JobView view_copy() const;
+  // The lock of one channel's rollback floor, held from the floor's last read to its write (a
+  // short local read and write, never a fetch), so overlapping feed checks never lower it.
+  std::unique_lock<std::mutex> floor_lock(feed::ChannelCode channel) const;
 
   DownloadControl control;
   std::atomic<std::uint64_t> job_bytes{0};
@@ -108,6 +112,7 @@ class UpdateController {
   std::shared_ptr<GameUpdateHost> host_;
   mutable std::mutex mutex_;
   JobView view_;
+  mutable std::array<std::mutex, feed::kChannelDev + 1> floor_locks_;
 };
 
 using ControllerHandle = std::shared_ptr<UpdateController>;

@@ -48,7 +48,9 @@ std::optional<JobOutcome> download_plan(const ControllerHandle& controller, Feed
                                         const std::filesystem::path& folder, const std::vector<PlanFile>& plan,
                                         std::uint64_t total) {
   UpdateController& c = *controller;
-  const ProgressSink sink = [&c, total](std::uint64_t n) { track_download_progress(c, total, n); };
+  const ProgressSink sink = [&c, total](std::uint64_t n, ProgressOrigin origin) {
+    track_download_progress(c, total, n, origin == ProgressOrigin::fetched);
+  };
   for (const PlanFile& file : plan) {
     const std::uint64_t mark = c.job_bytes.load();
     for (int attempts = 0;; ++attempts) {
@@ -139,7 +141,7 @@ JobOutcome run_job_steps(const ControllerHandle& controller) {
     c.view().staged_bytes = total;
   }
   if (c.control.stop.load()) return record_player_stop(c);
-  return apply_staged(controller, *release);
+  return apply_staged(controller, *release, ApplyCaller::job);
 }
 
 // The files the apply is about to change, read from the journal it has just written.
@@ -168,20 +170,36 @@ JobOutcome run_game_update(const ControllerHandle& controller) {
   return outcome;
 }
 
-JobOutcome apply_staged(const ControllerHandle& controller, const Release& release) {
+JobOutcome apply_staged(const ControllerHandle& controller, const Release& release, ApplyCaller caller) {
   UpdateController& c = *controller;
   GameUpdateHost& host = c.host();
+  const bool direct = caller == ApplyCaller::direct;
+  // A direct apply touches the view only while nothing else runs: a job or an apply that holds
+  // it (downloading or applying) is left to end as it will.
+  auto busy_elsewhere = [&] {
+    auto held = c.lock();
+    return direct && c.view().state != JobState::idle;
+  };
+  auto waiting = [&] {
+    if (direct) return JobOutcome::waiting();  // nothing of the view was this apply's
+    return end_job_waiting(c, release.sequence);
+  };
+  auto failed = [&](std::string_view code) {
+    if (busy_elsewhere()) return JobOutcome::paused(std::string(code));
+    return fail_job(c, std::string(code));
+  };
+  if (busy_elsewhere()) return JobOutcome::waiting();
   const auto folder = current_game_folder(c);
-  if (!folder) return fail_job(c, std::string(kFailed));
-  {
+  if (!folder) return failed(kFailed);
+  if (!direct) {
     auto held = c.lock();
     if (stopped_before_apply(c, release.sequence)) return JobOutcome::paused();
   }
-  if (host.game_busy()) return end_job_waiting(c, release.sequence);
+  if (host.game_busy()) return waiting();
   auto gate = host.take_change_gate();
-  if (!gate) return end_job_waiting(c, release.sequence);
-  if (host.game_busy()) return end_job_waiting(c, release.sequence);
-  if (!host.game_folder_trusted(*folder)) return fail_job(c, std::string(kUnsafe));
+  if (!gate) return waiting();
+  if (host.game_busy()) return waiting();
+  if (!host.game_folder_trusted(*folder)) return failed(kUnsafe);
 
   const JobKind computed = computed_kind(c, release);
   JobKind kind = computed;
@@ -189,13 +207,16 @@ JobOutcome apply_staged(const ControllerHandle& controller, const Release& relea
   {
     auto held = c.lock();
     JobView& v = c.view();
+    // A job started meanwhile owns the view now; it applies on its own.
+    if (direct && v.state != JobState::idle) return JobOutcome::waiting();
     if (v.kind && v.job_sequence == release.sequence) kind = *v.kind;
     v.kind.reset();
     v.job_sequence = 0;
   }
   {
     auto held = c.lock();
-    if (stopped_before_apply(c, release.sequence)) return JobOutcome::paused();
+    if (direct && c.view().state != JobState::idle) return JobOutcome::waiting();
+    if (!direct && stopped_before_apply(c, release.sequence)) return JobOutcome::paused();
     JobView& v = c.view();
     bytes = std::max(v.staged_bytes, v.state != JobState::idle ? v.total_bytes : 0);
     v.done_bytes = bytes;
@@ -245,10 +266,13 @@ JobOutcome apply_staged(const ControllerHandle& controller, const Release& relea
   return JobOutcome::applied();
 }
 
-void track_download_progress(UpdateController& controller, std::uint64_t total, std::uint64_t received) {
+void track_download_progress(UpdateController& controller, std::uint64_t total, std::uint64_t received, bool fetched) {
   const std::uint64_t progress = controller.job_bytes.fetch_add(received) + received;
-  controller.received_total.fetch_add(received);
-  controller.written_total.fetch_add(received);
+  if (fetched) {
+    // Bytes found in place moved nothing: the graph and its speed leave them out.
+    controller.received_total.fetch_add(received);
+    controller.written_total.fetch_add(received);
+  }
   bool notice = false;
   {
     auto held = controller.lock();

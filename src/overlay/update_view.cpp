@@ -117,10 +117,14 @@ UpdateSnapshot build_update_snapshot(UpdateController& controller) {
     s.release_minimum = s.release->minimum_sequence;
     s.expired = controller.host().now_unix() > s.release->expires_at;
     s.staged_ready = staged_matches(store, *s.release);
+    // The notice tells of extra paks and libraries in the folder. The guard's artifacts that map
+    // to no overlay file (the game's own executable and content, an uncovered starter) are the
+    // game's own files, not extra ones, so the release's informational count stays out of it:
+    // with it, every release that pins the game would raise the notice on a clean install.
     std::uint64_t foreign = 0;
     if (const auto folder = current_game_folder(controller))
       foreign = count_foreign_files(*folder, *s.release, read_ledger_or_empty(store));
-    s.informational = saturating_u32(s.release->informational, foreign);
+    s.informational = saturating_u32(0, foreign);
   }
   return s;
 }

@@ -114,7 +114,7 @@ std::expected<DownloadedFile, DownloadError> download_overlay_file(FileSource& s
 
   if (auto info = fresh.stat_no_follow(); info || info.error() != std::errc::no_such_file_or_directory) {
     if (auto reused = reuse_finished(fresh, file, *digest)) {
-      if (progress) progress(file.size);
+      if (progress) progress(file.size, ProgressOrigin::present);
       return *reused;
     }
     forget_staging_file(fresh.path);
@@ -181,10 +181,11 @@ DownloadError map_fetch_error(const FetchError& error) {
   return DownloadError::of(Kind::Network);
 }
 
-std::expected<std::size_t, ReadFailure> read_full(ByteReader& reader, std::span<std::uint8_t> buffer) {
+std::expected<std::size_t, ReadFailure> read_full(ByteReader& reader, std::span<std::uint8_t> buffer,
+                                                  const StopAsked& stop) {
   std::size_t done = 0;
   while (done < buffer.size()) {
-    auto n = reader.read(buffer.subspan(done));
+    auto n = reader.read(buffer.subspan(done), stop);
     if (!n) {
       if (n.error() == ReadFailure::Interrupted) continue;
       return std::unexpected(n.error());

@@ -26,8 +26,11 @@ namespace qlm::overlay {
 inline constexpr std::size_t kStreamBuffer = 131'072;     // whole-file transfer
 inline constexpr std::uint64_t kBlockBytes = 1'048'576;   // block transfer
 
+// Where counted bytes come from: found in place (a partial or finished file, blocks of the
+// installed copy) or fetched over the network by this call. A speed counts only fetched bytes.
+enum class ProgressOrigin : std::uint8_t { present, fetched };
 // Receives byte counts to add to the caller's counters; never taken back on failure.
-using ProgressSink = std::function<void(std::uint64_t)>;
+using ProgressSink = std::function<void(std::uint64_t, ProgressOrigin)>;
 
 struct DownloadedFile {
   std::string sha256;  // lower-case hex

@@ -86,8 +86,11 @@ std::uint32_t card_installment_limit(std::uint64_t amount_cents, CardFunding fun
 
 nlohmann::ordered_json card_page_texts(std::string_view locale, const PaymentView& payment, CardFunding funding) {
   const bool debit = funding == CardFunding::debit;
+  // The same three figures as the wallet page: the price without the fee, the fee, and what the
+  // card is charged; so the summary adds up whatever a credit costs in the package.
+  const std::uint64_t net = payment.amount_cents > payment.fee_cents ? payment.amount_cents - payment.fee_cents : 0;
   const app::Placeholders summary{{"credits", group_digits(locale, payment.credits)},
-                                  {"amount", format_card_money(locale, payment.credits * 100)},
+                                  {"amount", format_card_money(locale, net)},
                                   {"fee", format_card_money(locale, payment.fee_cents)},
                                   {"total", format_card_money(locale, payment.amount_cents)}};
   nlohmann::ordered_json text;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace qlm::platform {
 namespace {
@@ -42,22 +43,26 @@ int create_temporary(const std::filesystem::path& target, std::filesystem::path&
 
 }  // namespace
 
-std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
-                                                                   std::string_view bytes) {
-  std::filesystem::path tmp;
-  const int fd = create_temporary(target, tmp);
-  if (fd < 0) {
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + target.filename().string() + ".tmp"});
-  }
+namespace {
+
+// Writes, flushes and renames the new temporary `tmp` (open as `fd`) over the target; the
+// temporary is removed on failure.
+std::expected<void, AtomicWriteError> commit_temporary(int fd, const std::filesystem::path& tmp,
+                                                       const std::filesystem::path& target, std::string_view bytes) {
   const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
+  const int write_error = errno;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
     ::unlink(tmp.c_str());
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot write " + target.filename().string()});
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write,
+                                            "cannot write " + target.filename().string() + ": " +
+                                                std::strerror(written ? errno : write_error)});
   }
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    const int error = errno;
     ::unlink(tmp.c_str());
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::commit, "cannot write " + target.filename().string()});
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::commit,
+                                            "cannot write " + target.filename().string() + ": " + std::strerror(error)});
   }
   // The new content is in place; a failed folder flush does not undo the write.
   const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
@@ -67,6 +72,30 @@ std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::fi
     ::close(dir);
   }
   return {};
+}
+
+}  // namespace
+
+std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
+                                                                   std::string_view bytes) {
+  std::filesystem::path tmp;
+  const int fd = create_temporary(target, tmp);
+  if (fd < 0) {
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + target.filename().string() +
+                                                                         ".tmp: " + std::strerror(errno)});
+  }
+  return commit_temporary(fd, tmp, target, bytes);
+}
+
+std::expected<void, AtomicWriteError> write_file_atomically_through(const std::filesystem::path& target,
+                                                                    const std::filesystem::path& temporary,
+                                                                    std::string_view bytes) {
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + temporary.filename().string() +
+                                                                         ": " + std::strerror(errno)});
+  }
+  return commit_temporary(fd, temporary, target, bytes);
 }
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {

@@ -14,11 +14,16 @@ namespace qlm::platform {
 enum class AtomicWriteStage { write, commit };
 struct AtomicWriteError {
   AtomicWriteStage stage = AtomicWriteStage::write;
-  std::string message;
+  std::string message;  // names the file and the system's error text
 };
 
 std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
                                                                    std::string_view bytes);
+// The same through a temporary of the caller's naming, which must be new (creating it fails when
+// the name is taken): for files that writers of several processes may replace at once.
+std::expected<void, AtomicWriteError> write_file_atomically_through(const std::filesystem::path& target,
+                                                                    const std::filesystem::path& temporary,
+                                                                    std::string_view bytes);
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace qlm::platform

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 
+#include "platform/folder_path.hpp"
 #include "platform/folder_trust.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -239,18 +240,13 @@ std::expected<void, FixOutcome> harden_object(Walk& walk, int fd, bool is_root, 
   return {};
 }
 
-std::string lexical_text(const fs::path& path) {
-  std::string text = path.lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
-
+// The open folder is the one the request names: the same device and inode as the path resolved
+// now. Folders above it may be links (a home reached through one), so the kernel's name of the
+// open folder need not read like the request.
 bool final_path_matches(int fd, const fs::path& requested) {
-  std::string buffer(4096, '\0');
-  const ssize_t n = ::readlink(proc_name(fd).c_str(), buffer.data(), buffer.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return false;
-  buffer.resize(static_cast<std::size_t>(n));
-  return buffer == lexical_text(requested);
+  struct stat opened {}, named {};
+  if (::fstat(fd, &opened) != 0 || ::stat(requested.c_str(), &named) != 0) return false;
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 }  // namespace
@@ -270,7 +266,8 @@ std::string_view fix_outcome_text(FixOutcomeKind kind) noexcept {
   return "failed";
 }
 
-std::expected<FixReport, FixOutcome> harden_folder_for_user(const fs::path& folder, bool apply) {
+std::expected<FixReport, FixOutcome> harden_folder_for_user(const fs::path& requested, bool apply) {
+  const fs::path folder = normal_folder_path(requested);
   // A launcher started with raised rights (set-user-id or set-group-id) would hand the folder to
   // the wrong user.
   if (::getuid() != ::geteuid() || ::getgid() != ::getegid()) return outcome(FixOutcomeKind::elevated);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "platform/folder_path.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace qlm::platform {
@@ -50,7 +51,7 @@ struct Opened {
 
 // Opens the entry itself (never what a link points to) and checks its kind.
 Opened open_for_security_read(const std::filesystem::path& path, bool expect_folder) {
-  const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(normal_folder_path(path).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return {-1, errno == EACCES ? TrustState::access_denied : TrustState::failure};
   struct stat st {};
   if (::fstat(fd, &st) != 0) {

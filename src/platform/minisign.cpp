@@ -29,16 +29,23 @@ std::optional<Bytes> from_base64(std::string_view text) {
   return out;
 }
 
-std::string_view trim_line(std::string_view line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+// Only the line terminator goes: a trusted comment is signed with every byte it has.
+std::string_view without_terminator(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
   return line;
+}
+
+// Blanks around a base64 text are not part of it.
+std::string_view trim_blank(std::string_view text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  return text;
 }
 
 std::vector<std::string_view> lines_of(std::string_view text) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     const auto end = text.find('\n');
-    lines.push_back(trim_line(text.substr(0, end)));
+    lines.push_back(without_terminator(text.substr(0, end)));
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
@@ -49,7 +56,7 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 // The text itself when it is a minisign file, else the text its base64 decodes to.
 std::optional<std::string> file_text(std::string_view text) {
   if (text.starts_with("untrusted comment:")) return std::string(text);
-  auto decoded = from_base64(trim_line(text));
+  auto decoded = from_base64(trim_blank(text));
   if (!decoded) return std::nullopt;
   return std::string(decoded->begin(), decoded->end());
 }
@@ -58,14 +65,14 @@ std::optional<std::string> file_text(std::string_view text) {
 
 std::expected<MinisignKey, std::string> parse_minisign_public_key(std::string_view text) {
   std::optional<Bytes> raw;
-  if (!text.starts_with("untrusted comment:")) raw = from_base64(trim_line(text));
+  if (!text.starts_with("untrusted comment:")) raw = from_base64(trim_blank(text));
   if (!raw || raw->size() != 42) {
     auto whole = file_text(text);
     if (!whole) return std::unexpected(std::string("the public key is not base64"));
     const auto lines = lines_of(*whole);
     if (lines.size() != 2 || !lines[0].starts_with("untrusted comment:"))
       return std::unexpected(std::string("the public key is not a minisign key"));
-    raw = from_base64(lines[1]);
+    raw = from_base64(trim_blank(lines[1]));
   }
   if (!raw || raw->size() != 42 || (*raw)[0] != 'E' || (*raw)[1] != 'd')
     return std::unexpected(std::string("the public key is not an Ed25519 minisign key"));
@@ -82,8 +89,8 @@ std::expected<void, std::string> verify_minisign(const MinisignKey& key, std::st
   const auto lines = lines_of(*text);
   if (lines.size() != 4 || !lines[0].starts_with("untrusted comment:") || !lines[2].starts_with("trusted comment: "))
     return std::unexpected(std::string("the signature is not a minisign signature"));
-  auto sig = from_base64(lines[1]);
-  auto global = from_base64(lines[3]);
+  auto sig = from_base64(trim_blank(lines[1]));
+  auto global = from_base64(trim_blank(lines[3]));
   if (!sig || sig->size() != 74 || !global || global->size() != 64)
     return std::unexpected(std::string("the signature has the wrong size"));
   const bool prehashed = (*sig)[0] == 'E' && (*sig)[1] == 'D';

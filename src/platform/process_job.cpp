@@ -2,15 +2,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+
+#include "platform/job_keeper.hpp"
 
 namespace qlm::platform {
 namespace {
@@ -64,10 +71,11 @@ std::optional<std::vector<pid_t>> cgroup_members(const std::filesystem::path& cg
   return pids;
 }
 
-// Live (not ended) processes per process group among `groups`, from one pass over /proc: an
-// ended process that nobody reaped yet still belongs to its group but no longer runs.
-std::vector<std::uint32_t> live_members(const std::vector<pid_t>& groups) {
-  std::vector<std::uint32_t> counts(groups.size(), 0);
+// Live (not ended) processes below each of `roots`, from one pass over /proc.
+std::vector<std::uint32_t> live_descendants(const std::vector<pid_t>& roots) {
+  std::vector<std::uint32_t> counts(roots.size(), 0);
+  std::unordered_map<pid_t, pid_t> parent_of;
+  std::vector<pid_t> live;
   DIR* proc = ::opendir("/proc");
   if (!proc) return counts;
   while (const dirent* entry = ::readdir(proc)) {
@@ -79,13 +87,33 @@ std::vector<std::uint32_t> live_members(const std::vector<pid_t>& groups) {
     if (close == std::string::npos) continue;
     std::istringstream rest(text.substr(close + 1));
     char state = 0;
-    long ppid = 0, pgrp = 0;
-    if (!(rest >> state >> ppid >> pgrp) || state == 'Z' || state == 'X') continue;
-    for (std::size_t i = 0; i < groups.size(); ++i)
-      if (groups[i] == static_cast<pid_t>(pgrp)) ++counts[i];
+    long ppid = 0;
+    if (!(rest >> state >> ppid)) continue;
+    const auto pid = static_cast<pid_t>(std::atol(entry->d_name));
+    parent_of[pid] = static_cast<pid_t>(ppid);
+    if (state != 'Z' && state != 'X') live.push_back(pid);
   }
   ::closedir(proc);
+  for (pid_t pid : live) {
+    // Walk up; a chain longer than the table has a loop from ids reused during the pass.
+    pid_t at = pid;
+    for (std::size_t steps = 0; steps <= parent_of.size(); ++steps) {
+      auto up = parent_of.find(at);
+      if (up == parent_of.end() || up->second <= 0) break;
+      at = up->second;
+      const auto root = std::find(roots.begin(), roots.end(), at);
+      if (root != roots.end()) {
+        ++counts[static_cast<std::size_t>(root - roots.begin())];
+        break;
+      }
+    }
+  }
   return counts;
+}
+
+bool has_ended(int pidfd) {
+  pollfd p{pidfd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
 }
 
 }  // namespace
@@ -109,23 +137,46 @@ std::expected<ProcessJob, int> ProcessJob::create() {
 }
 
 ProcessJob::ProcessJob(ProcessJob&& other) noexcept
-    : groups_(std::move(other.groups_)), cgroup_(std::exchange(other.cgroup_, std::nullopt)) {}
+    : members_(std::move(other.members_)), cgroup_(std::exchange(other.cgroup_, std::nullopt)) {
+  other.members_.clear();
+}
 
 ProcessJob::~ProcessJob() {
+  for (auto& m : members_) {
+    if (m.socket >= 0) ::close(m.socket);
+    if (m.pidfd >= 0) ::close(m.pidfd);
+  }
   if (cgroup_) ::rmdir(cgroup_->c_str());
 }
 
 std::expected<void, int> ProcessJob::assign(const ChildProcess& child) {
   const pid_t pid = child.pid();
-  if (pid <= 0) return std::unexpected(ESRCH);
+  if (pid <= 0 || child.keeper_fd_ < 0 || child.keeper_pidfd_ < 0 || child.keeper_pid_ <= 0) return std::unexpected(ESRCH);
   // The child made itself a group leader before it stopped.
   if (::getpgid(pid) != pid) return std::unexpected(EPERM);
   if (cgroup_) {
     if (const int error = write_control(*cgroup_ / "cgroup.procs", std::to_string(pid)); error != 0)
       return std::unexpected(error);
   }
-  groups_.push_back(pid);
+  Member m{pid, child.keeper_pid_, ::fcntl(child.keeper_fd_, F_DUPFD_CLOEXEC, 3),
+           ::fcntl(child.keeper_pidfd_, F_DUPFD_CLOEXEC, 3)};
+  if (m.socket < 0 || m.pidfd < 0) {
+    const int error = errno;
+    if (m.socket >= 0) ::close(m.socket);
+    if (m.pidfd >= 0) ::close(m.pidfd);
+    return std::unexpected(error);
+  }
+  members_.push_back(m);
   return {};
+}
+
+void ProcessJob::forget_ended() {
+  std::erase_if(members_, [](Member& m) {
+    if (!has_ended(m.pidfd)) return false;
+    ::close(m.socket);
+    ::close(m.pidfd);
+    return true;
+  });
 }
 
 std::expected<void, int> ProcessJob::terminate(std::uint32_t exit_code) {
@@ -144,29 +195,23 @@ std::expected<void, int> ProcessJob::terminate(std::uint32_t exit_code) {
       }
     }
   }
-  std::vector<pid_t> live;
-  for (pid_t group : groups_) {
-    note_launcher_exit_code(group, exit_code);
-    if (::kill(-group, SIGKILL) == 0) {
-      live.push_back(group);
-    } else if (errno != ESRCH && errno != EPERM) {
+  forget_ended();
+  for (const auto& m : members_) {
+    note_launcher_exit_code(m.program, exit_code);
+    if (::send(m.socket, &keeper::kEndJob, 1, MSG_NOSIGNAL) != 1 && errno != EPIPE && errno != ECONNRESET)
       last_error = errno;
-      live.push_back(group);
-    }
   }
-  groups_ = std::move(live);
   if (last_error != 0) return std::unexpected(last_error);
   return {};
 }
 
 std::expected<std::uint32_t, int> ProcessJob::active_processes() {
-  // An empty group's id may later be taken by an unrelated group: it is forgotten at once.
-  std::vector<pid_t> existing;
-  for (pid_t group : groups_)
-    if (::kill(-group, 0) == 0) existing.push_back(group);
-  groups_ = std::move(existing);
+  forget_ended();
+  std::vector<pid_t> keepers;
+  for (const auto& m : members_) keepers.push_back(m.keeper);
   std::uint32_t count = 0;
-  for (std::uint32_t n : live_members(groups_)) count += n;
+  if (!keepers.empty())
+    for (std::uint32_t n : live_descendants(keepers)) count += n;
   if (cgroup_) {
     auto members = cgroup_members(*cgroup_);
     if (!members) return std::unexpected(EIO);

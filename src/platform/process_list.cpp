@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,15 @@ std::optional<std::string> read_image_path(pid_t pid) {
   const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
   target.resize(static_cast<std::size_t>(n));
+  // A program file replaced or removed while it runs reads "PATH (deleted)". The suffix is the
+  // kernel's unless a file of that very name is the running one.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (std::string_view(target).ends_with(kDeleted)) {
+    struct stat running {}, named {};
+    const bool named_is_running = ::stat(link.c_str(), &running) == 0 && ::stat(target.c_str(), &named) == 0 &&
+                                  running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+    if (!named_is_running) target.resize(target.size() - kDeleted.size());
+  }
   return target;
 }
 

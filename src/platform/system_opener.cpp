@@ -11,7 +11,9 @@ extern char** environ;
 namespace qlm::platform {
 
 std::expected<pid_t, std::string> start_system_handler(std::string_view url) {
-  std::string arg(url);
+  auto argument = system_handler_argument(url);
+  if (!argument) return std::unexpected("not an address or a local path");
+  std::string arg = std::move(*argument);
   char prog[] = "xdg-open";
   char* argv[] = {prog, arg.data(), nullptr};
   pid_t pid = 0;

@@ -4,10 +4,16 @@
 #include <sys/types.h>
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace qlm::platform {
+
+// What the handler is given for `target`: a web address as the serialised form of its parse
+// with the launcher's URL parser (the form every check of it looked at, never the raw text), an
+// absolute local path as it is; none for anything else, which is never handed over.
+std::optional<std::string> system_handler_argument(std::string_view target);
 
 // Starts the handler and waits for it to finish; an error when it cannot start or fails.
 std::expected<void, std::string> open_with_system_handler(std::string_view url);

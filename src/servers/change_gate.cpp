@@ -10,6 +10,7 @@ namespace qlm::servers {
 std::optional<ChangeGate::Permit> ChangeGate::try_acquire() {
   bool expected = false;
   if (!taken_.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) return std::nullopt;
+  preparing_.store(true, std::memory_order_release);
   return Permit(this);
 }
 
@@ -18,12 +19,7 @@ ChangeGate& change_gate() {
   return gate;
 }
 
-std::optional<LaunchPreparation> try_prepare_launch(ChangeGate& gate) {
-  auto permit = gate.try_acquire();
-  if (!permit) return std::nullopt;
-  gate.preparing_.store(true, std::memory_order_release);
-  return LaunchPreparation(&gate, std::move(*permit));
-}
+std::optional<LaunchPreparation> try_prepare_launch(ChangeGate& gate) { return gate.try_acquire(); }
 
 bool game_running_or_starting() { return app::game_is_running(); }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The process-wide change gate: one permit, taken without waiting by a server or folder change,
 // the play flow and direct start, the base install, the game settings writer, the update
-// controller and the launcher update hold. A server or folder change also sets the held flag,
-// which the launcher update hold reads to tell that such a change is under way.
+// controller and the launcher update hold. Whoever holds it, its preparing flag is raised for as
+// long as the permit lives (the launcher update hold reads it); a server or folder change also
+// sets the held flag.
 #include <atomic>
 #include <expected>
 #include <filesystem>
@@ -16,7 +17,6 @@
 namespace qlm::servers {
 
 class ServerChangeGuard;
-class LaunchPreparation;
 
 class ChangeGate {
  public:
@@ -26,7 +26,9 @@ class ChangeGate {
     Permit(Permit&& other) noexcept : gate_(std::exchange(other.gate_, nullptr)) {}
     Permit& operator=(Permit&&) = delete;
     ~Permit() {
-      if (gate_) gate_->taken_.store(false, std::memory_order_release);
+      if (!gate_) return;
+      gate_->preparing_.store(false, std::memory_order_release);
+      gate_->taken_.store(false, std::memory_order_release);
     }
 
    private:
@@ -35,17 +37,16 @@ class ChangeGate {
     ChangeGate* gate_;
   };
 
-  // The permit at once, or none when another holder has it.
+  // The permit at once with the preparing flag raised, or none when another holder has it: the
+  // one way to take the gate.
   std::optional<Permit> try_acquire();
   // A server or folder change holds the permit now.
   bool change_held() const noexcept { return held_.load(std::memory_order_acquire); }
-  // A launch is being prepared under the permit now.
+  // Someone prepares a launch, or work that must not overlap one, under the permit now.
   bool launch_preparing() const noexcept { return preparing_.load(std::memory_order_acquire); }
 
  private:
   friend class ServerChangeGuard;
-  friend class LaunchPreparation;
-  friend std::optional<LaunchPreparation> try_prepare_launch(ChangeGate&);
   friend std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(ChangeGate&,
                                                                                       const std::function<bool()>&);
   std::atomic<bool> taken_{false};
@@ -75,23 +76,8 @@ class ServerChangeGuard {
   ChangeGate::Permit permit_;
 };
 
-// The permit as the play flow and the direct start hold it while they prepare a launch; dropping
-// it clears the preparing flag, then returns the permit.
-class LaunchPreparation {
- public:
-  LaunchPreparation(LaunchPreparation&& other) noexcept
-      : gate_(std::exchange(other.gate_, nullptr)), permit_(std::move(other.permit_)) {}
-  LaunchPreparation& operator=(LaunchPreparation&&) = delete;
-  ~LaunchPreparation() {
-    if (gate_) gate_->preparing_.store(false, std::memory_order_release);
-  }
-
- private:
-  friend std::optional<LaunchPreparation> try_prepare_launch(ChangeGate&);
-  LaunchPreparation(ChangeGate* gate, ChangeGate::Permit permit) : gate_(gate), permit_(std::move(permit)) {}
-  ChangeGate* gate_;
-  ChangeGate::Permit permit_;
-};
+// The permit as the play flow and the launcher update hold keep it while they prepare.
+using LaunchPreparation = ChangeGate::Permit;
 
 // The permit at once with the preparing flag set, or none while another holder has it.
 std::optional<LaunchPreparation> try_prepare_launch(ChangeGate& gate = change_gate());

@@ -1,10 +1,10 @@
 #include "updates/content_ledger.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "app/json_file_store.hpp"
 #include "app/json_record_file.hpp"
+#include "platform/data_folders.hpp"
 #include "servers/server_resolution.hpp"
 
 namespace qlm::updates {
@@ -36,9 +36,9 @@ bool manifest_lists(const RuntimeManifest& manifest, std::string_view path) {
 }  // namespace
 
 std::optional<fs::path> content_ledger_path() {
-  const char* local = std::getenv("LOCALAPPDATA");
-  if (local == nullptr || *local == '\0') return std::nullopt;
-  return fs::path(local) / "QUILLMOR" / std::string(kContentLedgerFile);
+  auto local = platform::local_data_dir();
+  if (!local) return std::nullopt;
+  return *local / "QUILLMOR" / std::string(kContentLedgerFile);
 }
 
 ContentLedger read_content_ledger(const std::optional<fs::path>& path) {

@@ -27,7 +27,8 @@ struct ContentLedger {
   friend bool operator==(const ContentLedger&, const ContentLedger&) = default;
 };
 
-// LOCALAPPDATA/QUILLMOR/installed-content-paks.json; none when LOCALAPPDATA is not set.
+// QUILLMOR/installed-content-paks.json in the local data folder (LOCALAPPDATA, else the XDG data
+// folder, as the rest of the launcher); none when no such folder can be resolved.
 std::optional<std::filesystem::path> content_ledger_path();
 
 ContentLedger read_content_ledger(const std::optional<std::filesystem::path>& path);

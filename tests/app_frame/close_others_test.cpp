@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -6,6 +7,8 @@
 #include <thread>
 
 #include "app/launcher_processes.hpp"
+#include "platform/child_process.hpp"
+#include "platform/process_facts.hpp"
 #include "support/temp_folder.hpp"
 
 extern char** environ;
@@ -85,6 +88,28 @@ TEST_F(CloseOthersTest, FindsProcessesByFileNameIgnoringAsciiCase) {
   EXPECT_NE(std::find(found->begin(), found->end(), a1), found->end());
   EXPECT_TRUE(app::find_processes_by_file_name("")->empty());
   end(a1);
+}
+
+// A game's keeper runs the launcher's own program file, yet it is no launcher to close.
+TEST_F(CloseOthersTest, AGameKeeperIsNoOtherLauncher) {
+  const auto game = copy_of("/bin/sleep", "game");
+  const int fd = ::open(game.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string line = "\"" + game.string() + "\" 30";
+  platform::StartRequest request;
+  request.executable_fd = fd;
+  request.command_line = line;
+  auto started = platform::start_suspended(request);
+  ::close(fd);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(started->process.resume());
+  const auto self = platform::current_executable_path();
+  ASSERT_TRUE(self);
+  auto closed = app::close_other_instances(*self, ::getpid(), 1s);
+  ASSERT_TRUE(closed) << closed.error().text;
+  EXPECT_EQ(*closed, 0u);
+  EXPECT_FALSE(started->process.ended_within(0ms));
+  ASSERT_TRUE(started->process.terminate(1));
+  EXPECT_EQ(started->process.wait(), 1u);
 }
 
 }  // namespace

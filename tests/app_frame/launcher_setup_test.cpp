@@ -105,6 +105,7 @@ TEST_F(LauncherSetup, EveryStepStateAndSlotIsFilled) {
       {"adapter_exit", adapter.adapter_exit.filled()},
       {"game_started", adapter.game_started.filled()},
       {"applied_overlay_capabilities", launch::graphics_hooks().applied_overlay_capabilities.filled()},
+      {"signed_runtime_capabilities", launch::graphics_hooks().signed_runtime_capabilities.filled()},
       // A second filling is refused once setup filled it.
       {"game_run_notifier", !app::set_game_run_notifier([] {})},
   };

@@ -222,6 +222,75 @@ TEST_F(InstallCommands, StartRefusalsReachThePage) {
   EXPECT_EQ(call("game_install_start").second, "CORE_GAME_INSTALL_FOLDER_NOT_EMPTY");
 }
 
+// Every way a folder enters the install: picked with a trailing "/", read back from a pending
+// record, derived from install.json for a repair. Where the folder itself is a link each is
+// refused, and nothing reaches the link's target.
+TEST_F(InstallCommands, ALinkedGameFolderIsRefusedHoweverItIsSpelled) {
+  const auto target = dir.path() / "elsewhere";
+  fs::create_directories(target);
+  fs::create_directories(dir.path() / "Games");
+  const auto link = dir.path() / "Games" / "Gravewind";
+  fs::create_directory_symlink(target, link);
+  const std::string not_writable = "CORE_GAME_INSTALL_NOT_WRITABLE";
+  const std::vector<std::string> spellings{"/", "//", "/."};
+  std::string answers = "[";
+  for (const auto& spelling : spellings)
+    answers += std::string(answers.size() > 1 ? "," : "") + R"({"folder":")" + link.string() + spelling + R"("})";
+  answer_prompts(answers + "]");  // the host reads its answers once, at its first prompt
+  for (const auto& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    auto [chose, space] = call("game_install_choose_folder");
+    ASSERT_EQ(chose, 200) << space;
+    EXPECT_EQ(space["gameDir"], link.string());
+    EXPECT_EQ(call("game_install_start").second, not_writable);
+
+    test::write_file(data() / "base-install.json",
+                     R"({"version":1,"gameDir":")" + link.string() + spelling + R"(","mode":"install"})");
+    EXPECT_EQ(call("game_install_overview").second["pending"]["gameDir"], link.string());
+    EXPECT_EQ(call("game_install_resume").second, not_writable);
+    fs::remove(data() / "base-install.json");
+
+    ASSERT_TRUE(install::write_install_config_in(data(), link.string() + spelling + "/Morrow/Binaries/Win64/" +
+                                                             std::string(install::kGameExeName)));
+    EXPECT_EQ(call("game_install_repair").second, not_writable);
+  }
+  EXPECT_TRUE(fs::is_empty(target));
+  EXPECT_FALSE(fs::exists(data() / "base-install.json"));
+}
+
+// The launcher's own folders never take the game, also when a link leads into them.
+TEST_F(InstallCommands, AFolderInsideTheLaunchersOwnFoldersIsRefused) {
+  env.set("LOCALAPPDATA", (dir.path() / "local").string());
+  env.set("XDG_CACHE_HOME", (dir.path() / "cache").string());
+  fs::create_directories(data());
+  fs::create_directory_symlink(data(), dir.path() / "into-data");
+  const std::vector<fs::path> own{data() / "Gravewind", dir.path() / "local/com.quillmor.launcher/Gravewind",
+                                  dir.path() / "local/QUILLMOR/Logs/Gravewind", dir.path() / "into-data/Gravewind"};
+  const auto cache = dir.path() / "cache/com.quillmor.launcher/Gravewind";
+  const auto beside = dir.path() / "roaming/com.quillmor.launcher-games/Gravewind";
+  std::string answers = "[";
+  for (const auto& folder : own) answers += R"({"folder":")" + folder.string() + R"("},)";
+  answer_prompts(answers + R"({"folder":")" + cache.string() + R"("},{"folder":")" + beside.string() + R"("}])");
+  auto chosen = [&](const fs::path& folder) {
+    auto [status, space] = call("game_install_choose_folder");
+    EXPECT_EQ(status, 200) << space;
+    EXPECT_EQ(space["gameDir"], folder.string());
+  };
+  for (const auto& folder : own) {
+    chosen(folder);
+    EXPECT_EQ(call("game_install_start").second, "CORE_GAME_INSTALL_NOT_WRITABLE") << folder;
+    EXPECT_FALSE(fs::exists(folder)) << folder;
+  }
+  // With LOCALAPPDATA unset the cache folder is the XDG one.
+  env.unset("LOCALAPPDATA");
+  chosen(cache);
+  EXPECT_EQ(call("game_install_start").second, "CORE_GAME_INSTALL_NOT_WRITABLE");
+  // A folder beside them is not theirs.
+  chosen(beside);
+  EXPECT_EQ(call("game_install_start").first, 200);
+  EXPECT_EQ(wait_idle()["state"], "done");
+}
+
 TEST_F(InstallCommands, APickedFolderBecomesTheServersGameFolder) {
   const auto game = test::install_test_build(dir.path() / "Elsewhere" / "GW");
   answer_prompts(R"([{"folder":")" + (game / "Morrow").string() + R"("},{"cancel":true},{"folder":")" +

@@ -38,6 +38,18 @@ TEST_F(LaunchCommandsTest, TheDirectStartIsRefusedBeforeItPreparesAnything) {
   }
 }
 
+// Behind the refusal the direct start is whole: its runtime step is the launcher's own runtime
+// update (here it ends where this release's updates end, at the manifest's address for stable),
+// and it holds the runtime lock.
+TEST_F(LaunchCommandsTest, BehindTheRefusalTheStartHasItsRuntimeUpdateAndLock) {
+  env_.set("APPDATA", (dir_.path() / "roaming").string());
+  test::HostedApp host(commands::launch_commands());
+  auto parts = commands::launcher_direct_launch_parts(&host.app());
+  ASSERT_TRUE(parts.run_runtime_update);
+  ASSERT_TRUE(parts.wait_runtime_lock);
+  EXPECT_EQ(launch::launch_game_secure("stable", parts), std::unexpected(std::string("CORE_GRAVEWIND_MODULE_PENDING")));
+}
+
 TEST_F(LaunchCommandsTest, IsGameRunningAnswersFromTheRunningGame) {
   test::HostedApp host(commands::launch_commands());
   launch::running_game_pid().store(31337);

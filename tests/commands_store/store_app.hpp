@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "app/prompt_slot.hpp"
 #include "commands/card_commands.hpp"
 #include "commands/store_commands.hpp"
 #include "pay/card_page.hpp"
@@ -82,6 +83,9 @@ struct StoreApp {
   std::chrono::steady_clock::time_point clock_at = std::chrono::steady_clock::now();
 
   explicit StoreApp(bool signed_in = true) {
+    // The confirmation takes the process-wide prompt slot, which keeps a cooling second after a
+    // prompt closed: each test starts with a free slot, whatever ran before it.
+    app::native_prompt_slot().reset_for_tests();
     // The card window's profiles go below the local data folder.
     env.set("LOCALAPPDATA", (folders.path() / "local").string());
     pay::card_timings().end_delay = std::chrono::milliseconds(200);

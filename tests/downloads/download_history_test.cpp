@@ -194,5 +194,22 @@ TEST_F(History, SeedingHappensOnce) {
   EXPECT_TRUE(DownloadHistory::load(folder).file().seeded);
 }
 
+TEST_F(History, SeedingAddsNothingForAReleaseThisRunInstalled) {
+  auto history = DownloadHistory::load(folder);
+  // The base install (no sequence) and the overlay's first apply, recorded as an install.
+  history.push("gravewind", OperationKind::install, 80, 1, "1.4.0");
+  history.push("gravewind", OperationKind::install, 54, 2, "1.4.0", HistoryExtras{1, {"a.dll"}, "stable"});
+  history.record("gravewind", OperationKind::update, 54, 2, "1.4.0", HistoryExtras{1, {}, "stable"});
+  EXPECT_EQ(history.entries().size(), 2u);
+  EXPECT_TRUE(history.file().seeded);
+
+  // Another sequence of the same version text is another release.
+  fs::remove_all(folder);
+  auto other = DownloadHistory::load(folder);
+  other.push("gravewind", OperationKind::install, 54, 2, "1.4.0", HistoryExtras{1, {}, "stable"});
+  other.record("gravewind", OperationKind::update, 54, 3, "1.4.0", HistoryExtras{2, {}, "stable"});
+  EXPECT_EQ(other.entries().size(), 2u);
+}
+
 }  // namespace
 }  // namespace qlm::downloads

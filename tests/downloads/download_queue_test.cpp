@@ -2,6 +2,7 @@
 // passes, item operations, the speed graph and the view.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -217,6 +218,34 @@ TEST_F(DownloadQueue, MovingCountsPositionsBehindTheActiveItem) {
   active->show(S::queued);
   ASSERT_TRUE(manager.move_download_item("gravewind.repair", 0));
   EXPECT_EQ(order().front(), "gravewind.repair");
+}
+
+// A move while another pass changes the queue (the active item finishes and leaves it) takes its
+// place in the queue as it is then, never past its end.
+TEST_F(DownloadQueue, AMoveWhileTheActiveItemLeavesStaysInTheQueue) {
+  auto active = item(OperationKind::update, S::downloading, true);
+  auto moved = item(OperationKind::install, S::queued);
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    for (bool shown = false; !done; shown = !shown) {
+      if (shown) {
+        active->show(S::downloading, true);
+      } else {
+        active->hide();
+      }
+      (void)manager.build_downloads_view(true);
+    }
+  });
+  for (int i = 0; i < 20'000; ++i) {
+    auto answer = manager.move_download_item("gravewind.install", static_cast<std::uint32_t>(i % 3));
+    if (!answer) {
+      EXPECT_EQ(answer.error(), "CORE_DOWNLOAD_UNKNOWN_ITEM");
+    }
+  }
+  done = true;
+  other.join();
+  active->show(S::downloading, true);
+  EXPECT_EQ(order(), (std::vector<std::string>{"*gravewind.update", "gravewind.install"}));
 }
 
 TEST_F(DownloadQueue, StartNowPausesWhatRunsOrRefusesWhenItCannot) {

@@ -28,6 +28,11 @@ struct FakeItem : downloads::DownloadItem {
     shown = s;
   }
 
+  void hide() {
+    std::lock_guard lock(mutex);
+    shown.reset();
+  }
+
   downloads::DownloadItemInfo item_info() const override { return info; }
   std::optional<downloads::DownloadSnapshot> snapshot() override {
     std::lock_guard lock(mutex);

@@ -1,15 +1,18 @@
 // The whole player road in Chromium against the real launcher headless and the fake network of
-// every service: register, verify the e-mail code; add and select a local server; install the
-// tiny test build with a pause and a resume, then verify it; the overlay release fetched,
-// verified and applied; a graphics setting saved to the game's files; Play starts the stand-in
-// game through the starter, the game runs and ends; credits bought with PIX, paid by the fake,
-// and converted with the spend confirmed in the confirmation window; sign out. A screenshot at
-// each step lands in the test artefacts. After the run no password, code or token of the run is
-// in any log file.
+// every service, through the screens alone, as a new player goes: register and verify the e-mail
+// code; the store page opens; Play on the game's store page adds the game and leads to the
+// library's install panel; the tiny test build installs with a pause and a resume there; the
+// overlay release is fetched, verified and applied by itself; a graphics setting is saved in the
+// game's settings dialog; Play on the game page asks for the in-game name, then starts the
+// stand-in game through the starter, which runs and ends; credits bought with PIX (the fake pays
+// the charge); a conversion confirmed in the confirmation window, with the balance and the
+// history after it; a friend request; sign out. No step calls a command the screens do not call
+// themselves. A screenshot at each step lands in the test artefacts. After the run no password,
+// code or token of the run is in any log file.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { mkdtempSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync, existsSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, statSync, existsSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { startLauncher, launchBrowser, openWindow, artefactPath, waitForWindow } from "./launcher_harness.mjs";
@@ -20,7 +23,7 @@ const t = (key, params) => text("en", key, params);
 const EMAIL = "road.runner@example.test";
 const PASSWORD = "road-secret-pass-9";
 const EMAIL_CODE = "246810";
-const PAYMENT_ID = "6f1c2d3e-4b5a-4c6d-8e7f-0123456789ab";
+const GAME = "Gravewind";
 const build = JSON.parse(readFileSync(path.join(process.env.QLM_WEB_DIR, "../../../tests/fixtures/base-build/files.json"), "utf8"));
 const PAK = build.arquivos.find((a) => a.path === "Morrow/Content/Paks/Morrow_0-WindowsClient.pak").sha256;
 
@@ -29,22 +32,17 @@ let launcher;
 let browser;
 let seed;
 let main;
+let release;
 let step = 0;
 
 before(async () => {
   seed = mkdtempSync(path.join(tmpdir(), "qlm-e2e-road-"));
-  const games = path.join(seed, "Games");
-  mkdirSync(games, { recursive: true });
   mkdirSync(path.join(seed, "home"), { recursive: true });
-  const prompts = path.join(seed, "prompts.json");
-  writeFileSync(prompts, JSON.stringify([{ folder: games }]));
   net = await startFakeNetwork();
-  launcher = await startLauncher({
-    ...net.env,
-    QLM_MODULE_URL: net.ready.services.modules,
-    QLM_HEADLESS_PROMPTS: prompts,
-    HOME: path.join(seed, "home"),
-  });
+  // The payment service keeps the book of the player's credits; a player to befriend.
+  await net.control("/pay/keep-book", {});
+  await net.control("/modules/player", { id: "p-rook", name: "Rook", state: "online" });
+  launcher = await startLauncher({ ...net.env, QLM_MODULE_URL: net.ready.services.modules, HOME: path.join(seed, "home") });
   browser = await launchBrowser();
   main = await openWindow(browser, launcher.info.windows.main, { viewport: { width: 1180, height: 820 }, locale: "en-US" });
 });
@@ -57,9 +55,10 @@ after(async () => {
 });
 
 const page = () => main.page;
-const invoke = (name, args) =>
-  page().evaluate(([n, a]) => window.__QLM_BRIDGE__.invoke(n, a).then((v) => ({ ok: v }), (e) => ({ error: e })), [name, args]);
-const button = (name) => page().getByRole("button", { name, exact: true });
+const button = (name, within = page()) => within.getByRole("button", { name, exact: true });
+const nav = (key) => page().getByRole("navigation", { name: t("shell.nav.aria") }).getByRole("button", { name: new RegExp(`^${t(key)}`) });
+const gameDir = () => path.join(seed, "home", "Games", "Gravewind");
+const installPanel = () => page().locator(".install-panel");
 
 async function until(what, check, ms = 30000) {
   const end = Date.now() + ms;
@@ -76,7 +75,9 @@ async function shot(name, target = page()) {
   const p = "page" in target ? target.page() : target;
   await p.evaluate(() => document.fonts.ready);
   await p.waitForTimeout(400);
-  const raw = await p.evaluate(() => document.body.innerText.match(/\b(?:auth|account|common|shell|wallet|store|gameInstall|game|library|coreError)\.[a-z][\w.]+/));
+  const raw = await p.evaluate(() =>
+    document.body.innerText.match(/\b(?:auth|account|common|shell|wallet|store|catalog|gameInstall|gamename|game|gamePage|library|social|coreError)\.[a-z][\w.]+/),
+  );
   assert.equal(raw, null, `raw key on ${name}`);
   step += 1;
   const file = artefactPath(`road-${String(step).padStart(2, "0")}-${name}.png`);
@@ -84,10 +85,9 @@ async function shot(name, target = page()) {
   assert.ok(statSync(file).size > 5000, name);
 }
 
-const installJob = async () => (await invoke("game_install_overview")).ok?.job ?? null;
 const sha256 = (file) => createHash("sha256").update(readFileSync(file)).digest("hex");
 
-test("register and verify the e-mail code", async () => {
+test("register and verify the e-mail code; the store page opens first", async () => {
   await page().getByRole("heading", { name: t("auth.login.title") }).waitFor();
   await shot("sign-in");
   await button(t("auth.login.createAccount")).click();
@@ -103,97 +103,74 @@ test("register and verify the e-mail code", async () => {
   await page().getByLabel(t("common.codeLabel", { count: 6 })).fill(EMAIL_CODE);
   await shot("email-code");
   await button(t("auth.code.verify")).click();
-  await page().locator(".shell").waitFor();
-  await shot("signed-in");
+  await page().locator('.shell [data-page="store"]').waitFor();
+  const featured = page().getByRole("region", { name: t("store.featured.aria", { name: GAME }) });
+  await featured.getByRole("heading", { name: GAME }).waitFor();
+  // The hero picture has loaded.
+  await until("the hero picture", () => featured.locator(".store-hero-art").evaluate((img) => img.complete && img.naturalWidth > 0));
+  await shot("store");
 });
 
-test("add and select a local server", async () => {
-  const backend = net.ready.services.gameBackend;
-  const added = await invoke("add_server", { server: { kind: "local", name: "Road LAN", backendUrl: backend + "/" } });
-  assert.ok(added.ok, JSON.stringify(added));
-  const local = added.ok.find((s) => s.kind === "local");
-  await invoke("acknowledge_local_server", { serverId: local.id, remember: true });
-  const selected = await invoke("select_server", { serverId: local.id });
-  assert.ok(!selected.error, JSON.stringify(selected));
-  const list = (await invoke("list_servers")).ok;
-  assert.deepEqual(list.filter((s) => s.selected).map((s) => s.id), [local.id]);
-  const status = await invoke("native_get_server_status", { serverId: local.id });
-  assert.ok(status.ok, JSON.stringify(status));
-  await shot("local-server");
-  // Back to the official server for the install and the overlay.
-  await invoke("select_server", { serverId: "official" });
+test("Play on the game's store page adds the game and leads to the install panel", async () => {
+  await button(t("store.view")).click();
+  const hero = page().locator(".store-game .store-hero");
+  await page().getByRole("heading", { name: t("store.about.title") }).waitFor();
+  await page().getByRole("region", { name: t("store.library.title") }).getByRole("button", { name: t("store.library.add") }).waitFor();
+  await shot("store-game");
+  const play = hero.getByRole("button", { name: t("game.play.aria", { name: GAME }) });
+  await until("Play to be enabled", () => play.isEnabled());
+  await play.click();
+  // Not installed: the library opens on the install panel, and no name is asked for yet.
+  await page().locator('[data-page="library"]').waitFor();
+  await installPanel().getByRole("heading", { name: t("gameInstall.title.setup") }).waitFor();
+  await page().getByText(gameDir(), { exact: true }).waitFor();
+  assert.equal(await page().getByRole("dialog").count(), 0);
+  const focused = await page().evaluate(() => document.activeElement?.classList.contains("install-host"));
+  assert.ok(focused, "the install panel has the focus");
+  await shot("library-install");
 });
 
-test("install the test build, pause and resume it", async () => {
+test("the install runs with a pause and a resume in the install panel", async () => {
   // The overlay's first release waits on the module host; the install's end asks for it.
-  main.release = await net.control("/modules/overlay-release", { sequence: 1, tag: "road-1", standInStarter: true });
+  release = await net.control("/modules/overlay-release", { sequence: 1, tag: "road-1", standInStarter: true });
   // The pak stalls midway in the first run, so the pause finds the install running.
   await net.control("/modules/base-fault", { sha256: PAK, afterBytes: 1000, stallMs: 8000 });
-  const folder = await invoke("game_install_choose_folder");
-  assert.ok(folder.ok?.gameDir, JSON.stringify(folder));
-  const started = await invoke("game_install_start");
-  assert.ok(started.ok, JSON.stringify(started));
-  await until("the install to download", async () => (await installJob())?.phase === "downloading");
+  await button(t("gameInstall.install"), installPanel()).click();
+  await installPanel().getByRole("heading", { name: t("gameInstall.title.running") }).waitFor();
+  await page().getByText(t("gameInstall.phase.downloading")).waitFor({ timeout: 20000 });
   await shot("install-running");
-  const paused = await invoke("game_install_pause");
-  assert.ok(!paused.error, JSON.stringify(paused));
-  await until("the install to pause", async () => (await installJob())?.state === "paused");
+  await button(t("gameInstall.pause"), installPanel()).click();
+  await installPanel().getByRole("heading", { name: t("gameInstall.title.paused") }).waitFor({ timeout: 20000 });
   await shot("install-paused");
-  const resumed = await invoke("game_install_resume");
-  assert.ok(!resumed.error, JSON.stringify(resumed));
-  const done = await until("the install to finish", async () => {
-    const job = await installJob();
-    return job?.state === "done" ? job : null;
-  });
-  assert.equal(done.downloadDone, done.downloadTotal);
-  await shot("install-done");
-  const gameDir = done.gameDir;
+  await button(t("gameInstall.resume"), installPanel()).click();
+  // Done: the game is located, so the library no longer offers to install it.
+  await installPanel().waitFor({ state: "detached", timeout: 60000 });
+  await page().getByRole("list", { name: t("library.grid.aria") }).waitFor();
   // Every file of the list but the program the network never installs.
   for (const file of build.arquivos) {
-    if (file.path === "Gravewind.exe") assert.ok(!existsSync(path.join(gameDir, file.path)));
-    else assert.equal(sha256(path.join(gameDir, file.path)), file.sha256, file.path);
+    if (file.path === "Gravewind.exe") assert.ok(!existsSync(path.join(gameDir(), file.path)));
+    else assert.equal(sha256(path.join(gameDir(), file.path)), file.sha256, file.path);
   }
-  main.gameDir = gameDir;
+  await shot("install-done");
 });
 
-// The release waiting at the install's end is fetched, checked and applied by itself.
-async function applied(release, version) {
-  let view;
-  await until("the release to be applied", async () => {
-    view = (await invoke("game_update_view", { gameId: "gravewind" })).ok;
-    for (const f of release.files) {
-      const file = path.join(main.gameDir, f.path);
-      if (!existsSync(file) || sha256(file) !== f.sha256) return false;
-    }
-    return view?.job === null && view.lastJob === "applied" && view.version === version;
-  }).catch((e) => {
-    throw new Error(`${e.message}: ${JSON.stringify(view)}`);
-  });
-}
-
-test("the overlay release is fetched, verified and applied; the install verifies", async () => {
-  await applied(main.release, "1.1.0");
-  assert.equal(statSync(path.join(main.gameDir, "qlm-start.exe")).mode & 0o111, 0o111);
-  assert.deepEqual(await invoke("game_update_verify", { gameId: "gravewind" }), { ok: "verified" });
+test("the overlay release is fetched, verified and applied by itself", async () => {
+  await until("the release's files in the game folder", () =>
+    release.files.every((f) => {
+      const file = path.join(gameDir(), f.path);
+      return existsSync(file) && sha256(file) === f.sha256;
+    }), 60000);
+  assert.equal(statSync(path.join(gameDir(), "qlm-start.exe")).mode & 0o111, 0o111);
+  // The cover's Play button is a plain Play again: no update waits and none applies.
+  const cover = page().locator('.game-card[data-game="gravewind"]');
+  const play = cover.getByRole("button", { name: t("game.play.aria", { name: GAME }) });
+  await until("the cover's Play", async () => (await play.count()) === 1 && (await play.isEnabled()));
   await shot("overlay-applied");
-
-  // With the overlay in place, the base install's verify finds every file right.
-  const repair = await invoke("game_install_repair");
-  assert.ok(!repair.error, JSON.stringify(repair));
-  const verified = await until("the verify to finish", async () => {
-    const job = await installJob();
-    return job?.mode === "repair" && job.state === "done" ? job : null;
-  });
-  assert.equal(verified.filesBad, 0);
 });
 
-test("a graphics setting is saved to the game's files", async () => {
-  // The game joins the library as the store's add does; its page holds the settings button.
-  const added = await invoke("library_add", { gameId: "gravewind" });
-  assert.ok(!added.error, JSON.stringify(added));
-  await page().locator(".nav-item").filter({ hasText: "Library" }).first().click();
-  await page().getByRole("button", { name: t("gamePage.open", { name: "Gravewind" }) }).click();
-  await page().getByRole("button", { name: t("gamePage.settings.open", { name: "Gravewind" }) }).click();
+test("a graphics setting is saved in the game's settings dialog", async () => {
+  await page().getByRole("button", { name: t("gamePage.open", { name: GAME }) }).click();
+  await page().getByRole("button", { name: t("gamePage.settings.open", { name: GAME }) }).click();
   await page().getByRole("dialog").waitFor();
   const card = page().locator(".graphics-card");
   await card.locator(".graphics-group").first().waitFor();
@@ -205,56 +182,78 @@ test("a graphics setting is saved to the game's files", async () => {
   const ini = readFileSync(path.join(launcher.dir, "local", "Morrow", "Saved", "Config", "WindowsClient", "GameUserSettings.ini"), "utf8");
   assert.match(ini, /sg\.TextureQuality=4\r\n/);
   await page().keyboard.press("Escape");
+  await page().getByRole("dialog").waitFor({ state: "detached" });
 });
 
-test("Play starts the stand-in game through the starter; it runs and ends", async () => {
-  const played = await invoke("game_play", { gameId: "gravewind" });
-  assert.deepEqual(played, { ok: null });
-  const running = async () => (await invoke("game_states")).ok.find((g) => g.gameId === "gravewind")?.running;
-  await until("the game to run", running, 20000);
+test("Play on the game page asks for the in-game name, then the game runs and ends", async () => {
+  const hero = page().locator('.game-page .play-control.play-hero[data-game="gravewind"]');
+  await button(t("game.play.aria", { name: GAME }), hero).click();
+  const dialog = page().getByRole("dialog", { name: t("gamename.title", { gameName: GAME }) });
+  await dialog.waitFor();
+  await shot("name-dialog");
+  await button(t("gamename.confirm"), dialog).click();
+  await dialog.getByText(t("gamename.chosen")).waitFor();
+  await button(t("gamename.done"), dialog).click();
+  // The play goes on by itself once the name is set.
+  const running = hero.getByRole("button", { name: t("game.play.runningAria", { name: GAME }) });
+  await running.waitFor({ timeout: 30000 });
   await shot("game-running");
-  await until("the game to end", async () => !(await running()), 30000);
-  const sessions = await invoke("native_recent_sessions", { accountId: "acc-1" });
-  assert.ok(Array.isArray(sessions.ok), JSON.stringify(sessions));
+  await hero.getByRole("button", { name: t("game.play.aria", { name: GAME }) }).waitFor({ timeout: 40000 });
   await shot("game-ended");
 });
 
-test("buy credits with PIX, paid by the fake", async () => {
-  const charge = await net.control("/pay/pix-payment", {});
-  charge.expires_at = new Date(Date.now() + 30 * 60_000).toISOString();
-  const answer = (method, p, body, status = 200) => net.control("/pay/answer", { method, path: p, status, body });
-  await answer("POST", "/v1/me/payments", charge, 201);
-  await page().reload();
+test("buy credits with PIX; the fake pays the charge", async () => {
   await page().locator('[data-testid="wallet-pill"][data-state="ready"]').waitFor();
   await page().getByTestId("wallet-pill").click();
-  await page().getByTestId("wallet-balance").waitFor();
+  await page().getByTestId("wallet-balance").getByText("120 QLM Credits").waitFor();
   await page().locator('.wallet-package[data-package="d10"]').click();
   await button("Pay with Pix").click();
   const panel = page().locator(".wallet-charge");
   await panel.getByRole("img", { name: "Pix QR code" }).waitFor();
   await shot("pix-charge");
-  await answer("GET", "/v1/me/wallet", { balance_credits: 130, hold: false, ledger_seq: 8, updated_at: "2026-01-02T03:09:05Z" });
-  await answer("GET", `/v1/me/payments/${PAYMENT_ID}`, { ...charge, state: "paid", paid_at: "2026-01-02T03:09:05Z" });
-  await page().locator('.wallet-charge[data-state="paid"]').waitFor({ timeout: 15000 });
-  await page().getByTestId("wallet-balance").getByText("130 QLM Credits").waitFor();
+  await net.control("/pay/settle-charge", {});
+  await page().locator('.wallet-charge[data-state="paid"]').waitFor({ timeout: 20000 });
+  await page().getByTestId("wallet-balance").getByText("130 QLM Credits").waitFor({ timeout: 20000 });
   await shot("pix-paid");
 });
 
-test("convert credits with the spend confirmed in the confirmation window", async () => {
-  await page().evaluate(() => {
-    window.__spend = window.__QLM_BRIDGE__
-      .invoke("pay_convert", { gameId: "gravewind", offerId: "coins-100" })
-      .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }));
-  });
+test("a conversion confirmed in the confirmation window arrives; balance and history follow", async () => {
+  await nav("shell.nav.library").click();
+  await page().getByRole("button", { name: t("gamePage.open", { name: GAME }) }).click();
+  const section = page().getByTestId("convert-section");
+  await section.scrollIntoViewIfNeeded();
+  const offer = section.locator('.wallet-offer[data-offer="coins-100"]');
+  await until("the offer to be open", () => offer.getByRole("button").isEnabled());
+  await offer.getByRole("button").click();
   const confirm = await openWindow(browser, await waitForWindow(launcher, "confirm"), { viewport: { width: 460, height: 470 } });
   await confirm.page.locator('.confirm-accept[data-ready="true"]').waitFor();
   await shot("spend-confirm", confirm.page);
   await confirm.page.locator(".confirm-accept").click();
-  const answer = await page().evaluate(() => window.__spend);
-  assert.equal(answer.ok, true, JSON.stringify(answer));
   await waitForWindow(launcher, "confirm", { gone: true });
   await confirm.context.close();
+  // The section follows the conversion until it is delivered, and shows the new balance.
+  await section.getByText("Done: 100 Platinum delivered to your game account.").waitFor({ timeout: 20000 });
+  await section.getByText(/120 QLM Credits/).waitFor();
+  await section.scrollIntoViewIfNeeded();
   await shot("converted");
+
+  await page().getByTestId("wallet-pill").click();
+  await page().getByTestId("wallet-balance").getByText("120 QLM Credits").waitFor();
+  const first = page().locator(".wallet-history .wallet-row").first();
+  await first.waitFor();
+  assert.match(await first.textContent(), /Conversion · Gravewind.*\u221210.*Balance: 120 credits/);
+  assert.match(await page().locator(".wallet-history .wallet-row").nth(1).textContent(), /\+10.*Balance: 130 credits/);
+  await page().locator(".wallet-history").scrollIntoViewIfNeeded();
+  await shot("wallet-history");
+});
+
+test("a friend request from the friends page", async () => {
+  await nav("shell.nav.friends").click();
+  const panel = page().locator(".social-panel");
+  await panel.getByLabel(t("social.add.label")).fill("Rook");
+  await panel.getByRole("button", { name: t("social.add.button") }).click();
+  await panel.getByText(t("social.add.outcome.requested", { name: "Rook" })).waitFor();
+  await shot("friends");
 });
 
 test("sign out, and no password, code or token of the run is in any log file", async () => {
@@ -292,7 +291,7 @@ test("sign out, and no password, code or token of the run is in any log file", a
     }
   };
   walk(launcher.dir);
-  walk(main.gameDir);
+  walk(gameDir());
   assert.ok(files.some((f) => f.endsWith("launcher.log")), files.join("\n"));
   const texts = files.map((f) => [f, readFileSync(f, "utf8")]).concat([["launcher output", launcher.output()]]);
   for (const [file, body] of texts) {

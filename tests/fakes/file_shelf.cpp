@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -76,8 +77,26 @@ std::optional<FileShelf::Range> parse_range_text(const std::string& value, std::
 
 }  // namespace
 
-FileShelf::FileShelf() = default;
-FileShelf::~FileShelf() = default;
+struct FileShelf::Stalls {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool over = false;
+  void wait(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex);
+    ended.wait_for(lock, limit, [&] { return over; });
+  }
+};
+
+FileShelf::FileShelf() : stalls_(std::make_shared<Stalls>()) {}
+FileShelf::~FileShelf() { end_stalls(); }
+
+void FileShelf::end_stalls() {
+  {
+    std::lock_guard lock(stalls_->mutex);
+    stalls_->over = true;
+  }
+  stalls_->ended.notify_all();
+}
 
 std::optional<FileShelf::Range> FileShelf::parse_range(const std::string& value, std::uint64_t size) {
   return parse_range_text(value, size);
@@ -178,12 +197,13 @@ FakeReply FileShelf::answer(const RecordedRequest& request, const std::string& s
     }
   }
   auto stalled = std::make_shared<std::atomic<bool>>(false);
+  auto stalls = stalls_;
   reply.stream = FakeReply::Stream{
       declared, [=](std::uint64_t offset, char* out, std::size_t size) -> std::size_t {
         if (offset >= drop_at || offset >= body) return 0;
         if (!stalled->load() && offset >= stall_at) {
           stalled->store(true);
-          std::this_thread::sleep_for(stall);
+          stalls->wait(stall);
         } else if (!stalled->load() && offset + size > stall_at) {
           size = static_cast<std::size_t>(stall_at - offset);  // up to the stall point first
         }

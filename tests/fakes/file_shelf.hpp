@@ -78,6 +78,8 @@ class FileShelf {
   void add_file(const std::string& sha256, const std::filesystem::path& path);
   // Queued for the file: each request of it takes the next fault, if any.
   void fault(const std::string& sha256, Fault fault);
+  // Ends every stall now waiting and lets later ones pass at once (a test that is done with one).
+  void end_stalls();
   // Body bytes handed out for the file so far.
   [[nodiscard]] std::uint64_t bytes_sent(const std::string& sha256) const;
 
@@ -94,6 +96,8 @@ class FileShelf {
     f.bytes = bytes;
     return f;
   }
+  struct Stalls;
+  std::shared_ptr<Stalls> stalls_;
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Content>> contents_;
   std::map<std::string, std::deque<Fault>> faults_;

@@ -24,6 +24,12 @@ GameBackendFake::GameBackendFake()
     return runtime_release_;
   });
   on("POST", "/launcher/v1/game-sessions", [this](const RecordedRequest&) {
+    std::function<void()> seen;
+    {
+      std::lock_guard guard(lock_);
+      seen = session_seen_;
+    }
+    if (seen) seen();
     std::lock_guard guard(lock_);
     return game_session_;
   });
@@ -74,6 +80,10 @@ void GameBackendFake::set_runtime_release(FakeReply reply) {
 void GameBackendFake::set_game_session(FakeReply reply) {
   std::lock_guard guard(lock_);
   game_session_ = std::move(reply);
+}
+void GameBackendFake::on_game_session(std::function<void()> seen) {
+  std::lock_guard guard(lock_);
+  session_seen_ = std::move(seen);
 }
 
 }  // namespace qlm::fakes

@@ -4,6 +4,7 @@
 // the direct start's runtime release and game session.
 // Each route answers its current reply unless a reply was scripted for it; every request is
 // recorded.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -30,6 +31,9 @@ class GameBackendFake : public FakeService {
   void set_runtime_release(FakeReply reply);
   // POST /launcher/v1/game-sessions; 503 at first.
   void set_game_session(FakeReply reply);
+  // Called as each game-session request arrives, before it is answered (a test looks at the
+  // launcher while it waits for its session).
+  void on_game_session(std::function<void()> seen);
 
   static nlohmann::json complete_policy();
 
@@ -37,6 +41,7 @@ class GameBackendFake : public FakeService {
   mutable std::mutex lock_;
   FakeReply status_, policy_, presence_, runtime_release_, game_session_;
   std::map<std::string, nlohmann::json> realms_;
+  std::function<void()> session_seen_;
 };
 
 }  // namespace qlm::fakes

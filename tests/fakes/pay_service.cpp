@@ -1,8 +1,26 @@
 #include "fakes/pay_service.hpp"
 
+#include <chrono>
+#include <ctime>
+
 #include "fakes/pix_brcode.hpp"
 
 namespace qlm::fakes {
+namespace {
+
+// The clock's time moved by `offset`, as the service writes its times.
+std::string utc_text(std::chrono::seconds offset) {
+  const std::time_t at = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + offset);
+  std::tm parts{};
+  gmtime_r(&at, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
+constexpr std::chrono::hours kDay{24};
+
+}  // namespace
 
 PayServiceFake::PayServiceFake(Scheme scheme) : FakeService(scheme) {
   on_player("GET", "/v1/me/wallet", 200, wallet());
@@ -11,13 +29,7 @@ PayServiceFake::PayServiceFake(Scheme scheme) : FakeService(scheme) {
   // A card payment for a card request (its package's card price), a PIX charge otherwise.
   on("POST", "/v1/me/payments", [this](const RecordedRequest& request) {
     if (!authorised(request)) return FakeReply::json(401, error_body("AUTH_UNAUTHORIZED"));
-    const auto body = nlohmann::json::parse(request.body, nullptr, false);
-    if (body.is_object() && body.value("method", "") == "card") {
-      return FakeReply::json(201, card_payment_for(body.value("package_id", ""), body.value("card_funding", ""),
-                                                   body.value("card_mode", ""))
-                                      .dump());
-    }
-    return FakeReply::json(201, pix_payment().dump());
+    return create_payment(request);
   });
   on_player("GET", std::string("/v1/me/payments/") + payment_id, 200, pix_payment());
   auto paid_card = card_payment_for("d10", "credit", "mp_test");
@@ -230,6 +242,69 @@ nlohmann::json PayServiceFake::membership() {
 
 void PayServiceFake::answer(const std::string& method, const std::string& path, int status, nlohmann::json body) {
   on_player(method, path, status, std::move(body));
+}
+
+void PayServiceFake::use_live_times() {
+  const auto player = [this](FakeReply (PayServiceFake::*reply)(const RecordedRequest&)) {
+    return [this, reply](const RecordedRequest& request) {
+      if (!authorised(request)) return FakeReply::json(401, error_body("AUTH_UNAUTHORIZED"));
+      return (this->*reply)(request);
+    };
+  };
+  {
+    std::lock_guard lock(charge_mutex_);
+    live_times_ = true;
+  }
+  on("GET", std::string("/v1/me/payments/") + payment_id, player(&PayServiceFake::live_charge_reply));
+  on("GET", "/v1/me/payments", player(&PayServiceFake::live_charges));
+  on("GET", "/v1/me/founder-memberships", player(&PayServiceFake::live_memberships));
+  on("POST", "/v1/me/founder-memberships", player(&PayServiceFake::live_activation));
+}
+
+FakeReply PayServiceFake::create_payment(const RecordedRequest& request) {
+  const auto body = nlohmann::json::parse(request.body, nullptr, false);
+  if (body.is_object() && body.value("method", "") == "card") {
+    return FakeReply::json(201, card_payment_for(body.value("package_id", ""), body.value("card_funding", ""),
+                                                 body.value("card_mode", ""))
+                                    .dump());
+  }
+  auto charge = pix_payment();
+  std::lock_guard lock(charge_mutex_);
+  if (live_times_) {
+    charge["created_at"] = utc_text(std::chrono::seconds(0));
+    charge["expires_at"] = utc_text(std::chrono::minutes(30));
+    live_charge_ = charge;
+  }
+  return FakeReply::json(201, charge.dump());
+}
+
+nlohmann::json PayServiceFake::live_charge() {
+  std::lock_guard lock(charge_mutex_);
+  if (live_charge_) return *live_charge_;
+  auto charge = pix_payment();
+  charge["created_at"] = utc_text(-std::chrono::minutes(5));
+  charge["expires_at"] = utc_text(std::chrono::minutes(25));
+  return charge;
+}
+
+FakeReply PayServiceFake::live_charge_reply(const RecordedRequest&) { return FakeReply::json(200, live_charge().dump()); }
+
+FakeReply PayServiceFake::live_charges(const RecordedRequest&) {
+  return FakeReply::json(200, nlohmann::json{{"items", {live_charge()}}}.dump());
+}
+
+FakeReply PayServiceFake::live_memberships(const RecordedRequest&) {
+  auto term = membership();
+  term["starts_at"] = utc_text(-2 * kDay);
+  term["ends_at"] = utc_text(28 * kDay);
+  return FakeReply::json(200, nlohmann::json{{"items", {term}}, {"next_cursor", "abc"}}.dump());
+}
+
+FakeReply PayServiceFake::live_activation(const RecordedRequest&) {
+  auto term = membership();
+  term["starts_at"] = utc_text(std::chrono::seconds(0));
+  term["ends_at"] = utc_text(30 * kDay);
+  return FakeReply::json(201, term.dump());
 }
 
 std::string PayServiceFake::error_body(const std::string& code, nlohmann::json details) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -31,6 +33,20 @@ class PayServiceFake : public FakeService {
   void revoke_tokens();
   // From now on the route answers this for a signed-in player (a standing reply, unlike `script`).
   void answer(const std::string& method, const std::string& path, int status, nlohmann::json body);
+  // From now on the times of new PIX charges and founder terms follow the clock, as a live
+  // service's do (the demo network): a charge created now expires in 30 minutes, the player's
+  // term began two days ago and runs 28 more, an activation runs 30 days from now.
+  void use_live_times();
+
+  // From now on the service keeps the player's book as the real one does, starting from the
+  // default wallet and ledger: a new PIX charge stays open for 30 minutes until `settle_charge`
+  // pays it and credits its credits; a conversion takes its credits off the balance with a
+  // ledger entry and is delivered when it is next read; a spend sent again with the same
+  // idempotency key answers what it did the first time.
+  void keep_book();
+  // Pays an open charge of the book (the newest one for an empty id) and credits the wallet; the
+  // payment as the service now answers it, or null when the book holds no such open charge.
+  nlohmann::json settle_charge(const std::string& payment_id);
 
   // Valid records as the service writes them.
   static nlohmann::json pix_payment(const std::string& id = payment_id);
@@ -54,10 +70,20 @@ class PayServiceFake : public FakeService {
 
  private:
   bool authorised(const RecordedRequest& request) const;
+  FakeReply create_payment(const RecordedRequest& request);
+  nlohmann::json live_charge();
+  FakeReply live_charge_reply(const RecordedRequest& request);
+  FakeReply live_charges(const RecordedRequest& request);
+  FakeReply live_memberships(const RecordedRequest& request);
+  FakeReply live_activation(const RecordedRequest& request);
   void on_player(const std::string& method, const std::string& path, int status, nlohmann::json body);
 
   mutable std::mutex tokens_mutex_;
   std::set<std::string> tokens_;
+  std::shared_ptr<struct PayBook> book_;
+  std::mutex charge_mutex_;
+  bool live_times_ = false;
+  std::optional<nlohmann::json> live_charge_;  // the last PIX charge created with live times
 };
 
 }  // namespace qlm::fakes

@@ -76,7 +76,7 @@ TEST(GtkConfirmWindow, TheSpendPromptStandsOverTheMainWindowAndAnswersOnce) {
     }, 20));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto shot = std::filesystem::path(QLM_ARTEFACTS) / "gtk-spend-confirm.png";
-    EXPECT_TRUE(host.on_main([&] { return test::save_window_picture(host.window("confirm")->gtk_window(), shot); }));
+    EXPECT_TRUE(host.save_page_picture(shot, "confirm"));
     // Pressed after this answer returns: the answer ends the window.
     auto pressed = host.eval(
         "const b = document.querySelector('.confirm-accept');"

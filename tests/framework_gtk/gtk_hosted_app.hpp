@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "framework/gtk/gtk_backend.hpp"
 #include "framework/gtk/web_window.hpp"
 #include "framework/plugins/builtin_plugins.hpp"
+#include "framework_gtk/blank_check.hpp"
 #include "framework_gtk/xvfb_display.hpp"
 #include "ui/app_context.hpp"
 
@@ -30,18 +32,6 @@ inline ui::ContextSettings gtk_test_context_settings() {
   s.updater_pubkey = "key";
   s.opener = {"quillmor.test", "https://chat.test", "11", {"21", "22"}, "https://chat.test/invite", "code"};
   return s;
-}
-
-// Saves a window's on-screen pixels as a PNG test artefact; false when there are none.
-inline bool save_window_picture(GtkWindow* window, const std::filesystem::path& file) {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  if (!gdk) return false;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
-  if (!shot) return false;
-  std::filesystem::create_directories(file.parent_path());
-  const bool saved = gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);
-  g_object_unref(shot);
-  return saved;
 }
 
 class GtkHostedApp {
@@ -104,17 +94,30 @@ class GtkHostedApp {
   }
 
   // Saves what the web view of `label` draws as a PNG test artefact, from the driver thread; false
-  // when it drew nothing. WebKit's own picture: the X window's pixels stay at the first frame
-  // under Xvfb once the page composites, so they miss every later screen.
+  // when it drew nothing, or when the page's content region (the shell's content area, else the
+  // whole page) shows only its background: such a picture goes to NAME.blank.png instead, to look
+  // at. WebKit's own picture: the X window's pixels stay at the first frame under Xvfb once the
+  // page composites, so they miss every later screen.
   bool save_page_picture(const std::filesystem::path& file, const std::string& label = "main") {
     std::filesystem::create_directories(file.parent_path());
-    auto saved = std::make_shared<std::promise<bool>>();
-    auto done = saved->get_future();
+    auto box = eval(
+        "const m = document.querySelector('main.main') || document.body; const r = m.getBoundingClientRect();"
+        "return [r.left, r.top, r.width, r.height, window.innerWidth];",
+        label);
+    if (!box || !box->is_array() || box->size() != 5) {
+      ADD_FAILURE() << "picture " << file.filename() << ": the page's content region is unknown";
+      return false;
+    }
     struct Request {
       std::filesystem::path file;
+      std::array<double, 5> box;
       std::shared_ptr<std::promise<bool>> saved;
     };
-    app_->post_main([this, label, request = new Request{file, saved}] {
+    auto saved = std::make_shared<std::promise<bool>>();
+    auto done = saved->get_future();
+    std::array<double, 5> region{};
+    for (std::size_t i = 0; i < 5; ++i) region[i] = (*box)[i].is_number() ? (*box)[i].get<double>() : 0.0;
+    app_->post_main([this, label, request = new Request{file, region, saved}] {
       auto w = window(label);
       if (!w) {
         request->saved->set_value(false);
@@ -126,7 +129,23 @@ class GtkHostedApp {
           [](GObject* view, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Request> request(static_cast<Request*>(data));
             cairo_surface_t* picture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-            const bool ok = picture && cairo_surface_write_to_png(picture, request->file.c_str()) == CAIRO_STATUS_SUCCESS;
+            bool ok = picture && cairo_image_surface_get_format(picture) == CAIRO_FORMAT_ARGB32;
+            if (ok) {
+              cairo_surface_flush(picture);
+              const int width = cairo_image_surface_get_width(picture);
+              const double scale = request->box[4] > 0 ? width / request->box[4] : 1.0;
+              const PixelRegion region{static_cast<int>(request->box[0] * scale), static_cast<int>(request->box[1] * scale),
+                                       static_cast<int>(request->box[2] * scale), static_cast<int>(request->box[3] * scale)};
+              const bool content = region_shows_content(cairo_image_surface_get_data(picture),
+                                                        cairo_image_surface_get_stride(picture), width,
+                                                        cairo_image_surface_get_height(picture), region);
+              auto target = request->file;
+              if (!content) {
+                ADD_FAILURE() << "picture " << request->file.filename() << ": the content region is blank";
+                target.replace_extension(".blank.png");
+              }
+              ok = cairo_surface_write_to_png(picture, target.c_str()) == CAIRO_STATUS_SUCCESS && content;
+            }
             if (picture) cairo_surface_destroy(picture);
             request->saved->set_value(ok);
           },
@@ -223,9 +242,7 @@ class GtkHostedApp {
   // something in it was saved.
   bool picture(const std::filesystem::path& folder, const std::string& name, const std::string& label = "main") {
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    const auto file = folder / name;
-    if (!on_main([&] { return save_window_picture(window(label)->gtk_window(), file); })) return false;
-    return std::filesystem::file_size(file) > 10000u;
+    return save_page_picture(folder / name, label);
   }
 
   // Polls `pred` (on this thread) for up to `seconds`.

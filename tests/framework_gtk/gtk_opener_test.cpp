@@ -43,7 +43,9 @@ TEST(GtkOpener, OpensOnlyAddressesInScopeWithXdgOpenAsOneArgument) {
     EXPECT_EQ(*refused, Json::array({false, "Not allowed to open url https://elsewhere.test/"}));
     ASSERT_TRUE(GtkHostedApp::eventually([&] { return std::filesystem::exists(record); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(test::read_file(record), odd + "\n");
+    // One argument, no shell: the serialised form of the parsed address (the form the scope check
+    // looked at), its spaces and quotes percent-encoded.
+    EXPECT_EQ(test::read_file(record), "https://quillmor.test/news?a=1;b=$(touch%20x)&c=%27d%20e%27\n");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "x"));
   });
 }

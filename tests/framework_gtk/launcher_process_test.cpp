@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "framework_gtk/blank_check.hpp"
 #include "framework_gtk/xvfb_display.hpp"
 #include "support/temp_folder.hpp"
 
@@ -57,6 +58,10 @@ TEST(GtkLauncherProcess, TheLauncherOpensItsWindowOnADisplayByDefault) {
   ASSERT_NE(foreign, nullptr);
   GdkPixbuf* shot = gdk_pixbuf_get_from_window(foreign, 0, 0, attrs.width, attrs.height);
   ASSERT_NE(shot, nullptr);
+  // The first screen (sign-in) is on it, not an empty window.
+  EXPECT_TRUE(test::region_shows_content(gdk_pixbuf_get_pixels(shot), gdk_pixbuf_get_rowstride(shot), attrs.width, attrs.height,
+                                         {0, 0, attrs.width, attrs.height},
+                                         {gdk_pixbuf_get_n_channels(shot), false}));
   const auto file = std::filesystem::path(QLM_ARTEFACTS) / "launcher-window.png";
   std::filesystem::create_directories(file.parent_path());
   EXPECT_TRUE(gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr));

@@ -53,8 +53,7 @@ TEST(GtkUpdateNoticeWindow, TheNoticeAndTheCoresRefusalInTheRealWindow) {
         const auto shot = [&](const std::string& name) {
           std::this_thread::sleep_for(std::chrono::milliseconds(900));
           const auto file = std::filesystem::path(QLM_ARTEFACTS) / ("gtk-" + name + ".png");
-          EXPECT_TRUE(host.on_main([&] { return test::save_window_picture(host.window()->gtk_window(), file); })) << name;
-          EXPECT_GT(std::filesystem::file_size(file), 10000u) << name;
+          EXPECT_TRUE(host.save_page_picture(file)) << name;
         };
         const std::string retry =
             "[...document.querySelectorAll('.launcher-update-notice button')].some(b => b.textContent.trim() === '%s')";

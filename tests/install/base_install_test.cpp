@@ -127,7 +127,12 @@ TEST_F(BaseInstall, TheStartRefusesInItsOrder) {
   EXPECT_EQ(refused(false, dir.path() / "a-file" / "below", false), "CORE_GAME_INSTALL_NOT_WRITABLE");
   fs::create_directories(dir.path() / "real");
   fs::create_directory_symlink(dir.path() / "real", dir.path() / "link");
-  EXPECT_EQ(refused(false, dir.path() / "link", false), "CORE_GAME_INSTALL_NOT_WRITABLE");
+  // However the link is spelled, it is looked at as the link, never as the folder it leads to.
+  for (const std::string spelling : {"", "/", "//", "/.", "/./"}) {
+    EXPECT_EQ(refused(false, dir.path().string() + "/link" + spelling, false), "CORE_GAME_INSTALL_NOT_WRITABLE") << spelling;
+    EXPECT_EQ(refused(false, dir.path().string() + "/link" + spelling, true), "CORE_GAME_INSTALL_NOT_WRITABLE") << spelling;
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path() / "real"));
   const auto busy_folder = dir.path() / "Documents";
   test::write_file((fs::create_directories(busy_folder), busy_folder / "letter.txt"), "x");
   EXPECT_EQ(refused(false, busy_folder, false), "CORE_GAME_INSTALL_FOLDER_NOT_EMPTY");
@@ -148,6 +153,22 @@ TEST_F(BaseInstall, TheStartRefusesInItsOrder) {
   EXPECT_EQ(fs::status(fresh).permissions(), fs::perms(0755));
 }
 
+// A folder made under a home reached through a link, with a umask that lets the group write, is
+// still the folder that was asked for: the start fixes it and goes on.
+TEST_F(BaseInstall, AFreshFolderBelowALinkedHomeIsFixedAndInstalled) {
+  fs::create_directories(dir.path() / "real-home");
+  fs::create_directory_symlink(dir.path() / "real-home", dir.path() / "home");
+  const auto folder = dir.path() / "home" / "Games" / "Gravewind";
+  const mode_t old_mask = ::umask(002);
+  auto job = make_job();
+  auto started = job->start_base_install(false, folder, false);
+  ::umask(old_mask);
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_EQ(finish(*job)->state, InstallState::done);
+  EXPECT_EQ(fs::status(dir.path() / "real-home/Games/Gravewind").permissions(), fs::perms(0755));
+  EXPECT_EQ(platform::folder_trust_state(folder, true), platform::TrustState::trusted);
+}
+
 TEST_F(BaseInstall, PauseKeepsThePendingRecordAndResumeFinishes) {
   module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::stall_at(10'000, std::chrono::milliseconds(800)));
   auto job = make_job();
@@ -164,10 +185,35 @@ TEST_F(BaseInstall, PauseKeepsThePendingRecordAndResumeFinishes) {
   EXPECT_EQ(job->pause_base_install(), paused);  // not running: the last record, no event
   EXPECT_EQ(job->base_install_overview().value().second, paused->download_total);
 
+  // The bytes kept from the first run count toward the file, but not as received now: the speed
+  // and the graph count only what this run moves.
+  const auto kept = fs::file_size(overlay::path_with_suffix(game / kPak, overlay::kPartSuffix));
+  ASSERT_GT(kept, 0u);
+  const std::uint64_t received_before = job->counters().received;
   auto resumed = job->start_base_install(false, game, true);
   ASSERT_TRUE(resumed) << resumed.error();
-  EXPECT_EQ(finish(*job)->state, InstallState::done);
+  auto done = finish(*job);
+  EXPECT_EQ(done->state, InstallState::done);
+  EXPECT_EQ(done->download_done, done->download_total);
+  EXPECT_EQ(job->counters().received - received_before, done->download_total - kept);
   expect_installed();
+}
+
+// A pause while the file server sends nothing (a stalled transfer) ends the run at once, not
+// when the server goes on or the transfer's idle limit runs out.
+TEST_F(BaseInstall, APauseDuringAStalledTransferEndsTheRunAtOnce) {
+  module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::stall_at(10'000, std::chrono::seconds(25)));
+  auto job = make_job();
+  ASSERT_TRUE(job->start_base_install(false, game, false));
+  ASSERT_TRUE(test::eventually([&] { return job->counters().download_done >= 10'000; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the stall
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(job->pause_base_install());
+  ASSERT_TRUE(test::eventually([&] { return !job->running(); }));
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_LT(took, std::chrono::seconds(5)) << "the stall lasts 25 s";
+  EXPECT_EQ(job->base_install_snapshot()->state, InstallState::paused);
+  module.base_shelf().end_stalls();
 }
 
 TEST_F(BaseInstall, CancelRemovesTheTemporaryFilesAndThePendingRecord) {
@@ -257,13 +303,33 @@ TEST_F(BaseInstall, TheFileSourceAsksOnceMoreAfterARenewal) {
 namespace qlm::install {
 namespace {
 
+// The completion steps (install.json, the history entry, the overlay's follow-up) run once the
+// job is no longer running and base-install.json is gone: a follow-up sees the job done, and a
+// crash during them leaves no pending run to complete (and record) a second time.
+TEST_F(BaseInstall, TheCompletionStepsRunAfterTheRunHasEnded) {
+  auto job = make_job();
+  std::optional<bool> running_then, pending_then;
+  host->during_done = [&] {
+    running_then = job->running();
+    pending_then = read_pending_install(data).has_value();
+  };
+  ASSERT_TRUE(job->start_base_install(false, game, false));
+  (void)finish(*job);
+  ASSERT_TRUE(test::eventually([&] { return host->recorded().back() && host->recorded().back()->state == InstallState::done; }));
+  EXPECT_EQ(running_then, false);
+  EXPECT_EQ(pending_then, false);
+}
+
 TEST_F(BaseInstall, AnInstallJsonThatCannotBeWrittenFailsTheRun) {
   std::filesystem::create_directories(data / "install.json" / "in-the-way");
   auto job = make_job();
   ASSERT_TRUE(job->start_base_install(false, game, false));
+  ASSERT_TRUE(test::eventually([&] { return !host->recorded().empty() && host->recorded().back() &&
+                                      host->recorded().back()->state != InstallState::running; }));
   auto last = finish(*job);
   EXPECT_EQ(last->state, InstallState::failed);
   EXPECT_EQ(last->error, "CORE_INSTALL_CONFIG_FAILED");
+  EXPECT_EQ(host->recorded().back()->state, InstallState::failed);
   // The files are in place; the pending record stays so a resume writes install.json again.
   expect_installed();
   EXPECT_TRUE(read_pending_install(data));

@@ -69,6 +69,9 @@ TEST_F(GameFolders, TheStoredChoice) {
   EXPECT_EQ(load_starter_folder_choice(file), root_);
   EXPECT_EQ(stored_starter_folder(dir_.path()).kind, FolderCheckKind::trusted);
   EXPECT_FALSE(write_starter_choice(file, dir_.path()));  // not a game folder: nothing written
+  // A stored folder written by hand comes back in its one form.
+  test::write_file(file, "{\"version\":1,\"folder\":\"" + root_.string() + "//\"}");
+  EXPECT_EQ(load_starter_folder_choice(file)->native(), root_.native());
 
   const std::string ok = "{\"version\":1,\"folder\":\"" + root_.string() + "\"}";
   for (const std::string& bad : std::vector<std::string>{std::string("{\"version\":2,\"folder\":\"") + root_.string() + "\"}",

@@ -55,6 +55,20 @@ TEST_F(InstallConfig, WritingStoresThePathAndFollowsTheStarterChoice) {
   EXPECT_EQ(write_install_config_in(data, exe).error().text, "CORE_INSTALL_CONFIG_FAILED");
 }
 
+// A write the system refuses is logged with the system's own error text, not the store's kind.
+TEST_F(InstallConfig, AFailedWriteLogsTheSystemsErrorText) {
+  test::EnvGuard env;
+  env.set("LOCALAPPDATA", (dir_.path() / "local").string());
+  const auto data = dir_.path() / "data";
+  fs::create_directories(data / "install.json" / "busy");
+  EXPECT_EQ(write_install_config_in(data, dir_.path() / "Gravewind-Win64-Shipping.exe").error().text,
+            "CORE_INSTALL_CONFIG_FAILED");
+  const auto log = test::read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher.log");
+  EXPECT_NE(log.find("CORE_INSTALL_CONFIG_FAILED"), std::string::npos) << log;
+  EXPECT_NE(log.find("install.json: Is a directory"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"io\""), std::string::npos) << log;
+}
+
 TEST_F(InstallConfig, PickedFoldersLeadToTheCanonicalExecutable) {
   const auto root = test::install_test_build(dir_.path() / "Gravewind");
   const auto exe = fs::canonical(game_exe_in_root(root));

@@ -3,6 +3,7 @@
 // base-install.json and install.json in its data folder, the real folder trust step, and a
 // record of the progress it was sent and the completions.
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -52,6 +53,7 @@ class RecordingHost final : public install::BaseInstallHost {
   }
   std::optional<std::string> on_done(install::InstallMode mode, const std::filesystem::path& folder, std::uint64_t files,
                                      std::uint64_t bytes) override {
+    if (during_done) during_done();
     std::lock_guard lock(mutex_);
     done_calls.push_back({mode, folder, files, bytes});
     auto written = install::write_install_config_in(data_, install::game_exe_in_root(folder));
@@ -74,6 +76,7 @@ class RecordingHost final : public install::BaseInstallHost {
   }
 
   std::mutex mutex_;
+  std::function<void()> during_done;  // runs at the start of each completion
   std::shared_ptr<overlay::FileSource> source;
   std::optional<std::string> source_error;
   std::optional<std::uint64_t> free;

@@ -31,6 +31,16 @@ TEST(Capabilities, TheUpdateControllerSlotIsAskedOnEveryCall) {
   EXPECT_EQ(runtime_capabilities(app).size(), 3u);
   EXPECT_TRUE(runtime_capabilities(app).empty());
   EXPECT_EQ(asked, 3);
+
+  // Once the runtime's manifest speaks, its signed list decides, an empty one included; while it
+  // has no word (none), the overlay's names stand.
+  std::optional<std::vector<std::string>> signed_names;
+  ASSERT_TRUE(graphics_hooks().signed_runtime_capabilities.fill([&](fw::App&) { return signed_names; }));
+  EXPECT_EQ(runtime_capabilities(app), (CapabilityList{Capability::dx12, Capability::fsr2, Capability::reflex}));
+  signed_names = std::vector<std::string>{"dlss", "perfmeter"};
+  EXPECT_EQ(runtime_capabilities(app), (CapabilityList{Capability::dlss, Capability::perfmeter}));
+  signed_names = std::vector<std::string>{};
+  EXPECT_TRUE(runtime_capabilities(app).empty());
 }
 
 }  // namespace

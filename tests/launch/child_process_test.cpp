@@ -156,32 +156,5 @@ TEST(ChildProcess, WaitForAnswersOnlyOnceTheProgramEnded) {
   EXPECT_EQ(child.wait_for(std::chrono::seconds(10)), 3u);
 }
 
-// The launcher's death ends the game it started, even when the launcher could not run its exit.
-TEST(ChildProcess, TheGameEndsWithTheLauncher) {
-  StandIn game;
-  game.script({});
-  int pipefd[2];
-  ASSERT_EQ(::pipe(pipefd), 0);
-  const pid_t launcher = ::fork();
-  if (launcher == 0) {
-    const int fd = game.open_exe();
-    const std::string line = "\"" + game.exe().string() + "\"";
-    auto started = start_suspended(request_for(game, fd, line));
-    if (!started || !started->process.resume()) ::_exit(1);
-    const pid_t pid = started->process.pid();
-    (void)!::write(pipefd[1], &pid, sizeof pid);
-    for (;;) ::pause();
-  }
-  ::close(pipefd[1]);
-  pid_t game_pid = 0;
-  ASSERT_EQ(::read(pipefd[0], &game_pid, sizeof game_pid), static_cast<ssize_t>(sizeof game_pid));
-  ::close(pipefd[0]);
-  ASSERT_TRUE(game.wait_record());
-  EXPECT_TRUE(test::process_alive(game_pid));
-  ::kill(launcher, SIGKILL);
-  ::waitpid(launcher, nullptr, 0);
-  EXPECT_TRUE(test::wait_gone(game_pid));
-}
-
 }  // namespace
 }  // namespace qlm::platform

@@ -16,11 +16,14 @@ using test::StandIn;
 struct Started {
   platform::ChildProcess process;
   pid_t grandchild = 0;
+  pid_t escaped = 0;  // left for a session of its own
+  pid_t orphan = 0;   // its parent ended
 };
 
-// A stand-in that forks a child of its own, bound to a game job and running.
+// A stand-in that forks a child of its own, one that leaves for a session of its own and one
+// whose parent ends, bound to a game job and running.
 Started start_bound(const StandIn& game) {
-  game.script({"child=1"});
+  game.script({"child=1", "escape=1", "orphan=1"});
   const int fd = game.open_exe();
   const std::string line = "\"" + game.exe().string() + "\"";
   platform::StartRequest r;
@@ -33,7 +36,8 @@ Started start_bound(const StandIn& game) {
   EXPECT_TRUE(started->process.resume());
   auto record = game.wait_record();
   EXPECT_TRUE(record);
-  return {std::move(started->process), record ? static_cast<pid_t>((*record)["child"].get<int>()) : 0};
+  const auto pid_of = [&](const char* key) { return record ? static_cast<pid_t>((*record)[key].get<int>()) : 0; };
+  return {std::move(started->process), pid_of("child"), pid_of("escaped"), pid_of("orphan")};
 }
 
 TEST(GameJobs, WithoutAJobNothingIsActiveAndEndingSucceeds) {
@@ -46,10 +50,26 @@ TEST(GameJobs, EndingTheJobsEndsTheGameAndWhatItStarted) {
   StandIn game("jobbed-game.exe");
   auto started = start_bound(game);
   ASSERT_GT(started.grandchild, 0);
+  ASSERT_GT(started.escaped, 0);
+  ASSERT_GT(started.orphan, 0);
+  EXPECT_NE(::getsid(started.escaped), ::getsid(started.process.pid()));
   EXPECT_TRUE(job_has_active_processes());
   ASSERT_TRUE(terminate_game_jobs(58114));
   EXPECT_EQ(started.process.wait(), 58114u);
-  EXPECT_TRUE(test::wait_gone(started.grandchild));
+  for (pid_t left : {started.grandchild, started.escaped, started.orphan}) EXPECT_TRUE(test::wait_gone(left)) << left;
+  EXPECT_FALSE(job_has_active_processes());
+}
+
+// The job stays active while anything it started lives, after the game itself has ended.
+TEST(GameJobs, WhatTheGameLeftBehindKeepsTheJobActive) {
+  StandIn game("jobbed-game.exe");
+  auto started = start_bound(game);
+  game.release();
+  EXPECT_EQ(started.process.wait(), 0u);
+  EXPECT_TRUE(test::process_alive(started.escaped));
+  EXPECT_TRUE(job_has_active_processes());
+  ASSERT_TRUE(terminate_game_jobs(58114));
+  for (pid_t left : {started.grandchild, started.escaped, started.orphan}) EXPECT_TRUE(test::wait_gone(left)) << left;
   EXPECT_FALSE(job_has_active_processes());
 }
 

@@ -106,6 +106,33 @@ TEST_F(SessionLogs, RecordsAreWrittenInTheirKeyOrderAndReadBack) {
   EXPECT_EQ(sessions[0].channel, "beta");
 }
 
+// An exit code is a 32-bit integer, written signed or unsigned: both forms of a crash's code read
+// as the same unsigned value; anything outside 32 bits makes the record unreadable.
+TEST_F(SessionLogs, ExitCodesReadInEitherSignedness) {
+  struct Case {
+    const char* written;
+    std::optional<std::uint32_t> read;  // none: the record is left out
+  } cases[] = {
+      {"-1073741819", 3221225477u}, {"3221225477", 3221225477u}, {"-1", 4294967295u},
+      {"-2147483648", 2147483648u}, {"0", 0u},                    {"-2147483649", std::nullopt},
+      {"4294967296", std::nullopt}, {"1.5", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "s1");
+    test::write_file(root_ / "s1" / "metadata.json",
+                     std::string(R"({"launchSessionId":"s1","startedAt":"2024-05-01T10:00:00.000Z","accountId":"acc-1",)") +
+                         R"("exitCode":)" + c.written + R"(,"exitedAt":"2024-05-01T11:00:00.000Z"})");
+    auto sessions = app::recent_sessions(root_, "acc-1", "official", 20);
+    if (!c.read) {
+      EXPECT_TRUE(sessions.empty()) << c.written;
+      continue;
+    }
+    ASSERT_EQ(sessions.size(), 1u) << c.written;
+    EXPECT_EQ(sessions[0].exit_code, c.read) << c.written;
+  }
+}
+
 TEST_F(SessionLogs, PortLogsOfThisSessionAreCopiedWithoutFollowingLinks) {
   const auto game = dir_.path() / "game";
   const auto session = dir_.path() / "session";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/launch_flags.hpp"
 #include "fakes/game_backend.hpp"
 #include "fakes/test_certificates.hpp"
@@ -124,6 +126,46 @@ TEST_F(DirectLaunch, ALocalServerGrantsASessionAndTheGameStartsWithIt) {
   for (int i = 0; i < 1000 && nlohmann::json::parse(test::read_file(folders[0] / "metadata.json"))["exitCode"].is_null(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(nlohmann::json::parse(test::read_file(folders[0] / "metadata.json"))["exitCode"], 0);
+}
+
+// The names the launcher holds open, as the kernel reports them.
+std::vector<std::string> open_file_names() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const auto target = fs::read_symlink(e.path(), ec);
+    if (!ec) names.push_back(target.string());
+  }
+  return names;
+}
+bool holds(const std::vector<std::string>& names, const fs::path& file) {
+  return std::find(names.begin(), names.end(), file.string()) != names.end();
+}
+
+// The executable and both libraries are held from their check until the game has started, and
+// the program started is the one that was hashed even when its name is swapped meanwhile.
+TEST_F(DirectLaunch, TheVerifiedFilesAreHeldUntilTheGameHasStarted) {
+  const fs::path exe = game_.exe();
+  const fs::path moved = exe.string() + ".verified";
+  test::write_file(moved.string() + ".script", test::read_file(exe.string() + ".script"));
+  std::vector<std::string> during;
+  backend_.on_game_session([&] {
+    during = open_file_names();
+    fs::rename(exe, moved);
+    test::write_file(exe, "#!/bin/sh\nexit 3\n");
+    fs::permissions(exe, fs::perms::owner_all);
+  });
+  ASSERT_TRUE(secure_launch_body("stable", parts()));
+  EXPECT_TRUE(holds(during, exe)) << ::testing::PrintToString(during);
+  EXPECT_TRUE(holds(during, game_.folder() / "Ashveil.dll"));
+  EXPECT_TRUE(holds(during, game_.folder() / "winmm.dll"));
+  auto seen = game_.wait_record();
+  ASSERT_TRUE(seen) << "the swapped-in program ran instead of the verified one";
+  const auto after = open_file_names();
+  EXPECT_FALSE(holds(after, moved));
+  EXPECT_FALSE(holds(after, game_.folder() / "Ashveil.dll"));
+  EXPECT_FALSE(holds(after, game_.folder() / "winmm.dll"));
+  game_.release();
 }
 
 TEST_F(DirectLaunch, ThisReleasesTokenStepRefusesBeforeAnythingIsSent) {

@@ -45,6 +45,19 @@ TEST_F(StarterFiles, TheFileIsBroughtIntoItsExactForm) {
     EXPECT_FALSE(e.path().filename().string().starts_with("qlm-start.json.")) << e.path();
 }
 
+// Another writer's temporary (a second launcher writing the same folder at the same moment) is
+// left alone: each writer creates a temporary of its own, named after its process and instant.
+TEST_F(StarterFiles, AnotherWritersTemporaryIsLeftAlone) {
+  const auto theirs = game_ / "qlm-start.json.tmp";
+  const auto also_theirs = game_ / ("qlm-start.json." + std::to_string(::getpid() + 1) + "-1.qlmtmp");
+  test::write_file(theirs, "theirs");
+  test::write_file(also_theirs, "theirs too");
+  EXPECT_EQ(write_starter_json(game_), StarterWrite::written);
+  EXPECT_EQ(test::read_file(json()), kStarterJson);
+  EXPECT_EQ(test::read_file(theirs), "theirs");
+  EXPECT_EQ(test::read_file(also_theirs), "theirs too");
+}
+
 TEST_F(StarterFiles, AnUnsafeFolderOrEntryIsNeverWritten) {
   fs::create_directory(json());
   EXPECT_EQ(write_starter_json(game_), std::unexpected(std::string(kFolderUnsafe)));
@@ -102,8 +115,11 @@ TEST_F(StarterFiles, TheAppliedRecordGivesThePins) {
   const auto found = applied_starter_of(overlay::update_state_folder(), game_);
   ASSERT_TRUE(std::holds_alternative<AppliedStarterPin>(found));
   EXPECT_EQ(starter_pins(found), (std::vector<StarterPin>{{std::string(64, 'a'), 1234}}));
-  // Written for another folder: as if nothing were applied.
+  // Written for another folder: as if nothing were applied. The same folder spelled with a
+  // trailing separator is that folder.
   EXPECT_TRUE(std::holds_alternative<AppliedStarterNoRecord>(
+      applied_starter_of(overlay::update_state_folder(), game_.string() + "-other")));
+  EXPECT_TRUE(std::holds_alternative<AppliedStarterPin>(
       applied_starter_of(overlay::update_state_folder(), game_.string() + "/")));
   folders_.applied(game_, std::nullopt);
   const auto none = applied_starter_of(overlay::update_state_folder(), game_);

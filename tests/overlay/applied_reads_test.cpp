@@ -18,10 +18,19 @@ TEST(AppliedReads, BoundToTheFolderByteForByte) {
   ASSERT_TRUE(app::write_json_file(store, kAppliedFile, a));
 
   EXPECT_EQ(read_applied_for_folder(store, folder), a);
-  for (const char* other : {"/games/gravewind", "/games/Gravewind/", "/games/Gravewind2"}) {
+  for (const char* other : {"/games/gravewind", "/games/Gravewind2", "/games/../games/Gravewind"}) {
     EXPECT_FALSE(read_applied_for_folder(store, other).has_value()) << other;
     EXPECT_TRUE(std::holds_alternative<NoAppliedRecord>(read_applied_record(store, other))) << other;
   }
+  // Spellings of the one folder (a trailing separator, a doubled one) are that folder, on either side.
+  for (const char* same : {"/games/Gravewind/", "/games//Gravewind", "/games/./Gravewind"})
+    EXPECT_EQ(read_applied_for_folder(store, same), a) << same;
+  EXPECT_EQ(applied_folder_text("/games/Gravewind/"), "/games/Gravewind");
+  Applied slashed = a;
+  slashed.folder = "/games/Gravewind/";
+  ASSERT_TRUE(app::write_json_file(store, kAppliedFile, slashed));
+  EXPECT_TRUE(read_applied_for_folder(store, folder).has_value());
+  ASSERT_TRUE(app::write_json_file(store, kAppliedFile, a));
   EXPECT_TRUE(std::holds_alternative<NoStarterEntry>(read_applied_record(store, folder)));
   a.files.push_back(AppliedFile{"Morrow/Binaries/Win64/AshveilStarter.exe", "STARTER", "base", 7, "h2", {}});
   ASSERT_TRUE(app::write_json_file(store, kAppliedFile, a));

@@ -117,7 +117,7 @@ TEST_F(FeedEndpoints, FileRequestsStreamByDigestAndRange) {
     std::string out;
     std::vector<std::uint8_t> buffer(8192);
     for (;;) {
-      auto n = reader.read(buffer);
+      auto n = reader.read(buffer, {});
       if (!n || *n == 0) break;
       out.append(reinterpret_cast<const char*>(buffer.data()), *n);
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "overlay/file_ops.hpp"
+#include "overlay/folder_walk.hpp"
 #include "overlay/game_paths.hpp"
 #include "overlay/link_check.hpp"
 #include "overlay/staging_registry.hpp"
@@ -98,6 +99,31 @@ TEST_F(FileOps, LinkCheckFindsLinksAnywhereOnTheWay) {
   EXPECT_EQ(classify_path(game / "Morrow/Linked"), LinkCheck::Link);
   EXPECT_EQ(classify_path(game / "absent"), LinkCheck::Clear);
   EXPECT_EQ(classify_path(game / "Morrow"), LinkCheck::Clear);
+}
+
+// A trailing separator makes lstat and O_NOFOLLOW look at what a link leads to; every way into
+// the game folder takes the folder in its one form, so each still sees the link itself.
+TEST_F(FileOps, TrailingSeparatorsNeverHideALinkedGameFolder) {
+  write(game / "Morrow/Binaries/Win64/plain.dll", "x");
+  const fs::path linked_game = temp.path() / "linked-game";
+  fs::create_directory_symlink(game, linked_game);
+  const std::string rel = "Morrow/Binaries/Win64/plain.dll";
+  for (const std::string spelling : {"", "/", "//", "/./"}) {
+    SCOPED_TRACE(spelling);
+    const fs::path folder = linked_game.string() + spelling;
+    EXPECT_EQ(classify_path(folder), LinkCheck::Link);
+    EXPECT_EQ(check_no_links(folder, rel), LinkCheck::Link);
+    EXPECT_FALSE(open_folder_no_follow(folder));
+    EXPECT_FALSE(spot_of_path(fs::path(linked_game.string() + spelling) / "plain.dll"));
+    for (const bool create : {false, true}) {
+      auto walked = walk_to_game_file(folder, rel, create);
+      ASSERT_FALSE(walked);
+      EXPECT_EQ(walked.error().reason, LinkCheck::Link);
+    }
+    // The real folder spelled the same way is as clear as without the separator.
+    EXPECT_EQ(check_no_links(game.string() + spelling, rel), LinkCheck::Clear);
+    EXPECT_TRUE(walk_to_game_file(game.string() + spelling, rel, false));
+  }
 }
 
 TEST_F(FileOps, TrustedRegularFileNeedsOneLinkOwnerAndNoForeignWriters) {

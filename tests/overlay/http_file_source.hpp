@@ -44,8 +44,9 @@ class HttpFileSource : public overlay::FileSource {
  private:
   struct Reader : overlay::ByteReader {
     explicit Reader(std::unique_ptr<platform::HttpStream> s) : stream(std::move(s)) {}
-    std::expected<std::size_t, overlay::ReadFailure> read(std::span<std::uint8_t> buffer) override {
-      auto n = stream->read(buffer);
+    std::expected<std::size_t, overlay::ReadFailure> read(std::span<std::uint8_t> buffer,
+                                                          const overlay::StopAsked& stop) override {
+      auto n = stream->read(buffer, stop);
       if (!n) return std::unexpected(overlay::ReadFailure::Failed);
       return *n;
     }

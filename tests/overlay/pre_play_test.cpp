@@ -64,7 +64,8 @@ TEST_F(UpdateFixture, PlayWithTheOverlayOffStillChecksTheAppliedFiles) {
   write_game_file(release.files[1].path, "another pak");
   auto refused = overlay::before_play(controller, game);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), R"(CORE_GAME_FILES_UNTRUSTED {"count":"1"})");
+  // Only the overlay restores these files: the refusal is not the one a base repair answers.
+  EXPECT_EQ(refused.error(), R"(CORE_GAME_FILES_OVERLAY_CHANGED {"count":"1"})");
   EXPECT_TRUE(idle());
 
   // Another folder holds no record: nothing to check there.
@@ -113,20 +114,28 @@ TEST_F(UpdateFixture, AStagedMandatoryReleaseIsAppliedBeforePlayWithoutADownload
   EXPECT_NE(log_text().find("before_play: mandatory=true staged_ready=true"), std::string::npos);
 }
 
-TEST_F(UpdateFixture, PlayRollsAnInterruptedApplyForward) {
-  apply_release(sign_release("stable", 7, 5, release_files("seven")));
-  publish_release(*feed, sign_release("stable", 8, 5, release_files("eight")));
-  ASSERT_TRUE(overlay::refresh_channel(*controller, false, "scheduler"));
-  host->busy = true;
-  ASSERT_TRUE(overlay::start_update(controller, true));
-  ASSERT_TRUE(wait_jobs(3));
-  host->busy = false;
-  // The apply stops after its first file: the journal stays behind, as after a crash.
-  auto stopped = overlay::apply_overlay_release(
-      overlay::ApplyContext{game, state_folder}, *latest(), overlay::applied_folder_text(game), false,
-      feed::fixture::kNow, [](const overlay::ApplyEvent& e) { return e.kind == overlay::ApplyEvent::Kind::Placed; });
-  ASSERT_FALSE(stopped);
-  ASSERT_TRUE(std::filesystem::exists(state_folder / "journal.json"));
+class InterruptedApply : public UpdateFixture {
+ protected:
+  // Release 7 applied, release 8 staged while the game ran, then its apply stopped after its
+  // first file: the journal stays behind, as after a crash.
+  void SetUp() override {
+    UpdateFixture::SetUp();
+    apply_release(sign_release("stable", 7, 5, release_files("seven")));
+    publish_release(*feed, sign_release("stable", 8, 5, release_files("eight")));
+    ASSERT_TRUE(overlay::refresh_channel(*controller, false, "scheduler"));
+    host->busy = true;
+    ASSERT_TRUE(overlay::start_update(controller, true));
+    ASSERT_TRUE(wait_jobs(3));
+    host->busy = false;
+    auto stopped = overlay::apply_overlay_release(
+        overlay::ApplyContext{game, state_folder}, *latest(), overlay::applied_folder_text(game), false,
+        feed::fixture::kNow, [](const overlay::ApplyEvent& e) { return e.kind == overlay::ApplyEvent::Kind::Placed; });
+    ASSERT_FALSE(stopped);
+    ASSERT_TRUE(std::filesystem::exists(state_folder / "journal.json"));
+  }
+};
+
+TEST_F(InterruptedApply, PlayRollsAnInterruptedApplyForward) {
   EXPECT_EQ(overlay::build_game_update_view(*controller).button, "updating");
 
   auto ok = overlay::before_play(controller, game);
@@ -134,6 +143,51 @@ TEST_F(UpdateFixture, PlayRollsAnInterruptedApplyForward) {
   EXPECT_NE(log_text().find("recover: RolledForward"), std::string::npos);
   EXPECT_EQ(applied()->sequence, 8u);
   EXPECT_FALSE(std::filesystem::exists(state_folder / "journal.json"));
+}
+
+// A journal that is not the record can never be resolved. Kept, it held Play at
+// CORE_GAME_UPDATING for good (every repair failed on it); now it is set aside, and what the
+// applied record proves of the folder decides: the intact folder plays at once.
+TEST_F(UpdateFixture, ADamagedJournalIsSetAsideAndAnIntactFolderPlays) {
+  apply_release(sign_release("stable", 7, 5, release_files("seven")));
+  const auto journal = state_folder / "journal.json";
+  for (const std::string damage : {"cut", "other record", "folder"}) {
+    SCOPED_TRACE(damage);
+    if (damage == "cut") write_file(journal, R"({"version":1,"sequence":8,"files":[{"pa)");
+    if (damage == "other record") write_file(journal, R"([1,2,3])");
+    if (damage == "folder") std::filesystem::create_directories(journal / "inside");
+    EXPECT_EQ(overlay::build_game_update_view(*controller).button, "updating");
+    auto ok = overlay::before_play(controller, game);
+    ASSERT_TRUE(ok) << ok.error();
+    EXPECT_EQ(held_count(ok), kHeld);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_TRUE(std::filesystem::exists(state_folder / "journal.json.bad"));
+    EXPECT_NE(log_text().find("recover: RolledBack"), std::string::npos);
+    EXPECT_EQ(overlay::build_game_update_view(*controller).button, "play");
+    std::filesystem::remove_all(state_folder / "journal.json.bad");
+  }
+}
+
+// The apply was cut after its first file and its journal damaged: the folder is neither release,
+// so Play starts a repair once; after it the player plays the release that was being applied.
+TEST_F(InterruptedApply, ADamagedJournalOfAHalfDoneApplyEndsInARepairThatPlays) {
+  const auto next_files = release_files("eight");
+  const auto journal = state_folder / "journal.json";
+  const auto bytes = read_file(journal);
+  write_file(journal, bytes.substr(0, bytes.size() / 2));
+
+  const auto finished = jobs_finished();
+  auto refused = overlay::before_play(controller, game);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "CORE_GAME_UPDATING");
+  EXPECT_NE(log_text().find("recover: NeedsRepair"), std::string::npos);
+  ASSERT_TRUE(wait_jobs(finished + 2)) << log_text();
+  EXPECT_EQ(controller->view_copy().last_error, std::nullopt);
+  auto ok = overlay::before_play(controller, game);
+  ASSERT_TRUE(ok) << ok.error() << log_text();
+  EXPECT_EQ(applied()->sequence, 8u);
+  for (const auto& f : next_files) EXPECT_EQ(game_file(f.path), f.content) << f.path;
+  EXPECT_EQ(read_file(state_folder / "journal.json.bad"), bytes.substr(0, bytes.size() / 2));
 }
 
 TEST_F(UpdateFixture, TheUpscalerChoiceFetchesItsFilesOnceThenRefusesPlay) {

@@ -195,7 +195,10 @@ TEST_F(OverlayRecovery, RemovalRestoredByHandIsLeftAlone) {
   EXPECT_EQ(*outcome, RecoverOutcome::RolledBack);
 }
 
-TEST_F(OverlayRecovery, DamagedJournalIsReportedAndKept) {
+// A journal that is not the record could never be resolved and, kept, would hold every later
+// apply back: it is set aside, and the applied record judges the folder. Still the applied release:
+// rolled back; anything else: a repair.
+TEST_F(OverlayRecovery, DamagedJournalIsSetAsideAndTheAppliedRecordJudges) {
   const std::string truncated[] = {R"({"version":1,"sequence":2,"files":[)", "", "null", R"({"version":1})"};
   for (const auto& text : truncated) {
     SCOPED_TRACE(text);
@@ -203,12 +206,21 @@ TEST_F(OverlayRecovery, DamagedJournalIsReportedAndKept) {
     test::write_file(f.state / "journal.json", text);
     const auto before = read_state(f);
     auto outcome = resolve_journal(ctx);
-    ASSERT_FALSE(outcome.has_value());
-    EXPECT_EQ(outcome.error(), ApplyError::StateFile);
-    EXPECT_TRUE(app::json_file_exists(store, kJournalFile));
+    ASSERT_TRUE(outcome.has_value()) << apply_error_name(outcome.error());
+    EXPECT_EQ(*outcome, RecoverOutcome::RolledBack);
+    EXPECT_FALSE(app::json_file_exists(store, kJournalFile));
+    EXPECT_EQ(test::read_file(f.state / "journal.json.bad"), text);
     EXPECT_EQ(read_state(f), before);
-    EXPECT_EQ(apply().error(), ApplyError::JournalPresent);
+    EXPECT_TRUE(apply().has_value());  // the next apply is no longer held back
   }
+  // The folder no longer matches what was applied: a repair is needed.
+  reset();
+  test::write_file(f.state / "journal.json", "{");
+  put_file(f.game / kAshveil, "half way");
+  auto outcome = resolve_journal(ctx);
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(*outcome, RecoverOutcome::NeedsRepair);
+  EXPECT_FALSE(app::json_file_exists(store, kJournalFile));
 }
 
 TEST_F(OverlayRecovery, LinkPlantedMidApplyIsRefused) {

@@ -30,6 +30,11 @@ inline std::vector<FeedFile> release_files(const std::string& tag) {
   };
 }
 
+// The runtime's proxy library, which a complete release carries beside Ashveil.dll.
+inline FeedFile proxy_file(const std::string& tag) {
+  return {"Morrow/Binaries/Win64/winmm.dll", "UDP_PROXY", "winmm proxy " + tag + std::string(2000, 'w')};
+}
+
 inline FeedFile dlss_file(const std::string& tag) {
   return {"Morrow/Binaries/Win64/nvngx_dlss.dll", "OPTIONAL", "upscaler " + tag, "dlss"};
 }
@@ -63,9 +68,10 @@ inline SignedRelease sign_release(const std::string& channel, std::uint64_t sequ
                            {"size", f.content.size()},
                            {"sha256", content_sha(f.content)},
                            {"group", f.group}});
-    if (f.role == "INTERNAL_SERVER" || f.role == "CONTENT_PAK" || f.role == "STARTER") {
+    if (f.role == "INTERNAL_SERVER" || f.role == "UDP_PROXY" || f.role == "CONTENT_PAK" || f.role == "STARTER") {
       const std::string role = f.role == "STARTER" ? "LAUNCHER" : f.role;
-      const std::string name = f.role == "INTERNAL_SERVER" ? "Ashveil.dll" : f.path;
+      // The runtime's two libraries are pinned by their file names, the rest by their paths.
+      const std::string name = f.role == "INTERNAL_SERVER" ? "Ashveil.dll" : f.role == "UDP_PROXY" ? "winmm.dll" : f.path;
       artifacts.push_back(Json{{"name", name},
                                {"role", role},
                                {"size", f.content.size()},

@@ -3,6 +3,10 @@
 // download; the job's own failures.
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <future>
+#include <thread>
+
 #include "overlay/applied_reads.hpp"
 #include "overlay/channel_refresh.hpp"
 #include "overlay/release_files.hpp"
@@ -37,7 +41,14 @@ TEST_F(UpdateFixture, NewReleaseIsFetchedVerifiedDownloadedStagedAndApplied) {
   EXPECT_EQ(view.jobs_finished, 2u);
   EXPECT_EQ(view.version, "1.7.0");
   EXPECT_FALSE(view.mandatory);
-  EXPECT_EQ(view.notices, std::vector<std::string>{"informational"});
+  // The guard's own artifacts are the game's files, not extra ones: a clean folder has no notice.
+  EXPECT_EQ(view.notices, std::vector<std::string>{});
+  // An extra library in the executable's folder and an extra Ashveil pak are.
+  write_game_file("Morrow/Binaries/Win64/extra.dll", "x");
+  write_game_file("Morrow/Content/Paks/zzz_ashveil_extra_P.pak", "p");
+  EXPECT_EQ(overlay::build_game_update_view(*controller).notices, std::vector<std::string>{"informational"});
+  std::filesystem::remove(game / "Morrow/Binaries/Win64/extra.dll");
+  std::filesystem::remove(game / "Morrow/Content/Paks/zzz_ashveil_extra_P.pak");
 
   ASSERT_EQ(host->history.size(), 1u);
   EXPECT_EQ(host->history[0].kind, downloads::OperationKind::install);
@@ -167,6 +178,60 @@ TEST_F(UpdateFixture, BadFeedAnswersAreRefusedAndChangeNothing) {
   EXPECT_EQ(view.version, "1.7.0");
 }
 
+// Fixed documents of one release, with a hook before each fetch.
+class HeldFetcher final : public overlay::FeedDocumentFetcher {
+ public:
+  HeldFetcher(SignedRelease release, std::function<void()> before_index, std::function<void()> before_guard)
+      : release_(std::move(release)), before_index_(std::move(before_index)), before_guard_(std::move(before_guard)) {}
+  overlay::FeedDocument fetch_overlay_index() override {
+    before_index_();
+    return release_.envelope;
+  }
+  overlay::FeedDocument fetch_overlay_index_at(std::uint64_t) override {
+    return std::unexpected(overlay::FeedDocumentError{});
+  }
+  overlay::FeedDocument fetch_guard_manifest(std::uint64_t) override {
+    before_guard_();
+    return release_.guard;
+  }
+
+ private:
+  SignedRelease release_;
+  std::function<void()> before_index_, before_guard_;
+};
+
+// Two checks overlap (Play during a scheduler tick): both read the floor at 7, one records 9,
+// then the other, holding an older release 8, finishes. The floor never moves back.
+TEST_F(UpdateFixture, OverlappingChecksNeverLowerTheFloor) {
+  apply_release(sign_release("stable", 7, 5, release_files("seven")));
+  std::barrier both_read(2);
+  std::promise<void> nine_recorded;
+  auto nine_done = nine_recorded.get_future().share();
+  HeldFetcher nine(sign_release("stable", 9, 5, release_files("nine")), [&] { both_read.arrive_and_wait(); }, [] {});
+  HeldFetcher eight(sign_release("stable", 8, 5, release_files("eight")), [&] { both_read.arrive_and_wait(); },
+                    [&] { nine_done.wait(); });
+  const auto table = host->key_table();
+  ASSERT_NE(table, nullptr);
+  overlay::FeedCheck first, second;
+  std::thread a([&] {
+    first = overlay::verify_channel_release(*controller, nine, *table, feed::kChannelStable, host->now_unix());
+    nine_recorded.set_value();
+  });
+  std::thread b([&] {
+    second = overlay::verify_channel_release(*controller, eight, *table, feed::kChannelStable, host->now_unix());
+  });
+  a.join();
+  b.join();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->release.sequence, 9u);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(overlay::feed_error_text(second.error()), "rejected ADOPTED_ROLLBACK");
+  const auto floor = app::read_json_file<overlay::FloorRecord>(store(), "floor-stable.json");
+  ASSERT_TRUE(floor && *floor);
+  EXPECT_EQ((*floor)->sequence, 9u);
+  EXPECT_EQ(latest()->sequence, 9u);
+}
+
 TEST_F(UpdateFixture, AStallMidBodyEndsTheCheckAtItsTimeLimit) {
   publish_release(*feed, sign_release("stable", 7, 5, release_files("seven")));
   fakes::FakeReply stalled;
@@ -262,6 +327,38 @@ TEST_F(UpdateFixture, APausedDownloadResumesFromWhatItHas) {
   EXPECT_FALSE(ranges[0]);
   ASSERT_TRUE(ranges[1]);
   EXPECT_GE(ranges[1]->first, 1024u * 1024u);
+}
+
+// A direct apply (the schedule decision, Play) that finds a job downloading or the game-files
+// gate taken gives way and leaves the job's state alone: the queue never sees idle mid-job.
+TEST_F(UpdateFixture, ARefusedDirectApplyLeavesTheRunningJobsStateAlone) {
+  auto files = release_files("big");
+  files[1].content = std::string(3 * 1024 * 1024, 'z');
+  publish_release(*feed, sign_release("stable", 7, 5, files));
+  feed->fault(content_sha(files[1].content), fakes::ContentHost::stall_at(1024 * 1024, std::chrono::milliseconds(3000)));
+  ASSERT_TRUE(overlay::refresh_channel(*controller, false, "scheduler"));
+  ASSERT_TRUE(overlay::start_update(controller, true));
+  ASSERT_TRUE(host->wait_for([&] { return controller->view_copy().done_bytes >= 1024 * 1024; }));
+  const auto release = latest();
+  ASSERT_TRUE(release);
+  {
+    auto permit = host->gate.try_acquire();  // another apply holds the game files
+    ASSERT_TRUE(permit);
+    const auto finished = jobs_finished();
+    EXPECT_EQ(overlay::apply_staged(controller, *release).kind, overlay::JobOutcome::Kind::Waiting);
+    const auto view = controller->view_copy();
+    EXPECT_EQ(view.state, overlay::JobState::downloading);
+    EXPECT_EQ(view.jobs_finished, finished);
+    EXPECT_FALSE(view.last_error);
+    // Nothing new may start beside the running job.
+    auto item = overlay::update_item_snapshot(*controller);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->state, downloads::DownloadState::downloading);
+  }
+  ASSERT_TRUE(wait_jobs(1));
+  overlay::schedule_update(controller);  // applies what the job staged, if its apply had to wait
+  ASSERT_TRUE(applied()) << log_text();
+  EXPECT_EQ(applied()->sequence, 7u);
 }
 
 TEST_F(UpdateFixture, CancellingHoldsBackThatReleaseOnly) {

@@ -19,8 +19,11 @@ using Range = ContentHost::Range;
 class VerifiedDownload : public ::testing::Test, protected test::DownloadBench {
  protected:
   DownloadControl control;
-  std::uint64_t progressed = 0;
-  ProgressSink sink = [this](std::uint64_t n) { progressed += n; };
+  std::uint64_t progressed = 0, fetched = 0;
+  ProgressSink sink = [this](std::uint64_t n, ProgressOrigin origin) {
+    progressed += n;
+    if (origin == ProgressOrigin::fetched) fetched += n;
+  };
 
   std::expected<DownloadedFile, DownloadError> fetch(const PlanFile& file) {
     return download_overlay_file(source, game, file, target(file), control, sink);
@@ -42,10 +45,11 @@ TEST_F(VerifiedDownload, FetchesVerifiesAndStagesAsQlmnew) {
   EXPECT_TRUE(is_remembered_staging_file(fresh(file)));
   EXPECT_FALSE(is_remembered_staging_file(part(file)));
 
-  // A second call finds the finished copy and asks for nothing.
-  progressed = 0;
+  // A second call finds the finished copy and asks for nothing: nothing of it was fetched.
+  progressed = fetched = 0;
   ASSERT_TRUE(fetch(file));
   EXPECT_EQ(progressed, bytes.size());
+  EXPECT_EQ(fetched, 0u);
   EXPECT_EQ(host.ranges_asked(file.sha256).size(), 1u);
 }
 
@@ -70,12 +74,16 @@ TEST_F(VerifiedDownload, ResumesAfterTheConnectionDropsWithARangeFromTheKeptLeng
   EXPECT_LE(kept, 700'000u);
   EXPECT_FALSE(fs::exists(target(file)));
 
+  progressed = fetched = 0;
   auto second = fetch(file);
   ASSERT_TRUE(second) << download_error_text(second.error());
   EXPECT_EQ(test::read_file(fresh(file)), bytes);
   const auto asked = host.ranges_asked(file.sha256);
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[1], (Range{kept, bytes.size() - 1}));
+  // The kept bytes count toward the file, but only the rest moved in this call.
+  EXPECT_EQ(progressed, bytes.size());
+  EXPECT_EQ(fetched, bytes.size() - kept);
 }
 
 TEST_F(VerifiedDownload, TooManyBytesAndChangedFilesDeleteThePart) {
@@ -184,6 +192,7 @@ TEST_F(VerifiedDownload, BlocksOfTheInstalledCopyAreReusedAndOnlyTheChangedOnesF
   EXPECT_EQ(test::read_file(fresh(file)), new_version);
   EXPECT_EQ(host.ranges_asked(file.sha256), (std::vector<std::optional<Range>>{Range{3 * kMiB, new_version.size() - 1}}));
   EXPECT_EQ(progressed, new_version.size());
+  EXPECT_EQ(fetched, new_version.size() - 3 * kMiB);  // the reused blocks moved nothing
   EXPECT_EQ(test::read_file(target(file)), old_version);  // the installed copy is only read
 }
 

@@ -150,6 +150,12 @@ TEST(CardWindow, MoneyLimitsAddressesAndTheScript) {
   payment.fee_cents = 50;
   EXPECT_EQ(card_page_texts("en", payment, CardFunding::credit)["summary"], "10 QLM Credits: R$ 10.00 + fee R$ 0.50 = R$ 10.50");
   EXPECT_EQ(card_page_texts("en", payment, CardFunding::debit)["title"], "Donate by Elo debit");
+  // A package whose credits cost other than R$ 1 each: the price shown is the total without the fee.
+  PaymentView bonus = payment;
+  bonus.credits = 120;
+  bonus.amount_cents = 10350;
+  bonus.fee_cents = 350;
+  EXPECT_EQ(card_page_texts("en", bonus, CardFunding::credit)["summary"], "120 QLM Credits: R$ 100.00 + fee R$ 3.50 = R$ 103.50");
   for (const char* locale : {"en", "pt-BR", "es", "fr", "de", "it", "pl", "ru"}) {
     const auto texts = card_page_texts(locale, payment, CardFunding::credit);
     EXPECT_EQ(texts.size(), 18u);

@@ -25,6 +25,10 @@ TEST(DataFolders, ResolveInOrderOfPrecedence) {
         {nullptr, nullptr, "/h", "/h/.config", "/h/.local/share"},
         {"", "", "/h", "/h/.config", "/h/.local/share"},      // empty counts as unset
         {nullptr, "relative", "/h", "/h/.config", "/h/.local/share"},  // XDG ignores relative values
+        // A folder is always in its one form, so no link check downstream sees a trailing "/".
+        {"/w//", "/x", "/h", "/w", "/w"},
+        {nullptr, "/x/./", "/h", "/x", "/x"},
+        {nullptr, nullptr, "/h/", "/h/.config", "/h/.local/share"},
         {nullptr, nullptr, nullptr, nullptr, nullptr},
     };
     for (const auto& c : cases) {
@@ -52,6 +56,18 @@ TEST(DataFolders, ResolveInOrderOfPrecedence) {
             EXPECT_FALSE(local.has_value());
         }
     }
+}
+
+TEST(DataFolders, TheCacheFolderIsTheLocalFolderOnTheOtherPlatformElseXdgCache) {
+    EnvGuard env;
+    for (const char* v : {"LOCALAPPDATA", "XDG_CACHE_HOME", "HOME"}) env.unset(v);
+    EXPECT_FALSE(cache_data_dir().has_value());
+    env.set("HOME", "/h");
+    EXPECT_EQ(cache_data_dir()->string(), "/h/.cache");
+    env.set("XDG_CACHE_HOME", "/c/");
+    EXPECT_EQ(cache_data_dir()->string(), "/c");
+    env.set("LOCALAPPDATA", "/l");
+    EXPECT_EQ(cache_data_dir()->string(), "/l");
 }
 
 TEST(FreeSpace, MeasuresNearestExistingAncestor) {

@@ -81,13 +81,26 @@ TEST_F(FolderFix, LinksAndHardLinkedFilesAreLeftAlone) {
   EXPECT_EQ(mode_of(outside), 0777u);
   EXPECT_EQ(mode_of(outside / "shared.dll"), 0666u);
 
-  // The folder itself may not be a link.
+  // The folder itself may not be a link, however its path is spelled.
   const auto link = dir_.path() / "via-link";
   fs::create_directory_symlink(root_, link);
-  EXPECT_EQ(harden_folder_for_user(link, false).error().kind, FixOutcomeKind::not_a_folder);
+  for (const std::string spelling : {"", "/", "//", "/."}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(harden_folder_for_user(link.string() + spelling, false).error().kind, FixOutcomeKind::not_a_folder);
+  }
   EXPECT_EQ(harden_folder_for_user(root_ / "Morrow/Binaries/game.exe", false).error().kind, FixOutcomeKind::not_a_folder);
-  EXPECT_EQ(harden_folder_for_user(link / "Morrow", false).error().kind, FixOutcomeKind::failed);  // a link above
   EXPECT_EQ(harden_folder_for_user("relative/path", false).error().kind, FixOutcomeKind::failed);
+}
+
+// A home reached through a link: the folder below it is still the one asked for, so it is fixed.
+TEST_F(FolderFix, AFolderBelowALinkedAncestorIsFixed) {
+  const auto home = dir_.path() / "home-link";
+  fs::create_directory_symlink(dir_.path(), home);
+  const auto fresh = home / "Gravewind" / "Morrow";  // 0775, as a umask of 002 leaves it
+  auto report = fix_folder_trust(fresh);
+  ASSERT_TRUE(report) << fix_outcome_text(report.error().kind);
+  EXPECT_EQ(mode_of(root_ / "Morrow"), 0755u);
+  EXPECT_EQ(folder_trust_state(fresh, true), TrustState::trusted);
 }
 
 TEST_F(FolderFix, OwnersAndOtherWriters) {

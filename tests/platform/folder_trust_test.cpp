@@ -87,8 +87,14 @@ TEST_F(FolderTrust, LinksSpecialFilesAndKinds) {
   const auto real = folder("real");
   const auto link = dir_.path() / "link";
   fs::create_directory_symlink(real, link);
-  EXPECT_EQ(folder_trust_state(link, true), TrustState::not_plain);
-  EXPECT_EQ(diagnose_folder_trust(link, {})->state, TrustState::not_plain);
+  // A trailing separator would make the no-follow open look at the link's target.
+  for (const std::string spelling : {"", "/", "//", "/./"}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(folder_trust_state(link.string() + spelling, true), TrustState::not_plain);
+    EXPECT_EQ(folder_is_trusted(link.string() + spelling, {}), TrustState::not_plain);
+    EXPECT_EQ(diagnose_folder_trust(link.string() + spelling, {})->state, TrustState::not_plain);
+  }
+  EXPECT_EQ(folder_trust_state(real.string() + "/", true), TrustState::trusted);
   const auto f = file(real, "game.exe");
   EXPECT_EQ(folder_trust_state(f, true), TrustState::not_plain);
   EXPECT_EQ(folder_trust_state(real, false), TrustState::not_plain);

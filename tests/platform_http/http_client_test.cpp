@@ -52,6 +52,33 @@ TEST(HttpClient, SendsMethodHeadersAndBodyOverTls) {
   EXPECT_EQ(seen[0].header("Content-Type").value_or(""), "application/json");
 }
 
+// The host connected to is the host the launcher's URL parser reads, whatever curl would make of
+// the text: with a "\" before an "@", the parser reads the first host (a backslash ends the
+// authority of an https address), curl the second, and only the first ever sees the request.
+TEST(HttpClient, ConnectsToTheHostTheParserReads) {
+  FakeService checked, other;
+  checked.on_prefix("GET", "/", [](const fakes::RecordedRequest&) { return FakeReply::json(200, "{}"); });
+  other.on_prefix("GET", "/", [](const fakes::RecordedRequest&) { return FakeReply::json(200, "{}"); });
+  auto client = make_client();
+  const std::string tricky = checked.base_url() + "\\@localhost:" + std::to_string(other.port()) + "/x";
+  auto reply = client->send(HttpRequest{HttpMethod::Get, tricky, {{"Authorization", "Bearer secret", true}}, std::nullopt});
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  ASSERT_EQ(checked.requests().size(), 1u);
+  EXPECT_EQ(checked.requests()[0].path, "/@localhost:" + std::to_string(other.port()) + "/x");
+  EXPECT_TRUE(other.requests().empty());
+  // Streams go the same way.
+  auto stream = client->open(HttpRequest{HttpMethod::Get, tricky, {}, std::nullopt});
+  ASSERT_TRUE(stream.has_value()) << stream.error().message;
+  EXPECT_EQ(checked.requests().size(), 2u);
+  EXPECT_TRUE(other.requests().empty());
+  // Text the parser refuses is never sent.
+  for (const std::string& bad : {std::string("https://[::1"), std::string("not an address"), std::string("ftp://127.0.0.1/x")}) {
+    auto refused = client->send(HttpRequest{HttpMethod::Get, bad, {}, std::nullopt});
+    ASSERT_FALSE(refused.has_value()) << bad;
+    EXPECT_EQ(refused.error().kind, HttpFailureKind::Network) << bad;
+  }
+}
+
 TEST(HttpClient, BodylessRequestsCarryNoContentType) {
   FakeService service;
   auto client = make_client();

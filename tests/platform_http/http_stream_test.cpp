@@ -2,6 +2,10 @@
 // holds the transfer back, dropped and stalled bodies, and the judgement of range replies.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <atomic>
 #include <thread>
 
@@ -108,6 +112,36 @@ TEST(HttpStream, ADroppedOrStalledBodyIsAReadFailure) {
     ASSERT_FALSE(body) << path;
     EXPECT_EQ(body.error().kind, HttpFailureKind::BodyRead) << path;
   }
+}
+
+// A reader that is asked to stop (a pause) is let go within a moment while the sender stalls,
+// long before the idle limit; a stop asked while bytes flow changes nothing.
+TEST(HttpStream, AStopAskedDuringAStallEndsTheReadAtOnce) {
+#ifdef _WIN32
+  // Windows ends a blocking WinHTTP read when its request is closed; Wine's WinHTTP does not.
+  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr)
+    GTEST_SKIP() << "Wine's WinHTTP does not end a blocking read when its request is closed";
+#endif
+  FakeService service;
+  service.script("GET", "/stall", pattern_reply(1'000'000, nullptr, UINT64_MAX, std::chrono::milliseconds(4000)));
+  auto http = client(true, std::chrono::milliseconds(30'000));
+  auto stream = http->open({HttpMethod::Get, service.base_url() + "/stall", {}, std::nullopt});
+  ASSERT_TRUE(stream);
+  std::vector<std::uint8_t> buffer(65536);
+  std::uint64_t got = 0;
+  std::optional<std::chrono::steady_clock::time_point> asked;
+  const auto stop = [&] {
+    if (got < 500'000) return false;
+    if (!asked) asked = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    return std::chrono::steady_clock::now() >= *asked;
+  };
+  std::expected<std::size_t, HttpError> n = 0;
+  while ((n = (*stream)->read(buffer, stop)) && *n > 0) got += *n;
+  ASSERT_FALSE(n);
+  EXPECT_EQ(n.error().kind, HttpFailureKind::BodyRead);
+  EXPECT_LT(got, 1'000'000u);
+  ASSERT_TRUE(asked);
+  EXPECT_LT(std::chrono::steady_clock::now() - *asked, std::chrono::seconds(2)) << "the stall lasts 4 s";
 }
 
 TEST(HttpStream, RedirectsAreAnsweredNotFollowedAndTlsIsChecked) {

@@ -71,6 +71,42 @@ TEST(Minisign, OnlyASignatureOfThisKeyOverTheseBytesVerifies) {
   EXPECT_FALSE(platform::parse_minisign_public_key("key"));
 }
 
+// The trusted comment is signed byte for byte: only the line terminator (LF or CR LF) is not
+// part of it, so a blank added to it is refused and a comment signed with one verifies.
+TEST(Minisign, TheTrustedCommentKeepsEveryByteButItsTerminator) {
+  const MinisignSigner signer(0x91);
+  auto key = platform::parse_minisign_public_key(signer.public_key_setting());
+  ASSERT_TRUE(key) << key.error();
+  const std::string package = "launcher package bytes";
+  const auto file_of = [](const std::string& b64) {
+    std::vector<unsigned char> raw(b64.size());
+    std::size_t n = 0;
+    sodium_base642bin(raw.data(), raw.size(), b64.data(), b64.size(), nullptr, &n, nullptr, sodium_base64_VARIANT_ORIGINAL);
+    return std::string(raw.begin(), raw.begin() + static_cast<long>(n));
+  };
+  const auto edited = [](std::string file, const std::string& from, const std::string& to) {
+    file.replace(file.find(from), from.size(), to);
+    return file;
+  };
+  const std::string plain = file_of(signer.sign(package, true, "t:1"));
+  std::string crlf;
+  for (char c : plain) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  struct Case {
+    const char* what;
+    std::string file;
+    bool ok;
+  } cases[] = {
+      {"as signed", plain, true},
+      {"with CR LF line ends", crlf, true},
+      {"a space added", edited(plain, "t:1\n", "t:1 \n"), false},
+      {"a CR added", edited(crlf, "t:1\r\n", "t:1\r\r\n"), false},
+      {"signed with a trailing space", file_of(signer.sign(package, true, "t:1 ")), true},
+      {"its trailing space taken away", edited(file_of(signer.sign(package, true, "t:1 ")), "t:1 \n", "t:1\n"), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::verify_minisign(*key, c.file, bytes_of(package)).has_value(), c.ok) << c.what;
+}
+
 TEST(LauncherVersions, CompareNumericPartsOnly) {
   struct Case {
     const char* a;
@@ -267,6 +303,42 @@ TEST(LauncherInstallFolder, TheInstallerGetsThePlainFolder) {
     auto got = installer_target_dir(c.folder);
     if (c.answer) EXPECT_EQ(got.value_or("refused"), c.answer) << c.folder;
     else EXPECT_EQ(got.error(), "CORE_APP_UPDATE_NOT_INSTALLED") << c.folder;
+  }
+}
+
+// Every holder of the launch gate (a graphics save or restore, the base install, the overlay job,
+// a launch, a server change) keeps the launcher update back while it holds it, and lets it go on
+// once it is done.
+TEST(LauncherUpdateHold, EveryHolderOfTheGateHoldsTheUpdateBack) {
+  servers::ChangeGate gate;
+  RuntimeUpdateLock lock;
+  HoldProbes p;
+  p.game_running = [] { return false; };
+  p.game_process_running = []() -> std::expected<bool, std::string> { return false; };
+  p.base_install_running = [] { return false; };
+  p.gate = [&]() -> servers::ChangeGate& { return gate; };
+  p.runtime_lock = [&]() -> RuntimeUpdateLock& { return lock; };
+  const std::pair<const char*, std::function<bool()>> holders[] = {
+      {"the permit itself (settings writer, base install, overlay job, direct start)",
+       [&] {
+         auto held = gate.try_acquire();
+         return held && update_hold_reason(false, p) == "CORE_UPDATES_HOLD_BUSY";
+       }},
+      {"a launch being prepared",
+       [&] {
+         auto held = servers::try_prepare_launch(gate);
+         return held && update_hold_reason(false, p) == "CORE_UPDATES_HOLD_BUSY";
+       }},
+      {"a server change",
+       [&] {
+         auto held = servers::acquire_server_change_guard(gate, [] { return false; });
+         return held && update_hold_reason(false, p) == "CORE_UPDATES_HOLD_BUSY";
+       }},
+  };
+  for (const auto& [name, holds] : holders) {
+    EXPECT_TRUE(holds()) << name;
+    EXPECT_FALSE(gate.launch_preparing()) << name;
+    EXPECT_EQ(update_hold_reason(false, p), std::nullopt) << name;
   }
 }
 

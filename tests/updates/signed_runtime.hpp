@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <cstdint>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -52,6 +53,13 @@ class SignedRuntime {
     paks_.push_back({std::move(path), std::move(bytes)});
     return *this;
   }
+  // A capability list signed for `channel` (the channel it is published for, unless a test says
+  // otherwise).
+  SignedRuntime& capabilities(std::vector<std::string> names, std::string channel) {
+    capability_names_ = std::move(names);
+    capability_channel_ = std::move(channel);
+    return *this;
+  }
 
   // The manifest as JSON; the files go onto the host.
   nlohmann::ordered_json json() const {
@@ -79,6 +87,11 @@ class SignedRuntime {
                                   {"signature", sign_runtime(statement)},
                                   {"url", host_.file_url(host_.add(p.bytes))}});
     }
+    if (capability_names_) {
+      std::string text = "ASHVEIL_RUNTIME_CAPABILITIES\nv1\n" + capability_channel_ + "\n647472\n" + sha256_hex(library_) + "\n";
+      for (std::size_t i = 0; i < capability_names_->size(); ++i) text += (i ? "," : "") + (*capability_names_)[i];
+      m["capabilities"] = {{"names", *capability_names_}, {"signature", sign_runtime(text)}};
+    }
     return m;
   }
 
@@ -90,6 +103,8 @@ class SignedRuntime {
   std::string version_;
   std::vector<RuntimeFileSpec> extras_;
   std::vector<RuntimeFileSpec> paks_;
+  std::optional<std::vector<std::string>> capability_names_;
+  std::string capability_channel_;
 };
 
 }  // namespace qlm::test

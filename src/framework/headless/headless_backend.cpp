@@ -1,7 +1,5 @@
 #include "framework/headless/headless_backend.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +7,7 @@
 
 #include "framework/app.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/process_facts.hpp"
 #include "framework/headless/window_server.hpp"
 #include "platform/system_opener.hpp"
 
@@ -126,7 +125,7 @@ void HeadlessBackend::write_ready_file() {
     std::lock_guard lock(mutex_);
     for (auto& [label, s] : servers_) windows[label] = {{"url", s->origin()}, {"token", s->token()}};
   }
-  Json ready{{"pid", static_cast<long long>(::getpid())}, {"windows", windows}};
+  Json ready{{"pid", static_cast<long long>(platform::current_process_id())}, {"windows", windows}};
   if (auto written = platform::write_file_atomically(*options_.ready_file, ready.dump()); !written && app_) {
     app_->log("headless host: cannot write the ready file: " + written.error());
   }
@@ -162,8 +161,11 @@ PromptAnswer HeadlessBackend::prompt(const PromptRequest& request) {
 
 std::expected<void, std::string> HeadlessBackend::open_url(std::string_view url) {
   if (options_.opened) {
+    // What the desktop's handler would be given.
+    const auto argument = platform::system_handler_argument(url);
+    if (!argument) return std::unexpected("not an address or a local path");
     std::ofstream out(*options_.opened, std::ios::app);
-    out << url << "\n";
+    out << *argument << "\n";
     if (!out) return std::unexpected("cannot record the opened address");
     return {};
   }

@@ -1,6 +1,5 @@
 #include "framework/headless/window_server.hpp"
 
-#include <pthread.h>
 #include <strings.h>
 
 #include <cctype>
@@ -15,6 +14,7 @@
 #include "framework/random_token.hpp"
 #include "framework/scheme.hpp"
 #include "platform/credentials/secret_text.hpp"
+#include "platform/named_thread.hpp"
 
 namespace qlm::fw::headless {
 namespace {
@@ -143,7 +143,7 @@ std::expected<void, std::string> WindowServer::start(int port) {
                                : (port_ = port, server_.bind_to_port("127.0.0.1", port));
   if (!bound) return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port));
   thread_ = std::thread([this] {
-    pthread_setname_np(pthread_self(), ("qlm-host-" + decl_.label).substr(0, 15).c_str());
+    platform::name_this_thread("qlm-host-" + decl_.label);
     server_.listen_after_bind();
     listen_ended_ = true;
   });

@@ -39,8 +39,9 @@ class BaseInstallHost {
   virtual std::uint64_t speed_limit() = 0;
   virtual bool queue_turn() = 0;
   virtual void emit_progress(const std::optional<BaseInstallProgress>& progress) = 0;
-  // The completion steps of a run whose files are all in place; the coded error
-  // CORE_INSTALL_CONFIG_FAILED when install.json could not be written (the run then fails).
+  // The completion steps of a run whose files are all in place, called once the job no longer
+  // runs and base-install.json is gone; the coded error CORE_INSTALL_CONFIG_FAILED when
+  // install.json could not be written (the run then fails and its pending record comes back).
   virtual std::optional<std::string> on_done(InstallMode mode, const std::filesystem::path& folder,
                                              std::uint64_t files, std::uint64_t bytes) = 0;
   virtual void save_state(const std::optional<PendingInstall>& pending) = 0;

@@ -13,6 +13,8 @@
 #include "app/coded_error.hpp"
 #include "app/path_text.hpp"
 #include "install/config/game_folder.hpp"
+#include "install/install_folders.hpp"
+#include "platform/folder_path.hpp"
 #include "platform/named_thread.hpp"
 
 namespace qlm::install {
@@ -76,8 +78,11 @@ std::optional<InstallMode> BaseInstallJob::running_mode() {
   return repair_ ? InstallMode::repair : InstallMode::install;
 }
 
-std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_install(bool repair, const fs::path& folder,
+std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_install(bool repair,
+                                                                                   const fs::path& requested,
                                                                                    bool continuing) {
+  // "Gravewind/" must be looked at as the entry "Gravewind", never as what a link there leads to.
+  const fs::path folder = platform::normal_folder_path(requested);
   {
     std::lock_guard lock(mutex_);
     if (running_) return std::unexpected(code("CORE_GAME_INSTALL_ALREADY_RUNNING"));
@@ -94,7 +99,8 @@ std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_insta
   if (!host_->queue_turn()) return std::unexpected(code("CORE_DOWNLOAD_BUSY"));
   auto grant = host_->file_source();
   if (!grant) return std::unexpected(grant.error());
-  if (!is_plain_local_path(folder)) return std::unexpected(code("CORE_GAME_INSTALL_NOT_WRITABLE"));
+  if (!is_plain_local_path(folder) || inside_launcher_folders(folder))
+    return std::unexpected(code("CORE_GAME_INSTALL_NOT_WRITABLE"));
   if (folder.relative_path().empty()) return std::unexpected(code("CORE_GAME_INSTALL_DRIVE_ROOT"));
 
   bool fresh = false;
@@ -187,12 +193,6 @@ void BaseInstallJob::run_base_install(bool repair, fs::path folder, const BaseFi
   }
   gate.reset();
 
-  // The files are in place: the completion steps decide whether the run is done.
-  std::optional<std::string> completion_failure;
-  if (outcome.kind == RunOutcome::Kind::done) {
-    completion_failure = host_->on_done(repair ? InstallMode::repair : InstallMode::install, folder, outcome.a, outcome.b);
-  }
-
   const auto snapshot = base_install_snapshot();
   std::optional<BaseInstallProgress> final_record;
   bool cancelled = false;
@@ -213,14 +213,9 @@ void BaseInstallJob::run_base_install(bool repair, fs::path folder, const BaseFi
     record.speed = 0;
     record.eta_seconds.reset();
     record.error.reset();
-    if (outcome.kind == RunOutcome::Kind::done && !completion_failure) {
+    if (outcome.kind == RunOutcome::Kind::done) {
       record.state = InstallState::done;
       record.phase = InstallPhase::finishing;
-      final_record = record;
-    } else if (outcome.kind == RunOutcome::Kind::done) {
-      record.state = InstallState::failed;
-      record.phase = InstallPhase::finishing;
-      record.error = completion_failure;
       final_record = record;
     } else if (outcome.kind == RunOutcome::Kind::stopped && cancelled) {
       final_record.reset();
@@ -234,8 +229,26 @@ void BaseInstallJob::run_base_install(bool repair, fs::path folder, const BaseFi
     }
     last_ = final_record;
   }
-  if (outcome.kind == RunOutcome::Kind::done && !completion_failure) {
+  // The completion steps run once the job no longer runs (the follow-up they start sees it
+  // done) and after base-install.json is gone, so no later resume can record the run twice.
+  if (outcome.kind == RunOutcome::Kind::done) {
     host_->save_state(std::nullopt);
+    const InstallMode mode = repair ? InstallMode::repair : InstallMode::install;
+    if (auto failure = host_->on_done(mode, folder, outcome.a, outcome.b)) {
+      // install.json could not be written: the run fails and stays resumable, so a resume
+      // writes it again.
+      bool restore = false;
+      {
+        std::lock_guard lock(mutex_);
+        if (!running_ && last_ && last_->state == InstallState::done) {
+          last_->state = InstallState::failed;
+          last_->error = *failure;
+          final_record = last_;
+          restore = true;
+        }
+      }
+      if (restore) host_->save_state(PendingInstall{1, app::path_text(folder), mode});
+    }
   } else if (outcome.kind == RunOutcome::Kind::stopped && cancelled) {
     remove_base_temp_files(folder, list);
     host_->save_state(std::nullopt);

@@ -152,11 +152,13 @@ std::expected<void, DownloadError> download_base_file(const fs::path& folder, co
   const overlay::PlanFile plan{entry.path, "BASE", "base", entry.size, entry.sha256, std::nullopt};
   const auto target = game_file_path(folder, entry.path);
   if (!target) return std::unexpected(DownloadError::unsafe(overlay::LinkCheck::Clear));
-  auto downloaded = overlay::download_overlay_file(source, folder, plan, *target, control, [&](std::uint64_t n) {
-    progress += n;
-    counters.download_done += n;
-    counters.received += n;
-  });
+  auto downloaded = overlay::download_overlay_file(source, folder, plan, *target, control,
+                                                   [&](std::uint64_t n, overlay::ProgressOrigin origin) {
+                                                     progress += n;
+                                                     counters.download_done += n;
+                                                     // The speed and the network graph count this run's bytes only.
+                                                     if (origin == overlay::ProgressOrigin::fetched) counters.received += n;
+                                                   });
   if (!downloaded) return std::unexpected(downloaded.error());
   const auto again = game_file_path(folder, entry.path);
   if (!again) return std::unexpected(DownloadError::unsafe(overlay::LinkCheck::Clear));

@@ -11,6 +11,7 @@
 #include "install/config/game_folder.hpp"
 #include "install/config/install_config.hpp"
 #include "platform/folder_fix.hpp"
+#include "platform/folder_path.hpp"
 #include "platform/folder_trust.hpp"
 #include "platform/free_space.hpp"
 #include "platform/named_thread.hpp"
@@ -44,7 +45,9 @@ std::optional<PendingInstall> read_pending_install(const fs::path& data_dir) {
   auto record = app::read_json_file<PendingInstall>(app::JsonFileStore(data_dir), kBaseInstallFile);
   if (!record || !*record) return std::nullopt;
   if ((*record)->version != 1 || !is_plain_local_path((*record)->game_dir)) return std::nullopt;
-  return **record;
+  PendingInstall pending = **record;
+  pending.game_dir = platform::normal_folder_path(pending.game_dir).string();
+  return pending;
 }
 
 LauncherInstallHost::LauncherInstallHost(fw::App& app, std::shared_ptr<downloads::DownloadManager> downloads,

@@ -55,7 +55,7 @@ std::expected<void, app::CodedError> write_install_config_in(const std::filesyst
   auto written = app::write_json_file(app::JsonFileStore(data_dir), kInstallConfigFile, config, app::Layout::indented);
   if (!written) {
     return std::unexpected(
-        app::CodedError{app::core_error_with_detail(kConfigFailed, {}, std::string(app::store_error_name(written.error())))});
+        app::CodedError{app::core_error_with_detail(kConfigFailed, {}, written.error().message)});
   }
   (void)replace_starter_folder_choice(data_dir / std::string(kStarterChoiceFile), exe);
   return {};

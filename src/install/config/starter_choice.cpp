@@ -11,6 +11,7 @@
 #include "app/json_record_file.hpp"
 #include "app/path_text.hpp"
 #include "install/config/install_config.hpp"
+#include "platform/folder_path.hpp"
 #include "platform/volume_kind.hpp"
 
 namespace qlm::install {
@@ -49,7 +50,7 @@ std::optional<fs::path> load_starter_folder_choice(const fs::path& choice_file) 
   auto record = app::read_json_file<StarterChoice>(app::JsonFileStore(canonical.parent_path()),
                                                    canonical.filename().string());
   if (!record || !*record || (*record)->version != 1) return std::nullopt;
-  fs::path folder((*record)->folder);
+  const fs::path folder = platform::normal_folder_path((*record)->folder);
   if (!is_plain_local_path(folder)) return std::nullopt;
   return folder;
 }

@@ -93,6 +93,13 @@ std::string encode_utf16le(std::string_view text) {
   return out;
 }
 
+// Made read-only: the owner's write bit off for the user's own file (root included, who could
+// write it anyway), no write bit at all for anybody else's.
+bool read_only(const struct stat& st) {
+  if (st.st_uid == ::geteuid()) return (st.st_mode & S_IWUSR) == 0;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool remove_file(const fs::path& p, int& err) {
   if (::unlink(p.c_str()) == 0 || errno == ENOENT) return true;
   err = errno;
@@ -228,10 +235,14 @@ SettingsResult write_settings_text(const GameConfigFile& file, std::string_view 
   const fs::path temp = folder / (file.path.filename().native() + std::string(kTempSuffix));
   int err = 0;
   if (!remove_file(temp, err)) return std::unexpected(settings_failure(shown(temp) + ": " + errno_text(err)));
-  // The game's file keeps its permission bits; a new one gets the usual ones.
+  // The game's file keeps its permission bits; a new one gets the usual ones. A file the player
+  // made read-only cannot be written, as the other platform refuses to replace it: it is kept.
   mode_t mode = 0644;
   struct stat old {};
-  if (::lstat(file.path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+  if (::lstat(file.path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (read_only(old)) return std::unexpected(settings_failure(name + ": " + errno_text(EACCES)));
+    mode = old.st_mode & 07777;
+  }
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (fd.get() < 0) return std::unexpected(settings_failure(shown(temp) + ": " + errno_text(errno)));
   ::fchmod(fd.get(), mode);  // the umask may have narrowed it

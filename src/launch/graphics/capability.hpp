@@ -31,9 +31,10 @@ bool has_capability(const CapabilityList& list, Capability c);
 // The list as the interface sees it: its names in code order.
 nlohmann::ordered_json capability_names_json(const CapabilityList& list);
 
-// The capability list of the runtime applied in the game folder, asked afresh of the update
-// controller on each call (blocking: run it on the blocking pool). Never fails: without an answer
-// the list is empty.
+// The capability list of the runtime installed in the game folder, asked afresh on each call
+// (blocking: run it on the blocking pool): the signed list of the selected server's runtime
+// manifest when one can be had, else the names of the applied overlay release. Never fails:
+// without an answer the list is empty.
 CapabilityList runtime_capabilities(fw::App& app);
 
 }  // namespace qlm::launch

@@ -1,7 +1,8 @@
 #pragma once
-// The one-time slot through which the graphics settings reach the update controller, which is
-// built later and fills it once at setup. Empty: no overlay is known to be applied, so the
-// runtime offers no capabilities.
+// The one-time slots through which the graphics settings reach the update controller and the
+// runtime updates, which are built later and fill them once at setup. Empty: no overlay is known
+// to be applied and no runtime manifest speaks, so the runtime offers no capabilities.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct GraphicsHooks {
   // The capability names of the overlay release applied in the game folder (blocking; takes the
   // controller's own lock; an empty list when no folder, channel or matching release is known).
   fw::OnceSlot<std::vector<std::string>(fw::App&)> applied_overlay_capabilities;
+  // The signed capability list of the runtime installed for the selected server (blocking; asks
+  // the game backend for the channel's runtime manifest): none while no manifest can be had.
+  fw::OnceSlot<std::optional<std::vector<std::string>>(fw::App&)> signed_runtime_capabilities;
 };
 
 GraphicsHooks& graphics_hooks();

@@ -6,8 +6,8 @@
 
 #include "app/coded_error.hpp"
 #include "install/game_files/game_files_check.hpp"
-#include "launch/process/game_environment.hpp"
 #include "launch/process/game_jobs.hpp"
+#include "platform/child_environment.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -79,25 +79,10 @@ std::expected<PinnedStarter, AdapterError> pin_starter(const fs::path& program, 
   return std::unexpected(AdapterError::changed());
 }
 
-std::vector<std::string> starter_environment(const std::vector<std::string>& launcher_block) {
-  std::vector<std::string> out;
-  for (const auto& entry : launcher_block) {
-    const auto eq = entry.find('=');
-    if (eq == 0 || eq == std::string::npos || entry.find('\0') != std::string::npos) continue;
-    const std::string name = upper(std::string_view(entry).substr(0, eq));
-    if (name.starts_with("QLM_") || name.starts_with("ASHVEIL_") || name.starts_with("WEBVIEW2_")) continue;
-    out.push_back(entry);
-  }
-  std::stable_sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-    return std::string_view(a).substr(0, a.find('=')) < std::string_view(b).substr(0, b.find('='));
-  });
-  return out;
-}
-
 std::expected<AdapterChild, AdapterError> spawn_adapter_process(PinnedStarter starter, platform::SecretText command_line,
                                                                 const SpawnHooks& hooks) {
   platform::StartRequest request;
-  request.environment = starter_environment(launcher_environment());
+  request.environment = platform::child_environment(platform::launcher_environment());
   if (starter.path.has_parent_path() && starter.path.parent_path() != starter.path)
     request.working_folder = starter.path.parent_path();
   request.capture_output = hooks.capture_output;

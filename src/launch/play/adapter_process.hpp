@@ -47,10 +47,6 @@ struct SpawnHooks {
   bool capture_output = false;
 };
 
-// The environment the starter receives: the launcher's own without names that begin (in any
-// letter case) with QLM_, ASHVEIL_ or WEBVIEW2_, sorted by name.
-std::vector<std::string> starter_environment(const std::vector<std::string>& launcher_block);
-
 // Starts the pinned program (consumed) with the command line (wiped here). A created process is
 // never left stopped: it runs, or is ended with the bind or resume exit code.
 std::expected<AdapterChild, AdapterError> spawn_adapter_process(PinnedStarter starter, platform::SecretText command_line,

@@ -211,10 +211,17 @@ std::expected<void, std::string> DirectStart::run() {
   auto running = is_game_process_running();
   if (!running) return fail(running.error());
   if (*running) return fail("CORE_LAUNCH_ALREADY_RUNNING");
-  auto exe_sha = install::verify_protected_file(exe, false);
-  if (!exe_sha) return fail(exe_sha.error());
-  for (std::string_view name : install::kProtectedBinaries)
-    if (auto checked = install::verify_protected_file(install / name, false); !checked) return fail(checked.error());
+  // The executable and both libraries stay open, as they were hashed, until the game has started.
+  std::vector<install::HeldProtectedFile> held;
+  auto exe_held = install::verify_and_hold_protected_file(exe);
+  if (!exe_held) return fail(exe_held.error());
+  const std::string exe_sha = exe_held->sha256;
+  held.push_back(std::move(*exe_held));
+  for (std::string_view name : install::kProtectedBinaries) {
+    auto checked = install::verify_and_hold_protected_file(install / name);
+    if (!checked) return fail(checked.error());
+    held.push_back(std::move(*checked));
+  }
 
   auto token = parts_.issue_token(p_.server_id);
   if (!token) return fail(token.error());
@@ -275,7 +282,7 @@ std::expected<void, std::string> DirectStart::run() {
 
   nlohmann::ordered_json request_body;
   request_body["buildChangelist"] = status->supported_build_changelist;
-  request_body["executableSha256"] = *exe_sha;
+  request_body["executableSha256"] = exe_sha;
   request_body["runtimeChannel"] = release.channel;
   request_body["runtimeManifestVersion"] = release.version;
   auto artifacts = nlohmann::ordered_json::array();
@@ -314,6 +321,7 @@ std::expected<void, std::string> DirectStart::run() {
   GameStartRequest start;
   start.app = parts_.app;
   start.game_exe = exe;
+  start.verified_exe_fd = held.front().fd.get();
   start.exchange_code = std::move(session->exchange_code);
   start.account_id = token->account_id;
   start.display_name = token->display_name;
@@ -329,6 +337,7 @@ std::expected<void, std::string> DirectStart::run() {
       return fail(same.error());
   }
   if (auto started = start_game_process(std::move(start)); !started) return started;
+  held.clear();  // the game runs: what it loaded is what was hashed
   if (p_.realm) servers::start_realm_presence(p_.realm->realm_name);
   return {};
 }

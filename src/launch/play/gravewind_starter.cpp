@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "app/json_file_store.hpp"
 #include "app/path_text.hpp"
@@ -49,6 +51,15 @@ bool is_regular_following_links(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+fs::path starter_temporary(const fs::path& game_folder) {
+  // Unique to this writer (process and instant), so writers of two launchers at once never take
+  // each other's temporary.
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
+  return game_folder / (std::string(install::kStarterFile) + "." + std::to_string(::getpid()) + "-" +
+                        std::to_string(ns) + ".qlmtmp");
+}
+
 }  // namespace
 
 AppliedStarter applied_starter_of(const fs::path& state_folder, const fs::path& game_folder) {
@@ -78,7 +89,8 @@ std::expected<StarterWrite, std::string> write_starter_json(const fs::path& game
       if (same) return StarterWrite::unchanged;
     }
   }
-  if (!platform::write_file_atomically(target, kStarterJson)) return std::unexpected(std::string(kStarterWriteFailed));
+  if (!platform::write_file_atomically_through(target, starter_temporary(game_folder), kStarterJson))
+    return std::unexpected(std::string(kStarterWriteFailed));
   // The file is in place; a folder that stopped being trusted meanwhile still refuses the launch.
   if (!folder_trusted_with(game_folder, {std::string(install::kStarterFile)})) return std::unexpected(unsafe);
   return StarterWrite::written;

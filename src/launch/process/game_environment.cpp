@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-extern char** environ;
-
 namespace qlm::launch {
 namespace {
 
@@ -42,12 +40,6 @@ std::vector<EnvironmentEntry> collect_game_environment(const std::vector<std::st
       kept.push_back(std::move(*e));
   }
   return kept;
-}
-
-std::vector<std::string> launcher_environment() {
-  std::vector<std::string> block;
-  for (char** e = environ; e && *e; ++e) block.emplace_back(*e);
-  return block;
 }
 
 bool is_voice_id_value(std::string_view value) {

@@ -27,8 +27,6 @@ struct EnvironmentEntry {
 std::optional<EnvironmentEntry> filter_game_environment(std::string_view name, std::string_view value);
 // The kept entries of an environment block ("NAME=VALUE" strings), in its order.
 std::vector<EnvironmentEntry> collect_game_environment(const std::vector<std::string>& block);
-// The launcher's own environment as such a block.
-std::vector<std::string> launcher_environment();
 // Whether a voice identifier may be passed on: 1 to 255 bytes of letters, digits and "+-./=_~".
 bool is_voice_id_value(std::string_view value);
 

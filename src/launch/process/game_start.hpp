@@ -13,6 +13,7 @@
 #include "framework/app.hpp"
 #include "launch/logs/session_logs.hpp"
 #include "launch/process/game_environment.hpp"
+#include "platform/child_environment.hpp"
 #include "platform/child_process.hpp"
 #include "platform/credentials/secret_text.hpp"
 
@@ -23,6 +24,8 @@ inline constexpr std::chrono::milliseconds kCrashCheck{500};
 struct GameStartRequest {
   fw::App* app = nullptr;  // for the watcher's event and the window restore; may be null
   std::filesystem::path game_exe;
+  // The executable as the caller verified and holds it (not owned here); -1: opened by path here.
+  platform::NativeFile verified_exe_fd = platform::kNoFile;
   platform::SecretText exchange_code;
   std::string account_id;
   std::string display_name;
@@ -30,7 +33,7 @@ struct GameStartRequest {
   std::filesystem::path session_folder;
   LaunchSessionRecord record;
   // The launcher's environment as the game inherits it (the process's own by default).
-  std::vector<std::string> inherited_environment = launcher_environment();
+  std::vector<std::string> inherited_environment = platform::launcher_environment();
   std::vector<platform::Mitigation> mitigations = platform::default_mitigations();
 };
 

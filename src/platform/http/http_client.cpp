@@ -2,6 +2,7 @@
 
 #include "platform/credentials/secret_text.hpp"
 #include "platform/http/header_rules.hpp"
+#include "platform/url.hpp"
 
 #include <curl/curl.h>
 #include <sodium.h>
@@ -89,6 +90,7 @@ struct Exchange {
 // wiped when it goes (they may carry a bearer or a password).
 struct Prepared {
   HeaderList headers;
+  std::string url;  // the address as sent
   std::string body;
   char error_text[CURL_ERROR_SIZE] = {};
   Prepared() = default;
@@ -243,11 +245,21 @@ std::expected<void, HttpError> prepare(CURL* handle, const HttpRequest& request,
   }
   headers.append("Expect:");
 
+  // What goes out is the serialised form of the parsed address, never the caller's text: every
+  // check a caller made on the parsed address (its host above all) then holds for the request
+  // curl sends, whose own reading of odd text (a "\" before an "@", say) could name another host.
+  auto address = parse_url(request.url);
+  if (!address || (address->scheme != "https" && address->scheme != "http") || address->host.empty()) {
+    return std::unexpected(HttpError{HttpFailureKind::Network, "invalid address"});
+  }
+  address->fragment.reset();
+  prepared.url = address->href();
+
   exchange.handle = handle;
   exchange.limit = request.body_limit.value_or(options.body_limit);
   exchange.head_only = request.method == HttpMethod::Head;
 
-  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(handle, CURLOPT_URL, prepared.url.c_str());
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, prepared.error_text);
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, options.allow_plain_http ? "http,https" : "https");
@@ -385,7 +397,8 @@ HttpStream::~HttpStream() = default;
 
 const HttpResponse& HttpStream::head() const noexcept { return state_->exchange.response; }
 
-std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> buffer) {
+std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> buffer,
+                                                      const std::function<bool()>& stop) {
   State& s = *state_;
   if (buffer.empty()) return 0;
   if (s.has_pending()) return s.take_pending(buffer);
@@ -400,7 +413,16 @@ std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> b
     }
     while (ex.delivered == 0 && !s.has_pending() && !s.done) {
       s.pump();
-      if (ex.delivered == 0 && !s.has_pending() && !s.done) s.wait();
+      if (ex.delivered == 0 && !s.has_pending() && !s.done) {
+        if (stop && stop()) {
+          // The reader is leaving: the transfer ends here, mid-body.
+          ex.target = {};
+          s.done = true;
+          s.result = CURLE_ABORTED_BY_CALLBACK;
+          return std::unexpected(HttpError{HttpFailureKind::BodyRead, "stopped by the reader", ex.response.status});
+        }
+        s.wait();
+      }
     }
     ex.target = {};
     if (ex.delivered > 0) return std::exchange(ex.delivered, 0);

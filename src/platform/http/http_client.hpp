@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,6 +25,9 @@ struct HttpHeader {
 
 struct HttpRequest {
   HttpMethod method = HttpMethod::Get;
+  // An absolute http or https address. The transport parses it with the launcher's URL parser
+  // (platform/url.hpp) and sends that parse's serialised form, so the host a caller checked on
+  // the parsed address is the host connected to; text that does not parse is not sent.
   std::string url;
   std::vector<HttpHeader> headers;
   // Sent as is; the caller owns (and wipes) the buffer.
@@ -110,8 +114,9 @@ class HttpStream {
   // Status and headers of the reply (its body stays empty).
   [[nodiscard]] const HttpResponse& head() const noexcept;
   // Up to buffer.size() bytes of the body; 0 once the body has ended. Waits for the next piece
-  // at most the read timeout (then BodyRead).
-  std::expected<std::size_t, HttpError> read(std::span<std::uint8_t> buffer);
+  // at most the read timeout (then BodyRead), and while nothing arrives asks `stop` every tenth
+  // of a second: once it answers true the read gives up at once (BodyRead, the stream unusable).
+  std::expected<std::size_t, HttpError> read(std::span<std::uint8_t> buffer, const std::function<bool()>& stop = {});
 
   struct State;
   explicit HttpStream(std::unique_ptr<State> state);

@@ -60,15 +60,10 @@ HANDLE create_temporary(const std::filesystem::path& target, std::filesystem::pa
   return INVALID_HANDLE_VALUE;
 }
 
-}  // namespace
-
-std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
-                                                                   std::string_view bytes) {
-  std::filesystem::path tmp;
-  File file{create_temporary(target, tmp)};
-  if (file.h == INVALID_HANDLE_VALUE) {
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + target.filename().string() + ".tmp"});
-  }
+// Writes, flushes and moves the new temporary `tmp` (open in `file`) over the target; the
+// temporary is removed on failure.
+std::expected<void, AtomicWriteError> commit_temporary(File& file, const std::filesystem::path& tmp,
+                                                       const std::filesystem::path& target, std::string_view bytes) {
   const bool written = write_all(file.h, bytes) && FlushFileBuffers(file.h);
   const bool closed = file.close();
   if (!written || !closed) {
@@ -81,6 +76,28 @@ std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::fi
     return std::unexpected(AtomicWriteError{AtomicWriteStage::commit, "cannot write " + target.filename().string()});
   }
   return {};
+}
+
+}  // namespace
+
+std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
+                                                                   std::string_view bytes) {
+  std::filesystem::path tmp;
+  File file{create_temporary(target, tmp)};
+  if (file.h == INVALID_HANDLE_VALUE) {
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + target.filename().string() + ".tmp"});
+  }
+  return commit_temporary(file, tmp, target, bytes);
+}
+
+std::expected<void, AtomicWriteError> write_file_atomically_through(const std::filesystem::path& target,
+                                                                    const std::filesystem::path& temporary,
+                                                                    std::string_view bytes) {
+  File file{create_new(temporary)};
+  if (file.h == INVALID_HANDLE_VALUE) {
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + temporary.filename().string()});
+  }
+  return commit_temporary(file, temporary, target, bytes);
 }
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {

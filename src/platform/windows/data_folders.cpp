@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "platform/environment.hpp"
+#include "platform/folder_path.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace qlm::platform {
@@ -14,14 +15,14 @@ namespace {
 std::expected<std::filesystem::path, FolderError> resolve(const char* variable, REFKNOWNFOLDERID folder) {
   if (auto v = env_var(variable)) {
     std::filesystem::path p(windows::to_wide(*v));
-    if (p.is_absolute()) return p;
+    if (p.is_absolute()) return normal_folder_path(p);
   }
   PWSTR found = nullptr;
   const HRESULT result = SHGetKnownFolderPath(folder, KF_FLAG_DONT_VERIFY, nullptr, &found);
   if (SUCCEEDED(result) && found != nullptr) {
     std::filesystem::path p(found);
     CoTaskMemFree(found);
-    return p;
+    return normal_folder_path(p);
   }
   if (found != nullptr) CoTaskMemFree(found);
   return std::unexpected(FolderError{std::string("no data folder: ") + variable +
@@ -37,5 +38,8 @@ std::expected<std::filesystem::path, FolderError> roaming_data_dir() {
 std::expected<std::filesystem::path, FolderError> local_data_dir() {
   return resolve("LOCALAPPDATA", FOLDERID_LocalAppData);
 }
+
+// Caches live in the local data folder here.
+std::expected<std::filesystem::path, FolderError> cache_data_dir() { return local_data_dir(); }
 
 }  // namespace qlm::platform

@@ -12,7 +12,9 @@ namespace {
 // caller reports a failure. The address is handed over as one value, never through a command
 // line.
 std::expected<void, std::string> shell_open(std::string_view url) {
-  const std::wstring target = windows::to_wide(url);
+  const auto argument = system_handler_argument(url);
+  if (!argument) return std::unexpected("not an address or a local path");
+  const std::wstring target = windows::to_wide(*argument);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "control_server.hpp"
@@ -160,20 +161,29 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules) {
     modules.set_policy_channel(channel.is_string() ? std::optional(channel.get<std::string>()) : std::nullopt);
     return ControlAnswer{200, nullptr};
   });
-  // {"channel"="stable", "sequence", "minimumSequence"=1, "tag", "standInStarter"=false}: an
-  // overlay release with the tests' keys becomes the channel's current one; answers its files'
-  // paths and digests. With standInStarter its starter program is the stand-in game, which Play
-  // can really start.
+  // {"channel"="stable", "sequence", "minimumSequence"=1, "tag", "standInStarter"=false,
+  // "version"}: an overlay release with the tests' keys becomes the channel's current one;
+  // answers its files' paths and digests. With standInStarter its starter program is the
+  // stand-in game, which Play can really start; "version" sets its version text (else
+  // "1.SEQUENCE.0").
   control.add_route("modules", "overlay-release", [&modules](const nlohmann::json& b) {
     if (!b.contains("sequence")) return ControlAnswer{400, {{"error", "sequence is needed"}}};
     const std::string channel = b.value("channel", std::string("stable"));
     const auto sequence = b["sequence"].get<std::uint64_t>();
-    auto files_of_release = qlm::test::release_files(b.value("tag", std::to_string(sequence)));
+    const std::string tag = b.value("tag", std::to_string(sequence));
+    auto files_of_release = qlm::test::release_files(tag);
+    // Both runtime libraries, as the network publishes them: an install with the release applied
+    // holds every protected runtime file.
+    files_of_release.insert(files_of_release.begin() + 1, qlm::test::proxy_file(tag));
     if (b.value("standInStarter", false)) {
       for (auto& f : files_of_release)
         if (f.role == "STARTER") f.content = read_whole(QLM_DEMO_GAME);
     }
-    const auto release = qlm::test::sign_release(channel, sequence, b.value("minimumSequence", 1ull), files_of_release);
+    const auto version = b.contains("version") && b["version"].is_string() ? std::optional(b["version"].get<std::string>()) : std::nullopt;
+    const auto release = qlm::test::sign_release(channel, sequence, b.value("minimumSequence", 1ull), files_of_release,
+                                                 [&](qlm::feed::fixture::ReleaseFixture& fixture) {
+                                                   if (version) fixture.payload["version"] = *version;
+                                                 });
     nlohmann::json files = nlohmann::json::array();
     for (const auto& f : release.files) {
       modules.overlay_shelf().add(f.content);
@@ -193,9 +203,25 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules) {
 // The payment service: valid records to start from, and standing answers that change what a
 // route answers from now on (a payment that becomes paid, a balance that grows).
 void pay_routes(ControlServer& control, qlm::fakes::PayServiceFake& pay) {
+  // {}: new PIX charges and founder terms follow the clock from now on (the demo network).
+  control.add_route("pay", "live-times", [&pay](const nlohmann::json&) {
+    pay.use_live_times();
+    return ControlAnswer{200, nullptr};
+  });
   // {"id"?}: the fake's PIX charge record (its BR Code included), for a test to alter.
   control.add_route("pay", "pix-payment", [](const nlohmann::json& b) {
     return ControlAnswer{200, qlm::fakes::PayServiceFake::pix_payment(b.value("id", std::string(qlm::fakes::PayServiceFake::payment_id)))};
+  });
+  // {}: from now on the service keeps the player's book (charges, balance, ledger, conversions).
+  control.add_route("pay", "keep-book", [&pay](const nlohmann::json&) {
+    pay.keep_book();
+    return ControlAnswer{200, nullptr};
+  });
+  // {"id"?}: pays the book's open charge of that id (else the newest) and credits it; the payment, or 404.
+  control.add_route("pay", "settle-charge", [&pay](const nlohmann::json& b) {
+    auto paid = pay.settle_charge(b.value("id", std::string()));
+    if (paid.is_null()) return ControlAnswer{404, {{"error", "no open charge of that id"}}};
+    return ControlAnswer{200, paid};
   });
   // {"method", "path", "status", "body"}
   control.add_route("pay", "answer", [&pay](const nlohmann::json& b) {

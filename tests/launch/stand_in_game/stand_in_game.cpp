@@ -5,6 +5,8 @@
 //                    descriptors) as JSON to PATH, atomically, once it runs
 //   print=TEXT       writes TEXT and a line feed to standard output ("\r" in TEXT is a carriage return)
 //   child=1          forks a child that sleeps until it is killed; its id is in the record
+//   escape=1         the same, but the child leaves for a session (and group) of its own: "escaped"
+//   orphan=1         forks a child that forks a sleeping grandchild and ends: "orphan" is its id
 //   read=NAME        adds the bytes of file NAME (relative to its working folder) to the record,
 //                    as a starter reads its starter file
 //   exit_code=N      the code it ends with (default 0)
@@ -13,6 +15,7 @@
 // Without wait_file or sleep_ms it ends at once.
 #include <dirent.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -78,7 +81,7 @@ std::string self_path() {
 int main(int argc, char** argv) {
   std::vector<std::string> prints;
   std::string record, wait_file, read_name;
-  bool spawn_child = false;
+  bool spawn_child = false, spawn_escaped = false, spawn_orphan = false;
   int exit_code = 0;
   long sleep_ms = -1;
   std::ifstream script(self_path() + ".script");
@@ -89,6 +92,8 @@ int main(int argc, char** argv) {
     if (key == "record") record = value;
     if (key == "print") prints.push_back(value);
     if (key == "child") spawn_child = value == "1";
+    if (key == "escape") spawn_escaped = value == "1";
+    if (key == "orphan") spawn_orphan = value == "1";
     if (key == "exit_code") exit_code = std::atoi(value.c_str());
     if (key == "wait_file") wait_file = value;
     if (key == "sleep_ms") sleep_ms = std::atol(value.c_str());
@@ -103,6 +108,33 @@ int main(int argc, char** argv) {
       for (;;) ::pause();
     }
   }
+  pid_t escaped = 0;
+  if (spawn_escaped) {
+    escaped = ::fork();
+    if (escaped == 0) {
+      ::setsid();
+      for (;;) ::pause();
+    }
+  }
+  pid_t orphan = 0;
+  if (spawn_orphan) {
+    int link[2];
+    if (::pipe(link) == 0) {
+      const pid_t middle = ::fork();
+      if (middle == 0) {
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+          for (;;) ::pause();
+        }
+        (void)!::write(link[1], &grandchild, sizeof grandchild);
+        ::_exit(0);
+      }
+      ::close(link[1]);
+      if (::read(link[0], &orphan, sizeof orphan) != static_cast<ssize_t>(sizeof orphan)) orphan = 0;
+      ::close(link[0]);
+      ::waitpid(middle, nullptr, 0);
+    }
+  }
   if (!record.empty()) {
     std::vector<std::string> args(argv, argv + argc), env;
     for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
@@ -111,7 +143,7 @@ int main(int argc, char** argv) {
     std::ostringstream out;
     out << "{\"argv\":" << json_list(args) << ",\"env\":" << json_list(env) << ",\"cwd\":" << json_string(cwd)
         << ",\"exe\":" << json_string(self_path()) << ",\"pid\":" << ::getpid() << ",\"pgid\":" << ::getpgrp()
-        << ",\"child\":" << child << ",\"fds\":" << json_list(open_descriptors());
+        << ",\"child\":" << child << ",\"escaped\":" << escaped << ",\"orphan\":" << orphan << ",\"fds\":" << json_list(open_descriptors());
     if (!read_name.empty()) {
       std::ifstream in(read_name, std::ios::binary);
       std::ostringstream bytes;

@@ -5,7 +5,11 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/credentials/secret_text.hpp"
@@ -376,6 +380,36 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
 struct HttpStream::State {
   Exchange exchange;
   bool ended = false;
+  // WinHTTP's reads block: while one waits, a watcher asks the reader's stop question every
+  // tenth of a second, and a stop closes the request, which ends the waiting read.
+  std::mutex lock;
+  std::condition_variable wake;
+  const std::function<bool()>* asked = nullptr;
+  bool stopped = false;
+  bool quit = false;
+  std::thread watcher;
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    {
+      std::lock_guard held(lock);
+      quit = true;
+    }
+    wake.notify_all();
+    if (watcher.joinable()) watcher.join();
+  }
+
+  void watch() {
+    std::unique_lock held(lock);
+    while (!quit) {
+      wake.wait_for(held, std::chrono::milliseconds(100));
+      if (quit || asked == nullptr || stopped || !(*asked)()) continue;
+      stopped = true;
+      if (exchange.request.h != nullptr) WinHttpCloseHandle(std::exchange(exchange.request.h, nullptr));
+    }
+  }
 };
 
 HttpStream::HttpStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -383,10 +417,27 @@ HttpStream::~HttpStream() = default;
 
 const HttpResponse& HttpStream::head() const noexcept { return state_->exchange.response; }
 
-std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> buffer) {
-  if (buffer.empty() || state_->ended) return 0;
-  auto got = read_piece(state_->exchange, buffer);
-  if (got && *got == 0) state_->ended = true;
+std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> buffer,
+                                                      const std::function<bool()>& stop) {
+  State& s = *state_;
+  const auto stopped = [&] {
+    s.ended = true;
+    return std::unexpected(HttpError{HttpFailureKind::BodyRead, "stopped by the reader", s.exchange.response.status});
+  };
+  if (buffer.empty() || s.ended) return 0;
+  if (stop && stop()) return stopped();
+  if (stop) {
+    std::lock_guard held(s.lock);
+    if (!s.watcher.joinable()) s.watcher = std::thread([&s] { s.watch(); });
+    s.asked = &stop;
+  }
+  auto got = read_piece(s.exchange, buffer);
+  {
+    std::lock_guard held(s.lock);
+    s.asked = nullptr;
+    if (s.stopped) return stopped();
+  }
+  if (got && *got == 0) s.ended = true;
   return got;
 }
 

@@ -16,6 +16,10 @@ export interface GameCatalogEntry {
   id: string;
   /** Translated into the game's display name. */
   nameKey: string;
+  /** The edition's name, the tag line and the store page's description. */
+  editionKey: string;
+  taglineKey: string;
+  aboutKey: string;
   /** "live" released, "soon" not released. */
   section: 'live' | 'soon';
   modules: readonly ModuleDeclaration[];
@@ -29,6 +33,9 @@ export const CATALOG: readonly GameCatalogEntry[] = [
   {
     id: GRAVEWIND,
     nameKey: 'library.gameTitle',
+    editionKey: 'catalog.gravewind.edition',
+    taglineKey: 'catalog.gravewind.tagline',
+    aboutKey: 'catalog.gravewind.about',
     section: 'live',
     modules: [
       { type: 'news', contract: 'news.v1', order: 10 },

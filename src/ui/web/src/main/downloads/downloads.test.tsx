@@ -127,19 +127,44 @@ describe('sidebar card', () => {
     [{ enabled: true, job: { phase: 'downloading', doneBytes: 0, totalBytes: 0 } }, 'active', 'Preparing the update…', 0],
     [{ enabled: true, job: { phase: 'applying', doneBytes: 0, totalBytes: 0 } }, 'active', 'Applying… 100%', 100],
     [{ enabled: true, button: 'updating', percent: 30 }, 'active', 'Applying… 30%', 30],
-    [{ enabled: true, button: 'play', lastJob: 'applied' }, 'done', 'Up to date', 100],
+    [{ enabled: true, button: 'play', lastJob: 'applied' }, 'done', 'Update complete', 100],
     [{ enabled: true, button: 'play', lastJob: 'failed', paused: null }, 'failed', "The update stopped. Try again from the game's Play button.", 0],
   ])('%j is %s', (v, state, text, percent) => {
     expect(cardModel(v, 'Gravewind', t)).toMatchObject({ state, text, percent });
   });
 
+  it('shows the sizes of an update download and of the running install, with the figures of the footer', () => {
+    const downloading = { enabled: true, job: { phase: 'downloading', doneBytes: 1_600_000_000, totalBytes: 1_500_000_000 } };
+    expect(cardModel(downloading, 'Gravewind', t, 'en')).toMatchObject({ title: 'Gravewind — update', percent: 100, sizes: '1.50 GB of 1.50 GB' });
+    expect(cardModel({ enabled: true, job: { phase: 'downloading', doneBytes: 2_500, totalBytes: 12_345_678 } }, 'Gravewind', t, 'en').sizes).toBe(
+      '3 KB of 12.3 MB',
+    );
+    // No update runs while the base install downloads: the card tells the install, not "nothing".
+    const install = item({ state: 'downloading', downloadPercent: 37, doneBytes: 370_000, totalBytes: 1_000_000 });
+    for (const update of [null, { enabled: true, button: 'play' }, { enabled: true, button: 'play', lastJob: 'applied' }]) {
+      expect(cardModel(update, 'Gravewind', t, 'en', install)).toEqual({
+        state: 'active',
+        title: 'Install Gravewind',
+        text: 'Downloading · 37%',
+        percent: 37,
+        sizes: '370 KB of 1 MB',
+      });
+    }
+    expect(footerModel(view({ active: install }), 0)).toMatchObject({ percent: 37 });
+    expect(cardModel(null, 'Gravewind', t, 'en', item({ state: 'paused', downloadPercent: 12 })).text).toBe('Paused · 12%');
+    expect(cardModel(null, 'Gravewind', t, 'en', item({ state: 'installing', installPercent: 64 })).percent).toBe(64);
+    // A running update still comes first.
+    expect(cardModel({ enabled: true, button: 'updating', percent: 30 }, 'Gravewind', t, 'en', install).title).toBe('Gravewind — update');
+  });
+
   it('shows its state for styling and opens the downloads page', async () => {
     const open = vi.fn();
+    show(view());
     act(() => gameUpdateViewStore.apply(gameUpdateViewStore.nextSeq(), { enabled: true, button: 'play', lastJob: 'applied' }));
     render(<DownloadCard onOpen={open} />);
     const card = screen.getByRole('button');
     expect(card.getAttribute('data-state')).toBe('done');
-    expect(card.textContent).toContain('Gravewind update');
+    expect(card.textContent).toContain('Gravewind — update');
     await userEvent.click(card);
     expect(open).toHaveBeenCalledTimes(1);
   });
@@ -160,6 +185,22 @@ describe('downloads page', () => {
     expect(screen.getByText('Automatic updates off')).toBeTruthy();
     expect(screen.getByText('Nothing is waiting in the queue.')).toBeTruthy();
     expect(screen.getByRole('figure', { name: 'Download speed' })).toBeTruthy();
+  });
+
+  it('shows the maintenance line of a blocked game on a waiting entry, not on one that moves', async () => {
+    bridge.on('game_module_maintenance', () => ({
+      status: 'ok',
+      maintenance: { state: 'draining', playBlocked: true, startsAt: null, endsAt: null, expectedBackAt: null, reason: null },
+      stale: false,
+    }));
+    show(view({ active: item({ state: 'paused', reason: 'CORE_GAME_INSTALL_NETWORK' }), queue: [item({ id: 'gravewind.repair', kind: 'repair', state: 'queued' })] }));
+    mount();
+    const card = within(screen.getByRole('region', { name: 'Active download' }));
+    expect(await card.findByText('The game is in maintenance.')).toBeTruthy();
+    expect(within(screen.getByRole('region', { name: 'Queue' })).getByText('The game is in maintenance.')).toBeTruthy();
+    expect(bridge.calls.filter((c) => c.cmd === 'game_module_maintenance')).toHaveLength(1);
+    show(view({ active: item({ state: 'downloading' }) }));
+    await waitFor(() => expect(card.queryByText('The game is in maintenance.')).toBeNull());
   });
 
   it('drives the active item and tells a refusal in the message line', async () => {
@@ -213,7 +254,7 @@ describe('downloads page', () => {
     fireEvent.dragOver(rows()[1]!, { dataTransfer: data });
     fireEvent.drop(rows()[1]!, { dataTransfer: data });
     await waitFor(() => expect(bridge.calls.find((c) => c.cmd === 'downloads_move')?.args).toEqual({ itemId: 'a.update', index: 1 }));
-    expect((await screen.findByRole('status')).textContent).toBe('Gravewind update is now number 2 in the queue.');
+    expect((await screen.findByRole('status')).textContent).toBe('Gravewind — update is now number 2 in the queue.');
   });
 
   it('opens one entry’s details at a time, plays a catalog game and clears the list', async () => {

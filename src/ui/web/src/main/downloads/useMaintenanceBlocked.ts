@@ -1,7 +1,7 @@
-/**
- * Whether a game's maintenance blocks play, for the reason lines of the queue. The maintenance
- * watch of the game screens answers it once it stands; until then nothing is blocked here.
- */
+import { useMaintenance } from '../maintenance/maintenanceStore';
+
+/** Whether a game's maintenance blocks play, for the reason lines of the queue. */
 export function useMaintenanceBlocked(): (gameId: string) => boolean {
-  return () => false;
+  const records = useMaintenance();
+  return (gameId: string) => records[gameId]?.playBlocked === true;
 }

@@ -38,6 +38,9 @@ interface OpenDialog {
   suggestion: string;
 }
 
+/** Told when the dialog ends: whether it set the game's name. */
+type DialogEnd = (nameSet: boolean) => void;
+
 /**
  * The in-game name of the signed-in account in every game that asks for one: the state per game,
  * the name dialog, and the hooks that open it before the first play and after an add.
@@ -49,6 +52,13 @@ export function GameNameProvider({ children }: { children: ReactNode }) {
   const library = useLibrary();
   const [states, setStates] = useState<{ owner: string | null; byGame: Record<string, NameState> }>({ owner: null, byGame: {} });
   const [dialog, setDialog] = useState<OpenDialog | null>(null);
+  // The Play press waiting for the dialog it opened, and whether that dialog set the name.
+  const ending = useRef<{ end: DialogEnd; nameSet: boolean } | null>(null);
+  const endDialog = useCallback(() => {
+    const waiting = ending.current;
+    ending.current = null;
+    waiting?.end(waiting.nameSet);
+  }, []);
   const current = useRef(accountId);
   current.current = accountId;
   const nameRef = useRef(displayName);
@@ -77,11 +87,25 @@ export function GameNameProvider({ children }: { children: ReactNode }) {
     return result;
   }, []);
 
-  const open = useCallback((gameId: string, rules: NameRules | null) => {
-    const owner = current.current;
-    if (!owner) return;
-    setDialog({ owner, gameId, rules, suggestion: suggestGameName(nameRef.current, usableRules(rules)) });
-  }, []);
+  const open = useCallback(
+    (gameId: string, rules: NameRules | null, end?: DialogEnd) => {
+      const owner = current.current;
+      // At most one dialog: one that another opens in its place ends without a name.
+      endDialog();
+      if (!owner) {
+        end?.(false);
+        return;
+      }
+      if (end) ending.current = { end, nameSet: false };
+      setDialog({ owner, gameId, rules, suggestion: suggestGameName(nameRef.current, usableRules(rules)) });
+    },
+    [endDialog],
+  );
+
+  // A dialog of an account that is no longer signed in is gone: its Play press does not go on.
+  useEffect(() => {
+    if (dialog && dialog.owner !== accountId) endDialog();
+  }, [accountId, dialog, endDialog]);
 
   // Once per account and game in a run: the state of every library game that asks for a name.
   const checked = useRef(new Set<string>());
@@ -109,12 +133,12 @@ export function GameNameProvider({ children }: { children: ReactNode }) {
         }
         return state.kind === 'set' ? 'skipped' : 'none';
       },
+      // A name chosen in the dialog that Play opened lets that press go on to start the game.
       guardPlay: async (gameId) => {
         if (!takesPartInNaming(gameId)) return true;
         const state = await read(gameId);
         if (state.kind !== 'unset') return true;
-        open(gameId, state.rules);
-        return false;
+        return new Promise<boolean>((resolve) => open(gameId, state.rules, resolve));
       },
       openStep: async (gameId) => {
         const stored = statesRef.current.owner === current.current ? statesRef.current.byGame[gameId] : undefined;
@@ -142,8 +166,12 @@ export function GameNameProvider({ children }: { children: ReactNode }) {
           onDone={(name) => {
             const owner = shown.owner;
             setStates((s) => ({ owner, byGame: { ...(s.owner === owner ? s.byGame : {}), [shown.gameId]: { kind: 'set', name } } }));
+            if (ending.current) ending.current.nameSet = true;
           }}
-          onClose={() => setDialog(null)}
+          onClose={() => {
+            setDialog(null);
+            endDialog();
+          }}
         />
       )}
     </GameNameContext.Provider>

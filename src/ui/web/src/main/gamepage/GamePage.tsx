@@ -1,4 +1,4 @@
-import { useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
 import { gameUpdateViewStore } from '../../shared/api';
 import { catalogEntry, currentPlatform, GRAVEWIND } from '../../shared/catalog';
 import { useI18n } from '../../shared/i18n/useI18n';
@@ -43,10 +43,19 @@ function goToSection(id: string) {
   target.querySelector<HTMLElement>('.game-section-title')?.focus({ preventScroll: true });
 }
 
-function NewsModule({ gameId }: { gameId: string }) {
+type HiddenFn = (id: string, hidden: boolean) => void;
+
+// A module that does not serve its section hides the section, and with it its tab.
+function useHiddenWhenNotServed(id: string, state: ReturnType<typeof useModuleRead>['state'], onHidden: HiddenFn) {
+  const gone = state.phase === 'ready' && state.answer.status === 'notServed';
+  useEffect(() => onHidden(id, gone), [id, gone, onHidden]);
+}
+
+function NewsModule({ gameId, onHidden }: { gameId: string; onHidden: HiddenFn }) {
   const { t } = useI18n();
   const { state, reload } = useModuleRead(gameId, 'news');
   const links = useModuleLinkOpener(gameId);
+  useHiddenWhenNotServed('news', state, onHidden);
   return (
     <ModulePanel id="news" title={t('module.news.title')} state={state} onRetry={reload} linkError={links.error}>
       {(content) => <NewsSection content={content} onLink={links.open} />}
@@ -54,10 +63,11 @@ function NewsModule({ gameId }: { gameId: string }) {
   );
 }
 
-function PatchNotesModule({ gameId, version }: { gameId: string; version: ReturnType<typeof readGameVersion> }) {
+function PatchNotesModule({ gameId, version, onHidden }: { gameId: string; version: ReturnType<typeof readGameVersion>; onHidden: HiddenFn }) {
   const { t } = useI18n();
   const { state, reload } = useModuleRead(gameId, 'patchNotes');
   const links = useModuleLinkOpener(gameId);
+  useHiddenWhenNotServed('patch-notes', state, onHidden);
   return (
     <ModulePanel id="patch-notes" title={t('module.patchNotes.title')} state={state} onRetry={reload} linkError={links.error}>
       {(content) => <PatchNotesSection content={content} version={version} onLink={links.open} />}
@@ -65,8 +75,11 @@ function PatchNotesModule({ gameId, version }: { gameId: string; version: Return
   );
 }
 
-/** A game's page: its header, version and update state, notices, and its sections. */
-export function GamePage({ gameId, onBack }: { gameId: string; onBack: () => void }) {
+/**
+ * A game's page: its header, version and update state, notices, and its sections. `onSettingsChanged`
+ * hears what the game's settings dialog changed.
+ */
+export function GamePage({ gameId, onBack, onSettingsChanged }: { gameId: string; onBack: () => void; onSettingsChanged?: () => void }) {
   const { t, tn } = useI18n();
   const game = catalogEntry(gameId);
   const name = t(game?.nameKey ?? 'library.gameTitle');
@@ -89,6 +102,18 @@ export function GamePage({ gameId, onBack }: { gameId: string; onBack: () => voi
         ? t('gamePage.version.value', { version: version.version })
         : t('gamePage.version.unknown');
 
+  // Sections the module does not serve are not drawn, so their tabs go too.
+  const [hidden, setHidden] = useState<ReadonlySet<string>>(() => new Set());
+  const onHidden = useCallback<HiddenFn>((id, gone) => {
+    setHidden((prev) => {
+      if (prev.has(id) === gone) return prev;
+      const next = new Set(prev);
+      if (gone) next.add(id);
+      else next.delete(id);
+      return next;
+    });
+  }, []);
+
   const balance = slots.convertBalance;
   const sectionLabel = (s: (typeof SECTIONS)[number]) =>
     s.id === 'convert' && typeof balance === 'number' ? tn('gamePage.sections.convertBalance', balance) : t(s.titleKey);
@@ -102,7 +127,7 @@ export function GamePage({ gameId, onBack }: { gameId: string; onBack: () => voi
             <button type="button" className="btn btn-ghost btn-sm" onClick={onBack}>
               ← {t('gamePage.back')}
             </button>
-            {gameId === GRAVEWIND && <GameSettingsButton name={name} gear />}
+            {gameId === GRAVEWIND && <GameSettingsButton name={name} gear onChanged={onSettingsChanged} />}
           </div>
           <h2 className="game-title">{name}</h2>
           <div className="game-play-row">
@@ -110,7 +135,7 @@ export function GamePage({ gameId, onBack }: { gameId: string; onBack: () => voi
             <GameNamePlayNote gameId={gameId} />
           </div>
           <nav className="ktabs game-section-nav" aria-label={t('gamePage.sections.nav')}>
-            {SECTIONS.map((s) => (
+            {SECTIONS.filter((s) => !hidden.has(s.id)).map((s) => (
               <button key={s.id} type="button" className="ktab" onClick={() => goToSection(s.id)}>
                 {sectionLabel(s)}
               </button>
@@ -148,8 +173,8 @@ export function GamePage({ gameId, onBack }: { gameId: string; onBack: () => voi
               </SectionFrame>
             );
           }
-          if (m && s.id === 'news') return <NewsModule key={s.id} gameId={gameId} />;
-          if (m && s.id === 'patch-notes') return <PatchNotesModule key={s.id} gameId={gameId} version={version} />;
+          if (m && s.id === 'news') return <NewsModule key={s.id} gameId={gameId} onHidden={onHidden} />;
+          if (m && s.id === 'patch-notes') return <PatchNotesModule key={s.id} gameId={gameId} version={version} onHidden={onHidden} />;
           if (m && s.id === 'friends' && gameId === GRAVEWIND) return <GameSocialSection key={s.id} />;
           if (s.id === 'convert' && slots.convertSection) {
             return (

@@ -1,21 +1,11 @@
-import { useCallback, useEffect, useState } from 'react';
-import { getInstallStatus, pickInstallPath, verifyGame } from '../../shared/api';
+import { useState } from 'react';
+import { pickInstallPath, verifyGame } from '../../shared/api';
 import { Button } from '../../shared/controls';
 import { core_error_message, error_text, parse_core_error } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
+import type { ServerInstallStatus } from '../install/useServerInstallStatus';
 import { verifyMessage } from '../play/RuntimeSection';
-
-/** What the section reads of the install status. */
-export interface RuntimeInstallStatus {
-  located: boolean;
-  exePath?: string | null;
-  exeSha256?: string | null;
-  error?: string | null;
-  targetChangelist?: number | null;
-  serverId?: string | null;
-  serverKind?: string | null;
-  runtimeManaged?: boolean | null;
-}
+import { installFolderOf } from '../servers/InstallFolderCard';
 
 // The builds the interface knows by their version name.
 const BUILD_NAMES: Readonly<Record<number, string>> = { 647472: '1.14.7' };
@@ -25,49 +15,38 @@ export function shortDigest(hex: string): string {
   return hex.length <= 24 ? hex : `${hex.slice(0, 12)}…${hex.slice(-12)}`;
 }
 
-function readStatus(raw: unknown): RuntimeInstallStatus | null {
-  return typeof raw === 'object' && raw !== null && typeof (raw as { located?: unknown }).located === 'boolean'
-    ? (raw as RuntimeInstallStatus)
-    : null;
-}
-
 const errorOf = (e: unknown, fallback: string) => (parse_core_error(e) ? core_error_message(e) : fallback);
 
 /**
  * The game's installation details and its runtime in the game's settings dialog: the folder with
- * its executable's digest and target build, and the runtime's verification. `onChanged` tells the
- * dialog's owner that the install status changed. While the game is not located on a server that
- * is not local, the base install's panel of the dialog stands in its place.
+ * its executable's digest and target build, and the runtime's verification. The dialog reads the
+ * install status once (`install`) and hears of every change (`onChanged`); while the runtime is
+ * verified (`verifying`) the dialog holds its other actions. While the game is not located on a
+ * server that is not local, the base install's panel of the dialog stands in its place.
  */
-export function GameRuntimeSection({ onChanged }: { onChanged?: () => void }) {
+export function GameRuntimeSection({
+  install,
+  onChanged,
+  verifying,
+  onVerifying,
+}: {
+  install: ServerInstallStatus;
+  onChanged: () => void;
+  verifying: boolean;
+  onVerifying: (running: boolean) => void;
+}) {
   const { t } = useI18n();
-  const [status, setStatus] = useState<RuntimeInstallStatus | null>(null);
+  const { status, set } = install;
   const [opening, setOpening] = useState(false);
-  const [verifying, setVerifying] = useState(false);
   const [message, setMessage] = useState<{ tone: 'good' | 'bad'; text: string } | null>(null);
   const [folderError, setFolderError] = useState<string | null>(null);
-
-  const reload = useCallback(() => {
-    let gone = false;
-    void getInstallStatus().then(
-      (raw) => {
-        if (!gone) setStatus(readStatus(raw));
-      },
-      () => undefined,
-    );
-    return () => {
-      gone = true;
-    };
-  }, []);
-  useEffect(() => reload(), [reload]);
 
   const chooseFolder = async () => {
     setOpening(true);
     setFolderError(null);
     try {
-      const next = readStatus(await pickInstallPath(status?.serverId ?? null));
-      if (next) setStatus(next);
-      onChanged?.();
+      set(await pickInstallPath(status?.serverId ?? null));
+      onChanged();
     } catch (e) {
       setFolderError(error_text(e));
     } finally {
@@ -76,7 +55,7 @@ export function GameRuntimeSection({ onChanged }: { onChanged?: () => void }) {
   };
 
   const verify = async () => {
-    setVerifying(true);
+    onVerifying(true);
     setMessage(null);
     try {
       const shown = verifyMessage(await verifyGame());
@@ -84,16 +63,15 @@ export function GameRuntimeSection({ onChanged }: { onChanged?: () => void }) {
     } catch (e) {
       setMessage({ tone: 'bad', text: errorOf(e, t('library.verify.failed')) });
     } finally {
-      setVerifying(false);
-      reload();
-      onChanged?.();
+      onVerifying(false);
+      onChanged();
     }
   };
 
   if (!status) {
     return (
       <section className="kframe settings-panel game-runtime-section">
-        <p className="section-desc">{t('games.runtime.checking')}</p>
+        <p className="section-desc">{t('library.runtime.checking')}</p>
       </section>
     );
   }
@@ -101,11 +79,12 @@ export function GameRuntimeSection({ onChanged }: { onChanged?: () => void }) {
   if (!status.located) {
     if (status.serverKind !== 'local') return null;
     return (
-      <section className="kframe settings-panel game-runtime-section">
-        <h3 className="section-title">{t('games.runtime.noInstall')}</h3>
+      <section className="kframe settings-panel game-runtime-section" aria-label={t('library.none.title')}>
+        <h3 className="section-title">{t('library.none.title')}</h3>
+        <p className="section-desc">{t('library.none.desc')}</p>
         <div className="settings-actions">
-          <Button variant="secondary" loading={opening} loadingLabel={t('games.runtime.opening')} onClick={() => void chooseFolder()}>
-            {t('games.runtime.locate')}
+          <Button variant="secondary" loading={opening} loadingLabel={t('library.none.opening')} onClick={() => void chooseFolder()}>
+            {t('library.none.locate')}
           </Button>
         </div>
         {folderError && (
@@ -117,36 +96,50 @@ export function GameRuntimeSection({ onChanged }: { onChanged?: () => void }) {
     );
   }
 
-  const build = status.targetChangelist ?? null;
+  const build = status.targetChangelist;
   const target =
     build === null
       ? '—'
       : BUILD_NAMES[build]
         ? t('games.runtime.targetNamed', { name: BUILD_NAMES[build], build })
         : t('games.runtime.targetBuild', { build });
-  const managed = status.runtimeManaged !== false;
+  const managed = status.runtimeManaged;
+  // The folder the game lives in; the executable's own path stays in the tooltip.
+  const folder = status.exePath ? installFolderOf(status.exePath) : null;
 
   return (
-    <section className="kframe settings-panel game-runtime-section" aria-label={t('games.runtime.title')}>
+    <section className="kframe settings-panel game-runtime-section" aria-label={t('library.installationDetails')}>
+      <h3 className="section-title">{t('library.installationDetails')}</h3>
       <dl className="runtime-details">
-        <dt>{t('games.runtime.folder')}</dt>
-        <dd className="mono truncate" title={status.exePath ?? ''}>
-          {status.exePath}
+        <dt>{t('library.gameFolder')}</dt>
+        <dd className="mono truncate" title={status.exePath ?? ''} data-testid="game-folder">
+          {folder ?? t('library.notAvailable')}
         </dd>
-        <dt>{t('games.runtime.exeHash')}</dt>
-        <dd className="mono">{status.exeSha256 ? shortDigest(status.exeSha256) : t('games.runtime.notAvailable')}</dd>
-        <dt>{t('games.runtime.target')}</dt>
+        <dt>{t('library.exeSha')}</dt>
+        <dd className="mono" title={status.exeSha256 ?? undefined} data-testid="exe-sha">
+          {status.exeSha256 ? shortDigest(status.exeSha256) : t('library.notAvailable')}
+        </dd>
+        <dt>{t('library.launcherTarget')}</dt>
         <dd>{target}</dd>
         {status.error && (
           <>
-            <dt>{t('games.runtime.status')}</dt>
-            <dd className="status-bad">{core_error_message(status.error)}</dd>
+            <dt>{t('library.status')}</dt>
+            <dd className="status-bad" data-testid="install-problem">
+              {core_error_message(status.error)}
+            </dd>
           </>
         )}
       </dl>
       <div className="settings-actions">
-        <Button variant="secondary" size="sm" loading={opening} loadingLabel={t('games.runtime.opening')} onClick={() => void chooseFolder()}>
-          {t('games.runtime.changeFolder')}
+        <Button
+          variant="secondary"
+          size="sm"
+          loading={opening}
+          loadingLabel={t('library.opening')}
+          disabled={verifying}
+          onClick={() => void chooseFolder()}
+        >
+          {t('library.changeFolder')}
         </Button>
       </div>
       {folderError && (
@@ -154,16 +147,16 @@ export function GameRuntimeSection({ onChanged }: { onChanged?: () => void }) {
           {folderError}
         </p>
       )}
-      <h3 className="section-title">{t('games.runtime.title')}</h3>
+      <h3 className="section-title">{t('library.runtimeTitle')}</h3>
       {managed ? (
         <>
-          <p className="section-desc">{t('games.runtime.managed')}</p>
+          <p className="section-desc">{t('library.runtime.signedOverlay')}</p>
           <div className="settings-actions">
             <Button variant="secondary" loading={verifying} loadingLabel={t('library.verifying')} onClick={() => void verify()}>
               {t(status.error ? 'library.repairRuntime' : 'library.verifyRuntime')}
             </Button>
           </div>
-          <p className="section-desc">{t('games.runtime.note')}</p>
+          <p className="section-desc">{t('library.signedNote')}</p>
           {message && (
             <p className={`feedback ${message.tone === 'good' ? 'ok' : 'bad'}`} role={message.tone === 'good' ? 'status' : 'alert'}>
               {message.text}
@@ -171,7 +164,7 @@ export function GameRuntimeSection({ onChanged }: { onChanged?: () => void }) {
           )}
         </>
       ) : (
-        <p className="section-desc">{t('games.runtime.own')}</p>
+        <p className="section-desc">{t('library.runtime.own')}</p>
       )}
     </section>
   );

@@ -12,8 +12,8 @@ function GearIcon() {
   );
 }
 
-/** The game's settings button (a gear on the game page) and the dialog it opens. */
-export function GameSettingsButton({ name, gear = false }: { name: string; gear?: boolean }) {
+/** The game's settings button (a gear on the game page) and the dialog it opens; `onChanged` hears what the dialog changed. */
+export function GameSettingsButton({ name, gear = false, onChanged }: { name: string; gear?: boolean; onChanged?: () => void }) {
   const { t } = useI18n();
   const [open, setOpen] = useState(false);
   const label = t('gamePage.settings.open', { name });
@@ -29,7 +29,7 @@ export function GameSettingsButton({ name, gear = false }: { name: string; gear?
           {t('games.settings.title', { name })}
         </Button>
       )}
-      {open && <GameSettingsDialog name={name} onClose={() => setOpen(false)} />}
+      {open && <GameSettingsDialog name={name} onClose={() => setOpen(false)} onChanged={onChanged} />}
     </>
   );
 }

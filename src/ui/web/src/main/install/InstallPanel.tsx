@@ -1,7 +1,7 @@
 import { useCallback, useId, useState, type ReactNode } from 'react';
 import { installChooseFolder, installPause, installResume, installStart } from '../../shared/api';
 import { Banner, Button } from '../../shared/controls';
-import { core_error_message } from '../../shared/errors/messages';
+import { core_error_message, error_text } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { byteSizeText } from './byteSize';
 import { InstallProgress, ProgressBar } from './InstallProgress';
@@ -51,7 +51,7 @@ export function InstallPanel({ onInstalled, onLocate, locating = false, classNam
       setOtherFolder(false);
       setChosen(null);
     } catch (e) {
-      setError(core_error_message(e));
+      setError(error_text(e));
       void refresh();
     } finally {
       setBusy(false);
@@ -62,7 +62,7 @@ export function InstallPanel({ onInstalled, onLocate, locating = false, classNam
     try {
       track(await installPause());
     } catch (e) {
-      setError(core_error_message(e));
+      setError(error_text(e));
     }
   };
 
@@ -75,7 +75,7 @@ export function InstallPanel({ onInstalled, onLocate, locating = false, classNam
       setChosen(space);
       return true;
     } catch (e) {
-      setError(core_error_message(e));
+      setError(error_text(e));
       return false;
     }
   };

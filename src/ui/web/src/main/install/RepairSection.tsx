@@ -1,7 +1,7 @@
 import { useCallback, useState } from 'react';
 import { installPause, installRepair } from '../../shared/api';
 import { Banner, Button } from '../../shared/controls';
-import { core_error_message } from '../../shared/errors/messages';
+import { core_error_message, error_text } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { InstallProgress } from './InstallProgress';
 import { PauseButton } from './InstallParts';
@@ -42,7 +42,7 @@ export function RepairSection() {
     try {
       track(await installRepair());
     } catch (e) {
-      setMessage({ tone: 'danger', text: core_error_message(e) });
+      setMessage({ tone: 'danger', text: error_text(e) });
     } finally {
       setBusy(false);
     }
@@ -51,7 +51,7 @@ export function RepairSection() {
     try {
       track(await installPause());
     } catch (e) {
-      setMessage({ tone: 'danger', text: core_error_message(e) });
+      setMessage({ tone: 'danger', text: error_text(e) });
     }
   };
 

@@ -1,10 +1,19 @@
 import type { ReactNode } from 'react';
+import { gameArt } from '../store/gameArt';
 
-/** A game's cover art: the game's name set over its own colours. */
+/** A game's cover art with its word-mark; a game without art shows its name over its own colours. */
 export function GameCover({ gameId, name, children }: { gameId: string; name: string; children?: ReactNode }) {
+  const art = gameArt(gameId);
   return (
-    <div className="game-cover" data-cover={gameId} aria-hidden={children ? undefined : 'true'}>
-      <span className="game-cover-title">{name}</span>
+    <div className={`game-cover${art ? ' has-art' : ''}`} data-cover={gameId} aria-hidden={children ? undefined : 'true'}>
+      {art ? (
+        <>
+          <img className="game-cover-art" src={art.cover} alt="" draggable={false} />
+          <img className="game-cover-logo" src={art.logo} alt={name} draggable={false} />
+        </>
+      ) : (
+        <span className="game-cover-title">{name}</span>
+      )}
       {children}
     </div>
   );

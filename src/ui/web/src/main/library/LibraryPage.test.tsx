@@ -1,10 +1,11 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { FakeBridge } from '../../test/fakeBridge';
 import { firstRunFlag } from '../../shared/api';
 import { AuthProvider } from '../auth/AuthProvider';
 import { GameNameProvider } from '../gamename/GameNameProvider';
 import { GameStatesProvider } from '../providers/GameStatesProvider';
+import { PolicyProvider } from '../providers/PolicyProvider';
 import { SocialProvider } from '../social/SocialProvider';
 import { AppShell } from '../shell/AppShell';
 import { favorites, FAVORITES_KEY } from './favorites';
@@ -27,13 +28,15 @@ async function openLibrary(list: () => unknown, more: (b: FakeBridge) => void = 
   firstRunFlag.set(true);
   render(
     <AuthProvider>
-      <GameStatesProvider>
-        <SocialProvider>
-          <GameNameProvider>
-            <AppShell />
-          </GameNameProvider>
-        </SocialProvider>
-      </GameStatesProvider>
+      <PolicyProvider>
+        <GameStatesProvider>
+          <SocialProvider>
+            <GameNameProvider>
+              <AppShell />
+            </GameNameProvider>
+          </SocialProvider>
+        </GameStatesProvider>
+      </PolicyProvider>
     </AuthProvider>,
   );
   await act(async () => undefined);
@@ -69,6 +72,38 @@ describe('the library page', () => {
     await screen.findByRole('heading', { name: 'Your library is empty' });
     expect(bridge.calls.filter((c) => c.cmd === 'library_remove')).toEqual([{ cmd: 'library_remove', args: { gameId: 'gravewind' } }]);
     expect(screen.queryByText('Your library could not be loaded right now. Try again in a moment.')).toBeNull();
+  });
+
+  it('asks for the runtime with the policy channel once the settings dialog changed something', async () => {
+    let runtime: () => unknown = () => {
+      throw 'CORE_GRAVEWIND_MODULE_PENDING';
+    };
+    const bridge = await openLibrary(
+      () => [GRAVEWIND_ENTRY],
+      (b) =>
+        b
+          .on('game_states', () => [{ gameId: 'gravewind', installed: true, running: false, update: null }])
+          .on('native_get_policy', () => ({ channel: 'beta' }))
+          .on('check_runtime_update', () => runtime())
+          .on('game_update_verify', () => 'verified')
+          .on('gravewind_graphics_settings', () => new Promise(() => undefined)),
+    );
+    fireEvent.click(await screen.findByRole('button', { name: 'Open the Gravewind page' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Open Gravewind settings' }));
+    const verify = async () => {
+      fireEvent.click(await screen.findByRole('button', { name: 'Verify runtime' }));
+      await screen.findByText('Runtime files match the signed release.');
+    };
+    expect(bridge.calls.filter((c) => c.cmd === 'check_runtime_update')).toHaveLength(0);
+    await verify();
+    await waitFor(() => expect(bridge.calls.filter((c) => c.cmd === 'check_runtime_update').map((c) => c.args)).toEqual([{ channel: 'beta' }]));
+    // A failed check keeps the last status; a status with an update shows it on the library card.
+    runtime = () => ({ available: true, version: '2.0.0' });
+    await verify();
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    fireEvent.click(screen.getByRole('button', { name: /Back to the library/ }));
+    const grid = await screen.findByRole('list', { name: 'Games in your library' });
+    await waitFor(() => expect(within(grid).getByText('Update available')).toBeTruthy());
   });
 
   it('a list that failed shows the empty state with the error line', async () => {

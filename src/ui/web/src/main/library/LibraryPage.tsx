@@ -1,10 +1,12 @@
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { Button } from '../../shared/controls';
 import { CATALOG, GRAVEWIND } from '../../shared/catalog';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { GamePage } from '../gamepage/GamePage';
 import { InstallHost } from '../install/InstallHost';
+import { useServerInstallStatus } from '../install/useServerInstallStatus';
+import { installLead } from '../install/installLead';
 import { cardState, INSTALLED_STATES, type CardState } from '../games/gameState';
 import { useGameStates } from '../providers/GameStatesProvider';
 import type { NavigateFn } from '../shell/PageHost';
@@ -12,6 +14,7 @@ import { useTopBarSlot } from '../shell/shellContext';
 import { GameCard, useFavorites } from './GameCard';
 import { libraryErrorText } from './libraryErrors';
 import { useLibrary } from './useLibrary';
+import { useRuntimeStatus } from './useRuntimeStatus';
 
 type Tab = 'all' | 'installed' | 'notInstalled' | 'favorites';
 const TABS: readonly Tab[] = ['all', 'installed', 'notInstalled', 'favorites'];
@@ -51,6 +54,9 @@ function RemovePanel({ name, onKeep, onConfirm }: { name: string; onKeep: () => 
   );
 }
 
+/** An installed game whose runtime has an update waiting shows it. */
+const withRuntime = (state: CardState, runtimeUpdate: boolean): CardState => (runtimeUpdate && state === 'installed' ? 'updateAvailable' : state);
+
 /** The library page: the player's games as cover cards, or one game's page. */
 export function LibraryPage({ onNavigate }: { onNavigate: NavigateFn }) {
   const { t, locale } = useI18n();
@@ -62,15 +68,24 @@ export function LibraryPage({ onNavigate }: { onNavigate: NavigateFn }) {
   const [search, setSearch] = useState('');
   const [open, setOpen] = useState<string | null>(null);
   const [removing, setRemoving] = useState<string | null>(null);
+  const install = useServerInstallStatus();
+  const runtime = useRuntimeStatus();
+  // The game's settings dialog changed something: the install status and the runtime are read again.
+  const settingsChanged = () => {
+    install.reload();
+    runtime.check();
+  };
+  // Play on a game that is not installed leads back to the grid, where the install panel is.
+  useEffect(() => installLead.subscribe(() => setOpen(null)), []);
 
   const games = useMemo(
     () =>
       CATALOG.filter((g) => library.entries.some((e) => e.gameId === g.id)).map((g) => ({
         id: g.id,
         name: t(g.nameKey),
-        state: cardState(states, g.id) as CardState,
+        state: withRuntime(cardState(states, g.id), g.id === GRAVEWIND && runtime.updateAvailable),
       })),
-    [library.entries, states, t],
+    [library.entries, states, t, runtime.updateAvailable],
   );
   const inTab = (tabId: Tab, g: (typeof games)[number]) =>
     tabId === 'all' ||
@@ -98,7 +113,7 @@ export function LibraryPage({ onNavigate }: { onNavigate: NavigateFn }) {
   if (open && games.some((g) => g.id === open)) {
     return (
       <div className="subpage library-page" data-page="library">
-        <GamePage gameId={open} onBack={() => setOpen(null)} />
+        <GamePage gameId={open} onBack={() => setOpen(null)} onSettingsChanged={settingsChanged} />
       </div>
     );
   }
@@ -107,7 +122,7 @@ export function LibraryPage({ onNavigate }: { onNavigate: NavigateFn }) {
   return (
     <div className="subpage library-page" data-page="library">
       {searchField}
-      {library.has(GRAVEWIND) && <InstallHost />}
+      {library.has(GRAVEWIND) && <InstallHost install={install} />}
       {games.length === 0 ? (
         <section className="kframe empty-state library-empty">
           <h2 className="section-title">{t('library.empty.title')}</h2>

@@ -14,7 +14,7 @@ export function useAddThenPlay(gameId: string, startPlay: () => void) {
   const library = useLibrary();
   const [adding, setAdding] = useState(false);
   const [asking, setAsking] = useState(false);
-  const [note, setNote] = useState<string | null>(null);
+  const [note, setNote] = useState<{ text: string; failed: boolean } | null>(null);
   const inLibrary = library.has(gameId);
 
   const add = useCallback(
@@ -24,10 +24,10 @@ export function useAddThenPlay(gameId: string, startPlay: () => void) {
       setNote(null);
       try {
         await library.add(gameId, choice);
-        if (choice === 'existing') setNote(t('store.library.addedExisting'));
+        if (choice === 'existing') setNote({ text: t('store.library.addedExisting'), failed: false });
         else startPlay();
       } catch (e) {
-        setNote(libraryErrorText(e, t));
+        setNote({ text: libraryErrorText(e, t), failed: true });
       } finally {
         setAdding(false);
       }

@@ -43,7 +43,6 @@ export const WATCHED_GAMES: readonly string[] = CATALOG.filter((g) => g.modules.
 interface Watch {
   watchers: number;
   timer: ReturnType<typeof setInterval>;
-  inFlight: boolean;
 }
 
 /**
@@ -53,6 +52,9 @@ interface Watch {
 export class MaintenanceStore {
   private records: MaintenanceRecords = {};
   private readonly watches = new Map<string, Watch>();
+  // Games whose read still runs. Kept apart from the watches, so a game unwatched and watched
+  // again while its read runs still has one read at a time.
+  private readonly inFlight = new Set<string>();
   private readonly listeners = new Set<() => void>();
   private readonly onVisible = () => {
     if (document.visibilityState !== 'hidden') for (const id of this.watches.keys()) this.poll(id);
@@ -74,7 +76,7 @@ export class MaintenanceStore {
     if (existing) existing.watchers++;
     else {
       if (this.watches.size === 0) document.addEventListener('visibilitychange', this.onVisible);
-      this.watches.set(gameId, { watchers: 1, timer: setInterval(() => this.poll(gameId), MAINTENANCE_POLL_MS), inFlight: false });
+      this.watches.set(gameId, { watchers: 1, timer: setInterval(() => this.poll(gameId), MAINTENANCE_POLL_MS) });
       this.poll(gameId);
     }
     let stopped = false;
@@ -96,16 +98,15 @@ export class MaintenanceStore {
   }
 
   private poll(gameId: string): void {
-    const w = this.watches.get(gameId);
-    if (!w || w.inFlight || document.visibilityState === 'hidden') return;
-    w.inFlight = true;
+    if (!this.watches.has(gameId) || this.inFlight.has(gameId) || document.visibilityState === 'hidden') return;
+    this.inFlight.add(gameId);
     this.read(gameId)
       .then(
         (answer) => this.store(gameId, readMaintenanceAnswer(answer)),
         () => this.store(gameId, null),
       )
       .finally(() => {
-        w.inFlight = false;
+        this.inFlight.delete(gameId);
       });
   }
 

@@ -1,3 +1,4 @@
+import { useId } from 'react';
 import { GRAVEWIND } from '../../shared/catalog';
 import { Button } from '../../shared/controls';
 import { core_error_message } from '../../shared/errors/messages';
@@ -27,6 +28,7 @@ export interface PlayControlProps {
 /** A game's Play button with what it tells under it. */
 export function PlayControl({ gameId, name, play, variant, entry, platform, maintenance, holding = false, onPlay }: PlayControlProps) {
   const { t } = useI18n();
+  const descriptionId = useId();
   const states = useGameStates();
   const storeView = useUpdateView();
   const { controller, snapshot } = play;
@@ -54,15 +56,19 @@ export function PlayControl({ gameId, name, play, variant, entry, platform, main
     else void controller.play(gameId);
   };
 
-  const lines: string[] = [];
+  // Why the game may not be played (its maintenance first) leads the notes in both forms; the
+  // cover then adds only its one short update note.
+  const why = blocked && maintenance?.text ? maintenance.text : reason ? text(reason) : null;
+  const lines: string[] = why ? [why] : [];
   if (variant === 'hero') {
-    if (blocked && maintenance?.text) lines.push(maintenance.text);
-    else if (reason) lines.push(text(reason));
     for (const n of updateNotes(view)) lines.push(text(n));
   } else {
     const short = coverNote(view, note !== null);
     if (short) lines.push(text(short));
   }
+  // A Play held by maintenance says why to assistive technology and, lacking a title of its own,
+  // as its tooltip.
+  const blockedText = blocked && maintenance?.text && button.action === 'play' && !running ? maintenance.text : null;
 
   return (
     <div className={`play-control play-${variant}`} data-game={gameId}>
@@ -71,6 +77,8 @@ export function PlayControl({ gameId, name, play, variant, entry, platform, main
         className={`btn btn-primary play-button${variant === 'hero' ? ' btn-lg' : ''}${running ? ' is-running' : ''}`}
         data-action={button.action}
         aria-label={button.aria ? t(button.aria.key, button.aria.params) : undefined}
+        aria-describedby={blockedText ? descriptionId : undefined}
+        title={blockedText ?? undefined}
         disabled={button.disabled}
         onClick={press}
       >
@@ -80,7 +88,7 @@ export function PlayControl({ gameId, name, play, variant, entry, platform, main
       {(lines.length > 0 || note) && (
         <div className="play-notes">
           {lines.map((line, i) => (
-            <p key={i} className="note play-note">
+            <p key={i} id={i === 0 && blockedText ? descriptionId : undefined} className="note play-note">
               {line}
             </p>
           ))}

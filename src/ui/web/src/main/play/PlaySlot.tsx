@@ -1,32 +1,72 @@
-import { useMemo, type ReactNode } from 'react';
+import { useCallback, useMemo, type ReactNode } from 'react';
 import { catalogEntry, currentPlatform, hasModule } from '../../shared/catalog';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { useGameName } from '../gamename/GameNameProvider';
+import { cardState } from '../games/gameState';
+import { playLeadsToInstall, useInstallOpener } from '../install/installLead';
 import { GameScreenSlotsContext, useGameScreenSlots } from '../library/screenSlots';
+import { AccountChoiceQuestion } from '../library/StoreLibraryPanel';
+import { useAddThenPlay } from '../library/useAddThenPlay';
 import { blockedPlayText } from '../maintenance/describeMaintenance';
 import { useMaintenance } from '../maintenance/maintenanceStore';
+import { useGameStates } from '../providers/GameStatesProvider';
 import { PlayControl } from './PlayControl';
 import { usePlayController } from './usePlayController';
 
-/** One place's Play button: its own controller, the game's maintenance and its name guard. */
-function PlacePlayControl({ gameId, variant }: { gameId: string; variant: 'hero' | 'cover' }) {
+/**
+ * What every place's Play button shares: its own controller, the game's maintenance, its name
+ * guard, and the start itself, which leads a game that is not installed to the install panel
+ * (before any name is asked for) instead of playing.
+ */
+function usePlacePlay(gameId: string) {
   const { t, locale } = useI18n();
   const names = useGameName();
+  const states = useGameStates();
+  const openInstall = useInstallOpener();
   const entry = catalogEntry(gameId);
   const name = entry ? t(entry.nameKey) : gameId;
   const play = usePlayController(hasModule(entry, 'gamename', 'gamename.v1') ? names.guardPlay : undefined);
   const records = useMaintenance([gameId]);
   const blockedText = blockedPlayText(records[gameId], name, new Date(), t, locale);
+  const notInstalled = cardState(states, gameId) === 'notInstalled';
+  const { controller } = play;
+  const start = useCallback(async () => {
+    if (openInstall && notInstalled && (await playLeadsToInstall())) return openInstall();
+    await controller.play(gameId);
+  }, [controller, gameId, notInstalled, openInstall]);
+  return {
+    start,
+    props: {
+      gameId,
+      name,
+      play,
+      entry,
+      platform: currentPlatform(),
+      maintenance: { blocked: blockedText !== null, text: blockedText },
+    },
+  };
+}
+
+/** A library cover's Play button: the game is in the library already. */
+function CoverPlayControl({ gameId }: { gameId: string }) {
+  const { start, props } = usePlacePlay(gameId);
+  return <PlayControl {...props} variant="cover" onPlay={() => void start()} />;
+}
+
+/** A hero card's Play button: a game not yet in the library is added first, then played. */
+function HeroPlayControl({ gameId }: { gameId: string }) {
+  const { start, props } = usePlacePlay(gameId);
+  const add = useAddThenPlay(gameId, () => void start());
   return (
-    <PlayControl
-      gameId={gameId}
-      name={name}
-      play={play}
-      variant={variant}
-      entry={entry}
-      platform={currentPlatform()}
-      maintenance={{ blocked: blockedText !== null, text: blockedText }}
-    />
+    <>
+      <PlayControl {...props} variant="hero" holding={add.adding} onPlay={add.press} />
+      {add.asking && <AccountChoiceQuestion gameId={gameId} busy={add.adding} onChoose={add.choose} />}
+      {add.note && (
+        <p className={`play-add-note ${add.note.failed ? 'feedback bad' : 'note'}`} role={add.note.failed ? 'alert' : 'status'}>
+          {add.note.text}
+        </p>
+      )}
+    </>
   );
 }
 
@@ -36,7 +76,8 @@ export function PlaySlotProvider({ children }: { children: ReactNode }) {
   const value = useMemo(
     () => ({
       ...outer,
-      playControl: (gameId: string, variant: 'hero' | 'cover' = 'hero') => <PlacePlayControl gameId={gameId} variant={variant} />,
+      playControl: (gameId: string, variant: 'hero' | 'cover' = 'hero') =>
+        variant === 'hero' ? <HeroPlayControl gameId={gameId} /> : <CoverPlayControl gameId={gameId} />,
     }),
     [outer],
   );

@@ -83,6 +83,7 @@ describe('the Play button', () => {
     ['CORE_LAUNCH_EXITED_IMMEDIATELY {not json', 'gravewind', true],
     ['CORE_GAME_FILE_MISSING', 'other', false],
     ['CORE_GAME_MAINTENANCE', 'gravewind', false],
+    ['CORE_GAME_FILES_OVERLAY_CHANGED {"count":"2"}', 'gravewind', false],
     [{ code: 'CORE_GAME_FILE_MISSING' }, 'gravewind', false],
   ])('a refusal %j of %s offers repair: %s', (failure, game, repair) => {
     expect(noteAfterFailure(game, failure, 'player', 3).note.repair).toBe(repair);
@@ -209,9 +210,9 @@ describe('the play controller', () => {
   });
 });
 
-function Harness() {
+function Harness({ variant = 'hero', maintenance }: { variant?: 'hero' | 'cover'; maintenance?: { blocked: boolean; text: string | null } }) {
   const play = usePlayController();
-  return <PlayControl gameId="gravewind" name="Gravewind" play={play} variant="hero" entry={LIVE} platform="windows" />;
+  return <PlayControl gameId="gravewind" name="Gravewind" play={play} variant={variant} entry={LIVE} platform="windows" maintenance={maintenance} />;
 }
 
 describe('the play control', () => {
@@ -258,6 +259,49 @@ describe('the play control', () => {
     expect(bridge.calls.filter((c) => c.cmd === 'game_play').map((c) => c.args)).toEqual([{ gameId: 'gravewind' }]);
     expect(screen.getByRole('alert').textContent).not.toBe('');
     expect(screen.getByRole('button', { name: 'Verify and repair' })).toBeTruthy();
+  });
+});
+
+describe('the cover form of the Play button', () => {
+  const mount = (adapters: unknown, maintenance?: { blocked: boolean; text: string | null }) => {
+    new FakeBridge()
+      .on('game_states', () => [{ gameId: 'gravewind', installed: true, running: false }])
+      .on('game_adapters_status', () => adapters)
+      .onAny(() => null)
+      .install();
+    render(
+      <GameStatesProvider>
+        <Harness variant="cover" maintenance={maintenance} />
+      </GameStatesProvider>,
+    );
+  };
+  const MAINTENANCE = 'Gravewind is under maintenance. We will be back soon.';
+
+  it('says under the button why maintenance holds it, as its description and tooltip', async () => {
+    mount([{ gameId: 'gravewind', enabled: true }], { blocked: true, text: MAINTENANCE });
+    await flush();
+    const button = screen.getByRole('button', { name: 'Play Gravewind' }) as HTMLButtonElement;
+    expect(button.disabled).toBe(true);
+    expect(button.title).toBe(MAINTENANCE);
+    expect(document.getElementById(button.getAttribute('aria-describedby')!)?.textContent).toBe(MAINTENANCE);
+    expect([...document.querySelectorAll('.play-note')].map((n) => n.textContent)).toEqual([MAINTENANCE]);
+  });
+
+  it('says why a game may not be played, with no maintenance description', async () => {
+    mount([]);
+    await flush();
+    const button = screen.getByRole('button', { name: 'Play Gravewind' }) as HTMLButtonElement;
+    expect(button.disabled).toBe(true);
+    expect(button.getAttribute('aria-describedby')).toBeNull();
+    expect(button.title).toBe('');
+    expect([...document.querySelectorAll('.play-note')].map((n) => n.textContent)).toEqual(['Play is not turned on for this game on this PC yet.']);
+  });
+
+  it('has no note and no description while it may be played', async () => {
+    mount([{ gameId: 'gravewind', enabled: true }], { blocked: false, text: null });
+    await flush();
+    expect((screen.getByRole('button', { name: 'Play Gravewind' }) as HTMLButtonElement).disabled).toBe(false);
+    expect(document.querySelectorAll('.play-note')).toHaveLength(0);
   });
 });
 

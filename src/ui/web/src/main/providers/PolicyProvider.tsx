@@ -58,6 +58,11 @@ export function PolicyProvider({ children }: { children: ReactNode }) {
   return <PolicyContext.Provider value={value}>{children}</PolicyContext.Provider>;
 }
 
+/** The policy where a screen may stand outside the provider (no policy is then available). */
+export function useOptionalPolicy(): PolicyValue | null {
+  return useContext(PolicyContext);
+}
+
 export function usePolicy(): PolicyValue {
   const v = useContext(PolicyContext);
   if (!v) throw new Error('usePolicy must be used within PolicyProvider');

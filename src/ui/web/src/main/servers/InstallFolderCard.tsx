@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { listServers, pickInstallPath } from '../../shared/api';
 import { Button } from '../../shared/controls';
-import { core_error_message } from '../../shared/errors/messages';
+import { core_error_message, error_text } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { useServers, type ServerEntry } from '../providers/ServersProvider';
 
@@ -40,7 +40,7 @@ export function InstallFolderCard() {
   );
 
   useEffect(() => {
-    read().catch((e: unknown) => setError(core_error_message(e)));
+    read().catch((e: unknown) => setError(error_text(e)));
   }, [read]);
 
   const choose = async () => {
@@ -49,7 +49,7 @@ export function InstallFolderCard() {
     try {
       await pickInstallPath('official', true);
     } catch (e) {
-      if (typeof e === 'string') setError(core_error_message(e));
+      setError(error_text(e));
     }
     await read().catch(() => undefined);
     setBusy(false);

@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { getLogPaths, openLogFolder } from '../../shared/api/standalone';
 import { Button } from '../../shared/controls';
-import { failure_text } from '../../shared/errors/messages';
+import { error_text } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
 
 type Paths = { state: 'loading' } | { state: 'ready'; root: string } | { state: 'failed'; error: unknown };
@@ -44,7 +44,7 @@ export function LogsCard() {
       await openLogFolder();
       setFeedback({ tone: 'ok', text: t('settings.opened') });
     } catch (e) {
-      setFeedback({ tone: 'bad', text: failure_text(e) });
+      setFeedback({ tone: 'bad', text: error_text(e) });
     }
   };
 
@@ -60,7 +60,7 @@ export function LogsCard() {
         )}
         {paths.state === 'failed' && (
           <p className="status-bad" role="alert">
-            {failure_text(paths.error)}
+            {error_text(paths.error)}
           </p>
         )}
         <div className="settings-actions">

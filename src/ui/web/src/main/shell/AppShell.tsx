@@ -9,6 +9,7 @@ import { prefersReducedMotion } from '../../shared/theme/pointerEffects';
 import { DisplayNamePrompt } from '../account/DisplayNamePrompt';
 import { DownloadCard } from '../downloads/DownloadCard';
 import { DownloadsFooter } from '../downloads/DownloadsFooter';
+import { installLead, InstallOpenerContext } from '../install/installLead';
 import { useAuth } from '../auth/AuthProvider';
 import { ErrorBoundary } from '../boundary/ErrorBoundary';
 import { NoticeTagList } from '../notices/NoticeBanners';
@@ -91,6 +92,10 @@ export function AppShell() {
   }, []);
 
   const openWallet = useCallback(() => onNavigate('wallet'), [onNavigate]);
+  const openInstall = useCallback(() => {
+    installLead.request();
+    onNavigate('library');
+  }, [onNavigate]);
   const openDownloads = useCallback(() => onNavigate(featureOn('downloads') ? 'downloads' : 'library'), [onNavigate]);
   const entries = visibleEntries();
   const titleKey = TITLE_KEYS[page];
@@ -114,6 +119,7 @@ export function AppShell() {
 
   return (
     <WalletOpenerContext.Provider value={openWallet}>
+      <InstallOpenerContext.Provider value={openInstall}>
       <TopBarSlotContext.Provider value={slot}>
         <DisplayNamePrompt />
         <div className="shell" data-compact={compact ? 'true' : 'false'}>
@@ -169,6 +175,7 @@ export function AppShell() {
           </div>
         </div>
       </TopBarSlotContext.Provider>
+      </InstallOpenerContext.Provider>
     </WalletOpenerContext.Provider>
   );
 }

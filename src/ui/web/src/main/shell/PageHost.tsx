@@ -8,6 +8,7 @@ import { GameUpdateSettings } from '../play/GameUpdateSettings';
 import { InstallFolderCard } from '../servers/InstallFolderCard';
 import { ServiceStatusCard } from '../servers/ServiceStatusCard';
 import { SettingsPage } from '../settings/SettingsPage';
+import { StorePage } from '../store/StorePage';
 import { FriendsScreen } from '../social/FriendsScreen';
 import type { SettingsSection } from '../settings/sectionStore';
 import { LauncherAutoUpdateCard } from '../updates/LauncherAutoUpdateCard';
@@ -16,18 +17,13 @@ import type { PageId } from './navigation';
 
 export type NavigateFn = (page: string, section?: SettingsSection) => void;
 
-const PLACEHOLDER_TITLES: Partial<Record<PageId, string>> = {
-  store: 'shell.nav.store',
-  achievements: 'shell.nav.achievements',
-};
-
-// Stands where a page of a later subsystem mounts, until that page exists.
-function PagePlaceholder({ id }: { id: PageId }) {
+// The achievements page: nothing of the launcher gives it content yet.
+function AchievementsPlaceholder() {
   const { t } = useI18n();
   return (
-    <div className="subpage page-placeholder" data-page={id}>
+    <div className="subpage page-placeholder" data-page="achievements">
       <section className="kframe settings-panel">
-        <h2 className="section-title">{t(PLACEHOLDER_TITLES[id] ?? 'shell.nav.store')}</h2>
+        <h2 className="section-title">{t('shell.nav.achievements')}</h2>
         <p className="section-desc">{t('shell.page.soon')}</p>
       </section>
     </div>
@@ -45,6 +41,7 @@ export interface PageProps {
 export function PageContent({ page, onNavigate, section, onSection }: PageProps) {
   if (page === 'account') return <AccountPage onNavigate={onNavigate} />;
   if (page === 'library') return <LibraryPage onNavigate={onNavigate} />;
+  if (page === 'store') return <StorePage />;
   if (page === 'friends') return <FriendsScreen />;
   if (page === 'wallet') return <WalletPage />;
   if (page === 'settings') {
@@ -64,5 +61,5 @@ export function PageContent({ page, onNavigate, section, onSection }: PageProps)
     return <SettingsPage section={section} onSection={onSection} bodies={bodies} />;
   }
   if (page === 'downloads') return <DownloadsPage onNavigate={onNavigate} />;
-  return <PagePlaceholder id={page} />;
+  return <AchievementsPlaceholder />;
 }

@@ -4,7 +4,6 @@ import userEvent from '@testing-library/user-event';
 import { FakeBridge } from '../../test/fakeBridge';
 import { launcherUpdateStore } from '../../shared/api';
 import { updatePrefs } from '../../shared/prefs/updatePrefs';
-import { GameRuntimeSection, shortDigest } from '../games/GameRuntimeSection';
 import { LauncherAutoUpdateCard } from './LauncherAutoUpdateCard';
 import { LauncherUpdateNotice, notesLine } from './LauncherUpdateNotice';
 import { LAUNCHER_UPDATE_SEEN_KEY, launcherUpdateDeadline } from './updateDeadline';
@@ -152,61 +151,5 @@ describe('automatic-update switch', () => {
     expect(screen.getByText(/postpones an update for up to 7 days/)).toBeTruthy();
     await userEvent.click(screen.getByRole('switch', { name: 'Update the launcher automatically' }));
     expect(JSON.parse(localStorage.getItem('quillmor.downloads.v1')!).launcherAutoUpdate).toBe(false);
-  });
-});
-
-describe('game runtime section', () => {
-  const located = {
-    located: true,
-    exePath: '/games/Gravewind/Gravewind.exe',
-    exeSha256: 'a'.repeat(12) + 'b'.repeat(40) + 'c'.repeat(12),
-    error: null,
-    targetChangelist: 647472,
-    serverId: null,
-    serverKind: 'official',
-    runtimeManaged: true,
-  };
-
-  it('shows the installation details and verifies the runtime', async () => {
-    const bridge = new FakeBridge()
-      .on('get_install_status', () => located)
-      .on('game_update_verify', () => 'queued')
-      .onAny(() => null)
-      .install();
-    render(<GameRuntimeSection />);
-    expect(await screen.findByText('/games/Gravewind/Gravewind.exe')).toBeTruthy();
-    expect(screen.getByText(`${'a'.repeat(12)}…${'c'.repeat(12)}`)).toBeTruthy();
-    expect(screen.getByText('Gravewind 1.14.7 · CL 647472')).toBeTruthy();
-    expect(screen.getByText('Runtime Gravewind')).toBeTruthy();
-    await userEvent.click(screen.getByRole('button', { name: 'Verify runtime' }));
-    expect(
-      await screen.findByText('A file differs from the signed release. The repair starts when the other download finishes.'),
-    ).toBeTruthy();
-    expect(bridge.calls.find((c) => c.cmd === 'game_update_verify')?.args).toEqual({ gameId: 'gravewind' });
-    expect(bridge.calls.filter((c) => c.cmd === 'get_install_status').length).toBe(2);
-  });
-
-  it('says so for a server with its own runtime and for an unknown build', async () => {
-    new FakeBridge()
-      .on('get_install_status', () => ({ ...located, runtimeManaged: false, targetChangelist: 1234, exeSha256: null, error: 'CORE_ABOUT_RUNTIME_OWN_FILES' }))
-      .onAny(() => null)
-      .install();
-    render(<GameRuntimeSection />);
-    expect(await screen.findByText('This server uses its own runtime files. The launcher does not check or update them.')).toBeTruthy();
-    expect(screen.getByText('CL 1234')).toBeTruthy();
-    expect(screen.getByText('Not available')).toBeTruthy();
-    expect(screen.getByText("This server's runtime files are its own, not the signed release.")).toBeTruthy();
-    expect(screen.queryByRole('button', { name: /runtime/ })).toBeNull();
-  });
-
-  it('offers to locate the game of a local server', async () => {
-    new FakeBridge()
-      .on('get_install_status', () => ({ located: false, serverKind: 'local', serverId: 'srv' }))
-      .onAny(() => null)
-      .install();
-    render(<GameRuntimeSection />);
-    expect(await screen.findByText('No installation selected')).toBeTruthy();
-    expect(screen.getByRole('button', { name: 'Locate game' })).toBeTruthy();
-    expect(shortDigest('abc')).toBe('abc');
   });
 });

@@ -47,6 +47,25 @@ describe('game update watcher', () => {
     updatePrefs.update({ speedLimitMbps: 0, backgroundDownloads: true });
   });
 
+  it('reads the downloads view again at each step of the base install, and stops with the watcher', async () => {
+    const bridge = new FakeBridge()
+      .on('game_update_view', () => null)
+      .on('downloads_view', () => ({ active: null }))
+      .onAny(() => null)
+      .install();
+    const stop = startGameUpdateWatcher();
+    await vi.advanceTimersByTimeAsync(0);
+    const views = () => bridge.calls.filter((c) => c.cmd === 'downloads_view').length;
+    expect(views()).toBe(1);
+    bridge.emit('game-install-progress', { state: 'paused' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(views()).toBe(2);
+    stop();
+    bridge.emit('game-install-progress', { state: 'running' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(views()).toBe(2);
+  });
+
   it.each([
     [{ enabled: true, job: { id: 1 } }, null, true],
     [{ enabled: false, button: 'updating' }, null, false],

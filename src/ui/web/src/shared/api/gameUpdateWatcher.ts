@@ -28,7 +28,7 @@ function summary(updateView: unknown): string {
 
 /**
  * Keeps the update and download views fresh while the shell is shown: refreshes on start, on every
- * "game-update-changed", and on a timer that runs fast only while work is visible. It also hands the
+ * "game-update-changed" (the downloads view also on every "game-install-progress"), and on a timer that runs fast only while work is visible. It also hands the
  * game's update preferences to the core and tells the game states to re-read when the update
  * summary changes. Returns the function that stops it.
  */
@@ -71,10 +71,15 @@ export function startGameUpdateWatcher(win: Window = window): () => void {
   sendPrefs();
   refreshBoth();
   const stopEvent = subscribe('game-update-changed', refreshBoth);
+  // The install panel follows the base install's progress events; the queue's screens (footer,
+  // sidebar card, downloads page) read the downloads view again at each one, so every screen
+  // shows the same step of the install at the same moment.
+  const stopInstall = subscribe('game-install-progress', () => downloadsViewStore.refresh());
   return () => {
     stopped = true;
     clearInterval(timer);
     stopEvent();
+    stopInstall();
     stopView();
     stopPrefs();
   };

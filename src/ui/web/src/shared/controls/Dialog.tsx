@@ -1,6 +1,7 @@
-import { useEffect, useId, useRef, type ReactNode } from 'react';
+import { useEffect, useId, useRef, type MouseEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { isTopDialog, pushDialog, removeDialog } from './dialogStack';
+import { CloseIcon } from './icons';
 
 const FOCUSABLE =
   'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
@@ -13,9 +14,14 @@ export interface DialogProps {
   footer?: ReactNode;
   /** An extra class of the dialog box (a wider dialog, say). */
   className?: string;
+  /**
+   * A dialog the player may leave at any time (a settings panel, not a question): it gets a close
+   * button with this accessible name, and a press on the scrim closes it too.
+   */
+  closeLabel?: string;
 }
 
-export function Dialog({ title, tone = 'default', onClose, children, footer, className }: DialogProps) {
+export function Dialog({ title, tone = 'default', onClose, children, footer, className, closeLabel }: DialogProps) {
   const titleId = useId();
   const ref = useRef<HTMLDivElement>(null);
   const onCloseRef = useRef(onClose);
@@ -67,11 +73,25 @@ export function Dialog({ title, tone = 'default', onClose, children, footer, cla
     };
   }, []);
 
+  // Only a press that starts and ends on the scrim itself closes: a drag out of a field does not.
+  const pressedScrim = useRef(false);
+  const scrimHandlers = closeLabel
+    ? {
+        onMouseDown: (e: MouseEvent) => {
+          pressedScrim.current = e.target === e.currentTarget;
+        },
+        onClick: (e: MouseEvent) => {
+          if (pressedScrim.current && e.target === e.currentTarget) onCloseRef.current();
+          pressedScrim.current = false;
+        },
+      }
+    : {};
+
   return createPortal(
-    <div className="modal-scrim">
+    <div className="modal-scrim" {...scrimHandlers}>
       <div
         ref={ref}
-        className={className ? `glass glass-strong modal ${className}` : 'glass glass-strong modal'}
+        className={['glass glass-strong modal', closeLabel ? 'is-closable' : null, className].filter(Boolean).join(' ')}
         data-tone={tone}
         role="dialog"
         aria-modal="true"
@@ -81,6 +101,11 @@ export function Dialog({ title, tone = 'default', onClose, children, footer, cla
         <h2 id={titleId} className="modal-title">
           {title}
         </h2>
+        {closeLabel && (
+          <button type="button" className="icon-button modal-close" aria-label={closeLabel} title={closeLabel} onClick={() => onCloseRef.current()}>
+            <CloseIcon width={16} height={16} />
+          </button>
+        )}
         <div className="modal-body">{children}</div>
         {footer && <div className="modal-footer">{footer}</div>}
       </div>

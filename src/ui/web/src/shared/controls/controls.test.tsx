@@ -127,6 +127,24 @@ describe('Dialog', () => {
     render(<Dialog title="T" onClose={onClose} />);
     await userEvent.click(document.querySelector('.modal-scrim')!);
     expect(onClose).not.toHaveBeenCalled();
+    expect(screen.queryByRole('button', { name: 'Close' })).toBeNull();
+  });
+
+  it('a dialog the player may leave closes by its button and a press on the scrim, not by a drag out of it', async () => {
+    const onClose = vi.fn();
+    render(
+      <Dialog title="T" onClose={onClose} closeLabel="Close">
+        <input aria-label="field" />
+      </Dialog>,
+    );
+    const scrim = document.querySelector('.modal-scrim')!;
+    // A press that starts in the field and ends on the scrim is a drag, not a press outside.
+    fireEvent.mouseDown(screen.getByLabelText('field'));
+    fireEvent.click(scrim);
+    expect(onClose).not.toHaveBeenCalled();
+    await userEvent.click(scrim);
+    await userEvent.click(screen.getByRole('button', { name: 'Close' }));
+    expect(onClose).toHaveBeenCalledTimes(2);
   });
 });
 

@@ -5,10 +5,9 @@ import { hasKey, translateIn } from '../i18n/translate';
 import { CORE_ERROR_CODES } from './coreErrorCodes';
 import { CoreErrorTable, keyByRule } from './coreErrorTable';
 import {
-  clean_error_message,
+  clean_error_text,
   core_error_message,
   error_text,
-  failure_text,
   offers_repair,
   parse_core_error,
   service_error_message,
@@ -19,11 +18,11 @@ afterEach(() => resetLanguagesForTest());
 const generic = 'Something went wrong. Please try again.';
 
 describe('the core error table', () => {
-  it('holds 366 codes with distinct keys, 338 of them by the naming rule family', () => {
+  it('holds 367 codes with distinct keys, 339 of them by the naming rule family', () => {
     const keys = [...CoreErrorTable.values()];
-    expect(CORE_ERROR_CODES).toHaveLength(366);
-    expect(new Set(keys).size).toBe(366);
-    expect(keys.filter((k) => k.startsWith('coreError.'))).toHaveLength(338);
+    expect(CORE_ERROR_CODES).toHaveLength(367);
+    expect(new Set(keys).size).toBe(367);
+    expect(keys.filter((k) => k.startsWith('coreError.'))).toHaveLength(339);
     expect(keys.filter((k) => k.startsWith('error.'))).toHaveLength(28);
     expect(keyByRule('CORE_APP_EXIT_TASK')).toBe('coreError.app.exitTask');
     expect(keyByRule('CORE_GAME_INSTALL_NO_SPACE')).toBe('coreError.gameInstall.noSpace');
@@ -52,6 +51,7 @@ describe('core_error_message', () => {
     ['a brand placeholder', 'CORE_AUTH_CANT_REACH_NETWORK', "Can't reach the QUILLMOR server right now."],
     ['a bare service code', 'AUTH_PASSWORD_WEAK', 'Use a password of 8 to 128 characters.'],
     ['a plural from a text count', 'CORE_GAME_FILES_UNTRUSTED {"count":"1"}', expect.stringContaining('1 game file is not the official one') as unknown as string],
+    ['changed update files with updates off', 'CORE_GAME_FILES_OVERLAY_CHANGED {"count":"2"}', expect.stringContaining("2 files of the game's update have changed") as unknown as string],
     ['not a text at all', { code: 'X' }, generic],
     ['a server name in quotes', 'CORE_SERVERS_NAME_DUPLICATE {"name":"LAN"}', 'A server called "LAN" is already in your list. Choose another name.'],
     ['the realm label', 'CORE_SERVERS_FOLDER_SHARED', expect.stringContaining('Only a QUILLMOR realm may share the official install') as unknown as string],
@@ -114,7 +114,10 @@ describe('cleaning free-form messages', () => {
     ['failed to open c:\\lower\\case', 'failed to open c:\\lower\\case'],
     ['CreateProcess error 740', 'an error'],
     ['TLS handshake with peer failed', 'a secure connection issue'],
-    ['error sending request for url (https://x.test/a): connect ETIMEDOUT', '(the update server a connection timeout'],
+    ['error sending request for url (https://x.test/a): connect ETIMEDOUT', '(the update server): a connection timeout'],
+    ['error sending request for url (https://cdn.test:8443/files/abc?token=qlmt_x): connection refused (os error 111)', '(the update server): a connection issue'],
+    ['see https://x.test/a/b. Then retry', 'see the update server. Then retry'],
+    ['["https://x.test/a"]', '["the update server"]'],
     ['CORE_APP_EXIT_TASK', "Couldn't close the launcher. Try again."],
     ['  -  ', generic],
     ['Error: CreateProcess error 2', 'an error'],
@@ -126,13 +129,15 @@ describe('cleaning free-form messages', () => {
     ['CORE_GAME_VIDEO_RUNNING', 'Close Gravewind before changing its video settings.'],
   ];
   it.each(rows)('%s', (message, text) => {
-    expect(clean_error_message(message)).toBe(text);
+    expect(clean_error_text(message)).toBe(text);
   });
 
-  it('error_text cuts a long message and failure_text cleans it', () => {
+  it('error_text cleans a thrown message and keeps it short; a rejection goes through the code table', () => {
     expect(error_text(new Error('x'.repeat(1000)))).toHaveLength(400);
     expect(error_text(new Error('CORE_APP_EXIT_TASK'))).toBe("Couldn't close the launcher. Try again.");
-    expect(failure_text(new Error('error: no route to host'))).toBe('a connection issue');
+    expect(error_text(new Error('error: no route to host'))).toBe('a connection issue');
+    expect(error_text(new TypeError('Load failed: https://127.0.0.1:9/__qlm/ipc/x?qlm_token=abc'))).toBe('Load failed: the update server');
+    expect(error_text('CORE_GAME_VIDEO_RUNNING')).toBe('Close Gravewind before changing its video settings.');
     expect(error_text(42)).toBe(generic);
   });
 
@@ -140,5 +145,8 @@ describe('cleaning free-form messages', () => {
     expect(offers_repair('CORE_GAME_FILE_BLOCKED')).toBe(true);
     expect(offers_repair('CORE_LAUNCH_EXITED_IMMEDIATELY {"code":"3"}')).toBe(true);
     expect(offers_repair('CORE_GAME_UPDATING')).toBe(false);
+    // A repair cannot restore update files while updates are off, so none is offered.
+    expect(offers_repair('CORE_GAME_FILES_OVERLAY_CHANGED {"count":"1"}')).toBe(false);
+    expect(offers_repair('CORE_GAME_FILES_UNTRUSTED {"count":"1"}')).toBe(true);
   });
 });

@@ -108,19 +108,20 @@ const messageOf = (value: unknown): string | null =>
     ? (value as { message: string }).message
     : null;
 
+/**
+ * The one sentence for whatever a failed call left: a rejection's text through the code table, a
+ * thrown error's message cleaned of addresses, paths and system wording (and kept short), anything
+ * else the generic text.
+ */
 export function error_text(value: unknown): string {
   if (typeof value === 'string') return core_error_message(value);
   const message = messageOf(value);
-  if (message) return parse_core_error(message) ? core_error_message(message) : message.slice(0, MESSAGE_CUT);
+  if (message) return clean_error_text(message).slice(0, MESSAGE_CUT);
   return generic();
 }
 
-export function failure_text(value: unknown): string {
-  if (typeof value === 'string') return core_error_message(value);
-  const message = messageOf(value);
-  if (message) return clean_error_message(message);
-  return generic();
-}
+// Punctuation that closes the sentence around an address rather than belonging to it.
+const AFTER_ADDRESS = /[)\]}>.,;:!?'"]+$/;
 
 const CLEANING: ReadonlyArray<[RegExp, string | null]> = [
   [/https?:\/\/\S+/gi, 'sanitize.updateServer'],
@@ -138,14 +139,18 @@ const CLEANING: ReadonlyArray<[RegExp, string | null]> = [
 ];
 
 /** A free-form failure message with addresses, paths and system noise replaced by plain words. */
-export function clean_error_message(message: string): string {
+export function clean_error_text(message: string): string {
   if (!message || message.trim() === '') return generic();
   if (parse_core_error(message)) return core_error_message(message);
   const locale = currentLocale();
   let text = message.trim();
   for (const [pattern, key] of CLEANING) {
     const replacement = key ? translateIn(locale, 'launcher', key) : '';
-    text = text.replace(pattern, () => replacement);
+    text = text.replace(pattern, (found) => {
+      // An address in brackets or before a colon keeps the bracket and the colon outside it.
+      const tail = key === 'sanitize.updateServer' ? (AFTER_ADDRESS.exec(found)?.[0] ?? '') : '';
+      return replacement + tail;
+    });
   }
   text = text.replace(/\s{2,}/g, ' ').trim();
   return text === '' || text === ':' || text === '-' ? generic(locale) : text;

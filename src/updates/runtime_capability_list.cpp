@@ -1,0 +1,27 @@
+#include "updates/runtime_capability_list.hpp"
+
+#include "install/verify/protected_files.hpp"
+#include "launch/capabilities/signed_capabilities.hpp"
+#include "updates/runtime_checks.hpp"
+#include "updates/runtime_fetch.hpp"
+#include "updates/runtime_manifest.hpp"
+
+namespace qlm::updates {
+
+std::optional<std::vector<std::string>> signed_runtime_capability_names(const RuntimeParts& parts, std::string_view channel,
+                                                                       const servers::ResolvedServer& server) {
+  if (server.entry.kind == servers::ServerKind::local) return std::nullopt;
+  auto fetched = runtime_manifest_with_session(parts, channel);
+  if (!fetched || !*fetched) return std::nullopt;
+  const RuntimeManifest& manifest = (*fetched)->manifest;
+  const auto key = decode_runtime_public_key();
+  if (!key) return std::vector<std::string>{};
+  auto names = launch::verify_runtime_capabilities(manifest.capabilities, channel, kRuntimeGameBuild, manifest.sha256, *key);
+  std::optional<std::string> installed;
+  if (auto binaries = resolve_game_binaries_dir(server)) {
+    if (auto digest = install::verify_protected_file(*binaries / std::string(kRuntimeLibrary), true)) installed = *digest;
+  }
+  return launch::capabilities_for_channel(std::move(names), manifest.sha256, installed);
+}
+
+}  // namespace qlm::updates

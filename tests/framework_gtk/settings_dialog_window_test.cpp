@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "fakes/module_service.hpp"
+#include "fakes/test_certificates.hpp"
+#include "framework_gtk/gtk_hosted_app.hpp"
+#include "framework_gtk/signed_in_table.hpp"
+#include "install/config/install_config.hpp"
+#include "main/run.hpp"
+#include "support/temp_folder.hpp"
+
+namespace qlm {
+namespace {
+
+using fw::Json;
+using test::GtkHostedApp;
+
+// The game's settings dialog in the real window over a located install: the test build's files
+// with both runtime libraries beside the executable, the official install pointing at it, and a
+// module host that serves no news but a maintenance that holds play. The
+// install status is the real core's; the runtime check, whose manifest is not served in this
+// release, answers an update, which the library shows once the dialog reports a change.
+TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutsideIt) {
+  test::TempFolder dir;
+  test::EnvGuard env;
+  env.set("HOME", (dir.path() / "home").string());
+  env.set("APPDATA", (dir.path() / "roaming").string());
+  env.set("LOCALAPPDATA", (dir.path() / "local").string());
+  const auto game = dir.path() / "Games" / "Gravewind";
+  std::filesystem::create_directories(dir.path() / "home");
+  std::filesystem::create_directories(game);
+  std::filesystem::copy(std::filesystem::path(QLM_TEST_BUILD_FOLDER) / "files", game,
+                        std::filesystem::copy_options::recursive);
+  const auto binaries = game / "Morrow" / "Binaries" / "Win64";
+  test::write_file(binaries / "Ashveil.dll", "ashveil runtime");
+  test::write_file(binaries / "winmm.dll", "proxy runtime");
+  const auto exe = binaries / "Gravewind-Win64-Shipping.exe";
+  ASSERT_TRUE(install::write_install_config(exe));
+  // The game's module serves none of its sections, only a maintenance that holds play.
+  fakes::ModuleServiceFake modules;
+  modules.set_document("/maintenance", {fakes::ModuleServiceFake::maintenance_document("draining", true), std::nullopt, std::nullopt});
+  env.set("QLM_MODULE_URL", modules.module_origin());
+  env.set("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string());
+
+  // This release reads no account policy and serves no runtime manifest: both are answered here,
+  // as the network will answer them.
+  auto table = test::signed_in_table();
+  const std::map<std::string_view, Json> answers{{"native_get_policy", Json::parse(R"({"channel":"stable"})")},
+                                                 {"check_runtime_update", Json::parse(R"({"available":true,"version":"2.0.0"})")}};
+  for (auto& d : table) {
+    const auto found = answers.find(d.name);
+    if (found == answers.end()) continue;
+    d.params.clear();
+    d.kind = fw::CommandKind::sync;
+    d.body = [value = found->second](fw::Call&) -> fw::CommandResult { return value; };
+  }
+  GtkHostedApp::run(
+      [&](fw::Builder& b) { main::configure_builder(b, std::make_shared<fw::Dispatcher>(table)); },
+      [&](GtkHostedApp& host) {
+        ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window() != nullptr; }));
+        ASSERT_TRUE(host.wait_for_page());
+        const auto run = [&](const std::string& steps) {
+          auto r = host.eval(steps + "; return true;");
+          EXPECT_TRUE(r) << r.error() << " in: " << steps;
+        };
+        ASSERT_TRUE(host.until("document.querySelector('.shell')"));
+        run("[...document.querySelectorAll('.nav-item')].find(b => b.textContent.includes('Library')).click()");
+        ASSERT_TRUE(host.until("document.querySelector('[aria-label=\"Open the Gravewind page\"]')"));
+        // Maintenance holds the cover's Play and says why: under it, as its description and tooltip.
+        const std::string blocked = "Gravewind is under maintenance. We will be back soon.";
+        ASSERT_TRUE(host.until("document.querySelector('.game-card .play-button')?.title === '" + blocked + "'", 20));
+        auto cover = host.eval(
+            "const b = document.querySelector('.game-card .play-button');"
+            "return {disabled: b.disabled, described: document.getElementById(b.getAttribute('aria-describedby'))?.textContent};");
+        ASSERT_TRUE(cover) << cover.error();
+        EXPECT_EQ((*cover)["disabled"], true);
+        EXPECT_EQ((*cover)["described"], blocked);
+        EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-cover-maintenance.png"));
+        run("document.querySelector('[aria-label=\"Open the Gravewind page\"]').click()");
+        ASSERT_TRUE(host.until("document.querySelector('.game-settings-gear')"));
+
+        // The module serves no news: neither the sections nor their tabs are drawn.
+        ASSERT_TRUE(host.until("document.querySelector('.game-section-nav') && "
+                               "![...document.querySelectorAll('.game-section-nav .ktab')]"
+                               ".some(b => b.textContent === 'News' || b.textContent === 'Patch notes')",
+                               20));
+        EXPECT_TRUE(host.until("!document.querySelector('[data-section=news], [data-section=patch-notes]')"));
+
+        run("document.querySelector('.game-settings-gear').click()");
+        ASSERT_TRUE(host.until("document.querySelector('[data-testid=exe-sha]')?.textContent.includes('…')", 30));
+        auto shown = host.eval(
+            "const d = document.querySelector('.modal');"
+            "return {folder: d.querySelector('[data-testid=game-folder]').textContent,"
+            " problem: !!d.querySelector('[data-testid=install-problem]'),"
+            " close: !!d.querySelector('.modal-close[aria-label=Close]')};");
+        ASSERT_TRUE(shown) << shown.error();
+        EXPECT_EQ((*shown)["folder"], game.string());
+        EXPECT_EQ((*shown)["problem"], false);
+        EXPECT_EQ((*shown)["close"], true);
+        EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-settings-dialog.png"));
+
+        // Verified: nothing was applied here; the dialog tells the library, which asks for the runtime.
+        run("[...document.querySelectorAll('.modal button')].find(b => b.textContent === 'Verify runtime').click()");
+        ASSERT_TRUE(host.until("document.querySelector('.modal .game-runtime-section .feedback')", 20));
+        auto verified = host.eval("return document.querySelector('.modal .game-runtime-section .feedback').textContent;");
+        ASSERT_TRUE(verified) << verified.error();
+        EXPECT_EQ(*verified, "No signed release has been applied to this folder yet, so there is nothing to compare.");
+
+        // A press on the scrim, outside the dialog, closes it.
+        run("const s = document.querySelector('.modal-scrim');"
+            "s.dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));"
+            "s.dispatchEvent(new MouseEvent('click', {bubbles: true}))");
+        ASSERT_TRUE(host.until("!document.querySelector('.modal')"));
+        run("[...document.querySelectorAll('.game-header button')].find(b => b.textContent.includes('Back to the library')).click()");
+        ASSERT_TRUE(host.until("[...document.querySelectorAll('.game-card')].some(c => c.textContent.includes('Update available'))", 20));
+        EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-library-runtime-update.png"));
+      });
+}
+
+}  // namespace
+}  // namespace qlm
