@@ -1,6 +1,7 @@
 // The base install in a process of its own, killed with SIGKILL at random moments of a run and
 // started again: it continues the pending install to the end, and base-install.json and
 // install.json are always either absent or whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>

@@ -9,6 +9,7 @@
 
 #include "framework/app.hpp"
 #include "framework/call_body.hpp"
+#include "framework/elastic_pool.hpp"
 #include "framework/headless/bridge_script.hpp"
 #include "framework/headless/headless_backend.hpp"
 #include "framework/headless/host_script.hpp"
@@ -48,6 +49,57 @@ std::string cookie_value(const httplib::Request& req, std::string_view name) {
   return {};
 }
 
+// The listener's connections: a thread for each open one (up to the bound, then they queue), none
+// once they are gone. Accepted connections still queued at the end are served, so each is closed.
+class ConnectionQueue final : public httplib::TaskQueue {
+ public:
+  explicit ConnectionQueue(const std::string& label)
+      : pool_({"qlm-" + label + "-", kMaxConnections, std::chrono::milliseconds(2000), ElasticPool::AtShutdown::run}) {}
+  void enqueue(std::function<void()> fn) override { pool_.post(std::move(fn)); }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  static constexpr unsigned kMaxConnections = 32;
+  ElasticPool pool_;
+};
+
+// Whether an Accept-Encoding header takes Brotli ("br", not "br;q=0").
+bool accepts_brotli(std::string_view header) {
+  while (!header.empty()) {
+    auto comma = header.find(',');
+    std::string_view item = header.substr(0, comma);
+    header = comma == std::string_view::npos ? std::string_view{} : header.substr(comma + 1);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    const auto semi = item.find(';');
+    std::string_view token = item.substr(0, semi);
+    while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
+    if (token != "br") continue;
+    if (semi == std::string_view::npos) return true;
+    std::string_view q = item.substr(semi + 1);
+    while (!q.empty() && q.front() == ' ') q.remove_prefix(1);
+    return !(q.starts_with("q=0") && q.find_first_not_of("0.", 2) == std::string_view::npos);
+  }
+  return false;
+}
+
+// Bytes answered as they are: a body of known length goes out without the listener compressing it
+// again (it would compress every answer anew, the largest script for seconds). Not for a command's
+// answer: a body of known length is dropped once the listener stops, and a command may close its
+// own window.
+void send_as_is(httplib::Response& res, std::string body, const std::string& type) {
+  if (body.empty()) return res.set_content(std::string(), type);  // nothing to compress
+  auto held = std::make_shared<std::string>(std::move(body));
+  res.set_content_provider(held->size(), type, [held](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+    return sink.write(held->data() + offset, length);
+  });
+}
+
+void send_as_is(httplib::Response& res, std::string_view stored, const std::string& type) {
+  res.set_content_provider(stored.size(), type, [stored](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+    return sink.write(stored.data() + offset, length);
+  });
+}
+
 std::string sse_frame(std::string_view event, const Json& payload) {
   std::string frame = "event: ";
   frame += event;
@@ -60,24 +112,23 @@ std::string sse_frame(std::string_view event, const Json& payload) {
 }  // namespace
 
 WindowServer::WindowServer(App& app, HeadlessBackend& backend, WindowDecl decl)
-    : app_(app), backend_(backend), decl_(std::move(decl)), token_(random_token_hex()) {
-  state_.label = decl_.label;
-  state_.width = decl_.width;
-  state_.height = decl_.height;
-  state_.visible = decl_.visible;
-  state_.focused = decl_.visible && decl_.focus;
-  // One logical pixel is one physical pixel here (scale factor 1).
-  if (decl_.position) position_ = {static_cast<int>(decl_.position->x), static_cast<int>(decl_.position->y)};
+    : Window(std::move(decl)), app_(app), backend_(backend), token_(random_token_hex()) {
+  seed_state();
 }
 
 void WindowServer::set_decl(WindowDecl decl) {
   decl_ = std::move(decl);
+  seed_state();
+}
+
+void WindowServer::seed_state() {
   std::lock_guard lock(state_mutex_);
   state_.label = decl_.label;
   state_.width = decl_.width;
   state_.height = decl_.height;
   state_.visible = decl_.visible;
   state_.focused = decl_.visible && decl_.focus;
+  // One logical pixel is one physical pixel here (scale factor 1).
   if (decl_.position) position_ = {static_cast<int>(decl_.position->x), static_cast<int>(decl_.position->y)};
 }
 
@@ -90,7 +141,7 @@ std::expected<void, std::string> WindowServer::start(int port) {
   routes();
   server_.set_payload_max_length(kMaxCallBody);
   server_.set_tcp_nodelay(true);
-  server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  server_.new_task_queue = [label = decl_.label] { return new ConnectionQueue(label); };
   const bool bound = port == 0 ? (port_ = server_.bind_to_any_port("127.0.0.1")) > 0
                                : (port_ = port, server_.bind_to_port("127.0.0.1", port));
   if (!bound) return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port));
@@ -185,11 +236,11 @@ void WindowServer::routes() {
   });
   server_.Get("/__qlm/bridge.js", [this](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
-    res.set_content(bridge_script(decl_.label, token_), "text/javascript");
+    send_as_is(res, bridge_script(decl_.label, token_), "text/javascript");
   });
   server_.Get("/__qlm/init.js", [this](const httplib::Request&, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
-    res.set_content(decl_.init_script, "text/javascript");
+    send_as_is(res, decl_.init_script, "text/javascript");
   });
   // What a person does to a real window (its close button, dragging, focus), for tests.
   server_.Post(R"(/__qlm/window/[a-z]+)",
@@ -412,7 +463,7 @@ void WindowServer::serve_scheme_page(const std::string& scheme, const httplib::R
   }
   res.status = answer.status;
   if (type.starts_with("text/html") && answer.status == 200) insert_host_scripts(answer.body, !decl_.init_script.empty());
-  res.set_content(std::move(answer.body), type);
+  send_as_is(res, std::move(answer.body), type);
 }
 
 void WindowServer::serve_asset(const httplib::Request& req, httplib::Response& res) {
@@ -428,62 +479,74 @@ void WindowServer::serve_asset(const httplib::Request& req, httplib::Response& r
   // The asset set decodes the path itself, so it gets the path as sent.
   std::string path = req.target.substr(0, req.target.find('?'));
   if (path == "/") path += decl_.page;
-  auto asset = app_.context().assets->serve(path);
+  const auto& assets = *app_.context().assets;
+  auto asset = accepts_brotli(req.get_header_value("Accept-Encoding")) ? assets.serve_compressed(path) : assets.serve(path);
   if (!asset) {
     res.status = 404;
     return;
   }
-  if (asset->content_type == "text/html") insert_host_scripts(asset->body, !decl_.init_script.empty());
   if (asset->csp) res.set_header("Content-Security-Policy", *asset->csp);
   res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_content(std::move(asset->body), asset->content_type);
+  if (!asset->brotli.empty()) {
+    res.set_header("Content-Encoding", "br");
+    res.set_header("Vary", "Accept-Encoding");
+    return send_as_is(res, asset->brotli, asset->content_type);
+  }
+  if (asset->content_type == "text/html") insert_host_scripts(asset->body, !decl_.init_script.empty());
+  send_as_is(res, std::move(asset->body), asset->content_type);
 }
 
-WindowState WindowServer::state() const {
-  std::lock_guard lock(state_mutex_);
-  return state_;
-}
-
-WindowResult WindowServer::show() {
-  std::lock_guard lock(state_mutex_);
-  state_.visible = true;
+WindowResult WindowServer::act(WindowAction action) {
+  switch (action) {
+    case WindowAction::show: {
+      std::lock_guard lock(state_mutex_);
+      state_.visible = true;
+      break;
+    }
+    case WindowAction::focus:
+      set_focused(true);
+      break;
+    case WindowAction::minimize:
+    case WindowAction::unminimize:
+      set_minimized(action == WindowAction::minimize);
+      break;
+    case WindowAction::maximize:
+    case WindowAction::unmaximize:
+      set_maximized(action == WindowAction::maximize);
+      break;
+    case WindowAction::start_dragging:
+      break;  // nothing on screen to move
+    case WindowAction::close:
+    case WindowAction::destroy:
+      take_down(action == WindowAction::close);
+      break;
+  }
   return {};
 }
 
-WindowResult WindowServer::focus() {
+void WindowServer::set_focused(bool on) {
   bool changed;
   {
     std::lock_guard lock(state_mutex_);
-    changed = !state_.focused;
-    state_.focused = true;
+    changed = state_.focused != on;
+    state_.focused = on;
   }
-  if (changed) raise(WindowEvent::focus(true));
-  return {};
+  if (changed) raise(WindowEvent::focus(on));
 }
 
-WindowResult WindowServer::minimize() {
+void WindowServer::set_minimized(bool on) {
   PhysicalSize size;
   {
     std::lock_guard lock(state_mutex_);
-    state_.minimized = true;
+    state_.minimized = on;
+    if (!on) return;
     state_.focused = false;
     size = {state_.width, state_.height};
   }
   raise(WindowEvent::resized_to(size));
-  return {};
 }
 
-WindowResult WindowServer::unminimize() {
-  std::lock_guard lock(state_mutex_);
-  state_.minimized = false;
-  return {};
-}
-
-WindowResult WindowServer::maximize() { return set_maximized(true); }
-
-WindowResult WindowServer::unmaximize() { return set_maximized(false); }
-
-WindowResult WindowServer::set_maximized(bool on) {
+void WindowServer::set_maximized(bool on) {
   Json size;
   {
     std::lock_guard lock(state_mutex_);
@@ -493,7 +556,6 @@ WindowResult WindowServer::set_maximized(bool on) {
   raise(WindowEvent::resized_to({size["width"].get<int>(), size["height"].get<int>()}));
   // The page learns of the change as it would from a real window's resize.
   push_event(kWindowResizedEvent, size);
-  return {};
 }
 
 WindowResult WindowServer::set_zoom(double scale) {
@@ -503,18 +565,6 @@ WindowResult WindowServer::set_zoom(double scale) {
   }
   // No web view zooms here: the page's host script applies it.
   push_host(HostFrame{"zoom", Json{{"zoom", scale}}});
-  return {};
-}
-
-WindowResult WindowServer::start_dragging() { return {}; }
-
-WindowResult WindowServer::close() {
-  take_down(true);
-  return {};
-}
-
-WindowResult WindowServer::destroy() {
-  take_down(false);
   return {};
 }
 
@@ -541,30 +591,14 @@ WindowResult WindowServer::set_enabled(bool enabled) {
   return {};
 }
 
-WindowQuery<PhysicalPoint> WindowServer::outer_position() const {
-  std::lock_guard lock(state_mutex_);
-  return position_;
-}
-
 // No frame around the page here: the outer size is the inner one.
-WindowQuery<PhysicalSize> WindowServer::outer_size() const { return inner_size(); }
-
-WindowQuery<PhysicalSize> WindowServer::inner_size() const {
+WindowQuery<WindowGeometry> WindowServer::geometry() const {
   std::lock_guard lock(state_mutex_);
-  return PhysicalSize{state_.width, state_.height};
+  const PhysicalSize size{state_.width, state_.height};
+  return WindowGeometry{position_, size, size};
 }
 
 WindowQuery<double> WindowServer::scale_factor() const { return 1.0; }
-
-WindowQuery<bool> WindowServer::is_minimized() const {
-  std::lock_guard lock(state_mutex_);
-  return state_.minimized;
-}
-
-WindowQuery<bool> WindowServer::is_maximized() const {
-  std::lock_guard lock(state_mutex_);
-  return state_.maximized;
-}
 
 void WindowServer::raise(WindowEvent event) {
   auto self = shared_from_this();
@@ -590,13 +624,7 @@ void WindowServer::serve_window_action(const httplib::Request& req, httplib::Res
   if (action == "focus") {
     (void)focus();
   } else if (action == "blur") {
-    bool changed;
-    {
-      std::lock_guard lock(state_mutex_);
-      changed = state_.focused;
-      state_.focused = false;
-    }
-    if (changed) raise(WindowEvent::focus(false));
+    set_focused(false);
   } else if (action == "move" && number("x") && number("y")) {
     PhysicalPoint to{*number("x"), *number("y")};
     {

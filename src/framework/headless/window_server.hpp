@@ -43,25 +43,9 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   // An address that opens this window's page once, within a minute, without its token.
   std::string one_time_address();
 
-  const std::string& label() const override { return decl_.label; }
-  WindowState state() const override;
-  WindowResult show() override;
-  WindowResult focus() override;
-  WindowResult minimize() override;
-  WindowResult unminimize() override;
-  WindowResult maximize() override;
-  WindowResult unmaximize() override;
   WindowResult set_zoom(double scale) override;
-  WindowResult start_dragging() override;
-  WindowResult close() override;
-  WindowResult destroy() override;
   WindowResult set_enabled(bool enabled) override;
-  WindowQuery<PhysicalPoint> outer_position() const override;
-  WindowQuery<PhysicalSize> outer_size() const override;
-  WindowQuery<PhysicalSize> inner_size() const override;
   WindowQuery<double> scale_factor() const override;
-  WindowQuery<bool> is_minimized() const override;
-  WindowQuery<bool> is_maximized() const override;
 
   // The declaration of a window whose listener was started before the window was declared.
   void set_decl(WindowDecl decl);
@@ -76,8 +60,14 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
     bool host = false;  // reads the host stream, not the window's events
   };
 
+  WindowResult act(WindowAction action) override;
+  WindowQuery<WindowGeometry> geometry() const override;
   void routes();
-  WindowResult set_maximized(bool on);
+  // The declaration's visibility and focus in the kept state.
+  void seed_state();
+  void set_focused(bool on);
+  void set_minimized(bool on);
+  void set_maximized(bool on);
   bool authorised(const httplib::Request& req) const;
   void serve_ipc(const httplib::Request& req, const std::string& body, httplib::Response& res);
   void serve_events(httplib::Response& res, bool host);
@@ -97,16 +87,12 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
 
   App& app_;
   HeadlessBackend& backend_;
-  WindowDecl decl_;
   std::string token_;
   int port_ = 0;
   httplib::Server server_;
   std::thread thread_;
   std::atomic<bool> listen_ended_{false};
-  mutable std::mutex state_mutex_;
-  WindowState state_;
-  PhysicalPoint position_;
-  std::atomic<bool> gone_{false};
+  PhysicalPoint position_;  // guarded by state_mutex_
   std::atomic<bool> closing_{false};  // raised by stop(): calls still out stop waiting
   std::mutex subscribers_mutex_;
   std::vector<std::shared_ptr<Subscriber>> subscribers_;
