@@ -5,14 +5,14 @@
 #include "app/log_writer.hpp"
 #include "game_modules/module_call.hpp"
 #include "game_modules/module_requests.hpp"
-#include "overlay/stream_reader.hpp"
+#include "files/stream_reader.hpp"
 #include "qlm-adopted-feed/util.hpp"
 
 namespace qlm::install {
 namespace {
 
 using game_modules::FetchFailure;
-using overlay::FetchError;
+using files::FetchError;
 
 constexpr std::string_view kGame = "gravewind";
 constexpr std::chrono::seconds kFileTimeLimit{21'600};
@@ -42,8 +42,8 @@ std::expected<game_modules::ModuleCredential, FetchError> BaseFileSource::base_i
   return std::move(*credential);
 }
 
-std::expected<std::unique_ptr<overlay::ByteReader>, FetchFailure> BaseFileSource::base_file_request(
-    const std::string& url, const game_modules::ModuleCredential& credential, std::optional<overlay::ByteRange> range) {
+std::expected<std::unique_ptr<files::ByteReader>, FetchFailure> BaseFileSource::base_file_request(
+    const std::string& url, const game_modules::ModuleCredential& credential, std::optional<files::ByteRange> range) {
   // The bearer goes to the module host's own origin and nowhere else.
   if (!game_modules::same_module_origin(url, base_)) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
   platform::HttpRequest request;
@@ -61,11 +61,11 @@ std::expected<std::unique_ptr<overlay::ByteReader>, FetchFailure> BaseFileSource
     stream = game_modules::open_module_request(std::move(request), asked, true);
   }
   if (!stream) return std::unexpected(stream.error());
-  return overlay::http_body_reader(std::move(*stream));
+  return files::http_body_reader(std::move(*stream));
 }
 
-std::expected<std::unique_ptr<overlay::ByteReader>, FetchError> BaseFileSource::fetch_file(
-    std::string_view sha256, std::optional<overlay::ByteRange> range) {
+std::expected<std::unique_ptr<files::ByteReader>, FetchError> BaseFileSource::fetch_file(
+    std::string_view sha256, std::optional<files::ByteRange> range) {
   if (!feed::parse_hex32_lower(sha256)) return std::unexpected(FetchError{FetchError::Kind::Status, 400});
   const std::string url = base_ + std::string(kBaseFilesPath) + std::string(sha256);
   if (!credentials_ || !credentials_->current_module_credential())
@@ -96,7 +96,7 @@ std::expected<std::unique_ptr<overlay::ByteReader>, FetchError> BaseFileSource::
   }
   if (call->answer) return std::move(*call->answer);
   const FetchFailure& failure = call->answer.error();
-  if (!refused_credential(failure)) return std::unexpected(overlay::fetch_error_of(failure));
+  if (!refused_credential(failure)) return std::unexpected(files::fetch_error_of(failure));
   app::launcher_log(call->replaced == CredentialAsk::nothing ? "base install: status 403; stopped with no renewal"
                                                              : "base install: refused again after renewing; stopped");
   return refused();
