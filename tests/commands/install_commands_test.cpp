@@ -75,10 +75,11 @@ class InstallCommands : public ::testing::Test {
     return host_->call(name, body);
   }
   void answer_prompts(const std::string& json) { test::write_file(prompts, json); }
-  // The job's record once it has stopped (the snapshot command is no page's).
+  // The job's record once its run and completion steps have ended (the snapshot command is no
+  // page's).
   Json wait_idle() {
     auto job = install::base_install_job();
-    EXPECT_TRUE(test::eventually([&] { return !job->running(); }));
+    EXPECT_TRUE(test::eventually([&] { return job->settled(); }));
     const auto last = job->base_install_snapshot();
     return last ? Json(*app::to_json_value(*last)) : Json(nullptr);
   }
