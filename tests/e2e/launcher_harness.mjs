@@ -31,7 +31,7 @@ async function waitFor(check, what, ms = 20000) {
 
 // Where no fake stands for a service, its address is a closed loopback port.
 export const unreachableServices = Object.fromEntries(
-  ["QLM_ACCOUNT_URL", "QLM_PAY_URL", "QLM_CONTENT_URL", "QLM_MODULE_URL", "QLM_WEB_URL"].map((name) => [name, "https://127.0.0.1:9"]),
+  ["QLM_ACCOUNT_URL", "QLM_PAY_URL", "QLM_CONTENT_URL", "QLM_MODULE_URL"].map((name) => [name, "https://127.0.0.1:9"]),
 );
 
 // `args` are the launcher's own command-line arguments (a first-run start, say). Prompts are
