@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "commands/store_commands.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
@@ -90,6 +91,35 @@ TEST(GtkConfirmWindow, TheSpendPromptStandsOverTheMainWindowAndAnswersOnce) {
     EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("confirm") == nullptr; }));
     host.on_main([&] { EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(host.window("main")->gtk_window()))); });
   });
+}
+
+// The player quits while the confirmation window stands: the windows go on the main thread
+// before the backend, which declines the spend at once; its way out then touches no window or
+// launcher that is gone.
+TEST(GtkConfirmWindow, QuittingWithThePromptOpenDeclinesItBeforeTheWindowsGo) {
+  const auto prompt = pay::convert_prompt_texts("en", "gravewind", "platinum", 10, 100);
+  ASSERT_TRUE(prompt);
+  std::shared_ptr<pay::SpendConfirmBroker> broker;
+  std::promise<std::expected<bool, std::string>> asked;
+  auto answer = asked.get_future();
+  std::thread spend;
+  GtkHostedApp::run(store_builder, [&](GtkHostedApp& host) {
+    ASSERT_TRUE(host.wait_for_page());
+    broker = host.app().states().get<pay::SpendConfirmBroker>();
+    broker->answer_timeout = std::chrono::minutes(5);
+    spend = std::thread([&asked, &host, &prompt] { asked.set_value(pay::spend_confirm_broker(host.app(), *prompt)); });
+    ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window("confirm") != nullptr; }));
+    ASSERT_TRUE(host.wait_for_page("confirm"));
+  });  // the driver returns: the application exits with the window open
+  ASSERT_TRUE(spend.joinable());
+  const bool declined_at_exit = answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(declined_at_exit) << "the prompt still waits after the launcher went";
+  if (!declined_at_exit) (void)broker->answer("confirm", "", false, std::chrono::steady_clock::now());
+  spend.join();
+  const auto value = answer.get();
+  ASSERT_TRUE(value) << value.error();
+  EXPECT_FALSE(*value);
+  EXPECT_FALSE(broker->pending());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "fakes/module_service.hpp"
 #include "game_modules/module_support.hpp"
@@ -35,12 +36,18 @@ class BaseInstallFixture : public ::testing::Test {
     std::filesystem::create_directories(data);
   }
 
-  std::shared_ptr<install::BaseInstallJob> make_job() {
-    return std::make_shared<install::BaseInstallJob>(host, [this] { return clock.now(); });
+  // No run's thread may write into the temporary folders once they are removed.
+  void TearDown() override {
+    for (const auto& job : jobs_) EXPECT_TRUE(eventually([&] { return job->settled(); })) << "a run did not end";
   }
-  // Runs the job to its end and answers the last record.
+
+  std::shared_ptr<install::BaseInstallJob> make_job() {
+    jobs_.push_back(std::make_shared<install::BaseInstallJob>(host, [this] { return clock.now(); }));
+    return jobs_.back();
+  }
+  // Runs the job to its end, its completion steps included, and answers the last record.
   std::optional<install::BaseInstallProgress> finish(install::BaseInstallJob& job) {
-    EXPECT_TRUE(eventually([&] { return !job.running(); }));
+    EXPECT_TRUE(eventually([&] { return job.settled(); }));
     return job.base_install_snapshot();
   }
   const install::RawFile& entry(std::string_view path) {
@@ -57,6 +64,7 @@ class BaseInstallFixture : public ::testing::Test {
   std::filesystem::path game = dir.path() / "Games" / "Gravewind";
   std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>(data);
   game_modules::testing::TestClock clock;
+  std::vector<std::shared_ptr<install::BaseInstallJob>> jobs_;
 };
 
 }  // namespace qlm::test

@@ -456,6 +456,12 @@ WindowQuery<bool> WindowServer::is_maximized() const {
 }
 
 void WindowServer::raise(WindowEvent event) {
+  // On the main thread already (the application's own teardown, after its loop) the handlers
+  // hear it at once, as a GTK window's do.
+  if (app_.on_main_thread()) {
+    events_.emit(event);
+    return;
+  }
   auto self = shared_from_this();
   app_.post_main([self, event] { self->events_.emit(event); });
 }
