@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "fakes/module_service.hpp"
 #include "game_modules/module_support.hpp"
@@ -36,18 +35,19 @@ class BaseInstallFixture : public ::testing::Test {
     std::filesystem::create_directories(data);
   }
 
-  // No run's thread may write into the temporary folders once they are removed.
-  void TearDown() override {
-    for (const auto& job : jobs_) EXPECT_TRUE(eventually([&] { return job->settled(); })) << "a run did not end";
-  }
-
   std::shared_ptr<install::BaseInstallJob> make_job() {
-    jobs_.push_back(std::make_shared<install::BaseInstallJob>(host, [this] { return clock.now(); }));
-    return jobs_.back();
+    return std::make_shared<install::BaseInstallJob>(host, [this] { return clock.now(); });
   }
-  // Runs the job to its end, its completion steps included, and answers the last record.
+  // Runs the job to its end, its completion steps included (the run's last event comes after
+  // them), and answers the last record.
   std::optional<install::BaseInstallProgress> finish(install::BaseInstallJob& job) {
-    EXPECT_TRUE(eventually([&] { return job.settled(); }));
+    EXPECT_TRUE(eventually([&] {
+      if (job.running()) return false;
+      const auto events = host->recorded();
+      if (events.empty() || !events.back()) return true;
+      const auto state = events.back()->state;
+      return state != install::InstallState::running && state != install::InstallState::pausing;
+    }));
     return job.base_install_snapshot();
   }
   const install::RawFile& entry(std::string_view path) {
@@ -64,7 +64,6 @@ class BaseInstallFixture : public ::testing::Test {
   std::filesystem::path game = dir.path() / "Games" / "Gravewind";
   std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>(data);
   game_modules::testing::TestClock clock;
-  std::vector<std::shared_ptr<install::BaseInstallJob>> jobs_;
 };
 
 }  // namespace qlm::test

@@ -96,7 +96,8 @@ TEST(GameJobs, TheExitSequenceEndsTheGame) {
   EXPECT_TRUE(app::game_is_running());
   app::exit_sequence().exit_cleanup("test");
   EXPECT_EQ(started.process.wait(), 58114u);
-  EXPECT_TRUE(test::wait_gone(started.grandchild));
+  // A child that left for a session of its own and an orphaned grandchild end with the job too.
+  for (pid_t left : {started.grandchild, started.escaped, started.orphan}) EXPECT_TRUE(test::wait_gone(left)) << left;
   EXPECT_FALSE(app::game_is_running());
   const auto exit_log = test::read_file(logs.path() / "QUILLMOR" / "Logs" / "launcher-exit.log");
   EXPECT_NE(exit_log.find("shutdown stage=terminate_job begin"), std::string::npos);

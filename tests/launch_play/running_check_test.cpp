@@ -8,6 +8,7 @@
 #include "launch/stand_in.hpp"
 #include "platform/child_process.hpp"
 #include "run_changes.hpp"
+#include "support/eventually.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -66,6 +67,8 @@ TEST(RunningCheck, ALaunchInProgressRunsBeforeTheGameAppears) {
 }
 
 TEST(RunningCheck, TheWatcherTellsOnceWhenTheGameIsGone) {
+  // A watcher an earlier test's play started ends at its next look, once nothing runs.
+  ASSERT_TRUE(test::eventually([] { return !game_run_watch_running(); }));
   auto& changes = test::run_changes();
   const int before = changes.count.load();
   RunningGame player;
