@@ -13,6 +13,8 @@ class QueueLoop {
   // Runs posted closures on the calling thread until quit(); closures posted after quit are dropped.
   void run();
   void quit();
+  // Once quit: what is posted from now on is dropped.
+  bool ended();
 
  private:
   std::mutex mutex_;

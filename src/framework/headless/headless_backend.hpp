@@ -33,6 +33,7 @@ class HeadlessBackend final : public Backend {
   void post(std::function<void()> fn) override { loop_.post(std::move(fn)); }
   void run_loop() override { loop_.run(); }
   void quit_loop() override { loop_.quit(); }
+  bool loop_ended() { return loop_.ended(); }
   std::expected<std::shared_ptr<Window>, std::string> create_window(App& app, const WindowDecl& decl) override;
   void emit(std::string_view label, std::string_view event, const Json& payload) override;
   PromptAnswer prompt(const PromptRequest& request) override;

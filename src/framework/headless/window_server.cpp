@@ -456,9 +456,9 @@ WindowQuery<bool> WindowServer::is_maximized() const {
 }
 
 void WindowServer::raise(WindowEvent event) {
-  // On the main thread already (the application's own teardown, after its loop) the handlers
-  // hear it at once, as a GTK window's do.
-  if (app_.on_main_thread()) {
+  // Once the loop has ended nothing posted runs: the application's own teardown (on the main
+  // thread) still lets the handlers hear it, at once, as a GTK window's do.
+  if (backend_.loop_ended() && app_.on_main_thread()) {
     events_.emit(event);
     return;
   }
