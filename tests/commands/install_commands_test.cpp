@@ -207,6 +207,20 @@ TEST_F(InstallCommands, APausedInstallResumesAfterARestart) {
   EXPECT_FALSE(fs::exists(data() / "base-install.json"));
 }
 
+// The player quits while the install runs: its thread goes on without the launcher it reported
+// to, finishes its files and its records, and reports to nobody.
+TEST_F(InstallCommands, AnInstallThatOutlivesTheLauncherFinishesWithoutIt) {
+  for (const auto& e : install::base_manifest()->entries)
+    module.base_shelf().fault(e.sha256, fakes::FileShelf::stall_at(0, std::chrono::milliseconds(700)));
+  ASSERT_EQ(call("game_install_start").first, 200);
+  auto job = install::base_install_job();
+  host_.reset();
+  ASSERT_TRUE(job->running()) << "the run ended before the launcher went";
+  EXPECT_EQ(wait_idle()["state"], "done");
+  EXPECT_EQ(install::read_install_config(data()), install::game_exe_in_root(dir.path() / "home/Games/Gravewind").string());
+  EXPECT_FALSE(fs::exists(data() / "base-install.json"));
+}
+
 TEST_F(InstallCommands, StartRefusalsReachThePage) {
   issuer->sign_out();
   EXPECT_EQ(call("game_install_start").second, "CORE_GAME_INSTALL_SIGN_IN");
