@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "install/config/install_config.hpp"
+#include "install_config/install_config.hpp"
 #include "install/install_folders.hpp"
 #include "platform/folder_path.hpp"
 

@@ -59,24 +59,24 @@ void remove_card_profile_later(const std::filesystem::path& folder) {
   }
 }
 
-std::optional<std::filesystem::path> is_stale_card_profile(const std::filesystem::directory_entry& entry) {
-  if (!is_profile_name(app::path_text(entry.path().filename()))) return std::nullopt;
+std::optional<std::filesystem::path> is_stale_card_profile(const std::filesystem::path& entry) {
+  if (!is_profile_name(app::path_text(entry.filename()))) return std::nullopt;
   std::error_code ec;
-  const auto status = entry.symlink_status(ec);
+  const auto status = std::filesystem::symlink_status(entry, ec);
   if (ec || status.type() != std::filesystem::file_type::directory) return std::nullopt;
-  return entry.path();
+  return entry;
 }
 
-void remove_stale_card_profiles_in(const std::filesystem::path& root) {
+void remove_stale_card_profiles_in(const std::filesystem::path& root, const FolderLister& list) {
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(root, ec);
   if (ec || status.type() != std::filesystem::file_type::directory) return;
-  std::filesystem::directory_iterator it(root, ec);
-  if (ec) return;
+  const auto entries = list(root);
+  if (!entries) return;
   std::vector<std::filesystem::path> stale;
-  for (const auto end = std::filesystem::directory_iterator(); it != end; it.increment(ec)) {
-    if (ec) break;
-    if (auto path = is_stale_card_profile(*it)) stale.push_back(*path);
+  for (const auto& name : *entries) {
+    if (!name) continue;
+    if (auto path = is_stale_card_profile(root / *name)) stale.push_back(*path);
   }
   for (const auto& path : stale) remove_card_profile_later(path);
 }

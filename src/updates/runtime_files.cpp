@@ -1,7 +1,7 @@
 #include "updates/runtime_files.hpp"
 
-#include "overlay/file_ops.hpp"
-#include "overlay/folder_walk.hpp"
+#include "files/file_ops.hpp"
+#include "files/folder_walk.hpp"
 #include "platform/file_at.hpp"
 #include "platform/plain_file.hpp"
 #include "platform/settings/service_settings.hpp"
@@ -63,10 +63,10 @@ std::expected<Bytes, BodyFailure> fetch_body(const platform::HttpClient& client,
 std::expected<void, PlaceError> stage_runtime_file(const fs::path& folder_path, std::string_view name,
                                                    std::span<const std::uint8_t> bytes) {
   using Step = PlaceError::Step;
-  auto folder = overlay::open_folder_no_follow(folder_path);
+  auto folder = files::open_folder_no_follow(folder_path);
   if (!folder) return std::unexpected(PlaceError{Step::stage, folder.error()});
-  const overlay::FileSpot target{*folder, std::string(name), folder_path / std::string(name)};
-  auto handle = overlay::recreate_part_file(target.sibling(kStagedSuffix));
+  const files::FileSpot target{*folder, std::string(name), folder_path / std::string(name)};
+  auto handle = files::recreate_part_file(target.sibling(kStagedSuffix));
   if (!handle)
     return std::unexpected(PlaceError{Step::stage, handle.error().error ? handle.error().error
                                                                        : std::make_error_code(std::errc::too_many_symbolic_link_levels)});
@@ -79,13 +79,13 @@ std::expected<void, PlaceError> stage_runtime_file(const fs::path& folder_path, 
 }
 
 void discard_staged_file(const fs::path& folder_path, std::string_view name) {
-  if (auto folder = overlay::open_folder_no_follow(folder_path))
+  if (auto folder = files::open_folder_no_follow(folder_path))
     (void)platform::remove_file_at((*folder)->fd(), std::string(name) + std::string(kStagedSuffix));
 }
 
 std::expected<void, PlaceError> commit_runtime_file(const fs::path& folder_path, std::string_view name) {
   using Step = PlaceError::Step;
-  auto folder = overlay::open_folder_no_follow(folder_path);
+  auto folder = files::open_folder_no_follow(folder_path);
   if (!folder) return std::unexpected(PlaceError{Step::install, folder.error()});
   const platform::NativeFile dir = (*folder)->fd();
   const std::string target(name);

@@ -2,8 +2,8 @@
 
 #include "app/coded_error.hpp"
 #include "install/content_paks.hpp"
-#include "overlay/file_digests.hpp"
-#include "overlay/file_ops.hpp"
+#include "files/file_digests.hpp"
+#include "files/file_ops.hpp"
 #include "overlay/runtime_targets.hpp"
 #include "platform/file_at.hpp"
 #include "platform/sha256_stream.hpp"
@@ -154,11 +154,11 @@ std::expected<void, std::string> Install::stage_pak(const ContentPak& pak) {
   path = content_pak_path(binaries_, pak.path);
   if (!path) return std::unexpected(path.error());
   const fs::path staged = install::staged_file_name(*path);
-  auto handle = overlay::recreate_part_file(staged);
+  auto handle = files::recreate_part_file(staged);
   if (!handle) return fail(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, handle.error().error));
   const auto drop = [&](std::string code) -> std::expected<void, std::string> {
     handle->close();
-    (void)overlay::remove_game_file(staged);
+    (void)files::remove_game_file(staged);
     return std::unexpected(std::move(code));
   };
 
@@ -178,7 +178,7 @@ std::expected<void, std::string> Install::stage_pak(const ContentPak& pak) {
   }
   platform::Sha256Stream digest;
   std::uint64_t received = 0;
-  std::vector<std::uint8_t> buffer(overlay::kHashStep);
+  std::vector<std::uint8_t> buffer(files::kHashStep);
   for (;;) {
     auto n = (*stream)->read(buffer);
     if (!n) {
@@ -235,11 +235,11 @@ std::expected<void, std::string> Install::commit(ContentLedger& ledger) {
     // The way to the pak is looked at once more right before the rename.
     auto path = content_pak_path(binaries_, pak.relative);
     if (!path) {
-      (void)overlay::remove_game_file(pak.staged);
+      (void)files::remove_game_file(pak.staged);
       return std::unexpected(path.error());
     }
-    if (auto moved = overlay::move_replace(pak.staged, *path); !moved) {
-      (void)overlay::remove_game_file(pak.staged);
+    if (auto moved = files::move_replace(pak.staged, *path); !moved) {
+      (void)files::remove_game_file(pak.staged);
       return fail(app::core_error_with_detail("CORE_UPDATES_INSTALL_FAILED", {}, moved.error()));
     }
     record_installed_pak(binaries_, pak.relative, ledger);
@@ -257,7 +257,7 @@ std::expected<void, std::string> Install::commit(ContentLedger& ledger) {
 
 void Install::discard_staged() {
   for (const auto& name : staged_extras_) discard_staged_file(binaries_, name);
-  for (const auto& pak : staged_paks_) (void)overlay::remove_game_file(pak.staged);
+  for (const auto& pak : staged_paks_) (void)files::remove_game_file(pak.staged);
   if (staged_library_) discard_staged_file(binaries_, kRuntimeLibrary);
   staged_extras_.clear();
   staged_paks_.clear();

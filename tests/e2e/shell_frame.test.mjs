@@ -150,10 +150,12 @@ test("the signed-in frame opens on the store and navigates between pages", async
   await page.getByTestId("profile-button").click();
   await page.locator('[data-page="account"]').waitFor();
   assert.equal(await page.getByTestId("profile-button").getAttribute("aria-current"), "page");
-  // Inside the shell the strip takes the top bar's height and lets presses through to it.
+  // Inside the shell the strip takes the top bar's height and lets presses through to it (in the
+  // page's own pixels: the host zooms the page by the interface size).
   const strip = await page.evaluate(() => {
     const drag = document.querySelector(".titlebar-drag");
-    return { height: document.querySelector(".titlebar").getBoundingClientRect().height, events: getComputedStyle(drag).pointerEvents };
+    const zoom = Number(document.documentElement.style.zoom) || 1;
+    return { height: Math.round(document.querySelector(".titlebar").getBoundingClientRect().height / zoom), events: getComputedStyle(drag).pointerEvents };
   });
   assert.deepEqual(strip, { height: 56, events: "none" });
   await context.close();

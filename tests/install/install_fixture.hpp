@@ -14,10 +14,10 @@
 #include "install/base/base_file_list.hpp"
 #include "install/base/base_install_job.hpp"
 #include "install/base/launcher_install_host.hpp"
-#include "install/config/install_config.hpp"
+#include "install_config/install_config.hpp"
 #include "install/game_build.hpp"
 #include "install/recording_host.hpp"
-#include "overlay/download_fixture.hpp"
+#include "files/download_fixture.hpp"
 #include "support/eventually.hpp"
 
 namespace qlm::test {
@@ -38,9 +38,16 @@ class BaseInstallFixture : public ::testing::Test {
   std::shared_ptr<install::BaseInstallJob> make_job() {
     return std::make_shared<install::BaseInstallJob>(host, [this] { return clock.now(); });
   }
-  // Runs the job to its end and answers the last record.
+  // Runs the job to its end, its completion steps included (the run's last event comes after
+  // them), and answers the last record.
   std::optional<install::BaseInstallProgress> finish(install::BaseInstallJob& job) {
-    EXPECT_TRUE(eventually([&] { return !job.running(); }));
+    EXPECT_TRUE(eventually([&] {
+      if (job.running()) return false;
+      const auto events = host->recorded();
+      if (events.empty() || !events.back()) return true;
+      const auto state = events.back()->state;
+      return state != install::InstallState::running && state != install::InstallState::pausing;
+    }));
     return job.base_install_snapshot();
   }
   const install::RawFile& entry(std::string_view path) {

@@ -91,12 +91,18 @@ TEST(GameJobs, TheExitSequenceEndsTheGame) {
   test::EnvGuard env;
   env.set("LOCALAPPDATA", logs.path().string());
   fill_frame_game_hooks();
+  // The sequence is the process's own: the tests after this one start with a launcher that is
+  // not closing, whatever this one asserts.
+  struct Reset {
+    ~Reset() { app::exit_sequence().reset_for_tests(); }
+  } reset;
   StandIn game("jobbed-game.exe");
   auto started = start_bound(game);
   EXPECT_TRUE(app::game_is_running());
   app::exit_sequence().exit_cleanup("test");
   EXPECT_EQ(started.process.wait(), 58114u);
-  EXPECT_TRUE(test::wait_gone(started.grandchild));
+  // A child that left for a session of its own and an orphaned grandchild end with the job too.
+  for (pid_t left : {started.grandchild, started.escaped, started.orphan}) EXPECT_TRUE(test::wait_gone(left)) << left;
   EXPECT_FALSE(app::game_is_running());
   const auto exit_log = test::read_file(logs.path() / "QUILLMOR" / "Logs" / "launcher-exit.log");
   EXPECT_NE(exit_log.find("shutdown stage=terminate_job begin"), std::string::npos);

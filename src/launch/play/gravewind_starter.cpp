@@ -5,7 +5,7 @@
 
 #include "app/json_file_store.hpp"
 #include "app/path_text.hpp"
-#include "install/config/game_folder.hpp"
+#include "install_config/game_folder.hpp"
 #include "overlay/applied_reads.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/file_at.hpp"
@@ -92,6 +92,8 @@ std::expected<platform::UniqueFd, std::string> hold_starter_json(const fs::path&
   if (!opened) return std::unexpected(unsafe);
   auto fd = platform::open_file_at(opened->get(), std::string(install::kStarterFile), platform::FileOpen::read);
   if (!fd) return std::unexpected(unsafe);
+  const auto held = platform::entry_info(fd->get());
+  if (!held || held->kind != platform::EntryKind::file) return std::unexpected(unsafe);
   return std::move(*fd);
 }
 
