@@ -76,7 +76,9 @@ std::expected<HANDLE, std::error_code> nt_open(NativeFile folder, const std::wst
   UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)), static_cast<USHORT>(name.size() * sizeof(wchar_t)),
                       const_cast<wchar_t*>(name.data())};
   OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, as_handle(folder), nullptr);
+  // A full path has no root folder (kNoFile would be the process's own pseudo handle).
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder == kNoFile ? nullptr : as_handle(folder),
+                             nullptr);
   IO_STATUS_BLOCK status{};
   HANDLE h = nullptr;
   const NTSTATUS result = NtCreateFile(&h, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL,
