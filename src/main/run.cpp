@@ -1,6 +1,5 @@
 #include "main/run.hpp"
 
-
 #include <cstdio>
 #include <iostream>
 #include <memory>

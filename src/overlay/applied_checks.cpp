@@ -1,6 +1,5 @@
 #include "overlay/applied_checks.hpp"
 
-
 #include <algorithm>
 #include <array>
 

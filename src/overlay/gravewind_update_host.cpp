@@ -1,6 +1,5 @@
 #include "overlay/gravewind_update_host.hpp"
 
-
 #include <cerrno>
 
 #include "app/json_record_file.hpp"

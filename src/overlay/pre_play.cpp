@@ -1,6 +1,5 @@
 #include "overlay/pre_play.hpp"
 
-
 #include <algorithm>
 #include <variant>
 

@@ -1,6 +1,5 @@
 #include "updates/runtime_local_state.hpp"
 
-
 #include "app/coded_error.hpp"
 #include "install/verify/protected_files.hpp"
 #include "platform/file_at.hpp"

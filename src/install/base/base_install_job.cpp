@@ -1,6 +1,5 @@
 #include "install/base/base_install_job.hpp"
 
-
 #include <atomic>
 #include <cerrno>
 #include <cmath>

@@ -1,6 +1,5 @@
 #include "install/base/base_install_workers.hpp"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <limits>

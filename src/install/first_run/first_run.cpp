@@ -1,6 +1,5 @@
 #include "install/first_run/first_run.hpp"
 
-
 #include <atomic>
 #include <iostream>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,5 @@
 #include "install/game_files/managed_flags.hpp"
 
-
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>

@@ -1,6 +1,5 @@
 #include "launch/game_settings/settings_files.hpp"
 
-
 #include "app/path_text.hpp"
 #include "app/utf8.hpp"
 #include "platform/data_folders.hpp"

@@ -1,6 +1,5 @@
 #include "launch/graphics/display_choice.hpp"
 
-
 #include "app/app_data_dir.hpp"
 #include "app/path_text.hpp"
 #include "platform/atomic_file.hpp"

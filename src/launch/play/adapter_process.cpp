@@ -1,6 +1,5 @@
 #include "launch/play/adapter_process.hpp"
 
-
 #include <algorithm>
 
 #include "app/coded_error.hpp"

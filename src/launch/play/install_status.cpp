@@ -1,6 +1,5 @@
 #include "launch/play/install_status.hpp"
 
-
 #include "app/path_text.hpp"
 #include "install/verify/protected_files.hpp"
 #include "install/base/base_install_job.hpp"

@@ -5,6 +5,8 @@
 //                  writes that child's process id to PATH
 //   --sleep=N      waits N ms
 //   --exit=N       ends with code N (default 0)
+// With QLM_CHILD_RECORD set it first writes its command line there (started as another program,
+// a browser say, with that program's arguments).
 #include <windows.h>
 
 #include <cstdio>
@@ -41,6 +43,8 @@ void write_file(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   int code = 0;
+  if (const char* record = std::getenv("QLM_CHILD_RECORD"); record != nullptr && *record != '\0')
+    write_file(record, utf8(GetCommandLineW()));
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&](const char* key) -> std::string {
