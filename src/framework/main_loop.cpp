@@ -48,4 +48,9 @@ void QueueLoop::quit() {
   cv_.notify_all();
 }
 
+bool QueueLoop::ended() {
+  std::lock_guard lock(mutex_);
+  return quit_;
+}
+
 }  // namespace qlm::fw

@@ -17,6 +17,8 @@ class QueueLoop {
   // whose destruction joins a thread that posts, must never wait on the loop itself.
   void run();
   void quit();
+  // Once quit: what is posted from now on is dropped.
+  bool ended();
 
  private:
   std::mutex mutex_;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
+#include "pay/confirm_window.hpp"
+#include "pay/spend_prompt.hpp"
 #include "store_app.hpp"
 
 namespace qlm::commands {
@@ -53,6 +58,28 @@ TEST(StoreSpends, AConversionConfirmedInItsOwnWindow) {
             (nlohmann::json{{"quote_id", "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"}, {"supporter_public", false}}));
   EXPECT_TRUE(app.window_gone("confirm"));
   EXPECT_TRUE(app.hosted->main_window()->state().enabled);
+}
+
+// The player quits while the confirmation window stands: the window goes with the launcher,
+// which declines the spend at once, and the prompt's way out finds no launcher left to touch.
+TEST(StoreSpends, QuittingWithTheWindowOpenDeclinesTheSpend) {
+  StoreApp app;
+  app.broker->answer_timeout = std::chrono::minutes(5);
+  const auto prompt = pay::convert_prompt_texts("en", "gravewind", "platinum", 10, 100);
+  ASSERT_TRUE(prompt);
+  std::promise<std::expected<bool, std::string>> asked;
+  auto answer = asked.get_future();
+  std::thread spend([&] { asked.set_value(pay::spend_confirm_broker(app.hosted->app(), *prompt)); });
+  EXPECT_TRUE(app.window("confirm"));
+  app.hosted.reset();
+  const bool declined_at_exit = answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(declined_at_exit) << "the prompt still waits after the launcher went";
+  if (!declined_at_exit) (void)app.broker->answer("confirm", "", false, std::chrono::steady_clock::now());
+  spend.join();
+  const auto value = answer.get();
+  ASSERT_TRUE(value) << value.error();
+  EXPECT_FALSE(*value);
+  EXPECT_FALSE(app.broker->pending());
 }
 
 TEST(StoreSpends, EveryDoubtAboutTheWindowIsADecline) {

@@ -29,6 +29,11 @@ async function waitFor(check, what, ms = 20000) {
   }
 }
 
+// Where no fake stands for a service, its address is a closed loopback port.
+export const unreachableServices = Object.fromEntries(
+  ["QLM_ACCOUNT_URL", "QLM_PAY_URL", "QLM_CONTENT_URL", "QLM_MODULE_URL"].map((name) => [name, "https://127.0.0.1:9"]),
+);
+
 // `args` are the launcher's own command-line arguments (a first-run start, say). Prompts are
 // scripted (none answered unless the test names its own file); `QLM_HEADLESS_PROMPTS: null`
 // starts the player's own run instead, whose prompts and windows go to the main page.
@@ -48,6 +53,8 @@ export async function startLauncher(extraEnv = {}, { args = [] } = {}) {
     XDG_RUNTIME_DIR: path.join(dir, "run"),
     QLM_HEADLESS_OPENED: opened,
     QLM_HEADLESS_PROMPTS: noPrompts,
+    // A test never reaches beyond this machine: services a test does not fake answer nothing.
+    ...unreachableServices,
     ...extraEnv,
   };
   for (const [name, value] of Object.entries(env)) if (value === null || value === undefined) delete env[name];

@@ -46,6 +46,8 @@ async function openSignedIn() {
   await page.route(ipc("qlmid_restore"), (route) =>
     route.fulfill(json({ account: { accountId: "acc-1", displayName: "wren" }, restrictions: [] })),
   );
+  // The core holds no session of that account: a library read would end the page's sign-in.
+  await page.route(ipc("library_list"), (route) => route.fulfill(json([])));
   await page.reload();
   await page.locator(".shell").waitFor();
   return { page, context };

@@ -57,9 +57,9 @@ test("a second launcher's sign-in leaves the first one's game services working",
   assert.equal((await invoke(first, "qlmid_login", signIn)).value.type, "session");
   assert.equal((await invoke(second, "qlmid_login", signIn)).value.type, "session");
   // The first launcher opens its game session only now, after the second one signed in.
-  const friends = await invoke(first, "native_social_friends");
+  const friends = await invoke(first, "native_social_friends", { forced: false });
   assert.equal(friends.ok, true, JSON.stringify(friends.value));
-  assert.equal((await invoke(second, "native_social_friends")).ok, true);
+  assert.equal((await invoke(second, "native_social_friends", { forced: false })).ok, true);
   const tickets = await net.control("/requests", { service: "account", method: "POST", path: "/v1/launch-tickets" });
   assert.equal(tickets.length, 2);
   assert.deepEqual(new Set(tickets.map((r) => JSON.parse(r.body).purpose)), new Set(["module"]));
@@ -101,7 +101,7 @@ test("signed out everywhere from the other launcher, the first one signs out and
   await page.getByRole("button", { name: t("common.signIn"), exact: true }).click();
   await page.locator(".shell").waitFor();
   await invoke(first, "native_module_session_retry");
-  const friends = await invoke(first, "native_social_friends");
+  const friends = await invoke(first, "native_social_friends", { forced: false });
   assert.equal(friends.ok, true, JSON.stringify(friends.value));
   await context.close();
 });

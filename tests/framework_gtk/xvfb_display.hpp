@@ -58,6 +58,10 @@ inline bool ensure_display() {
     ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
     ::setenv("GDK_BACKEND", "x11", 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);
+    // A test never reaches beyond this machine: services a test does not fake answer nothing.
+    for (const char* service : {"QLM_ACCOUNT_URL", "QLM_PAY_URL", "QLM_CONTENT_URL", "QLM_MODULE_URL"}) {
+      ::setenv(service, "https://127.0.0.1:9", 0);
+    }
     // No session bus is started on the X display: one tied to it would end with the display.
     if (!::getenv("DBUS_SESSION_BUS_ADDRESS")) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     return true;

@@ -29,9 +29,9 @@ inline std::string current_test_name() {
 }
 
 // Runs `body` here when this process is the one started for the current test; otherwise starts
-// that process and waits for it.
+// that process (this binary, or the copy of it at `program`) and waits for it.
 template <typename F>
-void in_own_process(F body) {
+void in_own_process(F body, std::string program = "/proc/self/exe") {
   const std::string name = current_test_name();
   if (const char* own = ::getenv(kOwnProcessVariable); own && name == own) {
     body();
@@ -48,7 +48,7 @@ void in_own_process(F body) {
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program = "/proc/self/exe", filter = "--gtest_filter=" + name;
+  std::string filter = "--gtest_filter=" + name;
   char* argv[] = {program.data(), filter.data(), nullptr};
   std::fflush(stdout);
   std::fflush(stderr);

@@ -37,12 +37,16 @@ void turn_off_features(WebKitSettings* settings, std::initializer_list<std::stri
 }  // namespace
 
 WebWindow::WebWindow(App& app, GtkBackend& backend, WindowDecl decl)
-    : Window(std::move(decl)), app_(app), backend_(backend) {}
+    : Window(std::move(decl)),
+      app_(app),
+      backend_(backend),
+      queue_(backend.queue()),
+      main_thread_(backend.main_thread()) {}
 
 WebWindow::~WebWindow() {
   // GTK is touched on the main thread only; a window released elsewhere late is left to the
-  // process's end.
-  if (!window_ || !backend_.on_main_thread()) return;
+  // process's end. The backend may be gone by now: only what the window holds itself is used.
+  if (!window_ || std::this_thread::get_id() != main_thread_) return;
   // The application is going away: the window goes without reporting to it.
   g_signal_handlers_disconnect_by_data(window_, this);
   if (view_) g_signal_handlers_disconnect_by_data(view_, this);
@@ -196,7 +200,7 @@ PhysicalSize WebWindow::size_now() const {
 template <class T>
 WindowQuery<T> WebWindow::query(std::function<WindowQuery<T>(const WebWindow&)> fn) const {
   auto self = std::const_pointer_cast<WebWindow>(shared_from_this());
-  return backend_.call_on_main<T>([self, fn = std::move(fn)]() -> WindowQuery<T> {
+  return call_through<T>(*queue_, main_thread_, [self, fn = std::move(fn)]() -> WindowQuery<T> {
     if (self->gone_ || !self->window_) return std::unexpected("the window is gone");
     return fn(*self);
   });
@@ -205,7 +209,7 @@ WindowQuery<T> WebWindow::query(std::function<WindowQuery<T>(const WebWindow&)> 
 void WebWindow::wait_until_settled() const {
   // Asked from another thread right after creation, the geometry is the placed window's, as a
   // desktop window system reports it for a window it has just built.
-  if (backend_.on_main_thread()) return;
+  if (std::this_thread::get_id() == main_thread_) return;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (!settled_ && !gone_ && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -242,7 +246,7 @@ WindowResult WebWindow::set_enabled(bool enabled) {
 
 WindowResult WebWindow::on_main(std::function<WindowResult(WebWindow&)> fn) {
   auto self = shared_from_this();
-  return backend_.call_on_main<void>([self, fn = std::move(fn)]() -> WindowResult {
+  return call_through<void>(*queue_, main_thread_, [self, fn = std::move(fn)]() -> WindowResult {
     if (self->gone_ || !self->window_) return std::unexpected("the window is gone");
     auto done = fn(*self);
     self->refresh_state();

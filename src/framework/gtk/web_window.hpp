@@ -11,7 +11,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "framework/gtk/main_queue.hpp"
 #include "framework/window.hpp"
 
 namespace qlm::fw {
@@ -76,7 +78,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
 
   App& app_;
-  GtkBackend& backend_;
+  GtkBackend& backend_;  // only while its loop runs: requests go through the queue they share
+  const std::shared_ptr<MainQueue> queue_;
+  const std::thread::id main_thread_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<WindowStateKeeper> keeper_;

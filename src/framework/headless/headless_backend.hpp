@@ -44,6 +44,7 @@ class HeadlessBackend final : public Backend {
     page_prompts_.close();  // a prompt still open ends as cancelled
     loop_.quit();
   }
+  bool loop_ended() { return loop_.ended(); }
   std::expected<std::shared_ptr<Window>, std::string> create_window(App& app, const WindowDecl& decl) override;
   void emit(std::string_view label, std::string_view event, const Json& payload) override;
   PromptAnswer prompt(const PromptRequest& request) override;

@@ -601,6 +601,12 @@ WindowQuery<WindowGeometry> WindowServer::geometry() const {
 WindowQuery<double> WindowServer::scale_factor() const { return 1.0; }
 
 void WindowServer::raise(WindowEvent event) {
+  // Once the loop has ended nothing posted runs: the application's own teardown (on the main
+  // thread) still lets the handlers hear it, at once, as a GTK window's do.
+  if (backend_.loop_ended() && app_.on_main_thread()) {
+    events_.emit(event);
+    return;
+  }
   auto self = shared_from_this();
   app_.post_main([self, event] { self->events_.emit(event); });
 }
