@@ -26,12 +26,12 @@
 
 #include "fakes/content_host.hpp"
 #include "fakes/test_certificates.hpp"
-#include "overlay/file_ops.hpp"
-#include "overlay/game_paths.hpp"
-#include "overlay/http_file_source.hpp"
-#include "overlay/link_check.hpp"
-#include "overlay/staging_registry.hpp"
-#include "overlay/verified_download.hpp"
+#include "files/file_ops.hpp"
+#include "files/game_paths.hpp"
+#include "files/http_file_source.hpp"
+#include "files/link_check.hpp"
+#include "files/staging_registry.hpp"
+#include "files/verified_download.hpp"
 
 extern char** environ;
 
@@ -102,11 +102,11 @@ struct Download {
 };
 
 Download engine_download(test::HttpFileSource& source, const fs::path& game, const overlay::PlanFile& file) {
-  const fs::path target = overlay::join_game_path(game, file.path);
-  const fs::path fresh = overlay::path_with_suffix(target, overlay::kNewSuffix);
+  const fs::path target = files::join_game_path(game, file.path);
+  const fs::path fresh = files::path_with_suffix(target, files::kNewSuffix);
   fs::remove(fresh);
-  overlay::forget_staging_file(fresh);
-  overlay::DownloadControl control;
+  files::forget_staging_file(fresh);
+  files::DownloadControl control;
   const std::uint64_t before = resident_bytes();
   std::atomic<std::uint64_t> peak{before};
   std::atomic<bool> done{false};
@@ -117,12 +117,12 @@ Download engine_download(test::HttpFileSource& source, const fs::path& game, con
     }
   });
   const auto start = Clock::now();
-  auto result = overlay::download_overlay_file(source, game, file, target, control, {});
+  auto result = files::download_overlay_file(source, game, file, target, control, {});
   const double took = seconds_since(start);
   done = true;
   sampler.join();
   if (!result) {
-    std::fprintf(stderr, "download failed: %s\n", overlay::download_error_text(result.error()).c_str());
+    std::fprintf(stderr, "download failed: %s\n", files::download_error_text(result.error()).c_str());
     return {};
   }
   fs::remove(fresh);
@@ -149,12 +149,12 @@ int main() {
 
   // 1. Hashing, one thread each; the file is in the page cache after writing it.
   std::printf("\nSHA-256 of the file (one thread)\n");
-  (void)overlay::sha256_file(big);  // warm the cache evenly for both
+  (void)files::sha256_file(big);  // warm the cache evenly for both
   double ours = -1, openssl = -1;
-  std::expected<overlay::FileDigest, std::error_code> digest;
+  std::expected<files::FileDigest, std::error_code> digest;
   for (int round = 0; round < kRounds; ++round) {
     auto start = Clock::now();
-    digest = overlay::sha256_file(big);
+    digest = files::sha256_file(big);
     const double took = seconds_since(start);
     if (ours < 0 || took < ours) ours = took;
     const double o = timed_run({"openssl", "dgst", "-sha256", big.string()});
@@ -171,7 +171,7 @@ int main() {
   fakes::ContentHost host;
   const std::string big_sha = feed::hex_lower(digest->sha256);
   host.add_file(big_sha, big);
-  const std::string small_sha = feed::hex_lower(overlay::sha256_file(small)->sha256);
+  const std::string small_sha = feed::hex_lower(files::sha256_file(small)->sha256);
   host.add_file(small_sha, small);
   platform::HttpClientOptions options;
   options.user_agent = "QUILLMOR-Launcher/0.0.68";
@@ -222,19 +222,19 @@ int main() {
   std::mt19937 random(7);
   for (std::uint64_t i = 0; i < tree_files; ++i) {
     const std::string rel = "Morrow/Content/Part" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".bin";
-    const fs::path path = overlay::join_game_path(tree, rel);
+    const fs::path path = files::join_game_path(tree, rel);
     fs::create_directories(path.parent_path());
     std::string content(64 + random() % 8000, static_cast<char>('a' + i % 26));
     std::ofstream(path, std::ios::binary) << content;
-    entries.emplace_back(rel, overlay::sha256_file(path)->sha256);
+    entries.emplace_back(rel, files::sha256_file(path)->sha256);
   }
   const auto start = Clock::now();
   std::uint64_t good = 0;
   for (const auto& [rel, expected] : entries) {
-    if (overlay::check_no_links(tree, rel) != overlay::LinkCheck::Clear) continue;
-    auto handle = overlay::open_for_reading(overlay::join_game_path(tree, rel));
-    if (!handle || !overlay::is_trusted_regular_file(*handle)) continue;
-    auto hashed = overlay::sha256_handle(*handle);
+    if (files::check_no_links(tree, rel) != files::LinkCheck::Clear) continue;
+    auto handle = files::open_for_reading(files::join_game_path(tree, rel));
+    if (!handle || !files::is_trusted_regular_file(*handle)) continue;
+    auto hashed = files::sha256_handle(*handle);
     if (hashed && hashed->sha256 == expected) ++good;
   }
   const double verify = seconds_since(start);

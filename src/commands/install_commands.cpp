@@ -9,7 +9,7 @@
 #include "commands/server_commands.hpp"
 #include "framework/app.hpp"
 #include "install/base/base_install_job.hpp"
-#include "install/config/install_config.hpp"
+#include "install_config/install_config.hpp"
 #include "install/first_run/first_run.hpp"
 #include "install/install_folders.hpp"
 #include "launch/play/install_status.hpp"

@@ -53,6 +53,7 @@
 #include "framework/dispatcher.hpp"
 #include "framework/plugins/builtin_plugins.hpp"
 #include "main/backend_choice.hpp"
+#include "main/teardown_bound.hpp"
 #include "platform/settings/launcher_settings.hpp"
 #include "platform/settings/service_settings.hpp"
 #include "ui/app_context.hpp"
@@ -334,8 +335,16 @@ int run(int argc, char** argv) {
     return 101;
   }
   close_on_term->attach(app->get());
-  const int code = (*app)->run(&app::on_run_event);
+  const int code = (*app)->run([](fw::App& a, fw::RunEvent& event) {
+    app::on_run_event(a, event);
+    // An exit that goes ahead ends the process within the teardown bound from here on.
+    if (event.kind == fw::RunEvent::Kind::exit_requested && !event.prevent_exit)
+      arm_teardown_bound(event.exit_code.value_or(0));
+  });
+  arm_teardown_bound(code);
   close_on_term->attach(nullptr);
+  // Command tasks use the application and its command table: they end before either goes away.
+  fw::TaskRuntime::shared().shutdown();
   return code;
 }
 

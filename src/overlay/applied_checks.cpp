@@ -9,9 +9,9 @@
 #include "app/utf8.hpp"
 #include "overlay/game_path_case.hpp"
 #include "overlay/pak_stamp.hpp"
-#include "overlay/file_ops.hpp"
-#include "overlay/game_paths.hpp"
-#include "overlay/link_check.hpp"
+#include "files/file_ops.hpp"
+#include "files/game_paths.hpp"
+#include "files/link_check.hpp"
 #include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
@@ -33,10 +33,10 @@ bool pak_matches(const std::filesystem::path& path, const AppliedFile& file) {
 }
 
 // The open file when it is a trusted regular file of the recorded size and digest.
-std::optional<FileHandle> hashed_match(const std::filesystem::path& path, const AppliedFile& file) {
-  auto held = open_for_reading(path);
-  if (!held || !is_trusted_regular_file(*held)) return std::nullopt;
-  auto digest = sha256_handle(*held);
+std::optional<files::FileHandle> hashed_match(const std::filesystem::path& path, const AppliedFile& file) {
+  auto held = files::open_for_reading(path);
+  if (!held || !files::is_trusted_regular_file(*held)) return std::nullopt;
+  auto digest = files::sha256_handle(*held);
   if (!digest || digest->bytes != file.size || feed::hex_lower(digest->sha256) != file.sha256) return std::nullopt;
   return std::move(*held);
 }
@@ -47,13 +47,13 @@ AppliedCheck check_applied_files(const std::filesystem::path& game_folder, const
   AppliedFilesHeld held;
   AppliedFilesFailed failed;
   for (const auto& file : applied.files) {
-    auto path = checked_game_file_path(game_folder, file.path);
-    const bool safe = path && check_no_links(game_folder, file.path) == LinkCheck::Clear;
+    auto path = files::checked_game_file_path(game_folder, file.path);
+    const bool safe = path && files::check_no_links(game_folder, file.path) == files::LinkCheck::Clear;
     if (safe && file.role == "CONTENT_PAK" && file.stamp) {
       if (!pak_matches(*path, file)) failed.paths.push_back(file.path);
       continue;
     }
-    std::optional<FileHandle> open = safe ? hashed_match(*path, file) : std::nullopt;
+    std::optional<files::FileHandle> open = safe ? hashed_match(*path, file) : std::nullopt;
     if (!open) {
       failed.paths.push_back(file.path);
       continue;

@@ -10,15 +10,15 @@
 
 #include "overlay/applied_record.hpp"
 #include "overlay/ledger_record.hpp"
-#include "overlay/file_ops.hpp"
-#include "overlay/game_paths.hpp"
-#include "overlay/link_check.hpp"
+#include "files/file_ops.hpp"
+#include "files/game_paths.hpp"
+#include "files/link_check.hpp"
 #include "overlay/release_records.hpp"
 
 namespace qlm::overlay {
 
 struct AppliedFilesHeld {
-  std::vector<FileHandle> files;  // one per hashed file, open for reading
+  std::vector<files::FileHandle> files;  // one per hashed file, open for reading
 };
 struct AppliedFilesFailed {
   std::vector<std::string> paths;  // as written in the record, in record order

@@ -7,14 +7,14 @@
 #include "app/log_writer.hpp"
 #include "overlay/applied_checks.hpp"
 #include "overlay/applied_reads.hpp"
-#include "overlay/file_digests.hpp"
+#include "files/file_digests.hpp"
 #include "overlay/journal_record.hpp"
 #include "overlay/overlay_apply.hpp"
 #include "overlay/release_file_rules.hpp"
 #include "overlay/state_folder.hpp"
-#include "overlay/file_ops.hpp"
-#include "overlay/game_paths.hpp"
-#include "overlay/link_check.hpp"
+#include "files/file_ops.hpp"
+#include "files/game_paths.hpp"
+#include "files/link_check.hpp"
 
 namespace qlm::overlay {
 namespace {
@@ -26,11 +26,11 @@ std::expected<std::optional<std::vector<bool>>, ApplyError> placed_files(const A
   std::vector<bool> placed;
   bool complete = true;
   for (const auto& f : journal.files) {
-    auto path = checked_game_file_path(context.game_folder, f.path);
+    auto path = files::checked_game_file_path(context.game_folder, f.path);
     if (!path) return std::unexpected(ApplyError::UnsafePath);
-    const bool done = file_sha256(*path) == f.staged_sha256;
+    const bool done = files::file_sha256(*path) == f.staged_sha256;
     placed.push_back(done);
-    if (!done && file_sha256(path_with_suffix(*path, kNewSuffix)) != f.staged_sha256) complete = false;
+    if (!done && files::file_sha256(files::path_with_suffix(*path, files::kNewSuffix)) != f.staged_sha256) complete = false;
   }
   if (!complete) return std::nullopt;
   return placed;
@@ -44,14 +44,14 @@ std::expected<RecoverOutcome, ApplyError> roll_forward(const ApplyContext& conte
     if (!path) return std::unexpected(path.error());
     if (placed[i]) continue;
     // A file moved aside before the crash is absent now and gets no second backup.
-    if (entry_exists(*path) && !move_replace(*path, path_with_suffix(*path, kBakSuffix)))
+    if (files::entry_exists(*path) && !files::move_replace(*path, files::path_with_suffix(*path, files::kBakSuffix)))
       return std::unexpected(ApplyError::Move);
-    if (!move_replace(path_with_suffix(*path, kNewSuffix), *path)) return std::unexpected(ApplyError::Move);
+    if (!files::move_replace(files::path_with_suffix(*path, files::kNewSuffix), *path)) return std::unexpected(ApplyError::Move);
   }
   for (const auto& r : journal.removals) {
     auto path = safe_game_path(context, r.path);
     if (!path) return std::unexpected(path.error());
-    if (file_sha256(*path) == r.sha256 && !move_replace(*path, path_with_suffix(*path, kBakSuffix)))
+    if (files::file_sha256(*path) == r.sha256 && !files::move_replace(*path, files::path_with_suffix(*path, files::kBakSuffix)))
       return std::unexpected(ApplyError::Move);
   }
   auto committed = commit_apply(context, journal, {});
@@ -65,16 +65,16 @@ std::expected<RecoverOutcome, ApplyError> roll_back(const ApplyContext& context,
   for (const auto& f : journal.files) {
     auto path = safe_game_path(context, f.path);
     if (!path) return std::unexpected(path.error());
-    const auto current = file_sha256(*path);
+    const auto current = files::file_sha256(*path);
     if (!f.prior_sha256) {
       // Only a file that provably holds what the apply put there is deleted.
-      if (current == f.staged_sha256 && !remove_game_file(*path)) return std::unexpected(ApplyError::Move);
+      if (current == f.staged_sha256 && !files::remove_game_file(*path)) return std::unexpected(ApplyError::Move);
       continue;
     }
     if (current == f.prior_sha256) continue;
-    const auto backup = path_with_suffix(*path, kBakSuffix);
-    if (file_sha256(backup) == f.prior_sha256) {
-      if (!move_replace(backup, *path)) return std::unexpected(ApplyError::Move);
+    const auto backup = files::path_with_suffix(*path, files::kBakSuffix);
+    if (files::file_sha256(backup) == f.prior_sha256) {
+      if (!files::move_replace(backup, *path)) return std::unexpected(ApplyError::Move);
     } else {
       incomplete = true;
     }
@@ -82,10 +82,10 @@ std::expected<RecoverOutcome, ApplyError> roll_back(const ApplyContext& context,
   for (const auto& r : journal.removals) {
     auto path = safe_game_path(context, r.path);
     if (!path) return std::unexpected(path.error());
-    if (entry_exists(*path)) continue;
-    const auto backup = path_with_suffix(*path, kBakSuffix);
-    if (file_sha256(backup) == r.sha256) {
-      if (!move_replace(backup, *path)) return std::unexpected(ApplyError::Move);
+    if (files::entry_exists(*path)) continue;
+    const auto backup = files::path_with_suffix(*path, files::kBakSuffix);
+    if (files::file_sha256(backup) == r.sha256) {
+      if (!files::move_replace(backup, *path)) return std::unexpected(ApplyError::Move);
     } else {
       incomplete = true;
     }
@@ -131,7 +131,7 @@ bool clear_backups(const ApplyContext& context) {
   if (auto read = app::read_json_file<Backups>(store, kBackupsFile); read && *read) {
     for (const auto& p : (*read)->paths) {
       auto path = safe_game_path(context, p);
-      if (path) (void)remove_game_file(path_with_suffix(*path, kBakSuffix));
+      if (path) (void)files::remove_game_file(files::path_with_suffix(*path, files::kBakSuffix));
     }
   }
   return app::remove_json_file(store, kBackupsFile).has_value();

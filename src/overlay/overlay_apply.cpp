@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "app/json_record_file.hpp"
-#include "overlay/file_digests.hpp"
+#include "files/file_digests.hpp"
 #include "overlay/game_path_case.hpp"
 #include "overlay/journal_recovery.hpp"
 #include "overlay/pak_stamp.hpp"
 #include "overlay/release_file_rules.hpp"
 #include "overlay/state_folder.hpp"
-#include "overlay/file_ops.hpp"
-#include "overlay/game_paths.hpp"
-#include "overlay/link_check.hpp"
+#include "files/file_ops.hpp"
+#include "files/game_paths.hpp"
+#include "files/link_check.hpp"
 #include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
@@ -45,7 +45,7 @@ bool old_case_of_applied(const ApplyContext& context, const Applied& applied, co
   for (const auto& f : applied.files) {
     if (f.path == old_spelling || !same_game_path(f.path, old_spelling)) continue;
     auto renamed = safe_game_path(context, f.path);
-    return renamed && !same_entry(old_path, *renamed);
+    return renamed && !files::same_entry(old_path, *renamed);
   }
   return false;
 }
@@ -57,7 +57,7 @@ bool removal_is_apart(const ApplyContext& context, const Applied& applied, const
   for (const auto& f : applied.files) {
     if (!same_game_path(f.path, spelling)) continue;
     auto kept = safe_game_path(context, f.path);
-    if (!kept || same_entry(path, *kept)) return false;
+    if (!kept || files::same_entry(path, *kept)) return false;
   }
   return true;
 }
@@ -75,7 +75,7 @@ std::vector<std::string> backup_paths(const ApplyContext& context, const app::Js
   if (auto earlier = app::read_json_file<Backups>(store, kBackupsFile); earlier && *earlier) {
     for (const auto& p : (*earlier)->paths) {
       auto path = safe_game_path(context, p);
-      if (path && file_present(path_with_suffix(*path, kBakSuffix))) paths.push_back(p);
+      if (path && files::file_present(files::path_with_suffix(*path, files::kBakSuffix))) paths.push_back(p);
     }
   }
   std::sort(paths.begin(), paths.end());
@@ -94,7 +94,7 @@ std::expected<void, ApplyError> commit_apply(const ApplyContext& context, const 
   for (auto& f : applied.files) {
     f.stamp.reset();
     if (f.role != "CONTENT_PAK") continue;
-    if (auto path = checked_game_file_path(context.game_folder, f.path)) f.stamp = pak_stamp(*path);
+    if (auto path = files::checked_game_file_path(context.game_folder, f.path)) f.stamp = pak_stamp(*path);
   }
   if (!app::write_json_file(store, kAppliedFile, applied)) return std::unexpected(ApplyError::StateFile);
   if (stop(Kind::AppliedWritten)) return std::unexpected(ApplyError::Stopped);
@@ -145,9 +145,9 @@ std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext&
       continue;
     }
     if (!feed::parse_hex32_lower(file.sha256)) return std::unexpected(ApplyError::StagedFile);
-    const auto staged = file_sha256(path_with_suffix(decision->path, kNewSuffix));
+    const auto staged = files::file_sha256(files::path_with_suffix(decision->path, files::kNewSuffix));
     if (!staged || *staged != file.sha256) return std::unexpected(ApplyError::StagedFile);
-    if (file.role == "STARTER" && !make_program_file(path_with_suffix(decision->path, kNewSuffix)))
+    if (file.role == "STARTER" && !files::make_program_file(files::path_with_suffix(decision->path, files::kNewSuffix)))
       return std::unexpected(ApplyError::StagedFile);
     journal.files.push_back(JournalFile{file.path, file.sha256, decision->current});
     applied.files.push_back(applied_file_of(file));
@@ -160,7 +160,7 @@ std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext&
     auto path = safe_game_path(context, entry.path);
     if (in_release(release, entry.path) && !(path && old_case_of_applied(context, applied, *path, entry.path))) continue;
     if (!path) continue;
-    const auto current = file_sha256(*path);
+    const auto current = files::file_sha256(*path);
     if (current && *current != entry.sha256) continue;
     if (current) journal.removals.push_back(entry);
     auto it = std::find(ledger.files.begin(), ledger.files.end(), entry);
@@ -188,19 +188,19 @@ std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext&
     const auto& f = journal.files[i];
     auto path = safe_game_path(context, f.path);
     if (!path) return std::unexpected(path.error());
-    if (f.prior_sha256 && entry_exists(*path)) {
-      if (!move_replace(*path, path_with_suffix(*path, kBakSuffix))) return std::unexpected(ApplyError::Move);
+    if (f.prior_sha256 && files::entry_exists(*path)) {
+      if (!files::move_replace(*path, files::path_with_suffix(*path, files::kBakSuffix))) return std::unexpected(ApplyError::Move);
     }
     if (stop(Kind::BackedUp, i)) return std::unexpected(ApplyError::Stopped);
-    if (!move_replace(path_with_suffix(*path, kNewSuffix), *path)) return std::unexpected(ApplyError::Move);
+    if (!files::move_replace(files::path_with_suffix(*path, files::kNewSuffix), *path)) return std::unexpected(ApplyError::Move);
     if (stop(Kind::Placed, i)) return std::unexpected(ApplyError::Stopped);
   }
   for (std::size_t i = 0; i < journal.removals.size(); ++i) {
     const auto& r = journal.removals[i];
     auto path = safe_game_path(context, r.path);
     if (!path) return std::unexpected(path.error());
-    if (file_sha256(*path) == r.sha256 && removal_is_apart(context, applied, *path, r.path)) {
-      if (!move_replace(*path, path_with_suffix(*path, kBakSuffix))) return std::unexpected(ApplyError::Move);
+    if (files::file_sha256(*path) == r.sha256 && removal_is_apart(context, applied, *path, r.path)) {
+      if (!files::move_replace(*path, files::path_with_suffix(*path, files::kBakSuffix))) return std::unexpected(ApplyError::Move);
     }
     if (stop(Kind::Removed, i)) return std::unexpected(ApplyError::Stopped);
   }

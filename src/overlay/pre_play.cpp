@@ -11,9 +11,9 @@
 #include "overlay/applied_checks.hpp"
 #include "overlay/channel_refresh.hpp"
 #include "overlay/game_path_case.hpp"
-#include "overlay/game_paths.hpp"
+#include "files/game_paths.hpp"
 #include "overlay/journal_recovery.hpp"
-#include "overlay/link_check.hpp"
+#include "files/link_check.hpp"
 #include "overlay/release_files.hpp"
 #include "overlay/state_folder.hpp"
 #include "overlay/update_job.hpp"
@@ -173,8 +173,8 @@ std::vector<std::string> applied_capabilities(UpdateController& controller) {
 bool dlss_files_present(const std::filesystem::path& game_folder) {
   for (std::string_view name : {"AshveilDlss.dll", "nvngx_dlss.dll"}) {
     const std::string relative = "Morrow/Binaries/Win64/" + std::string(name);
-    if (check_no_links(game_folder, relative) != LinkCheck::Clear) return false;
-    const auto path = checked_game_file_path(game_folder, relative);
+    if (files::check_no_links(game_folder, relative) != files::LinkCheck::Clear) return false;
+    const auto path = files::checked_game_file_path(game_folder, relative);
     if (!path) return false;
     struct stat info {};
     if (::lstat(path->c_str(), &info) != 0) return false;

@@ -13,7 +13,7 @@
 
 #include "overlay/applied_reads.hpp"
 #include "overlay/apply_types.hpp"
-#include "overlay/file_handle.hpp"
+#include "files/file_handle.hpp"
 #include "overlay/update_controller.hpp"
 #include "overlay/update_view.hpp"
 
@@ -28,7 +28,7 @@ struct RecoverAnswer {
 std::string recover_answer_text(const RecoverAnswer& answer);
 
 // What Play gets: the applied files held open (reading shared only), or nothing to hold.
-using HeldFiles = std::vector<FileHandle>;
+using HeldFiles = std::vector<files::FileHandle>;
 using PlayCheck = std::expected<std::optional<HeldFiles>, std::string>;
 
 PlayCheck before_play(const ControllerHandle& controller, const std::filesystem::path& game_folder);

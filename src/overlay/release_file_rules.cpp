@@ -2,18 +2,18 @@
 
 #include <sys/stat.h>
 
-#include "overlay/file_digests.hpp"
-#include "overlay/file_ops.hpp"
-#include "overlay/game_paths.hpp"
-#include "overlay/link_check.hpp"
+#include "files/file_digests.hpp"
+#include "files/file_ops.hpp"
+#include "files/game_paths.hpp"
+#include "files/link_check.hpp"
 
 namespace qlm::overlay {
 
 std::expected<std::filesystem::path, ApplyError> safe_game_path(const ApplyContext& context,
                                                                 std::string_view relative) {
-  auto path = checked_game_file_path(context.game_folder, relative);
+  auto path = files::checked_game_file_path(context.game_folder, relative);
   if (!path) return std::unexpected(ApplyError::UnsafePath);
-  if (check_no_links(context.game_folder, relative) != LinkCheck::Clear) return std::unexpected(ApplyError::UnsafePath);
+  if (files::check_no_links(context.game_folder, relative) != files::LinkCheck::Clear) return std::unexpected(ApplyError::UnsafePath);
   return std::move(*path);
 }
 
@@ -23,9 +23,9 @@ std::expected<FileDecision, ApplyError> decide_release_file(const ApplyContext& 
   if (!path) return std::unexpected(path.error());
   FileDecision out;
   out.path = std::move(*path);
-  const FileProbe probe = probe_file(out.path);
+  const files::FileProbe probe = files::probe_file(out.path);
   out.current = probe.sha256;
-  if (file.group == "dlss" && !dlss_chosen && !file_present(out.path)) {
+  if (file.group == "dlss" && !dlss_chosen && !files::file_present(out.path)) {
     out.state = FileState::LeftOut;
   } else if (probe.sha256 && *probe.sha256 == file.sha256 && probe.trusted) {
     out.state = FileState::Unchanged;
@@ -52,7 +52,7 @@ std::uint64_t existing_release_bytes(const ApplyContext& context, const Release&
   std::uint64_t total = 0;
   for (const auto& file : release.files) {
     if (file.group == "dlss" && !dlss_chosen) continue;
-    auto path = checked_game_file_path(context.game_folder, file.path);
+    auto path = files::checked_game_file_path(context.game_folder, file.path);
     if (!path) continue;
     // A link or a folder counts nothing.
     struct stat info {};

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "app/json_file_store.hpp"
-#include "overlay/download_control.hpp"
+#include "files/download_control.hpp"
 #include "overlay/update_host.hpp"
 
 namespace qlm::overlay {
@@ -102,7 +102,7 @@ class UpdateController {
   // short local read and write, never a fetch), so overlapping feed checks never lower it.
   std::unique_lock<std::mutex> floor_lock(feed::ChannelCode channel) const;
 
-  DownloadControl control;
+  files::DownloadControl control;
   std::atomic<std::uint64_t> job_bytes{0};
   std::atomic<std::uint64_t> received_total{0};
   std::atomic<std::uint64_t> written_total{0};

@@ -7,7 +7,7 @@
 #include "app/log_writer.hpp"
 #include "overlay/applied_reads.hpp"
 #include "overlay/feed_source.hpp"
-#include "overlay/game_paths.hpp"
+#include "files/game_paths.hpp"
 #include "overlay/journal_record.hpp"
 #include "overlay/journal_recovery.hpp"
 #include "overlay/overlay_apply.hpp"
@@ -15,7 +15,7 @@
 #include "overlay/release_file_rules.hpp"
 #include "overlay/release_files.hpp"
 #include "overlay/state_folder.hpp"
-#include "overlay/verified_download.hpp"
+#include "files/verified_download.hpp"
 
 namespace qlm::overlay {
 namespace {
@@ -48,23 +48,23 @@ std::optional<JobOutcome> download_plan(const ControllerHandle& controller, Feed
                                         const std::filesystem::path& folder, const std::vector<PlanFile>& plan,
                                         std::uint64_t total) {
   UpdateController& c = *controller;
-  const ProgressSink sink = [&c, total](std::uint64_t n, ProgressOrigin origin) {
-    track_download_progress(c, total, n, origin == ProgressOrigin::fetched);
+  const files::ProgressSink sink = [&c, total](std::uint64_t n, files::ProgressOrigin origin) {
+    track_download_progress(c, total, n, origin == files::ProgressOrigin::fetched);
   };
   for (const PlanFile& file : plan) {
     const std::uint64_t mark = c.job_bytes.load();
     for (int attempts = 0;; ++attempts) {
-      auto target = checked_game_file_path(folder, file.path);
+      auto target = files::checked_game_file_path(folder, file.path);
       if (!target) return fail_job(c, std::string(kFailed));
-      auto done = download_overlay_file(source, folder, file, *target, c.control, sink);
+      auto done = files::download_overlay_file(source, folder, file, *target, c.control, sink);
       if (done) {
         auto held = c.lock();
         c.view().completed_bytes += file.size;
         break;
       }
-      using K = DownloadError::Kind;
-      const DownloadError& error = done.error();
-      app::launcher_log("update: " + file.path + ": " + download_error_text(error));
+      using K = files::DownloadError::Kind;
+      const files::DownloadError& error = done.error();
+      app::launcher_log("update: " + file.path + ": " + files::download_error_text(error));
       if ((error.kind == K::TooLarge || error.kind == K::HashMismatch) && attempts < 2) {
         c.job_bytes.store(mark);
         continue;

@@ -1,5 +1,8 @@
 #include "pay/card_profiles.hpp"
 
+#include <dirent.h>
+
+#include <cerrno>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -59,24 +62,47 @@ void remove_card_profile_later(const std::filesystem::path& folder) {
   }
 }
 
-std::optional<std::filesystem::path> is_stale_card_profile(const std::filesystem::directory_entry& entry) {
-  if (!is_profile_name(app::path_text(entry.path().filename()))) return std::nullopt;
+std::optional<std::filesystem::path> is_stale_card_profile(const std::filesystem::path& entry) {
+  if (!is_profile_name(app::path_text(entry.filename()))) return std::nullopt;
   std::error_code ec;
-  const auto status = entry.symlink_status(ec);
+  const auto status = std::filesystem::symlink_status(entry, ec);
   if (ec || status.type() != std::filesystem::file_type::directory) return std::nullopt;
-  return entry.path();
+  return entry;
 }
 
-void remove_stale_card_profiles_in(const std::filesystem::path& root) {
+std::optional<FolderListing> list_folder_entries(const std::filesystem::path& folder) {
+  // A listing that keeps failing ends here rather than asking for ever.
+  constexpr int kUnreadableInARow = 64;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return std::nullopt;
+  FolderListing entries;
+  for (int failed = 0; failed < kUnreadableInARow;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      if (errno == 0) break;  // the end of the listing
+      entries.emplace_back(std::nullopt);  // this entry could not be read; the next may
+      ++failed;
+      continue;
+    }
+    failed = 0;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") entries.emplace_back(std::string(name));
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+void remove_stale_card_profiles_in(const std::filesystem::path& root, const FolderLister& list) {
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(root, ec);
   if (ec || status.type() != std::filesystem::file_type::directory) return;
-  std::filesystem::directory_iterator it(root, ec);
-  if (ec) return;
+  const auto entries = list(root);
+  if (!entries) return;
   std::vector<std::filesystem::path> stale;
-  for (const auto end = std::filesystem::directory_iterator(); it != end; it.increment(ec)) {
-    if (ec) break;
-    if (auto path = is_stale_card_profile(*it)) stale.push_back(*path);
+  for (const auto& name : *entries) {
+    if (!name) continue;
+    if (auto path = is_stale_card_profile(root / *name)) stale.push_back(*path);
   }
   for (const auto& path : stale) remove_card_profile_later(path);
 }

@@ -36,7 +36,7 @@ struct PaymentsPageView {
   std::optional<std::string> next_cursor;
 };
 
-struct UsdtDepositView {
+struct UsdtDepositEntry {
   std::string payment_id;
   std::string state;
   std::uint64_t credits = 0;
@@ -52,11 +52,11 @@ PayResult<PaymentView> decode_payment(const WirePayment& payment);
 PayResult<WirePayment> decode_payment_wire(std::string_view body);
 PayResult<std::vector<PaymentView>> convert_pay_records(const std::vector<WirePayment>& payments);
 PayResult<PaymentsPageView> decode_payments_page(std::string_view body);
-PayResult<std::vector<UsdtDepositView>> decode_usdt_deposits(std::string_view body);
+PayResult<std::vector<UsdtDepositEntry>> decode_usdt_deposits(std::string_view body);
 
 nlohmann::ordered_json serialize_payment_view(const PaymentView& view);
 nlohmann::ordered_json serialize_payments_page(const PaymentsPageView& page);
-nlohmann::ordered_json serialize_usdt_deposit(const std::vector<UsdtDepositView>& deposits);
+nlohmann::ordered_json serialize_usdt_deposit(const std::vector<UsdtDepositEntry>& deposits);
 
 }  // namespace qlm::pay
 
@@ -93,9 +93,9 @@ struct qlm::app::RecordForm<qlm::pay::PaymentsPageView> {
       std::tuple{field("items", &T::items), omitted("nextCursor", &T::next_cursor)};
 };
 template <>
-struct qlm::app::RecordForm<qlm::pay::UsdtDepositView> {
-  using T = qlm::pay::UsdtDepositView;
-  static constexpr std::string_view name = "UsdtDepositView";
+struct qlm::app::RecordForm<qlm::pay::UsdtDepositEntry> {
+  using T = qlm::pay::UsdtDepositEntry;
+  static constexpr std::string_view name = "UsdtDepositEntry";
   static constexpr bool strict = false;
   static constexpr auto fields = std::tuple{
       field("paymentId", &T::payment_id), field("state", &T::state),     field("credits", &T::credits),

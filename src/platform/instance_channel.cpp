@@ -108,18 +108,28 @@ std::string instance_channel_address(const std::filesystem::path& folder, std::s
   return (folder / (std::string(name) + ".sock")).string();
 }
 
-bool send_to_instance(const std::string& address, std::string_view message) {
+HandOver send_to_instance(const std::string& address, std::string_view message) {
   sockaddr_un addr;
-  if (!make_address(address, addr)) return false;
+  if (!make_address(address, addr)) return HandOver::none_listening;
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return false;
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return false;
-  set_timeouts(fd.get(), 5);
-  write_all(fd.get(), message);
+  if (!fd) return HandOver::none_listening;
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return HandOver::none_listening;
+  set_timeouts(fd.get(), kHandOverSeconds);
+  const bool sent = write_all(fd.get(), message);
   ::shutdown(fd.get(), SHUT_WR);
-  char ack[4];
-  [[maybe_unused]] auto ignored = ::recv(fd.get(), ack, sizeof ack, 0);
-  return true;
+  std::string ack;
+  bool timed_out = false;
+  char buf[4];
+  for (;;) {
+    const ssize_t n = ::recv(fd.get(), buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    timed_out = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (n <= 0) break;
+    ack.append(buf, static_cast<std::size_t>(n));
+    if (ack.size() >= 2) break;
+  }
+  if (sent && ack.starts_with("ok")) return HandOver::taken;
+  return timed_out ? HandOver::unanswered : HandOver::none_listening;
 }
 
 std::expected<std::unique_ptr<InstanceListener>, InstanceListener::ListenError> InstanceListener::listen(

@@ -20,9 +20,14 @@ inline constexpr std::size_t kInstanceMessageMax = 1 << 20;
 // be read).
 std::string instance_channel_address(const std::filesystem::path& folder, std::string_view name);
 
-// Sends one message (at most kInstanceMessageMax bytes) and waits up to 5 s for the receipt;
-// false when nobody of this user listens at the address.
-bool send_to_instance(const std::string& address, std::string_view message);
+enum class HandOver { none_listening, taken, unanswered };
+
+// Sends one message (at most kInstanceMessageMax bytes) and waits up to kHandOverSeconds for the
+// receipt: none_listening when nobody of this user listens at the address (or the listener closed
+// without an answer, as an ending instance does), unanswered when it holds the channel but stays
+// silent (it hangs or is stopped).
+inline constexpr int kHandOverSeconds = 5;
+HandOver send_to_instance(const std::string& address, std::string_view message);
 
 class InstanceListener {
  public:

@@ -3,7 +3,7 @@
 #include "app/app_data_dir.hpp"
 #include "app/path_text.hpp"
 #include "app/utf8.hpp"
-#include "install/config/install_config.hpp"
+#include "install_config/install_config.hpp"
 #include "servers/local_server_consent.hpp"
 #include "servers/server_address.hpp"
 #include "servers/server_list_file.hpp"

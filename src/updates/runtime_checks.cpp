@@ -6,7 +6,7 @@
 #include <array>
 
 #include "app/coded_error.hpp"
-#include "install/config/install_config.hpp"
+#include "install_config/install_config.hpp"
 #include "install/content_paks.hpp"
 #include "install/verify/protected_files.hpp"
 #include "platform/settings/service_settings.hpp"

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "overlay/file_ops.hpp"
-#include "overlay/folder_walk.hpp"
+#include "files/file_ops.hpp"
+#include "files/folder_walk.hpp"
 #include "platform/settings/service_settings.hpp"
 #include "platform/unique_fd.hpp"
 #include "qlmid/account_transport.hpp"
@@ -45,7 +45,7 @@ std::expected<Bytes, std::error_code> read_file_capped(const fs::path& path, std
   if (static_cast<std::uint64_t>(st.st_size) > limit) return std::unexpected(std::make_error_code(std::errc::file_too_large));
   Bytes bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
-  std::vector<std::uint8_t> buffer(overlay::kHashStep);
+  std::vector<std::uint8_t> buffer(files::kHashStep);
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
@@ -94,10 +94,10 @@ std::expected<Bytes, BodyFailure> fetch_body(const platform::HttpClient& client,
 std::expected<void, PlaceError> stage_runtime_file(const fs::path& folder_path, std::string_view name,
                                                    std::span<const std::uint8_t> bytes) {
   using Step = PlaceError::Step;
-  auto folder = overlay::open_folder_no_follow(folder_path);
+  auto folder = files::open_folder_no_follow(folder_path);
   if (!folder) return std::unexpected(PlaceError{Step::stage, folder.error()});
-  const overlay::FileSpot target{*folder, std::string(name), folder_path / std::string(name)};
-  auto handle = overlay::recreate_part_file(target.sibling(kStagedSuffix));
+  const files::FileSpot target{*folder, std::string(name), folder_path / std::string(name)};
+  auto handle = files::recreate_part_file(target.sibling(kStagedSuffix));
   if (!handle)
     return std::unexpected(PlaceError{Step::stage, handle.error().error ? handle.error().error
                                                                        : std::make_error_code(std::errc::too_many_symbolic_link_levels)});
@@ -110,13 +110,13 @@ std::expected<void, PlaceError> stage_runtime_file(const fs::path& folder_path, 
 }
 
 void discard_staged_file(const fs::path& folder_path, std::string_view name) {
-  if (auto folder = overlay::open_folder_no_follow(folder_path))
+  if (auto folder = files::open_folder_no_follow(folder_path))
     (void)::unlinkat((*folder)->fd(), (std::string(name) + std::string(kStagedSuffix)).c_str(), 0);
 }
 
 std::expected<void, PlaceError> commit_runtime_file(const fs::path& folder_path, std::string_view name) {
   using Step = PlaceError::Step;
-  auto folder = overlay::open_folder_no_follow(folder_path);
+  auto folder = files::open_folder_no_follow(folder_path);
   if (!folder) return std::unexpected(PlaceError{Step::install, folder.error()});
   const int dir = (*folder)->fd();
   const std::string target(name);

@@ -5,7 +5,7 @@
 
 #include "app/coded_error.hpp"
 #include "install/content_paks.hpp"
-#include "overlay/file_ops.hpp"
+#include "files/file_ops.hpp"
 #include "overlay/runtime_targets.hpp"
 #include "platform/sha256_stream.hpp"
 #include "qlm-adopted-feed/util.hpp"
@@ -155,7 +155,7 @@ std::expected<void, std::string> Install::stage_pak(const ContentPak& pak) {
   path = content_pak_path(binaries_, pak.path);
   if (!path) return std::unexpected(path.error());
   const fs::path staged = install::staged_file_name(*path);
-  auto handle = overlay::recreate_part_file(staged);
+  auto handle = files::recreate_part_file(staged);
   if (!handle) return fail(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, handle.error().error));
   const auto drop = [&](std::string code) -> std::expected<void, std::string> {
     handle->close();
@@ -179,7 +179,7 @@ std::expected<void, std::string> Install::stage_pak(const ContentPak& pak) {
   }
   platform::Sha256Stream digest;
   std::uint64_t received = 0;
-  std::vector<std::uint8_t> buffer(overlay::kHashStep);
+  std::vector<std::uint8_t> buffer(files::kHashStep);
   for (;;) {
     auto n = (*stream)->read(buffer);
     if (!n) {
@@ -243,7 +243,7 @@ std::expected<void, std::string> Install::commit(ContentLedger& ledger) {
       (void)::unlink(pak.staged.c_str());
       return std::unexpected(path.error());
     }
-    if (auto moved = overlay::move_replace(pak.staged, *path); !moved) {
+    if (auto moved = files::move_replace(pak.staged, *path); !moved) {
       (void)::unlink(pak.staged.c_str());
       return fail(app::core_error_with_detail("CORE_UPDATES_INSTALL_FAILED", {}, moved.error()));
     }

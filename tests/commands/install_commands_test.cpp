@@ -18,7 +18,7 @@
 #include "game_modules/modules_state.hpp"
 #include "install/base/base_install_items.hpp"
 #include "install/base/base_install_job.hpp"
-#include "install/config/install_config.hpp"
+#include "install_config/install_config.hpp"
 #include "install/game_build.hpp"
 #include "install/install_folders.hpp"
 #include "support/eventually.hpp"

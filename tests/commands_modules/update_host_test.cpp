@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "commands/update_commands.hpp"
-#include "install/config/install_config.hpp"
+#include "install_config/install_config.hpp"
 #include "modules_app.hpp"
 #include "overlay/applied_record.hpp"
 #include "overlay/channel_refresh.hpp"

@@ -107,7 +107,7 @@ TEST(StoreSpends, EveryDoubtAboutTheWindowIsADecline) {
     EXPECT_EQ(spend.get().second, pay_error("PAY_NOT_CONFIRMED")) << c.name;
     EXPECT_TRUE(app.window_gone("confirm")) << c.name;
     EXPECT_TRUE(app.hosted->main_window()->state().enabled) << c.name;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1050));  // the prompt slot's pause
+    StoreApp::prompt_pause_over();
   }
   EXPECT_EQ(app.service.count("POST", "/v1/me/conversions"), 0u);
 }
@@ -120,13 +120,13 @@ TEST(StoreSpends, AnEarlyYesOrNoAnswerAtAllIsANo) {
   EXPECT_EQ(app.answer_confirm(true).first, 200);
   EXPECT_EQ(spend.get().second, pay_error("PAY_NOT_CONFIRMED"));
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+  StoreApp::prompt_pause_over();
   app.broker->answer_timeout = std::chrono::milliseconds(300);
   EXPECT_EQ(app.call("pay_convert", kConvert).second, pay_error("PAY_NOT_CONFIRMED"));
   EXPECT_TRUE(app.window_gone("confirm"));
   EXPECT_FALSE(app.broker->pending());
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+  StoreApp::prompt_pause_over();
   app.broker->answer_timeout = std::chrono::seconds(30);
   auto patient = app.start("pay_convert", kConvert);
   ASSERT_TRUE(app.window("confirm"));
@@ -146,7 +146,7 @@ TEST(StoreSpends, OneSpendAtATimeAndNoneWithoutAVisibleMainWindow) {
 
   // Right after a prompt closed, and with the main window minimised, nothing can be asked.
   EXPECT_EQ(app.call("pay_convert", kConvert).second, pay_error("PAY_PROMPT_BUSY"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+  StoreApp::prompt_pause_over();
   (void)app.hosted->main_window()->minimize();
   EXPECT_EQ(app.call("pay_convert", kConvert).second, pay_error("PAY_PROMPT_BUSY"));
   EXPECT_FALSE(app.hosted->app().window("confirm"));
@@ -190,7 +190,7 @@ TEST(StoreSpends, UncertainSpendsAreRepeatedUnderOneKey) {
     auto spend = app.start("pay_convert", kConvert);
     app.answer_confirm(true);
     auto answer = spend.get();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    StoreApp::prompt_pause_over();
     return answer;
   };
   auto failure = [](const char* code, int status = 500) { return FakeReply::json(status, PayServiceFake::error_body(code)); };
@@ -251,7 +251,7 @@ TEST(StoreSpends, FounderTermsNewOrRenewedAndTheirRefusals) {
       window->call("confirm_answer", {{"nonce", window->nonce()}, {"accept", true}});
     }
     auto answer = spend.get();
-    if (window) std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    if (window) StoreApp::prompt_pause_over();
     return std::make_tuple(answer.first, answer.second, question);
   };
 

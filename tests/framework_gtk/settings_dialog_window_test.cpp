@@ -7,7 +7,7 @@
 #include "fakes/test_certificates.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "framework_gtk/signed_in_table.hpp"
-#include "install/config/install_config.hpp"
+#include "install_config/install_config.hpp"
 #include "main/run.hpp"
 #include "support/temp_folder.hpp"
 

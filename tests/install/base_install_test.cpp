@@ -8,7 +8,7 @@
 #include "install/base/base_file_source.hpp"
 #include "install/base/base_install_job.hpp"
 #include "install/install_fixture.hpp"
-#include "overlay/game_paths.hpp"
+#include "files/game_paths.hpp"
 #include "platform/folder_trust.hpp"
 
 namespace qlm::install {
@@ -188,7 +188,7 @@ TEST_F(BaseInstall, PauseKeepsThePendingRecordAndResumeFinishes) {
 
   // The bytes kept from the first run count toward the file, but not as received now: the speed
   // and the graph count only what this run moves.
-  const auto kept = fs::file_size(overlay::path_with_suffix(game / kPak, overlay::kPartSuffix));
+  const auto kept = fs::file_size(files::path_with_suffix(game / kPak, files::kPartSuffix));
   ASSERT_GT(kept, 0u);
   const std::uint64_t received_before = job->counters().received;
   auto resumed = job->start_base_install(false, game, true);
@@ -225,12 +225,12 @@ TEST_F(BaseInstall, CancelRemovesTheTemporaryFilesAndThePendingRecord) {
   job->pause_base_install();
   finish(*job);
   module.base_shelf().end_stalls();  // the pause did not wait for it
-  const auto part = overlay::path_with_suffix(game / kPak, overlay::kPartSuffix);
+  const auto part = files::path_with_suffix(game / kPak, files::kPartSuffix);
   ASSERT_TRUE(fs::exists(part));
-  test::write_file(overlay::path_with_suffix(game / kExe, overlay::kNewSuffix), "stale");
+  test::write_file(files::path_with_suffix(game / kExe, files::kNewSuffix), "stale");
   job->cancel_base_install();
   EXPECT_FALSE(fs::exists(part));
-  EXPECT_FALSE(fs::exists(overlay::path_with_suffix(game / kExe, overlay::kNewSuffix)));
+  EXPECT_FALSE(fs::exists(files::path_with_suffix(game / kExe, files::kNewSuffix)));
   EXPECT_FALSE(fs::exists(data / "base-install.json"));
   EXPECT_EQ(job->base_install_snapshot(), std::nullopt);
   EXPECT_EQ(host->recorded().back(), std::nullopt);
@@ -286,13 +286,13 @@ TEST_F(BaseInstall, TheFileSourceAsksOnceMoreAfterARenewal) {
   const auto sha = entry(kExe).sha256;
   ASSERT_TRUE(source.fetch_file(sha, std::nullopt));
   module.revoke_access_tokens();
-  ASSERT_TRUE(source.fetch_file(sha, overlay::ByteRange{0, 9}));  // renewed once, answered
+  ASSERT_TRUE(source.fetch_file(sha, files::ByteRange{0, 9}));  // renewed once, answered
   // Refused again after the renewal: stopped.
   module.script("GET", fakes::ModuleServiceFake::path(std::string(fakes::ModuleServiceFake::base_files) + sha),
                 fakes::FakeReply::json(401, R"({"code":"UNAUTHORIZED"})"));
   module.script("GET", fakes::ModuleServiceFake::path(std::string(fakes::ModuleServiceFake::base_files) + sha),
                 fakes::FakeReply::json(401, R"({"code":"UNAUTHORIZED"})"));
-  EXPECT_EQ(source.fetch_file(sha, std::nullopt).error().kind, overlay::FetchError::Kind::Refused);
+  EXPECT_EQ(source.fetch_file(sha, std::nullopt).error().kind, files::FetchError::Kind::Refused);
   EXPECT_EQ(module_session_client("https://h.test/launcher/v1/", "https://h.test/launcher/v1/social", session)->base(),
             "https://h.test/launcher/v1");
   EXPECT_EQ(module_session_client("https://h.test/v1", "https://h.test/v1/other", session), nullptr);

@@ -7,8 +7,8 @@
 
 #include "app/prompt_slot.hpp"
 #include "framework/hosted_app.hpp"
-#include "install/config/install_config.hpp"
-#include "install/config/starter_choice.hpp"
+#include "install_config/install_config.hpp"
+#include "install_config/starter_choice.hpp"
 #include "install/game_build.hpp"
 
 namespace qlm::install {

@@ -14,10 +14,10 @@
 #include "install/base/base_file_list.hpp"
 #include "install/base/base_install_job.hpp"
 #include "install/base/launcher_install_host.hpp"
-#include "install/config/install_config.hpp"
+#include "install_config/install_config.hpp"
 #include "install/game_build.hpp"
 #include "install/recording_host.hpp"
-#include "overlay/download_fixture.hpp"
+#include "files/download_fixture.hpp"
 #include "support/eventually.hpp"
 
 namespace qlm::test {

@@ -10,7 +10,7 @@
 
 #include "install/base/base_install_host.hpp"
 #include "install/base/launcher_install_host.hpp"
-#include "install/config/install_config.hpp"
+#include "install_config/install_config.hpp"
 
 namespace qlm::test {
 
@@ -77,7 +77,7 @@ class RecordingHost final : public install::BaseInstallHost {
 
   std::mutex mutex_;
   std::function<void()> during_done;  // runs at the start of each completion
-  std::shared_ptr<overlay::FileSource> source;
+  std::shared_ptr<files::FileSource> source;
   std::optional<std::string> source_error;
   std::optional<std::uint64_t> free;
   std::atomic<int> free_space_queries{0};

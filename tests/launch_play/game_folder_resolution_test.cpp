@@ -5,7 +5,7 @@
 
 #include "app/dialog_texts.hpp"
 #include "app/log_writer.hpp"
-#include "install/config/starter_choice.hpp"
+#include "install_config/starter_choice.hpp"
 #include "launch/play/folder_fix_flow.hpp"
 #include "launch/play/gravewind_starter.hpp"
 #include "play_fixture.hpp"

@@ -10,7 +10,7 @@
 
 #include "app/app_data_dir.hpp"
 #include "app/path_text.hpp"
-#include "install/config/install_config.hpp"
+#include "install_config/install_config.hpp"
 #include "install/game_build.hpp"
 #include "overlay/state_folder.hpp"
 #include "support/temp_folder.hpp"

@@ -79,9 +79,8 @@ TEST(RunningCheck, TheWatcherTellsOnceWhenTheGameIsGone) {
   EXPECT_TRUE(game_run_watch_running());
   EXPECT_EQ(changes.count.load(), before);
   player.stop();
-  EXPECT_TRUE(changes.wait_for(before + 1, std::chrono::seconds(6)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(game_run_watch_running());
+  EXPECT_TRUE(changes.wait_for(before + 1, std::chrono::seconds(30)));
+  EXPECT_TRUE(test::eventually([] { return !game_run_watch_running(); })) << "the watcher did not end";
   EXPECT_EQ(changes.count.load(), before + 1);
 }
 

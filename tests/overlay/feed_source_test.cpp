@@ -113,7 +113,7 @@ TEST_F(FeedEndpoints, FileRequestsStreamByDigestAndRange) {
   auto source = feed_source(files.base_url(), feed::kChannelDev, credential("dev-token"));
   ASSERT_NE(source, nullptr);
 
-  auto read_all = [](ByteReader& reader) {
+  auto read_all = [](files::ByteReader& reader) {
     std::string out;
     std::vector<std::uint8_t> buffer(8192);
     for (;;) {
@@ -126,7 +126,7 @@ TEST_F(FeedEndpoints, FileRequestsStreamByDigestAndRange) {
   auto whole = source->fetch_file(digest, std::nullopt);
   ASSERT_TRUE(whole.has_value());
   EXPECT_EQ(read_all(**whole), body);
-  auto part = source->fetch_file(digest, ByteRange{1000, 1999});
+  auto part = source->fetch_file(digest, files::ByteRange{1000, 1999});
   ASSERT_TRUE(part.has_value());
   EXPECT_EQ(read_all(**part), body.substr(1000, 1000));
   const auto asked = files.requests();
@@ -138,7 +138,7 @@ TEST_F(FeedEndpoints, FileRequestsStreamByDigestAndRange) {
   for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   auto refused = source->fetch_file(upper, std::nullopt);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().kind, FetchError::Kind::Status);
+  EXPECT_EQ(refused.error().kind, files::FetchError::Kind::Status);
   EXPECT_EQ(refused.error().status, 400);
   EXPECT_EQ(files.requests().size(), 2u);
 
@@ -146,13 +146,13 @@ TEST_F(FeedEndpoints, FileRequestsStreamByDigestAndRange) {
   files.fault(digest, fakes::ContentHost::status(429, "7"));
   auto limited = source->fetch_file(digest, std::nullopt);
   ASSERT_FALSE(limited.has_value());
-  EXPECT_EQ(limited.error().kind, FetchError::Kind::TooManyRequests);
+  EXPECT_EQ(limited.error().kind, files::FetchError::Kind::TooManyRequests);
   EXPECT_EQ(limited.error().retry_after_secs, 7u);
   files.fault(digest, fakes::ContentHost::wrong_content_range());
-  EXPECT_EQ(source->fetch_file(digest, ByteRange{10, 20}).error().kind, FetchError::Kind::BadRange);
+  EXPECT_EQ(source->fetch_file(digest, files::ByteRange{10, 20}).error().kind, files::FetchError::Kind::BadRange);
   files.fault(digest, fakes::ContentHost::status(403));
   auto forbidden = source->fetch_file(digest, std::nullopt);
-  EXPECT_EQ(forbidden.error().kind, FetchError::Kind::Status);
+  EXPECT_EQ(forbidden.error().kind, files::FetchError::Kind::Status);
   EXPECT_EQ(forbidden.error().status, 403);
   files.fault(digest, fakes::ContentHost::redirect());
   EXPECT_EQ(source->fetch_file(digest, std::nullopt).error().status, 302);

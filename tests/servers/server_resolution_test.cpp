@@ -5,7 +5,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "install/config/install_config.hpp"
+#include "install_config/install_config.hpp"
 #include "servers/change_gate.hpp"
 #include "servers/local_server_consent.hpp"
 #include "servers/server_list_file.hpp"

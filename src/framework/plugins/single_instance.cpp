@@ -4,13 +4,14 @@
 
 #include "framework/app.hpp"
 #include "framework/plugins/builtin_plugins.hpp"
+#include "platform/json_read.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace qlm::fw {
 namespace {
 
-// Sends the command line to a running instance; false when none listens.
-bool hand_over(const std::string& address, const std::vector<std::string>& args) {
+// Sends the command line to a running instance and waits a few seconds for its answer.
+platform::HandOver hand_over(const std::string& address, const std::vector<std::string>& args) {
   std::error_code ec;
   Json message{{"args", args}, {"cwd", platform::path_utf8(std::filesystem::current_path(ec))}};
   return platform::send_to_instance(address, message.dump(-1, ' ', false, Json::error_handler_t::replace));
@@ -26,10 +27,21 @@ SingleInstancePlugin::~SingleInstancePlugin() {
 void SingleInstancePlugin::init(App& app) {
   if (channel_path_.empty()) return;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (hand_over(channel_path_, own_args_)) {
+    const platform::HandOver handed = hand_over(channel_path_, own_args_);
+    if (handed == platform::HandOver::taken) {
       std::fflush(nullptr);
       // The running instance has the command line; this start ends here, as a second start does.
       std::_Exit(0);
+    }
+    if (handed == platform::HandOver::unanswered) {
+      // A launcher holds the channel but does not take the command line (it hangs or is
+      // stopped): say so rather than end as if the window had been brought back.
+      std::fprintf(stderr,
+                   "[launcher] another launcher of this install is running but did not answer within %d s; "
+                   "this start ends\n",
+                   platform::kHandOverSeconds);
+      std::fflush(nullptr);
+      std::_Exit(1);
     }
     auto listener = platform::InstanceListener::listen(channel_path_);
     if (!listener) {
@@ -46,7 +58,7 @@ void SingleInstancePlugin::init(App& app) {
 
 void SingleInstancePlugin::serve(App& app) {
   while (auto text = listener_->next()) {
-    Json message = Json::parse(*text, nullptr, false);
+    Json message = platform::read_ordered_json(*text).value_or(Json());
     std::vector<std::string> args;
     std::string cwd;
     bool valid = message.is_object() && message.contains("args") && message["args"].is_array();

@@ -14,6 +14,7 @@
 #include "platform/minisign.hpp"
 #include "platform/settings/service_settings.hpp"
 #include "platform/unique_fd.hpp"
+#include "platform/json_read.hpp"
 
 
 namespace qlm::fw {
@@ -121,7 +122,7 @@ std::expected<std::optional<AvailableUpdate>, std::string> Updater::check(std::o
       last_error = "the update endpoint answered " + std::to_string(reply->status);
       continue;
     }
-    const auto body = Json::parse(reply->body, nullptr, false);
+    const auto body = platform::read_ordered_json(reply->body).value_or(Json());
     if (!body.is_object()) return Failure("the update endpoint's answer is not JSON");
     AvailableUpdate update;
     update.version = text_member(body, "version").value_or("");

@@ -3,15 +3,16 @@
 #include <chrono>
 
 #include "app/log_writer.hpp"
+#include "game_modules/module_call.hpp"
 #include "game_modules/module_requests.hpp"
-#include "overlay/stream_reader.hpp"
+#include "files/stream_reader.hpp"
 #include "qlm-adopted-feed/util.hpp"
 
 namespace qlm::install {
 namespace {
 
 using game_modules::FetchFailure;
-using overlay::FetchError;
+using files::FetchError;
 
 constexpr std::string_view kGame = "gravewind";
 constexpr std::chrono::seconds kFileTimeLimit{21'600};
@@ -41,8 +42,8 @@ std::expected<game_modules::ModuleCredential, FetchError> BaseFileSource::base_i
   return std::move(*credential);
 }
 
-std::expected<std::unique_ptr<overlay::ByteReader>, FetchFailure> BaseFileSource::base_file_request(
-    const std::string& url, const game_modules::ModuleCredential& credential, std::optional<overlay::ByteRange> range) {
+std::expected<std::unique_ptr<files::ByteReader>, FetchFailure> BaseFileSource::base_file_request(
+    const std::string& url, const game_modules::ModuleCredential& credential, std::optional<files::ByteRange> range) {
   // The bearer goes to the module host's own origin and nowhere else.
   if (!game_modules::same_module_origin(url, base_)) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
   platform::HttpRequest request;
@@ -60,42 +61,45 @@ std::expected<std::unique_ptr<overlay::ByteReader>, FetchFailure> BaseFileSource
     stream = game_modules::open_module_request(std::move(request), asked, true);
   }
   if (!stream) return std::unexpected(stream.error());
-  return overlay::http_body_reader(std::move(*stream));
+  return files::http_body_reader(std::move(*stream));
 }
 
-std::expected<std::unique_ptr<overlay::ByteReader>, FetchError> BaseFileSource::fetch_file(
-    std::string_view sha256, std::optional<overlay::ByteRange> range) {
+std::expected<std::unique_ptr<files::ByteReader>, FetchError> BaseFileSource::fetch_file(
+    std::string_view sha256, std::optional<files::ByteRange> range) {
   if (!feed::parse_hex32_lower(sha256)) return std::unexpected(FetchError{FetchError::Kind::Status, 400});
   const std::string url = base_ + std::string(kBaseFilesPath) + std::string(sha256);
-  auto credential = base_install_credential();
-  if (!credential) return std::unexpected(credential.error());
-  auto answer = base_file_request(url, *credential, range);
-  if (answer) return std::move(*answer);
-  const FetchFailure& failure = answer.error();
-  if (!refused_credential(failure)) return std::unexpected(overlay::fetch_error_of(failure));
-
-  game_modules::ModuleResult<game_modules::ModuleCredential> renewed;
-  if (failure.kind == FetchFailure::Kind::http_status) {
-    app::launcher_log("base install: status 401, renewing the module session once");
-    renewed = credentials_->renew_module_credential(social_, kGame, *credential);
-  } else if (failure.session_required) {
-    app::launcher_log("base install: status 403 (session of the wrong kind), opening a new module session once");
-    renewed = credentials_->reissue_module_credential(social_, kGame, *credential);
-  } else {
-    app::launcher_log("base install: status 403; stopped with no renewal");
+  if (!credentials_ || !credentials_->current_module_credential())
+    return std::unexpected(FetchError{FetchError::Kind::NoCredential});
+  using game_modules::CredentialAsk;
+  auto call = game_modules::call_with_module_credential(
+      *credentials_, social_, kGame,
+      [&](const game_modules::ModuleCredential& credential) { return base_file_request(url, credential, range); },
+      [](const FetchFailure& failure) {
+        if (failure.kind == FetchFailure::Kind::http_status && failure.status == 401) {
+          app::launcher_log("base install: status 401, renewing the module session once");
+          return CredentialAsk::renew;
+        }
+        if (failure.kind == FetchFailure::Kind::module_refusal && failure.session_required) {
+          app::launcher_log("base install: status 403 (session of the wrong kind), opening a new module session once");
+          return CredentialAsk::reissue;
+        }
+        return CredentialAsk::nothing;
+      },
+      game_modules::AccountCheck::none);  // a file named by its digest belongs to no account
+  if (!call) {
+    if (call.error().during == CredentialAsk::nothing) {
+      app::launcher_log("base install: no module session credential (code " + call.error().error.code + ")");
+      return std::unexpected(FetchError{FetchError::Kind::NoCredential});
+    }
+    app::launcher_log("base install: renew failed (code " + call.error().error.code + ")");
     return refused();
   }
-  if (!renewed) {
-    app::launcher_log("base install: renew failed (code " + renewed.error().code + ")");
-    return refused();
-  }
-  auto again = base_file_request(url, *renewed, range);
-  if (again) return std::move(*again);
-  if (refused_credential(again.error())) {
-    app::launcher_log("base install: refused again after renewing; stopped");
-    return refused();
-  }
-  return std::unexpected(overlay::fetch_error_of(again.error()));
+  if (call->answer) return std::move(*call->answer);
+  const FetchFailure& failure = call->answer.error();
+  if (!refused_credential(failure)) return std::unexpected(files::fetch_error_of(failure));
+  app::launcher_log(call->replaced == CredentialAsk::nothing ? "base install: status 403; stopped with no renewal"
+                                                             : "base install: refused again after renewing; stopped");
+  return refused();
 }
 
 std::shared_ptr<BaseFileSource> module_session_client(std::string_view base, std::string_view social,

@@ -11,14 +11,14 @@
 
 #include "game_modules/fetch_failure.hpp"
 #include "game_modules/module_credentials.hpp"
-#include "overlay/file_source.hpp"
+#include "files/file_source.hpp"
 #include "platform/http/http_client.hpp"
 
 namespace qlm::install {
 
 inline constexpr std::string_view kBaseFilesPath = "/base/cl647472/files/";
 
-class BaseFileSource final : public overlay::FileSource {
+class BaseFileSource final : public files::FileSource {
  public:
   // `client` none: the launcher's shared blocking client.
   BaseFileSource(std::string base, std::string social, std::shared_ptr<game_modules::ModuleCredentialSource> credentials,
@@ -27,16 +27,16 @@ class BaseFileSource final : public overlay::FileSource {
   const std::string& base() const noexcept { return base_; }
   const std::string& social() const noexcept { return social_; }
 
-  std::expected<std::unique_ptr<overlay::ByteReader>, overlay::FetchError> fetch_file(
-      std::string_view sha256, std::optional<overlay::ByteRange> range) override;
+  std::expected<std::unique_ptr<files::ByteReader>, files::FetchError> fetch_file(
+      std::string_view sha256, std::optional<files::ByteRange> range) override;
 
   // A credential of the signed-in account for the game, or NoCredential (logged).
-  std::expected<game_modules::ModuleCredential, overlay::FetchError> base_install_credential();
+  std::expected<game_modules::ModuleCredential, files::FetchError> base_install_credential();
 
  private:
-  std::expected<std::unique_ptr<overlay::ByteReader>, game_modules::FetchFailure> base_file_request(
+  std::expected<std::unique_ptr<files::ByteReader>, game_modules::FetchFailure> base_file_request(
       const std::string& url, const game_modules::ModuleCredential& credential,
-      std::optional<overlay::ByteRange> range);
+      std::optional<files::ByteRange> range);
 
   std::string base_;
   std::string social_;

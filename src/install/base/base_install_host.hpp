@@ -22,7 +22,7 @@ class GateGuard {
 };
 
 struct FileSourceGrant {
-  std::shared_ptr<overlay::FileSource> source;
+  std::shared_ptr<files::FileSource> source;
   std::string cdn;  // the file server's host name
 };
 

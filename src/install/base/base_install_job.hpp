@@ -19,7 +19,7 @@
 #include "install/base/base_install_host.hpp"
 #include "install/base/base_install_records.hpp"
 #include "install/base/base_install_workers.hpp"
-#include "overlay/download_control.hpp"
+#include "files/download_control.hpp"
 
 namespace qlm::install {
 
@@ -56,12 +56,12 @@ class BaseInstallJob : public std::enable_shared_from_this<BaseInstallJob> {
  private:
   struct Running;  // what the thread carries
   void run_base_install(bool repair, std::filesystem::path folder, const BaseFileList& list,
-                        std::shared_ptr<overlay::FileSource> source, std::unique_ptr<GateGuard> gate);
+                        std::shared_ptr<files::FileSource> source, std::unique_ptr<GateGuard> gate);
   std::optional<BaseInstallProgress> snapshot_locked();
 
   const std::shared_ptr<BaseInstallHost> host_;
   const Monotonic monotonic_;
-  overlay::DownloadControl control_;
+  files::DownloadControl control_;
   BaseInstallCounters counters_;
   StampCache stamps_;
 

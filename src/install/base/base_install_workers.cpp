@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "install/base/game_file_path.hpp"
-#include "overlay/file_digests.hpp"
-#include "overlay/file_ops.hpp"
-#include "overlay/game_paths.hpp"
-#include "overlay/link_check.hpp"
-#include "overlay/staging_registry.hpp"
-#include "overlay/verified_download.hpp"
+#include "files/file_digests.hpp"
+#include "files/file_ops.hpp"
+#include "files/game_paths.hpp"
+#include "files/link_check.hpp"
+#include "files/staging_registry.hpp"
+#include "files/verified_download.hpp"
 #include "platform/named_thread.hpp"
 #include "qlm-adopted-feed/util.hpp"
 
@@ -22,7 +22,7 @@ namespace qlm::install {
 namespace {
 
 namespace fs = std::filesystem;
-using overlay::DownloadError;
+using files::DownloadError;
 
 std::int64_t ns_of(const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
@@ -132,11 +132,11 @@ std::expected<CheckVerdict, CheckFailure> check_base_file(const fs::path& folder
   if (static_cast<std::uint64_t>(st.st_size) != entry.size) return CheckVerdict::fetch;
   if (auto stamp = stamps.stamp_lookup(*path); stamp && *stamp == stamp_of(st))
     return CheckVerdict::verified;
-  auto handle = overlay::open_for_reading(*path);
+  auto handle = files::open_for_reading(*path);
   if (!handle) return CheckVerdict::fetch;
   // A file that somebody else may change (or that has a second name) is replaced by a fresh copy.
-  if (!overlay::is_trusted_regular_file(*handle)) return CheckVerdict::fetch;
-  auto digest = overlay::sha256_handle(*handle);
+  if (!files::is_trusted_regular_file(*handle)) return CheckVerdict::fetch;
+  auto digest = files::sha256_handle(*handle);
   if (!digest) return std::unexpected(CheckFailure::write_failed);
   if (digest->bytes != entry.size || feed::hex_lower(digest->sha256) != entry.sha256) return CheckVerdict::fetch;
   handle->close();
@@ -145,26 +145,26 @@ std::expected<CheckVerdict, CheckFailure> check_base_file(const fs::path& folder
 }
 
 std::expected<void, DownloadError> download_base_file(const fs::path& folder, const RawFile& entry,
-                                                      overlay::FileSource& source,
-                                                      const overlay::DownloadControl& control,
+                                                      files::FileSource& source,
+                                                      const files::DownloadControl& control,
                                                       BaseInstallCounters& counters,
                                                       std::atomic<std::uint64_t>& progress) {
   const overlay::PlanFile plan{entry.path, "BASE", "base", entry.size, entry.sha256, std::nullopt};
   const auto target = game_file_path(folder, entry.path);
-  if (!target) return std::unexpected(DownloadError::unsafe(overlay::LinkCheck::Clear));
-  auto downloaded = overlay::download_overlay_file(source, folder, plan, *target, control,
-                                                   [&](std::uint64_t n, overlay::ProgressOrigin origin) {
+  if (!target) return std::unexpected(DownloadError::unsafe(files::LinkCheck::Clear));
+  auto downloaded = files::download_overlay_file(source, folder, plan, *target, control,
+                                                   [&](std::uint64_t n, files::ProgressOrigin origin) {
                                                      progress += n;
                                                      counters.download_done += n;
                                                      // The speed and the network graph count this run's bytes only.
-                                                     if (origin == overlay::ProgressOrigin::fetched) counters.received += n;
+                                                     if (origin == files::ProgressOrigin::fetched) counters.received += n;
                                                    });
   if (!downloaded) return std::unexpected(downloaded.error());
   const auto again = game_file_path(folder, entry.path);
-  if (!again) return std::unexpected(DownloadError::unsafe(overlay::LinkCheck::Clear));
-  if (auto links = overlay::check_no_links(folder, entry.path); links != overlay::LinkCheck::Clear)
+  if (!again) return std::unexpected(DownloadError::unsafe(files::LinkCheck::Clear));
+  if (auto links = files::check_no_links(folder, entry.path); links != files::LinkCheck::Clear)
     return std::unexpected(DownloadError::unsafe(links));
-  if (auto moved = overlay::move_replace(overlay::path_with_suffix(*again, overlay::kNewSuffix), *again); !moved)
+  if (auto moved = files::move_replace(files::path_with_suffix(*again, files::kNewSuffix), *again); !moved)
     return std::unexpected(DownloadError::local(moved.error()));
   return {};
 }
@@ -173,12 +173,12 @@ void remove_base_temp_files(const fs::path& folder, const BaseFileList& list) {
   for (const auto& entry : list.entries) {
     const auto path = game_file_path(folder, entry.path);
     if (!path) continue;
-    for (auto suffix : {overlay::kPartSuffix, overlay::kNewSuffix}) {
-      const auto sibling = overlay::path_with_suffix(*path, suffix);
+    for (auto suffix : {files::kPartSuffix, files::kNewSuffix}) {
+      const auto sibling = files::path_with_suffix(*path, suffix);
       struct stat st {};
       if (::lstat(sibling.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-      (void)overlay::remove_game_file(sibling);
-      overlay::forget_staging_file(sibling);
+      (void)files::remove_game_file(sibling);
+      files::forget_staging_file(sibling);
     }
   }
 }
@@ -195,8 +195,8 @@ std::uint64_t present_base_bytes(const fs::path& folder, const BaseFileList& lis
   return sum;
 }
 
-RunOutcome install_base_files(const fs::path& folder, const BaseFileList& list, overlay::FileSource& source,
-                              overlay::DownloadControl& control, BaseInstallCounters& counters, StampCache& stamps,
+RunOutcome install_base_files(const fs::path& folder, const BaseFileList& list, files::FileSource& source,
+                              files::DownloadControl& control, BaseInstallCounters& counters, StampCache& stamps,
                               const FreeSpaceQuery& free_space) {
   using K = RunOutcome::Kind;
   counters.reset();

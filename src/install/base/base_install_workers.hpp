@@ -15,9 +15,9 @@
 
 #include "install/base/base_file_list.hpp"
 #include "install/base/base_install_records.hpp"
-#include "overlay/download_control.hpp"
-#include "overlay/download_error.hpp"
-#include "overlay/file_source.hpp"
+#include "files/download_control.hpp"
+#include "files/download_error.hpp"
+#include "files/file_source.hpp"
 
 namespace qlm::install {
 
@@ -72,9 +72,9 @@ std::expected<CheckVerdict, CheckFailure> check_base_file(const std::filesystem:
                                                           StampCache& stamps);
 
 // The engine's failures, and NoCredential when the source had no module-session credential.
-std::expected<void, overlay::DownloadError> download_base_file(const std::filesystem::path& folder, const RawFile& entry,
-                                                               overlay::FileSource& source,
-                                                               const overlay::DownloadControl& control,
+std::expected<void, files::DownloadError> download_base_file(const std::filesystem::path& folder, const RawFile& entry,
+                                                               files::FileSource& source,
+                                                               const files::DownloadControl& control,
                                                                BaseInstallCounters& counters,
                                                                std::atomic<std::uint64_t>& progress);
 
@@ -105,8 +105,8 @@ struct RunOutcome {
 
 using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
 
-RunOutcome install_base_files(const std::filesystem::path& folder, const BaseFileList& list, overlay::FileSource& source,
-                              overlay::DownloadControl& control, BaseInstallCounters& counters, StampCache& stamps,
+RunOutcome install_base_files(const std::filesystem::path& folder, const BaseFileList& list, files::FileSource& source,
+                              files::DownloadControl& control, BaseInstallCounters& counters, StampCache& stamps,
                               const FreeSpaceQuery& free_space);
 
 }  // namespace qlm::install

@@ -14,9 +14,9 @@
 
 #include "install/base/base_file_list.hpp"
 #include "install/base/game_file_path.hpp"
-#include "install/config/install_config.hpp"
+#include "install_config/install_config.hpp"
 #include "install/verify/protected_files.hpp"
-#include "overlay/file_ops.hpp"
+#include "files/file_ops.hpp"
 #include "platform/named_thread.hpp"
 #include "qlm-adopted-feed/util.hpp"
 
@@ -84,7 +84,7 @@ class Checker {
       if (auto found = stamps().entries.find(key); found != stamps().entries.end() && found->second.identity == identity)
         return found->second.sha256;
     }
-    auto hashed = overlay::sha256_file(path);
+    auto hashed = files::sha256_file(path);
     if (!hashed) return std::nullopt;
     ++report_.hashed;
     report_.bytes += hashed->bytes;

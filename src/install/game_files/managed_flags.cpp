@@ -8,10 +8,11 @@
 #include <set>
 
 #include "app/json_file_store.hpp"
-#include "install/config/install_config.hpp"
-#include "overlay/file_ops.hpp"
-#include "overlay/folder_walk.hpp"
-#include "overlay/link_check.hpp"
+#include "install_config/install_config.hpp"
+#include "files/file_ops.hpp"
+#include "files/folder_walk.hpp"
+#include "files/link_check.hpp"
+#include "platform/json_read.hpp"
 
 namespace qlm::install {
 namespace {
@@ -31,7 +32,7 @@ Place place_of(const fs::path& binaries_folder, std::string_view name) {
 }
 
 bool links_clear(const Place& place) {
-  return overlay::check_no_links(place.base, place.relative) == overlay::LinkCheck::Clear;
+  return files::check_no_links(place.base, place.relative) == files::LinkCheck::Clear;
 }
 
 std::set<std::string> read_managed_set(const fs::path& binaries_folder) {
@@ -39,7 +40,7 @@ std::set<std::string> read_managed_set(const fs::path& binaries_folder) {
   if (!links_clear(place_of(binaries_folder, kManagedFlagsFile))) return out;
   auto bytes = app::JsonFileStore(binaries_folder).read_bytes(kManagedFlagsFile);
   if (!bytes || !*bytes) return out;
-  auto parsed = nlohmann::json::parse(**bytes, nullptr, false);
+  const auto parsed = platform::read_json(**bytes).value_or(nlohmann::json());
   if (!parsed.is_array()) return out;
   std::set<std::string> names;
   for (const auto& item : parsed) {
@@ -68,9 +69,9 @@ std::expected<void, app::CodedError> apply_managed_flags(const fs::path& binarie
     if (on) {
       if (exists) continue;  // whoever made it
       if (!links_clear(place)) return std::unexpected(flag_failure("CORE_INSTALL_ENABLE_FILE", row.file, "a link on the way"));
-      auto spot = overlay::walk_to_game_file(place.base, place.relative, false);
+      auto spot = files::walk_to_game_file(place.base, place.relative, false);
       if (!spot) return std::unexpected(flag_failure("CORE_INSTALL_ENABLE_FILE", row.file, spot.error().error.message()));
-      auto created = overlay::create_part_file(*spot);
+      auto created = files::create_part_file(*spot);
       if (!created) return std::unexpected(flag_failure("CORE_INSTALL_ENABLE_FILE", row.file, created.error().message()));
       managed.insert(std::string(row.file));
       changed = true;
@@ -78,9 +79,9 @@ std::expected<void, app::CodedError> apply_managed_flags(const fs::path& binarie
       changed = true;
       if (!exists) continue;
       if (!links_clear(place)) return std::unexpected(flag_failure("CORE_INSTALL_DISABLE_FILE", row.file, "a link on the way"));
-      auto spot = overlay::walk_to_game_file(place.base, place.relative, false);
+      auto spot = files::walk_to_game_file(place.base, place.relative, false);
       if (!spot) return std::unexpected(flag_failure("CORE_INSTALL_DISABLE_FILE", row.file, spot.error().error.message()));
-      if (auto removed = overlay::remove_file_at(*spot); !removed)
+      if (auto removed = files::remove_file_at(*spot); !removed)
         return std::unexpected(flag_failure("CORE_INSTALL_DISABLE_FILE", row.file, removed.error().message()));
     }
   }

@@ -1,7 +1,7 @@
 #include "launch/game_folder/quiet_game_folder.hpp"
 
 #include "app/app_data_dir.hpp"
-#include "install/config/install_config.hpp"
+#include "install_config/install_config.hpp"
 
 namespace qlm::launch {
 

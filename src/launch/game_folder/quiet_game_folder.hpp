@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "install/config/game_folder.hpp"
-#include "install/config/starter_choice.hpp"
+#include "install_config/game_folder.hpp"
+#include "install_config/starter_choice.hpp"
 
 namespace qlm::launch {
 

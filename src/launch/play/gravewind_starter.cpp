@@ -10,7 +10,7 @@
 
 #include "app/json_file_store.hpp"
 #include "app/path_text.hpp"
-#include "install/config/game_folder.hpp"
+#include "install_config/game_folder.hpp"
 #include "overlay/applied_reads.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/folder_trust.hpp"

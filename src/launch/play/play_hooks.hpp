@@ -12,12 +12,12 @@
 #include "framework/app.hpp"
 #include "framework/json.hpp"
 #include "framework/once_slot.hpp"
-#include "overlay/file_handle.hpp"
+#include "files/file_handle.hpp"
 
 namespace qlm::launch {
 
 // The applied overlay files, open so nothing can change them before the game reads them.
-using OverlayHold = std::vector<overlay::FileHandle>;
+using OverlayHold = std::vector<files::FileHandle>;
 
 struct PlayHooks {
   // Blocking: none when the overlay is off or nothing is applied, the hold, or a code (for

@@ -1,7 +1,7 @@
 #include "launch/play/play_trusted_files.hpp"
 
-#include "install/config/game_folder.hpp"
-#include "install/config/install_config.hpp"
+#include "install_config/game_folder.hpp"
+#include "install_config/install_config.hpp"
 #include "overlay/applied_reads.hpp"
 #include "overlay/runtime_targets.hpp"
 #include "overlay/update_state.hpp"

@@ -4,7 +4,7 @@
 
 #include "app/app_data_dir.hpp"
 #include "app/game_run_notifier.hpp"
-#include "install/config/install_config.hpp"
+#include "install_config/install_config.hpp"
 #include "launch/adapters/adapter_records.hpp"
 #include "launch/play/game_folder_resolution.hpp"
 #include "app/launch_flags.hpp"

@@ -134,22 +134,25 @@ std::string instance_channel_address(const std::filesystem::path& /*folder*/, st
   return "\\\\.\\pipe\\" + std::string(name) + "-" + windows::to_utf8(sid);
 }
 
-bool send_to_instance(const std::string& address, std::string_view message) {
-  if (address.empty() || message.size() > kInstanceMessageMax) return false;
+HandOver send_to_instance(const std::string& address, std::string_view message) {
+  if (address.empty() || message.size() > kInstanceMessageMax) return HandOver::none_listening;
   const std::wstring name = windows::to_wide(address);
   Handle pipe;
   for (int attempt = 0; attempt < 2 && !pipe; ++attempt) {
     pipe = Handle(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr,
                               OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
-    if (!pipe && (GetLastError() != ERROR_PIPE_BUSY || !WaitNamedPipeW(name.c_str(), kSendWaitMs))) return false;
+    if (!pipe && (GetLastError() != ERROR_PIPE_BUSY || !WaitNamedPipeW(name.c_str(), kSendWaitMs))) {
+      return HandOver::none_listening;
+    }
   }
   // A pipe of this name that another account made first is nobody to hand over to.
-  if (!pipe || !windows::owned_by_current_user(pipe.h)) return false;
+  if (!pipe || !windows::owned_by_current_user(pipe.h)) return HandOver::none_listening;
   DWORD mode = PIPE_READMODE_MESSAGE;
   SetNamedPipeHandleState(pipe.h, &mode, nullptr, nullptr);
-  if (!write_message(pipe.h, message, nullptr, kSendWaitMs)) return true;  // the listener took the connection
-  read_message(pipe.h, nullptr, kSendWaitMs);
-  return true;
+  if (!write_message(pipe.h, message, nullptr, kSendWaitMs)) return HandOver::none_listening;
+  const auto ack = read_message(pipe.h, nullptr, kSendWaitMs);
+  if (ack && ack->starts_with("ok")) return HandOver::taken;
+  return ack ? HandOver::none_listening : HandOver::unanswered;
 }
 
 std::expected<std::unique_ptr<InstanceListener>, InstanceListener::ListenError> InstanceListener::listen(

@@ -1,0 +1,164 @@
+#include "install_config/starter_choice.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+
+#include "app/json_file_store.hpp"
+#include "app/json_record_file.hpp"
+#include "app/path_text.hpp"
+#include "install_config/install_config.hpp"
+#include "platform/folder_path.hpp"
+#include "platform/volume_kind.hpp"
+
+namespace qlm::install {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kStateFileLimit = 65'536;
+
+bool starts_with_root(const fs::path& folder, const fs::path& root) {
+  auto f = folder.begin();
+  for (auto r = root.begin(); r != root.end(); ++r, ++f) {
+    if (r->empty()) continue;
+    if (f == folder.end() || *f != *r) return false;
+  }
+  return true;
+}
+
+bool on_local_volume(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool local = platform::volume_kind(fd) == platform::VolumeKind::local;
+  ::close(fd);
+  return local;
+}
+
+}  // namespace
+
+std::optional<fs::path> load_starter_folder_choice(const fs::path& choice_file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(choice_file, ec) || fs::file_size(choice_file, ec) > kStarterChoiceLimit || ec)
+    return std::nullopt;
+  auto canonical = fs::canonical(choice_file, ec);
+  if (ec) return std::nullopt;
+  // The store reads the file the link leads to, as any reader of the choice does.
+  auto record = app::read_json_file<StarterChoice>(app::JsonFileStore(canonical.parent_path()),
+                                                   canonical.filename().string());
+  if (!record || !*record || (*record)->version != 1) return std::nullopt;
+  const fs::path folder = platform::normal_folder_path((*record)->folder);
+  if (!is_plain_local_path(folder)) return std::nullopt;
+  return folder;
+}
+
+bool write_starter_choice(const fs::path& choice_file, const fs::path& folder) {
+  const auto checked = check_game_folder_candidate(folder);
+  if (checked.kind != FolderCheckKind::trusted) return false;
+  const StarterChoice choice{1, app::path_text(checked.folder)};
+  return app::write_json_file(app::JsonFileStore(choice_file.parent_path()), choice_file.filename().string(), choice,
+                              app::Layout::indented)
+      .has_value();
+}
+
+bool save_starter_folder_choice(const fs::path& data_dir, const fs::path& folder) {
+  if (write_starter_choice(data_dir / std::string(kStarterChoiceFile), folder)) return true;
+  std::cerr << "gravewind starter: the folder choice could not be stored\n";
+  return false;
+}
+
+bool replace_starter_folder_choice(const fs::path& choice_file, const fs::path& exe) {
+  if (auto root = game_root_from_path(exe.parent_path()); root && write_starter_choice(choice_file, *root)) return true;
+  std::error_code ec;
+  if (!fs::remove(choice_file, ec) && ec && ec != std::errc::no_such_file_or_directory)
+    std::cerr << "gravewind starter: the previous folder choice could not be cleared\n";
+  return false;
+}
+
+FolderCheck stored_starter_folder(const fs::path& data_dir) {
+  const auto folder = load_starter_folder_choice(data_dir / std::string(kStarterChoiceFile));
+  if (!folder) return {};
+  return check_game_folder_candidate(*folder);
+}
+
+std::vector<fs::path> inspect_starter_folder(const std::optional<fs::path>& exe) {
+  if (!exe || !is_plain_local_path(*exe) || !exe->has_parent_path() || exe->parent_path() == *exe) return {};
+  std::vector<fs::path> out{exe->parent_path()};
+  if (auto root = game_root_from_path(exe->parent_path())) out.push_back(*root);
+  return out;
+}
+
+std::vector<fs::path> candidate_game_folders(const std::vector<fs::path>& roots) {
+  std::vector<fs::path> out;
+  for (const auto& root : roots) {
+    out.push_back(root / "Gravewind");
+    out.push_back(root / "Games" / "Gravewind");
+  }
+  return out;
+}
+
+FolderPick pick_game_folder(const FolderCheck& stored, const std::vector<fs::path>& configured,
+                            const std::vector<fs::path>& earlier_launcher, const std::vector<fs::path>& drive_scan) {
+  if (stored.kind == FolderCheckKind::trusted) return {FolderPick::Kind::known, stored.folder, true};
+  if (stored.kind == FolderCheckKind::untrusted) return {FolderPick::Kind::needs_fix, stored.folder, true};
+  auto walk = [](const std::vector<fs::path>& list, FolderPick::Kind trusted_kind) -> std::optional<FolderPick> {
+    std::optional<fs::path> untrusted;
+    for (const auto& candidate : list) {
+      const auto checked = check_game_folder_candidate(candidate);
+      if (checked.kind == FolderCheckKind::trusted) return FolderPick{trusted_kind, checked.folder, false};
+      if (checked.kind == FolderCheckKind::untrusted && !untrusted) untrusted = checked.folder;
+    }
+    if (untrusted) return FolderPick{FolderPick::Kind::needs_fix, *untrusted, false};
+    return std::nullopt;
+  };
+  if (auto pick = walk(configured, FolderPick::Kind::known)) return *pick;
+  std::vector<fs::path> found = earlier_launcher;
+  found.insert(found.end(), drive_scan.begin(), drive_scan.end());
+  if (auto pick = walk(found, FolderPick::Kind::discovered)) return *pick;
+  return {};
+}
+
+std::optional<fs::path> probe_game_folder(const fs::path& state_folder, const std::vector<fs::path>& fixed_roots,
+                                          std::string_view file_name, const ExePathReader& reader) {
+  const fs::path file = state_folder / std::string(file_name);
+  if (!components_real(file)) return std::nullopt;
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) > kStateFileLimit)
+    return std::nullopt;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kStateFileLimit) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+
+  const auto text = reader(bytes);
+  if (!text || text->empty()) return std::nullopt;
+  const fs::path exe(*text);
+  if (!is_plain_local_path(exe) || !ascii_iequals(exe.filename().string(), kGameExeName)) return std::nullopt;
+  const auto root = game_root_from_exe(exe.parent_path());
+  if (!root || root->filename().empty() || *root == root->root_path()) return std::nullopt;
+  if (!components_real(exe)) return std::nullopt;
+  struct stat exe_st {};
+  if (::lstat(exe.c_str(), &exe_st) != 0 || S_ISDIR(exe_st.st_mode) || S_ISLNK(exe_st.st_mode)) return std::nullopt;
+  const auto canonical = canonical_path(*root);
+  if (!canonical || !is_plain_local_path(*canonical) || !on_local_volume(*canonical)) return std::nullopt;
+  for (const auto& r : fixed_roots)
+    if (starts_with_root(*canonical, r)) return canonical;
+  return std::nullopt;
+}
+
+}  // namespace qlm::install
