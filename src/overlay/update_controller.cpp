@@ -135,13 +135,17 @@ UpdateResult start_update(const ControllerHandle& controller, bool force) {
   }
 
   if (!c.host().queue_turn()) {
-    app::launcher_log("start_update: another download runs; queued");
     {
       auto held = c.lock();
       c.view().pending = PendingMark::queued();
     }
-    c.host().notify_changed();
-    return {};
+    // The download ahead may have ended between the ask and the mark, its queue pass finding
+    // nothing queued yet: ask once more, or the queued update would wait for the scheduler.
+    if (!c.host().queue_turn()) {
+      app::launcher_log("start_update: another download runs; queued");
+      c.host().notify_changed();
+      return {};
+    }
   }
 
   const auto applied = read_applied_for_folder(c);

@@ -70,7 +70,13 @@ class FakeUpdateHost : public overlay::GameUpdateHost {
     ++notices;
     changed.notify_all();
   }
-  bool queue_turn() override { return turn.load(); }
+  bool queue_turn() override {
+    if (turn_refusals.load() > 0) {
+      --turn_refusals;
+      return false;
+    }
+    return turn.load();
+  }
   void record_history(const overlay::HistorySummary& summary) override {
     std::lock_guard lock(mutex);
     history.push_back(summary);
@@ -113,6 +119,7 @@ class FakeUpdateHost : public overlay::GameUpdateHost {
   std::atomic<bool> dlss{false};
   std::atomic<bool> auto_update{true};
   std::atomic<bool> turn{true};
+  std::atomic<int> turn_refusals{0};  // the next asks refused, as a download ending meanwhile
 };
 
 }  // namespace qlm::test

@@ -69,6 +69,19 @@ TEST_F(UpdateFixture, NewReleaseIsFetchedVerifiedDownloadedStagedAndApplied) {
   EXPECT_EQ(overlay::build_game_update_view(*controller).jobs_finished, 4u);
 }
 
+// The download ahead ends between the start's ask for the queue's turn and its queued mark (its
+// queue pass found nothing queued): the start asks once more and runs instead of waiting.
+TEST_F(UpdateFixture, AStartWhoseTurnFreesMeanwhileRuns) {
+  publish_release(*feed, sign_release("stable", 7, 5, release_files("seven")));
+  ASSERT_TRUE(overlay::refresh_channel(*controller, false, "scheduler"));
+  host->turn_refusals = 1;
+  ASSERT_TRUE(overlay::start_update(controller, true));
+  ASSERT_TRUE(wait_jobs(1)) << log_text();
+  EXPECT_TRUE(applied());
+  EXPECT_EQ(controller->view_copy().pending, std::nullopt);
+  EXPECT_EQ(log_text().find("start_update: another download runs; queued"), std::string::npos);
+}
+
 TEST_F(UpdateFixture, AFirstInstallIsMandatoryAndTheQueueTurnCanHoldIt) {
   publish_release(*feed, sign_release("stable", 7, 5, release_files("seven")));
   ASSERT_TRUE(overlay::refresh_channel(*controller, false, "scheduler"));
