@@ -7,11 +7,11 @@
 #include <array>
 
 #include "app/utf8.hpp"
-#include "overlay/game_path_case.hpp"
-#include "overlay/pak_stamp.hpp"
 #include "files/file_ops.hpp"
 #include "files/game_paths.hpp"
 #include "files/link_check.hpp"
+#include "overlay/game_path_case.hpp"
+#include "overlay/pak_stamp.hpp"
 #include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "app/coded_error.hpp"
-#include "install/content_paks.hpp"
 #include "files/file_ops.hpp"
+#include "install/content_paks.hpp"
 #include "overlay/runtime_targets.hpp"
 #include "platform/sha256_stream.hpp"
 #include "qlm-adopted-feed/util.hpp"

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "framework/app.hpp"
-#include "platform/atomic_file.hpp"
 #include "framework/headless/window_server.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/system_opener.hpp"
 
 namespace qlm::fw::headless {

@@ -3,15 +3,15 @@
 #include <chrono>
 
 #include "app/log_writer.hpp"
-#include "game_modules/module_requests.hpp"
 #include "files/stream_reader.hpp"
+#include "game_modules/module_requests.hpp"
 #include "qlm-adopted-feed/util.hpp"
 
 namespace qlm::install {
 namespace {
 
-using game_modules::FetchFailure;
 using files::FetchError;
+using game_modules::FetchFailure;
 
 constexpr std::string_view kGame = "gravewind";
 constexpr std::chrono::seconds kFileTimeLimit{21'600};
@@ -42,7 +42,8 @@ std::expected<game_modules::ModuleCredential, FetchError> BaseFileSource::base_i
 }
 
 std::expected<std::unique_ptr<files::ByteReader>, FetchFailure> BaseFileSource::base_file_request(
-    const std::string& url, const game_modules::ModuleCredential& credential, std::optional<files::ByteRange> range) {
+    const std::string& url, const game_modules::ModuleCredential& credential,
+    std::optional<files::ByteRange> range) {
   // The bearer goes to the module host's own origin and nowhere else.
   if (!game_modules::same_module_origin(url, base_)) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
   platform::HttpRequest request;
@@ -72,7 +73,7 @@ std::expected<std::unique_ptr<files::ByteReader>, FetchError> BaseFileSource::fe
   auto answer = base_file_request(url, *credential, range);
   if (answer) return std::move(*answer);
   const FetchFailure& failure = answer.error();
-  if (!refused_credential(failure)) return std::unexpected(files::fetch_error_of(failure));
+  if (!refused_credential(failure)) return std::unexpected(game_modules::fetch_error_of(failure));
 
   game_modules::ModuleResult<game_modules::ModuleCredential> renewed;
   if (failure.kind == FetchFailure::Kind::http_status) {
@@ -95,7 +96,7 @@ std::expected<std::unique_ptr<files::ByteReader>, FetchError> BaseFileSource::fe
     app::launcher_log("base install: refused again after renewing; stopped");
     return refused();
   }
-  return std::unexpected(files::fetch_error_of(again.error()));
+  return std::unexpected(game_modules::fetch_error_of(again.error()));
 }
 
 std::shared_ptr<BaseFileSource> module_session_client(std::string_view base, std::string_view social,
