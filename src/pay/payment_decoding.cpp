@@ -123,7 +123,7 @@ PayResult<PaymentsPageView> decode_payments_page(std::string_view body) {
   if (!views) return std::unexpected(std::move(views.error()));
   auto cursor = check_next_cursor(page->next_cursor);
   if (!cursor) return std::unexpected(std::move(cursor.error()));
-  return PaymentsPageView{std::move(*views), std::move(*cursor)};
+  return PaymentsPageView{{std::move(*views), std::move(*cursor)}};
 }
 
 PayResult<std::vector<UsdtDepositView>> decode_usdt_deposits(std::string_view body) {

@@ -31,10 +31,8 @@ struct PaymentView {
   std::optional<CardFunding> card_funding;
 };
 
-struct PaymentsPageView {
-  std::vector<PaymentView> items;
-  std::optional<std::string> next_cursor;
-};
+// A page of payments: the service's page with camelCase keys.
+using PaymentsPageView = app::CamelCase<WirePage<PaymentView>>;
 
 struct UsdtDepositView {
   std::string payment_id;
@@ -83,14 +81,6 @@ struct qlm::app::RecordForm<qlm::pay::PaymentView> {
                                             omitted("usdtTxHash", &T::usdt_tx_hash),
                                             omitted("installments", &T::installments),
                                             omitted("cardFunding", &T::card_funding)};
-};
-template <>
-struct qlm::app::RecordForm<qlm::pay::PaymentsPageView> {
-  using T = qlm::pay::PaymentsPageView;
-  static constexpr std::string_view name = "PaymentsPageView";
-  static constexpr bool strict = false;
-  static constexpr auto fields =
-      std::tuple{field("items", &T::items), omitted("nextCursor", &T::next_cursor)};
 };
 template <>
 struct qlm::app::RecordForm<qlm::pay::UsdtDepositView> {
