@@ -569,6 +569,21 @@ std::expected<T, RecordError> decode_json_value(const Json& value) {
     return out;
 }
 
+// True when no field of the record holds a value: every one is an absent std::optional (a details
+// record that says nothing).
+template <Record T>
+bool all_fields_absent(const T& value) {
+    return std::apply(
+        [&](const auto&... f) {
+            return ([&] {
+                const auto& m = value.*(f.member);
+                if constexpr (codec_detail::is_optional<std::remove_cvref_t<decltype(m)>>::value) return !m;
+                else return false;
+            }() && ...);
+        },
+        RecordForm<T>::fields);
+}
+
 // The value as a JSON document in declared key order (for command answers and events).
 template <typename T>
 std::expected<nlohmann::ordered_json, RecordError> to_json_value(const T& value) {

@@ -75,9 +75,7 @@ std::optional<PayErrorDetails> read_details(const nlohmann::ordered_json& detail
 
 }  // namespace
 
-bool PayErrorDetails::empty() const noexcept {
-  return !used_credits && !cap_credits && !balance_credits && !price_credits && !open && !max && !state;
-}
+bool PayErrorDetails::empty() const noexcept { return app::all_fields_absent(*this); }
 
 PayError pay_error_message(std::string_view code) {
   return PayError{std::string(code), 0, std::nullopt, std::nullopt};

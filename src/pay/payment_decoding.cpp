@@ -77,14 +77,8 @@ PayResult<PaymentView> decode_payment(const WirePayment& p) {
     return refuse();
   }
   PaymentView view;
-  view.payment_id = p.payment_id;
+  static_cast<WirePaymentFacts&>(view) = p;
   view.state = normalize_state(p.state, kPaymentStates);
-  view.package_id = p.package_id;
-  view.credits = p.credits;
-  view.method = p.method;
-  view.amount_cents = p.amount_cents;
-  view.fee_cents = p.fee_cents;
-  view.created_at = p.created_at;
   view.expires_at = p.expires_at;
   view.paid_at = p.paid_at;
   if (p.usdt) {

@@ -4,10 +4,7 @@
 
 namespace qlm::qlmid {
 
-bool AccountErrorDetails::empty() const noexcept {
-  return !retry_after && !attempts_remaining && !until && !email_masked && !reason && !terms_version &&
-         !privacy_version && !mfa_required && !rule;
-}
+bool AccountErrorDetails::empty() const noexcept { return app::all_fields_absent(*this); }
 
 std::string sanitize_error_code(std::string_view code) {
   const bool well_formed = !code.empty() && code.size() <= 64 && std::ranges::all_of(code, [](char c) {

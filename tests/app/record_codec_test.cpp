@@ -324,6 +324,13 @@ TEST(RecordCodec, ArrayFormsChosenPerRecord) {
     EXPECT_FALSE(decode_json<Pair>(R"(["a","b","c"])").has_value());
 }
 
+TEST(RecordCodec, AllFieldsAbsentOnlyWhenNoFieldHoldsAValue) {
+    EXPECT_TRUE(all_fields_absent(Details{}));
+    EXPECT_FALSE(all_fields_absent(Details{std::nullopt, std::nullopt, false}));
+    EXPECT_FALSE(all_fields_absent(Details{0, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(all_fields_absent(Pair{}));  // a plain field always holds its value
+}
+
 TEST(RecordCodec, ValueFormsReadAndWriteTheirType) {
     auto read = decode_json<Holder>(R"({"tag":"x"})");
     ASSERT_TRUE(read.has_value());
