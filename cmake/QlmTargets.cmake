@@ -19,30 +19,68 @@ function(qlm_library name)
   qlm_warnings(${name})
 endfunction()
 
-# qlm_test(NAME SOURCES ... [DEPS ...] [LABELS ...]): one GoogleTest binary, registered with CTest.
+# The entry of every GoogleTest binary (tests/support/test_main.cpp): GoogleTest's own, with a
+# watchdog that names the case that runs over its bound.
+function(qlm_test_main_library)
+  if(NOT TARGET qlm_test_main)
+    add_library(qlm_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+    target_link_libraries(qlm_test_main PUBLIC GTest::gtest GTest::gmock)
+    qlm_warnings(qlm_test_main)
+  endif()
+endfunction()
+
+# qlm_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [SHARDS n] [CASE_SECONDS s] [SERIAL]): one
+# GoogleTest binary, registered with CTest as whole runs of the binary in a shuffled order, so a
+# test that leans on the order of the tests or leaves process-wide state behind fails here. With
+# SHARDS the binary's cases are split over n CTest tests (NAME.1 ... NAME.n, GoogleTest's own
+# sharding), which run side by side. Every case and file the binary gains joins its runs with no
+# edit here. One case alone: GTEST_FILTER=Suite.Case ctest --preset dev -R NAME.
 function(qlm_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "SHARDS;CASE_SECONDS" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   qlm_warnings(${name})
   if(WIN32)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
     # One CTest test per binary under Wine: one Wine start per binary, not one per case.
     target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/windows_test_compat.hpp)
     add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
     set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "windows;${ARG_LABELS}")
     return()
   endif()
-  include(GoogleTest)
-  set(props TIMEOUT 300)
+  qlm_test_main_library()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} qlm_test_main GTest::gtest GTest::gmock)
+  set(shards 1)
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
+  endif()
+  set(env "")
+  if(ARG_CASE_SECONDS)
+    list(APPEND env "QLM_TEST_CASE_SECONDS=${ARG_CASE_SECONDS}")
+  endif()
+  # A whole run's bound: the watchdog ends a hung case long before it.
+  set(props TIMEOUT 1800)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
-  # Tests that time real windows or many threads run alone, so a loaded machine cannot starve them.
+  # Tests that drive real windows run alone, so a loaded machine cannot starve them.
   if(ARG_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  foreach(index RANGE 1 ${shards})
+    set(test_name ${name})
+    set(test_env ${env})
+    if(shards GREATER 1)
+      set(test_name ${name}.${index})
+      math(EXPR shard_index "${index} - 1")
+      list(APPEND test_env "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${shard_index}")
+    endif()
+    add_test(NAME ${test_name} COMMAND ${name} --gtest_shuffle)
+    set_tests_properties(${test_name} PROPERTIES ${props})
+    if(test_env)
+      set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "${test_env}")
+    endif()
+  endforeach()
 endfunction()
 
 # Adds each listed folder below BASE that has a CMakeLists.txt, in the order given, so a folder
@@ -91,17 +129,24 @@ function(qlm_folder_library name)
   endif()
 endfunction()
 
-# qlm_folder_test(NAME [DEPS ...] [WINDOWS_EXCLUDE ...]): one test binary of every *_test.cpp
-# below the current folder (windows/ and linux/ folders for their own system only).
+# qlm_folder_test(NAME [DEPS ...] [LABELS ...] [SHARDS n] [CASE_SECONDS s] [SERIAL]
+# [WINDOWS_EXCLUDE ...]): one test binary of every *_test.cpp below the current folder (windows/ and
+# linux/ folders for their own system only), registered as qlm_test does.
 function(qlm_folder_test name)
-  cmake_parse_arguments(ARG "SERIAL" "" "DEPS;LABELS;WINDOWS_EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "SHARDS;CASE_SECONDS" "DEPS;LABELS;WINDOWS_EXCLUDE" ${ARGN})
   qlm_platform_sources(srcs EXCLUDE ${ARG_WINDOWS_EXCLUDE})
   list(FILTER srcs INCLUDE REGEX "_test\\.cpp$")
-  set(serial "")
+  set(extra "")
   if(ARG_SERIAL)
-    set(serial SERIAL)
+    list(APPEND extra SERIAL)
   endif()
-  qlm_test(${name} SOURCES ${srcs} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS} ${serial})
+  if(ARG_SHARDS)
+    list(APPEND extra SHARDS ${ARG_SHARDS})
+  endif()
+  if(ARG_CASE_SECONDS)
+    list(APPEND extra CASE_SECONDS ${ARG_CASE_SECONDS})
+  endif()
+  qlm_test(${name} SOURCES ${srcs} DEPS ${ARG_DEPS} LABELS ${ARG_LABELS} ${extra})
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt (tests, benchmarks).

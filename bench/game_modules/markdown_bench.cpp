@@ -1,10 +1,13 @@
 // How long the largest news answer takes to check, parse and write for the interface: twenty
-// items with bodies of the full 10,000 characters, one of realistic markup and one of nothing
-// but unmatched markers (the parser's worst case); and one body alone, parsed and rendered.
+// items with bodies of the full 10,000 characters, of realistic markup and of the parser's worst
+// cases (a node for every second character; link candidates that all share one ")" or none); one
+// body alone, parsed and rendered; and the worst bodies at growing sizes, to show the parse
+// stays linear in them.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "game_modules/content_records.hpp"
 #include "game_modules/markdown.hpp"
@@ -29,11 +32,21 @@ std::string realistic_body() {
   return body;
 }
 
-std::string hostile_body() {
+std::string repeated(std::string_view unit, std::size_t size = 10'000) {
   std::string body;
-  while (body.size() < 10'000) body += "**[a](*`[]*! ";
-  body.resize(10'000);
+  while (body.size() < size) body += unit;
+  body.resize(size);
   return body;
+}
+
+// The slowest bodies known: an emphasis node for every two characters, and an address
+// candidate at every fifth (each "[a](" starts one, and the ")" closes them all).
+std::string node_per_two_characters(std::size_t size = 10'000) { return repeated("*a", size); }
+std::string shared_address_candidates(std::size_t size = 10'000) {
+  std::string unit;
+  for (int i = 0; i < 400; ++i) unit += "[a](b";
+  unit += ")";
+  return repeated(unit, size);
 }
 
 std::string news_document(const std::string& body) {
@@ -59,8 +72,11 @@ void read_and_render(benchmark::State& state, const std::string& document) {
 }
 
 void BM_LargestNewsAnswer(benchmark::State& state) { read_and_render(state, news_document(realistic_body())); }
-void BM_LargestNewsAnswerOfUnmatchedMarkers(benchmark::State& state) {
-  read_and_render(state, news_document(hostile_body()));
+void BM_LargestNewsAnswerOfANodePerTwoCharacters(benchmark::State& state) {
+  read_and_render(state, news_document(node_per_two_characters()));
+}
+void BM_LargestNewsAnswerOfSharedAddressCandidates(benchmark::State& state) {
+  read_and_render(state, news_document(shared_address_candidates()));
 }
 
 void BM_OneBodyParsedAndRendered(benchmark::State& state) {
@@ -69,8 +85,20 @@ void BM_OneBodyParsedAndRendered(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
 
+template <std::string (*Body)(std::size_t)>
+void BM_WorstBodyBySize(benchmark::State& state) {
+  const std::string body = Body(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(parse_markdown_blocks(body));
+  state.SetComplexityN(state.range(0));
+}
+
 }  // namespace
 
 BENCHMARK(BM_LargestNewsAnswer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargestNewsAnswerOfUnmatchedMarkers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargestNewsAnswerOfANodePerTwoCharacters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargestNewsAnswerOfSharedAddressCandidates)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneBodyParsedAndRendered)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorstBodyBySize<node_per_two_characters>)
+    ->RangeMultiplier(2)->Range(625, 10'000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorstBodyBySize<shared_address_candidates>)
+    ->RangeMultiplier(2)->Range(625, 10'000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);

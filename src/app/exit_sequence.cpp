@@ -125,4 +125,10 @@ void ExitSequence::exit_cleanup(std::string_view version) {
   log_exit_stage("complete", "elapsedMs=" + elapsed_ms(start));
 }
 
+void ExitSequence::reset_for_tests() {
+  exit_started_.store(false);
+  main_close_requested_.store(false);
+  window_rebuild_count_.store(0);
+}
+
 }  // namespace qlm::app

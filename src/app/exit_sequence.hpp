@@ -29,6 +29,9 @@ class ExitSequence {
   bool exit_started() const { return exit_started_.load(); }
   bool watcher_running() const { return rebuild_watcher_running_.load(std::memory_order_acquire); }
   std::uint32_t rebuild_count() const { return window_rebuild_count_.load(); }
+  // Puts the sequence back before any exit, so each test of a binary starts with a launcher that
+  // is not closing whatever the test before it ran. Only while no watcher runs.
+  void reset_for_tests();
 
  private:
   void watcher(fw::App& app);

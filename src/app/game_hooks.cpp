@@ -12,4 +12,9 @@ bool game_is_running() {
   return running && (*running)();
 }
 
+std::uint32_t running_game_pid_now() {
+  const auto* pid = game_hooks().running_game_pid.get();
+  return pid ? (*pid)() : 0;
+}
+
 }  // namespace qlm::app

@@ -16,6 +16,8 @@ inline constexpr std::uint32_t kGameJobExitCode = 58114;
 struct GameHooks {
   // The play flow's records or a game job say a game runs.
   fw::OnceSlot<bool()> game_running;
+  // The process id of the game the play flow started and watches; 0 when none runs.
+  fw::OnceSlot<std::uint32_t()> running_game_pid;
   // Ends the game jobs with the given exit code.
   fw::OnceSlot<std::expected<void, std::string>(std::uint32_t)> terminate_game_jobs;
   fw::OnceSlot<void()> stop_guard_loop;
@@ -31,5 +33,7 @@ GameHooks& game_hooks();
 
 // Whether a game counts as running (false while the play flow has not filled its slot).
 bool game_is_running();
+// The running game's process id (0 while the play flow has not filled its slot).
+std::uint32_t running_game_pid_now();
 
 }  // namespace qlm::app

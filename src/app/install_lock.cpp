@@ -12,6 +12,7 @@
 #include "app/log_writer.hpp"
 #include "app/path_text.hpp"
 #include "app/runtime_folder.hpp"
+#include "platform/instance_channel.hpp"
 #include "platform/install_hold.hpp"
 #include "platform/process_facts.hpp"
 
@@ -43,7 +44,7 @@ std::string sha256_hex(std::string_view bytes) {
 std::string install_digest(const std::filesystem::path& executable) {
   std::error_code ec;
   auto canonical = std::filesystem::canonical(executable, ec);
-  std::string text = lossy_text((ec ? executable : canonical).string());
+  std::string text = path_text(ec ? executable : canonical);
   for (char& c : text)
     if (c == '/') c = '\\';
   std::string lowered;
@@ -71,12 +72,12 @@ LockOutcome take_install_lock(const std::filesystem::path& lock_file) {
   return LockOutcome::not_held;
 }
 
-std::filesystem::path instance_channel_path(std::string_view /*identifier*/) {
+std::string instance_channel_path(std::string_view /*identifier*/) {
   auto exe = platform::current_executable_path();
   auto folder = runtime_folder();
   if (!exe || !folder) return {};
   // Unix socket paths are short (108 bytes): half of the install digest names it.
-  return *folder / ("qlm-" + install_digest(*exe).substr(0, 32) + ".sock");
+  return platform::instance_channel_address(*folder, "qlm-" + install_digest(*exe).substr(0, 32));
 }
 
 void install_lock(std::string_view identifier) {
@@ -86,7 +87,7 @@ void install_lock(std::string_view identifier) {
   if (!folder) return;
   if (take_install_lock(*folder / install_lock_file_name(identifier, *exe)) != LockOutcome::held) return;
 
-  const std::string file_name = exe->filename().string();
+  const std::string file_name = path_text(exe->filename());
   auto others = find_processes_by_file_name(file_name);
   if (others) std::erase(*others, static_cast<pid_t>(platform::current_process_id()));
   if (others && !others->empty()) {

@@ -24,8 +24,9 @@ LockOutcome take_install_lock(const std::filesystem::path& lock_file);
 // this install runs.
 void install_lock(std::string_view identifier);
 
-// The hand-over socket of the single-instance rule, beside the lock file; empty when the runtime
-// folder or the executable cannot be resolved.
-std::filesystem::path instance_channel_path(std::string_view identifier);
+// The hand-over channel's address of the single-instance rule (a socket beside the lock file on
+// Linux, the user's named pipe on Windows); empty when the runtime folder or the executable
+// cannot be resolved.
+std::string instance_channel_path(std::string_view identifier);
 
 }  // namespace qlm::app

@@ -2,12 +2,10 @@
 
 #include "platform/atomic_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
+
+#include "platform/file_at.hpp"
+#include "platform/plain_file.hpp"
 
 namespace qlm::app {
 namespace {
@@ -17,25 +15,6 @@ bool is_plain_name(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -53,42 +32,15 @@ std::string_view store_error_name(StoreError::Kind e) {
 
 std::expected<std::optional<std::string>, StoreError> JsonFileStore::read_bytes(std::string_view name) const {
     if (!is_plain_name(name)) return std::unexpected(StoreError::invalid);
-    const std::filesystem::path path = folder_ / std::string(name);
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return std::optional<std::string>{};
-        return std::unexpected(StoreError::io);
-    }
-    // Only a regular file is read: a FIFO or device would block or never end.
-    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kJsonFileMaxBytes)
+    // A link is not followed, not even one swapped in after a look at the name.
+    auto data = platform::read_plain_file(folder_ / std::string(name), kJsonFileMaxBytes);
+    if (data) return std::optional<std::string>(std::move(*data));
+    const std::error_code ec = data.error();
+    if (ec == std::errc::no_such_file_or_directory) return std::optional<std::string>{};
+    if (ec == std::errc::too_many_symbolic_link_levels || ec == std::errc::invalid_argument ||
+        ec == std::errc::file_too_large)
         return std::unexpected(StoreError::invalid);
-
-    // O_NOFOLLOW: a link swapped in after the check is not followed.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (fd.get() < 0) return std::unexpected(errno == ELOOP ? StoreError::invalid : StoreError::io);
-    struct stat opened {};
-    if (::fstat(fd.get(), &opened) != 0) return std::unexpected(StoreError::io);
-    if (!S_ISREG(opened.st_mode)) return std::unexpected(StoreError::invalid);
-
-    std::string data;
-    data.resize(static_cast<std::size_t>(opened.st_size) + 1);
-    std::size_t got = 0;
-    while (true) {
-        if (got == data.size()) {
-            if (data.size() > kJsonFileMaxBytes) return std::unexpected(StoreError::invalid);  // it grew
-            data.resize(std::min<std::size_t>(data.size() * 2 + 1, kJsonFileMaxBytes + 1));
-        }
-        const ssize_t n = ::read(fd.get(), data.data() + got, data.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(StoreError::io);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    if (got > kJsonFileMaxBytes) return std::unexpected(StoreError::invalid);
-    data.resize(got);
-    return std::optional<std::string>(std::move(data));
+    return std::unexpected(StoreError::io);
 }
 
 std::expected<void, StoreError> JsonFileStore::write_bytes(std::string_view name, std::string_view bytes) const {
@@ -103,31 +55,35 @@ std::expected<void, StoreError> JsonFileStore::write_bytes(std::string_view name
 
 bool JsonFileStore::exists(std::string_view name) const {
     if (!is_plain_name(name)) return false;
-    struct stat st {};
-    return ::stat((folder_ / std::string(name)).c_str(), &st) == 0;
+    std::error_code ec;
+    return std::filesystem::exists(folder_ / std::string(name), ec);
 }
 
 std::expected<void, StoreError> JsonFileStore::set_aside(std::string_view name) const {
     if (!is_plain_name(name)) return std::unexpected(StoreError::invalid);
     const std::string from(name);
     const std::string to = from + ".bad";
-    Fd folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) {
-        if (errno == ENOENT) return {};
+    auto folder = platform::open_folder(folder_);
+    if (!folder) {
+        if (folder.error() == std::errc::no_such_file_or_directory) return {};
         return std::unexpected(StoreError::io);
     }
-    if (::renameat(folder.get(), from.c_str(), folder.get(), to.c_str()) != 0) {
-        if (errno == ENOENT) return {};
+    if (auto moved = platform::rename_at(folder->get(), from, folder->get(), to); !moved) {
+        if (moved.error() == std::errc::no_such_file_or_directory) return {};
         return std::unexpected(StoreError::io);
     }
-    (void)::fsync(folder.get());  // the move outlives a crash, as the store's writes do
+    platform::sync_folder(folder->get());  // the move outlives a crash, as the store's writes do
     return {};
 }
 
 std::expected<void, StoreError> JsonFileStore::remove(std::string_view name) const {
     if (!is_plain_name(name)) return std::unexpected(StoreError::invalid);
-    if (::unlink((folder_ / std::string(name)).c_str()) != 0 && errno != ENOENT)
-        return std::unexpected(StoreError::io);
+    const auto path = folder_ / std::string(name);
+    std::error_code ec;
+    // A folder at the name is not the store's file: it stays, as a failure.
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) return std::unexpected(StoreError::io);
+    std::filesystem::remove(path, ec);
+    if (ec) return std::unexpected(StoreError::io);
     return {};
 }
 

@@ -5,8 +5,6 @@
 namespace qlm::app {
 namespace {
 
-constexpr std::size_t kMaxDepth = 128;
-
 class TreeBuilder {
 public:
     using json = nlohmann::json;
@@ -117,7 +115,7 @@ private:
 }  // namespace
 
 std::expected<JsonNode, std::string> parse_json_tree(std::string_view text) {
-    return parse_json_tree(text, JsonTreeLimits{kMaxDepth});
+    return parse_json_tree(text, JsonTreeLimits{});
 }
 
 std::expected<JsonNode, std::string> parse_json_tree(std::string_view text, const JsonTreeLimits& limits) {

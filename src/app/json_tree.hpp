@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/json_read.hpp"
+
 namespace qlm::app {
 
 struct JsonNode {
@@ -24,12 +26,13 @@ struct JsonNode {
     std::vector<std::pair<std::string, JsonNode>> members;
 };
 
-// Strict RFC 8259 text, one value, only white space after it, nesting at most 128 deep.
+// Strict RFC 8259 text, one value, only white space after it, nesting at most 128 deep (the bound
+// of every JSON read from outside, `platform::kMaxJsonDepth`).
 std::expected<JsonNode, std::string> parse_json_tree(std::string_view text);
 
 struct JsonTreeLimits {
     // Deeper nesting fails the read (the outermost value counts as one level).
-    std::size_t max_depth = 128;
+    std::size_t max_depth = platform::kMaxJsonDepth;
     // Containers opened below this many levels are checked for well-formedness but not kept:
     // each reads as null. For service replies whose records are shallow, so that a deeply nested
     // value under an unknown key neither fails the read nor builds a deep tree.

@@ -12,12 +12,9 @@
 #include <cstdlib>
 
 #include "platform/job_keeper.hpp"
-#include "platform/process_facts.hpp"
 
 namespace qlm::app {
 namespace {
-
-constexpr std::string_view kLocked = "CORE_APP_UPDATE_INSTANCE_LOCKED";
 
 bool equal_ascii_nocase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -33,12 +30,6 @@ std::optional<uid_t> process_owner(pid_t pid) {
   const std::string dir = "/proc/" + std::to_string(pid);
   if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
   return st.st_uid;
-}
-
-bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec;
-  const bool eq = std::filesystem::equivalent(a, b, ec);
-  return !ec && eq;
 }
 
 }  // namespace
@@ -78,12 +69,12 @@ std::pair<InstanceProcess::Open, std::optional<InstanceProcess>> InstanceProcess
   return {Open::found, InstanceProcess(pid, fd)};
 }
 
-InstanceProcess::InstanceProcess(InstanceProcess&& other) noexcept : pid_(other.pid_), pidfd_(other.pidfd_) {
-  other.pidfd_ = -1;
+InstanceProcess::InstanceProcess(InstanceProcess&& other) noexcept : pid_(other.pid_), handle_(other.handle_) {
+  other.handle_ = -1;
 }
 
 InstanceProcess::~InstanceProcess() {
-  if (pidfd_ >= 0) ::close(pidfd_);
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
 std::optional<std::filesystem::path> InstanceProcess::image_path() const {
@@ -95,45 +86,17 @@ std::optional<std::filesystem::path> InstanceProcess::image_path() const {
 
 bool InstanceProcess::close_windows() const {
   // Through the descriptor, so a recycled process id is never signalled.
-  return ::syscall(SYS_pidfd_send_signal, pidfd_, SIGTERM, nullptr, 0) == 0;
+  return ::syscall(SYS_pidfd_send_signal, static_cast<int>(handle_), SIGTERM, nullptr, 0) == 0;
 }
 
 bool InstanceProcess::wait_for_exit(std::chrono::milliseconds limit) const {
-  pollfd p{pidfd_, POLLIN, 0};
+  pollfd p{static_cast<int>(handle_), POLLIN, 0};
   const int ms = static_cast<int>(std::clamp<long long>(limit.count(), 0, std::numeric_limits<int>::max()));
   int r;
   do {
     r = ::poll(&p, 1, ms);
   } while (r < 0 && errno == EINTR);
   return r > 0;
-}
-
-std::expected<std::uint32_t, CodedError> close_other_instances(const std::filesystem::path& executable, pid_t self,
-                                                               std::chrono::milliseconds wait) {
-  const auto locked = std::unexpected(CodedError{format_coded_error(kLocked)});
-  const std::string file_name = executable.filename().string();
-  if (file_name.empty()) return locked;
-  auto pids = find_processes_by_file_name(file_name);
-  if (!pids) return locked;
-  std::vector<InstanceProcess> kept;
-  for (pid_t pid : *pids) {
-    if (pid == self) continue;
-    auto [outcome, process] = InstanceProcess::open(pid);
-    if (outcome == InstanceProcess::Open::gone) continue;
-    if (outcome == InstanceProcess::Open::refused) return locked;
-    auto image = process->image_path();
-    if (image && same_path(*image, executable)) kept.push_back(std::move(*process));
-  }
-  for (const auto& p : kept) p.close_windows();
-  for (const auto& p : kept)
-    if (!p.wait_for_exit(wait)) return locked;
-  return static_cast<std::uint32_t>(kept.size());
-}
-
-std::expected<std::uint32_t, CodedError> close_other_launcher_instances() {
-  auto exe = platform::current_executable_path();
-  if (!exe) return std::unexpected(CodedError{format_coded_error(kLocked)});
-  return close_other_instances(*exe, static_cast<pid_t>(platform::current_process_id()), std::chrono::seconds(10));
 }
 
 }  // namespace qlm::app

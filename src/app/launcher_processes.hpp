@@ -1,5 +1,6 @@
 #pragma once
-// Other launcher processes of this user, found through /proc, and closing them before an update.
+// Other launcher processes (on Linux those of this user), found in the system's process list, and
+// closing them before an update.
 #include <sys/types.h>
 
 #include <chrono>
@@ -14,8 +15,8 @@
 
 namespace qlm::app {
 
-// Processes of this user whose executable's file name equals `file_name` (ASCII case ignored),
-// in /proc order; none when /proc cannot be listed.
+// Processes whose executable's file name equals `file_name` (ASCII case ignored; on Linux only
+// this user's), in the system's order; none when the processes cannot be listed.
 std::optional<std::vector<pid_t>> find_processes_by_file_name(const std::string& file_name);
 
 class InstanceProcess {
@@ -28,14 +29,16 @@ class InstanceProcess {
 
   pid_t pid() const { return pid_; }
   std::optional<std::filesystem::path> image_path() const;
-  // Asks the process to close (SIGTERM); true when the request was delivered.
+  // Asks the process to close (SIGTERM on Linux, a close message to each of its top-level
+  // windows on Windows); true when a request was delivered.
   bool close_windows() const;
   bool wait_for_exit(std::chrono::milliseconds limit) const;
 
  private:
-  InstanceProcess(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+  // The handle is a pidfd on Linux and a process HANDLE on Windows.
+  InstanceProcess(pid_t pid, std::intptr_t handle) : pid_(pid), handle_(handle) {}
   pid_t pid_;
-  int pidfd_;
+  std::intptr_t handle_;
 };
 
 // Closes every other process of `executable` (same full path, same user) and waits `wait` for

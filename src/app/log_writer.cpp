@@ -1,8 +1,5 @@
 #include "app/log_writer.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -12,6 +9,7 @@
 #include "app/log_text.hpp"
 #include "app/session_log_hook.hpp"
 #include "platform/data_folders.hpp"
+#include "platform/plain_file.hpp"
 
 #ifndef QLM_APP_VERSION
 #define QLM_APP_VERSION "0.0.68"
@@ -24,9 +22,9 @@ namespace {
 // over the threshold never rotate twice (which would drop the generation just made).
 std::mutex& file_lock(const std::filesystem::path& path) {
     static std::mutex table_lock;
-    static std::map<std::string, std::mutex> locks;
+    static std::map<std::filesystem::path, std::mutex> locks;
     std::lock_guard guard(table_lock);
-    return locks[path.string()];
+    return locks[path];
 }
 
 }  // namespace
@@ -41,18 +39,6 @@ std::string current_log_timestamp() {
 }
 
 namespace {
-
-void write_all(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
 
 void mirror_to_session(std::string_view text) {
     const SessionLogSink* sink = session_log_sink();
@@ -91,10 +77,7 @@ void append_log_file(std::string_view file_name, std::string_view text, bool rot
             std::filesystem::rename(path, rotated, ec);
         }
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    write_all(fd, line);
-    ::close(fd);
+    (void)platform::append_plain_file(path, line, false, platform::LastLink::follow);
 }
 
 void append_launcher_log(std::string_view text) {

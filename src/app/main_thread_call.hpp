@@ -18,7 +18,9 @@ auto run_on_main(fw::App& app, F&& job, std::chrono::milliseconds limit = std::c
   if (app.on_main_thread()) return job();
   auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(job));
   auto done = task->get_future();
-  app.post_main([task] { (*task)(); });
+  // The posted closure holds the job alone: a loop that has ended drops it unrun, which breaks
+  // the promise, so the wait ends at once instead of at the limit.
+  app.post_main([task = std::move(task)] { (*task)(); });
   if (done.wait_for(limit) != std::future_status::ready) return std::nullopt;
   try {
     return done.get();

@@ -22,7 +22,8 @@
 // `lenient` (std::optional member) drops a bad value alone: a value of the wrong type or out of
 // range, null, or a key given twice reads as none instead of refusing the record.
 // Enumerations: specialise EnumForm with `spellings` (strings in value order, enum values 0..n-1);
-// a value reads from its spelling or from the one-key object form {"spelling": null}.
+// a value reads from its spelling or from the one-key object form {"spelling": null}, unless the
+// form sets `static constexpr bool object_form = false` (exactly the texts, nothing else).
 // Other value types (a secret text, say): specialise ValueForm with `read` and `write`.
 // Array form: a record may set `static constexpr ArrayForm arrays` to `exact` (all its values,
 // no fewer) or `refused` (objects only); the default takes trailing optional values as missing.
@@ -143,6 +144,11 @@ struct RecordForm<CamelCase<R>> {
 
 template <typename E>
 concept CodedEnum = std::is_enum_v<E> && requires { EnumForm<E>::spellings; };
+template <typename E>
+constexpr bool enum_object_form() {
+    if constexpr (requires { EnumForm<E>::object_form; }) return EnumForm<E>::object_form;
+    else return true;
+}
 template <typename T>
 concept FormedValue = requires(const JsonNode& n, T& out, std::string& err) {
     { ValueForm<T>::read(n, out, err) } -> std::same_as<bool>;
@@ -416,7 +422,7 @@ bool decode(const JsonNode& n, V& out, std::string& err) {
         constexpr auto& names = EnumForm<V>::spellings;
         // A variant also comes as the one-key object form: its spelling as the key, null as the value.
         const JsonNode* tag = &n;
-        if (n.kind == Kind::object && n.members.size() == 1) {
+        if (enum_object_form<V>() && n.kind == Kind::object && n.members.size() == 1) {
             if (n.members[0].second.kind != Kind::null) {
                 err = invalid_type(n.members[0].second, "unit variant");
                 return false;

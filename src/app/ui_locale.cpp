@@ -1,8 +1,5 @@
 #include "app/ui_locale.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <mutex>
@@ -10,6 +7,7 @@
 
 #include "app/app_data_dir.hpp"
 #include "app/utf8.hpp"
+#include "platform/plain_file.hpp"
 #include "platform/system_languages.hpp"
 #include "platform/unicode_space.hpp"
 
@@ -63,22 +61,9 @@ std::optional<std::string_view> tag_from_system_entry(std::string_view entry) {
 }
 
 std::optional<std::string> read_stored_choice(const std::filesystem::path& folder) {
-    const auto path = folder / kLocaleFile;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    std::string data(kMaxStoredBytes + 1, '\0');
-    std::size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (got > kMaxStoredBytes) return std::nullopt;
-    data.resize(got);
-    if (utf8::count(data) == static_cast<std::size_t>(-1)) return std::nullopt;
-    return data;
+    auto data = platform::read_plain_file(folder / kLocaleFile, kMaxStoredBytes, platform::LastLink::follow);
+    if (!data || utf8::count(*data) == static_cast<std::size_t>(-1)) return std::nullopt;
+    return std::move(*data);
 }
 
 }  // namespace

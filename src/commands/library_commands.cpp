@@ -6,6 +6,7 @@
 #include "commands/account_args.hpp"
 #include "game_modules/library_client.hpp"
 #include "game_modules/library_state.hpp"
+#include "game_modules/pinned_bases.hpp"
 
 namespace qlm::commands {
 namespace {
@@ -46,6 +47,9 @@ CommandResult add_body(fw::App& app, QlmId& account, LibraryState& library, cons
   const auto before = account->current_account_id();
   const std::string key_game = key_game_of(game);
   if (choice == "new") {
+    // Gravewind's new game account is asked for by Play itself (the play ticket's prompt); the
+    // library asks only for the catalog's further games.
+    if (key_game == game_modules::kGravewind) return own_failure(qlmid::client_code::invalid_input);
     const auto texts = app::new_account_dialog_text(app::current_ui_locale(), game);
     if (!texts) return own_failure(qlmid::client_code::invalid_input);
     // The prompt's own refusal (busy, no window) counts as declined.

@@ -32,7 +32,7 @@ bool main_window_hidden(fw::App& app) {
 fw::CommandDecl list_command(std::string_view name, SocialListKind kind) {
   return {name,
           fw::CommandKind::async,
-          {fw::opt_flag("forced"), fw::state<ModulesState>("modules"), fw::state<SocialState>("social")},
+          {fw::flag("forced"), fw::state<ModulesState>("modules"), fw::state<SocialState>("social")},
           [kind](Call& call) -> CommandResult {
             // The interface keeps polling while the window is hidden; those polls stay home.
             if (main_window_hidden(call.app())) {

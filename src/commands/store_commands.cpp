@@ -126,11 +126,17 @@ std::vector<fw::CommandDecl> store_commands() {
   all.push_back(with_arg("pay_charge_qr", fw::text("paymentId"), charge_qr_body, kRecord));
   all.push_back(payment_status("pay_charge_status", charge_status_body));
   all.push_back(payment_status("pay_cancel_charge", cancel_charge_body));
-  all.push_back(plain("pay_usdt_wallet", usdt_wallet_body, [](const std::optional<WalletLinkView>& wallet) {
-    nlohmann::ordered_json out;
-    out["wallet"] = wallet ? to_record_json(*wallet) : nlohmann::ordered_json();
-    return out;
-  }));
+  all.push_back(plain("pay_usdt_wallet", usdt_wallet_body,
+                      [](const std::optional<WalletLinkView>& wallet)
+                          -> std::expected<nlohmann::ordered_json, app::RecordError> {
+                        nlohmann::ordered_json out;
+                        out["wallet"] = nullptr;
+                        if (!wallet) return out;
+                        auto written = to_record_json(*wallet);
+                        if (!written) return std::unexpected(std::move(written.error()));
+                        out["wallet"] = std::move(*written);
+                        return out;
+                      }));
   all.push_back(with_arg("pay_usdt_link", fw::text("address"), usdt_link_body, kRecord));
   all.push_back(store_command("pay_usdt_unlink", {kState}, [](Call& call) -> CommandResult {
     auto state = gated_pay_state(call);

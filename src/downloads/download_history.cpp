@@ -1,7 +1,5 @@
 #include "downloads/download_history.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "app/json_record_file.hpp"
@@ -25,12 +23,11 @@ bool segment_valid(std::string_view segment) {
 HistoryFile empty_file() { return HistoryFile{}; }
 
 HistoryFile read_file(const std::filesystem::path& folder) {
-  struct stat info {};
   const auto path = folder / std::string(kFileName);
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uint64_t>(info.st_size) > kHistoryReadLimit) {
-    return empty_file();
-  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) || ec) return empty_file();
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > kHistoryReadLimit) return empty_file();
   auto read = app::read_json_file<HistoryFile>(app::JsonFileStore(folder), kFileName);
   if (!read || !*read || ((*read)->version != 1 && (*read)->version != 2)) return empty_file();
   HistoryFile file = std::move(**read);

@@ -15,21 +15,23 @@ App::App(AppContext context, std::unique_ptr<Backend> backend, std::vector<std::
       main_thread_(std::this_thread::get_id()) {}
 
 bool MainPoster::post(std::function<void()> fn) {
-  std::lock_guard lock(mutex_);
-  if (!app_) return false;
-  app_->post_main(std::move(fn));
-  return true;
-}
-
-void MainPoster::close() {
-  std::lock_guard lock(mutex_);
-  app_ = nullptr;
+  return link_.with([&fn](App& app) { app.post_main(std::move(fn)); });
 }
 
 App::~App() {
   poster_->close();
+  link_->close();
+  destroy_windows();
   std::lock_guard lock(windows_mutex_);
   windows_.clear();
+}
+
+void App::destroy_windows() {
+  // A window outlives its backend only as an empty handle: whoever still holds one (a prompt
+  // that waited on it) finds it gone.
+  for (const auto& label : window_labels()) {
+    if (auto w = window(label)) (void)w->destroy();
+  }
 }
 
 int App::run(RunEventFn on_run_event) {
@@ -52,8 +54,11 @@ int App::run(RunEventFn on_run_event) {
   backend_->run_loop();
   poster_->close();
   RunEvent exit;
-    exit.kind = RunEvent::Kind::exit;
+  exit.kind = RunEvent::Kind::exit;
   run_event(exit);
+  // The windows go on the main thread, before anything they lean on: their destroyed events
+  // still reach their handlers, so what waited on a window (a confirmation) is answered.
+  destroy_windows();
   return exit_code_.load();
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/app_link.hpp"
 #include "framework/backend.hpp"
 #include "framework/context.hpp"
 #include "framework/invocation.hpp"
@@ -32,14 +33,13 @@ using LogSink = std::function<void(std::string_view)>;
 // detached releases): once the event loop has ended, posts are dropped.
 class MainPoster {
  public:
-  explicit MainPoster(App* app) : app_(app) {}
+  explicit MainPoster(App* app) : link_(app) {}
   // False when the loop has ended (the closure is dropped).
   bool post(std::function<void()> fn);
-  void close();
+  void close() { link_.close(); }
 
  private:
-  std::mutex mutex_;
-  App* app_;
+  AppLink link_;
 };
 
 class App {
@@ -81,6 +81,8 @@ class App {
   void post_main(std::function<void()> fn) { backend_->post(std::move(fn)); }
   // The poster for threads that may wake after the application is gone.
   std::shared_ptr<MainPoster> main_poster() const { return poster_; }
+  // The weak hold for work that may outlive the application (it reports to it, reads its states).
+  std::shared_ptr<AppLink> link() const { return link_; }
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
   // A command call arriving from a page of the window `inv.window_label`. `local_page` tells
@@ -93,6 +95,8 @@ class App {
  private:
   void handle_framework_command(Invocation inv, std::optional<int> scope);
   void run_event(RunEvent& event);
+  // Destroys every window left, while the backend that built them still stands.
+  void destroy_windows();
 
   AppContext context_;
   std::unique_ptr<Backend> backend_;
@@ -107,6 +111,7 @@ class App {
   std::atomic<bool> exiting_{false};
 
   std::shared_ptr<MainPoster> poster_ = std::make_shared<MainPoster>(this);
+  std::shared_ptr<AppLink> link_ = std::make_shared<AppLink>(this);
   mutable std::mutex windows_mutex_;
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
   mutable std::mutex log_mutex_;

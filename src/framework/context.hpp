@@ -23,9 +23,12 @@ struct PackageInfo {
 };
 
 struct AssetResponse {
-  std::string body;  // decompressed bytes
+  std::string body;  // decompressed bytes; empty when `brotli` holds the answer
   std::string content_type;
   std::optional<std::string> csp;  // pages only
+  // The asset's bytes as the set keeps them, Brotli-compressed (serve_compressed only); they live
+  // as long as the provider.
+  std::string_view brotli;
 };
 
 class AssetProvider {
@@ -33,6 +36,9 @@ class AssetProvider {
   virtual ~AssetProvider() = default;
   // The answer for a request path, with the fallbacks of the asset set; none when nothing answers.
   virtual std::optional<AssetResponse> serve(std::string_view path) const = 0;
+  // The same answer for a client that takes Brotli: an asset kept compressed comes as stored, in
+  // `brotli`, rather than decompressed. Pages always come decompressed (their host changes them).
+  virtual std::optional<AssetResponse> serve_compressed(std::string_view path) const { return serve(path); }
 };
 
 struct AppContext {

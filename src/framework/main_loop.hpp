@@ -9,10 +9,16 @@ namespace qlm::fw {
 
 class QueueLoop {
  public:
-  void post(std::function<void()> fn);
-  // Runs posted closures on the calling thread until quit(); closures posted after quit are dropped.
+  // False once the loop has been told to quit: the closure is dropped (destroyed on the caller's
+  // thread, never under the loop's lock).
+  bool post(std::function<void()> fn);
+  // Runs posted closures on the calling thread until quit(). Closures still queued then are
+  // dropped. No closure runs or is destroyed while the loop's lock is held: one that posts, or
+  // whose destruction joins a thread that posts, must never wait on the loop itself.
   void run();
   void quit();
+  // Once quit: what is posted from now on is dropped.
+  bool ended();
 
  private:
   std::mutex mutex_;

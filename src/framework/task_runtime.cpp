@@ -1,33 +1,20 @@
 #include "framework/task_runtime.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <atomic>
-#include <string>
+#include <chrono>
 #include <thread>
 
 namespace qlm::fw {
 namespace {
 
-// Names every thread of a pool once, from inside the pool.
-void name_pool_threads(asio::thread_pool& pool, unsigned count, const char* prefix) {
-  auto counter = std::make_shared<std::atomic<unsigned>>(0);
-  for (unsigned i = 0; i < count; ++i) {
-    asio::post(pool, [counter, prefix] {
-      std::string name = std::string(prefix) + std::to_string(counter->fetch_add(1));
-      pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-    });
-  }
-}
+// A worker idle this long ends; the next job starts a new one (a few tens of microseconds).
+constexpr std::chrono::milliseconds kIdleExit{2000};
 
 }  // namespace
 
 TaskRuntime::TaskRuntime(unsigned task_threads, unsigned blocking_threads)
-    : tasks_(task_threads), blocking_(blocking_threads) {
-  name_pool_threads(tasks_, task_threads, "qlm-task-");
-  name_pool_threads(blocking_, blocking_threads, "qlm-block-");
-}
+    : tasks_({"qlm-task-", task_threads, kIdleExit, ElasticPool::AtShutdown::drop}),
+      blocking_({"qlm-block-", blocking_threads, kIdleExit, ElasticPool::AtShutdown::drop}) {}
 
 TaskRuntime::~TaskRuntime() { shutdown(); }
 
@@ -38,21 +25,16 @@ TaskRuntime& TaskRuntime::shared() {
 }
 
 void TaskRuntime::spawn(std::function<void()> task) {
-  asio::post(tasks_, [task = std::move(task)] {
-    try {
-      task();
-    } catch (...) {
-      // A task that aborts ends alone; its call is answered by its reply's destructor.
-    }
-  });
+  // A task that aborts ends alone; its call is answered by its reply's destructor.
+  tasks_.post(std::move(task));
 }
 
 void TaskRuntime::shutdown() {
-  // Work still queued at shutdown is abandoned; its calls are answered by their replies.
-  tasks_.stop();
-  blocking_.stop();
-  tasks_.join();
-  blocking_.join();
+  // Tasks still queued at shutdown are abandoned; their calls are answered by their replies.
+  // Running tasks finish first, and the blocking pool stays up until they have, so the blocking
+  // work they wait for still runs and their wait ends.
+  tasks_.shutdown();
+  blocking_.shutdown();
 }
 
 }  // namespace qlm::fw

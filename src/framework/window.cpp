@@ -23,6 +23,47 @@ void WindowEventHandlers::emit(const WindowEvent& event) const {
   for (const auto& h : handlers) (*h)(event);
 }
 
+Window::Window(WindowDecl decl) : decl_(std::move(decl)) {
+  state_.label = decl_.label;
+  state_.width = decl_.width;
+  state_.height = decl_.height;
+}
+
+WindowState Window::state() const {
+  std::lock_guard lock(state_mutex_);
+  return state_;
+}
+
+WindowQuery<PhysicalPoint> Window::outer_position() const {
+  auto g = geometry();
+  if (!g) return std::unexpected(g.error());
+  return g->outer_position;
+}
+
+WindowQuery<PhysicalSize> Window::outer_size() const {
+  auto g = geometry();
+  if (!g) return std::unexpected(g.error());
+  return g->outer_size;
+}
+
+WindowQuery<PhysicalSize> Window::inner_size() const {
+  auto g = geometry();
+  if (!g) return std::unexpected(g.error());
+  return g->inner_size;
+}
+
+WindowQuery<bool> Window::is_minimized() const {
+  std::lock_guard lock(state_mutex_);
+  if (gone_) return std::unexpected("the window is gone");
+  return state_.minimized;
+}
+
+WindowQuery<bool> Window::is_maximized() const {
+  std::lock_guard lock(state_mutex_);
+  if (gone_) return std::unexpected("the window is gone");
+  return state_.maximized;
+}
+
 std::optional<LocalSchemePage> local_scheme_page(std::string_view url) {
   constexpr std::string_view http = "http://";
   constexpr std::string_view localhost = ".localhost";

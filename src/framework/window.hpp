@@ -1,5 +1,6 @@
 #pragma once
 // Windows by label, each with a web view, as the backends provide them.
+#include <atomic>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -122,37 +123,64 @@ class WindowEventHandlers {
   std::vector<std::shared_ptr<WindowEventHandler>> handlers_;
 };
 
+// What a window can be asked to do that takes no argument.
+enum class WindowAction { show, focus, minimize, unminimize, maximize, unmaximize, start_dragging, close, destroy };
+
+// Where a window stands, in physical pixels.
+struct WindowGeometry {
+  PhysicalPoint outer_position;
+  PhysicalSize outer_size;
+  PhysicalSize inner_size;
+};
+
+// A window by label with its web view. What every backend's window shares is kept here: its
+// declaration, the state its page's window model reports (behind one lock), whether it is gone,
+// and its event handlers. A backend supplies only what it does with its window (`act`, zoom,
+// input) and where the window stands.
 class Window {
  public:
   virtual ~Window() = default;
-  virtual const std::string& label() const = 0;
-  virtual WindowState state() const = 0;
-  virtual WindowResult show() = 0;
-  virtual WindowResult focus() = 0;
-  virtual WindowResult minimize() = 0;
-  virtual WindowResult unminimize() = 0;
-  virtual WindowResult maximize() = 0;
-  virtual WindowResult unmaximize() = 0;
-  virtual WindowResult set_zoom(double scale) = 0;
-  virtual WindowResult start_dragging() = 0;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  const std::string& label() const { return decl_.label; }
+  WindowState state() const;
+  WindowResult show() { return act(WindowAction::show); }
+  WindowResult focus() { return act(WindowAction::focus); }
+  WindowResult minimize() { return act(WindowAction::minimize); }
+  WindowResult unminimize() { return act(WindowAction::unminimize); }
+  WindowResult maximize() { return act(WindowAction::maximize); }
+  WindowResult unmaximize() { return act(WindowAction::unmaximize); }
+  WindowResult start_dragging() { return act(WindowAction::start_dragging); }
   // Asks the window to close (a close request the application may see), then destroys it.
-  virtual WindowResult close() = 0;
+  WindowResult close() { return act(WindowAction::close); }
   // Destroys the window at once; no close request is raised.
-  virtual WindowResult destroy() = 0;
+  WindowResult destroy() { return act(WindowAction::destroy); }
+  virtual WindowResult set_zoom(double scale) = 0;
   // A disabled window takes no input.
   virtual WindowResult set_enabled(bool enabled) = 0;
 
-  virtual WindowQuery<PhysicalPoint> outer_position() const = 0;
-  virtual WindowQuery<PhysicalSize> outer_size() const = 0;
-  virtual WindowQuery<PhysicalSize> inner_size() const = 0;
+  WindowQuery<PhysicalPoint> outer_position() const;
+  WindowQuery<PhysicalSize> outer_size() const;
+  WindowQuery<PhysicalSize> inner_size() const;
   virtual WindowQuery<double> scale_factor() const = 0;
-  virtual WindowQuery<bool> is_minimized() const = 0;
-  virtual WindowQuery<bool> is_maximized() const = 0;
+  // From the kept state; "the window is gone" once it is.
+  WindowQuery<bool> is_minimized() const;
+  WindowQuery<bool> is_maximized() const;
 
   // Handlers run on the main thread for every later event of this window.
   void on_event(WindowEventHandler handler) { events_.add(std::move(handler)); }
 
  protected:
+  // The kept state starts from the declaration's label and inner size.
+  explicit Window(WindowDecl decl);
+  virtual WindowResult act(WindowAction action) = 0;
+  virtual WindowQuery<WindowGeometry> geometry() const = 0;
+
+  WindowDecl decl_;
+  mutable std::mutex state_mutex_;
+  WindowState state_;
+  std::atomic<bool> gone_{false};
   WindowEventHandlers events_;
 };
 

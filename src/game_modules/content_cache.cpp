@@ -140,6 +140,7 @@ std::expected<ModuleAnswer, ContentUnavailable> read_module_operation(ModuleCont
   request.url = *url;
   request.headers.push_back({"Accept", "application/json"});
   if (copy && copy->etag) request.headers.push_back({"If-None-Match", *copy->etag});
+  request.body_limit = module_operation_cap(op);  // a larger body is never read past its cap
   auto sent = (*client)->send(request);
   if (!sent) return failed(30);  // no answer, an unreadable body or one over the cap
 

@@ -3,19 +3,16 @@
 #include <set>
 
 #include "game_modules/text_rules.hpp"
+#include "platform/json_read.hpp"
 
 namespace qlm::game_modules {
 namespace {
 
+using platform::json_member;
+
 using nlohmann::json;
 
 constexpr std::size_t kExamined = 20;
-
-const json& member(const json& object, const char* name) {
-  static const json absent;
-  const auto found = object.find(name);
-  return found == object.end() ? absent : *found;
-}
 
 
 bool one_of(const json& value, std::initializer_list<std::string_view> words) {
@@ -47,32 +44,32 @@ std::optional<std::vector<MarkdownBlock>> body_blocks(const json& value, bool re
 }
 
 std::optional<ModuleContent> parse_notices(const json& root, const std::optional<std::string>& requested) {
-  const json& announcements = member(root, "announcements");
-  const json& tags = member(root, "tags");
+  const json& announcements = json_member(root, "announcements");
+  const json& tags = json_member(root, "tags");
   if (!announcements.is_array() || !tags.is_array()) return std::nullopt;
   ModuleNotices out;
   std::size_t kept = 0;
   walk(announcements, 3, kept, [&](const json& e, std::set<std::string>& ids) {
-    if (!one_of(member(e, "tone"), {"info", "warning", "critical"})) return;
-    auto id = check_module_id(member(e, "id"));
+    if (!one_of(json_member(e, "tone"), {"info", "warning", "critical"})) return;
+    auto id = check_module_id(json_member(e, "id"));
     if (!id || ids.contains(*id)) return;
-    auto text = clean_line_text(member(e, "text"), 280);
+    auto text = clean_line_text(json_member(e, "text"), 280);
     if (!text) return;
     ids.insert(*id);
     ++kept;
     out.announcements.push_back(
-        {std::move(*id), std::move(*text), member(e, "tone").get<std::string>(), check_module_timestamp(member(e, "eventAt"))});
+        {std::move(*id), std::move(*text), json_member(e, "tone").get<std::string>(), check_module_timestamp(json_member(e, "eventAt"))});
   });
   kept = 0;
   walk(tags, 4, kept, [&](const json& e, std::set<std::string>& ids) {
-    if (!one_of(member(e, "tone"), {"info", "warning", "danger", "success"})) return;
-    auto id = check_module_id(member(e, "id"));
+    if (!one_of(json_member(e, "tone"), {"info", "warning", "danger", "success"})) return;
+    auto id = check_module_id(json_member(e, "id"));
     if (!id || ids.contains(*id)) return;
-    auto text = clean_line_text(member(e, "text"), 24);
+    auto text = clean_line_text(json_member(e, "text"), 24);
     if (!text) return;
     ids.insert(*id);
     ++kept;
-    out.tags.push_back({std::move(*id), std::move(*text), member(e, "tone").get<std::string>()});
+    out.tags.push_back({std::move(*id), std::move(*text), json_member(e, "tone").get<std::string>()});
   });
   if (requested && !same_language(*requested, read_answer_locale(root))) {
     out.announcements.clear();
@@ -89,7 +86,7 @@ std::optional<std::string> optional_url(const json& value) {
 template <class Page>
 std::optional<ModuleContent> parse_page(const json& root, const std::optional<std::string>& requested, bool patch) {
   auto locale = read_answer_locale(root);
-  const json& items = member(root, "items");
+  const json& items = json_member(root, "items");
   if (!locale || !items.is_array()) return std::nullopt;
   Page out;
   out.locale = *locale;
@@ -97,36 +94,36 @@ std::optional<ModuleContent> parse_page(const json& root, const std::optional<st
   walk(items, kExamined, kept, [&](const json& e, std::set<std::string>& ids) {
     typename decltype(out.items)::value_type item;
     if (!patch) {
-      auto body = body_blocks(member(e, "body"), false);
+      auto body = body_blocks(json_member(e, "body"), false);
       if (!body) return;
       item.body = std::move(*body);
     }
-    auto id = check_module_id(member(e, "id"));
+    auto id = check_module_id(json_member(e, "id"));
     if (!id || ids.contains(*id)) return;
     item.id = std::move(*id);
     if constexpr (std::is_same_v<Page, PatchNotesPage>) {
-      auto version = clean_line_text(member(e, "version"), 32);
+      auto version = clean_line_text(json_member(e, "version"), 32);
       if (!version) return;
       item.version = std::move(*version);
     }
-    auto title = clean_line_text(member(e, "title"), 120);
+    auto title = clean_line_text(json_member(e, "title"), 120);
     if (!title) return;
     item.title = std::move(*title);
     if constexpr (std::is_same_v<Page, NewsPage>) {
-      if (const json& summary = member(e, "summary"); !summary.is_null()) {
+      if (const json& summary = json_member(e, "summary"); !summary.is_null()) {
         auto text = clean_line_text(summary, 280);
         if (!text) return;
         item.summary = std::move(*text);
       }
     } else {
-      auto body = body_blocks(member(e, "body"), true);
+      auto body = body_blocks(json_member(e, "body"), true);
       if (!body) return;
       item.body = std::move(*body);
     }
-    auto published = check_module_timestamp(member(e, "publishedAt"));
+    auto published = check_module_timestamp(json_member(e, "publishedAt"));
     if (!published) return;
     item.published_at = std::move(*published);
-    item.url = optional_url(member(e, "url"));
+    item.url = optional_url(json_member(e, "url"));
     ids.insert(item.id);
     ++kept;
     out.items.push_back(std::move(item));
@@ -136,10 +133,10 @@ std::optional<ModuleContent> parse_page(const json& root, const std::optional<st
 }
 
 std::optional<ModuleContent> parse_game_version(const json& root) {
-  auto version = clean_line_text(member(root, "version"), 32);
+  auto version = clean_line_text(json_member(root, "version"), 32);
   if (!version) return std::nullopt;
-  return GameVersion{std::move(*version), check_module_timestamp(member(root, "releasedAt")),
-                     check_module_id(member(root, "patchNoteId"))};
+  return GameVersion{std::move(*version), check_module_timestamp(json_member(root, "releasedAt")),
+                     check_module_id(json_member(root, "patchNoteId"))};
 }
 
 void add_item_links(const std::optional<std::string>& url, const std::vector<MarkdownBlock>& body,
@@ -177,8 +174,8 @@ std::size_t module_operation_cap(ModuleOperation op) {
 std::optional<ModuleContent> parse_module_operation(ModuleOperation op, std::string_view body,
                                                     const std::optional<std::string>& requested) {
   if (body.size() > module_operation_cap(op)) return std::nullopt;
-  const json root = json::parse(body, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return std::nullopt;
+  const json root = platform::read_json(body).value_or(json());
+  if (!root.is_object()) return std::nullopt;
   switch (op) {
     case ModuleOperation::notices: return parse_notices(root, requested);
     case ModuleOperation::news: return parse_page<NewsPage>(root, requested, false);

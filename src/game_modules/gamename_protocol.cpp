@@ -2,37 +2,38 @@
 
 #include <iostream>
 
+#include "game_modules/module_bearer.hpp"
 #include "game_modules/module_error_body.hpp"
 #include "game_modules/module_http.hpp"
 #include "game_modules/text_rules.hpp"
 #include "game_modules/unicode_text.hpp"
-#include "platform/credentials/secret_text.hpp"
+#include "platform/json_read.hpp"
 
 namespace qlm::game_modules {
 namespace {
+
+using platform::json_member;
+using platform::json_has;
 
 using nlohmann::json;
 using Kind = GameNameOperation::Kind;
 
 constexpr std::size_t kGameNameBodyLimit = 16'384;
 
+// Each operation's whole exchange; the client waits as long as the longest of them.
+std::chrono::milliseconds gamename_time_limit(Kind kind) {
+  return kind == Kind::claim ? std::chrono::seconds(15) : std::chrono::seconds(10);
+}
+
 SharedModuleClient& gamename_client() {
-  static SharedModuleClient client({std::chrono::seconds(5), std::chrono::seconds(10), kGameNameBodyLimit});
+  static SharedModuleClient client(
+      {std::chrono::seconds(5), std::chrono::seconds(10), kGameNameBodyLimit, std::chrono::seconds(15)});
   return client;
 }
 
 std::unexpected<GameNameError> fail(std::string_view code, std::uint16_t status) {
   return std::unexpected(game_name_error(code, status));
 }
-
-const json& member(const json& object, const char* name) {
-  static const json absent;
-  if (!object.is_object()) return absent;
-  const auto found = object.find(name);
-  return found == object.end() ? absent : *found;
-}
-
-bool present(const json& object, const char* name) { return object.is_object() && object.contains(name); }
 
 // An unsigned integer without sign, fraction or exponent, from 1 to 32.
 std::optional<std::uint64_t> rule_length(const json& value) {
@@ -68,19 +69,19 @@ std::string status_code(std::uint16_t status, const std::optional<std::string>& 
 }
 
 std::optional<fw::Json> parse_state(const json& reply) {
-  if (!member(reply, "changeable").is_boolean() || !present(reply, "name")) return std::nullopt;
+  if (!json_member(reply, "changeable").is_boolean() || !json_has(reply, "name")) return std::nullopt;
   const json& name = reply["name"];
   if (!name.is_null() && !(name.is_string() && is_valid_game_name(name.get_ref<const std::string&>()))) {
     return std::nullopt;
   }
   fw::Json out = fw::Json::object();
   out["name"] = name.is_null() ? fw::Json(nullptr) : fw::Json(name.get<std::string>());
-  if (present(reply, "rules")) {
+  if (json_has(reply, "rules")) {
     const json& rules = reply["rules"];
     if (!rules.is_object()) return std::nullopt;
-    const auto min = rule_length(member(rules, "minLength"));
-    const auto max = rule_length(member(rules, "maxLength"));
-    const json& charset = member(rules, "charset");
+    const auto min = rule_length(json_member(rules, "minLength"));
+    const auto max = rule_length(json_member(rules, "maxLength"));
+    const json& charset = json_member(rules, "charset");
     if (!min || !max || !charset.is_string() || !is_charset_form(charset.get_ref<const std::string&>())) {
       return std::nullopt;
     }
@@ -99,13 +100,13 @@ std::optional<fw::Json> parse_state(const json& reply) {
 }
 
 std::optional<fw::Json> parse_availability(const json& reply) {
-  const json& available = member(reply, "available");
+  const json& available = json_member(reply, "available");
   if (!available.is_boolean()) return std::nullopt;
   if (available.get<bool>()) {
-    if (present(reply, "reason")) return std::nullopt;
+    if (json_has(reply, "reason")) return std::nullopt;
     return fw::Json{{"available", true}};
   }
-  const json& reason = member(reply, "reason");
+  const json& reason = json_member(reply, "reason");
   if (!reason.is_string() || !is_module_error_code(reason.get_ref<const std::string&>())) return std::nullopt;
   const auto& code = reason.get_ref<const std::string&>();
   fw::Json out = fw::Json::object();
@@ -182,12 +183,12 @@ bool is_valid_game_name(std::string_view text) {
 
 GameNameErrorBody parse_gamename_error_body(std::string_view body) {
   GameNameErrorBody out;
-  const auto value = json::parse(body, nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return out;
-  if (const json& code = member(value, "code"); code.is_string() && is_module_error_code(code.get_ref<const std::string&>())) {
+  const auto value = platform::read_json(body).value_or(json());
+  if (!value.is_object()) return out;
+  if (const json& code = json_member(value, "code"); code.is_string() && is_module_error_code(code.get_ref<const std::string&>())) {
     out.code = code.get<std::string>();
   }
-  if (const json& rule = member(member(value, "details"), "rule"); rule.is_string()) {
+  if (const json& rule = json_member(json_member(value, "details"), "rule"); rule.is_string()) {
     const auto& text = rule.get_ref<const std::string&>();
     if (text == "length" || text == "charset" || text == "reserved") out.rule = text;
   }
@@ -201,7 +202,7 @@ std::optional<fw::Json> parse_gamename_response(const GameNameOperation& o, cons
     case Kind::availability: return parse_availability(reply);
     case Kind::claim: break;
   }
-  const json& name = member(reply, "name");
+  const json& name = json_member(reply, "name");
   if (!name.is_string() || !is_valid_game_name(name.get_ref<const std::string&>())) return std::nullopt;
   return fw::Json{{"name", name.get<std::string>()}};
 }
@@ -211,32 +212,22 @@ std::expected<fw::Json, GameNameError> send_gamename_request(std::string_view ba
   const GameNameRequest wire = gamename_request(o);
   auto client = gamename_client().get();
   if (!client) return fail("SERVER_UNAVAILABLE", 0);
-  platform::HttpRequest request;
+  const std::string body = wire.body ? wire.body->dump() : std::string();
+  BearerRequest request;
   request.method = wire.method == "POST" ? platform::HttpMethod::Post : platform::HttpMethod::Get;
   request.url = std::string(base) + wire.path;
-  request.headers.push_back({"Accept", "application/json"});
-  request.headers.push_back({"Authorization", "Bearer " + std::string(access_token), true});
-  request.total_timeout = o.kind == Kind::claim ? std::chrono::seconds(15) : std::chrono::seconds(10);
-  std::string body;
-  if (wire.body) {
-    body = wire.body->dump();
-    request.headers.push_back({"Content-Type", "application/json"});
-    request.body = body;
-  }
-  auto sent = (*client)->send(request);
-  platform::wipe_string(request.headers[1].value);
-  if (!sent) {
-    const auto status = status_u16(sent.error().status);
-    if (sent.error().kind == platform::HttpFailureKind::BodyTooLarge) return fail("INVALID_RESPONSE", status);
-    return fail("SERVER_UNAVAILABLE", sent.error().kind == platform::HttpFailureKind::BodyRead ? status : 0);
-  }
+  request.access_token = access_token;
+  if (wire.body) request.json_body = body;
+  request.total_timeout = gamename_time_limit(o.kind);
+  auto sent = send_bearer_request(**client, request);
+  if (!sent) return fail(sent.error().code, sent.error().status);
   const auto status = status_u16(sent->status);
   const auto retry_after = printable_header(*sent, "Retry-After");
   if (status == 200 || status == 201) {
     if (status == 201 && o.kind != Kind::claim) return fail("INVALID_RESPONSE", 201);
-    const auto reply = json::parse(sent->body, nullptr, false);
-    if (reply.is_discarded()) return fail("INVALID_RESPONSE", status);
-    auto value = parse_gamename_response(o, reply);
+    const auto reply = platform::read_json(sent->body);
+    if (!reply) return fail("INVALID_RESPONSE", status);
+    auto value = parse_gamename_response(o, *reply);
     if (!value) return fail("INVALID_RESPONSE", status);
     return std::move(*value);
   }

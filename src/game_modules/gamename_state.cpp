@@ -1,5 +1,7 @@
 #include "game_modules/gamename_state.hpp"
 
+#include "game_modules/module_call.hpp"
+
 namespace qlm::game_modules {
 namespace {
 
@@ -25,22 +27,15 @@ void GameNameState::bind_account(const std::optional<std::string>& account_id) {
 }
 
 void GameNameState::record_cooldown(const std::string& game_id, Kind kind, std::uint64_t seconds) {
-  const auto until = clock_() + std::chrono::seconds(seconds);
+  const auto now = clock_();
   std::lock_guard lock(mutex_);
-  cooldowns_.insert_or_assign(std::pair{game_id, kind}, until);
+  cooldowns_.start(std::pair{game_id, kind}, now, seconds);
 }
 
 std::optional<std::uint64_t> GameNameState::running_cooldown(const std::string& game_id, Kind kind) {
   const auto now = clock_();
   std::lock_guard lock(mutex_);
-  const auto found = cooldowns_.find(std::pair{game_id, kind});
-  if (found == cooldowns_.end()) return std::nullopt;
-  if (found->second <= now) {
-    cooldowns_.erase(found);
-    return std::nullopt;
-  }
-  const auto left = std::chrono::duration_cast<std::chrono::seconds>(found->second - now).count();
-  return std::max<std::uint64_t>(static_cast<std::uint64_t>(left), 1);
+  return cooldowns_.left(std::pair{game_id, kind}, now);
 }
 
 GameNameResult gamename_call(std::span<const PinnedBase> bases, GameNameState& state, const std::string& game_id,
@@ -61,30 +56,22 @@ GameNameResult gamename_call(std::span<const PinnedBase> bases, GameNameState& s
     waiting.retry_after_secs = *left;
     return std::unexpected(std::move(waiting));
   }
-  auto credential = session.obtain_module_credential(social->base, game_id);
-  if (!credential) return from_module(credential.error());
-  auto answer = send_gamename_request(names->base, credential->access_token.reveal(), operation);
-  if (!answer) {
-    const bool renew = answer.error().status == 401;
-    const bool reissue = answer.error().status == 403 && answer.error().code == "MODULE_SESSION_REQUIRED";
-    if (renew || reissue) {
-      auto replaced = renew ? session.renew_module_credential(social->base, game_id, *credential)
-                            : session.reissue_module_credential(social->base, game_id, *credential);
-      if (!replaced) return from_module(replaced.error());
-      credential = std::move(replaced);
-      answer = send_gamename_request(names->base, credential->access_token.reveal(), operation);
-    }
-  }
+  auto call = call_with_module_credential(
+      session, social->base, game_id,
+      [&](const ModuleCredential& credential) {
+        return send_gamename_request(names->base, credential.access_token.reveal(), operation);
+      },
+      [](const GameNameError& error) { return credential_ask(error.status, error.code); },
+      AccountCheck::after_success);
+  if (!call) return from_module(call.error().error);
+  auto& answer = call->answer;
   if (!answer) {
     if (answer.error().code == "RATE_LIMITED") {
       state.record_cooldown(game_id, operation.kind, answer.error().retry_after_secs.value_or(60));
     }
     return std::unexpected(std::move(answer.error()));
   }
-  const auto now_bound = session.current_module_credential();
-  if (!now_bound || now_bound->account_id != credential->account_id || now_bound->generation != credential->generation) {
-    return fail("ACCOUNT_CHANGED", 0);
-  }
+  if (call->account_changed) return fail("ACCOUNT_CHANGED", 0);
   return std::move(*answer);
 }
 

@@ -17,6 +17,7 @@
 #include "game_modules/gamename_protocol.hpp"
 #include "game_modules/module_credentials.hpp"
 #include "game_modules/pinned_bases.hpp"
+#include "game_modules/wait_deadlines.hpp"
 
 namespace qlm::game_modules {
 
@@ -41,7 +42,7 @@ class GameNameState {
   const std::function<GameNameClock::time_point()> clock_;
   std::mutex mutex_;
   std::optional<std::string> account_;
-  std::map<std::pair<std::string, GameNameOperation::Kind>, GameNameClock::time_point> cooldowns_;
+  WaitDeadlines<std::pair<std::string, GameNameOperation::Kind>> cooldowns_;
 };
 
 using GameNameResult = std::expected<fw::Json, GameNameError>;

@@ -8,9 +8,12 @@
 #include "game_modules/module_http.hpp"
 #include "game_modules/text_rules.hpp"
 #include "platform/unicode_space.hpp"
+#include "platform/json_read.hpp"
 
 namespace qlm::game_modules {
 namespace {
+
+using platform::json_member;
 
 using nlohmann::json;
 
@@ -30,12 +33,6 @@ std::optional<MaintenanceState> state_named(const json& value) {
   if (text == "draining") return MaintenanceState::draining;
   if (text == "restarting") return MaintenanceState::restarting;
   return std::nullopt;
-}
-
-const json& member(const json& object, const char* name) {
-  static const json absent;
-  const auto found = object.find(name);
-  return found == object.end() ? absent : *found;
 }
 
 fw::Json optional_text(const std::optional<std::string>& text) { return text ? fw::Json(*text) : fw::Json(nullptr); }
@@ -136,25 +133,26 @@ std::optional<std::string> keep_if_same_text(std::optional<std::string> reason, 
 std::expected<MaintenanceStatus, MaintenanceFault> parse_maintenance_status(std::string_view body,
                                                                              std::string_view locale) {
   if (body.size() > kMaintenanceBodyLimit) return std::unexpected(MaintenanceFault::too_large);
-  const json root = json::parse(body, nullptr, false);
-  if (root.is_discarded()) return std::unexpected(MaintenanceFault::not_json);
+  const auto parsed = platform::read_json(body);
+  if (!parsed) return std::unexpected(MaintenanceFault::not_json);
+  const json& root = *parsed;
   if (!root.is_object()) return std::unexpected(MaintenanceFault::invalid);
-  const auto state = state_named(member(root, "state"));
-  const json& blocked = member(root, "playBlocked");
-  if (!state || !blocked.is_boolean() || !check_module_timestamp(member(root, "serverTime"))) {
+  const auto state = state_named(json_member(root, "state"));
+  const json& blocked = json_member(root, "playBlocked");
+  if (!state || !blocked.is_boolean() || !check_module_timestamp(json_member(root, "serverTime"))) {
     return std::unexpected(MaintenanceFault::invalid);
   }
   MaintenanceStatus out;
   out.state = *state;
   out.play_blocked = blocked.get<bool>();
-  out.starts_at = check_module_timestamp(member(root, "startsAt"));
-  out.ends_at = check_module_timestamp(member(root, "endsAt"));
-  out.expected_back_at = check_module_timestamp(member(root, "expectedBackAt"));
-  const json& record_locale = member(root, "locale");
+  out.starts_at = check_module_timestamp(json_member(root, "startsAt"));
+  out.ends_at = check_module_timestamp(json_member(root, "endsAt"));
+  out.expected_back_at = check_module_timestamp(json_member(root, "expectedBackAt"));
+  const json& record_locale = json_member(root, "locale");
   const auto answer_locale =
       record_locale.is_string() ? std::optional<std::string>(record_locale.get<std::string>()) : std::nullopt;
   if (*state != MaintenanceState::none) {
-    out.reason = keep_if_same_text(clean_line_text(member(root, "reason"), 500), locale, answer_locale);
+    out.reason = keep_if_same_text(clean_line_text(json_member(root, "reason"), 500), locale, answer_locale);
   }
   return out;
 }
@@ -197,6 +195,7 @@ std::expected<MaintenanceAnswer, MaintenanceUnavailable> fetch_maintenance_statu
   request.headers.push_back({"Accept", "application/json"});
   if (copy && copy->etag) request.headers.push_back({"If-None-Match", *copy->etag});
   request.total_timeout = std::chrono::seconds(5);
+  request.body_limit = kMaintenanceBodyLimit;  // a larger body is never read past its cap
   auto sent = (*client)->send(request);
   if (!sent) return failed(std::nullopt);
   const auto cache_control = printable_header(*sent, "Cache-Control");

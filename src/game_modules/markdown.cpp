@@ -37,13 +37,13 @@ std::string to_text(const Chars& chars, std::size_t start, std::size_t end) {
 // Built in one backward pass, so every look-ahead of the parser is one read.
 struct InlineScanTables {
   std::vector<std::size_t> pair, lone, backtick, bracket;
+  // For link addresses: the closing ")", a character no address may hold, and the end of an
+  // address's authority ("/", "?" or "#").
+  std::vector<std::size_t> paren, refused, authority_end;
 
   explicit InlineScanTables(const Chars& c) {
     const std::size_t n = c.size();
-    pair.assign(n + 1, n);
-    lone.assign(n + 1, n);
-    backtick.assign(n + 1, n);
-    bracket.assign(n + 1, n);
+    for (auto* table : {&pair, &lone, &backtick, &bracket, &paren, &refused, &authority_end}) table->assign(n + 1, n);
     for (std::size_t i = n; i-- > 0;) {
       const bool star = c[i] == U'*';
       const bool star_before = i > 0 && c[i - 1] == U'*';
@@ -52,6 +52,9 @@ struct InlineScanTables {
       lone[i] = star && !star_before && !star_after ? i : lone[i + 1];
       backtick[i] = c[i] == U'`' ? i : backtick[i + 1];
       bracket[i] = c[i] == U'[' || c[i] == U']' ? i : bracket[i + 1];
+      paren[i] = c[i] == U')' ? i : paren[i + 1];
+      refused[i] = refused_in_module_url(c[i]) ? i : refused[i + 1];
+      authority_end[i] = c[i] == U'/' || c[i] == U'?' || c[i] == U'#' ? i : authority_end[i + 1];
     }
   }
 };
@@ -66,18 +69,32 @@ bool is_tight_span(const Chars& c, std::size_t start, std::size_t end) {
   return start < end && !platform::is_unicode_space(c[start]) && !platform::is_unicode_space(c[end - 1]);
 }
 
+// Whether the address between start and close cannot be a module address, told without reading
+// all of it: many candidates of one body may share one closing ")", and each is refused here in
+// time of its own authority at most, so the parser stays linear in the body. What passes is
+// checked in full (the part after the authority never makes an address invalid).
+bool surely_no_address(const Chars& c, const InlineScanTables& t, std::size_t start, std::size_t close) {
+  static constexpr std::u32string_view kPrefix = U"https://";
+  if (close - start < kPrefix.size() || Chars::traits_type::compare(&c[start], kPrefix.data(), kPrefix.size()) != 0) {
+    return true;
+  }
+  if (t.refused[start] < close) return true;
+  // The parser skips further slashes before the authority, as the URL rules of special schemes do.
+  std::size_t from = start + kPrefix.size();
+  while (from < close && c[from] == U'/') ++from;
+  const std::size_t until = std::min(t.authority_end[from], close);
+  return !check_module_url("https://" + to_text(c, from, until) + "/");
+}
+
 std::optional<Link> parse_link_syntax(const Chars& c, const InlineScanTables& t, std::size_t p, std::size_t end) {
   const std::size_t b = t.bracket[p + 1];
   if (b >= end || c[b] != U']' || b == p + 1) return std::nullopt;
   if (b + 1 >= end || c[b + 1] != U'(' || b + 2 >= end) return std::nullopt;
   const std::size_t start = b + 2;
   const std::size_t reach = std::min(end, start + kAddressScan);
-  std::size_t close = start;
-  while (close < reach && c[close] != U')') {
-    if (platform::is_unicode_space(c[close])) return std::nullopt;
-    ++close;
-  }
-  if (close >= reach) return std::nullopt;
+  // The address ends at the first ")" within reach (white space before it is refused below).
+  const std::size_t close = t.paren[start];
+  if (close >= reach || surely_no_address(c, t, start, close)) return std::nullopt;
   auto url = module_url_text(to_text(c, start, close));
   if (!url) return std::nullopt;
   return Link{std::move(*url), to_text(c, p + 1, b), close + 1};

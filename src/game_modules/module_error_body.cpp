@@ -1,4 +1,5 @@
 #include "game_modules/module_error_body.hpp"
+#include "platform/json_read.hpp"
 
 #include <array>
 #include <nlohmann/json.hpp>
@@ -22,8 +23,8 @@ bool is_module_error_code(std::string_view code) noexcept {
 
 ModuleErrorBody parse_module_error_body(std::string_view body) {
   ModuleErrorBody out;
-  const auto value = nlohmann::json::parse(body, nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return out;
+  const auto value = platform::read_json(body).value_or(nlohmann::json());
+  if (!value.is_object()) return out;
   if (const auto code = value.find("code"); code != value.end() && code->is_string()) {
     const auto& text = code->get_ref<const std::string&>();
     if (is_module_error_code(text)) out.code = text;

@@ -18,7 +18,7 @@ std::expected<std::shared_ptr<platform::HttpClient>, platform::HttpError> Shared
   platform::HttpClientOptions options;
   options.user_agent = std::string(qlmid::launcher_user_agent);
   options.connect_timeout = spec_.connect_timeout;
-  options.read_timeout = spec_.total_timeout;
+  options.read_timeout = spec_.idle_timeout.value_or(spec_.total_timeout);
   options.total_timeout = spec_.total_timeout;
   options.body_limit = spec_.body_limit;
   options.ca_bundle = platform::service_settings().ca_bundle;

@@ -21,6 +21,10 @@ struct ModuleClientSpec {
   std::chrono::milliseconds connect_timeout;
   std::chrono::milliseconds total_timeout;  // requests may set their own
   std::size_t body_limit;                   // larger bodies fail as too large
+  // The longest wait for the reply head and for each piece of the body; none: the total time-out.
+  // A client whose requests set longer totals of their own needs it as long as the longest, or
+  // the idle limit would cut those requests short.
+  std::optional<std::chrono::milliseconds> idle_timeout = std::nullopt;
 };
 
 class SharedModuleClient {

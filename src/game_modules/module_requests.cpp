@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "game_modules/module_bearer.hpp"
 #include "game_modules/module_error_body.hpp"
 #include "game_modules/module_http.hpp"
 #include "game_modules/text_rules.hpp"
@@ -81,7 +82,7 @@ bool same_module_origin(std::string_view a, std::string_view b) {
 }
 
 platform::HttpHeader bearer_header(const ModuleCredential& credential) {
-  return {"Authorization", "Bearer " + std::string(credential.access_token.reveal()), true};
+  return {"Authorization", bearer_value(credential.access_token.reveal()), true};
 }
 
 std::expected<platform::HttpResponse, FetchFailure> send_module_request(platform::HttpRequest request,

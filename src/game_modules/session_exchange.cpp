@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game_modules/module_http.hpp"
+#include "platform/json_read.hpp"
 
 namespace qlm::game_modules {
 namespace {
@@ -78,7 +79,7 @@ ModuleResult<ModuleTokenPair> post_module_session(std::string_view url, nlohmann
   WipedReply reply;
   reply.body = std::move(sent->body);
   const auto status = status_u16(sent->status);
-  reply.value = nlohmann::json::parse(reply.body, nullptr, false);
+  reply.value = platform::read_json(reply.body).value_or(nlohmann::json(nlohmann::json::value_t::discarded));
   if (status < 200 || status > 299) {
     if (!reply.value.is_discarded() && names_ineligible(reply.value)) {
       return module_failure(module_code::account_ineligible, status);

@@ -3,10 +3,12 @@
 #include <iostream>
 #include <set>
 
+#include "game_modules/module_bearer.hpp"
+#include "game_modules/module_call.hpp"
 #include "game_modules/module_error_body.hpp"
 #include "game_modules/module_http.hpp"
 #include "game_modules/text_rules.hpp"
-#include "platform/credentials/secret_text.hpp"
+#include "platform/json_read.hpp"
 
 namespace qlm::game_modules {
 namespace {
@@ -51,31 +53,21 @@ std::expected<fw::Json, SocialError> module_http_request(std::string_view social
   const auto url = module_read_url(social_base, wire.path, wire.query);
   auto client = social_client().get();
   if (!url || !client) return fail("SERVER_UNAVAILABLE", 0);
-  platform::HttpRequest request;
+  const std::string body = wire.body ? wire.body->dump() : std::string();
+  BearerRequest request;
   request.method = method_of(wire.method);
   request.url = *url;
-  request.headers.push_back({"Accept", "application/json"});
-  request.headers.push_back({"Authorization", "Bearer " + std::string(access_token), true});
-  std::string body;
-  if (wire.body) {
-    body = wire.body->dump();
-    request.headers.push_back({"Content-Type", "application/json"});
-    request.body = body;
-  }
-  auto sent = (*client)->send(request);
-  platform::wipe_string(request.headers[1].value);
-  if (!sent) {
-    const auto status = status_u16(sent.error().status);
-    if (sent.error().kind == platform::HttpFailureKind::BodyTooLarge) return fail("INVALID_RESPONSE", status);
-    return fail("SERVER_UNAVAILABLE", sent.error().kind == platform::HttpFailureKind::BodyRead ? status : 0);
-  }
+  request.access_token = access_token;
+  if (wire.body) request.json_body = body;
+  auto sent = send_bearer_request(**client, request);
+  if (!sent) return fail(sent.error().code, sent.error().status);
   const auto status = status_u16(sent->status);
   const auto retry_after = printable_header(*sent, "Retry-After");
   if (status >= 200 && status <= 299) {
     if (social_reply_is_null(operation.op)) return fw::Json(nullptr);
-    const auto reply = nlohmann::json::parse(sent->body, nullptr, false);
-    if (reply.is_discarded()) return std::unexpected(invalid_social_response(status));
-    auto value = parse_social_response(operation, reply);
+    const auto reply = platform::read_json(sent->body);
+    if (!reply) return std::unexpected(invalid_social_response(status));
+    auto value = parse_social_response(operation, *reply);
     if (!value || !social_reply_matches_request(operation, *value)) {
       return std::unexpected(invalid_social_response(status));
     }
@@ -107,20 +99,14 @@ SocialResult social_call(const SocialContext& context, const SocialOperation& op
     waiting.retry_after_secs = *left;
     return std::unexpected(std::move(waiting));
   }
-  auto credential = context.session.obtain_module_credential(base->base, kGravewind);
-  if (!credential) return from_module(credential.error());
-  auto answer = module_http_request(base->base, credential->access_token.reveal(), operation);
-  if (!answer) {
-    const bool renew = answer.error().status == 401;
-    const bool reissue = answer.error().status == 403 && answer.error().code == "MODULE_SESSION_REQUIRED";
-    if (renew || reissue) {
-      auto replaced = renew ? context.session.renew_module_credential(base->base, kGravewind, *credential)
-                            : context.session.reissue_module_credential(base->base, kGravewind, *credential);
-      if (!replaced) return from_module(replaced.error());
-      credential = std::move(replaced);
-      answer = module_http_request(base->base, credential->access_token.reveal(), operation);
-    }
-  }
+  auto call = call_with_module_credential(
+      context.session, base->base, kGravewind,
+      [&](const ModuleCredential& credential) {
+        return module_http_request(base->base, credential.access_token.reveal(), operation);
+      },
+      [](const SocialError& error) { return credential_ask(error.status, error.code); }, AccountCheck::after_success);
+  if (!call) return from_module(call.error().error);
+  auto& answer = call->answer;
   if (!answer) {
     // Only an exchanged answer arms a wait or hides an operation; the local refusals above never do.
     const auto& error = answer.error();
@@ -130,13 +116,8 @@ SocialResult social_call(const SocialContext& context, const SocialOperation& op
     }
     return std::unexpected(std::move(answer.error()));
   }
-  // The answer belongs to the credential that carried it: when the account or the session has
-  // changed since, it belongs to nobody.
-  const auto now_bound = context.session.current_module_credential();
-  if (!now_bound || now_bound->account_id != credential->account_id || now_bound->generation != credential->generation) {
-    return fail("ACCOUNT_CHANGED", 0);
-  }
-  return SocialReply{credential->account_id, credential->generation, std::move(*answer)};
+  if (call->account_changed) return fail("ACCOUNT_CHANGED", 0);
+  return SocialReply{call->credential.account_id, call->credential.generation, std::move(*answer)};
 }
 
 SocialResult fetch_all_friends(const SocialContext& context) {
@@ -145,9 +126,13 @@ SocialResult fetch_all_friends(const SocialContext& context) {
   std::set<std::string> seen_cursors;
   fw::Json items = fw::Json::array();
   std::size_t pages = 0;
+  std::optional<std::string> account;
   while (true) {
     auto page = social_call(context, SocialOperation::of(SocialOp::listFriends, cursor));
     if (!page) return std::unexpected(std::move(page.error()));
+    // One list is one account's: a page read for another account than the first ends the paging.
+    if (account && *account != page->account_id) return fail("ACCOUNT_CHANGED", 0);
+    account = page->account_id;
     ++pages;
     for (auto& item : page->value["items"]) {
       if (seen_ids.insert(item["playerId"].get<std::string>()).second) items.push_back(std::move(item));
@@ -209,7 +194,12 @@ std::expected<fw::Json, SocialError> social_list_body(const SocialContext& conte
   auto fetched = kind == SocialListKind::friends ? fetch_all_friends(context)
                                                  : social_call(context, SocialOperation::of(social_list_operation(kind)));
   if (!fetched) {
-    context.state.store_error(kind, fetched.error());
+    // What the session says about the account (changed, none bound) is no answer of the service:
+    // the next read must ask again, not replay it for the list's window.
+    const auto& code = fetched.error().code;
+    if (code != "ACCOUNT_CHANGED" && code != module_code::session_unavailable) {
+      context.state.store_error(kind, fetched.error());
+    }
     return std::unexpected(std::move(fetched.error()));
   }
   if (!context.state.store(fetched->account_id, kind, fetched->value)) return fail("ACCOUNT_CHANGED", 0);

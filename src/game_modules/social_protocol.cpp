@@ -8,9 +8,13 @@
 #include "game_modules/unicode_text.hpp"
 #include "platform/rfc3339.hpp"
 #include "platform/unicode_space.hpp"
+#include "platform/json_read.hpp"
 
 namespace qlm::game_modules {
 namespace {
+
+using platform::json_member;
+using platform::json_text;
 
 using nlohmann::json;
 
@@ -21,17 +25,6 @@ constexpr std::array<std::string_view, kSocialOpCount> kNames{
     "sendPartyInvite",   "acceptPartyInvite", "declinePartyInvite", "cancelPartyInvite"};
 
 bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-const json& member(const json& object, const char* name) {
-  static const json absent;
-  if (!object.is_object()) return absent;
-  const auto found = object.find(name);
-  return found == object.end() ? absent : *found;
-}
-
-const std::string* text_of(const json& value) {
-  return value.is_string() ? &value.get_ref<const std::string&>() : nullptr;
-}
 
 bool takes_player_id(SocialOp op) {
   switch (op) {
@@ -58,9 +51,9 @@ bool cleaned_away(char32_t c) {
 }
 
 std::optional<fw::Json> parse_player(const json& value) {
-  const auto* id = text_of(member(value, "playerId"));
+  const auto* id = json_text(json_member(value, "playerId"));
   if (!id || !is_player_id(*id)) return std::nullopt;
-  auto name = clean_display_name(member(value, "displayName"));
+  auto name = clean_display_name(json_member(value, "displayName"));
   if (!name) return std::nullopt;
   fw::Json out = fw::Json::object();
   out["playerId"] = *id;
@@ -69,18 +62,18 @@ std::optional<fw::Json> parse_player(const json& value) {
 }
 
 std::optional<fw::Json> parse_invite(const json& value) {
-  const auto* id = text_of(member(value, "inviteId"));
+  const auto* id = json_text(json_member(value, "inviteId"));
   if (!id || !is_invite_id(*id)) return std::nullopt;
-  auto from = parse_player(member(value, "from"));
+  auto from = parse_player(json_member(value, "from"));
   if (!from) return std::nullopt;
-  auto to = parse_player(member(value, "to"));
+  auto to = parse_player(json_member(value, "to"));
   if (!to) return std::nullopt;
-  const auto* status = text_of(member(value, "status"));
+  const auto* status = json_text(json_member(value, "status"));
   if (!status) return std::nullopt;
   const std::string normal = normalize_invite_status(*status);
-  const auto* created = text_of(member(value, "createdAt"));
+  const auto* created = json_text(json_member(value, "createdAt"));
   if (!created || !is_social_timestamp(*created)) return std::nullopt;
-  const auto* expires = text_of(member(value, "expiresAt"));
+  const auto* expires = json_text(json_member(value, "expiresAt"));
   if (!expires || !is_social_timestamp(*expires)) return std::nullopt;
   fw::Json out = fw::Json::object();
   out["inviteId"] = *id;
@@ -90,7 +83,7 @@ std::optional<fw::Json> parse_invite(const json& value) {
   out["createdAt"] = *created;
   out["expiresAt"] = *expires;
   if (normal == "failed") {
-    if (const auto* reason = text_of(member(value, "failureReason")); reason && *reason == "PARTY_FULL") {
+    if (const auto* reason = json_text(json_member(value, "failureReason")); reason && *reason == "PARTY_FULL") {
       out["failureReason"] = "PARTY_FULL";
     }
   }
@@ -98,14 +91,14 @@ std::optional<fw::Json> parse_invite(const json& value) {
 }
 
 std::optional<fw::Json> parse_player_entries(const json& reply, const char* name, std::size_t cap) {
-  const json& list = member(reply, name);
+  const json& list = json_member(reply, name);
   if (!list.is_array() || list.size() > cap) return std::nullopt;
   fw::Json out = fw::Json::array();
   std::set<std::string> seen;
   for (const auto& element : list) {
-    auto player = parse_player(member(element, "player"));
+    auto player = parse_player(json_member(element, "player"));
     if (!player) continue;
-    const auto* created = text_of(member(element, "createdAt"));
+    const auto* created = json_text(json_member(element, "createdAt"));
     if (!created || !is_social_timestamp(*created)) continue;
     if (!seen.insert((*player)["playerId"].get<std::string>()).second) continue;
     fw::Json entry = fw::Json::object();
@@ -118,7 +111,7 @@ std::optional<fw::Json> parse_player_entries(const json& reply, const char* name
 }
 
 std::optional<fw::Json> parse_invite_list(const json& reply, const char* name) {
-  const json& list = member(reply, name);
+  const json& list = json_member(reply, name);
   if (!list.is_array() || list.size() > 20) return std::nullopt;
   fw::Json out = fw::Json::array();
   std::set<std::string> seen;
@@ -131,20 +124,20 @@ std::optional<fw::Json> parse_invite_list(const json& reply, const char* name) {
 }
 
 std::optional<fw::Json> parse_friends_page(const json& reply) {
-  const json& items = member(reply, "items");
+  const json& items = json_member(reply, "items");
   if (!items.is_array() || items.size() > 100) return std::nullopt;
   fw::Json out_items = fw::Json::array();
   std::set<std::string> seen;
   for (const auto& element : items) {
-    const auto* id = text_of(member(element, "playerId"));
+    const auto* id = json_text(json_member(element, "playerId"));
     if (!id || !is_player_id(*id)) continue;
-    auto name = clean_display_name(member(element, "displayName"));
+    auto name = clean_display_name(json_member(element, "displayName"));
     if (!name) continue;
-    const json& presence = member(element, "presence");
+    const json& presence = json_member(element, "presence");
     if (!presence.is_object()) continue;
     if (!seen.insert(*id).second) continue;
     std::string state = "offline";
-    if (const auto* s = text_of(member(presence, "state")); s && (*s == "online" || *s == "hub" || *s == "match")) {
+    if (const auto* s = json_text(json_member(presence, "state")); s && (*s == "online" || *s == "hub" || *s == "match")) {
       state = *s;
     }
     fw::Json entry = fw::Json::object();
@@ -156,7 +149,7 @@ std::optional<fw::Json> parse_friends_page(const json& reply) {
   if (!reply.contains("nextCursor")) return std::nullopt;
   const json& cursor = reply["nextCursor"];
   fw::Json next = nullptr;
-  if (const auto* c = text_of(cursor)) {
+  if (const auto* c = json_text(cursor)) {
     if (!is_social_cursor(*c)) return std::nullopt;
     next = *c;
   } else if (!cursor.is_null()) {
@@ -169,7 +162,7 @@ std::optional<fw::Json> parse_friends_page(const json& reply) {
 }
 
 std::optional<fw::Json> parse_settings(const json& reply) {
-  const auto* visibility = text_of(member(reply, "presenceVisibility"));
+  const auto* visibility = json_text(json_member(reply, "presenceVisibility"));
   if (!visibility || (*visibility != "friends" && *visibility != "hidden")) return std::nullopt;
   return fw::Json{{"presenceVisibility", *visibility}};
 }
@@ -288,7 +281,7 @@ std::optional<std::string> normalize_display_name(std::string_view text) {
 }
 
 std::optional<std::string> clean_display_name(const nlohmann::json& value) {
-  const auto* text = text_of(value);
+  const auto* text = json_text(value);
   if (!text) return std::nullopt;
   const auto chars = utf8_scalars(*text);
   if (!chars || chars->size() > 32) return std::nullopt;
@@ -317,9 +310,9 @@ std::optional<fw::Json> parse_social_response(const SocialOperation& o, const nl
       return out;
     }
     case SocialOp::sendFriendRequest: {
-      const auto* outcome = text_of(member(reply, "outcome"));
+      const auto* outcome = json_text(json_member(reply, "outcome"));
       if (!outcome) return std::nullopt;
-      auto player = parse_player(member(reply, "player"));
+      auto player = parse_player(json_member(reply, "player"));
       if (!player) return std::nullopt;
       const bool known = *outcome == "accepted" || *outcome == "requested" || *outcome == "alreadyFriends" ||
                          *outcome == "alreadyRequested";
@@ -351,10 +344,10 @@ std::optional<fw::Json> parse_social_response(const SocialOperation& o, const nl
     case SocialOp::cancelPartyInvite:
       return parse_invite(reply);
     case SocialOp::acceptPartyInvite: {
-      auto invite = parse_invite(member(reply, "invite"));
+      auto invite = parse_invite(json_member(reply, "invite"));
       if (!invite) return std::nullopt;
       std::string state = "unknown";
-      if (const auto* s = text_of(member(member(reply, "join"), "state"));
+      if (const auto* s = json_text(json_member(json_member(reply, "join"), "state"));
           s && (*s == "waitingLeader" || *s == "waitingGame" || *s == "joined" || *s == "failed")) {
         state = *s;
       }

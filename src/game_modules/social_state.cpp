@@ -104,22 +104,15 @@ std::vector<std::string> SocialState::hidden_operation_names() const {
 }
 
 void SocialState::start_wait(SocialRateGroup group, std::uint64_t seconds) {
-  const auto until = clock_() + std::chrono::seconds(seconds);
+  const auto now = clock_();
   std::lock_guard lock(state_mutex_);
-  record_.waits.insert_or_assign(group, until);
+  record_.waits.start(group, now, seconds);
 }
 
 std::optional<std::uint64_t> SocialState::running_wait(SocialRateGroup group) {
   const auto now = clock_();
   std::lock_guard lock(state_mutex_);
-  const auto found = record_.waits.find(group);
-  if (found == record_.waits.end()) return std::nullopt;
-  if (found->second <= now) {
-    record_.waits.erase(found);
-    return std::nullopt;
-  }
-  const auto left = std::chrono::duration_cast<std::chrono::seconds>(found->second - now).count();
-  return std::max<std::uint64_t>(static_cast<std::uint64_t>(left), 1);
+  return record_.waits.left(group, now);
 }
 
 SocialSlot SocialState::slot(SocialListKind kind) const {

@@ -18,6 +18,7 @@
 #include "framework/json.hpp"
 #include "game_modules/module_credentials.hpp"
 #include "game_modules/social_protocol.hpp"
+#include "game_modules/wait_deadlines.hpp"
 
 namespace qlm::game_modules {
 
@@ -73,7 +74,7 @@ class SocialState {
   struct Record {
     std::array<SocialSlot, kSocialListCount> slots;
     std::optional<std::string> account;
-    std::map<SocialRateGroup, SocialClock::time_point> waits;
+    WaitDeadlines<SocialRateGroup> waits;
     std::set<std::uint8_t> hidden;
   };
 

@@ -1,11 +1,10 @@
 #include "game_modules/text_rules.hpp"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "app/utf8.hpp"
+#include "game_modules/unicode_categories.hpp"
 #include "platform/rfc3339.hpp"
 #include "platform/unicode_space.hpp"
 
@@ -16,7 +15,7 @@ namespace utf8 = app::utf8;
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
-bool is_format(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_FORMAT_CHAR; }
+bool is_format(char32_t c) { return general_category(c) == GeneralCategory::Cf; }
 
 bool is_direction_control(char32_t c) {
   return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
@@ -165,16 +164,22 @@ std::optional<platform::Url> check_module_url(std::string_view text) {
   const auto chars = scalars(text);
   if (!chars || chars->size() > 2048) return std::nullopt;
   for (const char32_t c : *chars) {
-    if (is_control(c) || platform::is_unicode_space(c) || c == U'\\' || is_direction_control(c)) return std::nullopt;
+    if (refused_in_module_url(c)) return std::nullopt;
   }
   auto url = platform::parse_url(text);
   if (!url || url->scheme != "https" || url->host.empty() || url->host.front() == '[' || is_ipv4_host(url->host) ||
       !url->username.empty() || !url->password.empty()) {
     return std::nullopt;
   }
-  const std::string host = ascii_lower(url->host);
+  // A fully qualified name ends in a dot: "localhost." is the same host as "localhost".
+  std::string host = ascii_lower(url->host);
+  while (host.ends_with('.')) host.pop_back();
   if (host == "localhost" || host.ends_with(".localhost")) return std::nullopt;
   return url;
+}
+
+bool refused_in_module_url(char32_t c) noexcept {
+  return is_control(c) || platform::is_unicode_space(c) || c == U'\\' || is_direction_control(c);
 }
 
 std::optional<std::string> module_url_text(std::string_view text) {

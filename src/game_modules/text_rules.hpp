@@ -33,6 +33,8 @@ bool same_language(std::string_view requested, const std::optional<std::string>&
 // lower-case "https://", no control, white space, backslash or direction control, a domain host
 // that is not localhost, no user name or password.
 std::optional<platform::Url> check_module_url(std::string_view text);
+// A character that no such address may hold: a control, white space, backslash or direction control.
+bool refused_in_module_url(char32_t c) noexcept;
 // The normalised address of an accepted text.
 std::optional<std::string> module_url_text(std::string_view text);
 // The site of a normalised address: the host, with ":" and the port when it is not the default.

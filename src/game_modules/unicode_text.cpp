@@ -1,18 +1,12 @@
 #include "game_modules/unicode_text.hpp"
 
 #include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "app/utf8.hpp"
+#include "game_modules/unicode_categories.hpp"
 
 namespace qlm::game_modules {
-namespace {
-
-std::int8_t category(char32_t c) noexcept { return u_charType(static_cast<UChar32>(c)); }
-
-}  // namespace
-
 std::optional<std::vector<char32_t>> utf8_scalars(std::string_view text) {
   std::vector<char32_t> out;
   out.reserve(text.size());
@@ -48,52 +42,53 @@ std::optional<std::string> to_nfc(std::string_view text) {
 }
 
 CategoryGroup category_group(char32_t c) noexcept {
-  switch (category(c)) {
-    case U_UPPERCASE_LETTER:
-    case U_LOWERCASE_LETTER:
-    case U_TITLECASE_LETTER:
-    case U_MODIFIER_LETTER:
-    case U_OTHER_LETTER:
+  using G = GeneralCategory;
+  switch (general_category(c)) {
+    case G::Lu:
+    case G::Ll:
+    case G::Lt:
+    case G::Lm:
+    case G::Lo:
       return CategoryGroup::letter;
-    case U_NON_SPACING_MARK:
-    case U_ENCLOSING_MARK:
-    case U_COMBINING_SPACING_MARK:
+    case G::Mn:
+    case G::Mc:
+    case G::Me:
       return CategoryGroup::mark;
-    case U_DECIMAL_DIGIT_NUMBER:
-    case U_LETTER_NUMBER:
-    case U_OTHER_NUMBER:
+    case G::Nd:
+    case G::Nl:
+    case G::No:
       return CategoryGroup::number;
-    case U_CONNECTOR_PUNCTUATION:
-    case U_DASH_PUNCTUATION:
-    case U_START_PUNCTUATION:
-    case U_END_PUNCTUATION:
-    case U_INITIAL_PUNCTUATION:
-    case U_FINAL_PUNCTUATION:
-    case U_OTHER_PUNCTUATION:
+    case G::Pc:
+    case G::Pd:
+    case G::Ps:
+    case G::Pe:
+    case G::Pi:
+    case G::Pf:
+    case G::Po:
       return CategoryGroup::punctuation;
-    case U_MATH_SYMBOL:
-    case U_CURRENCY_SYMBOL:
-    case U_MODIFIER_SYMBOL:
-    case U_OTHER_SYMBOL:
+    case G::Sm:
+    case G::Sc:
+    case G::Sk:
+    case G::So:
       return CategoryGroup::symbol;
-    case U_SPACE_SEPARATOR:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
+    case G::Zs:
+    case G::Zl:
+    case G::Zp:
       return CategoryGroup::separator;
     default:
       return CategoryGroup::other;
   }
 }
 
-bool is_space_separator(char32_t c) noexcept { return category(c) == U_SPACE_SEPARATOR; }
+bool is_space_separator(char32_t c) noexcept { return general_category(c) == GeneralCategory::Zs; }
 bool is_line_or_paragraph(char32_t c) noexcept {
-  const auto t = category(c);
-  return t == U_LINE_SEPARATOR || t == U_PARAGRAPH_SEPARATOR;
+  const auto t = general_category(c);
+  return t == GeneralCategory::Zl || t == GeneralCategory::Zp;
 }
-bool is_control_char(char32_t c) noexcept { return category(c) == U_CONTROL_CHAR; }
-bool is_format_char(char32_t c) noexcept { return category(c) == U_FORMAT_CHAR; }
-bool is_surrogate(char32_t c) noexcept { return category(c) == U_SURROGATE; }
-bool is_private_use(char32_t c) noexcept { return category(c) == U_PRIVATE_USE_CHAR; }
-bool is_unassigned(char32_t c) noexcept { return category(c) == U_UNASSIGNED; }
+bool is_control_char(char32_t c) noexcept { return general_category(c) == GeneralCategory::Cc; }
+bool is_format_char(char32_t c) noexcept { return general_category(c) == GeneralCategory::Cf; }
+bool is_surrogate(char32_t c) noexcept { return general_category(c) == GeneralCategory::Cs; }
+bool is_private_use(char32_t c) noexcept { return general_category(c) == GeneralCategory::Co; }
+bool is_unassigned(char32_t c) noexcept { return general_category(c) == GeneralCategory::Cn; }
 
 }  // namespace qlm::game_modules

@@ -1,6 +1,6 @@
 #pragma once
 // The Unicode services the social and game-name rules need: scalar values, normalisation form
-// C and general categories, from the ICU tables at hand.
+// C (ICU) and general categories (the Unicode 17.0 tables of `unicode_categories.hpp`).
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <string_view>
 
-#include "framework/gtk/gtk_backend.hpp"
 #include "framework/headless/headless_backend.hpp"
+#include "main/backend_module_loader.hpp"
 
 namespace qlm::main {
 
@@ -18,7 +18,8 @@ std::expected<std::unique_ptr<fw::Backend>, std::string> choose_backend() {
     choice = (x && *x) || (w && *w) ? "gtk" : "headless";
   }
   if (choice == "gtk") {
-    auto gtk = fw::gtk::GtkBackend::create();
+    // GTK and WebKit come in with their module, so a headless start maps none of them.
+    auto gtk = load_backend_module(QLM_GTK_MODULE);
     if (gtk) return std::move(*gtk);
     // Asked for by name it must work; chosen only because a display seemed to be there, the
     // headless host stands in.

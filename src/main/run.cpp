@@ -39,6 +39,7 @@
 #include "launch/play/play_hooks.hpp"
 #include "launch/process/frame_hooks.hpp"
 #include "main/backend_choice.hpp"
+#include "main/teardown_bound.hpp"
 #include "overlay/pre_play.hpp"
 #include "overlay/update_state.hpp"
 #include "overlay/update_threads.hpp"
@@ -299,7 +300,7 @@ std::shared_ptr<app::SetupPlan> launcher_setup_plan(const std::vector<std::strin
 void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatcher> dispatcher,
                        std::vector<std::string> args) {
   std::string channel;
-  if (!args.empty()) channel = app::instance_channel_path(app::kApplicationIdentifier).string();
+  if (!args.empty()) channel = app::instance_channel_path(app::kApplicationIdentifier);
   auto plan = launcher_setup_plan(args);
   builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel), std::move(args)))
       .plugin(std::make_unique<fw::OpenerPlugin>())
@@ -334,8 +335,16 @@ int run(int argc, char** argv) {
     return 101;
   }
   close_on_term->attach(app->get());
-  const int code = (*app)->run(&app::on_run_event);
+  const int code = (*app)->run([](fw::App& a, fw::RunEvent& event) {
+    app::on_run_event(a, event);
+    // An exit that goes ahead ends the process within the teardown bound from here on.
+    if (event.kind == fw::RunEvent::Kind::exit_requested && !event.prevent_exit)
+      arm_teardown_bound(event.exit_code.value_or(0));
+  });
+  arm_teardown_bound(code);
   close_on_term->attach(nullptr);
+  // Command tasks use the application and its command table: they end before either goes away.
+  fw::TaskRuntime::shared().shutdown();
   return code;
 }
 

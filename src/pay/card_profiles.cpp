@@ -1,19 +1,17 @@
 #include "pay/card_profiles.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app/log_writer.hpp"
+#include "app/path_text.hpp"
 #include "framework/random_token.hpp"
 #include "platform/data_folders.hpp"
+#include "platform/tree_removal.hpp"
 
 namespace qlm::pay {
 namespace {
@@ -23,47 +21,6 @@ bool is_profile_name(std::string_view name) {
   for (char c : name)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   return true;
-}
-
-// Empties the directory open at `dir` (closed here), entry by entry relative to it, so a link
-// anywhere is removed as a link and a directory swapped for a link is never entered.
-void remove_contents(int dir) {
-  DIR* listing = ::fdopendir(dir);
-  if (!listing) {
-    ::close(dir);
-    return;
-  }
-  std::vector<std::string> names;
-  while (dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  const int fd = ::dirfd(listing);
-  for (const auto& name : names) {
-    struct stat st{};
-    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child >= 0) remove_contents(child);
-      ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-    } else {
-      ::unlinkat(fd, name.c_str(), 0);
-    }
-  }
-  ::closedir(listing);
-}
-
-// One pass: a link or file at `path` is unlinked; a directory emptied and removed.
-void remove_tree_once(const std::filesystem::path& path) {
-  struct stat st{};
-  if (::lstat(path.c_str(), &st) != 0) return;
-  if (!S_ISDIR(st.st_mode)) {
-    ::unlink(path.c_str());
-    return;
-  }
-  const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dir >= 0) remove_contents(dir);
-  ::rmdir(path.c_str());
 }
 
 void card_profile_watchdog(const std::filesystem::path& folder) {
@@ -89,9 +46,9 @@ bool remove_dir_with_retry(const std::filesystem::path& path, std::chrono::milli
                            std::chrono::milliseconds pause) {
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    remove_tree_once(path);
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
+    platform::remove_tree_once(path);
+    std::error_code ec;
+    if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) return true;
     if (std::chrono::steady_clock::now() - start >= limit) return false;
     std::this_thread::sleep_for(pause);
   }
@@ -105,24 +62,47 @@ void remove_card_profile_later(const std::filesystem::path& folder) {
   }
 }
 
-std::optional<std::filesystem::path> is_stale_card_profile(const std::filesystem::directory_entry& entry) {
-  if (!is_profile_name(entry.path().filename().string())) return std::nullopt;
+std::optional<std::filesystem::path> is_stale_card_profile(const std::filesystem::path& entry) {
+  if (!is_profile_name(app::path_text(entry.filename()))) return std::nullopt;
   std::error_code ec;
-  const auto status = entry.symlink_status(ec);
+  const auto status = std::filesystem::symlink_status(entry, ec);
   if (ec || status.type() != std::filesystem::file_type::directory) return std::nullopt;
-  return entry.path();
+  return entry;
 }
 
-void remove_stale_card_profiles_in(const std::filesystem::path& root) {
+std::optional<FolderListing> list_folder_entries(const std::filesystem::path& folder) {
+  // A listing that keeps failing ends here rather than asking for ever.
+  constexpr int kUnreadableInARow = 64;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return std::nullopt;
+  FolderListing entries;
+  for (int failed = 0; failed < kUnreadableInARow;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      if (errno == 0) break;  // the end of the listing
+      entries.emplace_back(std::nullopt);  // this entry could not be read; the next may
+      ++failed;
+      continue;
+    }
+    failed = 0;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") entries.emplace_back(std::string(name));
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+void remove_stale_card_profiles_in(const std::filesystem::path& root, const FolderLister& list) {
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(root, ec);
   if (ec || status.type() != std::filesystem::file_type::directory) return;
-  std::filesystem::directory_iterator it(root, ec);
-  if (ec) return;
+  const auto entries = list(root);
+  if (!entries) return;
   std::vector<std::filesystem::path> stale;
-  for (const auto end = std::filesystem::directory_iterator(); it != end; it.increment(ec)) {
-    if (ec) break;
-    if (auto path = is_stale_card_profile(*it)) stale.push_back(*path);
+  for (const auto& name : *entries) {
+    if (!name) continue;
+    if (auto path = is_stale_card_profile(root / *name)) stale.push_back(*path);
   }
   for (const auto& path : stale) remove_card_profile_later(path);
 }

@@ -5,6 +5,9 @@
 // never what it points at.
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 #include <optional>
 
 #include "framework/app.hpp"
@@ -30,10 +33,18 @@ bool remove_dir_with_retry(const std::filesystem::path& path, std::chrono::milli
 void remove_card_profile_later(const std::filesystem::path& folder);
 
 // An entry of the root that is a profile folder: 32 lower-case hexadecimal characters, a real
-// directory (not a link).
-std::optional<std::filesystem::path> is_stale_card_profile(const std::filesystem::directory_entry& entry);
-// The start-up sweep of the root, one watchdog per stale folder; a root that is a link is not entered.
-void remove_stale_card_profiles_in(const std::filesystem::path& root);
+// directory (not a link); an entry whose attributes cannot be read is none.
+std::optional<std::filesystem::path> is_stale_card_profile(const std::filesystem::path& entry);
+
+// A folder's entries in listing order ("." and ".." left out), each its name or none for an entry
+// that could not be read; none when the listing cannot be started.
+using FolderListing = std::vector<std::optional<std::string>>;
+std::optional<FolderListing> list_folder_entries(const std::filesystem::path& folder);
+using FolderLister = std::function<std::optional<FolderListing>(const std::filesystem::path&)>;
+
+// The start-up sweep of the root, one watchdog per stale folder; a root that is a link is not
+// entered, and an entry that cannot be read is skipped, the sweep going on with the next.
+void remove_stale_card_profiles_in(const std::filesystem::path& root, const FolderLister& list = list_folder_entries);
 void remove_stale_card_profiles(const fw::App& app);
 
 }  // namespace qlm::pay

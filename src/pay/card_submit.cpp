@@ -180,8 +180,8 @@ PayResult<CardSubmitResult> card_token_submit_body(fw::App& app, std::string_vie
   return CardSubmitResult{"processing", std::nullopt};
 }
 
-nlohmann::ordered_json serialize_card_submit_result(const CardSubmitResult& result) {
-  return app::to_json_value(result).value_or(nlohmann::ordered_json());
+std::expected<nlohmann::ordered_json, app::RecordError> serialize_card_submit_result(const CardSubmitResult& result) {
+  return app::to_json_value(result);
 }
 
 }  // namespace qlm::pay

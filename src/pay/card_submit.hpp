@@ -54,7 +54,7 @@ PayResult<CardSubmitResult> card_token_submit_body(fw::App& app, std::string_vie
                                                    CardSessions& sessions, const std::shared_ptr<PayState>& state,
                                                    const CardSubmitArgs& submit);
 
-nlohmann::ordered_json serialize_card_submit_result(const CardSubmitResult& result);
+std::expected<nlohmann::ordered_json, app::RecordError> serialize_card_submit_result(const CardSubmitResult& result);
 
 }  // namespace qlm::pay
 

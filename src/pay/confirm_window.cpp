@@ -17,24 +17,26 @@ constexpr const char* kBackground = "#030c15";
 using Clock = std::chrono::steady_clock;
 
 // The release that every way out of a shown prompt runs: the prompt declined when still
-// pending, the main window usable again, the confirmation window gone.
+// pending, the main window usable again, the confirmation window gone. It holds the application
+// weakly: the player may have quit while the prompt waited, and the windows went with it.
 class ConfirmWindowGuard {
  public:
-  ConfirmWindowGuard(fw::App& app, std::shared_ptr<fw::Window> main, std::string nonce,
-                     std::shared_ptr<SpendConfirmBroker> broker)
-      : app_(app), main_(std::move(main)), nonce_(std::move(nonce)), broker_(std::move(broker)) {}
+  ConfirmWindowGuard(std::shared_ptr<fw::AppLink> app, std::string nonce, std::shared_ptr<SpendConfirmBroker> broker)
+      : app_(std::move(app)), nonce_(std::move(nonce)), broker_(std::move(broker)) {}
   ConfirmWindowGuard(const ConfirmWindowGuard&) = delete;
   ConfirmWindowGuard& operator=(const ConfirmWindowGuard&) = delete;
   ~ConfirmWindowGuard() {
     broker_->take(nonce_);
-    (void)main_->set_enabled(true);
-    if (auto window = app_.window(kConfirmLabel)) (void)window->destroy();
-    (void)main_->focus();
+    (void)app_->with([](fw::App& app) {
+      auto main = app.window(app::kMainLabel);
+      if (main) (void)main->set_enabled(true);
+      if (auto window = app.window(kConfirmLabel)) (void)window->destroy();
+      if (main) (void)main->focus();
+    });
   }
 
  private:
-  fw::App& app_;
-  std::shared_ptr<fw::Window> main_;
+  std::shared_ptr<fw::AppLink> app_;
   std::string nonce_;
   std::shared_ptr<SpendConfirmBroker> broker_;
 };
@@ -117,26 +119,20 @@ std::string confirm_init_script(const std::string& payload_json) {
          ")),writable:false,configurable:false});";
 }
 
-std::expected<bool, std::string> spend_confirm_broker(fw::App& app, const SpendPrompt& prompt) {
-  const auto busy = [] { return std::unexpected(std::string(app::kPromptBusy)); };
-  auto slot = app::native_prompt_slot().try_acquire();
-  if (!slot) return busy();
-  auto main = app::main_window_handle(app);
-  if (!main || app.window(kConfirmLabel)) return busy();
-  auto broker = app.states().get<SpendConfirmBroker>();
-  if (!broker) return busy();
-  const std::string nonce = fw::random_token_hex();
-  auto answer = std::make_shared<SpendAnswer>();
-  if (!broker->store({answer, nonce, Clock::now()})) return busy();
-  const ConfirmWindowGuard guard(app, main, nonce, broker);
+namespace {
 
+// Builds the window of the stored prompt over `main` and disables `main` meanwhile: false when
+// the window stands but not as it must (the prompt then counts as a no); none when it was not
+// built. No window is held past the return, so none outlives the application through the wait.
+std::optional<bool> show_confirm_window(fw::App& app, const SpendPrompt& prompt, const std::string& nonce,
+                                        SpendConfirmBroker& broker, const std::shared_ptr<fw::Window>& main) {
   nlohmann::ordered_json payload;
   payload["nonce"] = nonce;
   payload["locale"] = app::current_ui_locale();
   payload["dwellMs"] = kConfirmDwellMs;
   payload["scaleFactor"] = confirm_scale_factor(app, *main);
   auto prompt_json = app::to_json_value(prompt);
-  if (!prompt_json) return busy();
+  if (!prompt_json) return std::nullopt;
   payload["prompt"] = std::move(*prompt_json);
 
   fw::WindowDecl decl;
@@ -154,9 +150,9 @@ std::expected<bool, std::string> spend_confirm_broker(fw::App& app, const SpendP
   decl.maximizable = false;
   decl.minimizable = false;
   auto created = app::run_on_main(app, [&app, &decl] { return app.create_window(decl); });
-  if (!created || !*created) return busy();
+  if (!created || !*created) return std::nullopt;
   const auto window = **created;
-  broker->mark_shown(nonce, Clock::now());
+  broker.mark_shown(nonce, Clock::now());
 
   auto position = window->outer_position();
   auto size = window->inner_size();
@@ -168,7 +164,29 @@ std::expected<bool, std::string> spend_confirm_broker(fw::App& app, const SpendP
   if (!again || again->is_minimized().value_or(true) || again->is_maximized().value_or(true)) return false;
   (void)main->set_enabled(false);
   (void)again->focus();
-  broker->mark_shown(nonce, Clock::now());
+  broker.mark_shown(nonce, Clock::now());
+  return true;
+}
+
+}  // namespace
+
+std::expected<bool, std::string> spend_confirm_broker(fw::App& app, const SpendPrompt& prompt) {
+  const auto busy = [] { return std::unexpected(std::string(app::kPromptBusy)); };
+  auto slot = app::native_prompt_slot().try_acquire();
+  if (!slot) return busy();
+  auto main = app::main_window_handle(app);
+  if (!main || app.window(kConfirmLabel)) return busy();
+  auto broker = app.states().get<SpendConfirmBroker>();
+  if (!broker) return busy();
+  const std::string nonce = fw::random_token_hex();
+  auto answer = std::make_shared<SpendAnswer>();
+  if (!broker->store({answer, nonce, Clock::now()})) return busy();
+  const ConfirmWindowGuard guard(app.link(), nonce, broker);
+  const auto shown = show_confirm_window(app, prompt, nonce, *broker, main);
+  main.reset();
+  if (!shown) return busy();
+  if (!*shown) return false;
+  // An exit while the window stands destroys it, which declines the prompt and ends this wait.
   return answer->wait_until(Clock::now() + broker->answer_timeout);
 }
 

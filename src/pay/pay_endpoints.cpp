@@ -80,7 +80,7 @@ PayResult<PaymentsPageView> list_payments_page(PayClient& client, const std::opt
               Auth::token, {200}, decode_payments_page);
 }
 
-PayResult<std::vector<UsdtDepositView>> list_usdt_payments(PayClient& client) {
+PayResult<std::vector<UsdtDepositEntry>> list_usdt_payments(PayClient& client) {
   return call(client, make_request(PayMethod::Get, "/v1/me/payments?limit=50"), Auth::token, {200},
               decode_usdt_deposits);
 }
@@ -160,7 +160,8 @@ PayResult<void> unlink_usdt_wallet(PayClient& client) {
   auto sent =
       client.send_pay_request_authorized(make_request(PayMethod::Delete, "/v1/me/usdt-wallet"), std::nullopt);
   if (!sent) return std::unexpected(std::move(sent.error()));
-  if (sent->status == 404) return {};
+  // Only 204 says the wallet was unlinked; a 404 (a wallet the service does not know) is an error
+  // answer like any other.
   auto response = expect_status(std::move(*sent), {204});
   if (!response) return std::unexpected(std::move(response.error()));
   return {};

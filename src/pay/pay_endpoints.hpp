@@ -39,7 +39,7 @@ PayResult<WalletView> get_wallet(PayClient& client);
 PayResult<LedgerPageView> get_ledger_page(PayClient& client, const std::optional<std::string>& cursor);
 PayResult<PackagesView> list_packages(PayClient& client, const std::optional<std::string>& card_mode);
 PayResult<PaymentsPageView> list_payments_page(PayClient& client, const std::optional<std::string>& cursor);
-PayResult<std::vector<UsdtDepositView>> list_usdt_payments(PayClient& client);
+PayResult<std::vector<UsdtDepositEntry>> list_usdt_payments(PayClient& client);
 PayResult<WirePayment> get_payment(PayClient& client, const std::string& payment_id);
 PayResult<WirePayment> create_pix_payment(PayClient& client, const std::string& package_id,
                                           const std::string& idempotency_key);

@@ -21,7 +21,7 @@ namespace qlm::pay {
 struct UsdtDepositsCacheEntry {
   std::string account_id;
   std::chrono::steady_clock::time_point fetched_at;
-  std::vector<UsdtDepositView> deposits;
+  std::vector<UsdtDepositEntry> deposits;
 };
 
 class PayState {

@@ -120,13 +120,13 @@ PayResult<PaymentsPageView> decode_payments_page(std::string_view body) {
   return PaymentsPageView{{std::move(*views), std::move(*cursor)}};
 }
 
-PayResult<std::vector<UsdtDepositView>> decode_usdt_deposits(std::string_view body) {
+PayResult<std::vector<UsdtDepositEntry>> decode_usdt_deposits(std::string_view body) {
   auto page = decode_payments_page(body);
   if (!page) return std::unexpected(std::move(page.error()));
-  std::vector<UsdtDepositView> deposits;
+  std::vector<UsdtDepositEntry> deposits;
   for (auto& v : page->items) {
     if (v.method != "usdt_trc20") continue;
-    deposits.push_back(UsdtDepositView{std::move(v.payment_id), std::move(v.state), v.credits,
+    deposits.push_back(UsdtDepositEntry{std::move(v.payment_id), std::move(v.state), v.credits,
                                        std::move(v.created_at), std::move(v.usdt_amount),
                                        std::move(v.usdt_tx_hash)});
   }
@@ -135,7 +135,7 @@ PayResult<std::vector<UsdtDepositView>> decode_usdt_deposits(std::string_view bo
 
 nlohmann::ordered_json serialize_payment_view(const PaymentView& view) { return to_json(view); }
 nlohmann::ordered_json serialize_payments_page(const PaymentsPageView& page) { return to_json(page); }
-nlohmann::ordered_json serialize_usdt_deposit(const std::vector<UsdtDepositView>& deposits) {
+nlohmann::ordered_json serialize_usdt_deposit(const std::vector<UsdtDepositEntry>& deposits) {
   return to_json(deposits);
 }
 

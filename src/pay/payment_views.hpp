@@ -28,7 +28,7 @@ struct PaymentView : WirePaymentFacts {
 // A page of payments: the service's page with camelCase keys.
 using PaymentsPageView = app::CamelCase<WirePage<PaymentView>>;
 
-struct UsdtDepositView {
+struct UsdtDepositEntry {
   std::string payment_id;
   std::string state;
   std::uint64_t credits = 0;
@@ -44,11 +44,11 @@ PayResult<PaymentView> decode_payment(const WirePayment& payment);
 PayResult<WirePayment> decode_payment_wire(std::string_view body);
 PayResult<std::vector<PaymentView>> convert_pay_records(const std::vector<WirePayment>& payments);
 PayResult<PaymentsPageView> decode_payments_page(std::string_view body);
-PayResult<std::vector<UsdtDepositView>> decode_usdt_deposits(std::string_view body);
+PayResult<std::vector<UsdtDepositEntry>> decode_usdt_deposits(std::string_view body);
 
 nlohmann::ordered_json serialize_payment_view(const PaymentView& view);
 nlohmann::ordered_json serialize_payments_page(const PaymentsPageView& page);
-nlohmann::ordered_json serialize_usdt_deposit(const std::vector<UsdtDepositView>& deposits);
+nlohmann::ordered_json serialize_usdt_deposit(const std::vector<UsdtDepositEntry>& deposits);
 
 }  // namespace qlm::pay
 
@@ -69,9 +69,9 @@ struct qlm::app::RecordForm<qlm::pay::PaymentView> {
                  omitted("installments", &T::installments), omitted("card_funding", &T::card_funding)});
 };
 template <>
-struct qlm::app::RecordForm<qlm::pay::UsdtDepositView> {
-  using T = qlm::pay::UsdtDepositView;
-  static constexpr std::string_view name = "UsdtDepositView";
+struct qlm::app::RecordForm<qlm::pay::UsdtDepositEntry> {
+  using T = qlm::pay::UsdtDepositEntry;
+  static constexpr std::string_view name = "UsdtDepositEntry";
   static constexpr bool strict = false;
   static constexpr auto fields = std::tuple{
       field("paymentId", &T::payment_id), field("state", &T::state),     field("credits", &T::credits),

@@ -129,7 +129,7 @@ PayResult<MembershipView> decode_membership_reply(std::string_view body) {
 }
 
 nlohmann::ordered_json serialize_wallet_link(const WalletLinkView& view) { return to_json(view); }
-nlohmann::ordered_json serialize_usdt_intent_view(const UsdtIntentView& view) { return to_json(view); }
+nlohmann::ordered_json serialize_usdt_intent_view(const UsdtDepositView& view) { return to_json(view); }
 nlohmann::ordered_json serialize_offers(const OffersView& view) { return to_json(view); }
 nlohmann::ordered_json serialize_conversion(const ConversionView& view) { return to_json(view); }
 nlohmann::ordered_json serialize_tiers(const TiersView& view) { return to_json(view); }

@@ -25,7 +25,7 @@ struct QrView {
   std::uint64_t side = 0;
 };
 
-struct UsdtIntentView {
+struct UsdtDepositView {
   std::string receive_address;
   QrView qr;
   std::string from_address;
@@ -55,7 +55,7 @@ std::optional<std::string> valid_slug_or_none(const std::optional<std::string>& 
 std::optional<std::string> known_end_reason(std::string_view text);
 
 nlohmann::ordered_json serialize_wallet_link(const WalletLinkView& view);
-nlohmann::ordered_json serialize_usdt_intent_view(const UsdtIntentView& view);
+nlohmann::ordered_json serialize_usdt_intent_view(const UsdtDepositView& view);
 nlohmann::ordered_json serialize_offers(const OffersView& view);
 nlohmann::ordered_json serialize_conversion(const ConversionView& view);
 nlohmann::ordered_json serialize_tiers(const TiersView& view);
@@ -80,8 +80,8 @@ struct RecordForm<qlm::pay::QrView> {
   static constexpr auto fields = std::tuple{field("path", &T::path), field("side", &T::side)};
 };
 template <>
-struct RecordForm<qlm::pay::UsdtIntentView> {
-  QLM_PAY_VIEW(UsdtIntentView);
+struct RecordForm<qlm::pay::UsdtDepositView> {
+  QLM_PAY_VIEW(UsdtDepositView);
   static constexpr auto fields = std::tuple{field("receiveAddress", &T::receive_address),
                                             field("qr", &T::qr),
                                             field("fromAddress", &T::from_address),

@@ -38,19 +38,19 @@ PayResult<void> usdt_unlink_body(PayState& state) {
   return unlinked;
 }
 
-PayResult<UsdtIntentView> check_usdt_intent(const UsdtIntent& intent, const std::string& deposit_address) {
+PayResult<UsdtDepositView> check_usdt_intent(const UsdtIntent& intent, const std::string& deposit_address) {
   if (intent.receive_address.size() != 34 || intent.receive_address != deposit_address)
     return std::unexpected(pay_error_message(pay_code::bad_response));
   if (!check_tron_address(deposit_address)) return std::unexpected(pay_error_message(kQrRefused));
   auto qr = qr_view_of(deposit_address);
   if (!qr) return std::unexpected(pay_error_message(kQrRefused));
-  return UsdtIntentView{deposit_address,           std::move(*qr),
+  return UsdtDepositView{deposit_address,           std::move(*qr),
                         intent.from_address,       intent.min_amount,
                         intent.suggested_amounts,  intent.monthly_cap_credits,
                         intent.month_remaining_credits};
 }
 
-PayResult<UsdtIntentView> usdt_intent_body(PayState& state) {
+PayResult<UsdtDepositView> usdt_intent_body(PayState& state) {
   QLM_STORE_TRY(usdt_gate(state));
   auto intent = get_usdt_intent(state.client);
   if (!intent) return std::unexpected(std::move(intent.error()));
@@ -63,7 +63,7 @@ PayResult<UsdtIntentView> usdt_intent_body(PayState& state) {
   return check_usdt_intent(*intent, platform::store_settings().usdt_deposit_address);
 }
 
-PayResult<std::vector<UsdtDepositView>> usdt_deposits_body(PayState& state) {
+PayResult<std::vector<UsdtDepositEntry>> usdt_deposits_body(PayState& state) {
   QLM_STORE_TRY(usdt_gate(state));
   auto& bridge = state.client.account_bridge();
   const auto account = bridge.account_id_of_session();

@@ -171,15 +171,6 @@ struct WireMembership {
   std::optional<std::string> end_reason;
 };
 
-// The account service's answer that hands out a service-access token. The token is a secret:
-// whoever reads this record wipes `access_token` when done with it.
-struct Wire {
-  std::string access_token;
-  std::string token_type;
-  std::uint64_t expires_in = 0;
-  std::string service;
-};
-
 // The body of a failed payment-service answer.
 struct PayErrorBody {
   std::optional<std::string> code;
@@ -358,13 +349,6 @@ struct RecordForm<qlm::pay::WireMembership> {
                                             field("ends_at", &T::ends_at),
                                             omitted("ended_at", &T::ended_at),
                                             omitted("end_reason", &T::end_reason)};
-};
-template <>
-struct RecordForm<qlm::pay::Wire> {
-  QLM_PAY_RECORD(Wire, "Wire");
-  static constexpr auto fields =
-      std::tuple{field("access_token", &T::access_token), field("token_type", &T::token_type),
-                 field("expires_in", &T::expires_in), field("service", &T::service)};
 };
 template <>
 struct RecordForm<qlm::pay::PayErrorBody> {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-extern char** environ;
+#include "platform/environment.hpp"
 
 namespace qlm::platform {
 namespace {
@@ -21,11 +21,7 @@ std::string_view name_of(std::string_view entry) { return entry.substr(0, entry.
 
 }  // namespace
 
-std::vector<std::string> launcher_environment() {
-  std::vector<std::string> block;
-  for (char** e = environ; e && *e; ++e) block.emplace_back(*e);
-  return block;
-}
+std::vector<std::string> launcher_environment() { return environment_entries(); }
 
 bool is_launcher_variable(std::string_view name) {
   return std::any_of(kLauncherPrefixes.begin(), kLauncherPrefixes.end(),

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +66,11 @@ std::uint32_t exit_code_of(pid_t pid, int code, int status) {
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
+}
+
+void close_fd(NativeFile& fd) {
+  if (fd >= 0) ::close(static_cast<int>(fd));
+  fd = kNoFile;
 }
 
 // Only async-signal-safe calls from here to the exec: the launcher has other threads.
@@ -216,35 +222,18 @@ bool poll_readable(int fd, std::chrono::milliseconds limit) {
 
 std::vector<Mitigation> default_mitigations() { return {Mitigation{PR_SET_NO_NEW_PRIVS, 1}}; }
 
+std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem::path& path, LastLink links) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (links == LastLink::refuse ? O_NOFOLLOW : 0)));
+  if (!fd) return std::unexpected(std::error_code(errno, std::generic_category()));
+  struct stat st {};
+  if (::fstat(static_cast<int>(fd.get()), &st) != 0 || !S_ISREG(st.st_mode))
+    return std::unexpected(std::make_error_code(std::errc::permission_denied));
+  return fd;
+}
+
 void note_launcher_exit_code(pid_t pid, std::uint32_t exit_code) {
   std::lock_guard lock(g_codes_lock);
   g_launcher_codes[pid] = exit_code;
-}
-
-std::optional<std::vector<std::string>> split_command_line(std::string_view line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool in_word = false, quoted = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      in_word = true;
-    } else if (c == ' ' && !quoted) {
-      if (in_word) words.push_back(std::move(word));
-      word.clear();
-      in_word = false;
-    } else {
-      word.push_back(c);
-      in_word = true;
-    }
-  }
-  if (quoted) {
-    wipe_string(word);
-    for (auto& w : words) wipe_string(w);
-    return std::nullopt;
-  }
-  if (in_word) words.push_back(std::move(word));
-  return words;
 }
 
 std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& request) {
@@ -269,7 +258,7 @@ std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& re
   if (null_fd < 0) return fail(Stage::pipe, errno);
   if (request.capture_output && ::pipe2(out, O_CLOEXEC) != 0) return fail(Stage::pipe, errno);
 
-  const ChildPlan plan{request.executable_fd,
+  const ChildPlan plan{static_cast<int>(request.executable_fd),
                        report[1],
                        null_fd,
                        out[1],
@@ -342,7 +331,7 @@ std::expected<void, ResumeFailure> ChildProcess::resume() {
   Report r{};
   ssize_t got;
   do {
-    got = ::read(exec_report_fd_, &r, sizeof r);
+    got = ::read(static_cast<int>(exec_report_fd_), &r, sizeof r);
   } while (got < 0 && errno == EINTR);
   close_fd(exec_report_fd_);
   if (got == static_cast<ssize_t>(sizeof r)) {
@@ -396,7 +385,7 @@ std::optional<std::uint32_t> ChildProcess::wait_for(std::chrono::milliseconds li
 
 bool ChildProcess::ended_within(std::chrono::milliseconds limit) const {
   if (pid_ <= 0 || reaped_) return true;
-  if (pidfd_ >= 0) return poll_readable(pidfd_, limit);
+  if (pidfd_ >= 0) return poll_readable(static_cast<int>(pidfd_), limit);
   const auto until = std::chrono::steady_clock::now() + limit;
   for (;;) {
     if (::kill(pid_, 0) != 0) return true;

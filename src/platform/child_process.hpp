@@ -20,20 +20,33 @@
 #include <utility>
 #include <vector>
 
+#include "platform/plain_file.hpp"
+#include "platform/unique_fd.hpp"
+
 namespace qlm::platform {
 
-// One process-wide setting the child applies to itself before the program runs (a prctl option
-// and its argument). A setting that cannot be applied stops the start.
+// One process-wide setting the child gets before the program runs: on Linux a prctl option and
+// its argument, which the child applies to itself; on Windows the process-creation mitigation
+// policy's value (the option is not used), set through the process's attribute list. A setting
+// that cannot be applied stops the start.
 struct Mitigation {
   int option = 0;
-  unsigned long value = 0;
+  std::uint64_t value = 0;
 };
 
-// The fixed mitigations of a game program: no privileges gained through the programs it starts.
+// The fixed mitigations of a game program: on Linux no privileges gained through the programs it
+// starts; on Windows data execution prevention, exception-chain protection, and no images from
+// remote or low-integrity places, system folder first.
 std::vector<Mitigation> default_mitigations();
 
+// Opens a program to be started (StartRequest::executable): a plain file, held until the start;
+// on Windows shared for reading only, so nobody can write, rename or delete it meanwhile. A link
+// at the name is refused (too_many_symbolic_link_levels) or followed; a folder or another kind of
+// file is permission_denied.
+std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem::path& path, LastLink links);
+
 struct StartRequest {
-  int executable_fd = -1;    // an open, checked file; borrowed: the caller closes it
+  NativeFile executable_fd = kNoFile;  // an open, checked file; borrowed: the caller closes it
   std::string_view command_line;  // borrowed; the quoted line whose words become the program's arguments
   std::vector<std::string> environment;  // "NAME=VALUE", as the program receives them
   std::optional<std::filesystem::path> working_folder;
@@ -53,7 +66,7 @@ struct StartFailure {
     create,      // the command line does not split, the child could not be made or set up
   };
   Stage stage = Stage::create;
-  int error = 0;  // errno
+  int error = 0;  // errno (Linux), the system's error code (Windows)
 };
 
 struct ResumeFailure {
@@ -68,12 +81,13 @@ class ProcessJob;
 // still ends it with the launcher): `wait` takes its exit code.
 class ChildProcess {
  public:
-  ChildProcess(pid_t pid, int pidfd, int exec_report_fd) noexcept
+  // Linux: a pidfd and the report pipe of the exec; Windows: the process and its main thread.
+  ChildProcess(pid_t pid, NativeFile pidfd, NativeFile exec_report_fd) noexcept
       : pid_(pid), pidfd_(pidfd), exec_report_fd_(exec_report_fd) {}
   ChildProcess(ChildProcess&& other) noexcept
       : pid_(std::exchange(other.pid_, 0)),
-        pidfd_(std::exchange(other.pidfd_, -1)),
-        exec_report_fd_(std::exchange(other.exec_report_fd_, -1)),
+        pidfd_(std::exchange(other.pidfd_, kNoFile)),
+        exec_report_fd_(std::exchange(other.exec_report_fd_, kNoFile)),
         keeper_fd_(std::exchange(other.keeper_fd_, -1)),
         keeper_pidfd_(std::exchange(other.keeper_pidfd_, -1)),
         keeper_pid_(std::exchange(other.keeper_pid_, 0)),
@@ -95,13 +109,16 @@ class ChildProcess {
   std::optional<std::uint32_t> wait_for(std::chrono::milliseconds limit);
   // Whether it has ended, without reaping it (a second thread may watch while another waits).
   bool ended_within(std::chrono::milliseconds limit) const;
+  // The system's handle of the process (a pidfd on Linux), for the job binding.
+  NativeFile native_handle() const noexcept { return pidfd_; }
 
  private:
   friend std::expected<StartedChild, StartFailure> start_suspended(const StartRequest&);
   friend class ProcessJob;
   pid_t pid_;
-  int pidfd_;
-  int exec_report_fd_;
+  NativeFile pidfd_;
+  NativeFile exec_report_fd_;
+  // Linux only: the keeper (job_keeper.hpp).
   int keeper_fd_ = -1;     // the keeper's socket: its notes in, the word to end the job out
   int keeper_pidfd_ = -1;  // the keeper itself
   pid_t keeper_pid_ = 0;
@@ -110,7 +127,7 @@ class ChildProcess {
 
 struct StartedChild {
   ChildProcess process;
-  int output_fd = -1;  // the read end of standard output with capture; the caller owns and closes it
+  NativeFile output_fd = kNoFile;  // the read end of standard output with capture; the caller owns and closes it
 };
 
 // Starts the program of `request` suspended. On failure nothing is left running.

@@ -20,9 +20,7 @@ std::unexpected<PinError> refuse(PinError::Kind kind, int error = 0) { return st
 
 }  // namespace
 
-PinnedExe::~PinnedExe() {
-  if (fd_ >= 0) ::close(fd_);
-}
+PinnedExe::~PinnedExe() { close_native_file(fd_); }
 
 std::string normalize_path_text(const std::filesystem::path& path) { return normal_folder_path(path).string(); }
 
@@ -52,7 +50,7 @@ std::expected<std::array<std::uint8_t, 32>, std::error_code> check_pinned_game_e
   std::vector<std::uint8_t> buffer(kDigestStep);
   std::uint64_t offset = 0;
   for (;;) {
-    const ssize_t n = ::pread(pinned.fd(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    const ssize_t n = ::pread(static_cast<int>(pinned.fd()), buffer.data(), buffer.size(), static_cast<off_t>(offset));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(std::error_code(errno, std::generic_category()));

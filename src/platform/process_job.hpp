@@ -1,10 +1,12 @@
 #pragma once
 // A job: the set of processes that started as one game program and everything they started.
-// Each bound child sits below its keeper (job_keeper.hpp), a subreaper that no process of the
-// program's tree can leave, by a new session or group or an orphaned grandchild alike; ending
-// the job is the keepers' work, and the launcher signals no process id of its own. Where the
-// launcher runs in a cgroup of its own below the system's root (a desktop session's scope), the
-// job is also a child cgroup of it. Not thread-safe: the caller serialises its use.
+// On Windows it is a job object that ends every process in it when its last handle closes, so
+// when the launcher ends. On Linux each bound child sits below its keeper (job_keeper.hpp), a
+// subreaper that no process of the program's tree can leave, by a new session or group or an
+// orphaned grandchild alike; ending the job is the keepers' work, and the launcher signals no
+// process id of its own. Where the launcher runs in a cgroup of its own below the system's root
+// (a desktop session's scope), the job is also a child cgroup of it. Not thread-safe: the caller
+// serialises its use.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -26,7 +28,8 @@ class ProcessJob {
   ProcessJob(const ProcessJob&) = delete;
   ~ProcessJob();
 
-  // Binds a child that was started suspended. EACCES / EPERM when the job refuses it.
+  // Binds a child that was started suspended. EACCES / EPERM when the job refuses it (other
+  // failures: errno on Linux, the system's error code on Windows).
   std::expected<void, int> assign(const ChildProcess& child);
   // Ends every process of the job; children the launcher waits for then answer `exit_code`.
   // errno of the last failure, after trying every process.
@@ -48,6 +51,7 @@ class ProcessJob {
   void forget_ended();
   std::vector<Member> members_;
   std::optional<std::filesystem::path> cgroup_;
+  NativeFile job_ = kNoFile;  // the job object (Windows)
 };
 
 // The cgroup folder under which jobs are made: the launcher's own cgroup (version 2) when it is

@@ -27,9 +27,9 @@ constexpr unsigned long kOpticalOrMemory[] = {
 
 }  // namespace
 
-VolumeKind volume_kind(int fd) noexcept {
+VolumeKind volume_kind(NativeFile fd) noexcept {
   struct statfs info {};
-  if (::fstatfs(fd, &info) != 0) return VolumeKind::unknown;
+  if (::fstatfs(static_cast<int>(fd), &info) != 0) return VolumeKind::unknown;
   const auto type = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFul;
   for (auto magic : kRemote)
     if (type == magic) return VolumeKind::remote;
@@ -38,7 +38,7 @@ VolumeKind volume_kind(int fd) noexcept {
   return VolumeKind::local;
 }
 
-std::uint8_t is_remote_volume(int fd) noexcept {
+std::uint8_t is_remote_volume(NativeFile fd) noexcept {
   switch (volume_kind(fd)) {
     case VolumeKind::unknown: return 2;
     case VolumeKind::remote: return 1;

@@ -6,7 +6,7 @@ namespace {
 // Replies are shallow records: deeper values under skipped members are checked, not kept.
 template <typename T>
 std::optional<T> read_reply(std::string_view body) {
-  auto tree = app::parse_json_tree(body, app::JsonTreeLimits{.max_depth = 128, .kept_depth = 8});
+  auto tree = app::parse_json_tree(body, app::JsonTreeLimits{.max_depth = platform::kMaxJsonDepth, .kept_depth = 8});
   if (!tree) return std::nullopt;
   auto record = app::decode_json_tree<T>(*tree);
   if (!record) return std::nullopt;

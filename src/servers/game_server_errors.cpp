@@ -198,7 +198,7 @@ std::optional<UtcMinute> parse_rfc3339_utc(std::string_view s) {
 }
 
 std::optional<app::CodedError> map_account_restriction_error(std::string_view body) {
-  auto tree = app::parse_json_tree(body, app::JsonTreeLimits{.max_depth = 128, .kept_depth = 8});
+  auto tree = app::parse_json_tree(body, app::JsonTreeLimits{.max_depth = platform::kMaxJsonDepth, .kept_depth = 8});
   if (!tree) return std::nullopt;
   const auto* error = member(*tree, "error");
   if (!error || error->kind != app::JsonNode::Kind::object) return std::nullopt;

@@ -57,7 +57,7 @@ void realm_presence_loop(std::string realm, std::optional<std::filesystem::path>
     if (!target && options.session_folder) target = options.session_folder();
     if (target && options.append_session_log) options.append_session_log(*target, text);
   };
-  auto running = [&] { return options.game_running && options.game_running(); };
+  auto running = [&] { return options.running_game_pid && options.running_game_pid() != 0; };
   if (running()) {
     std::optional<std::string> previous;
     while (true) {
@@ -97,7 +97,7 @@ std::expected<std::string, app::CodedError> unavailable_presence_step(std::strin
 
 PresenceOptions default_presence_options() {
   PresenceOptions options;
-  options.game_running = [] { return app::game_is_running(); };
+  options.running_game_pid = [] { return app::running_game_pid_now(); };
   options.session_folder = []() -> std::optional<std::filesystem::path> {
     const auto* sink = app::session_log_sink();
     return sink ? sink->session_log_path() : std::nullopt;

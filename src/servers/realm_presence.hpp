@@ -6,6 +6,7 @@
 // The network's game backend does not serve the launcher yet: the presence step forms its
 // address and answers GRAVEWIND_LAUNCH_UNAVAILABLE without sending anything.
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -29,8 +30,10 @@ std::expected<std::string, app::CodedError> unavailable_presence_step(std::strin
 struct PresenceOptions {
   std::chrono::milliseconds interval{30'000};
   PresenceStep step = unavailable_presence_step;
-  // The play flow's running-game record is non-zero (read without a lock).
-  std::function<bool()> game_running;
+  // The play flow's running-game record: the running game's process id, 0 when none runs (read
+  // without a lock). Not "a game runs or starts": a leftover process or a second launch must not
+  // keep the presence of a game that has ended.
+  std::function<std::uint32_t()> running_game_pid;
   // The current game session's folder, and the append to its log (the session log sink by default).
   std::function<std::optional<std::filesystem::path>()> session_folder;
   std::function<void(const std::filesystem::path&, std::string_view)> append_session_log;

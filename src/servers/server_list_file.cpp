@@ -56,6 +56,7 @@ struct qlm::app::RecordForm<qlm::servers::LaxEntry> {
   using E = qlm::servers::LaxEntry;
   static constexpr std::string_view name = "ServerEntry";
   static constexpr bool strict = false;
+  static constexpr ArrayForm arrays = ArrayForm::refused;  // objects only, as the file is written
   static constexpr auto fields = std::tuple{field("id", &E::id), field("gameExePath", &E::game_exe_path)};
 };
 template <>
@@ -63,6 +64,7 @@ struct qlm::app::RecordForm<qlm::servers::LaxFile> {
   using F = qlm::servers::LaxFile;
   static constexpr std::string_view name = "StoredServers";
   static constexpr bool strict = false;
+  static constexpr ArrayForm arrays = ArrayForm::refused;
   static constexpr auto fields = std::tuple{field("servers", &F::servers)};
 };
 

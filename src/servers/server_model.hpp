@@ -92,6 +92,8 @@ bool server_entries_equal(const std::vector<ServerEntry>& a, const std::vector<S
 template <>
 struct qlm::app::EnumForm<qlm::servers::ServerKind> {
   static constexpr std::array<std::string_view, 3> spellings{"official", "ashveil_realm", "local"};
+  // A kind is exactly one of its three texts, in the file and in the add command alike.
+  static constexpr bool object_form = false;
 };
 
 template <>

@@ -19,7 +19,7 @@ std::filesystem::path canonical_or_saved(const std::filesystem::path& p) {
 }
 
 bool names_game_exe(const std::filesystem::path& exe) {
-  const std::string name = exe.filename().native();
+  const std::string name = app::path_text(exe.filename());
   return app::utf8::count(name) == install::kGameExeName.size() && ascii_lower(name) == ascii_lower(install::kGameExeName);
 }
 

@@ -47,7 +47,7 @@ std::string EmbeddedAssets::page_policy(std::string_view page_path) const {
   return policy;
 }
 
-std::optional<fw::AssetResponse> EmbeddedAssets::serve(std::string_view raw) const {
+const EmbeddedEntry* EmbeddedAssets::resolve(std::string_view raw) const {
   if (!raw.empty() && raw.back() == '/') raw.remove_suffix(1);
   std::string path = percent_decode(raw);
   if (path.empty()) path = "/index.html";
@@ -56,12 +56,33 @@ std::optional<fw::AssetResponse> EmbeddedAssets::serve(std::string_view raw) con
   if (!e) e = find(path + ".html");
   if (!e) e = find(path + "/index.html");
   if (!e) e = find("/index.html");
-  if (!e) return std::nullopt;
-  auto body = get_asset(e->path);
+  return e;
+}
+
+std::optional<fw::AssetResponse> EmbeddedAssets::answer(const EmbeddedEntry& e, bool compressed) const {
+  const bool page = std::string_view(e.path).ends_with(".html");
+  fw::AssetResponse res{{}, content_type_for(e.path), std::nullopt, {}};
+  if (compressed && !page) {
+    res.brotli = {reinterpret_cast<const char*>(set_.blob + e.offset), e.size};
+    return res;
+  }
+  auto body = get_asset(e.path);
   if (!body) return std::nullopt;
-  fw::AssetResponse res{std::move(*body), content_type_for(e->path), std::nullopt};
-  if (std::string_view(e->path).ends_with(".html")) res.csp = page_policy(e->path);
+  res.body = std::move(*body);
+  if (page) res.csp = page_policy(e.path);
   return res;
+}
+
+std::optional<fw::AssetResponse> EmbeddedAssets::serve(std::string_view raw) const {
+  const EmbeddedEntry* e = resolve(raw);
+  if (!e) return std::nullopt;
+  return answer(*e, false);
+}
+
+std::optional<fw::AssetResponse> EmbeddedAssets::serve_compressed(std::string_view raw) const {
+  const EmbeddedEntry* e = resolve(raw);
+  if (!e) return std::nullopt;
+  return answer(*e, true);
 }
 
 std::string content_type_for(std::string_view path) {

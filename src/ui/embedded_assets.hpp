@@ -17,6 +17,7 @@ class EmbeddedAssets final : public fw::AssetProvider {
   EmbeddedAssets(EmbeddedAssetSet set, std::string page_policy);
 
   std::optional<fw::AssetResponse> serve(std::string_view path) const override;
+  std::optional<fw::AssetResponse> serve_compressed(std::string_view path) const override;
 
   // The entry stored under exactly `path`, decompressed.
   std::optional<std::string> get_asset(std::string_view path) const;
@@ -29,6 +30,9 @@ class EmbeddedAssets final : public fw::AssetProvider {
 
  private:
   const EmbeddedEntry* find(std::string_view path) const;
+  // The entry a request path names, with the page fallbacks.
+  const EmbeddedEntry* resolve(std::string_view raw) const;
+  std::optional<fw::AssetResponse> answer(const EmbeddedEntry& e, bool compressed) const;
   EmbeddedAssetSet set_;
   std::string policy_;
   std::unordered_map<std::string_view, const EmbeddedEntry*> by_path_;

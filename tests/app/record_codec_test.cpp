@@ -172,6 +172,35 @@ TEST(RecordCodec, EnumerationSpellings) {
     EXPECT_EQ(error_of<ServerEntry>(R"({"id":"o","kind":{},"name":"n"})"), "invalid type: map, expected variant identifier");
 }
 
+}  // namespace
+
+namespace exact {
+enum class Tone { low, high };
+struct Sound {
+    Tone tone = Tone::low;
+};
+}  // namespace exact
+
+// An enumeration that takes exactly its texts: no object form.
+template <>
+struct EnumForm<exact::Tone> {
+    static constexpr std::array<std::string_view, 2> spellings{"low", "high"};
+    static constexpr bool object_form = false;
+};
+template <>
+struct RecordForm<exact::Sound> {
+    static constexpr std::string_view name = "Sound";
+    static constexpr bool strict = true;
+    static constexpr auto fields = std::tuple{field("tone", &exact::Sound::tone)};
+};
+
+namespace {
+
+TEST(RecordCodec, AnEnumerationMayRefuseTheObjectForm) {
+    EXPECT_EQ(decode_json<exact::Sound>(R"({"tone":"high"})")->tone, exact::Tone::high);
+    EXPECT_EQ(error_of<exact::Sound>(R"({"tone":{"high":null}})"), "invalid type: map, expected variant identifier");
+}
+
 TEST(RecordCodec, UnrepresentableValuesFailToWrite) {
     EXPECT_FALSE(encode_json(WirePackage{"p", 1, std::numeric_limits<double>::quiet_NaN()}).has_value());
     EXPECT_FALSE(encode_json(Staged{1, "bad\xFF", 2, "d"}).has_value());

@@ -9,6 +9,7 @@
 #include "app/launcher_processes.hpp"
 #include "platform/child_process.hpp"
 #include "platform/process_facts.hpp"
+#include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
 
 extern char** environ;
@@ -90,8 +91,20 @@ TEST_F(CloseOthersTest, FindsProcessesByFileNameIgnoringAsciiCase) {
   end(a1);
 }
 
-// A game's keeper runs the launcher's own program file, yet it is no launcher to close.
+// A game's keeper runs the launcher's own program file, yet it is no launcher to close. The check
+// closes every other process of this program file, so it runs in a copy of the test binary of its
+// own: other runs of this binary beside it are no business of it.
 TEST_F(CloseOthersTest, AGameKeeperIsNoOtherLauncher) {
+  const auto self = platform::current_executable_path();
+  ASSERT_TRUE(self);
+  if (!::getenv(test::kOwnProcessVariable)) {
+    const auto copy = dir_.path() / "own" / self->filename();
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy_file(*self, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    test::in_own_process([] {}, copy.string());
+    return;
+  }
   const auto game = copy_of("/bin/sleep", "game");
   const int fd = ::open(game.c_str(), O_RDONLY | O_CLOEXEC);
   const std::string line = "\"" + game.string() + "\" 30";
@@ -102,8 +115,6 @@ TEST_F(CloseOthersTest, AGameKeeperIsNoOtherLauncher) {
   ::close(fd);
   ASSERT_TRUE(started);
   ASSERT_TRUE(started->process.resume());
-  const auto self = platform::current_executable_path();
-  ASSERT_TRUE(self);
   auto closed = app::close_other_instances(*self, ::getpid(), 1s);
   ASSERT_TRUE(closed) << closed.error().text;
   EXPECT_EQ(*closed, 0u);

@@ -18,6 +18,7 @@
 #include "launch/graphics/graphics_hooks.hpp"
 #include "launch/play/play_hooks.hpp"
 #include "main/run.hpp"
+#include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -34,14 +35,14 @@ std::vector<std::string> thread_names() {
   return names;
 }
 
-bool thread_runs(const std::string& name) {
+std::size_t threads_named(const std::string& name) {
   const auto names = thread_names();
-  return std::find(names.begin(), names.end(), name) != names.end();
+  return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
 }
 
-class LauncherSetup : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The data folders of one test.
+struct Folders {
+  Folders() {
     env_.set("LOCALAPPDATA", (dir_.path() / "local").string());
     env_.set("APPDATA", (dir_.path() / "roaming").string());
     env_.unset("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
@@ -50,19 +51,23 @@ class LauncherSetup : public ::testing::Test {
   test::EnvGuard env_;
 };
 
-TEST_F(LauncherSetup, EveryStepStateAndSlotIsFilled) {
+// The launcher's setup runs once per process: it fills the process's slots with its application
+// and starts threads that live on, so each test of it runs in a process of its own.
+QLM_OWN_PROCESS_TEST(LauncherSetup, EveryStepStateAndSlotIsFilled) {
+  Folders folders;
   auto plan = main::launcher_setup_plan({"launcher"});
   plan->take_install_lock = false;
 
   // Every step of the plan and every managed state has its subsystem's entry.
   EXPECT_EQ(plan->empty_steps(), std::vector<std::string>{});
 
-  // The overlay scheduler starts only once the base install's queue items stand.
-  // (The thread names itself as soon as it runs.)
+  // The overlay scheduler starts only once the base install's queue items stand. (The thread
+  // names itself as soon as it runs; an earlier test's scheduler may still run in this process.)
+  const std::size_t schedulers = threads_named("overlay-schedul");
   bool scheduler_before_items = true;
   auto items = plan->base_install_items;
   plan->base_install_items = [&](fw::App& a) {
-    scheduler_before_items = thread_runs("overlay-schedul");
+    scheduler_before_items = threads_named("overlay-schedul") > schedulers;
     items(a);
   };
 
@@ -70,7 +75,7 @@ TEST_F(LauncherSetup, EveryStepStateAndSlotIsFilled) {
   test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, *plan); });
   ASSERT_EQ(host.setup_error(), "");
   EXPECT_FALSE(scheduler_before_items);
-  EXPECT_TRUE(test::eventually([] { return thread_runs("overlay-schedul"); }));
+  EXPECT_TRUE(test::eventually([&] { return threads_named("overlay-schedul") > schedulers; }));
 
   EXPECT_EQ(host.app().states().order(),
             std::vector<std::string>(app::kManagedStateOrder.begin(), app::kManagedStateOrder.end()));
@@ -112,17 +117,19 @@ TEST_F(LauncherSetup, EveryStepStateAndSlotIsFilled) {
   for (const auto& slot : slots) EXPECT_TRUE(slot.filled) << slot.name << " is left empty by the launcher's setup";
 }
 
-TEST_F(LauncherSetup, ARefusedMainWindowLeavesTheStatesAndTheSchedulerStanding) {
-  env_.set("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--remote-debugging-port=9222");
+QLM_OWN_PROCESS_TEST(LauncherSetup, ARefusedMainWindowLeavesTheStatesAndTheSchedulerStanding) {
+  Folders folders;
+  folders.env_.set("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--remote-debugging-port=9222");
   auto plan = main::launcher_setup_plan({"launcher"});
   plan->take_install_lock = false;
   bool guard_started = false;
   plan->start_guard_loop = [&](fw::App&) { guard_started = true; };
+  const std::size_t schedulers = threads_named("overlay-schedul");
   app::ExitSequence seq;
   test::FrameApp host(seq, [&plan](fw::App& a) { return app::setup_app(a, *plan); });
   EXPECT_EQ(host.setup_error(), "a DevTools port is open: this build does not start with one");
   EXPECT_EQ(host.app().states().order().size(), app::kManagedStateOrder.size());
-  EXPECT_TRUE(test::eventually([] { return thread_runs("overlay-schedul"); }));
+  EXPECT_TRUE(test::eventually([&] { return threads_named("overlay-schedul") > schedulers; }));
   EXPECT_FALSE(guard_started);
 }
 

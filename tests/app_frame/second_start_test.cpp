@@ -1,5 +1,6 @@
 // The real launcher started twice: the second start hands its command line over and ends with
 // 0; the first raises `first-run` for exactly the one first-run argument and keeps running.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
@@ -23,7 +24,9 @@ using namespace std::chrono_literals;
 
 class Launcher {
  public:
-  Launcher(const std::filesystem::path& dir, std::vector<std::string> args) {
+  // `errors`: a file that takes the launcher's standard error.
+  Launcher(const std::filesystem::path& dir, std::vector<std::string> args,
+           std::optional<std::filesystem::path> errors = std::nullopt) {
     std::vector<std::string> env_store = {
         "QLM_WEBVIEW=headless", "QLM_HEADLESS_READY=" + (dir / "ready.json").string(),
         "XDG_RUNTIME_DIR=" + (dir / "run").string(), "LOCALAPPDATA=" + (dir / "local").string(),
@@ -36,8 +39,13 @@ class Launcher {
     std::vector<char*> argv{prog.data()};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, prog.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (errors) posix_spawn_file_actions_addopen(&actions, 2, errors->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_EQ(posix_spawn(&pid_, prog.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
   }
+  void signal(int sig) { ::kill(pid_, sig); }
   void terminate() { ::kill(pid_, SIGTERM); }
   // The close request sent to one thread of the launcher other than its first, as it may reach a
   // thread that a library started before main.
@@ -197,6 +205,84 @@ TEST_F(SecondStartTest, AClosingRequestFromOutsideRunsTheExitSequenceOnce) {
     ASSERT_NE(found, std::string::npos) << stage << "\n" << log;
     at = found;
   }
+}
+
+}  // namespace
+}  // namespace qlm
+
+namespace qlm {
+namespace {
+
+// Commands of the main window that answer without any service: sync ones on the main thread,
+// async ones through the task pools.
+constexpr const char* kLocalCommands[] = {"native_system_languages", "list_servers", "downloads_view",
+                                          "is_game_running", "window_is_maximized", "plugin:app|version"};
+
+TEST_F(SecondStartTest, AClosingRequestWithAPageConnectedAndCallsInFlightEndsTheProcess) {
+  for (int round = 0; round < 12; ++round) {
+    Launcher launcher(dir_.path(), {});
+    auto r = ready();
+    ASSERT_TRUE(r) << "round " << round;
+    EventTap tap(*r);
+    const std::string url = (*r)["windows"]["main"]["url"];
+    const std::string token = (*r)["windows"]["main"]["token"];
+    const int port = std::stoi(url.substr(url.rfind(':') + 1));
+    {
+      // A maximise toggle sends the page a resize event: the stream is connected once it arrives.
+      httplib::Client c("127.0.0.1", port);
+      for (int i = 0; i < 100 && !tap.connected(); ++i) {
+        c.Post("/__qlm/ipc/window_toggle_maximize", {{"X-QLM-Token", token}}, "{}", "application/json");
+        std::this_thread::sleep_for(50ms);
+      }
+    }
+    ASSERT_TRUE(tap.connected()) << "round " << round;
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 12; ++t) {
+      callers.emplace_back([&, t] {
+        httplib::Client c("127.0.0.1", port);
+        c.set_connection_timeout(1, 0);
+        c.set_read_timeout(2, 0);
+        for (int i = t; !stop; ++i) {
+          if (c.Post(std::string("/__qlm/ipc/") + kLocalCommands[i % std::size(kLocalCommands)],
+                     {{"X-QLM-Token", token}}, "{}", "application/json"))
+            ++answered;
+          else
+            std::this_thread::sleep_for(5ms);
+        }
+      });
+    }
+    for (int i = 0; i < 500 && answered < 50; ++i) std::this_thread::sleep_for(10ms);
+    std::filesystem::remove(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher-exit.log");
+    launcher.terminate();
+    const auto ended = launcher.wait_exit(15s);
+    stop = true;
+    for (auto& t : callers) t.join();
+    ASSERT_TRUE(ended) << "round " << round << ": the launcher did not end after its close request";
+    EXPECT_EQ(*ended, 0) << "round " << round;
+    EXPECT_GE(answered.load(), 50);
+    // It ended by itself, not by the bound that ends a teardown still waiting.
+    const auto log = test::read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher-exit.log");
+    EXPECT_EQ(log.find("stage=teardown"), std::string::npos) << "round " << round << "\n" << log;
+    std::filesystem::remove(dir_.path() / "ready.json");
+  }
+}
+
+TEST_F(SecondStartTest, AStartWhoseHandOverGoesUnansweredSaysSoAndFails) {
+  Launcher first(dir_.path(), {});
+  ASSERT_TRUE(ready());
+  first.signal(SIGSTOP);  // holds its channel, answers nothing
+  const auto errors = dir_.path() / "second.err";
+  Launcher second(dir_.path(), {"--first-run=gravewind"}, errors);
+  const auto code = second.wait_exit(20s);
+  first.signal(SIGCONT);
+  ASSERT_TRUE(code) << "the second start waited for ever";
+  EXPECT_NE(*code, 0);
+  EXPECT_NE(test::read_file(errors).find("another launcher of this install is running but did not answer"),
+            std::string::npos)
+      << test::read_file(errors);
+  EXPECT_FALSE(first.wait_exit(0ms));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/prompt_slot.hpp"
 #include "commands/app_commands.hpp"
 #include "framework/hosted_app.hpp"
+#include "game_running_flag.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -13,21 +14,16 @@ namespace {
 
 using fw::Json;
 
-// The game-running hook is filled once per process; these tests play, the binary's others do not.
-std::atomic<bool> g_playing{false};
-
 class ExitWhilePlayingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool filled = app::game_hooks().game_running.fill([] { return g_playing.load(); });
-    (void)filled;
-    g_playing = true;
+    test::game_running_flag() = true;
     // The process's one prompt slot: the test before may have left it cooling.
     app::native_prompt_slot().reset_for_tests();
     env_.set("LOCALAPPDATA", (dir_.path() / "local").string());
     env_.set("APPDATA", (dir_.path() / "roaming").string());
   }
-  void TearDown() override { g_playing = false; }
+  void TearDown() override { test::game_running_flag() = false; }
   std::unique_ptr<test::HostedApp> host_with_prompts(const std::string& answers) {
     test::write_file(dir_.path() / "prompts.json", answers);
     fw::headless::HeadlessOptions options;

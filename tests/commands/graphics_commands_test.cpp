@@ -7,6 +7,7 @@
 
 #include "app/game_hooks.hpp"
 #include "framework/hosted_app.hpp"
+#include "game_running_flag.hpp"
 #include "launch/graphics/graphics_hooks.hpp"
 #include "servers/change_gate.hpp"
 #include "support/temp_folder.hpp"
@@ -20,7 +21,6 @@ using fw::Json;
 // What the stand-in update controller answers, and whether the stand-in play flow says a game runs.
 std::mutex g_caps_mutex;
 std::vector<std::string> g_caps;
-std::atomic<bool> g_running{false};
 
 void fill_slots_once() {
   static const bool filled = [] {
@@ -28,7 +28,6 @@ void fill_slots_once() {
       std::lock_guard lock(g_caps_mutex);
       return g_caps;
     });
-    app::game_hooks().game_running.fill([] { return g_running.load(); });
     return true;
   }();
   (void)filled;
@@ -39,13 +38,15 @@ class GraphicsCommands : public ::testing::Test {
   void SetUp() override {
     fill_slots_once();
     set_caps({});
-    g_running = false;
+    test::game_running_flag() = false;
     env_.set("LOCALAPPDATA", (dir_.path() / "local").string());
     env_.set("APPDATA", (dir_.path() / "roaming").string());
     facts(R"({"modes":[[1920,1080],[2560,1440],[1920,1080],[640,480]],"current":[2560,1440],)"
           R"("devices":[{"name":"Intel UHD 770","primary":true}],"adapters":["Intel UHD 770","NVIDIA GeForce RTX 4070"]})");
     host_ = std::make_unique<test::HostedApp>(commands::graphics_commands());
   }
+  // The binary's other tests find no game running.
+  void TearDown() override { test::game_running_flag() = false; }
   void set_caps(std::vector<std::string> caps) {
     std::lock_guard lock(g_caps_mutex);
     g_caps = std::move(caps);
@@ -103,7 +104,7 @@ TEST_F(GraphicsCommands, TheViewShowsTheFilesTheDisplayAndTheRuntime) {
   EXPECT_TRUE(raw->body.ends_with(R"(,"gpu":"NVIDIA GeForce RTX 4070","capabilities":["dx12","dlss"],"running":false})"))
       << raw->body;
 
-  g_running = true;
+  test::game_running_flag() = true;
   fs::remove(folder() / "GameUserSettings.ini");
   facts(R"({"modes":[],"current":[640,480]})");
   std::tie(status, view) = host_->call("gravewind_graphics_settings");
@@ -174,7 +175,7 @@ TEST_F(GraphicsCommands, SaveAndRestoreWaitForNobody) {
     auto [status, view] = host_->call("gravewind_graphics_settings");
     EXPECT_EQ(status, 200);  // a read needs no gate
   }
-  g_running = true;
+  test::game_running_flag() = true;
   for (const char* command : {"save_gravewind_graphics_settings", "restore_gravewind_graphics_settings"}) {
     auto [status, answer] = host_->call(command, R"({"change":{"vsync":true}})");
     EXPECT_EQ(answer, "CORE_GAME_VIDEO_RUNNING") << command;

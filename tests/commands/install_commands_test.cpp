@@ -75,10 +75,11 @@ class InstallCommands : public ::testing::Test {
     return host_->call(name, body);
   }
   void answer_prompts(const std::string& json) { test::write_file(prompts, json); }
-  // The job's record once it has stopped (the snapshot command is no page's).
+  // The job's record once its run and completion steps have ended (the snapshot command is no
+  // page's).
   Json wait_idle() {
     auto job = install::base_install_job();
-    EXPECT_TRUE(test::eventually([&] { return !job->running(); }));
+    EXPECT_TRUE(test::eventually([&] { return job->settled(); }));
     const auto last = job->base_install_snapshot();
     return last ? Json(*app::to_json_value(*last)) : Json(nullptr);
   }
@@ -203,6 +204,20 @@ TEST_F(InstallCommands, APausedInstallResumesAfterARestart) {
   auto [status, resumed] = call("game_install_resume");
   ASSERT_EQ(status, 200) << resumed;
   EXPECT_EQ(wait_idle()["state"], "done");
+  EXPECT_FALSE(fs::exists(data() / "base-install.json"));
+}
+
+// The player quits while the install runs: its thread goes on without the launcher it reported
+// to, finishes its files and its records, and reports to nobody.
+TEST_F(InstallCommands, AnInstallThatOutlivesTheLauncherFinishesWithoutIt) {
+  for (const auto& e : install::base_manifest()->entries)
+    module.base_shelf().fault(e.sha256, fakes::FileShelf::stall_at(0, std::chrono::milliseconds(700)));
+  ASSERT_EQ(call("game_install_start").first, 200);
+  auto job = install::base_install_job();
+  host_.reset();
+  ASSERT_TRUE(job->running()) << "the run ended before the launcher went";
+  EXPECT_EQ(wait_idle()["state"], "done");
+  EXPECT_EQ(install::read_install_config(data()), install::game_exe_in_root(dir.path() / "home/Games/Gravewind").string());
   EXPECT_FALSE(fs::exists(data() / "base-install.json"));
 }
 

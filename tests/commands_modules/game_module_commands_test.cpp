@@ -98,20 +98,19 @@ TEST(GameModuleOpenLink, OpensServedLinksOnlyAfterTheConfirmation) {
   EXPECT_EQ(h.call("game_module_open_link", {{"gameId", "othergame"}, {"url", "https://news.example.net/n1"}}).second,
             "CORE_MODULE_LINK_REFUSED");
 
-  std::this_thread::sleep_for(1100ms);  // the prompt slot rests a second between prompts
+  ModulesApp::prompt_pause_over();
   auto [s1, opened] =
       h.call("game_module_open_link", {{"gameId", "gravewind"}, {"url", "https://NEWS.example.net:443/season"}});
   EXPECT_EQ(s1, 200);
   EXPECT_EQ(opened, true);
   EXPECT_EQ(h.opened(), "https://news.example.net/season\n");
-  std::this_thread::sleep_for(1100ms);
+  ModulesApp::prompt_pause_over();
   auto [s2, declined] = h.call("game_module_open_link", {{"gameId", "gravewind"}, {"url", "https://news.example.net/n1"}});
   EXPECT_EQ(declined, false);
   EXPECT_EQ(h.opened(), "https://news.example.net/season\n");
   // A second click right after a prompt closed finds the slot resting.
   auto [s3, busy] = h.call("game_module_open_link", {{"gameId", "gravewind"}, {"url", "https://news.example.net/n1"}});
   EXPECT_EQ(busy, "CORE_REALM_PROMPT_BUSY");
-  std::this_thread::sleep_for(1100ms);
 }
 
 TEST(ModuleSessionCommands, RetryAnswersNullAndSignOutForgetsTheSession) {

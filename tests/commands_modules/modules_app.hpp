@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../qlmid/flows_harness.hpp"
+#include "app/prompt_slot.hpp"
 #include "commands/account_commands.hpp"
 #include "commands/account_hooks.hpp"
 #include "commands/game_module_commands.hpp"
@@ -76,7 +77,12 @@ struct ModulesApp {
   std::filesystem::path opened_file = dir.path() / "opened.txt";
   std::unique_ptr<test::HostedApp> hosted;
 
+  // Ends the second after a closed prompt in which the slot refuses the next one, as if it passed.
+  static void prompt_pause_over() { app::native_prompt_slot().reset_for_tests(); }
+
   explicit ModulesApp(const std::string& prompt_answers = "[]", std::vector<fw::CommandDecl> extra = {}) {
+    // The process's one prompt slot: the test before may have left it cooling.
+    prompt_pause_over();
     ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.c_str(), 1);
     fill_module_hooks_once();
     current_session() = session;

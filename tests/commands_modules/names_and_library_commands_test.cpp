@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <future>
 #include <thread>
+#include <tuple>
 
 #include "modules_app.hpp"
 
@@ -42,6 +44,15 @@ std::string library_file(ModulesApp& h) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Which file stands at the record's name and when it last changed: a rewrite, even with the same
+// bytes, puts a new file there (the store renames a temporary over it) or changes its times.
+std::tuple<ino_t, std::int64_t, std::int64_t> library_file_identity(ModulesApp& h) {
+  struct stat st {};
+  if (::stat((h.dir.path() / "library-choices.json").c_str(), &st) != 0) return {0, 0, 0};
+  return {st.st_ino, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
+          st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
+}
+
 TEST(LibraryCommands, ThroughTheHost) {
   ModulesApp h;
   EXPECT_EQ(h.call("library_list").second, Json::parse(R"({"code":"CLIENT_NO_SESSION"})"));
@@ -53,10 +64,10 @@ TEST(LibraryCommands, ThroughTheHost) {
   EXPECT_EQ(s1, 200);
   EXPECT_EQ(list, Json::parse(R"([{"gameId":"gravewind","addedAt":"2025-01-31","choice":"new","status":"unlinked"}])"));
 
-  // A new game account needs the player's confirmation: a prompt not confirmed sends nothing.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the prompt slot rests between prompts
+  // Gravewind's new game account is Play's question: the library refuses it without a prompt and
+  // sends nothing.
   EXPECT_EQ(h.call("library_add", {{"gameId", "gravewind"}, {"choice", "new"}}).second,
-            Json::parse(R"({"code":"CORE_GAME_NEW_ACCOUNT_DECLINED"})"));
+            Json::parse(R"({"code":"CLIENT_INVALID_INPUT"})"));
   EXPECT_EQ(h.account_fake->count("PUT", "/v1/library/gravewind"), 0u);
   EXPECT_EQ(h.call("library_add", {{"gameId", "gravewind"}, {"choice", "maybe"}}).second,
             Json::parse(R"({"code":"CLIENT_INVALID_INPUT"})"));
@@ -72,6 +83,7 @@ TEST(LibraryCommands, ThroughTheHost) {
   EXPECT_EQ(s2, 200);
   EXPECT_EQ(added, Json::parse(R"({"gameId":"gravewind","addedAt":"2025-01-31","choice":"existing","status":"unlinked"})"));
   EXPECT_EQ(library_file(h), R"({"new":["acc-2|gravewind"]})");
+  const auto before_removals = library_file_identity(h);
 
   h.account_fake->script("DELETE", "/v1/library/gravewind", FakeReply::json(404, R"({"code":"NOT_FOUND"})"));
   EXPECT_EQ(h.call("library_remove", {{"gameId", "gravewind"}}).second, Json::parse(R"({"code":"NOT_FOUND","status":404})"));
@@ -79,20 +91,9 @@ TEST(LibraryCommands, ThroughTheHost) {
   auto [s3, removed] = h.call("library_remove", {{"gameId", "gravewind"}});
   EXPECT_EQ(s3, 200);
   EXPECT_EQ(removed, nullptr);
-  EXPECT_EQ(library_file(h), R"({"new":["acc-2|gravewind"]})");  // acc-1 held no key: nothing written
-}
-
-TEST(LibraryCommands, AConfirmedNewAccountIsRemembered) {
-  ModulesApp h(R"([{"button":"confirm"}])");
-  h.sign_in("acc-1");
-  h.account_fake->script("PUT", "/v1/library/gravewind",
-                         FakeReply::json(200, R"({"game_id":"gravewind","added_at":"2025-01-31","game_account":"new"})"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  auto [status, entry] = h.call("library_add", {{"gameId", "gravewind"}, {"choice", "new"}});
-  EXPECT_EQ(status, 200) << entry.dump();
-  EXPECT_EQ(h.account_fake->requests_to("PUT", "/v1/library/gravewind")[0].body, R"({"game_account":"new"})");
-  EXPECT_EQ(library_file(h), R"({"new":["acc-1|gravewind"]})");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  // acc-1 held no key: nothing written.
+  EXPECT_EQ(library_file(h), R"({"new":["acc-2|gravewind"]})");
+  EXPECT_EQ(library_file_identity(h), before_removals);
 }
 
 TEST(LibraryCommands, AnAccountChangeMeanwhileLeavesTheChoicesAlone) {
@@ -101,10 +102,13 @@ TEST(LibraryCommands, AnAccountChangeMeanwhileLeavesTheChoicesAlone) {
   h.library->with_choices(
       [](game_modules::LibraryChoices& c) { game_modules::remember_new_account_choice(c, "acc-1", "gravewind"); });
   FakeReply slow = FakeReply::json(200, R"({"game_id":"gravewind","added_at":"2025-01-31","game_account":"existing"})");
-  slow.delay = std::chrono::milliseconds(300);
+  slow.delay = std::chrono::seconds(2);  // the account changes within it, even on a loaded machine
   h.account_fake->script("PUT", "/v1/library/gravewind", slow);
   auto pending = std::async(std::launch::async, [&] { return h.call("library_add", {{"gameId", "gravewind"}}); });
-  while (h.account_fake->count("PUT", "/v1/library/gravewind") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (h.account_fake->count("PUT", "/v1/library/gravewind") == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(h.account_fake->count("PUT", "/v1/library/gravewind"), 1u) << "the add never reached the service";
   h.sign_in("acc-2");
   auto [status, entry] = pending.get();
   EXPECT_EQ(status, 200);

@@ -21,7 +21,14 @@ TEST(SocialCommands, ListsAndActionsThroughTheHost) {
   h.sign_in("acc-1");
   h.module_fake->add_friend({"p1", "Ann"});
   h.module_fake->add_incoming_request({"p2", "Bob"});
-  auto [s1, friends] = h.call("native_social_friends");  // forced may be left out
+  // `forced` is a required boolean: left out or null, the call is refused before it runs.
+  for (const auto& args : {Json::object(), Json{{"forced", nullptr}}}) {
+    auto [status, refused] = h.call("native_social_friends", args);
+    EXPECT_EQ(status, 400);
+    EXPECT_TRUE(refused.is_string() && refused.get<std::string>().starts_with("invalid args `forced`")) << refused.dump();
+  }
+  EXPECT_EQ(h.module_fake->count("GET", social("/friends")), 0u);
+  auto [s1, friends] = h.call("native_social_friends", {{"forced", false}});
   ASSERT_EQ(s1, 200) << friends.dump();
   EXPECT_EQ(friends, Json::parse(R"({"items":[{"playerId":"p1","displayName":"Ann","state":"online"}],"complete":true})"));
 

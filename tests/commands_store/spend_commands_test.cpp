@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
+#include "pay/confirm_window.hpp"
+#include "pay/spend_prompt.hpp"
 #include "store_app.hpp"
 
 namespace qlm::commands {
@@ -55,6 +60,28 @@ TEST(StoreSpends, AConversionConfirmedInItsOwnWindow) {
   EXPECT_TRUE(app.hosted->main_window()->state().enabled);
 }
 
+// The player quits while the confirmation window stands: the window goes with the launcher,
+// which declines the spend at once, and the prompt's way out finds no launcher left to touch.
+TEST(StoreSpends, QuittingWithTheWindowOpenDeclinesTheSpend) {
+  StoreApp app;
+  app.broker->answer_timeout = std::chrono::minutes(5);
+  const auto prompt = pay::convert_prompt_texts("en", "gravewind", "platinum", 10, 100);
+  ASSERT_TRUE(prompt);
+  std::promise<std::expected<bool, std::string>> asked;
+  auto answer = asked.get_future();
+  std::thread spend([&] { asked.set_value(pay::spend_confirm_broker(app.hosted->app(), *prompt)); });
+  EXPECT_TRUE(app.window("confirm"));
+  app.hosted.reset();
+  const bool declined_at_exit = answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(declined_at_exit) << "the prompt still waits after the launcher went";
+  if (!declined_at_exit) (void)app.broker->answer("confirm", "", false, std::chrono::steady_clock::now());
+  spend.join();
+  const auto value = answer.get();
+  ASSERT_TRUE(value) << value.error();
+  EXPECT_FALSE(*value);
+  EXPECT_FALSE(app.broker->pending());
+}
+
 TEST(StoreSpends, EveryDoubtAboutTheWindowIsADecline) {
   StoreApp app;
   struct Case {
@@ -80,7 +107,7 @@ TEST(StoreSpends, EveryDoubtAboutTheWindowIsADecline) {
     EXPECT_EQ(spend.get().second, pay_error("PAY_NOT_CONFIRMED")) << c.name;
     EXPECT_TRUE(app.window_gone("confirm")) << c.name;
     EXPECT_TRUE(app.hosted->main_window()->state().enabled) << c.name;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1050));  // the prompt slot's pause
+    StoreApp::prompt_pause_over();
   }
   EXPECT_EQ(app.service.count("POST", "/v1/me/conversions"), 0u);
 }
@@ -93,13 +120,13 @@ TEST(StoreSpends, AnEarlyYesOrNoAnswerAtAllIsANo) {
   EXPECT_EQ(app.answer_confirm(true).first, 200);
   EXPECT_EQ(spend.get().second, pay_error("PAY_NOT_CONFIRMED"));
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+  StoreApp::prompt_pause_over();
   app.broker->answer_timeout = std::chrono::milliseconds(300);
   EXPECT_EQ(app.call("pay_convert", kConvert).second, pay_error("PAY_NOT_CONFIRMED"));
   EXPECT_TRUE(app.window_gone("confirm"));
   EXPECT_FALSE(app.broker->pending());
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+  StoreApp::prompt_pause_over();
   app.broker->answer_timeout = std::chrono::seconds(30);
   auto patient = app.start("pay_convert", kConvert);
   ASSERT_TRUE(app.window("confirm"));
@@ -119,7 +146,7 @@ TEST(StoreSpends, OneSpendAtATimeAndNoneWithoutAVisibleMainWindow) {
 
   // Right after a prompt closed, and with the main window minimised, nothing can be asked.
   EXPECT_EQ(app.call("pay_convert", kConvert).second, pay_error("PAY_PROMPT_BUSY"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+  StoreApp::prompt_pause_over();
   (void)app.hosted->main_window()->minimize();
   EXPECT_EQ(app.call("pay_convert", kConvert).second, pay_error("PAY_PROMPT_BUSY"));
   EXPECT_FALSE(app.hosted->app().window("confirm"));
@@ -163,7 +190,7 @@ TEST(StoreSpends, UncertainSpendsAreRepeatedUnderOneKey) {
     auto spend = app.start("pay_convert", kConvert);
     app.answer_confirm(true);
     auto answer = spend.get();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    StoreApp::prompt_pause_over();
     return answer;
   };
   auto failure = [](const char* code, int status = 500) { return FakeReply::json(status, PayServiceFake::error_body(code)); };
@@ -224,7 +251,7 @@ TEST(StoreSpends, FounderTermsNewOrRenewedAndTheirRefusals) {
       window->call("confirm_answer", {{"nonce", window->nonce()}, {"accept", true}});
     }
     auto answer = spend.get();
-    if (window) std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    if (window) StoreApp::prompt_pause_over();
     return std::make_tuple(answer.first, answer.second, question);
   };
 

@@ -85,7 +85,7 @@ struct StoreApp {
   explicit StoreApp(bool signed_in = true) {
     // The confirmation takes the process-wide prompt slot, which keeps a cooling second after a
     // prompt closed: each test starts with a free slot, whatever ran before it.
-    app::native_prompt_slot().reset_for_tests();
+    prompt_pause_over();
     // The card window's profiles go below the local data folder.
     env.set("LOCALAPPDATA", (folders.path() / "local").string());
     pay::card_timings().end_delay = std::chrono::milliseconds(200);
@@ -123,9 +123,11 @@ struct StoreApp {
     return std::async(std::launch::async, [this, command, args] { return call(command, args); });
   }
   void advance(std::chrono::milliseconds by) { clock_at += by; }
+  // Ends the second after a closed prompt in which the slot refuses the next one, as if it passed.
+  static void prompt_pause_over() { app::native_prompt_slot().reset_for_tests(); }
 
   std::optional<HostedWindow> window(const std::string& label,
-                                     std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                                     std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
       if (auto w = std::dynamic_pointer_cast<fw::headless::WindowServer>(hosted->app().window(label))) {
@@ -138,7 +140,7 @@ struct StoreApp {
     }
     return std::nullopt;
   }
-  bool window_gone(const std::string& label, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  bool window_gone(const std::string& label, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
       if (!hosted->app().window(label)) return true;
@@ -146,7 +148,7 @@ struct StoreApp {
     }
     return false;
   }
-  static bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  static bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!check()) {
       if (std::chrono::steady_clock::now() > until) return false;

@@ -143,13 +143,18 @@ test("the library, the game page with news, notices and maintenance, and a link 
   assert.equal(await links.count(), 1);
   assert.equal(await links.first().getAttribute("aria-label"), t("module.link.aria", { text: "the notes" }));
   assert.equal(await links.first().getAttribute("title"), "news.example.net");
-  // The served link goes to the core, which asks first; no answer given, so nothing opens.
+  // The served link goes to the core, which asks first; no answer given, so the core answers
+  // that it was declined and nothing opens.
+  const answered = page.waitForResponse((r) => r.url().endsWith("/__qlm/ipc/game_module_open_link"), { timeout: 60000 });
   await links.first().click();
-  for (let i = 0; i < 100 && !launcher.output().includes("headless prompt: Open this link?"); i++) await page.waitForTimeout(50);
+  const answer = await answered;
+  assert.equal(answer.status(), 200);
+  assert.equal(await answer.text(), "false");
+  for (let i = 0; i < 400 && !launcher.output().includes("headless prompt: Open this link?"); i++) await page.waitForTimeout(50);
   assert.ok(launcher.output().includes("headless prompt: Open this link?"));
-  await page.waitForTimeout(300);
   assert.equal(existsSync(launcher.opened) ? readFileSync(launcher.opened, "utf8") : "", "");
-  await news.getByText(t("module.link.failed")).waitFor({ state: "detached", timeout: 500 }).catch(() => undefined);
+  // A declined link is no failure: no message stands under the section.
+  assert.equal(await news.getByRole("alert").count(), 0);
   await shot(page, "news-post", "en");
   await context.close();
 });

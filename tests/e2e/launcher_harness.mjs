@@ -1,7 +1,7 @@
 // Starts the real launcher headless in a fresh set of folders and opens its pages in Debian's
 // Chromium through playwright-core (never a downloaded browser).
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, existsSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, existsSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -29,12 +29,21 @@ async function waitFor(check, what, ms = 20000) {
   }
 }
 
-// `args` are the launcher's own command-line arguments (a first-run start, say).
+// Where no fake stands for a service, its address is a closed loopback port.
+export const unreachableServices = Object.fromEntries(
+  ["QLM_ACCOUNT_URL", "QLM_PAY_URL", "QLM_CONTENT_URL", "QLM_MODULE_URL"].map((name) => [name, "https://127.0.0.1:9"]),
+);
+
+// `args` are the launcher's own command-line arguments (a first-run start, say). Prompts are
+// scripted (none answered unless the test names its own file); `QLM_HEADLESS_PROMPTS: null`
+// starts the player's own run instead, whose prompts and windows go to the main page.
 export async function startLauncher(extraEnv = {}, { args = [] } = {}) {
   const dir = mkdtempSync(path.join(tmpdir(), "qlm-e2e-"));
   const ready = path.join(dir, "ready.json");
   // Addresses the launcher opens are recorded, never handed to the system browser.
   const opened = path.join(dir, "opened.txt");
+  const noPrompts = path.join(dir, "prompts.json");
+  writeFileSync(noPrompts, "[]");
   const env = {
     ...process.env,
     QLM_WEBVIEW: "headless",
@@ -43,8 +52,12 @@ export async function startLauncher(extraEnv = {}, { args = [] } = {}) {
     LOCALAPPDATA: path.join(dir, "local"),
     XDG_RUNTIME_DIR: path.join(dir, "run"),
     QLM_HEADLESS_OPENED: opened,
+    QLM_HEADLESS_PROMPTS: noPrompts,
+    // A test never reaches beyond this machine: services a test does not fake answer nothing.
+    ...unreachableServices,
     ...extraEnv,
   };
+  for (const [name, value] of Object.entries(env)) if (value === null || value === undefined) delete env[name];
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   const child = spawn(process.env.QLM_LAUNCHER, args, { env, stdio: ["ignore", "pipe", "pipe"] });

@@ -108,7 +108,15 @@ test("the install runs through the screens, and the panel, footer and sidebar ca
     { timeout: 10000 },
   );
   await page.waitForFunction(() => /\d+%/.test(document.querySelector(".dlm-footer-text")?.textContent ?? ""), null, { timeout: 10000 });
-  const [cardText, footerText] = [await card(page), await footer(page)];
+  // Both tell the same step at one moment: read together in the page, since the download moves
+  // on between two separate reads (the more so on a loaded machine).
+  const both = () =>
+    page.evaluate(() => [document.querySelector(".download-card")?.innerText ?? "", document.querySelector(".dlm-footer-text")?.innerText ?? ""]);
+  let [cardText, footerText] = await both();
+  for (const end = Date.now() + 20000; percentOf(cardText) !== percentOf(footerText) && Date.now() < end; ) {
+    await page.waitForTimeout(100);
+    [cardText, footerText] = await both();
+  }
   assert.match(cardText, new RegExp(`${t("downloads.state.downloading")} · \\d+%`));
   assert.match(cardText, / of /);
   assert.equal(percentOf(cardText), percentOf(footerText), `${cardText} | ${footerText}`);

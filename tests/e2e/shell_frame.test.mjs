@@ -46,6 +46,8 @@ async function openSignedIn() {
   await page.route(ipc("qlmid_restore"), (route) =>
     route.fulfill(json({ account: { accountId: "acc-1", displayName: "wren" }, restrictions: [] })),
   );
+  // The core holds no session of that account: a library read would end the page's sign-in.
+  await page.route(ipc("library_list"), (route) => route.fulfill(json([])));
   await page.reload();
   await page.locator(".shell").waitFor();
   return { page, context };
@@ -150,10 +152,12 @@ test("the signed-in frame opens on the store and navigates between pages", async
   await page.getByTestId("profile-button").click();
   await page.locator('[data-page="account"]').waitFor();
   assert.equal(await page.getByTestId("profile-button").getAttribute("aria-current"), "page");
-  // Inside the shell the strip takes the top bar's height and lets presses through to it.
+  // Inside the shell the strip takes the top bar's height and lets presses through to it (in the
+  // page's own pixels: the host zooms the page by the interface size).
   const strip = await page.evaluate(() => {
     const drag = document.querySelector(".titlebar-drag");
-    return { height: document.querySelector(".titlebar").getBoundingClientRect().height, events: getComputedStyle(drag).pointerEvents };
+    const zoom = Number(document.documentElement.style.zoom) || 1;
+    return { height: Math.round(document.querySelector(".titlebar").getBoundingClientRect().height / zoom), events: getComputedStyle(drag).pointerEvents };
   });
   assert.deepEqual(strip, { height: 56, events: "none" });
   await context.close();

@@ -31,6 +31,8 @@ async function openShell({ locale = "en-US", autoUpdate = true } = {}) {
   await page.route(ipc("qlmid_restore"), (route) =>
     route.fulfill(json({ account: { accountId: "acc-1", displayName: "wren" }, restrictions: [] })),
   );
+  // The core holds no session of that account: a library read would end the page's sign-in.
+  await page.route(ipc("library_list"), (route) => route.fulfill(json([])));
   await page.route(ipc("plugin:updater|check"), (route) =>
     route.fulfill(json({ version: "9.0.0", currentVersion: "0.0.68", date: null, body: "Faster start.\nMore" })),
   );

@@ -171,8 +171,9 @@ void AccountFlowsFake::set_ticket_device_id(std::string device_id) {
   ticket_device_id_ = std::move(device_id);
 }
 
-nlohmann::json AccountFlowsFake::session_for(const std::string& account_id, const std::string& email) {
-  auto session = issue_session(account_id);
+nlohmann::json AccountFlowsFake::session_for(const std::string& account_id, const std::string& email,
+                                             const std::string& device) {
+  auto session = issue_session(account_id, 3600, true, device);
   session["account"]["email"] = email;
   return session;
 }
@@ -201,18 +202,19 @@ FakeReply AccountFlowsFake::login(const RecordedRequest& request) {
               .dump());
     }
   }
-  remember_device(account_id, body);
-  auto session = session_for(account_id, email);
+  const std::string device = remember_device(account_id, body);
+  auto session = session_for(account_id, email, device);
   session["type"] = "session";
   return FakeReply::json(200, session.dump());
 }
 
-void AccountFlowsFake::remember_device(const std::string& account_id, const nlohmann::json& body) {
-  if (!body.contains("device") || !body["device"].is_object()) return;
+std::string AccountFlowsFake::remember_device(const std::string& account_id, const nlohmann::json& body) {
+  if (!body.contains("device") || !body["device"].is_object()) return {};
   const std::string id = text_of(body["device"], "id");
-  if (id.empty()) return;
+  if (id.empty()) return {};
   std::lock_guard lock(flows_mutex_);
   signed_in_devices_[account_id] = id;
+  return id;
 }
 
 FakeReply AccountFlowsFake::mfa_verify(const RecordedRequest& request) {
@@ -255,8 +257,8 @@ FakeReply AccountFlowsFake::email_verify(const RecordedRequest& request) {
     found->second.verified = true;
     account_id = found->second.account_id;
   }
-  remember_device(account_id, body);
-  auto session = session_for(account_id, text_of(body, "email"));
+  const std::string device = remember_device(account_id, body);
+  auto session = session_for(account_id, text_of(body, "email"), device);
   return FakeReply::json(200, session.dump());
 }
 
@@ -306,9 +308,13 @@ FakeReply AccountFlowsFake::launch_ticket(const RecordedRequest& request) {
   const auto account = bearer_account(request);
   if (!account) return refusal(401, "AUTH_UNAUTHORIZED");
   const auto body = object_body(request);
+  const auto session_device = bearer_device(request);
   std::lock_guard lock(flows_mutex_);
-  // Bound to the device the player signed in from, unless a test names another one.
+  // Bound to the device the asking session was signed in from (another launcher of the same
+  // account has a session of its own), unless a test names another one; a session issued with
+  // no device takes the account's last sign-in.
   std::string device = ticket_device_id_;
+  if (device.empty() && session_device) device = *session_device;
   if (const auto found = signed_in_devices_.find(*account); device.empty() && found != signed_in_devices_.end()) {
     device = found->second;
   }

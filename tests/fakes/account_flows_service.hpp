@@ -85,10 +85,11 @@ class AccountFlowsFake : public AccountServiceFake {
   FakeReply reauthenticate(const RecordedRequest& request);
   FakeReply launch_ticket(const RecordedRequest& request);
   // Keeps the `device.id` of a sign-in body as the device of that account's launch tickets.
-  void remember_device(const std::string& account_id, const nlohmann::json& body);
+  // The device id a sign-in body names (empty: none), kept as the account's last one.
+  std::string remember_device(const std::string& account_id, const nlohmann::json& body);
   FakeReply service_access_token(const RecordedRequest& request);
   // A session whose account record carries the player's e-mail address.
-  nlohmann::json session_for(const std::string& account_id, const std::string& email);
+  nlohmann::json session_for(const std::string& account_id, const std::string& email, const std::string& device = {});
 
   mutable std::mutex flows_mutex_;
   std::map<std::string, Player> players_;              // e-mail -> player

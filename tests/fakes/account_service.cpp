@@ -53,11 +53,15 @@ nlohmann::json AccountServiceFake::account_record(const std::string& account_id)
 }
 
 nlohmann::json AccountServiceFake::issue_locked(const std::string& account_id, std::uint64_t expires_in,
-                                                bool with_device_token) {
+                                                bool with_device_token, const std::string& device) {
   const std::string access = random_service_token("acc_");
   const std::string refresh_token = random_service_token("qlmr_");
   access_tokens_[access] = account_id;
   refresh_tokens_[refresh_token] = account_id;
+  if (!device.empty()) {
+    token_devices_[access] = device;
+    token_devices_[refresh_token] = device;
+  }
   nlohmann::json session{{"access_token", access},
                          {"expires_in", expires_in},
                          {"refresh_token", refresh_token},
@@ -68,9 +72,9 @@ nlohmann::json AccountServiceFake::issue_locked(const std::string& account_id, s
 }
 
 nlohmann::json AccountServiceFake::issue_session(const std::string& account_id, std::uint64_t expires_in,
-                                                 bool with_device_token) {
+                                                 bool with_device_token, const std::string& device) {
   std::lock_guard lock(state_mutex_);
-  return issue_locked(account_id, expires_in, with_device_token);
+  return issue_locked(account_id, expires_in, with_device_token, device);
 }
 
 void AccountServiceFake::expire_access_tokens() {
@@ -107,6 +111,17 @@ std::optional<std::string> AccountServiceFake::bearer_account(const RecordedRequ
   return found->second;
 }
 
+std::optional<std::string> AccountServiceFake::bearer_device(const RecordedRequest& request) const {
+  const auto header = request.header("Authorization");
+  if (!header || !header->starts_with("Bearer ")) return std::nullopt;
+  std::lock_guard lock(state_mutex_);
+  const std::string token = header->substr(7);
+  if (!access_tokens_.contains(token)) return std::nullopt;
+  auto found = token_devices_.find(token);
+  if (found == token_devices_.end()) return std::nullopt;
+  return found->second;
+}
+
 FakeReply AccountServiceFake::refresh(const RecordedRequest& request) {
   std::chrono::milliseconds delay;
   {
@@ -124,7 +139,12 @@ FakeReply AccountServiceFake::refresh(const RecordedRequest& request) {
   if (found == refresh_tokens_.end()) return error_reply(401, "AUTH_REFRESH_INVALID");
   const std::string account_id = found->second;
   refresh_tokens_.erase(found);  // rotation: the old token is spent
-  return FakeReply::json(200, issue_locked(account_id, refreshed_expires_in_, false).dump());
+  std::string device;
+  if (auto d = token_devices_.find((*body)["refresh_token"].get<std::string>()); d != token_devices_.end()) {
+    device = d->second;
+    token_devices_.erase(d);
+  }
+  return FakeReply::json(200, issue_locked(account_id, refreshed_expires_in_, false, device).dump());
 }
 
 FakeReply AccountServiceFake::logout(const RecordedRequest& request) {

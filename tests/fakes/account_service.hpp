@@ -32,9 +32,10 @@ class AccountServiceFake : public FakeService {
   static nlohmann::json account_record(const std::string& account_id);
 
   // Signs the account in as a sign-in call would: registers fresh tokens and answers the
-  // session body (SessionResponse JSON) that the service would send.
+  // session body (SessionResponse JSON) that the service would send. The session belongs to
+  // `device` (the device id the sign-in named), and so do the sessions its refreshes give.
   nlohmann::json issue_session(const std::string& account_id, std::uint64_t expires_in = 3600,
-                               bool with_device_token = true);
+                               bool with_device_token = true, const std::string& device = {});
 
   // Every access token issued so far stops being accepted.
   void expire_access_tokens();
@@ -49,6 +50,8 @@ class AccountServiceFake : public FakeService {
  protected:
   // The account of a valid bearer token, for the endpoints of derived fakes.
   std::optional<std::string> bearer_account(const RecordedRequest& request) const;
+  // The device the session of a valid bearer token was signed in from; none when it named none.
+  std::optional<std::string> bearer_device(const RecordedRequest& request) const;
   // The record that sessions and GET /v1/me carry for an account; a derived fake that keeps
   // profiles answers its own. Called with this fake's state lock held: it must not call back.
   [[nodiscard]] virtual nlohmann::json record_of(const std::string& account_id) const {
@@ -61,11 +64,12 @@ class AccountServiceFake : public FakeService {
   FakeReply logout_all(const RecordedRequest& request);
   FakeReply me(const RecordedRequest& request);
   nlohmann::json issue_locked(const std::string& account_id, std::uint64_t expires_in,
-                              bool with_device_token);
+                              bool with_device_token, const std::string& device);
 
   mutable std::mutex state_mutex_;
   std::map<std::string, std::string> access_tokens_;   // token -> account id
   std::map<std::string, std::string> refresh_tokens_;  // token -> account id
+  std::map<std::string, std::string> token_devices_;   // access or refresh token -> device id
   std::chrono::milliseconds refresh_delay_{0};
   std::uint64_t refreshed_expires_in_ = 3600;
 };

@@ -168,7 +168,10 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
   port_ = static_cast<std::uint16_t>(port);
   widen_listen_backlog(port_);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // Bounded, so a listener that never runs fails the test that needed it instead of hanging it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!server_->is_running()) {
+    if (std::chrono::steady_clock::now() > until) throw std::runtime_error("fake service: the listener did not start");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }

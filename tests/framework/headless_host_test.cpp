@@ -89,6 +89,14 @@ TEST(HeadlessHost, BadBodiesGetClearErrorsAndTheHostKeepsServing) {
       {"set_ui_locale", "[1,2]", "invalid args: the arguments of command set_ui_locale must be a JSON object"},
       {"set_ui_locale", "\"text\"", "invalid args: the arguments of command set_ui_locale must be a JSON object"},
       {"no_such_command_here", "{}", "Command no_such_command_here not allowed by ACL"},
+      // A key given twice is refused, at any level, not read as its last copy.
+      {"set_ui_locale", R"({"locale":"en","locale":"pl"})",
+       "invalid args: the arguments of command set_ui_locale give a key twice"},
+      {"set_ui_locale", R"({"locale":"en","x":{"y":1,"y":2}})",
+       "invalid args: the arguments of command set_ui_locale give a key twice"},
+      // Arguments nested about 5,000 deep (10 KB) are refused before any copy of them is made.
+      {"set_ui_locale", R"({"locale":"en","x":)" + std::string(5000, '[') + std::string(5000, ']') + "}",
+       "invalid args: the arguments of command set_ui_locale nest deeper than 128 levels"},
   };
   for (const auto& k : cases) EXPECT_EQ(host.call(k.command, k.body), std::make_pair(400, k.answer)) << k.body;
 

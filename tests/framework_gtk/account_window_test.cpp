@@ -7,6 +7,7 @@
 #include "fakes/test_certificates.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "main/run.hpp"
+#include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -58,7 +59,7 @@ class Window {
 
 // The sign-in screens and the account page in the real window, against the account fake, in
 // English and in Brazilian Portuguese; each screen is saved as a picture.
-TEST(GtkAccountWindow, TheSignInScreensAndTheAccountPageInTheRealWindow) {
+QLM_OWN_PROCESS_TEST(GtkAccountWindow, TheSignInScreensAndTheAccountPageInTheRealWindow) {
   test::TempFolder dir;
   test::EnvGuard env;
   env.unset("APPDATA");

@@ -2,9 +2,10 @@
 // The tests' fake services as one process (tests/fakes/network), started for a test that drives
 // the launcher through its screens, and scripted over its plain-HTTP control listener, as the
 // browser tests script it.
+#include <fcntl.h>
 #include <httplib.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,35 +15,37 @@
 #include <string>
 #include <thread>
 
+#include "support/tied_child.hpp"
 
 namespace qlm::test {
 
 class FakeNetworkProcess {
  public:
-  // Starts the program and waits for its first line, the JSON of its addresses; `ready()` is
-  // null when it did not come.
+  // Starts the program and waits (a minute at most) for its first line, the JSON of its
+  // addresses; `ready()` is null when it did not come. The program ends with the test process,
+  // even one that dies without its clean-up.
   explicit FakeNetworkProcess(const std::string& program) {
     int out[2];
-    if (::pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string prog = program;
-    char* argv[] = {prog.data(), nullptr};
-    const bool started = posix_spawn(&pid_, prog.c_str(), &actions, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = start_tied({program}, -1, out[1]);
     ::close(out[1]);
-    if (!started) {
+    if (pid_ <= 0) {
       ::close(out[0]);
       pid_ = 0;
       return;
     }
     std::string line;
-    char c = 0;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+      pollfd p{out[0], POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buf[512];
+      const ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      line.append(buf, static_cast<std::size_t>(n));
+    }
     ::close(out[0]);
-    auto parsed = nlohmann::json::parse(line, nullptr, false);
+    auto parsed = nlohmann::json::parse(line.substr(0, line.find('\n')), nullptr, false);
     if (parsed.is_object()) ready_ = std::move(parsed);
   }
   ~FakeNetworkProcess() {
@@ -61,7 +64,7 @@ class FakeNetworkProcess {
   // POSTs `body` to a control route ("/pay/keep-book"); the answer's JSON, or none on a failure.
   std::optional<nlohmann::json> control(const std::string& route, const nlohmann::json& body = nlohmann::json::object()) {
     httplib::Client client(ready_.value("control", ""));
-    client.set_read_timeout(std::chrono::seconds(20));
+    client.set_read_timeout(std::chrono::seconds(60));
     auto res = client.Post(route, body.dump(), "application/json");
     if (!res || res->status != 200) return std::nullopt;
     if (res->body.empty()) return nlohmann::json(nullptr);

@@ -7,6 +7,7 @@
 #include "fakes/test_certificates.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "main/run.hpp"
+#include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -28,7 +29,7 @@ void answer(std::vector<fw::CommandDecl>& table, std::string_view name, Json val
 // The game page in the real window: a signed-in player whose library holds the game, the
 // module service fake serving news, patch notes, the version and a maintenance record; the page
 // draws them through the real core's module reads.
-TEST(GtkGamePageWindow, TheGamePageShowsTheModulesContentInTheRealWindow) {
+QLM_OWN_PROCESS_TEST(GtkGamePageWindow, TheGamePageShowsTheModulesContentInTheRealWindow) {
   test::TempFolder dir;
   test::EnvGuard env;
   env.unset("APPDATA");

@@ -6,6 +6,7 @@
 #include "commands/command_table.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "main/run.hpp"
+#include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -33,7 +34,7 @@ std::vector<fw::CommandDecl> signed_in_table() {
   return table;
 }
 
-TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheRealWindow) {
+QLM_OWN_PROCESS_TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheRealWindow) {
   test::TempFolder dir;
   test::EnvGuard env;
   env.unset("APPDATA");

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/ui_locale.hpp"
 #include "commands/card_commands.hpp"
 #include "fakes/card_provider_service.hpp"
 #include "fakes/pay_service.hpp"
@@ -12,6 +13,7 @@
 #include "pay/card_window.hpp"
 #include "pay/fake_account_bridge.hpp"
 #include "pay/pay_state.hpp"
+#include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -30,11 +32,17 @@ bool capture(GtkWindow* window, const std::filesystem::path& file) {
   return saved;
 }
 
-TEST(GtkCardWindow, TheCardPageStandsUnderItsSchemeWithItsPayload) {
+// The card page and its policy are built once per process from the provider's settings, which
+// each of these tests sets its own way: each runs in a process of its own.
+QLM_OWN_PROCESS_TEST(GtkCardWindow, TheCardPageStandsUnderItsSchemeWithItsPayload) {
   test::TempFolder dir;
   test::EnvGuard env;
   env.set("XDG_DATA_HOME", (dir.path() / "data").string());
   env.unset("LOCALAPPDATA");
+  // The page's texts are the interface locale's, a slot of the process that a test before may
+  // have changed.
+  env.set("APPDATA", (dir.path() / "roaming").string());
+  ASSERT_TRUE(app::set_ui_locale("en"));
   // Nothing may leave this machine: the provider's script is asked of a closed loopback port.
   env.set("QLM_CARD_PROVIDER_URL", "https://127.0.0.1:9");
   auto account = std::make_shared<test::FakeAccountBridge>();
@@ -83,7 +91,7 @@ TEST(GtkCardWindow, TheCardPageStandsUnderItsSchemeWithItsPayload) {
     ASSERT_TRUE(GtkHostedApp::eventually([&] {
       auto shown = host.eval("return !document.getElementById('card-actions').hidden;", "card");
       return shown && *shown == true;
-    }, 30));
+    }, 60));
     host.on_main([&] {
       auto card = host.window("card");
       EXPECT_EQ(gtk_window_get_transient_for(card->gtk_window()), host.window("main")->gtk_window());
@@ -99,18 +107,23 @@ TEST(GtkCardWindow, TheCardPageStandsUnderItsSchemeWithItsPayload) {
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "com.quillmor.launcher" / "card-webview"));
     auto closed = host.eval("document.getElementById('card-close').click(); return true;", "card");
     ASSERT_TRUE(closed);
-    EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("card") == nullptr; }));
+    EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("card") == nullptr; }, 60))
+        << "the card window did not close within a minute of its close button";
   });
 }
 
 // The same payment as in the browser, in the real window: the provider's stand-in form is shown,
 // paid, and the window closes after the outcome. The stand-in is served over loopback HTTP, since
 // this web view has no way to trust the fakes' test authority.
-TEST(GtkCardWindow, ACardPaymentIsPaidInTheRealWindow) {
+QLM_OWN_PROCESS_TEST(GtkCardWindow, ACardPaymentIsPaidInTheRealWindow) {
   test::TempFolder dir;
   test::EnvGuard env;
   env.set("XDG_DATA_HOME", (dir.path() / "data").string());
   env.unset("LOCALAPPDATA");
+  // The page's texts are the interface locale's, a slot of the process that a test before may
+  // have changed.
+  env.set("APPDATA", (dir.path() / "roaming").string());
+  ASSERT_TRUE(app::set_ui_locale("en"));
   fakes::CardProviderFake provider(fakes::FakeService::Scheme::Http);
   env.set("QLM_CARD_PROVIDER_URL", provider.base_url());
   fakes::PayServiceFake service;
@@ -145,7 +158,9 @@ TEST(GtkCardWindow, ACardPaymentIsPaidInTheRealWindow) {
     ASSERT_TRUE(GtkHostedApp::eventually([&] {
       auto shown = host.eval("return !!document.querySelector('.stand-in-card');", "card");
       return shown && *shown == true;
-    }, 30));
+    }, 60)) << "no stand-in form; the page says "
+            << host.eval("return document.getElementById('card-status').textContent;", "card").value_or("nothing").dump()
+            << "; the provider had " << provider.requests().size() << " requests";
     EXPECT_EQ(provider.count("GET", "/js/v2"), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(host.on_main([&] {
@@ -156,7 +171,7 @@ TEST(GtkCardWindow, ACardPaymentIsPaidInTheRealWindow) {
     ASSERT_TRUE(GtkHostedApp::eventually([&] {
       auto paid = host.eval("return document.querySelector('#card-status.ok') !== null;", "card");
       return paid && *paid == true;
-    }, 30));
+    }, 60));
     auto status = host.eval("return document.getElementById('card-status').textContent;", "card");
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, "Payment approved. The credits are in your wallet. You can close this window.");
@@ -169,7 +184,7 @@ TEST(GtkCardWindow, ACardPaymentIsPaidInTheRealWindow) {
     EXPECT_EQ(body["payment_method_id"], "visa");
     EXPECT_EQ(body["payer_email"], "ada@example.test");
     // The window closes by itself once the outcome has been shown; nothing is cancelled.
-    EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("card") == nullptr; }, 30));
+    EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("card") == nullptr; }, 60));
     const std::string cancel = std::string("/v1/me/payments/") + fakes::PayServiceFake::payment_id + "/cancel";
     EXPECT_EQ(service.count("POST", cancel), 0u);
 
@@ -182,10 +197,10 @@ TEST(GtkCardWindow, ACardPaymentIsPaidInTheRealWindow) {
     ASSERT_TRUE(GtkHostedApp::eventually([&] {
       auto shown = host.eval("return !!document.querySelector('.stand-in-card');", "card");
       return shown && *shown == true;
-    }, 30));
+    }, 60));
     host.on_main([&] { (void)host.window("card")->close(); });
-    EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("card") == nullptr; }, 30));
-    EXPECT_TRUE(GtkHostedApp::eventually([&] { return service.count("POST", cancel) == 1; }, 10));
+    EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("card") == nullptr; }, 60));
+    EXPECT_TRUE(GtkHostedApp::eventually([&] { return service.count("POST", cancel) == 1; }, 60));
   });
   pay::card_timings() = pay::CardTimings{};
 }

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <future>
+#include <thread>
 
+#include "app/prompt_slot.hpp"
 #include "commands/store_commands.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "pay/confirm_window.hpp"
@@ -17,6 +19,7 @@ using test::GtkHostedApp;
 void store_builder(fw::Builder& b) {
   GtkHostedApp::with_table(commands::store_commands())(b);
   b.setup([](fw::App& app) -> std::expected<void, std::string> {
+    app::native_prompt_slot().reset_for_tests();  // the test before may have just shown a prompt
     app.states().manage(std::make_shared<pay::PayState>(nullptr, nullptr, std::nullopt));
     auto broker = std::make_shared<pay::SpendConfirmBroker>();
     broker->answer_timeout = std::chrono::seconds(30);  // a failing test ends instead of waiting on
@@ -90,6 +93,35 @@ TEST(GtkConfirmWindow, TheSpendPromptStandsOverTheMainWindowAndAnswersOnce) {
     EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("confirm") == nullptr; }));
     host.on_main([&] { EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(host.window("main")->gtk_window()))); });
   });
+}
+
+// The player quits while the confirmation window stands: the windows go on the main thread
+// before the backend, which declines the spend at once; its way out then touches no window or
+// launcher that is gone.
+TEST(GtkConfirmWindow, QuittingWithThePromptOpenDeclinesItBeforeTheWindowsGo) {
+  const auto prompt = pay::convert_prompt_texts("en", "gravewind", "platinum", 10, 100);
+  ASSERT_TRUE(prompt);
+  std::shared_ptr<pay::SpendConfirmBroker> broker;
+  std::promise<std::expected<bool, std::string>> asked;
+  auto answer = asked.get_future();
+  std::thread spend;
+  GtkHostedApp::run(store_builder, [&](GtkHostedApp& host) {
+    ASSERT_TRUE(host.wait_for_page());
+    broker = host.app().states().get<pay::SpendConfirmBroker>();
+    broker->answer_timeout = std::chrono::minutes(5);
+    spend = std::thread([&asked, &host, &prompt] { asked.set_value(pay::spend_confirm_broker(host.app(), *prompt)); });
+    ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window("confirm") != nullptr; }));
+    ASSERT_TRUE(host.wait_for_page("confirm"));
+  });  // the driver returns: the application exits with the window open
+  ASSERT_TRUE(spend.joinable());
+  const bool declined_at_exit = answer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(declined_at_exit) << "the prompt still waits after the launcher went";
+  if (!declined_at_exit) (void)broker->answer("confirm", "", false, std::chrono::steady_clock::now());
+  spend.join();
+  const auto value = answer.get();
+  ASSERT_TRUE(value) << value.error();
+  EXPECT_FALSE(*value);
+  EXPECT_FALSE(broker->pending());
 }
 
 }  // namespace

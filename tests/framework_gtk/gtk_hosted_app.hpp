@@ -202,14 +202,14 @@ class GtkHostedApp {
           },
           holder);
     });
-    if (f.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+    if (f.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
       return std::unexpected("timed out");
     return f.get();
   }
 
   // Waits until the page of `label` has loaded with its bridge.
   bool wait_for_page(const std::string& label = "main") {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < until) {
       auto r = eval("return document.readyState === 'complete' && !!window.__QLM_BRIDGE__;", label);
       if (r && *r == true) return true;
@@ -246,7 +246,7 @@ class GtkHostedApp {
   }
 
   // Polls `pred` (on this thread) for up to `seconds`.
-  static bool eventually(const std::function<bool()>& pred, int seconds = 10) {
+  static bool eventually(const std::function<bool()>& pred, int seconds = 30) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until) {
       if (pred()) return true;

@@ -5,6 +5,7 @@
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "framework_gtk/signed_in_table.hpp"
 #include "main/run.hpp"
+#include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -13,7 +14,7 @@ namespace {
 using fw::Json;
 using test::GtkHostedApp;
 
-TEST(GtkInstallWindow, TheInstallPanelAndTheDownloadsPageShowInTheRealWindow) {
+QLM_OWN_PROCESS_TEST(GtkInstallWindow, TheInstallPanelAndTheDownloadsPageShowInTheRealWindow) {
   test::TempFolder dir;
   test::EnvGuard env;
   env.set("HOME", (dir.path() / "home").string());

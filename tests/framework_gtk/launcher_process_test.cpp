@@ -16,29 +16,12 @@
 // Last: the X11 headers define macros (None, Bool, Status) that other headers use as names.
 #include <gdk/gdkx.h>
 
+#include "support/x_windows.hpp"
+
 extern char** environ;
 
 namespace qlm {
 namespace {
-
-// The first viewable window below `w` titled `title`.
-Window find_window(Display* dpy, Window w, const std::string& title) {
-  char* name = nullptr;
-  if (XFetchName(dpy, w, &name) && name) {
-    const bool match = title == name;
-    XFree(name);
-    XWindowAttributes attrs;
-    if (match && XGetWindowAttributes(dpy, w, &attrs) && attrs.map_state == IsViewable) return w;
-  }
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned n = 0;
-  Window found = 0;
-  if (XQueryTree(dpy, w, &root, &parent, &children, &n)) {
-    for (unsigned i = 0; i < n && !found; ++i) found = find_window(dpy, children[i], title);
-    if (children) XFree(children);
-  }
-  return found;
-}
 
 TEST(GtkLauncherProcess, TheLauncherOpensItsWindowOnADisplayByDefault) {
   ASSERT_TRUE(test::ensure_display());
@@ -60,7 +43,7 @@ TEST(GtkLauncherProcess, TheLauncherOpensItsWindowOnADisplayByDefault) {
   Window found = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!found && std::chrono::steady_clock::now() < until) {
-    found = find_window(dpy, DefaultRootWindow(dpy), "QUILLMOR");
+    found = test::find_viewable_window(dpy, DefaultRootWindow(dpy), "QUILLMOR");
     if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_NE(found, 0u) << "no QUILLMOR window appeared";

@@ -7,6 +7,7 @@
 #include "commands/command_table.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "main/run.hpp"
+#include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -42,7 +43,7 @@ bool screenshot(GtkWindow* window, const std::filesystem::path& file) {
   return varied;
 }
 
-TEST(GtkLauncherWindow, ServesThePageAndTheCommandChannelInARealWindow) {
+QLM_OWN_PROCESS_TEST(GtkLauncherWindow, ServesThePageAndTheCommandChannelInARealWindow) {
   test::TempFolder dir;
   test::EnvGuard env;
   env.unset("APPDATA");

@@ -6,6 +6,7 @@
 #include "commands/command_table.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "main/run.hpp"
+#include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -17,7 +18,7 @@ using test::GtkHostedApp;
 // The Play button in the real window: a signed-in player whose library holds the game, its
 // adapter enabled, and the game states saying the game runs until the test lets it stop. The
 // button reads "Running" and is disabled while it runs, and "Play" once it no longer does.
-TEST(GtkPlayWindow, ThePlayButtonFollowsTheGameStatesInTheRealWindow) {
+QLM_OWN_PROCESS_TEST(GtkPlayWindow, ThePlayButtonFollowsTheGameStatesInTheRealWindow) {
   test::TempFolder dir;
   test::EnvGuard env;
   env.unset("APPDATA");

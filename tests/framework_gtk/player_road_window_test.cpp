@@ -7,8 +7,8 @@
 #include "commands/command_table.hpp"
 #include "framework_gtk/fake_network_process.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
-#include "framework_gtk/own_process.hpp"
 #include "main/run.hpp"
+#include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -41,8 +41,7 @@ constexpr const char* kPageHelpers =
 // stand-in game running and ending, credits bought with PIX, a conversion confirmed in the
 // confirmation window with the balance and history after it, a friend request and sign-out. A
 // picture of every step, each checked to show its screen.
-TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRealWindow) {
-  if (!test::in_own_process()) return;
+QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRealWindow) {
   test::TempFolder dir;
   test::EnvGuard env;
   const auto home = dir.path() / "home";

@@ -1,6 +1,3 @@
 // GTK and WebKitGTK keep process-lifetime allocations that the leak checker reports at exit; this
 // binary checks the backend's behaviour, so leak reports are off here (the other checks stay on).
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-// The dynamic type check is off only where JavaScriptCore's own objects meet libstdc++'s
-// reference count (ubsan.supp says why); every other check stays fatal.
-extern "C" const char* __ubsan_default_options() { return "suppressions=" QLM_UBSAN_SUPPRESSIONS; }

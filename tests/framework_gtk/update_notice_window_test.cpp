@@ -8,6 +8,7 @@
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "main/run.hpp"
 #include "platform/settings/launcher_settings.hpp"
+#include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -19,7 +20,7 @@ using test::GtkHostedApp;
 // the update host, the notice installs by itself, and the core refuses a launcher its installer
 // did not install (the test program's folder has no uninstall.exe); then the same notice in
 // Russian. Each screen is saved as a picture.
-TEST(GtkUpdateNoticeWindow, TheNoticeAndTheCoresRefusalInTheRealWindow) {
+QLM_OWN_PROCESS_TEST(GtkUpdateNoticeWindow, TheNoticeAndTheCoresRefusalInTheRealWindow) {
   test::TempFolder dir;
   test::EnvGuard env;
   env.unset("APPDATA");

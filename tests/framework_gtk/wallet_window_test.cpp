@@ -8,6 +8,7 @@
 #include "fakes/test_certificates.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "main/run.hpp"
+#include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -18,7 +19,7 @@ using test::GtkHostedApp;
 // The wallet page in the real window against the account and payment fakes: the pill, the
 // balance, the packages and the history, then a Pix charge with its QR code, in English and in
 // Brazilian Portuguese; each screen is saved as a picture.
-TEST(GtkWalletWindow, TheWalletPageAndAPixChargeInTheRealWindow) {
+QLM_OWN_PROCESS_TEST(GtkWalletWindow, TheWalletPageAndAPixChargeInTheRealWindow) {
   test::TempFolder dir;
   test::EnvGuard env;
   env.unset("APPDATA");

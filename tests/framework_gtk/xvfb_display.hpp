@@ -1,9 +1,9 @@
 #pragma once
-// One Xvfb display for the whole test process, started on first use and stopped at exit. The
-// web view's sandbox cannot run as root here, so the tests (and only they) switch it off.
+// One Xvfb display for the whole test process, started on first use and stopped at exit (or
+// killed with the process). The web view's sandbox cannot run as root here, so the tests (and
+// only they) switch it off.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-extern char** environ;
+#include "support/tied_child.hpp"
 
 namespace qlm::test {
 
@@ -35,21 +35,14 @@ inline bool ensure_display() {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return false;
     // Both ends above 3, so handing the write end to the child as fd 3 cannot clobber either.
-    int fds[2] = {::fcntl(pipe_fds[0], F_DUPFD_CLOEXEC, 10), ::fcntl(pipe_fds[1], F_DUPFD, 10)};
+    int fds[2] = {::fcntl(pipe_fds[0], F_DUPFD_CLOEXEC, 10), ::fcntl(pipe_fds[1], F_DUPFD_CLOEXEC, 10)};
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    std::string prog = QLM_XVFB;
-    char a1[] = "-displayfd", a2[] = "3", a3[] = "-screen", a4[] = "0", a5[] = "1600x1000x24",
-         a6[] = "-nolisten", a7[] = "tcp";
-    char* argv[] = {prog.data(), a1, a2, a3, a4, a5, a6, a7, nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // Tied to this process: a test process that dies leaves no display server behind.
+    const pid_t pid =
+        start_tied({QLM_XVFB, "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, fds[1]);
     ::close(fds[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
       ::close(fds[0]);
       return false;
     }
@@ -65,6 +58,10 @@ inline bool ensure_display() {
     ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
     ::setenv("GDK_BACKEND", "x11", 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);
+    // A test never reaches beyond this machine: services a test does not fake answer nothing.
+    for (const char* service : {"QLM_ACCOUNT_URL", "QLM_PAY_URL", "QLM_CONTENT_URL", "QLM_MODULE_URL"}) {
+      ::setenv(service, "https://127.0.0.1:9", 0);
+    }
     // No session bus is started on the X display: one tied to it would end with the display.
     if (!::getenv("DBUS_SESSION_BUS_ADDRESS")) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     return true;

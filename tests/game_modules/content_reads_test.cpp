@@ -6,6 +6,7 @@
 #include "game_modules/content_cache.hpp"
 #include "game_modules/module_links.hpp"
 #include "module_support.hpp"
+#include "support/eventually.hpp"
 
 namespace qlm::game_modules {
 namespace {
@@ -61,6 +62,16 @@ TEST_F(Reads, AFreshAnswerIsServedFromMemory) {
   EXPECT_EQ(fake.requests_to("GET", kNews).back().header("If-None-Match"), "\"v1\"");
   EXPECT_TRUE(news(t0 + 239s));
   EXPECT_EQ(news_requests(), 2u);
+}
+
+// Each operation's cap applies while reading: a notices body over 64 KiB is refused from its
+// declared length, not read up to the largest cap of the shared client first.
+TEST_F(Reads, AnOversizedBodyIsRefusedAtItsOperationsCap) {
+  auto produced = std::make_shared<std::atomic<std::uint64_t>>(0);
+  fake.script("GET", ModuleServiceFake::path("/notices"), testing::counted_body(900 * 1024, produced));
+  EXPECT_FALSE(read(ModuleOperation::notices, t0));
+  EXPECT_EQ(fake.count("GET", ModuleServiceFake::path("/notices")), 1u);
+  EXPECT_LT(produced->load(), 256u * 1024);
 }
 
 TEST_F(Reads, CacheControlSetsTheFreshness) {
@@ -153,10 +164,10 @@ TEST_F(Reads, A304KeepsTheOldAgeUnlessItNamesANewOne) {
 
 TEST_F(Reads, ConcurrentReadsOfOneKeySendOneRequest) {
   FakeReply slow = FakeReply::json(200, ModuleServiceFake::news_document().dump());
-  slow.delay = 300ms;
+  slow.delay = 2s;  // the second read falls within it, even on a loaded machine
   fake.script("GET", kNews, slow);
   auto first = std::async(std::launch::async, [&] { return news(t0); });
-  while (news_requests() == 0) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(test::eventually([&] { return news_requests() > 0; })) << "the first read never reached the service";
   EXPECT_FALSE(news(t0));  // no copy yet: the second reader fails at once
   EXPECT_TRUE(first.get());
   EXPECT_EQ(news_requests(), 1u);

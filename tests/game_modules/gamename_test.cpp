@@ -5,6 +5,7 @@
 #include "fakes/module_service.hpp"
 #include "game_modules/gamename_state.hpp"
 #include "module_support.hpp"
+#include "support/eventually.hpp"
 
 namespace qlm::game_modules {
 namespace {
@@ -171,10 +172,11 @@ TEST_F(Names, OneRenewalOrReissue) {
 TEST_F(Names, AClaimAcceptedForAnAccountThatLeftMeanwhileIsDropped) {
   ASSERT_TRUE(get());
   FakeReply slow = reply(201, R"({"name":"Ann"})");
-  slow.delay = 300ms;
+  slow.delay = 2s;  // the account changes within it, even on a loaded machine
   fake.script("POST", names_path + "/claim", slow);
   auto pending = std::async(std::launch::async, [this] { return claim("Ann"); });
-  while (fake.count("POST", names_path + "/claim") == 0) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(test::eventually([&] { return fake.count("POST", names_path + "/claim") > 0; }))
+      << "the claim never reached the service";
   issuer->sign_in("acc-2");
   EXPECT_EQ(pending.get().error(), game_name_error("ACCOUNT_CHANGED", 0));
 }

@@ -54,6 +54,16 @@ TEST_F(Maintenance, ARecordIsKeptForItsAge) {
                             R"("expectedBackAt":null,"reason":"Server upgrade"},"stale":false})"));
 }
 
+// The 16 KiB cap applies while reading: a larger body is refused from its declared length, not
+// read up to the shared client's 1 MiB first.
+TEST_F(Maintenance, AnOversizedBodyIsRefusedAtItsCap) {
+  auto produced = std::make_shared<std::atomic<std::uint64_t>>(0);
+  fake.script("GET", kPath, testing::counted_body(900 * 1024, produced));
+  EXPECT_FALSE(fetch(t0));
+  EXPECT_EQ(requests(), 1u);
+  EXPECT_LT(produced->load(), 256u * 1024);
+}
+
 TEST_F(Maintenance, CacheControlAges) {
   const std::pair<std::optional<std::string>, std::optional<int>> cases[] = {
       {std::nullopt, std::nullopt}, {"no-cache, max-age=30", 30}, {"max-age=4", 15}, {"max-age=61", 15},

@@ -111,6 +111,20 @@ TEST(Markdown, Inlines) {
       {"![img](https://docs.example.net/i.png)", "p[t'![img](https://docs.example.net/i.png)']"},
       {"**[l](https://docs.example.net/)**", "p[s[a'https://docs.example.net/|l']]"},
       {"[**x**](https://docs.example.net/)", "p[a'https://docs.example.net/|**x**']"},
+      // What decides an address is its authority; the rest of it never refuses one.
+      {"[x](https:///docs.example.net/a)", "p[a'https://docs.example.net/a|x']"},
+      {"[x](https://docs.example.net?q=1)", "p[a'https://docs.example.net/?q=1|x']"},
+      {"[x](https://docs.example.net#f)", "p[a'https://docs.example.net/#f|x']"},
+      {"[x](https://docs.example.net:99999/)", "p[t'[x](https://docs.example.net:99999/)']"},
+      {"[x](https://localhost./)", "p[t'[x](https://localhost./)']"},
+      {"[x](https://10.0.0.1/)", "p[t'[x](https://10.0.0.1/)']"},
+      {"[x](https://a.example.net/\\b)", "p[t'[x](https://a.example.net/\\b)']"},
+      {"[x](https://a.example.net/\u200Eb)", "p[t'[x](https://a.example.net/\u200Eb)']"},
+      {"[x](https://)", "p[t'[x](https://)']"},
+      {"[x](https:)", "p[t'[x](https:)']"},
+      // Candidates that share one ")": the last one is the address.
+      {"[a](https://[b](https://docs.example.net/)", "p[t'[a](https://' a'https://docs.example.net/|b']"},
+      {"[a](b[c](https://docs.example.net/x)", "p[t'[a](b' a'https://docs.example.net/x|c']"},
   };
   for (const auto& [body, tree] : cases) EXPECT_EQ(md(body), tree) << body;
 }

@@ -3,12 +3,16 @@
 // test moves, and an issuer of module tickets that answers as told.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
+#include <thread>
 #include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "fakes/fake_service.hpp"
 #include "fakes/test_certificates.hpp"
 #include "game_modules/module_credentials.hpp"
 #include "game_modules/module_session.hpp"
@@ -19,6 +23,21 @@ namespace qlm::game_modules::testing {
 // before the first of them is built, so every test that reaches a fake calls this first.
 inline void use_test_authority() {
   ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.c_str(), 1);
+}
+
+// A reply of `length` declared bytes of JSON-ish filler that counts what the fake produced, to see
+// how much of an oversized body a client read before it gave up.
+inline fakes::FakeReply counted_body(std::uint64_t length, std::shared_ptr<std::atomic<std::uint64_t>> produced) {
+  fakes::FakeReply reply;
+  reply.stream = fakes::FakeReply::Stream{
+      length, [produced](std::uint64_t, char* out, std::size_t size) {
+        const std::size_t n = std::min<std::size_t>(size, 1024);
+        std::fill(out, out + n, ' ');
+        *produced += n;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return n;
+      }};
+  return reply;
 }
 
 struct TestClock {

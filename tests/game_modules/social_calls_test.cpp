@@ -234,6 +234,80 @@ TEST_F(Social, AFailedReadIsReplayedForItsWindow) {
   EXPECT_EQ(count("GET", "/blocks"), 2u);
 }
 
+// Another call's reissue for the same account moves the binding generation while a read is out:
+// the read's answer is still that account's.
+TEST_F(Social, AReissueForTheSameAccountMeanwhileKeepsTheAnswer) {
+  ASSERT_TRUE(call(SocialOperation::of(SocialOp::listBlocks)));
+  const auto before = session->current_module_credential();
+  FakeReply slow = FakeReply::json(200, R"({"items":[],"nextCursor":null})");
+  slow.delay = 400ms;
+  fake.script("GET", social("/friends"), slow);
+  auto reading = std::async(std::launch::async, [this] { return list(SocialListKind::friends); });
+  while (count("GET", "/friends") < 1) std::this_thread::sleep_for(5ms);
+  fake.script("GET", social("/blocks"), FakeReply::json(403, R"({"code":"MODULE_SESSION_REQUIRED"})"));
+  ASSERT_TRUE(call(SocialOperation::of(SocialOp::listBlocks)));
+  ASSERT_NE(session->current_module_credential()->generation, before->generation);
+  auto read = reading.get();
+  ASSERT_TRUE(read) << read.error().code;
+  EXPECT_EQ((*read)["complete"], true);
+  // Stored for the account: the next read within the window is served from memory.
+  EXPECT_TRUE(list(SocialListKind::friends));
+  EXPECT_EQ(count("GET", "/friends"), 1u);
+}
+
+// What the session says about the account is no answer of the service: it is never replayed.
+TEST_F(Social, SessionRefusalsAreNotReplayedFromTheSlot) {
+  // A sign-out while the read is out: ACCOUNT_CHANGED; signed in again, the next read asks anew.
+  FakeReply slow = FakeReply::json(200, R"({"items":[]})");
+  slow.delay = 300ms;
+  fake.script("GET", social("/blocks"), slow);
+  auto reading = std::async(std::launch::async, [this] { return list(SocialListKind::blocks); });
+  while (count("GET", "/blocks") < 1) std::this_thread::sleep_for(5ms);
+  issuer->sign_out();
+  EXPECT_EQ(reading.get().error(), social_error("ACCOUNT_CHANGED", 0));
+  issuer->sign_in("acc-1");
+  EXPECT_TRUE(list(SocialListKind::blocks));
+  EXPECT_EQ(count("GET", "/blocks"), 2u);
+
+  // No session to be had (the ticket refused): once the session can be had, the list is read.
+  clock.advance(60s);
+  reset_module_session(*session);  // the held session is gone; the next call must exchange one
+  issuer->failure = ModuleError{"MODULE_SESSION_UNAVAILABLE", 0};
+  EXPECT_EQ(list(SocialListKind::requests).error(), social_error("MODULE_SESSION_UNAVAILABLE", 0));
+  issuer->failure.reset();
+  session->retry();
+  EXPECT_TRUE(list(SocialListKind::requests));
+  EXPECT_EQ(count("GET", "/friend-requests"), 1u);
+}
+
+// The pages of one friend list are one account's: a page read for another account ends it.
+TEST_F(Social, FriendPagesOfAnotherAccountEndThePaging) {
+  fake.set_friends_page_size(1);
+  // Switches the signed-in account just before the second page obtains its credential.
+  struct SwitchingSource final : ModuleCredentialSource {
+    ModuleCredentialSource& inner;
+    testing::ScriptedIssuer& issuer;
+    int obtains = 0;
+    SwitchingSource(ModuleCredentialSource& s, testing::ScriptedIssuer& i) : inner(s), issuer(i) {}
+    ModuleResult<ModuleCredential> obtain_module_credential(std::string_view b, std::string_view g) override {
+      if (++obtains == 2) issuer.sign_in("acc-2");
+      return inner.obtain_module_credential(b, g);
+    }
+    ModuleResult<ModuleCredential> renew_module_credential(std::string_view b, std::string_view g,
+                                                           const ModuleCredential& r) override {
+      return inner.renew_module_credential(b, g, r);
+    }
+    ModuleResult<ModuleCredential> reissue_module_credential(std::string_view b, std::string_view g,
+                                                             const ModuleCredential& r) override {
+      return inner.reissue_module_credential(b, g, r);
+    }
+    std::optional<ModuleBinding> current_module_credential() override { return inner.current_module_credential(); }
+  } switching(*session, *issuer);
+  SocialContext two_accounts{bases, switching, state};
+  EXPECT_EQ(fetch_all_friends(two_accounts).error(), social_error("ACCOUNT_CHANGED", 0));
+  EXPECT_EQ(count("GET", "/friends"), 2u);
+}
+
 TEST_F(Social, AnActionInvalidatesWhatItChanged) {
   for (const auto kind : {SocialListKind::friends, SocialListKind::requests, SocialListKind::blocks,
                           SocialListKind::settings, SocialListKind::invites}) {

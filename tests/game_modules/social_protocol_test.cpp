@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "game_modules/social_protocol.hpp"
+#include "game_modules/gamename_protocol.hpp"
+#include "game_modules/unicode_text.hpp"
 
 namespace qlm::game_modules {
 namespace {
@@ -183,6 +185,49 @@ TEST(SocialProtocol, ErrorCodes) {
   SocialError closed = social_error("INVITE_CLOSED", 409);
   closed.invite_status = "expired";
   EXPECT_EQ(serialize_social_error(closed), fw::Json::parse(R"({"code":"INVITE_CLOSED","status":409,"inviteStatus":"expired"})"));
+}
+
+}  // namespace
+}  // namespace qlm::game_modules
+
+namespace qlm::game_modules {
+namespace {
+
+// Letters added in Unicode 16 and 17 are letters to every rule that names categories, as the
+// Parts' Unicode 17 tables have them (not unassigned, as a Unicode 15 table would say).
+TEST(UnicodeTables, LettersOfUnicodeSixteenAndSeventeen) {
+  struct Letter {
+    char32_t code;
+    const char* utf8;
+    const char* added;
+  } letters[] = {
+      {0x1C89, "\xE1\xB2\x89", "16.0 (Cyrillic capital tje)"},
+      {0x1E5D0, "\xF0\x9E\x97\x90", "16.0 (Ol Onal)"},
+      {0xA7CE, "\xEA\x9F\x8E", "17.0 (Latin capital pinwheel s)"},
+      {0x1E6C0, "\xF0\x9E\x9B\x80", "17.0 (Tai Yo)"},
+  };
+  for (const auto& l : letters) {
+    EXPECT_EQ(category_group(l.code), CategoryGroup::letter) << l.added;
+    EXPECT_FALSE(is_unassigned(l.code)) << l.added;
+    const std::string name = std::string("Ann") + l.utf8;
+    // A friend request with the name is valid, a friend's name keeps the letter, and an in-game
+    // name of the service with it is a good reply.
+    EXPECT_EQ(normalize_display_name(name), name) << l.added;
+    EXPECT_EQ(clean_display_name(json(name)), name) << l.added;
+    EXPECT_TRUE(is_valid_game_name(name)) << l.added;
+  }
+  // What stays unassigned, and the ends of the table.
+  EXPECT_TRUE(is_unassigned(0x0378));
+  EXPECT_TRUE(is_unassigned(0x10FFFF));
+  EXPECT_TRUE(is_unassigned(0x110000));
+  EXPECT_TRUE(is_control_char(0x0000));
+  EXPECT_TRUE(is_surrogate(0xD800));
+  EXPECT_TRUE(is_private_use(0xE000));
+  EXPECT_TRUE(is_format_char(0x200B));
+  EXPECT_EQ(category_group(U'A'), CategoryGroup::letter);
+  EXPECT_EQ(category_group(0x0301), CategoryGroup::mark);
+  EXPECT_EQ(category_group(U' '), CategoryGroup::separator);
+  EXPECT_EQ(category_group(0x1F600), CategoryGroup::symbol);
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_F(BaseInstall, AFreshFolderBelowALinkedHomeIsFixedAndInstalled) {
 }
 
 TEST_F(BaseInstall, PauseKeepsThePendingRecordAndResumeFinishes) {
-  module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::stall_at(10'000, std::chrono::milliseconds(800)));
+  module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::stall_at(10'000, std::chrono::seconds(10)));
   auto job = make_job();
   ASSERT_TRUE(job->start_base_install(false, game, false));
   ASSERT_TRUE(test::eventually([&] { return job->counters().download_done >= 10'000; }));
@@ -177,6 +177,7 @@ TEST_F(BaseInstall, PauseKeepsThePendingRecordAndResumeFinishes) {
   ASSERT_TRUE(pausing);
   EXPECT_EQ(pausing->state, InstallState::pausing);
   auto paused = finish(*job);
+  module.base_shelf().end_stalls();  // the pause did not wait for it
   EXPECT_EQ(paused->state, InstallState::paused);
   EXPECT_EQ(paused->speed, 0);
   EXPECT_EQ(paused->eta_seconds, std::nullopt);
@@ -216,12 +217,13 @@ TEST_F(BaseInstall, APauseDuringAStalledTransferEndsTheRunAtOnce) {
 }
 
 TEST_F(BaseInstall, CancelRemovesTheTemporaryFilesAndThePendingRecord) {
-  module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::stall_at(10'000, std::chrono::milliseconds(800)));
+  module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::stall_at(10'000, std::chrono::seconds(10)));
   auto job = make_job();
   ASSERT_TRUE(job->start_base_install(false, game, false));
   ASSERT_TRUE(test::eventually([&] { return job->counters().download_done >= 10'000; }));
   job->pause_base_install();
   finish(*job);
+  module.base_shelf().end_stalls();  // the pause did not wait for it
   const auto part = files::path_with_suffix(game / kPak, files::kPartSuffix);
   ASSERT_TRUE(fs::exists(part));
   test::write_file(files::path_with_suffix(game / kExe, files::kNewSuffix), "stale");

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     return 4;
   }
   std::cout << "started" << std::endl;
-  while (job->running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (!job->settled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto last = job->base_install_snapshot();
   std::cout << (last && last->state == install::InstallState::done ? "done" : last ? last->error.value_or("stopped") : "none")
             << std::endl;

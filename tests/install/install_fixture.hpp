@@ -38,9 +38,16 @@ class BaseInstallFixture : public ::testing::Test {
   std::shared_ptr<install::BaseInstallJob> make_job() {
     return std::make_shared<install::BaseInstallJob>(host, [this] { return clock.now(); });
   }
-  // Runs the job to its end and answers the last record.
+  // Runs the job to its end, its completion steps included (the run's last event comes after
+  // them), and answers the last record.
   std::optional<install::BaseInstallProgress> finish(install::BaseInstallJob& job) {
-    EXPECT_TRUE(eventually([&] { return !job.running(); }));
+    EXPECT_TRUE(eventually([&] {
+      if (job.running()) return false;
+      const auto events = host->recorded();
+      if (events.empty() || !events.back()) return true;
+      const auto state = events.back()->state;
+      return state != install::InstallState::running && state != install::InstallState::pausing;
+    }));
     return job.base_install_snapshot();
   }
   const install::RawFile& entry(std::string_view path) {

@@ -1,6 +1,7 @@
 // The base install in a process of its own, killed with SIGKILL at random moments of a run and
 // started again: it continues the pending install to the end, and base-install.json and
 // install.json are always either absent or whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -54,6 +55,10 @@ TEST_F(InstallKill, KilledRunsLeaveWholeStateAndTheNextStartFinishes) {
   int killed_running = 0;
   for (int trial = 0; trial < 8; ++trial) {
     const pid_t pid = spawn_child(output, "40000");
+    // The kill lands a random while into the run, counted from its start: the child's own start
+    // takes longer than the run's first second on a loaded machine.
+    EXPECT_TRUE(test::eventually([&] { return test::read_file(output).find("started") != std::string::npos; }))
+        << "the child did not start its run";
     std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 900)(rng)));
     ::kill(pid, SIGKILL);
     int status = 0;

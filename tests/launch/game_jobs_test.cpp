@@ -80,8 +80,10 @@ TEST(GameJobs, ALaterGameJoinsTheSameJob) {
   ASSERT_TRUE(terminate_game_jobs(58114));
   EXPECT_EQ(a.process.wait(), 58114u);
   EXPECT_EQ(b.process.wait(), 58114u);
-  EXPECT_TRUE(test::wait_gone(a.grandchild));
-  EXPECT_TRUE(test::wait_gone(b.grandchild));
+  // Everything either started is gone, so no later test meets a live job of this one.
+  for (const auto* s : {&a, &b}) {
+    for (pid_t left : {s->grandchild, s->escaped, s->orphan}) EXPECT_TRUE(test::wait_gone(left)) << left;
+  }
 }
 
 // The launcher's exit sequence ends the game jobs with 58114 through the frame's hook, and a
@@ -91,12 +93,18 @@ TEST(GameJobs, TheExitSequenceEndsTheGame) {
   test::EnvGuard env;
   env.set("LOCALAPPDATA", logs.path().string());
   fill_frame_game_hooks();
+  // The sequence is the process's own: the tests after this one start with a launcher that is
+  // not closing, whatever this one asserts.
+  struct Reset {
+    ~Reset() { app::exit_sequence().reset_for_tests(); }
+  } reset;
   StandIn game("jobbed-game.exe");
   auto started = start_bound(game);
   EXPECT_TRUE(app::game_is_running());
   app::exit_sequence().exit_cleanup("test");
   EXPECT_EQ(started.process.wait(), 58114u);
-  EXPECT_TRUE(test::wait_gone(started.grandchild));
+  // A child that left for a session of its own and an orphaned grandchild end with the job too.
+  for (pid_t left : {started.grandchild, started.escaped, started.orphan}) EXPECT_TRUE(test::wait_gone(left)) << left;
   EXPECT_FALSE(app::game_is_running());
   const auto exit_log = test::read_file(logs.path() / "QUILLMOR" / "Logs" / "launcher-exit.log");
   EXPECT_NE(exit_log.find("shutdown stage=terminate_job begin"), std::string::npos);

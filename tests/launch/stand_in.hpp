@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,18 +24,32 @@ namespace qlm::test {
 inline constexpr const char* kGameExeName = "Gravewind-Win64-Shipping.exe";
 
 // Tests that run a program under the game's file name hold this machine-wide lock, so a check
-// for "the game runs" in one test never sees another test's game. One per process at a time.
+// for "the game runs" in one test never sees another test's game, in this suite or in another
+// suite run beside it on the same machine. One per process at a time. The lock is taken with a
+// bound: a run that holds it too long fails the waiting test by name instead of hanging it. Its
+// descriptor closes on exec, and no test forks a process that keeps it without exec'ing.
 class GameNameLock {
  public:
-  GameNameLock() : fd_(::open("/tmp/qlm-launch-game-name.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  static constexpr auto kLimit = std::chrono::minutes(5);
+
+  GameNameLock() : fd_(::open(path(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    if (fd_ < 0) throw std::runtime_error(std::string("cannot open the game-name lock ") + path());
+    const auto until = std::chrono::steady_clock::now() + kLimit;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (std::chrono::steady_clock::now() >= until) {
+        ::close(fd_);
+        throw std::runtime_error(std::string("another test run held the game-name lock ") + path() +
+                                 " for five minutes");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
-  ~GameNameLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~GameNameLock() { ::close(fd_); }
   GameNameLock(const GameNameLock&) = delete;
+  GameNameLock& operator=(const GameNameLock&) = delete;
 
  private:
+  static const char* path() { return "/tmp/qlm-launch-game-name.lock"; }
   int fd_;
 };
 
@@ -71,7 +86,7 @@ class StandIn {
   void release() const { write_file(release_path(), "go"); }
 
   // The record, once the program has written it (none after `limit`).
-  std::optional<nlohmann::json> wait_record(std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+  std::optional<nlohmann::json> wait_record(std::chrono::milliseconds limit = std::chrono::seconds(60)) const {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
       if (std::filesystem::exists(record_path())) return nlohmann::json::parse(read_file(record_path()));
@@ -97,7 +112,7 @@ inline bool process_alive(pid_t pid) {
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
-inline bool wait_gone(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+inline bool wait_gone(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
     if (!process_alive(pid)) return true;

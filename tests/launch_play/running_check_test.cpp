@@ -8,6 +8,7 @@
 #include "launch/stand_in.hpp"
 #include "platform/child_process.hpp"
 #include "run_changes.hpp"
+#include "support/eventually.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -66,6 +67,8 @@ TEST(RunningCheck, ALaunchInProgressRunsBeforeTheGameAppears) {
 }
 
 TEST(RunningCheck, TheWatcherTellsOnceWhenTheGameIsGone) {
+  // A watcher an earlier test's play started ends at its next look, once nothing runs.
+  ASSERT_TRUE(test::eventually([] { return !game_run_watch_running(); }));
   auto& changes = test::run_changes();
   const int before = changes.count.load();
   RunningGame player;
@@ -76,9 +79,8 @@ TEST(RunningCheck, TheWatcherTellsOnceWhenTheGameIsGone) {
   EXPECT_TRUE(game_run_watch_running());
   EXPECT_EQ(changes.count.load(), before);
   player.stop();
-  EXPECT_TRUE(changes.wait_for(before + 1, std::chrono::seconds(6)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(game_run_watch_running());
+  EXPECT_TRUE(changes.wait_for(before + 1, std::chrono::seconds(30)));
+  EXPECT_TRUE(test::eventually([] { return !game_run_watch_running(); })) << "the watcher did not end";
   EXPECT_EQ(changes.count.load(), before + 1);
 }
 

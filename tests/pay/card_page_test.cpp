@@ -112,5 +112,32 @@ TEST(CardProfiles, TheStartUpSweepTakesOnlyProfileFolders) {
   EXPECT_TRUE(std::filesystem::exists(outside / std::string(32, 'd')));
 }
 
+TEST(CardProfiles, TheSweepSkipsAnEntryItCannotReadAndGoesOn) {
+  test::TempFolder dir;
+  const auto root = dir.path() / "card-webview";
+  const std::string first(32, 'a'), second(32, 'e');
+  std::filesystem::create_directories(root / first);
+  std::filesystem::create_directories(root / second);
+  // The listing as the system gives it, with an entry that could not be read between the two.
+  const FolderLister with_an_unreadable_entry = [&](const std::filesystem::path& folder) {
+    auto entries = list_folder_entries(folder);
+    if (entries) entries->insert(entries->begin() + 1, std::nullopt);
+    return entries;
+  };
+  remove_stale_card_profiles_in(root, with_an_unreadable_entry);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((std::filesystem::exists(root / first) || std::filesystem::exists(root / second)) &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(std::filesystem::exists(root / first));
+  EXPECT_FALSE(std::filesystem::exists(root / second));
+  EXPECT_TRUE(std::filesystem::exists(root));
+
+  // The system's own listing leaves "." and ".." out and fails for a folder that is not there.
+  std::filesystem::create_directories(root / "x");
+  EXPECT_EQ(list_folder_entries(root), (FolderListing{std::string("x")}));
+  EXPECT_EQ(list_folder_entries(dir.path() / "none"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace qlm::pay

@@ -197,8 +197,11 @@ TEST_F(PayEndpointsTest, UsdtWalletCalls) {
 
   EXPECT_TRUE(unlink_usdt_wallet(client));
   expect_request("DELETE", "/v1/me/usdt-wallet", "", false);
-  fx.service.script("DELETE", "/v1/me/usdt-wallet", FakeReply::json(404, ""));
-  EXPECT_TRUE(unlink_usdt_wallet(client));
+  // Only 204 unlinks: a wallet the service does not know is its error, not a success.
+  fx.service.script("DELETE", "/v1/me/usdt-wallet", FakeReply::json(404, R"({"code":"WALLET_NOT_LINKED"})"));
+  const auto unknown = unlink_usdt_wallet(client);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().status, 404);
   fx.service.script("DELETE", "/v1/me/usdt-wallet", FakeReply::json(200, "{}"));
   EXPECT_EQ(unlink_usdt_wallet(client).error(), pay_error_message("PAY_BAD_RESPONSE"));
 }

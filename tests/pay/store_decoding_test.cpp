@@ -59,7 +59,7 @@ TEST(StoreDecodingTest, UsdtWalletAndIntent) {
 
   // Filled member by member: g++ 12 at -O3 takes the nested braced form for a read of an
   // uninitialised string (a false maybe-uninitialized).
-  UsdtIntentView view;
+  UsdtDepositView view;
   view.receive_address = "TRecv";
   view.qr.path = "M4 4h1v1h-1z";
   view.qr.side = 29;

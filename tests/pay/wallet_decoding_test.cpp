@@ -106,6 +106,8 @@ TEST(WalletDecodingTest, PackageRules) {
       {"card without funding", packages({item("d50", 50, "card", 5000)}), false},
       {"pix with funding", packages({item("d50", 50, "pix", 5000, 0, "credit")}), false},
       {"pix with max", packages({item("d50", 50, "pix", 5000, 0, std::nullopt, 1)}), false},
+      {"pix with an instalment count of 0",
+       packages({item("d10", 10, "pix", 1000), item("d50", 50, "pix", 5000, 0, std::nullopt, 0)}), true},
       {"other method", packages({item("d50", 50, "boleto", 5000)}), false},
       {"amount above 100000", packages({item("d100", 100, "pix", 100001)}), false},
   };

@@ -195,21 +195,5 @@ TEST(WireReaderTest, ConversionsTiersAndMemberships) {
   EXPECT_FALSE(reads<WireMembership>("{" + m + R"(,"Game_id":"g"})"));
 }
 
-TEST(WireReaderTest, ServiceAccessTokenAnswer) {
-  auto w = read_wire<Wire>(
-      R"({"access_token":"a.b.c","token_type":"Bearer","expires_in":60,"service":"pay","scope":"x"})");
-  ASSERT_TRUE(w);
-  EXPECT_EQ(w->expires_in, 60u);
-  EXPECT_FALSE(reads<Wire>(R"({"access_token":"a.b.c","token_type":"Bearer","expires_in":60})"));
-  EXPECT_FALSE(
-      reads<Wire>(R"({"access_token":"a.b.c","token_type":"Bearer","expires_in":60.5,"service":"pay"})"));
-  EXPECT_FALSE(
-      reads<Wire>(R"({"access_token":"a.b.c","token_type":"Bearer","expires_in":-60,"service":"pay"})"));
-  EXPECT_FALSE(
-      reads<Wire>(R"({"access_token":"a.b.c","token_type":"Bearer","expires_in":"60","service":"pay"})"));
-  EXPECT_TRUE(reads<Wire>(R"(["a.b.c","Bearer",60,"pay"])"));
-  EXPECT_FALSE(reads<Wire>(R"(["a.b.c","Bearer",60])"));
-}
-
 }  // namespace
 }  // namespace qlm::pay

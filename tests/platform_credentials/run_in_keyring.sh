@@ -17,7 +17,7 @@ tries=0
 until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; do
   tries=$((tries + 1))
-  [ "$tries" -gt 100 ] && { echo "secret service did not start" >&2; exit 1; }
+  [ "$tries" -gt 1200 ] && { echo "secret service did not start within 60 s" >&2; exit 1; }
   sleep 0.05
 done
 "$@"

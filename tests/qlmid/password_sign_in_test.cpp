@@ -75,12 +75,14 @@ TEST(PasswordSignIn, CaptchaByPolicyAndOnRequest) {
 // the password is wiped, whether or not anything reads it meanwhile.
 TEST(PasswordSignIn, APendingVerificationEndsAtItsDeadline) {
   FlowsHarness h;
-  h.client->set_pending_verification_lifetime(std::chrono::milliseconds(400));
+  // Margins of half a second around each deadline, so a loaded machine's pauses cannot move a
+  // check to the deadline's other side.
+  h.client->set_pending_verification_lifetime(std::chrono::milliseconds(1500));
   h.fake->add_player("late@example.test", "pw 1", "acc-7", false);
   ASSERT_EQ(h.client->login_with_password("late@example.test", "pw 1", false, std::nullopt).error().code,
             "AUTH_EMAIL_UNVERIFIED");
   EXPECT_EQ(h.client->pending_email(), "late@example.test");
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   EXPECT_FALSE(h.client->pending_email());
   EXPECT_EQ(h.client->verify_email_code(AccountFlowsFake::good_email_code, false, std::nullopt).error().code,
             "CLIENT_NO_FLOW");
@@ -89,11 +91,11 @@ TEST(PasswordSignIn, APendingVerificationEndsAtItsDeadline) {
 
   // A registration's verification has the same deadline; a newer one replaces it with its own.
   ASSERT_TRUE(h.client->register_account("new@example.test", "pw 2", ConsentInput{"t", "p"}, "en", false, std::nullopt));
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   ASSERT_TRUE(h.client->register_account("newer@example.test", "pw 3", ConsentInput{"t", "p"}, "en", false, std::nullopt));
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_EQ(h.client->pending_email(), "newer@example.test");  // past the first deadline only
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_FALSE(h.client->pending_email());
 }
 

@@ -53,6 +53,9 @@ TEST(ServiceAccessToken, DecodeChecks) {
        R"({"access_token":"a.b.c","token_type":"Bearer","expires_in":60,"service":"pay","service":"pay"})",
        "CLIENT_BAD_RESPONSE"},
       {"unknown key ignored", 201, with("scope", "x"), "ok"},
+      {"lifetime as text", 201, with("expires_in", "60"), "CLIENT_BAD_RESPONSE"},
+      {"the array form of its four values", 201, R"(["a.b.c","Bearer",60,"pay"])", "ok"},
+      {"an array form of three", 201, R"(["a.b.c","Bearer",60])", "CLIENT_BAD_RESPONSE"},
   };
   for (const auto& c : cases) {
     auto token = decode_service_access_token({c.status, std::nullopt, c.body}, "pay");

@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/game_hooks.hpp"
+#include "game_running_slot.hpp"
 #include "fakes/game_backend.hpp"
 #include "platform/http/http_client.hpp"
 #include "platform/settings/service_settings.hpp"
@@ -53,7 +55,7 @@ class RealmPresence : public ::testing::Test {
       return reply->body;
     };
     // Threads are never joined: they hold the shared state, never the fixture.
-    o.game_running = [running = running_] { return running->load(); };
+    o.running_game_pid = [running = running_] { return running->load() ? 4242u : 0u; };
     o.session_folder = [] { return std::optional<std::filesystem::path>("/sessions/1"); };
     o.append_session_log = [log = log_](const std::filesystem::path& f, std::string_view t) { log->add(f, t); };
     return o;
@@ -157,6 +159,30 @@ TEST_F(RealmPresence, InThisSystemEveryStepIsUnavailable) {
   EXPECT_EQ(texts.front(), "realm presence heartbeat failed, retrying in 30 s: GRAVEWIND_LAUNCH_UNAVAILABLE");
   EXPECT_EQ(texts.back(), "realm presence leave failed (the backend expires it in two minutes): GRAVEWIND_LAUNCH_UNAVAILABLE");
   EXPECT_TRUE(backend_.requests().empty());
+}
+
+// The launcher's own options follow the running game's process id: a leftover game process or a
+// second launch keeps "a game runs or starts" true, but not the presence of a game that ended.
+TEST_F(RealmPresence, TheLaunchersOptionsFollowTheRunningGamesProcessId) {
+  static std::atomic<std::uint32_t> pid{0};
+  qlm::servers::testing::game_running_switch() = true;
+  ASSERT_TRUE(app::game_hooks().running_game_pid.fill([] { return pid.load(); }));
+  auto o = default_presence_options();
+  const auto mine = options();
+  o.interval = mine.interval;
+  o.step = mine.step;
+  o.append_session_log = mine.append_session_log;
+
+  start_realm_presence("ember-hold", o);  // the broad flag says a game runs; no game process id
+  ASSERT_TRUE(eventually([&] { return leaves() == 1; }));
+  EXPECT_EQ(beats(), 0u);
+
+  pid = 4242;
+  start_realm_presence("ember-hold", o);
+  ASSERT_TRUE(eventually([&] { return beats() >= 2; }));
+  pid = 0;  // the game ended; the watcher has not stopped the thread yet
+  ASSERT_TRUE(eventually([&] { return leaves() == 2; }));
+  qlm::servers::testing::game_running_switch() = false;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/app_data_dir.hpp"
 #include "app/game_hooks.hpp"
+#include "game_running_slot.hpp"
 #include "framework/hosted_app.hpp"
 #include "servers/change_gate.hpp"
 #include "servers/server_list_file.hpp"
@@ -17,13 +18,10 @@ namespace {
 using fw::Json;
 namespace fs = std::filesystem;
 
-std::atomic<bool> g_game_running{false};
+std::atomic<bool>& g_game_running = qlm::servers::testing::game_running_switch();
 
 class ServerCommands : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    app::game_hooks().game_running.fill([] { return g_game_running.load(); });
-  }
   void SetUp() override {
     env_.set("APPDATA", dir_.path().string());
     g_game_running = false;
@@ -76,6 +74,9 @@ TEST_F(ServerCommands, AddSelectAndRemoveThroughTheHost) {
   EXPECT_EQ(refused("add_server", {{"server", {{"kind", "local"}, {"name", "X"}, {"backendUrl", "http://10.0.0.1"}}}}),
             "CORE_SERVERS_ONLY_HTTPS_LOOPBACK");
   EXPECT_EQ(refused("add_server", {{"server", {{"kind", "server"}}}}).rfind("invalid args `server`", 0), 0u);
+  // Exactly the three texts: the one-key object form of an enumeration is no kind here.
+  const Json object_kind = {{"kind", {{"local", nullptr}}}, {"name", "X"}, {"backendUrl", "http://localhost:3002"}};
+  EXPECT_EQ(refused("add_server", {{"server", object_kind}}).rfind("invalid args `server`", 0), 0u);
   auto rows = ok("select_server", {{"serverId", lan}});
   EXPECT_TRUE(rows[1]["selected"].get<bool>());
   EXPECT_EQ(rows[1]["playBlockedReason"], "CORE_SERVERS_WARNING_BEFORE_PLAY");

@@ -72,6 +72,8 @@ TEST_F(ServerListFile, ReadsWhatAnOlderOrOtherWriterLeft) {
 TEST_F(ServerListFile, DamagedFilesReadAsTheDefaultList) {
   const char* damaged[] = {
       R"({"servers":[{"id":"a","kind":"Local","name":"A","backendUrl":"https://a.example"}]})",
+      // A kind is exactly one of its texts; the enumerations' object form is not one.
+      R"({"servers":[{"id":"a","kind":{"local":null},"name":"A","backendUrl":"https://a.example"}]})",
       R"({"servers":[{"id":"a","kind":"local","backendUrl":"https://a.example"}]})",
       R"({"selectedId":"a","selectedId":"a"})",
       R"({"servers":[],})",
@@ -203,6 +205,11 @@ TEST_F(ServerListFile, LaxViewFindsTheOfficialFolderOfOlderFiles) {
   EXPECT_FALSE(lax_official_game_exe_path(file()));
   write(R"({"selectedId":"official"})");
   EXPECT_FALSE(lax_official_game_exe_path(file()));
+  // The view reads objects only, as the file is written: no array forms.
+  for (const char* arrays : {R"([[["official","/g/exe"]]])", R"({"servers":[["official","/g/exe"]]})"}) {
+    write(arrays);
+    EXPECT_FALSE(lax_official_game_exe_path(file())) << arrays;
+  }
 }
 
 }  // namespace

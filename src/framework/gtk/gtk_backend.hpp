@@ -52,6 +52,7 @@ class GtkBackend final : public Backend {
   std::optional<std::string> prepare_window_origin(std::string_view) override { return std::nullopt; }
 
   bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+  std::thread::id main_thread() const { return main_thread_; }
   // Runs `fn` on the main thread and waits for its result; at once when already there.
   template <typename T>
   std::expected<T, std::string> call_on_main(std::function<std::expected<T, std::string>()> fn);
@@ -89,14 +90,7 @@ template <typename T>
 std::expected<T, std::string> GtkBackend::call_on_main(std::function<std::expected<T, std::string>()> fn) {
   if (on_main_thread()) return fn();
   if (loop_ended_ || quit_asked_) return std::unexpected("the event loop has ended");
-  auto result = std::make_shared<std::promise<std::expected<T, std::string>>>();
-  auto done = result->get_future();
-  post([fn = std::move(fn), result] { result->set_value(fn()); });
-  // A request posted as the loop ends never runs: give up rather than hang the caller.
-  if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-    return std::unexpected("the window did not answer");
-  }
-  return done.get();
+  return call_through<T>(*queue_, main_thread_, std::move(fn));
 }
 
 }  // namespace qlm::fw::gtk

@@ -1,5 +1,8 @@
 #include "framework/gtk/web_window.hpp"
 
+#include <initializer_list>
+#include <string_view>
+
 #include "framework/app.hpp"
 #include "framework/gtk/bridge_script.hpp"
 #include "framework/gtk/gtk_backend.hpp"
@@ -20,19 +23,30 @@ void set_icon(GtkWindow* window, const std::vector<std::uint8_t>& rgba) {
   g_object_unref(icon);
 }
 
+void turn_off_features(WebKitSettings* settings, std::initializer_list<std::string_view> names) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const std::string_view id = webkit_feature_get_identifier(feature);
+    for (auto name : names)
+      if (id == name) webkit_settings_set_feature_enabled(settings, feature, FALSE);
+  }
+  webkit_feature_list_unref(features);
+}
+
 }  // namespace
 
 WebWindow::WebWindow(App& app, GtkBackend& backend, WindowDecl decl)
-    : app_(app), backend_(backend), decl_(std::move(decl)) {
-  state_.label = decl_.label;
-  state_.width = decl_.width;
-  state_.height = decl_.height;
-}
+    : Window(std::move(decl)),
+      app_(app),
+      backend_(backend),
+      queue_(backend.queue()),
+      main_thread_(backend.main_thread()) {}
 
 WebWindow::~WebWindow() {
   // GTK is touched on the main thread only; a window released elsewhere late is left to the
-  // process's end.
-  if (!window_ || !backend_.on_main_thread()) return;
+  // process's end. The backend may be gone by now: only what the window holds itself is used.
+  if (!window_ || std::this_thread::get_id() != main_thread_) return;
   // The application is going away: the window goes without reporting to it.
   g_signal_handlers_disconnect_by_data(window_, this);
   if (view_) g_signal_handlers_disconnect_by_data(view_, this);
@@ -112,6 +126,12 @@ std::expected<void, std::string> WebWindow::build(WebKitWebContext* context, Gtk
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(settings, decl_.devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The pages need no GPU compositing: painted in the web process's own memory they cost about
+  // half of that process (its resident memory at idle after sign-in fell from 369 to 202 MiB in
+  // the benchmark) and paint as soon. View transitions need compositing (without it WebKit leaves
+  // the view blank once one starts), so the pages do without them, as where none are offered.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  turn_off_features(settings, {"ViewTransitions", "CrossDocumentViewTransitions"});
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   apply_background();
 
@@ -180,7 +200,7 @@ PhysicalSize WebWindow::size_now() const {
 template <class T>
 WindowQuery<T> WebWindow::query(std::function<WindowQuery<T>(const WebWindow&)> fn) const {
   auto self = std::const_pointer_cast<WebWindow>(shared_from_this());
-  return backend_.call_on_main<T>([self, fn = std::move(fn)]() -> WindowQuery<T> {
+  return call_through<T>(*queue_, main_thread_, [self, fn = std::move(fn)]() -> WindowQuery<T> {
     if (self->gone_ || !self->window_) return std::unexpected("the window is gone");
     return fn(*self);
   });
@@ -189,50 +209,30 @@ WindowQuery<T> WebWindow::query(std::function<WindowQuery<T>(const WebWindow&)> 
 void WebWindow::wait_until_settled() const {
   // Asked from another thread right after creation, the geometry is the placed window's, as a
   // desktop window system reports it for a window it has just built.
-  if (backend_.on_main_thread()) return;
+  if (std::this_thread::get_id() == main_thread_) return;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (!settled_ && !gone_ && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-WindowQuery<PhysicalPoint> WebWindow::outer_position() const {
+WindowQuery<WindowGeometry> WebWindow::geometry() const {
   wait_until_settled();
-  return query<PhysicalPoint>([](const WebWindow& w) -> WindowQuery<PhysicalPoint> { return w.position_now(); });
-}
-
-WindowQuery<PhysicalSize> WebWindow::outer_size() const {
-  wait_until_settled();
-  return query<PhysicalSize>([](const WebWindow& w) -> WindowQuery<PhysicalSize> {
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window_));
-    if (!gdk) return w.size_now();
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(gdk, &frame);
-    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w.window_));
-    return PhysicalSize{frame.width * scale, frame.height * scale};
+  return query<WindowGeometry>([](const WebWindow& w) -> WindowQuery<WindowGeometry> {
+    WindowGeometry g{w.position_now(), w.size_now(), w.size_now()};
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window_))) {
+      GdkRectangle frame;
+      gdk_window_get_frame_extents(gdk, &frame);
+      const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(w.window_));
+      g.outer_size = {frame.width * scale, frame.height * scale};
+    }
+    return g;
   });
-}
-
-WindowQuery<PhysicalSize> WebWindow::inner_size() const {
-  wait_until_settled();
-  return query<PhysicalSize>([](const WebWindow& w) -> WindowQuery<PhysicalSize> { return w.size_now(); });
 }
 
 WindowQuery<double> WebWindow::scale_factor() const {
   return query<double>([](const WebWindow& w) -> WindowQuery<double> {
     return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(w.window_)));
   });
-}
-
-WindowQuery<bool> WebWindow::is_minimized() const {
-  std::lock_guard lock(state_mutex_);
-  if (gone_) return std::unexpected("the window is gone");
-  return state_.minimized;
-}
-
-WindowQuery<bool> WebWindow::is_maximized() const {
-  std::lock_guard lock(state_mutex_);
-  if (gone_) return std::unexpected("the window is gone");
-  return state_.maximized;
 }
 
 WindowResult WebWindow::set_enabled(bool enabled) {
@@ -244,68 +244,13 @@ WindowResult WebWindow::set_enabled(bool enabled) {
   });
 }
 
-WindowResult WebWindow::destroy() {
-  return on_main([](WebWindow& w) -> WindowResult {
-    w.close_reported_ = true;  // no close request: the window just goes
-    gtk_widget_destroy(GTK_WIDGET(w.window_));
-    return {};
-  });
-}
-
-WindowState WebWindow::state() const {
-  std::lock_guard lock(state_mutex_);
-  return state_;
-}
-
 WindowResult WebWindow::on_main(std::function<WindowResult(WebWindow&)> fn) {
   auto self = shared_from_this();
-  return backend_.call_on_main<void>([self, fn = std::move(fn)]() -> WindowResult {
+  return call_through<void>(*queue_, main_thread_, [self, fn = std::move(fn)]() -> WindowResult {
     if (self->gone_ || !self->window_) return std::unexpected("the window is gone");
     auto done = fn(*self);
     self->refresh_state();
     return done;
-  });
-}
-
-WindowResult WebWindow::show() {
-  return on_main([](WebWindow& w) -> WindowResult {
-    gtk_widget_show(GTK_WIDGET(w.window_));
-    return {};
-  });
-}
-
-WindowResult WebWindow::focus() {
-  return on_main([](WebWindow& w) -> WindowResult {
-    gtk_window_present(w.window_);
-    return {};
-  });
-}
-
-WindowResult WebWindow::minimize() {
-  return on_main([](WebWindow& w) -> WindowResult {
-    gtk_window_iconify(w.window_);
-    return {};
-  });
-}
-
-WindowResult WebWindow::unminimize() {
-  return on_main([](WebWindow& w) -> WindowResult {
-    gtk_window_deiconify(w.window_);
-    return {};
-  });
-}
-
-WindowResult WebWindow::maximize() {
-  return on_main([](WebWindow& w) -> WindowResult {
-    gtk_window_maximize(w.window_);
-    return {};
-  });
-}
-
-WindowResult WebWindow::unmaximize() {
-  return on_main([](WebWindow& w) -> WindowResult {
-    gtk_window_unmaximize(w.window_);
-    return {};
   });
 }
 
@@ -316,24 +261,46 @@ WindowResult WebWindow::set_zoom(double scale) {
   });
 }
 
-WindowResult WebWindow::start_dragging() {
-  return on_main([](WebWindow& w) -> WindowResult {
-    // A system move starts from the press that began it, as a title bar's would.
-    if (!w.last_press_) return std::unexpected("no pointer press to start a move from");
-    gtk_window_begin_move_drag(w.window_, w.last_press_->button, w.last_press_->root_x, w.last_press_->root_y,
-                               w.last_press_->time);
-    return {};
-  });
-}
-
-WindowResult WebWindow::close() {
-  return on_main([](WebWindow& w) -> WindowResult {
-    if (!w.close_reported_) {
-      w.close_reported_ = true;
-      w.app_.window_close_requested(w.decl_.label);
-      if (w.keeper_) w.keeper_->save_now(w.window_, w.fullscreen_);
+WindowResult WebWindow::act(WindowAction action) {
+  return on_main([action](WebWindow& w) -> WindowResult {
+    switch (action) {
+      case WindowAction::show:
+        gtk_widget_show(GTK_WIDGET(w.window_));
+        break;
+      case WindowAction::focus:
+        gtk_window_present(w.window_);
+        break;
+      case WindowAction::minimize:
+        gtk_window_iconify(w.window_);
+        break;
+      case WindowAction::unminimize:
+        gtk_window_deiconify(w.window_);
+        break;
+      case WindowAction::maximize:
+        gtk_window_maximize(w.window_);
+        break;
+      case WindowAction::unmaximize:
+        gtk_window_unmaximize(w.window_);
+        break;
+      case WindowAction::start_dragging:
+        // A system move starts from the press that began it, as a title bar's would.
+        if (!w.last_press_) return std::unexpected("no pointer press to start a move from");
+        gtk_window_begin_move_drag(w.window_, w.last_press_->button, w.last_press_->root_x, w.last_press_->root_y,
+                                   w.last_press_->time);
+        break;
+      case WindowAction::close:
+        if (!w.close_reported_) {
+          w.close_reported_ = true;
+          w.app_.window_close_requested(w.decl_.label);
+          if (w.keeper_) w.keeper_->save_now(w.window_, w.fullscreen_);
+        }
+        gtk_widget_destroy(GTK_WIDGET(w.window_));
+        break;
+      case WindowAction::destroy:
+        w.close_reported_ = true;  // no close request: the window just goes
+        gtk_widget_destroy(GTK_WIDGET(w.window_));
+        break;
     }
-    gtk_widget_destroy(GTK_WIDGET(w.window_));
     return {};
   });
 }

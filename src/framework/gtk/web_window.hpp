@@ -11,7 +11,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "framework/gtk/main_queue.hpp"
 #include "framework/window.hpp"
 
 namespace qlm::fw {
@@ -37,25 +39,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   // Evaluates `script` in the page, answer ignored (main thread).
   void run_script(const std::string& script);
 
-  const std::string& label() const override { return decl_.label; }
-  WindowState state() const override;
-  WindowResult show() override;
-  WindowResult focus() override;
-  WindowResult minimize() override;
-  WindowResult unminimize() override;
-  WindowResult maximize() override;
-  WindowResult unmaximize() override;
   WindowResult set_zoom(double scale) override;
-  WindowResult start_dragging() override;
-  WindowResult close() override;
-  WindowResult destroy() override;
   WindowResult set_enabled(bool enabled) override;
-  WindowQuery<PhysicalPoint> outer_position() const override;
-  WindowQuery<PhysicalSize> outer_size() const override;
-  WindowQuery<PhysicalSize> inner_size() const override;
   WindowQuery<double> scale_factor() const override;
-  WindowQuery<bool> is_minimized() const override;
-  WindowQuery<bool> is_maximized() const override;
 
  private:
   struct Press {
@@ -64,6 +50,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::uint32_t time = 0;
   };
 
+  WindowResult act(WindowAction action) override;
+  WindowQuery<WindowGeometry> geometry() const override;
   WindowResult on_main(std::function<WindowResult(WebWindow&)> fn);
   template <class T>
   WindowQuery<T> query(std::function<WindowQuery<T>(const WebWindow&)> fn) const;
@@ -90,14 +78,14 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
 
   App& app_;
-  GtkBackend& backend_;
-  WindowDecl decl_;
+  GtkBackend& backend_;  // only while its loop runs: requests go through the queue they share
+  const std::shared_ptr<MainQueue> queue_;
+  const std::thread::id main_thread_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::unique_ptr<WindowStateKeeper> keeper_;
   std::optional<Press> last_press_;
   int last_width_ = 0, last_height_ = 0;
-  bool gone_ = false;
   bool close_reported_ = false;
   bool fullscreen_ = false;
   bool was_active_ = false;
@@ -107,9 +95,6 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   void wait_until_settled() const;
   PhysicalPoint last_position_;
   PhysicalSize last_size_;
-
-  mutable std::mutex state_mutex_;
-  WindowState state_;
 };
 
 }  // namespace qlm::fw::gtk

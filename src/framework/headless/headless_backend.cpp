@@ -1,7 +1,5 @@
 #include "framework/headless/headless_backend.hpp"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +8,8 @@
 #include "framework/app.hpp"
 #include "framework/headless/window_server.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/json_read.hpp"
+#include "platform/process_facts.hpp"
 #include "platform/system_opener.hpp"
 
 namespace qlm::fw::headless {
@@ -33,12 +33,20 @@ HeadlessOptions HeadlessOptions::from_environment() {
   o.ready_file = env_path("QLM_HEADLESS_READY");
   o.prompts = env_path("QLM_HEADLESS_PROMPTS");
   o.opened = env_path("QLM_HEADLESS_OPENED");
+  o.page_prompts = !o.prompts;
   return o;
 }
 
-HeadlessBackend::HeadlessBackend(HeadlessOptions options) : options_(std::move(options)) {}
+HeadlessBackend::HeadlessBackend(HeadlessOptions options) : options_(std::move(options)) {
+  presenter_ = options_.presenter;
+  if (!presenter_ && options_.page_prompts) {
+    page_presenter_ = std::make_shared<PagePresenter>([this](const HostFrame& f) { return send_to_main_page(f); });
+    presenter_ = page_presenter_;
+  }
+}
 
 HeadlessBackend::~HeadlessBackend() {
+  page_prompts_.close();
   std::map<std::string, std::shared_ptr<WindowServer>> servers;
   std::map<std::string, std::shared_ptr<WindowServer>, std::less<>> prepared;
   {
@@ -88,6 +96,13 @@ std::expected<std::shared_ptr<Window>, std::string> HeadlessBackend::create_wind
     servers_[decl.label] = server;
   }
   write_ready_file();
+  if (presenter_) {
+    std::weak_ptr<WindowServer> weak = server;
+    presenter_->served(ServedWindow{decl.label, decl.title, decl.width, decl.height, [weak] {
+                                      auto s = weak.lock();
+                                      return s ? s->one_time_address() : std::string();
+                                    }});
+  }
   if (decl.label == "main") {
     app.log("headless host: main window at " + server->origin() + "/");
     // The address with its token opens the window's page; it is shown to a person at a terminal
@@ -107,6 +122,35 @@ void HeadlessBackend::forget(const std::string& label) {
     servers_.erase(label);
   }
   write_ready_file();
+  if (presenter_) presenter_->gone(label);
+  if (label == "main") page_prompts_.cancel_waiting();  // no page is left to answer them
+}
+
+std::shared_ptr<WindowServer> HeadlessBackend::server_of(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  auto it = servers_.find(label);
+  return it == servers_.end() ? nullptr : it->second;
+}
+
+bool HeadlessBackend::send_to_main_page(const HostFrame& frame) {
+  auto main = server_of("main");
+  return main && main->push_host(frame);
+}
+
+std::vector<HostFrame> HeadlessBackend::host_frames() const {
+  std::vector<HostFrame> frames = page_prompts_.pending_frames();
+  if (page_presenter_) {
+    auto windows = page_presenter_->pending_frames();
+    frames.insert(frames.end(), windows.begin(), windows.end());
+  }
+  return frames;
+}
+
+std::optional<std::string> HeadlessBackend::window_address(const std::string& label) {
+  if (!page_presenter_ || label == "main") return std::nullopt;
+  auto server = server_of(label);
+  if (!server) return std::nullopt;
+  return server->one_time_address();
 }
 
 void HeadlessBackend::emit(std::string_view label, std::string_view event, const Json& payload) {
@@ -126,7 +170,7 @@ void HeadlessBackend::write_ready_file() {
     std::lock_guard lock(mutex_);
     for (auto& [label, s] : servers_) windows[label] = {{"url", s->origin()}, {"token", s->token()}};
   }
-  Json ready{{"pid", static_cast<long long>(::getpid())}, {"windows", windows}};
+  Json ready{{"pid", static_cast<long long>(platform::current_process_id())}, {"windows", windows}};
   if (auto written = platform::write_file_atomically(*options_.ready_file, ready.dump()); !written && app_) {
     app_->log("headless host: cannot write the ready file: " + written.error());
   }
@@ -134,6 +178,7 @@ void HeadlessBackend::write_ready_file() {
 
 PromptAnswer HeadlessBackend::prompt(const PromptRequest& request) {
   if (app_) app_->log("headless prompt: " + request.title);
+  if (!options_.prompts && options_.page_prompts) return page_prompts_.ask(request);
   std::lock_guard lock(prompts_mutex_);
   if (!prompt_answers_) {
     prompt_answers_.emplace();
@@ -141,23 +186,13 @@ PromptAnswer HeadlessBackend::prompt(const PromptRequest& request) {
       std::ifstream in(*options_.prompts);
       std::stringstream text;
       text << in.rdbuf();
-      Json answers = Json::parse(text.str(), nullptr, false);
+      const Json answers = platform::read_ordered_json(text.str()).value_or(Json());
       if (answers.is_array()) prompt_answers_->assign(answers.begin(), answers.end());
     }
   }
-  PromptAnswer answer;
-  if (next_prompt_ >= prompt_answers_->size()) return answer;  // no answer left: cancelled
-  const Json& a = (*prompt_answers_)[next_prompt_++];
-  if (!a.is_object()) return answer;
-  if (auto b = a.find("button"); b != a.end() && b->is_string()) {
-    answer.button = b->get<std::string>();
-    // A scripted press stands for one made after reading the dialog; "foregroundMs" scripts an early one.
-    answer.foreground_time = std::chrono::milliseconds(1500);
-    if (auto f = a.find("foregroundMs"); f != a.end() && f->is_number_unsigned())
-      answer.foreground_time = std::chrono::milliseconds(f->get<std::uint32_t>());
-  }
-  if (auto f = a.find("folder"); f != a.end() && f->is_string()) answer.folder = f->get<std::string>();
-  return answer;
+  if (next_prompt_ >= prompt_answers_->size()) return {};  // no answer left: cancelled
+  // A scripted press stands for one made after reading the dialog; "foregroundMs" scripts an early one.
+  return prompt_answer_from_json((*prompt_answers_)[next_prompt_++], std::chrono::milliseconds(1500));
 }
 
 std::expected<void, std::string> HeadlessBackend::open_url(std::string_view url) {

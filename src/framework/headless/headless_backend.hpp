@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "framework/backend.hpp"
+#include "framework/headless/page_prompts.hpp"
+#include "framework/headless/window_presenter.hpp"
 #include "framework/main_loop.hpp"
 
 namespace qlm::fw::headless {
@@ -21,6 +23,12 @@ struct HeadlessOptions {
   std::optional<std::filesystem::path> ready_file;  // QLM_HEADLESS_READY
   std::optional<std::filesystem::path> prompts;     // QLM_HEADLESS_PROMPTS
   std::optional<std::filesystem::path> opened;      // QLM_HEADLESS_OPENED: opened addresses are appended here
+  // The player's own run (no scripted prompts): prompts are shown in the main window's page and
+  // the other windows are handed to it to open. Off, a prompt without a scripted answer is
+  // cancelled and the windows are only listed in the ready file.
+  bool page_prompts = false;
+  // Shows the windows instead of the main page (a system browser's application windows, say).
+  std::shared_ptr<WindowPresenter> presenter;
   static HeadlessOptions from_environment();
 };
 
@@ -32,7 +40,11 @@ class HeadlessBackend final : public Backend {
   std::string_view name() const override { return "headless"; }
   void post(std::function<void()> fn) override { loop_.post(std::move(fn)); }
   void run_loop() override { loop_.run(); }
-  void quit_loop() override { loop_.quit(); }
+  void quit_loop() override {
+    page_prompts_.close();  // a prompt still open ends as cancelled
+    loop_.quit();
+  }
+  bool loop_ended() { return loop_.ended(); }
   std::expected<std::shared_ptr<Window>, std::string> create_window(App& app, const WindowDecl& decl) override;
   void emit(std::string_view label, std::string_view event, const Json& payload) override;
   PromptAnswer prompt(const PromptRequest& request) override;
@@ -43,9 +55,16 @@ class HeadlessBackend final : public Backend {
 
   // Called by a window server when its window is gone.
   void forget(const std::string& label);
+  // For the main page's host stream: what a page that connects is told first, its answer to a
+  // prompt, and a one-time address of another window.
+  std::vector<HostFrame> host_frames() const;
+  bool answer_prompt(std::uint64_t id, const Json& answer) { return page_prompts_.answer(id, answer); }
+  std::optional<std::string> window_address(const std::string& label);
 
  private:
   void write_ready_file();
+  bool send_to_main_page(const HostFrame& frame);
+  std::shared_ptr<WindowServer> server_of(const std::string& label);
 
   HeadlessOptions options_;
   QueueLoop loop_;
@@ -57,6 +76,9 @@ class HeadlessBackend final : public Backend {
   std::mutex prompts_mutex_;
   std::optional<std::vector<Json>> prompt_answers_;
   std::size_t next_prompt_ = 0;
+  PagePrompts page_prompts_{[this](const HostFrame& f) { return send_to_main_page(f); }};
+  std::shared_ptr<PagePresenter> page_presenter_;  // the default presenter, when it is the page
+  std::shared_ptr<WindowPresenter> presenter_;
 };
 
 }  // namespace qlm::fw::headless

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "framework/plugin.hpp"
+#include "platform/instance_channel.hpp"
 
 namespace qlm::fw {
 
-// Hands a second start's command line to the running instance. With a channel path, the first
-// start listens on a Unix socket there (owner-only, peers of other users refused); a later start
+// Hands a second start's command line to the running instance. With a channel address, the first
+// start listens there (platform/instance_channel.hpp: only this user's starts reach it); a later start
 // that reaches it sends its arguments and working directory and ends with exit code 0.
 class SingleInstancePlugin final : public Plugin {
  public:
@@ -29,8 +30,7 @@ class SingleInstancePlugin final : public Plugin {
   Callback callback_;
   std::string channel_path_;
   std::vector<std::string> own_args_;
-  int listen_fd_ = -1;
-  int wake_fd_[2] = {-1, -1};
+  std::unique_ptr<platform::InstanceListener> listener_;
   std::thread thread_;
 };
 

@@ -1,9 +1,5 @@
 #include "framework/plugins/updater.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -11,10 +7,14 @@
 
 #include "platform/child_environment.hpp"
 #include "platform/child_process.hpp"
+#include "platform/plain_file.hpp"
+#include "platform/process_facts.hpp"
+#include "platform/utf8_path.hpp"
 #include "platform/http/http_client.hpp"
 #include "platform/minisign.hpp"
 #include "platform/settings/service_settings.hpp"
 #include "platform/unique_fd.hpp"
+#include "platform/json_read.hpp"
 
 
 namespace qlm::fw {
@@ -122,7 +122,7 @@ std::expected<std::optional<AvailableUpdate>, std::string> Updater::check(std::o
       last_error = "the update endpoint answered " + std::to_string(reply->status);
       continue;
     }
-    const auto body = Json::parse(reply->body, nullptr, false);
+    const auto body = platform::read_ordered_json(reply->body).value_or(Json());
     if (!body.is_object()) return Failure("the update endpoint's answer is not JSON");
     AvailableUpdate update;
     update.version = text_member(body, "version").value_or("");
@@ -162,8 +162,9 @@ std::expected<void, std::string> Updater::install(const AvailableUpdate& update,
   if (!plain_version(update.version)) return Failure("the update's version cannot name its package");
   // The package waits in a folder of this user's own, readable by nobody else.
   std::random_device random;
-  const fs::path folder = fs::temp_directory_path() / ("qlm-update-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-  if (::mkdir(folder.c_str(), 0700) != 0) return Failure(std::string("the package folder: ") + std::strerror(errno));
+  const fs::path folder = fs::temp_directory_path() /
+                         ("qlm-update-" + std::to_string(platform::current_process_id()) + "-" + std::to_string(random()));
+  if (auto made = platform::create_private_folder(folder); !made) return Failure("the package folder: " + made.error().message());
   struct Cleanup {
     fs::path folder;
     ~Cleanup() {
@@ -172,26 +173,17 @@ std::expected<void, std::string> Updater::install(const AvailableUpdate& update,
     }
   } cleanup{folder};
   const fs::path file = folder / ("quillmor-launcher-" + update.version + ".pkg");
-  {
-    platform::UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!out) return Failure(std::string("the package file: ") + std::strerror(errno));
-    std::size_t done = 0;
-    while (done < package.size()) {
-      const ssize_t n = ::write(out.get(), package.data() + done, package.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Failure(std::string("the package file: ") + std::strerror(errno));
-      done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(out.get()) != 0) return Failure(std::string("the package file: ") + std::strerror(errno));
-  }
-  platform::UniqueFd program(::open(installer_.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!program) return Failure(std::string("the installer: ") + std::strerror(errno));
-  std::string line = "\"" + installer_ + "\" \"" + file.string() + "\"";
+  const std::string_view bytes(reinterpret_cast<const char*>(package.data()), package.size());
+  if (auto written = platform::write_new_private_file(file, bytes); !written)
+    return Failure("the package file: " + written.error().message());
+  auto program = platform::open_program_file(platform::utf8_path(installer_), platform::LastLink::follow);
+  if (!program) return Failure("the installer: " + program.error().message());
+  std::string line = "\"" + installer_ + "\" \"" + platform::path_utf8(file) + "\"";
   for (const auto& arg : installer_args_) line += " \"" + arg + "\"";
-  if (installer_.find('"') != std::string::npos || file.string().find('"') != std::string::npos)
+  if (installer_.find('"') != std::string::npos || platform::path_utf8(file).find('"') != std::string::npos)
     return Failure("the installer's path holds a double quote");
   platform::StartRequest start;
-  start.executable_fd = program.get();
+  start.executable_fd = program->get();
   start.command_line = line;
   start.environment = platform::child_environment(platform::launcher_environment());
   // The installer may start the new launcher: it must outlive this one.

@@ -6,6 +6,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/data_folders.hpp"
+#include "platform/json_read.hpp"
 
 namespace qlm::fw {
 namespace {
@@ -78,8 +79,8 @@ SavedWindowStates read_window_states(const std::filesystem::path& file) {
   if (ec || size > kMaxFileSize) return out;
   std::ifstream in(file, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return out;
+  const Json j = platform::read_ordered_json(text).value_or(Json());
+  if (!j.is_object()) return out;
   for (const auto& [label, value] : j.items()) {
     if (auto s = SavedWindowState::from_json(value)) out.emplace(label, *s);
   }

@@ -4,6 +4,7 @@
 
 #include "app/log_writer.hpp"
 #include "files/stream_reader.hpp"
+#include "game_modules/module_call.hpp"
 #include "game_modules/module_requests.hpp"
 #include "qlm-adopted-feed/util.hpp"
 
@@ -68,35 +69,38 @@ std::expected<std::unique_ptr<files::ByteReader>, FetchError> BaseFileSource::fe
     std::string_view sha256, std::optional<files::ByteRange> range) {
   if (!feed::parse_hex32_lower(sha256)) return std::unexpected(FetchError{FetchError::Kind::Status, 400});
   const std::string url = base_ + std::string(kBaseFilesPath) + std::string(sha256);
-  auto credential = base_install_credential();
-  if (!credential) return std::unexpected(credential.error());
-  auto answer = base_file_request(url, *credential, range);
-  if (answer) return std::move(*answer);
-  const FetchFailure& failure = answer.error();
+  if (!credentials_ || !credentials_->current_module_credential())
+    return std::unexpected(FetchError{FetchError::Kind::NoCredential});
+  using game_modules::CredentialAsk;
+  auto call = game_modules::call_with_module_credential(
+      *credentials_, social_, kGame,
+      [&](const game_modules::ModuleCredential& credential) { return base_file_request(url, credential, range); },
+      [](const FetchFailure& failure) {
+        if (failure.kind == FetchFailure::Kind::http_status && failure.status == 401) {
+          app::launcher_log("base install: status 401, renewing the module session once");
+          return CredentialAsk::renew;
+        }
+        if (failure.kind == FetchFailure::Kind::module_refusal && failure.session_required) {
+          app::launcher_log("base install: status 403 (session of the wrong kind), opening a new module session once");
+          return CredentialAsk::reissue;
+        }
+        return CredentialAsk::nothing;
+      },
+      game_modules::AccountCheck::none);  // a file named by its digest belongs to no account
+  if (!call) {
+    if (call.error().during == CredentialAsk::nothing) {
+      app::launcher_log("base install: no module session credential (code " + call.error().error.code + ")");
+      return std::unexpected(FetchError{FetchError::Kind::NoCredential});
+    }
+    app::launcher_log("base install: renew failed (code " + call.error().error.code + ")");
+    return refused();
+  }
+  if (call->answer) return std::move(*call->answer);
+  const FetchFailure& failure = call->answer.error();
   if (!refused_credential(failure)) return std::unexpected(game_modules::fetch_error_of(failure));
-
-  game_modules::ModuleResult<game_modules::ModuleCredential> renewed;
-  if (failure.kind == FetchFailure::Kind::http_status) {
-    app::launcher_log("base install: status 401, renewing the module session once");
-    renewed = credentials_->renew_module_credential(social_, kGame, *credential);
-  } else if (failure.session_required) {
-    app::launcher_log("base install: status 403 (session of the wrong kind), opening a new module session once");
-    renewed = credentials_->reissue_module_credential(social_, kGame, *credential);
-  } else {
-    app::launcher_log("base install: status 403; stopped with no renewal");
-    return refused();
-  }
-  if (!renewed) {
-    app::launcher_log("base install: renew failed (code " + renewed.error().code + ")");
-    return refused();
-  }
-  auto again = base_file_request(url, *renewed, range);
-  if (again) return std::move(*again);
-  if (refused_credential(again.error())) {
-    app::launcher_log("base install: refused again after renewing; stopped");
-    return refused();
-  }
-  return std::unexpected(game_modules::fetch_error_of(again.error()));
+  app::launcher_log(call->replaced == CredentialAsk::nothing ? "base install: status 403; stopped with no renewal"
+                                                             : "base install: refused again after renewing; stopped");
+  return refused();
 }
 
 std::shared_ptr<BaseFileSource> module_session_client(std::string_view base, std::string_view social,

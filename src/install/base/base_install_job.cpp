@@ -72,6 +72,11 @@ bool BaseInstallJob::running() {
   return running_;
 }
 
+bool BaseInstallJob::settled() {
+  std::lock_guard lock(mutex_);
+  return run_threads_ == 0;
+}
+
 std::optional<InstallMode> BaseInstallJob::running_mode() {
   std::lock_guard lock(mutex_);
   if (!running_) return std::nullopt;
@@ -137,6 +142,7 @@ std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_insta
     overview_cache_.game_dir.reset();
     limited_until_.reset();
     running_ = true;
+    ++run_threads_;
     pausing_ = false;
     cancelling_ = false;
     repair_ = repair;
@@ -160,6 +166,7 @@ std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_insta
     {
       std::lock_guard lock(mutex_);
       running_ = false;
+      --run_threads_;
     }
     host_->emit_progress(last_base_install_progress());
     return std::unexpected(code("CORE_GAME_INSTALL_TASK_FAILED"));
@@ -255,6 +262,8 @@ void BaseInstallJob::run_base_install(bool repair, fs::path folder, const BaseFi
     host_->save_state(std::nullopt);
   }
   host_->emit_progress(final_record);
+  std::lock_guard lock(mutex_);
+  --run_threads_;
 }
 
 std::optional<BaseInstallProgress> BaseInstallJob::pause_base_install() {

@@ -44,6 +44,9 @@ class BaseInstallJob : public std::enable_shared_from_this<BaseInstallJob> {
   std::optional<BaseInstallProgress> last_base_install_progress();
 
   bool running();
+  // No run's thread is left: the completion steps of the last run (install.json, the history,
+  // base-install.json) and its last progress event are done. `running()` turns false before them.
+  bool settled();
   // Whether it runs, and in which mode.
   std::optional<InstallMode> running_mode();
 
@@ -64,6 +67,7 @@ class BaseInstallJob : public std::enable_shared_from_this<BaseInstallJob> {
 
   std::mutex mutex_;
   bool running_ = false;
+  unsigned run_threads_ = 0;
   bool pausing_ = false;
   bool cancelling_ = false;
   bool repair_ = false;

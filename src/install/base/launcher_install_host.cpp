@@ -52,17 +52,21 @@ std::optional<PendingInstall> read_pending_install(const fs::path& data_dir) {
 
 LauncherInstallHost::LauncherInstallHost(fw::App& app, std::shared_ptr<downloads::DownloadManager> downloads,
                                          std::optional<fs::path> data_dir, std::shared_ptr<platform::HttpClient> client)
-    : app_(app), downloads_(std::move(downloads)), data_dir_(std::move(data_dir)), client_(std::move(client)) {}
+    : app_(app.link()), downloads_(std::move(downloads)), data_dir_(std::move(data_dir)), client_(std::move(client)) {}
 
 std::expected<FileSourceGrant, std::string> LauncherInstallHost::file_source() {
   auto fail = [](std::string_view code) { return std::unexpected(app::format_coded_error(code)); };
-  auto modules = app_.states().get<game_modules::ModulesState>();
+  std::shared_ptr<game_modules::ModulesState> modules;
+  std::shared_ptr<game_modules::ModuleSession> session;
+  (void)app_->with([&](fw::App& app) {
+    modules = app.states().get<game_modules::ModulesState>();
+    session = app.states().get<game_modules::ModuleSession>();
+  });
   if (!modules) return fail(kManifestDownload);
   const auto* news = game_modules::find_pinned_base(modules->bases(), game_modules::kGravewind, game_modules::kNewsContract);
   const auto* social =
       game_modules::find_pinned_base(modules->bases(), game_modules::kGravewind, game_modules::kSocialContract);
   if (!news || !social) return fail(kManifestDownload);
-  auto session = app_.states().get<game_modules::ModuleSession>();
   if (!session) return fail(kSignIn);
   auto source = module_session_client(news->base, social->base, session, client_);
   if (!source) return fail(kManifestDownload);
@@ -112,7 +116,11 @@ bool LauncherInstallHost::queue_turn() {
 
 void LauncherInstallHost::emit_progress(const std::optional<BaseInstallProgress>& progress) {
   if (progress) {
-    if (auto json = app::to_json_value(*progress)) app_.emit_to("main", kInstallProgressEvent, fw::Json(std::move(*json)));
+    if (auto json = app::to_json_value(*progress)) {
+      (void)app_->with([&json](fw::App& app) {
+        app.emit_to("main", kInstallProgressEvent, fw::Json(std::move(*json)));
+      });
+    }
   }
   downloads_->sample_download_graph(std::chrono::steady_clock::now());
   downloads_->advance_download_queue();

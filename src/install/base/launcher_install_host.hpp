@@ -3,7 +3,9 @@
 // states, free space, folder trust (a fresh folder is fixed), the change gate, the game-running
 // check, the update preferences' speed limit, the download queue's turn and graph,
 // "game-install-progress" to the main window, install.json and the history at the end, and
-// base-install.json in the application-data folder.
+// base-install.json in the application-data folder. The run's thread may outlive the
+// application (the player quits mid-install): the host holds it weakly, and reports to nobody
+// once it is gone.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -39,7 +41,7 @@ class LauncherInstallHost final : public BaseInstallHost {
   std::optional<PendingInstall> load_state() override;
 
  private:
-  fw::App& app_;
+  const std::shared_ptr<fw::AppLink> app_;
   const std::shared_ptr<downloads::DownloadManager> downloads_;
   const std::optional<std::filesystem::path> data_dir_;
   const std::shared_ptr<platform::HttpClient> client_;

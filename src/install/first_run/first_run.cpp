@@ -18,6 +18,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/data_folders.hpp"
 #include "servers/server_list_file.hpp"
+#include "platform/json_read.hpp"
 
 namespace qlm::install {
 namespace {
@@ -34,7 +35,7 @@ std::string ascii_lower(std::string text) {
 }
 
 std::optional<std::string> install_json_exe(std::string_view bytes) {
-  auto parsed = nlohmann::json::parse(bytes, nullptr, false);
+  const auto parsed = platform::read_json(bytes).value_or(nlohmann::json());
   if (!parsed.is_object()) return std::nullopt;
   auto found = parsed.find("game_exe_path");
   if (found == parsed.end() || !found->is_string()) return std::nullopt;

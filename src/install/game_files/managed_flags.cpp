@@ -12,6 +12,7 @@
 #include "files/folder_walk.hpp"
 #include "files/link_check.hpp"
 #include "install_config/install_config.hpp"
+#include "platform/json_read.hpp"
 
 namespace qlm::install {
 namespace {
@@ -39,7 +40,7 @@ std::set<std::string> read_managed_set(const fs::path& binaries_folder) {
   if (!links_clear(place_of(binaries_folder, kManagedFlagsFile))) return out;
   auto bytes = app::JsonFileStore(binaries_folder).read_bytes(kManagedFlagsFile);
   if (!bytes || !*bytes) return out;
-  auto parsed = nlohmann::json::parse(**bytes, nullptr, false);
+  const auto parsed = platform::read_json(**bytes).value_or(nlohmann::json());
   if (!parsed.is_array()) return out;
   std::set<std::string> names;
   for (const auto& item : parsed) {

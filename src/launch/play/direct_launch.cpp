@@ -24,6 +24,7 @@
 #include "servers/local_server_consent.hpp"
 #include "servers/realm_presence.hpp"
 #include "servers/server_address.hpp"
+#include "platform/json_read.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -161,7 +162,7 @@ std::string DirectStart::map_game_session_refusal(const platform::HttpResponse& 
                                                   const std::filesystem::path& install) const {
   if (auto restricted = servers::map_account_restriction_error(reply.body)) return restricted->text;
   std::optional<std::string> code, message;
-  auto body = nlohmann::json::parse(reply.body, nullptr, false);
+  auto body = platform::read_json(reply.body).value_or(nlohmann::json());
   if (body.is_object() && body.contains("error") && body["error"].is_object()) {
     const auto& error = body["error"];
     if (error.contains("code") && error["code"].is_string()) code = error["code"].get<std::string>();

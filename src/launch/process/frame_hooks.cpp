@@ -18,6 +18,7 @@ bool game_runs_or_starts() {
 void fill_frame_game_hooks() {
   auto& hooks = app::game_hooks();
   (void)hooks.game_running.fill([] { return game_runs_or_starts(); });
+  (void)hooks.running_game_pid.fill([] { return running_game_pid().load(); });
   (void)hooks.terminate_game_jobs.fill([](std::uint32_t code) { return terminate_game_jobs(code); });
   (void)hooks.stop_guard_loop.fill([] { guard_stop_requested().store(true); });
   (void)hooks.clear_guard_state.fill([] { stop_guard_loop(); });

@@ -1,9 +1,5 @@
 #include "launch/process/game_start.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "app/coded_error.hpp"
 #include "app/launch_flags.hpp"
 #include "launch/codes/launch_codes.hpp"
@@ -62,22 +58,6 @@ void write_display_mode(const SessionLog& log) {
   } else {
     log.line(*written ? "display mode: settings file updated" : "display mode: settings file already set");
   }
-}
-
-// The executable, opened once and never through a link; the start runs exactly this file.
-int open_game_exe(const std::filesystem::path& exe, int& error) {
-  const int fd = ::open(exe.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = EACCES;
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 }  // namespace
@@ -145,19 +125,20 @@ std::expected<void, std::string> start_game_process(GameStartRequest request) {
   }
 
   auto started_child = [&]() -> std::expected<platform::StartedChild, platform::StartFailure> {
-    int open_error = 0;
-    const int exe_fd = request.verified_exe_fd >= 0 ? ::fcntl(request.verified_exe_fd, F_DUPFD_CLOEXEC, 0)
-                                                    : open_game_exe(request.game_exe, open_error);
-    if (exe_fd < 0 && request.verified_exe_fd >= 0) open_error = errno;
-    if (exe_fd < 0) return std::unexpected(platform::StartFailure{platform::StartFailure::Stage::create, open_error});
+    // The executable as the caller verified and holds it, else opened here once and never
+    // through a link: the start runs exactly this file.
+    auto exe = request.verified_exe_fd != platform::kNoFile
+                   ? platform::duplicate_native_file(request.verified_exe_fd)
+                   : platform::open_program_file(request.game_exe, platform::LastLink::refuse);
+    if (!exe) return std::unexpected(platform::StartFailure{platform::StartFailure::Stage::create, exe.error().value()});
     platform::StartRequest start;
-    start.executable_fd = exe_fd;
+    start.executable_fd = exe->get();
     start.command_line = line->reveal();
     start.environment = std::move(block);
     start.working_folder = game_folder;
     start.mitigations = request.mitigations;
     auto result = platform::start_suspended(start);
-    ::close(exe_fd);
+    exe->reset();
     for (auto& entry : start.environment) platform::wipe_string(entry);
     return result;
   }();

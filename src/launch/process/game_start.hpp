@@ -25,7 +25,7 @@ struct GameStartRequest {
   fw::App* app = nullptr;  // for the watcher's event and the window restore; may be null
   std::filesystem::path game_exe;
   // The executable as the caller verified and holds it (not owned here); -1: opened by path here.
-  int verified_exe_fd = -1;
+  platform::NativeFile verified_exe_fd = platform::kNoFile;
   platform::SecretText exchange_code;
   std::string account_id;
   std::string display_name;

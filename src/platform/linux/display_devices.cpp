@@ -10,6 +10,7 @@
 #include "platform/display_devices.hpp"
 #include "platform/environment.hpp"
 #include "platform/linux/drm_display_facts.hpp"
+#include "platform/json_read.hpp"
 
 namespace qlm::platform {
 namespace linux_display {
@@ -143,7 +144,7 @@ DisplayFacts read_drm_display_facts(const FactRoots& roots) {
 std::optional<DisplayFacts> read_display_facts_file(const fs::path& file) {
   auto text = read_text(file);
   if (!text) return std::nullopt;
-  auto j = nlohmann::json::parse(*text, nullptr, false);
+  const auto j = read_json(*text).value_or(nlohmann::json());
   if (!j.is_object()) return std::nullopt;
   auto size = [](const nlohmann::json& v) -> std::optional<RawDisplayMode> {
     if (!v.is_array() || v.size() != 2 || !v[0].is_number_unsigned() || !v[1].is_number_unsigned()) return std::nullopt;

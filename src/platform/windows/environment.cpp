@@ -22,4 +22,16 @@ std::optional<std::string> env_var(std::string_view name) {
   }
 }
 
+std::vector<std::string> environment_entries() {
+  std::vector<std::string> out;
+  wchar_t* block = GetEnvironmentStringsW();
+  if (block == nullptr) return out;
+  for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wstring_view(entry).size() + 1) {
+    // Entries of the drives' current folders ("=C:=C:\\…") are the shell's, not variables.
+    if (*entry != L'=') out.push_back(windows::to_utf8(entry));
+  }
+  FreeEnvironmentStringsW(block);
+  return out;
+}
+
 }  // namespace qlm::platform

@@ -1,7 +1,6 @@
 #include "platform/volume_kind.hpp"
 
 #include <windows.h>
-#include <io.h>
 
 #include <string>
 
@@ -9,9 +8,9 @@ namespace qlm::platform {
 
 // The drive type of the volume that holds the open file: its volume path from the handle, then
 // the type of that volume's root.
-VolumeKind volume_kind(int fd) noexcept {
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  if (handle == INVALID_HANDLE_VALUE) return VolumeKind::unknown;
+VolumeKind volume_kind(NativeFile fd) noexcept {
+  if (fd == kNoFile) return VolumeKind::unknown;
+  const auto handle = reinterpret_cast<HANDLE>(fd);
   wchar_t path[MAX_PATH + 1] = {};
   std::wstring root;
   // The drive form first ("\\?\C:\..."; shares as "\\?\UNC\..."), else the volume's GUID
@@ -39,7 +38,7 @@ VolumeKind volume_kind(int fd) noexcept {
   }
 }
 
-std::uint8_t is_remote_volume(int fd) noexcept {
+std::uint8_t is_remote_volume(NativeFile fd) noexcept {
   switch (volume_kind(fd)) {
     case VolumeKind::unknown: return 2;
     case VolumeKind::remote: return 1;

@@ -1,8 +1,5 @@
 #include "qlmid/loopback/captcha_receiver.hpp"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -208,14 +205,14 @@ CaptchaWaitResult serve_captcha_callback(LoopbackListener& listener, std::string
       listener.close();
       return CaptchaFailed{};
     }
-    const int fd = next.fd;
+    const platform::SocketHandle fd = next.fd;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::string bytes;
     bool headed = read_phase(fd, bytes, captcha_head_limit, deadline, state, [](const std::string& b) {
       return b.size() >= 4 && b.find("\r\n\r\n") != std::string::npos;
     });
     if (!headed) {
-      ::close(fd);
+      platform::close_socket(fd);
       continue;
     }
     auto head_end = bytes.find("\r\n\r\n");
@@ -226,7 +223,7 @@ CaptchaWaitResult serve_captcha_callback(LoopbackListener& listener, std::string
       bool bodied = read_phase(fd, bytes, need, deadline, state,
                                [need](const std::string& b) { return b.size() >= need; });
       if (!bodied) {
-        ::close(fd);
+        platform::close_socket(fd);
         continue;
       }
       body = std::string_view(bytes).substr(head_end + 4, head.content_length);
@@ -234,19 +231,19 @@ CaptchaWaitResult serve_captcha_callback(LoopbackListener& listener, std::string
     auto verdict = judge(head, body, expected_state);
     if (auto* refusal = std::get_if<Refusal>(&verdict)) {
       write_http_page(fd, refusal->status, {}, deadline);
-      ::close(fd);
+      platform::close_socket(fd);
       continue;
     }
     if (!listener.wait_state()->leave_waiting(WaitOutcome::Done)) {
       write_http_page(fd, "400 Bad Request", {}, deadline);
-      ::close(fd);
+      platform::close_socket(fd);
       return ended();
     }
     auto language = page_language(ui_locale);
     auto title = escape_html(page_text(captcha_page_texts(), language, "captcha.page.loopback.done.title"));
     auto text = escape_html(page_text(captcha_page_texts(), language, "captcha.page.loopback.done.body"));
     write_http_page(fd, "200 OK", render_callback_page(language, title, text), deadline);
-    ::close(fd);
+    platform::close_socket(fd);
     listener.close();
     return std::move(std::get<std::string>(verdict));
   }

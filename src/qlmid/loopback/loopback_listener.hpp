@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/loopback_socket.hpp"
+
 namespace qlm::qlmid {
 
 // Leaves Waiting once, by compare-and-set; whoever wins acts.
@@ -32,18 +34,18 @@ class WaitState {
 // Owns the listening socket; closes it when destroyed.
 class LoopbackListener {
  public:
-  LoopbackListener(int fd, std::uint16_t port);
+  LoopbackListener(platform::SocketHandle fd, std::uint16_t port);
   LoopbackListener(LoopbackListener&& other) noexcept;
   LoopbackListener& operator=(LoopbackListener&&) = delete;
   ~LoopbackListener();
 
-  [[nodiscard]] int fd() const noexcept { return fd_; }
+  [[nodiscard]] platform::SocketHandle fd() const noexcept { return fd_; }
   [[nodiscard]] std::uint16_t port() const noexcept { return port_; }
   [[nodiscard]] const std::shared_ptr<WaitState>& wait_state() const noexcept { return state_; }
   void close() noexcept;
 
  private:
-  int fd_;
+  platform::SocketHandle fd_;
   std::uint16_t port_;
   std::shared_ptr<WaitState> state_ = std::make_shared<WaitState>();
 };
@@ -57,7 +59,7 @@ std::expected<LoopbackListener, std::string> bind_loopback_listener();
 // then marked cancelled, so it cannot spin).
 struct Accepted {
   enum class End { none, finished, broken };
-  int fd = -1;
+  platform::SocketHandle fd = platform::kNoSocket;
   End end = End::none;
 };
 Accepted accept_next(LoopbackListener& listener);
@@ -92,10 +94,10 @@ using Deadline = std::chrono::steady_clock::time_point;
 
 // "200 OK" (with the page), "400 Bad Request" or "404 Not Found" (empty body). Sends nothing
 // once the deadline has passed; afterwards drains what the peer still sends, briefly.
-void write_http_page(int connection, std::string_view status, std::string_view body, Deadline deadline);
+void write_http_page(platform::SocketHandle connection, std::string_view status, std::string_view body, Deadline deadline);
 
 // Sets the receive time-out of a socket to the time left until the deadline; false when none is
 // left or the setting fails.
-bool set_receive_deadline(int connection, Deadline deadline);
+bool set_receive_deadline(platform::SocketHandle connection, Deadline deadline);
 
 }  // namespace qlm::qlmid

@@ -1,8 +1,5 @@
 #include "qlmid/loopback/oauth_receiver.hpp"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <optional>
 
@@ -114,7 +111,7 @@ LoopbackOutcome serve_oauth_loopback(LoopbackListener& listener, std::string_vie
   for (;;) {
     const Accepted next = accept_next(listener);
     if (next.end != Accepted::End::none) return ended();
-    const int fd = next.fd;
+    const platform::SocketHandle fd = next.fd;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::string bytes;
     bool peer_ended = false;
@@ -125,29 +122,29 @@ LoopbackOutcome serve_oauth_loopback(LoopbackListener& listener, std::string_vie
     if (!read) {
       // A peer that ended the stream after sending something is handled with what arrived.
       char probe;
-      peer_ended = !bytes.empty() && state.load() == WaitOutcome::Waiting && ::recv(fd, &probe, 1, MSG_DONTWAIT) == 0;
+      peer_ended = !bytes.empty() && state.load() == WaitOutcome::Waiting && platform::receive_now(fd, probe) == 0;
       if (!peer_ended) {
-        ::close(fd);
+        platform::close_socket(fd);
         continue;
       }
     }
     auto verdict = judge(bytes, expected_state);
     if (auto* refused = std::get_if<Refused>(&verdict)) {
       write_http_page(fd, refused->status, {}, deadline);
-      ::close(fd);
+      platform::close_socket(fd);
       continue;
     }
     if (auto* malformed = std::get_if<Malformed>(&verdict)) {
       const bool decided = listener.wait_state()->leave_waiting(WaitOutcome::Done);
       write_http_page(fd, "400 Bad Request", {}, deadline);
-      ::close(fd);
+      platform::close_socket(fd);
       if (!decided) return ended();
       listener.close();
       return std::move(malformed->error);
     }
     if (!listener.wait_state()->leave_waiting(WaitOutcome::Done)) {
       write_http_page(fd, "400 Bad Request", {}, deadline);
-      ::close(fd);
+      platform::close_socket(fd);
       return ended();
     }
     const bool done = std::holds_alternative<OAuthCode>(verdict);
@@ -156,7 +153,7 @@ LoopbackOutcome serve_oauth_loopback(LoopbackListener& listener, std::string_vie
     auto title = escape_html(page_text(oauth_page_texts(), language, key + ".title"));
     auto text = escape_html(page_text(oauth_page_texts(), language, key + ".body"));
     write_http_page(fd, "200 OK", render_callback_page(language, title, text), deadline);
-    ::close(fd);
+    platform::close_socket(fd);
     listener.close();
     if (done) return std::get<OAuthCode>(std::move(verdict));
     return std::get<OAuthProviderError>(std::move(verdict));

@@ -1,7 +1,5 @@
 #pragma once
 // Reading one browser request on a loopback listener, shared by its receivers.
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -16,7 +14,7 @@ inline constexpr std::size_t read_chunk = 2'048;
 // Reads at most `chunk` bytes at a time until `done` holds for the bytes; false when the
 // connection is to be dropped unanswered (cap reached, wait ended, deadline, failed read).
 template <class Done>
-bool read_phase(int fd, std::string& bytes, std::size_t cap, Deadline deadline, const WaitState& state, Done done,
+bool read_phase(platform::SocketHandle fd, std::string& bytes, std::size_t cap, Deadline deadline, const WaitState& state, Done done,
                 std::size_t chunk = read_chunk) {
   char buffer[read_chunk];
   chunk = std::min(chunk, read_chunk);
@@ -25,7 +23,7 @@ bool read_phase(int fd, std::string& bytes, std::size_t cap, Deadline deadline, 
     if (state.load() != WaitOutcome::Waiting) return false;
     if (!set_receive_deadline(fd, deadline)) return false;
     auto want = std::min(chunk, cap - bytes.size());
-    auto n = ::recv(fd, buffer, want, 0);
+    auto n = platform::receive_some(fd, buffer, want);
     if (n <= 0) return false;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }

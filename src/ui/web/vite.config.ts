@@ -5,8 +5,9 @@ import { resolve } from 'node:path';
 const here = import.meta.dirname;
 
 // Everything both pages share (libraries, theme, fonts, shared controls) goes into one vendor
-// module so each page script stays small and the core hashes exactly three scripts.
-const sharedModule = /[\\/](node_modules|src[\\/]shared)[\\/]/;
+// module so each page script stays small. The language tables stay out of it: each is a chunk of
+// its own, loaded once its language is chosen (English comes with the start).
+const sharedModule = /[\\/](node_modules|src[\\/]shared)[\\/](?!i18n[\\/]locales[\\/](?!en\.ts))/;
 
 export default defineConfig({
   plugins: [react()],
@@ -20,8 +21,8 @@ export default defineConfig({
     assetsInlineLimit: 0,
     cssCodeSplit: true,
     sourcemap: false,
-    // The vendor module carries the eight languages' tables; it is embedded, not downloaded.
-    chunkSizeWarningLimit: 2048,
+    // The vendor module carries React and the English table; it is embedded, not downloaded.
+    chunkSizeWarningLimit: 1024,
     modulePreload: { polyfill: false },
     rolldownOptions: {
       input: {
@@ -33,7 +34,7 @@ export default defineConfig({
         chunkFileNames: 'assets/[name]-[hash].js',
         assetFileNames: 'assets/[name]-[hash][extname]',
         codeSplitting: {
-          groups: [{ name: 'quillmor-logo', test: sharedModule }],
+          groups: [{ name: 'shared', test: sharedModule }],
         },
       },
     },

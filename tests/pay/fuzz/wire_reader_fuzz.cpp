@@ -35,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   round_trip<qlm::pay::WirePackages>(body);
   round_trip<qlm::pay::WireTiers>(body);
   round_trip<qlm::pay::WireConversion>(body);
-  round_trip<qlm::pay::Wire>(body);
   (void)qlm::pay::decode_payments_page(body);
   (void)qlm::pay::decode_usdt_deposits(body);
   (void)qlm::pay::decode_packages(body, std::string("mp_live"));

@@ -91,11 +91,12 @@ TEST(WindowsVolumeKind, ATempFileLiesOnALocalVolume) {
   test::TempFolder tmp;
   const fs::path file = tmp.path() / "probe.bin";
   test::write_file(file, "x");
-  const int fd = _wopen(file.c_str(), _O_RDONLY | _O_BINARY);
-  ASSERT_GE(fd, 0);
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  const auto fd = reinterpret_cast<NativeFile>(h);
   EXPECT_EQ(volume_kind(fd), VolumeKind::local);
   EXPECT_EQ(is_remote_volume(fd), 0);
-  _close(fd);
+  CloseHandle(h);
   EXPECT_EQ(volume_kind(-1), VolumeKind::unknown);
   EXPECT_EQ(is_remote_volume(-1), 2);
 }

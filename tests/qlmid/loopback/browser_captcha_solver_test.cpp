@@ -11,6 +11,7 @@
 
 #include "qlmid/loopback/captcha_receiver.hpp"
 #include "qlmid/loopback/raw_http_client.hpp"
+#include "support/eventually.hpp"
 
 namespace qlm::qlmid {
 namespace {
@@ -141,7 +142,8 @@ TEST(BrowserCaptchaSolver, ANewerCaptchaAbortsTheOlder) {
     if (query_field(url, "action") == "reauthenticate") solving_widget(url, &page);
   };
   auto first = std::async(std::launch::async, [&] { return solver.solve(CaptchaAction::Login); });
-  while (!solver.slot().current_port()) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(test::eventually([&] { return solver.slot().current_port().has_value(); }))
+      << "the first solve never opened its listener";
   auto second = solver.solve(CaptchaAction::Reauthenticate);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->value_or(""), "solved-reauthenticate");

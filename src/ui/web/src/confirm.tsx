@@ -3,12 +3,21 @@ import './confirm/confirm.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { ConfirmApp } from './confirm/ConfirmApp';
+import { readPayload } from './confirm/payload';
+import { matchLanguage } from './shared/i18n/languages';
+import { loadTable } from './shared/i18n/tables';
 
-const root = document.getElementById('root');
-if (root) {
+// The prompt's language table comes before its first frame, so no text of it changes once shown.
+async function start(): Promise<void> {
+  const locale = matchLanguage(readPayload(window.__QLM_SPEND_CONFIRM__)?.locale ?? '') ?? 'en';
+  await loadTable(locale);
+  const root = document.getElementById('root');
+  if (!root) return;
   createRoot(root).render(
     <StrictMode>
       <ConfirmApp />
     </StrictMode>,
   );
 }
+
+void start();

@@ -1,6 +1,7 @@
 import { AuthGate } from './auth/AuthGate';
 import { AuthProvider } from './auth/AuthProvider';
 import { ErrorBoundary } from './boundary/ErrorBoundary';
+import { HostLayer } from './host/HostLayer';
 import { NoticesProvider } from './providers/NoticesProvider';
 import { PolicyProvider } from './providers/PolicyProvider';
 import { ServersProvider } from './providers/ServersProvider';
@@ -23,6 +24,7 @@ export function Root() {
           </RealmPromptProvider>
         </ServersProvider>
       </NoticesProvider>
+      <HostLayer />
     </ErrorBoundary>
   );
 }

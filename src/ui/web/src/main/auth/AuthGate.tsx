@@ -1,15 +1,6 @@
 import { useEffect, useState } from 'react';
-import { startFirstRunDetection, startGameUpdateWatcher } from '../../shared/api';
-import { ErrorBoundary } from '../boundary/ErrorBoundary';
-import { GameStatesProvider } from '../providers/GameStatesProvider';
-import { GameNameProvider } from '../gamename/GameNameProvider';
-import { ServerStatusProvider } from '../providers/ServerStatusProvider';
-import { SocialProvider } from '../social/SocialProvider';
-import { followInviteStart } from '../play/inviteStart';
-import { PlaySlotProvider } from '../play/PlaySlot';
-import { AppShell } from '../shell/AppShell';
+import { startFirstRunDetection } from '../../shared/api';
 import { LauncherUpdateNotice } from '../updates/LauncherUpdateNotice';
-import { ConvertSlotProvider } from '../wallet/convertSlots';
 import { useAuth } from './AuthProvider';
 import { CaptchaToast } from './CaptchaToast';
 import { ConsentScreen } from './ConsentScreen';
@@ -24,34 +15,7 @@ import { RegisterScreen } from './RegisterScreen';
 import { SignInScreen } from './SignInScreen';
 import { ActionNeededScreen, RestoreFailedCard, RestoringCard } from './StatusCards';
 
-function GameUpdateWatcher() {
-  useEffect(() => startGameUpdateWatcher(), []);
-  return null;
-}
-
-/** What the player sees once signed in without restrictions; unmounting it stops its polls. */
-function SignedInTree() {
-  return (
-    <ServerStatusProvider>
-      <GameStatesProvider>
-        <ErrorBoundary scope="updates" fallback="silent" retryAfterMs={5000}>
-          <GameUpdateWatcher />
-        </ErrorBoundary>
-        <ErrorBoundary scope="shell">
-          <SocialProvider onInviteAccepted={(_, acceptance) => followInviteStart(acceptance)}>
-            <GameNameProvider>
-              <PlaySlotProvider>
-                <ConvertSlotProvider>
-                  <AppShell />
-                </ConvertSlotProvider>
-              </PlaySlotProvider>
-            </GameNameProvider>
-          </SocialProvider>
-        </ErrorBoundary>
-      </GameStatesProvider>
-    </ServerStatusProvider>
-  );
-}
+import { SignedInTreeSlot, preloadSignedInTree } from '../shell/signedInTreeSlot';
 
 /** The one screen the sign-in state calls for. The register mode lives as long as the gate. */
 function GateScreen({ createAccount, setCreateAccount }: { createAccount: boolean; setCreateAccount: (on: boolean) => void }) {
@@ -85,7 +49,7 @@ function GateScreen({ createAccount, setCreateAccount }: { createAccount: boolea
     case 'actionNeeded':
       return <ActionNeededScreen />;
     case 'shell':
-      return <SignedInTree />;
+      return <SignedInTreeSlot />;
     case 'register':
       return <RegisterScreen onBackToLogin={() => setCreateAccount(false)} />;
     case 'signIn':
@@ -98,6 +62,7 @@ export function AuthGate() {
   const [createAccount, setCreateAccount] = useState(false);
   useEffect(() => startFirstRunDetection(), []);
   useEffect(() => startLauncherUpdatePoll(), []);
+  useEffect(() => preloadSignedInTree(), []);
   return (
     <>
       <GateScreen createAccount={createAccount} setCreateAccount={setCreateAccount} />

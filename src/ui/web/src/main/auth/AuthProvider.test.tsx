@@ -234,3 +234,21 @@ it('useAuth outside its provider says so', () => {
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
   expect(() => render(<Probe />)).toThrow('useAuth must be used within AuthProvider');
 });
+
+describe('a session that ends elsewhere', () => {
+  it("signs the player out with the reason when any screen's call learns of it", async () => {
+    scriptedRestore(bridge, [SESSION]);
+    bridge.on('library_list', fail({ code: 'AUTH_REFRESH_INVALID', status: 401 }));
+    bridge.on('pay_wallet', fail({ code: 'PAY_UNAVAILABLE', status: 503 }));
+    const { call } = await import('../../shared/api/call');
+    render(<AuthProvider><Probe /></AuthProvider>);
+    await flush();
+    expect(status()).toBe('signedIn');
+    // Another failure leaves the session alone.
+    await act(() => call('pay_wallet').catch(() => undefined));
+    expect(status()).toBe('signedIn');
+    await act(() => call('library_list').catch(() => undefined));
+    expect(status()).toBe('signedOut');
+    expect(screen.getByTestId('error').textContent).not.toBe('');
+  });
+});

@@ -1,5 +1,6 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { accountApi, type IdentityProvider, type Proof } from '../../shared/api';
+import { onSessionEnded, SESSION_ENDED_CODES } from '../../shared/api/sessionEnded';
 import { error_text, service_error_message } from '../../shared/errors/messages';
 import { applyAccountLanguage, registerLanguageSync } from '../../shared/i18n/languageState';
 import { viaProvider as viaProviderMarker } from '../../shared/prefs/markers';
@@ -12,7 +13,6 @@ export const ACCOUNT_POLL_MS = 120_000;
 export const ACCOUNT_MIN_AGE_MS = 45_000;
 export const ONLINE_RETRY_GAP_MS = 2000;
 
-const SIGN_OUT_CODES: ReadonlySet<string> = new Set(['AUTH_REFRESH_INVALID', 'CLIENT_NO_SESSION', 'AUTH_UNAUTHORIZED']);
 const CONSENT_CODES: ReadonlySet<string> = new Set(['AUTH_CONSENT_REQUIRED', 'CONSENT_OUTDATED']);
 
 /** One translated sentence for an account failure. */
@@ -119,7 +119,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   const onSessionError = useCallback(
     async (error: unknown): Promise<boolean> => {
       const code = errorCode(error);
-      if (code !== null && SIGN_OUT_CODES.has(code)) {
+      if (code !== null && SESSION_ENDED_CODES.has(code)) {
         signOutLocal(accountErrorText(error));
         return true;
       }
@@ -282,6 +282,16 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     }
   }, [applySession, onSessionError, update]);
 
+  // Whichever screen's call learns that the session is over signs the player out here, with the
+  // reason, instead of leaving the account in the header over screens that ask for a sign-in.
+  useEffect(
+    () =>
+      onSessionEnded((failure) => {
+        if (stateRef.current.status === 'signedIn') void onSessionError(failure);
+      }),
+    [onSessionError],
+  );
+
   // The automatic account check, and the account's language choice, while signed in.
   const signedIn = state.status === 'signedIn';
   useEffect(() => {
@@ -432,4 +442,9 @@ export function useAuth(): AuthValue {
   const v = useContext(AuthContext);
   if (!v) throw new Error('useAuth must be used within AuthProvider');
   return v;
+}
+
+/** The sign-in state where a screen may also stand without it (a test, say). */
+export function useAuthIfAny(): AuthValue | null {
+  return useContext(AuthContext);
 }

@@ -1,4 +1,4 @@
-import { useCallback, useId, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useId, useState, type ReactNode } from 'react';
 import { installChooseFolder, installPause, installResume, installStart } from '../../shared/api';
 import { Banner, Button } from '../../shared/controls';
 import { core_error_message, error_text } from '../../shared/errors/messages';
@@ -8,6 +8,7 @@ import { InstallProgress, ProgressBar } from './InstallProgress';
 import { PauseButton } from './InstallParts';
 import { isActive, readSpace, type InstallSnapshot, type InstallSpace } from './installRecords';
 import { useInstallState } from './installState';
+import { needsSignIn, useSignInRecheck } from '../auth/useSignInRecheck';
 
 export interface InstallPanelProps {
   /** Heard once an install (not a repair) has finished. */
@@ -37,10 +38,17 @@ export function InstallPanel({ onInstalled, onLocate, locating = false, classNam
   const [error, setError] = useState<string | null>(null);
   const [otherFolder, setOtherFolder] = useState(false);
   const size = (n: number) => byteSizeText(n, locale);
+  // "Sign in to download" fits no player this page shows signed in: the core's session is checked.
+  const { signedIn, recheck } = useSignInRecheck();
+  const failureText = (e: unknown, show: (e: unknown) => string) =>
+    signedIn && needsSignIn(e) ? t('gameInstall.gameSessionRefused') : show(e);
 
   const activeInstall = isActive(job) && job?.mode === 'install' ? job : null;
   const pending = overview?.pending?.mode === 'install' ? overview.pending : null;
   const failed = job?.state === 'failed' && job.mode === 'install' ? job : null;
+  useEffect(() => {
+    if (failed?.error) recheck(failed.error);
+  }, [failed?.error, recheck]);
   const canContinue = !activeInstall && (pending !== null || failed !== null);
 
   const startOrContinue = async (continuing: boolean) => {
@@ -51,7 +59,8 @@ export function InstallPanel({ onInstalled, onLocate, locating = false, classNam
       setOtherFolder(false);
       setChosen(null);
     } catch (e) {
-      setError(error_text(e));
+      setError(failureText(e, error_text));
+      recheck(e);
       void refresh();
     } finally {
       setBusy(false);
@@ -116,7 +125,7 @@ export function InstallPanel({ onInstalled, onLocate, locating = false, classNam
         <p className="install-desc">{t('gameInstall.pausedDesc', { done: size(done), total: size(total) })}</p>
         {failed?.error && (
           <>
-            <Banner tone="danger">{core_error_message(failed.error)}</Banner>
+            <Banner tone="danger">{failureText(failed.error, core_error_message)}</Banner>
             <p className="install-note">{t('gameInstall.failedDesc')}</p>
           </>
         )}

@@ -1,4 +1,5 @@
 import { getBridge } from '../bridge/bridge';
+import { noteFailure } from './sessionEnded';
 
 /** The failure text the call answers when the page has no command channel. */
 export const NOT_HOSTED = 'not hosted by the application';
@@ -6,14 +7,18 @@ export const NOT_HOSTED = 'not hosted by the application';
 /**
  * The one command call of the interface: name and argument object in, the core's JSON answer out.
  * A rejection carries the core's failure value unchanged (a coded error text, a framework text or a
- * service error record).
+ * service error record). A failure that says the account session is over is also told to the
+ * sign-in state (`onSessionEnded`).
  */
 export function call<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T> {
   const bridge = getBridge();
   if (!bridge) return Promise.reject(NOT_HOSTED);
   try {
     const answer = args === undefined ? bridge.invoke(cmd) : bridge.invoke(cmd, args);
-    return answer as Promise<T>;
+    return (answer as Promise<T>).catch((failure: unknown) => {
+      noteFailure(failure);
+      throw failure;
+    });
   } catch (e) {
     return Promise.reject(e);
   }

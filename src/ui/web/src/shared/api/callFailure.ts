@@ -57,23 +57,27 @@ const isCount = (v: unknown): v is number => Number.isSafeInteger(v) && (v as nu
 const isServiceRecord = (v: unknown): v is Record<string, unknown> & { code: string; status: number } =>
   isRecord(v) && typeof v.code === 'string' && typeof v.status === 'number';
 
-export function socialFailure(value: unknown): CallFailure {
-  if (value instanceof SocialCallError) return value.failure;
-  if (!isServiceRecord(value)) return { code: 'UNKNOWN', status: 0 };
-  const f: CallFailure = { code: value.code, status: value.status };
-  if (typeof value.retryAfterSecs === 'number') f.retryAfterSecs = value.retryAfterSecs;
-  if (typeof value.inviteStatus === 'string') f.inviteStatus = value.inviteStatus;
-  return f;
+/**
+ * The failure of a module service's call (social, in-game names): its error or the record the
+ * core answered; each service adds its one optional text member.
+ */
+function moduleFailure(
+  ErrorType: typeof SocialCallError | typeof GameNameCallError,
+  extra: 'inviteStatus' | 'rule',
+): (value: unknown) => CallFailure {
+  return (value) => {
+    if (value instanceof ErrorType) return value.failure;
+    if (!isServiceRecord(value)) return { code: 'UNKNOWN', status: 0 };
+    const f: CallFailure = { code: value.code, status: value.status };
+    if (typeof value.retryAfterSecs === 'number') f.retryAfterSecs = value.retryAfterSecs;
+    const text = value[extra];
+    if (typeof text === 'string') f[extra] = text;
+    return f;
+  };
 }
 
-export function gameNameFailure(value: unknown): CallFailure {
-  if (value instanceof GameNameCallError) return value.failure;
-  if (!isServiceRecord(value)) return { code: 'UNKNOWN', status: 0 };
-  const f: CallFailure = { code: value.code, status: value.status };
-  if (typeof value.retryAfterSecs === 'number') f.retryAfterSecs = value.retryAfterSecs;
-  if (typeof value.rule === 'string') f.rule = value.rule;
-  return f;
-}
+export const socialFailure = moduleFailure(SocialCallError, 'inviteStatus');
+export const gameNameFailure = moduleFailure(GameNameCallError, 'rule');
 
 const PAY_CODE = /^[A-Z0-9_]{1,64}$/;
 const PAY_DETAIL_COUNTS = ['usedCredits', 'capCredits', 'balanceCredits', 'priceCredits', 'open', 'max'] as const;

@@ -3,7 +3,9 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { SETTINGS_SECTIONS } from '../../main/settings/sectionStore';
 import { LANGUAGES } from './languages';
-import { TABLES } from './tables';
+import { loadAllTables } from './tables';
+
+const TABLES = await loadAllTables();
 
 const root = join(import.meta.dirname, '..', '..');
 

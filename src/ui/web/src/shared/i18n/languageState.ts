@@ -4,6 +4,7 @@ import { systemLanguages as askSystemLanguages } from '../api/systemLanguages';
 import { readItem, removeItem, writeItem } from '../storage';
 import { BrandNames } from './brand';
 import { firstMatch, isLocale, matchLanguage, type Locale } from './languages';
+import { loadTable, tableOf } from './tables';
 
 export const LANGUAGE_KEY = 'quillmor.language.v2';
 export const LANGUAGE_KEY_V1 = 'quillmor.language.v1';
@@ -59,6 +60,14 @@ function apply(next: LanguageState): void {
   if (typeof document !== 'undefined') document.documentElement.lang = next.locale;
   if (changed) for (const l of [...localeListeners]) l(next.locale);
   for (const s of [...screens]) s();
+  if (!tableOf(next.locale)) void redrawOnceLoaded(next.locale);
+}
+
+// The screens show English until the language's table has come; then they are drawn again.
+async function redrawOnceLoaded(locale: Locale): Promise<void> {
+  if (!(await loadTable(locale)) || state.locale !== locale) return;
+  state = { ...state };
+  for (const s of [...screens]) s();
 }
 
 export function languageState(): LanguageState {
@@ -108,13 +117,17 @@ function tellCore(locale: Locale): void {
 
 let started = false;
 
-/** Start-up: the stored choice first, then the system languages (time-boxed), then the core is told. */
+/**
+ * Start-up: the stored choice first, then the system languages (time-boxed), then the chosen
+ * language's table, then the core is told.
+ */
 export async function startLanguages(): Promise<void> {
   apply(build(readStoredChoice()));
   if (isHosted()) {
     systemTags = await askSystemLanguages();
     apply(build(state.account));
   }
+  await loadTable(state.locale);
   if (started) return;
   started = true;
   tellCore(state.locale);

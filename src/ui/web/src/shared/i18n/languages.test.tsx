@@ -14,9 +14,11 @@ import {
   startLanguages,
 } from './languageState';
 import { matchLanguage, LANGUAGES } from './languages';
-import { TABLES } from './tables';
+import { loadAllTables } from './tables';
 import { translateIn } from './translate';
 import { useI18n } from './useI18n';
+
+const TABLES = await loadAllTables();
 
 const tick = () => new Promise((r) => setTimeout(r, 0));
 

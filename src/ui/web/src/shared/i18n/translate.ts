@@ -1,31 +1,37 @@
 import { IntlMessageFormat } from 'intl-messageformat';
 import { brandParams } from './brand';
 import type { Locale } from './languages';
-import { TABLES, type Namespace } from './tables';
+import { tableOf, type Namespace } from './tables';
 
 export type Params = Record<string, string | number | null | undefined>;
 
-const compiled = new Map<string, IntlMessageFormat>();
+// By language and key; the source is kept, since a key shown in English while its language's
+// table was still loading is compiled again from that table's text.
+const compiled = new Map<string, { source: string; format: IntlMessageFormat }>();
 
 function formatter(locale: Locale, ns: Namespace, key: string, source: string): IntlMessageFormat {
   const id = `${locale}\u0000${ns}\u0000${key}`;
   let f = compiled.get(id);
-  if (!f) {
-    f = new IntlMessageFormat(source, locale, undefined, { ignoreTag: true });
+  if (!f || f.source !== source) {
+    f = { source, format: new IntlMessageFormat(source, locale, undefined, { ignoreTag: true }) };
     compiled.set(id, f);
   }
-  return f;
+  return f.format;
 }
 
 export function hasKey(key: string, ns: Namespace = 'launcher', locale: Locale = 'en'): boolean {
-  return Object.hasOwn(TABLES[locale][ns], key) || Object.hasOwn(TABLES.en[ns], key);
+  const own = tableOf(locale)?.[ns];
+  return (own !== undefined && Object.hasOwn(own, key)) || Object.hasOwn(tableOf('en')![ns], key);
 }
 
-/** The source text of a key in a language, falling back to English; null when no table has it. */
+/**
+ * The source text of a key in a language, falling back to English (also while the language's
+ * table is loading); null when no table has it.
+ */
 export function sourceText(key: string, ns: Namespace, locale: Locale): string | null {
-  const own = TABLES[locale][ns];
-  if (Object.hasOwn(own, key)) return own[key] ?? null;
-  const en = TABLES.en[ns];
+  const own = tableOf(locale)?.[ns];
+  if (own !== undefined && Object.hasOwn(own, key)) return own[key] ?? null;
+  const en = tableOf('en')![ns];
   return Object.hasOwn(en, key) ? (en[key] ?? null) : null;
 }
 

@@ -1,4 +1,4 @@
-const QR_PATH = /^[Mhvz0-9 -]+$/;
+import { QR_PATH } from '../../../shared/api/checks/payChecks';
 
 /** A QR code from the core's path of its dark modules; nothing is drawn for a path of another form. */
 export function PixQr({ path, side, label }: { path: string; side: number; label: string }) {

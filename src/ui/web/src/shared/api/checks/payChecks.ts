@@ -23,8 +23,10 @@ const paymentState = oneOf(...PAYMENT_STATES);
 export const usdtAmount = matches(/^(0|[1-9][0-9]{0,11})\.[0-9]{6}$/);
 export const txHash = matches(/^[0-9a-f]{64}$/);
 export const tronAddress = matches(/^T[1-9A-HJ-NP-Za-km-z]{33}$/);
+/** The QR path pattern: the core's path of dark modules, never empty (a QR code has dark modules). */
+export const QR_PATH = /^[Mhvz0-9 -]+$/;
 export const qrPicture = record({
-  path: (v) => typeof v === 'string' && v.length <= 200_000 && /^[Mhvz0-9 -]*$/.test(v),
+  path: (v) => typeof v === 'string' && v.length <= 200_000 && QR_PATH.test(v),
   side: countBetween(21, 200),
 });
 

@@ -49,6 +49,7 @@ const rows: Row[] = [
   ['charge with side 20', pay.charge, { payment, qr: { ...qr, side: 20 }, pixCode: 'x', receiverName: 'r', receiverCnpj: 'c' }, false],
   ['charge with side 201', pay.charge, { payment, qr: { ...qr, side: 201 }, pixCode: 'x', receiverName: 'r', receiverCnpj: 'c' }, false],
   ['charge with an L in the path', pay.charge, { payment, qr: { ...qr, path: 'M0 0L1 1' }, pixCode: 'x', receiverName: 'r', receiverCnpj: 'c' }, false],
+  ['charge with an empty path', pay.charge, { payment, qr: { ...qr, path: '' }, pixCode: 'x', receiverName: 'r', receiverCnpj: 'c' }, false],
   ['charge with side 200', pay.charge, { payment, qr: { ...qr, side: 200 }, pixCode: 'x', receiverName: 'r', receiverCnpj: 'c' }, true],
   ['tron address with an O', pay.linkedWallet, { address: 'T' + 'O'.repeat(33), linkedAt: 'now' }, false],
   ['unlink reply of an empty object', pay.unlinkReply, {}, false],

@@ -1,0 +1,97 @@
+#include "platform/loopback_socket.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace qlm::platform {
+namespace {
+
+std::string os_error(std::string_view step) { return std::string(step) + ": " + std::system_category().message(errno); }
+
+sockaddr_in loopback_address(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+int fd_of(SocketHandle socket) { return static_cast<int>(socket); }
+
+}  // namespace
+
+std::expected<LoopbackSocket, std::string> listen_on_loopback() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (fd < 0) return std::unexpected(os_error("socket"));
+  // Linux binds exclusively unless SO_REUSEADDR/SO_REUSEPORT is set, and neither is.
+  sockaddr_in address = loopback_address(0);
+  auto fail = [fd](std::string_view step) {
+    auto failure = os_error(step);
+    ::close(fd);
+    return std::unexpected(failure);
+  };
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return fail("bind");
+  if (::listen(fd, 16) != 0) return fail("listen");
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return fail("getsockname");
+  std::uint16_t port = 0;
+  if (bound.ss_family == AF_INET)
+    port = ntohs(reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
+  else if (bound.ss_family == AF_INET6)
+    port = ntohs(reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port);
+  return LoopbackSocket{fd, port};
+}
+
+Connection accept_connection(SocketHandle listener) {
+  const int fd = ::accept4(fd_of(listener), nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd >= 0) return {fd, false};
+  return {kNoSocket, errno == EBADF || errno == EINVAL || errno == ENOTSOCK};
+}
+
+void close_socket(SocketHandle socket) noexcept {
+  if (socket != kNoSocket) ::close(fd_of(socket));
+}
+
+void wake_loopback_port(std::uint16_t port) noexcept {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+  if (fd < 0) return;
+  sockaddr_in address = loopback_address(port);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == EINPROGRESS) {
+    pollfd p{fd, POLLOUT, 0};
+    (void)::poll(&p, 1, 1000);
+  }
+  ::close(fd);
+}
+
+bool set_socket_timeout(SocketHandle socket, SocketWait which, std::chrono::nanoseconds left) {
+  if (left <= std::chrono::nanoseconds::zero()) return false;
+  auto micros = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
+  if (micros == 0) micros = 1;
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(micros / 1'000'000);
+  tv.tv_usec = static_cast<suseconds_t>(micros % 1'000'000);
+  const int option = which == SocketWait::receive ? SO_RCVTIMEO : SO_SNDTIMEO;
+  return ::setsockopt(fd_of(socket), SOL_SOCKET, option, &tv, sizeof tv) == 0;
+}
+
+std::ptrdiff_t receive_some(SocketHandle socket, char* buffer, std::size_t size) {
+  return ::recv(fd_of(socket), buffer, size, 0);
+}
+
+std::ptrdiff_t send_some(SocketHandle socket, const char* data, std::size_t size) {
+  return ::send(fd_of(socket), data, size, MSG_NOSIGNAL);
+}
+
+std::ptrdiff_t receive_now(SocketHandle socket, char& byte) { return ::recv(fd_of(socket), &byte, 1, MSG_DONTWAIT); }
+
+void shutdown_sending(SocketHandle socket) noexcept { (void)::shutdown(fd_of(socket), SHUT_WR); }
+
+}  // namespace qlm::platform

@@ -1,0 +1,143 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { HostAnswer, HostSignal, QlmHost } from '../../shared/bridge/host';
+import { foregroundClock } from './foregroundClock';
+import { HostLayer } from './HostLayer';
+
+/** A stand-in for the host script: the test plays the host stream's frames. */
+class FakeHost implements QlmHost {
+  handlers = new Set<(kind: HostSignal['kind'], payload: unknown) => void>();
+  answers: Array<[number, HostAnswer]> = [];
+  subscribe(handler: (kind: HostSignal['kind'], payload: unknown) => void) {
+    this.handlers.add(handler);
+    return () => this.handlers.delete(handler);
+  }
+  answerPrompt(id: number, answer: HostAnswer) {
+    this.answers.push([id, answer]);
+    return Promise.resolve(null);
+  }
+  windowAddress = vi.fn(async (label: string) => `http://127.0.0.1:1/?qlm_open=${label}`);
+  send(kind: HostSignal['kind'], payload: unknown) {
+    act(() => this.handlers.forEach((h) => h(kind, payload)));
+  }
+}
+
+function install() {
+  const host = new FakeHost();
+  Object.defineProperty(window, '__QLM_HOST__', { value: host, configurable: true });
+  return host;
+}
+
+const question = (id: number, title = 'Open this link?') => ({
+  id,
+  kind: 'message',
+  title,
+  body: 'This link opens in your web browser.\n\nSite: news.example.net',
+  buttons: [
+    { id: 'confirm', label: 'Open in browser' },
+    { id: 'cancel', label: 'Cancel' },
+  ],
+});
+
+afterEach(() => {
+  delete (window as { __QLM_HOST__?: unknown }).__QLM_HOST__;
+  vi.restoreAllMocks();
+});
+
+describe('the host layer', () => {
+  it('shows nothing in a window of the application', () => {
+    const { container } = render(<HostLayer />);
+    expect(container.innerHTML).toBe('');
+  });
+
+  it('shows one prompt at a time, oldest first, each once, and answers with the pressed button', async () => {
+    const host = install();
+    render(<HostLayer />);
+    host.send('prompt', question(2, 'Second'));
+    host.send('prompt', question(1, 'First'));
+    host.send('prompt', question(1, 'First'));  // a page that reconnects is told again
+    host.send('prompt', { id: 3, kind: 'message' });  // not a prompt: ignored
+    const first = screen.getByRole('dialog', { name: 'First' });
+    expect(within(first).getAllByRole('button').map((b) => b.textContent)).toEqual(['Cancel', 'Open in browser']);
+    expect(document.activeElement?.textContent).toBe('Cancel');
+    expect(within(first).getByText(/Site: news.example.net/).tagName).toBe('P');
+    fireEvent.click(within(first).getByRole('button', { name: 'Open in browser' }));
+    expect(host.answers[0]?.[0]).toBe(1);
+    expect(host.answers[0]?.[1]).toMatchObject({ button: 'confirm' });
+    // Gone at once on the answer; the next one shows.
+    const second = screen.getByRole('dialog', { name: 'Second' });
+    fireEvent.keyDown(second, { key: 'Escape' });
+    expect(host.answers[1]).toEqual([2, { cancel: true }]);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('closes a prompt another page answered, and forgets everything when the stream starts again', () => {
+    const host = install();
+    render(<HostLayer />);
+    host.send('prompt', question(5));
+    host.send('prompt-closed', { id: 5 });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    host.send('prompt', question(6));
+    host.send('reset', null);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(host.answers).toEqual([]);
+  });
+
+  it('takes a typed folder, trimmed, and only a non-empty one', () => {
+    const host = install();
+    render(<HostLayer />);
+    host.send('prompt', { id: 7, kind: 'folder', title: 'Choose where to install Gravewind', body: '', buttons: [] });
+    const dialog = screen.getByRole('dialog', { name: 'Choose where to install Gravewind' });
+    const field = within(dialog).getByLabelText('Folder');
+    expect(document.activeElement).toBe(field);
+    const choose = within(dialog).getByRole('button', { name: 'Choose folder' });
+    fireEvent.change(field, { target: { value: '   ' } });
+    expect(choose).toHaveProperty('disabled', true);
+    fireEvent.change(field, { target: { value: '  /home/player/Games  ' } });
+    fireEvent.click(choose);
+    expect(host.answers).toEqual([[7, { folder: '/home/player/Games' }]]);
+  });
+
+  it('opens another window as a browser window, and offers it again when the browser kept it shut', async () => {
+    const host = install();
+    const opened: Array<{ location: { replace: (u: string) => void }; closed: boolean; opener: unknown; focus: () => void }> = [];
+    const open = vi.spyOn(window, 'open').mockImplementation(() => null);
+    render(<HostLayer />);
+    host.send('window', { label: 'confirm', title: 'Convert QLM Credits?', width: 460, height: 470 });
+    expect(open).toHaveBeenCalledWith('', 'qlm-confirm', 'popup,width=460,height=470');
+    const card = screen.getByRole('region', { name: 'Launcher windows' });
+    within(card).getByText('The “Spend confirmation” window is waiting for you.');
+    open.mockImplementation(() => {
+      const popup = { location: { replace: vi.fn() }, closed: false, opener: window, focus: vi.fn() };
+      opened.push(popup);
+      return popup as unknown as Window;
+    });
+    fireEvent.click(within(card).getByRole('button', { name: 'Open window' }));
+    await act(async () => undefined);
+    expect(host.windowAddress).toHaveBeenCalledWith('confirm');
+    expect(opened[0]?.opener).toBeNull();
+    expect(opened[0]?.location.replace).toHaveBeenCalledWith('http://127.0.0.1:1/?qlm_open=confirm');
+    within(card).getByText('The “Spend confirmation” window is open in another browser window.');
+    host.send('window-closed', { label: 'confirm' });
+    expect(screen.queryByRole('region', { name: 'Launcher windows' })).toBeNull();
+  });
+});
+
+describe('the time in front', () => {
+  it('counts only while the page is visible and focused', () => {
+    let now = 0;
+    let focused = true;
+    vi.spyOn(document, 'hasFocus').mockImplementation(() => focused);
+    const clock = foregroundClock(document, () => now);
+    now = 1000;
+    focused = false;
+    window.dispatchEvent(new Event('blur'));
+    now = 5000;
+    expect(clock.elapsed()).toBe(1000);
+    focused = true;
+    window.dispatchEvent(new Event('focus'));
+    now = 5600;
+    expect(clock.elapsed()).toBe(1600);
+    clock.stop();
+  });
+});

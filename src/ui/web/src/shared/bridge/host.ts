@@ -1,0 +1,49 @@
+// The headless host's own object in the main page (`window.__QLM_HOST__`), present only when no
+// web-view window shows the interface: the host then hands its native prompts and its other
+// windows to this page, which shows them to the player.
+
+export interface HostPromptButton {
+  readonly id: string;
+  readonly label: string;
+}
+
+export interface HostPrompt {
+  readonly id: number;
+  readonly kind: 'message' | 'folder';
+  readonly title: string;
+  readonly body: string;
+  readonly buttons: readonly HostPromptButton[];
+}
+
+export interface HostWindow {
+  readonly label: string;
+  readonly title: string;
+  readonly width: number;
+  readonly height: number;
+}
+
+export type HostAnswer = { button: string; foregroundMs: number } | { folder: string } | { cancel: true };
+
+export type HostSignal =
+  | { kind: 'prompt'; payload: HostPrompt }
+  | { kind: 'prompt-closed'; payload: { id: number } }
+  | { kind: 'window'; payload: HostWindow }
+  | { kind: 'window-closed'; payload: { label: string } }
+  | { kind: 'reset'; payload: null };
+
+export interface QlmHost {
+  subscribe(handler: (kind: HostSignal['kind'], payload: unknown) => void): () => void;
+  answerPrompt(id: number, answer: HostAnswer): Promise<unknown>;
+  /** A one-time address that opens the window's page. */
+  windowAddress(label: string): Promise<string>;
+}
+
+declare global {
+  interface Window {
+    __QLM_HOST__?: QlmHost;
+  }
+}
+
+export function getHost(): QlmHost | undefined {
+  return typeof window === 'undefined' ? undefined : window.__QLM_HOST__;
+}

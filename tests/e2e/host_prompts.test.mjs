@@ -1,0 +1,184 @@
+// The player's own headless run (no scripted prompts) in Chromium against the real launcher and
+// the fake network: the core's folder chooser and its confirmations are dialogs of the main page,
+// answered there; the spend confirmation opens as a browser window of its own and closes once
+// answered; the interface size zooms the page. Screenshots of each as test artefacts.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { startLauncher, launchBrowser, artefactPath } from "./launcher_harness.mjs";
+import { startFakeNetwork } from "./fake_network.mjs";
+import { text } from "./interface_texts.mjs";
+
+const t = (key, params) => text("en", key, params);
+const NEWS = {
+  locale: "en",
+  items: [
+    {
+      id: "n1",
+      title: "Season of Ash",
+      summary: "The new season starts.",
+      body: "See [the notes](https://news.example.net/season).",
+      publishedAt: "2026-03-01T10:00:00Z",
+      url: "https://news.example.net/n1",
+    },
+  ],
+};
+
+let net;
+let launcher;
+let browser;
+let seed;
+let page;
+
+before(async () => {
+  seed = mkdtempSync(path.join(tmpdir(), "qlm-e2e-host-"));
+  mkdirSync(path.join(seed, "home"), { recursive: true });
+  mkdirSync(path.join(seed, "Games"), { recursive: true });
+  net = await startFakeNetwork();
+  await net.addPlayer({ email: "iris@example.test", password: "pw-host-1", accountId: "acc-host" });
+  await net.control("/account/library", { accountId: "acc-host", entries: [{ game_id: "gravewind", added_at: "2026-03-01T10:00:00Z", link: null }] });
+  await net.control("/modules/document", { path: "/news", body: NEWS });
+  await net.control("/modules/names", { name: "Iris", rules: { minLength: 3, maxLength: 16, charset: "ascii-alphanumeric" }, taken: [] });
+  launcher = await startLauncher({ ...net.env, QLM_HEADLESS_PROMPTS: null, HOME: path.join(seed, "home") });
+  browser = await launchBrowser();
+  const context = await browser.newContext({ locale: "en", viewport: { width: 1180, height: 760 } });
+  page = await context.newPage();
+  const { url, token } = launcher.info.windows.main;
+  await page.goto(url + "/?qlm_token=" + token);
+  await page.getByLabel(t("common.email")).fill("iris@example.test");
+  await page.getByLabel(t("common.password"), { exact: true }).fill("pw-host-1");
+  await page.getByRole("button", { name: t("common.signIn"), exact: true }).click();
+  await page.locator(".shell").waitFor();
+});
+
+after(async () => {
+  await browser?.close();
+  await launcher?.stop();
+  await net?.stop();
+  if (seed) rmSync(seed, { recursive: true, force: true });
+});
+
+async function shot(target, name) {
+  await target.evaluate(() => document.fonts.ready);
+  await target.waitForTimeout(600);
+  await target.screenshot({ path: artefactPath(`${name}.png`) });
+}
+
+const nav = (key, group = "shell.nav.aria") => page.getByRole("navigation", { name: t(group) }).getByRole("button", { name: new RegExp(`^${t(key)}`) });
+const panel = () => page.locator(".install-panel").first();
+const hostPrompt = (title) => page.getByRole("dialog", { name: title });
+
+test("the install folder is chosen in the page's own folder dialog", async () => {
+  await nav("shell.nav.library").click();
+  await panel().getByRole("heading", { name: t("gameInstall.title.setup") }).waitFor();
+  await page.getByRole("button", { name: t("gameInstall.changeFolder") }).click();
+  const dialog = hostPrompt("Choose where to install Gravewind");
+  await dialog.waitFor();
+  const field = dialog.getByLabel(t("host.folder.label"));
+  assert.equal(await field.evaluate((e) => e === document.activeElement), true);
+  // Nothing typed: nothing to choose.
+  assert.equal(await dialog.getByRole("button", { name: t("host.folder.choose") }).isDisabled(), true);
+  const games = path.join(seed, "Games");
+  await field.fill(games);
+  await shot(page, "host-folder-prompt");
+  await field.press("Enter");
+  await dialog.waitFor({ state: "detached" });
+  await panel().getByText(path.join(games, "Gravewind"), { exact: true }).waitFor();
+  assert.ok(launcher.output().includes("headless prompt: Choose where to install Gravewind"));
+
+  // Cancelled with Escape: the folder stays.
+  await page.waitForTimeout(1100);  // the prompt slot's pause after the last prompt
+  await page.getByRole("button", { name: t("gameInstall.changeFolder") }).click();
+  await hostPrompt("Choose where to install Gravewind").waitFor();
+  await page.keyboard.press("Escape");
+  await hostPrompt("Choose where to install Gravewind").waitFor({ state: "detached" });
+  await page.waitForTimeout(300);
+  await panel().getByText(path.join(games, "Gravewind"), { exact: true }).waitFor();
+});
+
+test("a confirmation of the core is answered in the page: a quick press does not count, a read one does", async () => {
+  await page.getByRole("button", { name: t("gamePage.open", { name: "Gravewind" }) }).click();
+  const news = page.locator('[data-section="news"]');
+  await news.getByRole("button", { name: /Season of Ash/ }).click();
+  const link = news.locator(".md-body button").first();
+  const opened = () => (existsSync(launcher.opened) ? readFileSync(launcher.opened, "utf8") : "");
+
+  // Pressed at once, the confirmation counts as not read: nothing opens.
+  await page.waitForTimeout(1100);
+  await link.click();
+  let dialog = hostPrompt("Open this link?");
+  await dialog.waitFor();
+  await dialog.getByText("Site: news.example.net").waitFor();
+  await dialog.getByRole("button", { name: "Open in browser" }).click();
+  await dialog.waitFor({ state: "detached" });
+  await page.waitForTimeout(500);
+  assert.equal(opened(), "");
+
+  await page.waitForTimeout(1100);
+  await link.click();
+  dialog = hostPrompt("Open this link?");
+  await dialog.waitFor();
+  // The cancel button has the focus, as in a native dialog.
+  assert.equal(await dialog.getByRole("button", { name: t("common.cancel") }).evaluate((e) => e === document.activeElement), true);
+  await shot(page, "host-confirm-prompt");
+  await page.waitForTimeout(1600);
+  await dialog.getByRole("button", { name: "Open in browser" }).click();
+  for (let i = 0; i < 100 && opened() === ""; i++) await page.waitForTimeout(50);
+  assert.equal(opened().trim(), "https://news.example.net/season");
+});
+
+test("the spend confirmation opens as a browser window of its own and closes once answered", async () => {
+  const convert = page.getByTestId("convert-section");
+  await convert.waitFor();
+  await page.waitForTimeout(1100);  // the confirmation waits out the prompt slot's pause too
+  const popupOpened = page.waitForEvent("popup");
+  await convert.locator('[data-offer="coins-100"]').getByRole("button", { name: t("wallet.convert.button") }).click();
+  const popup = await popupOpened;
+  await popup.locator(".confirm-shell").waitFor();
+  assert.equal(await popup.title(), "Convert QLM Credits?");
+  // The window's page cannot reach the main page.
+  assert.equal(await popup.evaluate(() => window.opener), null);
+  const card = page.getByRole("region", { name: t("host.window.region") }).locator('[data-label="confirm"]');
+  await card.getByText(t("host.window.shown", { name: t("host.window.confirm") })).waitFor();
+  await popup.locator('.confirm-accept[data-ready="true"]').waitFor();
+  await shot(popup, "host-confirm-window");
+  await shot(page, "host-confirm-window-main");
+
+  // Closed by the player before answering, it can be opened again from its card.
+  await popup.close();
+  await card.getByText(t("host.window.waiting", { name: t("host.window.confirm") })).waitFor();
+  const again = page.waitForEvent("popup");
+  await card.getByRole("button", { name: t("host.window.open") }).click();
+  const second = await again;
+  await second.locator('.confirm-accept[data-ready="true"]').waitFor();
+  await second.locator(".confirm-accept").click();
+  // Its page closes the browser window once the confirmation window is gone.
+  const closed = second.waitForEvent("close");
+  if (!second.isClosed()) await closed;
+  await card.waitFor({ state: "detached" });
+  // The spend went ahead once confirmed: the service took the conversion.
+  const delivered = t("wallet.convert.delivered", { quantity: "100", currency: t("wallet.currency.platinum") });
+  const taken = t("wallet.conversion.state.pending", { credits: "10", quantity: "100", currency: t("wallet.currency.platinum") });
+  await convert.getByText(new RegExp(`^(${delivered}|${taken})$`)).waitFor();
+  assert.equal(await convert.getByRole("alert").count(), 0);
+  await shot(page, "host-converted");
+});
+
+test("the interface size zooms the headless page", async () => {
+  await nav("shell.nav.settings", "shell.nav.footAria").click();
+  const title = page.getByRole("heading", { name: t("settings.size"), exact: true });
+  await title.waitFor();
+  const small = await title.boundingBox();
+  assert.equal(await page.evaluate(() => document.documentElement.style.zoom), "0.85");
+  await page.getByRole("group", { name: t("settings.size") }).getByRole("button", { name: t("settings.size.large") }).click();
+  await page.waitForFunction(() => document.documentElement.style.zoom === "1");
+  const large = await title.boundingBox();
+  assert.ok(large.height > small.height * 1.1, `${small.height} -> ${large.height}`);
+  await shot(page, "host-interface-size-large");
+  const state = await page.evaluate(async () => (await fetch("/__qlm/window")).json());
+  assert.equal(state.zoom, 1);
+  await page.getByRole("group", { name: t("settings.size") }).getByRole("button", { name: t("settings.size.small") }).click();
+  await page.waitForFunction(() => document.documentElement.style.zoom === "0.85");
+});

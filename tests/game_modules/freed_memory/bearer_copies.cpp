@@ -1,0 +1,109 @@
+// No copy of the module session's access token is left in freed memory by the bearer header: the
+// program's allocations are replaced here so that every block given back while a check runs is
+// searched for the token first. A binary of its own: the replacement covers all of it.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "fakes/module_service.hpp"
+#include "fakes/test_certificates.hpp"
+#include "game_modules/module_bearer.hpp"
+#include "game_modules/module_http.hpp"
+#include "platform/credentials/secret_text.hpp"
+
+namespace {
+
+thread_local const char* g_secret = nullptr;  // searched for on this thread while set
+thread_local std::size_t g_secret_size = 0;
+thread_local int g_found = 0;
+
+void search_freed(void* block) noexcept {
+  if (!block || !g_secret) return;
+  const std::size_t size = malloc_usable_size(block);
+  const char* at = static_cast<const char*>(block);
+  if (size >= g_secret_size && memmem(at, size, g_secret, g_secret_size)) ++g_found;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void operator delete(void* p) noexcept {
+  search_freed(p);
+  std::free(p);
+}
+void operator delete[](void* p) noexcept { ::operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
+
+namespace qlm::game_modules {
+namespace {
+
+// Counts the freed blocks that held the secret while `work` ran on this thread.
+template <class Work>
+int freed_copies(std::string_view secret, Work&& work) {
+  g_secret = secret.data();
+  g_secret_size = secret.size();
+  g_found = 0;
+  work();
+  g_secret = nullptr;
+  return g_found;
+}
+
+const std::string kToken = "msa_" + std::string(60, 'k') + "-the-token";
+
+TEST(BearerCopies, TheHeaderIsBuiltWithoutACopyOfTheToken) {
+  const platform::SecretText token(kToken);
+  // What the header was built as before: the token's temporary copy goes back unwiped.
+  EXPECT_GT(freed_copies(kToken, [&] {
+              std::string value = "Bearer " + std::string(token.reveal());
+              platform::wipe_string(value);
+            }),
+            0);
+  bool built = false;
+  EXPECT_EQ(freed_copies(kToken, [&] {
+              std::string value = bearer_value(token.reveal());
+              built = value.starts_with("Bearer msa_") && value.ends_with("-the-token");
+              platform::wipe_string(value);
+            }),
+            0);
+  EXPECT_TRUE(built);
+}
+
+TEST(BearerCopies, ASentRequestLeavesNoCopyBehind) {
+  ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.c_str(), 1);
+  fakes::ModuleServiceFake fake;
+  SharedModuleClient shared({std::chrono::seconds(5), std::chrono::seconds(5), 16'384});
+  auto client = shared.get();
+  ASSERT_TRUE(client);
+  const platform::SecretText token(kToken);
+  BearerRequest request;
+  request.method = platform::HttpMethod::Post;
+  request.url = fake.news_base() + "/gamename/v1/availability";
+  request.access_token = token.reveal();
+  const std::string body = R"({"name":"Ann"})";
+  request.json_body = body;
+  std::optional<long> status;
+  EXPECT_EQ(freed_copies(kToken, [&] {
+              auto sent = send_bearer_request(**client, request);
+              if (sent) status = sent->status;
+            }),
+            0);
+  EXPECT_EQ(status, 401);  // the fake knows no such session: answered, not sent astray
+  ASSERT_EQ(fake.requests().size(), 1u);
+  EXPECT_EQ(fake.requests()[0].header("Authorization"), "Bearer " + kToken);
+}
+
+}  // namespace
+}  // namespace qlm::game_modules
