@@ -7,6 +7,11 @@ function(qlm_warnings target)
   # in libstdc++'s own code), so that one check stays a warning there.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-restrict)
+    # mingw-w64's g++ 12 at -O3 takes a moved-from std::expected<UniqueFd, std::string> for one
+    # that holds the string (the handle's -1 as its pointer): a false positive, kept a warning.
+    if(WIN32)
+      target_compile_options(${target} PRIVATE -Wno-error=free-nonheap-object)
+    endif()
   endif()
 endfunction()
 

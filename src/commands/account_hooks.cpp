@@ -1,9 +1,9 @@
 #include "commands/account_hooks.hpp"
 
-#include <pthread.h>
-
 #include <system_error>
 #include <thread>
+
+#include "platform/named_thread.hpp"
 
 namespace qlm::commands {
 
@@ -15,7 +15,7 @@ AccountHooks& account_hooks() {
 void start_overlay_consent_thread() {
   try {
     std::thread([] {
-      pthread_setname_np(pthread_self(), "overlay-consent");
+      platform::name_this_thread("overlay-consent");
       run_hook(account_hooks().consent_update_step);
     }).detach();
   } catch (const std::system_error&) {

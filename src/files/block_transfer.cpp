@@ -1,10 +1,6 @@
 // Block transfer: a file listed with one digest per 1 MiB block is assembled from the blocks that
 // are already right (in the part, or in the installed copy it replaces), and only the runs of
 // missing blocks are fetched, each as one range request.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 
 #include "files/download_transfer.hpp"
@@ -15,8 +11,6 @@ namespace qlm::files::detail {
 namespace {
 
 using Kind = DownloadError::Kind;
-
-std::error_code last_error() { return {errno, std::system_category()}; }
 
 struct Block {
   std::uint64_t start = 0;
@@ -29,13 +23,12 @@ Block block_at(std::size_t i, std::uint64_t size) {
   return {start, std::min<std::uint64_t>(start + kBlockBytes, size)};
 }
 
-bool read_exactly_at(int fd, std::uint8_t* out, std::size_t length, std::uint64_t offset) {
+bool read_exactly_at(platform::NativeFile fd, std::uint8_t* out, std::size_t length, std::uint64_t offset) {
   std::size_t done = 0;
   while (done < length) {
-    const ssize_t n = ::pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
+    const auto n = platform::read_at(fd, {out + done, length - done}, offset + done);
+    if (!n || *n == 0) return false;
+    done += *n;
   }
   return true;
 }
@@ -46,9 +39,9 @@ feed::Digest sha(std::span<const std::uint8_t> bytes) {
   return hash.finish();
 }
 
-std::uint64_t length_of(int fd) {
-  struct stat info {};
-  return ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+std::uint64_t length_of(platform::NativeFile fd) {
+  const auto info = platform::entry_info(fd);
+  return info ? info->size : 0;
 }
 
 }  // namespace
@@ -56,16 +49,16 @@ std::uint64_t length_of(int fd) {
 std::expected<std::optional<FileDigest>, DownloadError> download_missing_blocks(const TransferJob& job) {
   auto digests = decode_sha256_list(*job.file.blocks);
   if (!digests) return std::unexpected(digests.error());
-  const int part = job.part.fd();
-  struct stat part_info {};
-  if (::fstat(part, &part_info) != 0) return std::unexpected(DownloadError::local(last_error()));
-  const auto part_length = static_cast<std::uint64_t>(part_info.st_size);
+  const platform::NativeFile part = job.part.fd();
+  const auto part_info = platform::entry_info(part);
+  if (!part_info) return std::unexpected(DownloadError::local(part_info.error()));
+  const auto part_length = part_info->size;
   const std::uint64_t size = job.file.size;
 
   // The installed copy: the version of the file this download replaces.
   FileHandle installed;
   std::uint64_t installed_length = 0;
-  if (auto info = job.target.stat_no_follow(); info && S_ISREG(info->st_mode)) {
+  if (auto info = job.target.stat_no_follow(); info && info->kind == platform::EntryKind::file) {
     if (auto opened = open_for_reading(job.target)) {
       installed = std::move(*opened);
       installed_length = length_of(installed.fd());

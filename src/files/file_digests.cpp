@@ -1,18 +1,17 @@
 #include "files/file_digests.hpp"
 
-#include <sys/stat.h>
-
 #include "files/file_ops.hpp"
 #include "files/game_paths.hpp"
 #include "files/link_check.hpp"
+#include "platform/file_at.hpp"
 #include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::files {
 
 FileProbe probe_file(const std::filesystem::path& path) {
   FileProbe out;
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return out;
+  const auto info = platform::entry_info(path);
+  if (!info || info->kind != platform::EntryKind::file) return out;
   // One open serves both answers, so the file judged trusted is the file hashed.
   auto handle = open_for_reading(path);
   if (!handle) return out;
@@ -26,18 +25,19 @@ FileProbe probe_file(const std::filesystem::path& path) {
 std::optional<std::string> file_sha256(const std::filesystem::path& path) { return probe_file(path).sha256; }
 
 bool entry_exists(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
 }
 
 bool file_present(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  const auto info = platform::entry_info(path);
+  return info && info->kind != platform::EntryKind::folder;
 }
 
 bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) {
-  struct stat x {}, y {};
-  return ::lstat(a.c_str(), &x) == 0 && ::lstat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+  const auto x = platform::entry_info(a);
+  const auto y = platform::entry_info(b);
+  return x && y && x->id == y->id;
 }
 
 std::expected<void, std::error_code> remove_game_file(const std::filesystem::path& path) {

@@ -1,8 +1,5 @@
 #include "files/file_handle.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/file_trust.hpp"
 
 namespace qlm::files {
@@ -12,21 +9,21 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     close();
     fd_ = other.fd_;
     spot_ = std::move(other.spot_);
-    other.fd_ = -1;
+    other.fd_ = platform::kNoFile;
   }
   return *this;
 }
 
 void FileHandle::close() noexcept {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  platform::close_native_file(fd_);
+  fd_ = platform::kNoFile;
 }
 
 bool is_trusted_regular_file(const FileHandle& handle) {
-  struct stat info {};
-  if (!handle.is_open() || ::fstat(handle.fd(), &info) != 0) return false;
-  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return false;
-  return platform::owner_and_mode_trusted(info);
+  if (!handle.is_open()) return false;
+  auto info = platform::entry_info(handle.fd());
+  if (!info || info->kind != platform::EntryKind::file || info->links != 1) return false;
+  return platform::open_file_trusted(handle.fd());
 }
 
 }  // namespace qlm::files

@@ -1,20 +1,13 @@
 #include "files/folder_walk.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <vector>
 
 #include "files/link_check.hpp"
 #include "platform/folder_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::files {
 namespace {
-
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-std::error_code last_error() { return {errno, std::system_category()}; }
 
 std::vector<std::string_view> segments(std::string_view relative) {
   std::vector<std::string_view> out;
@@ -29,18 +22,16 @@ std::vector<std::string_view> segments(std::string_view relative) {
   return out;
 }
 
-// Tells a link from other failures of an O_NOFOLLOW | O_DIRECTORY open.
-LinkCheck failed_open_reason(int dir, const char* name) {
-  struct stat info {};
-  if (::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) return LinkCheck::Link;
+// Tells a link from other failures of a folder open that does not follow links.
+LinkCheck failed_open_reason(platform::NativeFile dir, std::string_view name) {
+  auto info = platform::entry_info_at(dir, name);
+  if (info && info->kind == platform::EntryKind::link) return LinkCheck::Link;
   return LinkCheck::Unreadable;
 }
 
 }  // namespace
 
-FolderFd::~FolderFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
+FolderFd::~FolderFd() { platform::close_native_file(fd_); }
 
 FileSpot FileSpot::sibling(std::string_view suffix) const {
   FileSpot out{folder, name + std::string(suffix), path};
@@ -48,24 +39,22 @@ FileSpot FileSpot::sibling(std::string_view suffix) const {
   return out;
 }
 
-std::expected<struct stat, std::error_code> FileSpot::stat_no_follow() const {
-  struct stat info {};
-  if (::fstatat(folder->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(last_error());
-  return info;
+std::expected<platform::EntryInfo, std::error_code> FileSpot::stat_no_follow() const {
+  return platform::entry_info_at(folder->fd(), name);
 }
 
 std::expected<SharedFolder, std::error_code> open_folder_no_follow(const std::filesystem::path& requested) {
   const auto path = platform::normal_folder_path(requested);
-  const int fd = ::open(path.empty() ? "." : path.c_str(), kFolderFlags);
-  if (fd < 0) return std::unexpected(last_error());
-  return std::make_shared<const FolderFd>(fd, path);
+  auto fd = platform::open_folder(path);
+  if (!fd) return std::unexpected(fd.error());
+  return std::make_shared<const FolderFd>(fd->release(), path);
 }
 
 std::expected<FileSpot, std::error_code> spot_of_path(const std::filesystem::path& requested) {
   const auto path = platform::normal_folder_path(requested);
   auto folder = open_folder_no_follow(path.parent_path());
   if (!folder) return std::unexpected(folder.error());
-  return FileSpot{std::move(*folder), path.filename().string(), path};
+  return FileSpot{std::move(*folder), platform::path_utf8(path.filename()), path};
 }
 
 std::expected<FileSpot, WalkFailure> walk_to_game_file(const std::filesystem::path& requested_folder,
@@ -86,27 +75,25 @@ std::expected<FileSpot, WalkFailure> walk_to_game_file(const std::filesystem::pa
   const auto parts = segments(relative);
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const std::string name(parts[i]);
-    path /= name;
-    int fd = ::openat(current->fd(), name.c_str(), kFolderFlags);
-    if (fd < 0 && errno == ENOENT && create) {
-      if (::mkdirat(current->fd(), name.c_str(), 0755) != 0 && errno != EEXIST) {
-        return std::unexpected(WalkFailure{LinkCheck::Clear, last_error()});
+    path /= platform::utf8_path(name);
+    auto fd = platform::open_folder_at(current->fd(), name);
+    if (!fd && fd.error() == std::errc::no_such_file_or_directory && create) {
+      if (auto made = platform::make_folder_at(current->fd(), name); !made && made.error() != std::errc::file_exists) {
+        return std::unexpected(WalkFailure{LinkCheck::Clear, made.error()});
       }
-      fd = ::openat(current->fd(), name.c_str(), kFolderFlags);
+      fd = platform::open_folder_at(current->fd(), name);
     }
-    if (fd < 0) {
-      const auto error = last_error();
-      return std::unexpected(WalkFailure{failed_open_reason(current->fd(), name.c_str()), error});
-    }
-    current = std::make_shared<const FolderFd>(fd, path);
+    if (!fd) return std::unexpected(WalkFailure{failed_open_reason(current->fd(), name), fd.error()});
+    current = std::make_shared<const FolderFd>(fd->release(), path);
   }
-  path /= std::string(parts.back());
+  path /= platform::utf8_path(parts.back());
   return FileSpot{std::move(current), std::string(parts.back()), std::move(path)};
 }
 
-bool same_folder(int a, int b) noexcept {
-  struct stat x {}, y {};
-  return ::fstat(a, &x) == 0 && ::fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+bool same_folder(platform::NativeFile a, platform::NativeFile b) noexcept {
+  auto x = platform::entry_info(a);
+  auto y = platform::entry_info(b);
+  return x && y && x->id == y->id;
 }
 
 }  // namespace qlm::files

@@ -1,9 +1,8 @@
 #pragma once
 // Folders reached without following links. A game file is found by opening the game folder and
-// then each folder on its relative path with O_NOFOLLOW, relative to the folder before it, so a
-// folder swapped for a link after a check cannot redirect a later write: every file operation
-// then works on the open folder, never on the path text again.
-#include <sys/stat.h>
+// then each folder on its relative path without following a link, relative to the folder before
+// it (platform/file_at.hpp), so a folder swapped for a link after a check cannot redirect a later
+// write: every file operation then works on the open folder, never on the path text again.
 
 #include <expected>
 #include <filesystem>
@@ -12,6 +11,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/file_at.hpp"
+
 namespace qlm::files {
 
 enum class LinkCheck;
@@ -19,16 +20,16 @@ enum class LinkCheck;
 // One open folder; closed when the last holder lets go.
 class FolderFd {
  public:
-  FolderFd(int fd, std::filesystem::path path) noexcept : fd_(fd), path_(std::move(path)) {}
+  FolderFd(platform::NativeFile fd, std::filesystem::path path) noexcept : fd_(fd), path_(std::move(path)) {}
   ~FolderFd();
   FolderFd(const FolderFd&) = delete;
   FolderFd& operator=(const FolderFd&) = delete;
 
-  int fd() const noexcept { return fd_; }
+  platform::NativeFile fd() const noexcept { return fd_; }
   const std::filesystem::path& path() const noexcept { return path_; }
 
  private:
-  int fd_;
+  platform::NativeFile fd_;
   std::filesystem::path path_;
 };
 
@@ -43,8 +44,8 @@ struct FileSpot {
 
   // The sibling whose name is this one's followed by the suffix (".qlmpart" and so on).
   FileSpot sibling(std::string_view suffix) const;
-  // lstat of the name inside its folder.
-  std::expected<struct stat, std::error_code> stat_no_follow() const;
+  // The name inside its folder, a link not followed.
+  std::expected<platform::EntryInfo, std::error_code> stat_no_follow() const;
 };
 
 // Opens a folder by its path, refusing a link as its last component (its ancestors are taken as
@@ -67,7 +68,7 @@ struct WalkFailure {
 std::expected<FileSpot, WalkFailure> walk_to_game_file(const std::filesystem::path& game_folder,
                                                        std::string_view relative, bool create);
 
-// Whether two open folders are the same folder (device and inode).
-bool same_folder(int a, int b) noexcept;
+// Whether two open folders are the same folder (their file identities).
+bool same_folder(platform::NativeFile a, platform::NativeFile b) noexcept;
 
 }  // namespace qlm::files

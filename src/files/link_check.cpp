@@ -1,28 +1,25 @@
 #include "files/link_check.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 
 #include "files/folder_walk.hpp"
 #include "files/game_paths.hpp"
 #include "platform/folder_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::files {
 namespace {
 
-LinkCheck from_stat(int result, const struct stat& info) {
-  if (result != 0) return errno == ENOENT || errno == ENOTDIR ? LinkCheck::Clear : LinkCheck::Unreadable;
-  return S_ISLNK(info.st_mode) ? LinkCheck::Link : LinkCheck::Clear;
+LinkCheck from_info(const std::expected<platform::EntryInfo, std::error_code>& info) {
+  if (!info) {
+    const auto e = info.error();
+    return e == std::errc::no_such_file_or_directory || e == std::errc::not_a_directory ? LinkCheck::Clear
+                                                                                         : LinkCheck::Unreadable;
+  }
+  return info->kind == platform::EntryKind::link ? LinkCheck::Link : LinkCheck::Clear;
 }
 
-LinkCheck classify_at(int dir, const std::string& name) {
-  struct stat info {};
-  return from_stat(::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW), info);
-}
+LinkCheck classify_at(platform::NativeFile dir, const std::string& name) { return from_info(platform::entry_info_at(dir, name)); }
 
 }  // namespace
 
@@ -36,8 +33,7 @@ std::string_view link_check_name(LinkCheck check) noexcept {
 }
 
 LinkCheck classify_path(const std::filesystem::path& path) {
-  struct stat info {};
-  return from_stat(::lstat(platform::normal_folder_path(path).c_str(), &info), info);
+  return from_info(platform::entry_info(platform::normal_folder_path(path)));
 }
 
 LinkCheck check_no_links(const std::filesystem::path& requested_folder, std::string_view relative) {
@@ -62,13 +58,15 @@ LinkCheck check_no_links(const std::filesystem::path& requested_folder, std::str
       }
       return LinkCheck::Clear;
     }
-    struct stat info {};
-    const int result = ::fstatat(current->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW);
-    if (const auto check = from_stat(result, info); check != LinkCheck::Clear) return check;
-    if (result != 0 || !S_ISDIR(info.st_mode)) return LinkCheck::Clear;  // nothing below exists
-    const int fd = ::openat(current->fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno == ELOOP ? LinkCheck::Link : errno == ENOENT ? LinkCheck::Clear : LinkCheck::Unreadable;
-    current = std::make_shared<const FolderFd>(fd, current->path() / name);
+    const auto info = platform::entry_info_at(current->fd(), name);
+    if (const auto check = from_info(info); check != LinkCheck::Clear) return check;
+    if (!info || info->kind != platform::EntryKind::folder) return LinkCheck::Clear;  // nothing below exists
+    auto fd = platform::open_folder_at(current->fd(), name);
+    if (!fd) {
+      if (fd.error() == std::errc::too_many_symbolic_link_levels) return LinkCheck::Link;
+      return fd.error() == std::errc::no_such_file_or_directory ? LinkCheck::Clear : LinkCheck::Unreadable;
+    }
+    current = std::make_shared<const FolderFd>(fd->release(), current->path() / platform::utf8_path(name));
     start = slash + 1;
   }
 }

@@ -9,7 +9,7 @@ namespace {
 
 struct Registry {
   std::mutex mutex;
-  std::set<std::string> paths;
+  std::set<std::filesystem::path::string_type> paths;
 };
 
 Registry& registry() {

@@ -1,11 +1,6 @@
 // Whole-file transfer: continues after the bytes already in the part, under a byte limit one
 // above what may still arrive, and hashes what it writes on a trailing thread while the next
 // pieces arrive, so the finished file is not read again after the transfer.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 
 #include "files/download_transfer.hpp"
@@ -17,40 +12,37 @@ namespace {
 
 using Kind = DownloadError::Kind;
 
-std::error_code last_error() { return {errno, std::system_category()}; }
-
 // Hashes the first `length` bytes of the part; they must all be there.
-std::expected<void, DownloadError> hash_prefix(int fd, std::uint64_t length, platform::Sha256Stream& hash) {
+std::expected<void, DownloadError> hash_prefix(platform::NativeFile fd, std::uint64_t length, platform::Sha256Stream& hash) {
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kStreamBuffer);
   std::uint64_t done = 0;
   while (done < length) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kStreamBuffer, length - done));
-    const ssize_t n = ::pread(fd, buffer.get(), want, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(DownloadError::local(last_error()));
-    if (n == 0) return std::unexpected(DownloadError::local(std::make_error_code(std::errc::io_error)));
-    hash.update({buffer.get(), static_cast<std::size_t>(n)});
-    done += static_cast<std::uint64_t>(n);
+    const auto n = platform::read_at(fd, {buffer.get(), want}, done);
+    if (!n) return std::unexpected(DownloadError::local(n.error()));
+    if (*n == 0) return std::unexpected(DownloadError::local(std::make_error_code(std::errc::io_error)));
+    hash.update({buffer.get(), *n});
+    done += *n;
   }
   return {};
 }
 
 // Starts writing the part to disk every few MiB while it arrives, so the flush at the end only
 // waits for the last of it instead of the whole file.
-void start_writeback(int fd, std::uint64_t written_to, std::uint64_t& synced) {
+void start_writeback(platform::NativeFile fd, std::uint64_t written_to, std::uint64_t& synced) {
   constexpr std::uint64_t kWritebackStep = 8 * 1024 * 1024;
   if (written_to - synced < kWritebackStep) return;
-  ::sync_file_range(fd, static_cast<off_t>(synced), static_cast<off_t>(written_to - synced), SYNC_FILE_RANGE_WRITE);
+  platform::start_write_back(fd, synced, written_to - synced);
   synced = written_to;
 }
 
 }  // namespace
 
 std::expected<std::optional<FileDigest>, DownloadError> stream_file_body(const TransferJob& job) {
-  const int fd = job.part.fd();
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return std::unexpected(DownloadError::local(last_error()));
-  const auto present = static_cast<std::uint64_t>(info.st_size);
+  const platform::NativeFile fd = job.part.fd();
+  const auto info = platform::entry_info(fd);
+  if (!info) return std::unexpected(DownloadError::local(info.error()));
+  const auto present = info->size;
   const std::uint64_t expected = job.file.size;
   platform::Sha256Stream hash;
   if (auto hashed = hash_prefix(fd, std::min(present, expected), hash); !hashed) return std::unexpected(hashed.error());
@@ -59,7 +51,7 @@ std::expected<std::optional<FileDigest>, DownloadError> stream_file_body(const T
     return FileDigest{hash.finish(), expected};
   }
   if (job.progress) job.progress(present, ProgressOrigin::present);
-  if (::lseek(fd, static_cast<off_t>(present), SEEK_SET) < 0) return std::unexpected(DownloadError::local(last_error()));
+  if (auto moved = platform::seek_to(fd, present); !moved) return std::unexpected(DownloadError::local(moved.error()));
 
   std::optional<ByteRange> range;
   if (present > 0) range = ByteRange{present, expected - 1};

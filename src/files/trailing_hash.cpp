@@ -1,9 +1,8 @@
 #include "files/trailing_hash.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
+
+#include "platform/file_at.hpp"
 
 namespace qlm::files {
 namespace {
@@ -13,7 +12,7 @@ constexpr std::size_t kReadStep = 262'144;
 
 }  // namespace
 
-TrailingHash::TrailingHash(int fd, std::uint64_t from, platform::Sha256Stream hash)
+TrailingHash::TrailingHash(platform::NativeFile fd, std::uint64_t from, platform::Sha256Stream hash)
     : fd_(fd), hash_(std::move(hash)), hashed_(from), written_(from), signalled_(from), worker_([this] { run(); }) {}
 
 TrailingHash::~TrailingHash() {
@@ -58,14 +57,13 @@ void TrailingHash::run() {
     std::error_code failed;
     while (at < to) {
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadStep, to - at));
-      const ssize_t n = ::pread(fd_, buffer.get(), want, static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed = n < 0 ? std::error_code(errno, std::system_category()) : std::make_error_code(std::errc::io_error);
+      const auto n = platform::read_at(fd_, {buffer.get(), want}, at);
+      if (!n || *n == 0) {
+        failed = !n ? n.error() : std::make_error_code(std::errc::io_error);
         break;
       }
-      hash_.update({buffer.get(), static_cast<std::size_t>(n)});
-      at += static_cast<std::uint64_t>(n);
+      hash_.update({buffer.get(), *n});
+      at += *n;
     }
     lock.lock();
     hashed_ = at;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/sha256_stream.hpp"
+#include "platform/unique_fd.hpp"
 #include "qlm-adopted-feed/util.hpp"
 
 namespace qlm::files {
@@ -18,7 +19,7 @@ namespace qlm::files {
 class TrailingHash {
  public:
   // Continues `hash`, which holds the file's first `from` bytes.
-  TrailingHash(int fd, std::uint64_t from, platform::Sha256Stream hash);
+  TrailingHash(platform::NativeFile fd, std::uint64_t from, platform::Sha256Stream hash);
   ~TrailingHash();
   TrailingHash(const TrailingHash&) = delete;
   TrailingHash& operator=(const TrailingHash&) = delete;
@@ -31,7 +32,7 @@ class TrailingHash {
  private:
   void run();
 
-  int fd_;
+  platform::NativeFile fd_;
   platform::Sha256Stream hash_;
   std::mutex mutex_;
   std::condition_variable changed_;

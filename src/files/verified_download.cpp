@@ -1,10 +1,5 @@
 #include "files/verified_download.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "files/download_transfer.hpp"
 #include "files/file_ops.hpp"
 #include "files/folder_walk.hpp"
@@ -16,8 +11,6 @@ namespace qlm::files {
 namespace {
 
 using Kind = DownloadError::Kind;
-
-std::error_code last_error() { return {errno, std::system_category()}; }
 
 std::unexpected<DownloadError> fail(Kind kind) { return std::unexpected(DownloadError::of(kind)); }
 
@@ -38,7 +31,7 @@ DownloadError from_staging(const StagingFailure& failure) {
 // proven here, not trusted.
 std::optional<DownloadedFile> reuse_finished(const FileSpot& fresh, const WantedFile& file, const feed::Digest& digest) {
   auto info = fresh.stat_no_follow();
-  if (!info || !S_ISREG(info->st_mode) || static_cast<std::uint64_t>(info->st_size) != file.size) return std::nullopt;
+  if (!info || info->kind != platform::EntryKind::file || info->size != file.size) return std::nullopt;
   auto handle = open_for_reading(fresh);
   if (!handle || !is_trusted_regular_file(*handle)) return std::nullopt;
   auto hashed = sha256_handle(*handle);
@@ -57,7 +50,7 @@ std::expected<FileHandle, DownloadError> open_partial(const FileSpot& part, bool
     if (!created) return std::unexpected(DownloadError::local(created.error()));
     return std::move(*created);
   }
-  if (!S_ISLNK(info->st_mode) && (blocks || is_remembered_staging_file(part.path))) {
+  if (info->kind != platform::EntryKind::link && (blocks || is_remembered_staging_file(part.path))) {
     if (auto opened = open_part_file(part); opened && is_trusted_regular_file(*opened)) return std::move(*opened);
   }
   auto recreated = recreate_part_file(part);
@@ -124,10 +117,10 @@ std::expected<DownloadedFile, DownloadError> download_game_file(FileSource& sour
   auto handle = open_partial(part, file.blocks.has_value());
   if (!handle) return std::unexpected(handle.error());
   remember_staging_file(part.path);
-  struct stat info {};
-  if (::fstat(handle->fd(), &info) != 0) return std::unexpected(DownloadError::local(last_error()));
-  if (static_cast<std::uint64_t>(info.st_size) > file.size && ::ftruncate(handle->fd(), 0) != 0) {
-    return std::unexpected(DownloadError::local(last_error()));
+  const auto info = platform::entry_info(handle->fd());
+  if (!info) return std::unexpected(DownloadError::local(info.error()));
+  if (info->size > file.size) {
+    if (auto cut = platform::set_file_size(handle->fd(), 0); !cut) return std::unexpected(DownloadError::local(cut.error()));
   }
 
   const detail::TransferJob job{source, file, control, progress, *handle, *spot};
@@ -139,10 +132,10 @@ std::expected<DownloadedFile, DownloadError> download_game_file(FileSource& sour
     return std::unexpected(transferred.error());
   }
 
-  if (::fsync(handle->fd()) != 0) return std::unexpected(DownloadError::local(last_error()));
+  if (auto synced = platform::sync_file(handle->fd()); !synced) return std::unexpected(DownloadError::local(synced.error()));
   std::optional<FileDigest> whole = *transferred;
   if (!whole) {
-    if (::lseek(handle->fd(), 0, SEEK_SET) != 0) return std::unexpected(DownloadError::local(last_error()));
+    if (auto moved = platform::seek_to(handle->fd(), 0); !moved) return std::unexpected(DownloadError::local(moved.error()));
     auto hashed = sha256_handle(*handle);
     if (!hashed) return std::unexpected(DownloadError::local(hashed.error()));
     whole = *hashed;
@@ -196,17 +189,9 @@ std::expected<std::size_t, ReadFailure> read_full(ByteReader& reader, std::span<
   return done;
 }
 
-std::expected<void, std::error_code> write_all_at(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error());
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
+std::expected<void, std::error_code> write_all_at(platform::NativeFile fd, std::span<const std::uint8_t> bytes,
+                                                  std::uint64_t offset) {
+  return platform::write_all_at(fd, bytes, offset);
 }
 
 }  // namespace detail

@@ -1,9 +1,8 @@
 #include "install/content_paks.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <string>
+
+#include "platform/file_at.hpp"
 
 namespace qlm::install {
 namespace {
@@ -16,9 +15,9 @@ bool name_byte(char c) {
 
 // Absent entries pass: the pak and its folders may not exist yet.
 bool no_link_at(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  return !S_ISLNK(st.st_mode);
+  const auto info = platform::entry_info(path);
+  if (!info) return info.error() == std::errc::no_such_file_or_directory;
+  return info->kind != platform::EntryKind::link;
 }
 
 }  // namespace

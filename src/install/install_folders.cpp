@@ -1,9 +1,5 @@
 #include "install/install_folders.hpp"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <mutex>
 #include <vector>
 
@@ -18,6 +14,7 @@
 #include "platform/data_folders.hpp"
 #include "platform/folder_path.hpp"
 #include "platform/free_space.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::install {
 namespace {
@@ -60,21 +57,6 @@ std::uint64_t base_download_bytes() {
 
 std::uint64_t base_required_bytes() { return required_space(base_download_bytes()); }
 
-fs::path default_install_folder() {
-  fs::path home;
-  if (const char* env = ::getenv("HOME"); env && *env) {
-    home = env;
-  } else {
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-      home = found->pw_dir;
-  }
-  if (home.empty() || !home.is_absolute()) home = "/";
-  return platform::normal_folder_path(home / "Games" / std::string(kGameFolderName));
-}
-
 fs::path suggested_install_folder() {
   {
     std::lock_guard lock(remembered().mutex);
@@ -91,10 +73,10 @@ void remember_install_folder(std::optional<fs::path> folder) {
 
 fs::path install_target_folder(const fs::path& picked) {
   const fs::path chosen = platform::normal_folder_path(picked);
-  const std::string last = chosen.filename().string();
-  if (app::lossy_text(last) == last && ascii_iequals(last, kGameFolderName)) return chosen;
-  struct stat st {};
-  if (::stat((chosen / "Morrow").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return chosen;
+  const std::string last = app::path_text(chosen.filename());
+  if (platform::utf8_path(last) == chosen.filename() && ascii_iequals(last, kGameFolderName)) return chosen;
+  std::error_code ec;
+  if (std::filesystem::is_directory(chosen / "Morrow", ec)) return chosen;
   return chosen / std::string(kGameFolderName);
 }
 

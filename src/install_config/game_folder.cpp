@@ -1,12 +1,11 @@
 #include "install_config/game_folder.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <vector>
 
 #include "install_config/install_config.hpp"
+#include "platform/file_at.hpp"
 #include "platform/folder_trust.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::install {
 namespace {
@@ -23,7 +22,7 @@ std::string ascii_lower(std::string_view text) {
 std::vector<std::string> normal_components(const fs::path& path) {
   std::vector<std::string> out;
   for (const auto& part : path.relative_path())
-    if (!part.empty() && part != ".") out.push_back(part.string());
+    if (!part.empty() && part != ".") out.push_back(platform::path_utf8(part));
   return out;
 }
 
@@ -45,16 +44,18 @@ bool components_real(const fs::path& path) {
     if (part.empty()) continue;
     if (part == "." || part == "..") return false;
     at /= part;
-    struct stat st {};
-    if (::lstat(at.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+    const auto info = platform::entry_info(at);
+    if (!info || info->kind == platform::EntryKind::link) return false;
   }
   return true;
 }
 
 bool is_plain_local_path(const fs::path& path) {
-  const std::string& text = path.native();
+  const std::string text = platform::path_utf8(path);
   if (!path.is_absolute()) return false;
-  if (text.size() > 1 && text[0] == '/' && text[1] == '/') return false;
+  // Two leading separators name a network share, or on Windows a device or verbatim path.
+  const auto separator = [](char c) { return c == '/' || c == static_cast<char>(fs::path::preferred_separator); };
+  if (text.size() > 1 && separator(text[0]) && separator(text[1])) return false;
   if (text.find('\0') != std::string::npos) return false;
   if (text.size() > 1024) return false;
   for (const auto& part : path)
@@ -74,12 +75,13 @@ std::optional<fs::path> join_real_path(const fs::path& base, std::initializer_li
   fs::path at = base;
   std::size_t index = 0;
   for (auto component : components) {
-    at /= std::string(component);
-    struct stat st {};
-    if (::lstat(at.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return std::nullopt;
+    at /= platform::utf8_path(component);
+    const auto info = platform::entry_info(at);
+    if (!info || info->kind == platform::EntryKind::link) return std::nullopt;
     const bool last = ++index == components.size();
     const bool want_file = last && last_is_file;
-    if (want_file ? S_ISDIR(st.st_mode) : !S_ISDIR(st.st_mode)) return std::nullopt;
+    const bool folder = info->kind == platform::EntryKind::folder;
+    if (want_file ? folder : !folder) return std::nullopt;
   }
   return at;
 }
@@ -92,19 +94,20 @@ bool has_content_paks(const fs::path& root) {
   if (ec) return false;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) return false;
-    const std::string name = ascii_lower(it->path().filename().string());
+    const std::string name = ascii_lower(platform::path_utf8(it->path().filename()));
     if (name.size() <= 3 || !name.ends_with(".pak") || name.starts_with("zzz_")) continue;
-    struct stat st {};
-    if (::lstat(it->path().c_str(), &st) != 0) continue;
-    if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return true;
+    const auto info = platform::entry_info(it->path());
+    if (!info) continue;
+    if (info->kind != platform::EntryKind::folder && info->kind != platform::EntryKind::link) return true;
   }
   return false;
 }
 
 std::optional<std::string> game_file_status(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) return std::nullopt;
-  if (errno == ENOENT || errno == ENOTDIR) return std::string("CORE_GAME_FILE_MISSING");
+  const auto info = platform::entry_info(path);
+  if (info) return std::nullopt;
+  if (info.error() == std::errc::no_such_file_or_directory || info.error() == std::errc::not_a_directory)
+    return std::string("CORE_GAME_FILE_MISSING");
   return std::string("CORE_GAME_FILE_BLOCKED");
 }
 
@@ -116,8 +119,7 @@ std::optional<std::string> game_client_problem(const fs::path& root) {
 bool is_starter_file(const fs::path& root) {
   std::vector<std::string> names;
   for (auto name : {kStarterProgram, kStarterFile}) {
-    struct stat st {};
-    if (::lstat((root / std::string(name)).c_str(), &st) == 0) names.emplace_back(name);
+    if (platform::entry_info(root / std::string(name))) names.emplace_back(name);
   }
   return platform::folder_is_trusted(root, names) == platform::TrustState::trusted;
 }

@@ -8,6 +8,7 @@
 #include "app/path_text.hpp"
 #include "install_config/game_folder.hpp"
 #include "install_config/starter_choice.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::install {
 namespace {
@@ -33,7 +34,7 @@ std::optional<std::string> read_install_config(const std::filesystem::path& data
 
 std::optional<std::filesystem::path> official_game_exe_in(const std::filesystem::path& data_dir) {
   std::optional<std::filesystem::path> from_config;
-  if (auto text = read_install_config(data_dir)) from_config = std::filesystem::path(*text);
+  if (auto text = read_install_config(data_dir)) from_config = platform::utf8_path(*text);
   const auto stored = load_starter_folder_choice(data_dir / std::string(kStarterChoiceFile));
   if (!stored) return from_config;
   const auto checked = check_game_folder_candidate(*stored);
@@ -73,8 +74,9 @@ std::expected<std::filesystem::path, app::CodedError> game_root_from_exe(const s
     if (!part.empty()) names.push_back(part);
   }
   const std::size_t n = names.size();
-  if (n < 3 || !ascii_iequals(names[n - 3].native(), "morrow") || !ascii_iequals(names[n - 2].native(), "binaries") ||
-      !ascii_iequals(names[n - 1].native(), "win64")) {
+  const auto name = [&](std::size_t i) { return platform::path_utf8(names[i]); };
+  if (n < 3 || !ascii_iequals(name(n - 3), "morrow") || !ascii_iequals(name(n - 2), "binaries") ||
+      !ascii_iequals(name(n - 1), "win64")) {
     return std::unexpected(app::CodedError{app::format_coded_error("CORE_GAME_FILES_LAYOUT")});
   }
   // Drop the three names (and a trailing separator, which iterates as an empty name).
@@ -104,8 +106,8 @@ std::expected<std::filesystem::path, app::CodedError> validate_game_folder(const
   if (!found) return fail("CORE_INSTALL_EXE_NOT_FOUND", exe_detail);
   const auto exe = std::filesystem::canonical(*found, ec);
   if (ec) return fail("CORE_INSTALL_FILE_MISSING");
-  const std::string name = exe.filename().string();
-  if (name.empty() || app::lossy_text(name) != name) return fail("CORE_INSTALL_INVALID_FILE_NAME");
+  const std::string name = app::path_text(exe.filename());
+  if (name.empty() || platform::utf8_path(name) != exe.filename()) return fail("CORE_INSTALL_INVALID_FILE_NAME");
   // A link that led to another file is refused by its final name.
   if (!ascii_iequals(name, kGameExeName)) return fail("CORE_INSTALL_SELECT_EXE", exe_detail);
   return exe;

@@ -1,17 +1,15 @@
 #include "install_config/starter_choice.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <iostream>
 
 #include "app/json_file_store.hpp"
 #include "app/json_record_file.hpp"
 #include "app/path_text.hpp"
 #include "install_config/install_config.hpp"
+#include "platform/file_at.hpp"
 #include "platform/folder_path.hpp"
+#include "platform/plain_file.hpp"
+#include "platform/utf8_path.hpp"
 #include "platform/volume_kind.hpp"
 
 namespace qlm::install {
@@ -31,11 +29,8 @@ bool starts_with_root(const fs::path& folder, const fs::path& root) {
 }
 
 bool on_local_volume(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool local = platform::volume_kind(fd) == platform::VolumeKind::local;
-  ::close(fd);
-  return local;
+  auto opened = platform::open_folder(folder);
+  return opened && platform::volume_kind(opened->get()) == platform::VolumeKind::local;
 }
 
 }  // namespace
@@ -48,7 +43,7 @@ std::optional<fs::path> load_starter_folder_choice(const fs::path& choice_file) 
   if (ec) return std::nullopt;
   // The store reads the file the link leads to, as any reader of the choice does.
   auto record = app::read_json_file<StarterChoice>(app::JsonFileStore(canonical.parent_path()),
-                                                   canonical.filename().string());
+                                                   platform::path_utf8(canonical.filename()));
   if (!record || !*record || (*record)->version != 1) return std::nullopt;
   const fs::path folder = platform::normal_folder_path((*record)->folder);
   if (!is_plain_local_path(folder)) return std::nullopt;
@@ -125,35 +120,20 @@ std::optional<fs::path> probe_game_folder(const fs::path& state_folder, const st
                                           std::string_view file_name, const ExePathReader& reader) {
   const fs::path file = state_folder / std::string(file_name);
   if (!components_real(file)) return std::nullopt;
-  struct stat st {};
-  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) > kStateFileLimit)
-    return std::nullopt;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kStateFileLimit) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  const auto read = platform::read_plain_file(file, kStateFileLimit);
+  if (!read) return std::nullopt;
+  const std::string& bytes = *read;
 
   const auto text = reader(bytes);
   if (!text || text->empty()) return std::nullopt;
-  const fs::path exe(*text);
-  if (!is_plain_local_path(exe) || !ascii_iequals(exe.filename().string(), kGameExeName)) return std::nullopt;
+  const fs::path exe = platform::utf8_path(*text);
+  if (!is_plain_local_path(exe) || !ascii_iequals(platform::path_utf8(exe.filename()), kGameExeName)) return std::nullopt;
   const auto root = game_root_from_exe(exe.parent_path());
   if (!root || root->filename().empty() || *root == root->root_path()) return std::nullopt;
   if (!components_real(exe)) return std::nullopt;
-  struct stat exe_st {};
-  if (::lstat(exe.c_str(), &exe_st) != 0 || S_ISDIR(exe_st.st_mode) || S_ISLNK(exe_st.st_mode)) return std::nullopt;
+  const auto exe_info = platform::entry_info(exe);
+  if (!exe_info || exe_info->kind == platform::EntryKind::folder || exe_info->kind == platform::EntryKind::link)
+    return std::nullopt;
   const auto canonical = canonical_path(*root);
   if (!canonical || !is_plain_local_path(*canonical) || !on_local_volume(*canonical)) return std::nullopt;
   for (const auto& r : fixed_roots)

@@ -1,8 +1,5 @@
 #include "main/run.hpp"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -51,6 +48,7 @@
 #include "pay/pay_state.hpp"
 #include "pay/qlmid_pay_bridge.hpp"
 #include "pay/spend_confirm_broker.hpp"
+#include "platform/process_start.hpp"
 #include "platform/settings/launcher_settings.hpp"
 #include "platform/settings/service_settings.hpp"
 #include "qlmid/account_client.hpp"
@@ -127,23 +125,16 @@ std::expected<void, std::string> setup_launcher(fw::App& app, const app::SetupPl
 // with no game running the launcher ends through its exit sequence.
 class CloseOnTerm {
  public:
-  // Blocks SIGTERM in this thread and every thread started after it; one thread waits for it.
   CloseOnTerm() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
-    std::thread([this] {
-      for (int sig = 0;;) {
-        if (sigwait(&set_, &sig) != 0) continue;
-        std::lock_guard lock(mutex_);
-        if (!app_) continue;
-        fw::App* a = app_;
-        a->post_main([a] {
-          for (const auto& label : a->window_labels())
-            if (auto w = a->window(label)) (void)w->close();
-        });
-      }
-    }).detach();
+    platform::watch_close_requests([this] {
+      std::lock_guard lock(mutex_);
+      if (!app_) return;
+      fw::App* a = app_;
+      a->post_main([a] {
+        for (const auto& label : a->window_labels())
+          if (auto w = a->window(label)) (void)w->close();
+      });
+    });
   }
   void attach(fw::App* a) {
     std::lock_guard lock(mutex_);
@@ -151,7 +142,6 @@ class CloseOnTerm {
   }
 
  private:
-  sigset_t set_;
   std::mutex mutex_;
   fw::App* app_ = nullptr;
 };
@@ -312,12 +302,11 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
       .invoke_handler([dispatcher](fw::Invocation inv) { return dispatcher->dispatch(std::move(inv)); });
 }
 
-int run(int argc, char** argv) {
+int run(std::vector<std::string> args) {
   // Lives to the end of the process: its thread may still wake after run returns.
   static CloseOnTerm* close_on_term = new CloseOnTerm();
   fw::Builder builder;
-  configure_builder(builder, std::make_shared<fw::Dispatcher>(commands::command_table()),
-                    std::vector<std::string>(argv, argv + argc));
+  configure_builder(builder, std::make_shared<fw::Dispatcher>(commands::command_table()), std::move(args));
 
   auto context = build_context();
   if (!context) {

@@ -19,5 +19,5 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
 
 // The process: builder with its plug-ins, the application context built on its own thread, the
 // backend, then the event loop until exit. Returns the exit code.
-int run(int argc, char** argv);
+int run(std::vector<std::string> args);
 }  // namespace qlm::main

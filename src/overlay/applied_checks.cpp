@@ -1,8 +1,5 @@
 #include "overlay/applied_checks.hpp"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 
@@ -12,6 +9,7 @@
 #include "files/link_check.hpp"
 #include "overlay/game_path_case.hpp"
 #include "overlay/pak_stamp.hpp"
+#include "platform/file_at.hpp"
 #include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
@@ -26,9 +24,8 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view head) {
 }
 
 bool pak_matches(const std::filesystem::path& path, const AppliedFile& file) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (static_cast<std::uint64_t>(info.st_size) != file.size) return false;
+  const auto info = platform::entry_info(path);
+  if (!info || info->kind != platform::EntryKind::file || info->size != file.size) return false;
   return pak_stamp(path) == file.stamp;
 }
 
@@ -76,11 +73,12 @@ std::uint64_t count_foreign_files(const std::filesystem::path& game_folder, cons
   std::uint64_t count = 0;
   for (const auto& rule : kRules) {
     const std::filesystem::path folder = game_folder / std::string(rule.folder);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) continue;
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
+    auto opened = platform::open_folder(folder);
+    if (!opened) continue;
+    auto listed = platform::list_folder(opened->get());
+    if (!listed) continue;
+    for (const auto& entry : *listed) {
+      const std::string_view name = entry.name;
       if (app::utf8::count(name) == static_cast<std::size_t>(-1)) continue;
       if (!starts_with_ignoring_case(name, rule.prefix) || !ends_with_ignoring_case(name, rule.suffix)) continue;
       const std::string relative = std::string(rule.folder) + "/" + std::string(name);
@@ -92,7 +90,6 @@ std::uint64_t count_foreign_files(const std::filesystem::path& game_folder, cons
         continue;
       ++count;
     }
-    ::closedir(dir);
   }
   return count;
 }

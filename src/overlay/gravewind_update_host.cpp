@@ -1,7 +1,5 @@
 #include "overlay/gravewind_update_host.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "app/json_record_file.hpp"
@@ -19,6 +17,7 @@
 #include "overlay/feed_source.hpp"
 #include "overlay/policy_source.hpp"
 #include "overlay/state_folder.hpp"
+#include "platform/file_at.hpp"
 #include "platform/folder_trust.hpp"
 #include "platform/free_space.hpp"
 #include "qlm-adopted-feed/keys.hpp"
@@ -208,9 +207,9 @@ class GravewindUpdateHost final : public GameUpdateHost {
 bool game_folder_passes_trust(const std::filesystem::path& folder) {
   std::vector<std::string> present;
   for (const char* name : {"qlm-start.exe", "qlm-start.json"}) {
-    struct stat info {};
     // An entry of that name in any form (a link or a folder too) goes to the check.
-    if (::lstat((folder / name).c_str(), &info) == 0 || errno != ENOENT) present.emplace_back(name);
+    const auto info = platform::entry_info(folder / name);
+    if (info || info.error() != std::errc::no_such_file_or_directory) present.emplace_back(name);
   }
   return platform::folder_is_trusted(folder, present) == platform::TrustState::trusted;
 }

@@ -1,10 +1,9 @@
 #include "overlay/pak_stamp.hpp"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstring>
 
+#include "platform/file_at.hpp"
 #include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
@@ -20,14 +19,16 @@ void put(std::array<std::uint8_t, kSize>& buf, std::size_t& at, std::uint64_t v)
 }  // namespace
 
 std::optional<std::uint64_t> pak_stamp(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  // The file's identity and its last change (Linux: inode and ctime; Windows: file index and
+  // change time).
+  const auto info = platform::entry_info(path);
+  if (!info || info->kind != platform::EntryKind::file) return std::nullopt;
   std::array<std::uint8_t, kSize> buf{};
   std::memcpy(buf.data(), kDomain.data(), kDomain.size());
   std::size_t at = kDomain.size();
-  put(buf, at, static_cast<std::uint64_t>(info.st_ino));
-  put(buf, at, static_cast<std::uint64_t>(info.st_ctim.tv_sec));
-  put(buf, at, static_cast<std::uint64_t>(info.st_ctim.tv_nsec));
+  put(buf, at, info->id.index);
+  put(buf, at, static_cast<std::uint64_t>(info->changed_ns / 1'000'000'000));
+  put(buf, at, static_cast<std::uint64_t>(info->changed_ns % 1'000'000'000));
   const feed::Digest d = feed::sha256_digest(buf);
   std::uint64_t stamp = 0;
   for (int i = 0; i < 8; ++i) stamp = (stamp << 8) | d[static_cast<std::size_t>(i)];

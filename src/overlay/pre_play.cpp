@@ -1,7 +1,5 @@
 #include "overlay/pre_play.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <variant>
 
@@ -17,6 +15,7 @@
 #include "overlay/release_files.hpp"
 #include "overlay/state_folder.hpp"
 #include "overlay/update_job.hpp"
+#include "platform/file_at.hpp"
 #include "platform/folder_path.hpp"
 
 namespace qlm::overlay {
@@ -176,9 +175,8 @@ bool dlss_files_present(const std::filesystem::path& game_folder) {
     if (files::check_no_links(game_folder, relative) != files::LinkCheck::Clear) return false;
     const auto path = files::checked_game_file_path(game_folder, relative);
     if (!path) return false;
-    struct stat info {};
-    if (::lstat(path->c_str(), &info) != 0) return false;
-    if (S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode)) return false;
+    const auto info = platform::entry_info(*path);
+    if (!info || info->kind == platform::EntryKind::link || info->kind == platform::EntryKind::folder) return false;
   }
   return true;
 }

@@ -1,11 +1,10 @@
 #include "overlay/release_file_rules.hpp"
 
-#include <sys/stat.h>
-
 #include "files/file_digests.hpp"
 #include "files/file_ops.hpp"
 #include "files/game_paths.hpp"
 #include "files/link_check.hpp"
+#include "platform/file_at.hpp"
 
 namespace qlm::overlay {
 
@@ -56,9 +55,9 @@ std::uint64_t existing_release_bytes(const ApplyContext& context, const Release&
     auto path = files::checked_game_file_path(context.game_folder, file.path);
     if (!path) continue;
     // A link or a folder counts nothing.
-    struct stat info {};
-    if (::lstat(path->c_str(), &info) != 0 || S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode)) continue;
-    total += static_cast<std::uint64_t>(info.st_size);
+    const auto info = platform::entry_info(*path);
+    if (!info || info->kind == platform::EntryKind::link || info->kind == platform::EntryKind::folder) continue;
+    total += info->size;
   }
   return total;
 }

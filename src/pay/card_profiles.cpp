@@ -1,8 +1,5 @@
 #include "pay/card_profiles.hpp"
 
-#include <dirent.h>
-
-#include <cerrno>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -68,29 +65,6 @@ std::optional<std::filesystem::path> is_stale_card_profile(const std::filesystem
   const auto status = std::filesystem::symlink_status(entry, ec);
   if (ec || status.type() != std::filesystem::file_type::directory) return std::nullopt;
   return entry;
-}
-
-std::optional<FolderListing> list_folder_entries(const std::filesystem::path& folder) {
-  // A listing that keeps failing ends here rather than asking for ever.
-  constexpr int kUnreadableInARow = 64;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return std::nullopt;
-  FolderListing entries;
-  for (int failed = 0; failed < kUnreadableInARow;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (!entry) {
-      if (errno == 0) break;  // the end of the listing
-      entries.emplace_back(std::nullopt);  // this entry could not be read; the next may
-      ++failed;
-      continue;
-    }
-    failed = 0;
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") entries.emplace_back(std::string(name));
-  }
-  ::closedir(dir);
-  return entries;
 }
 
 void remove_stale_card_profiles_in(const std::filesystem::path& root, const FolderLister& list) {

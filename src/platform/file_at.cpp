@@ -1,6 +1,7 @@
 #include "platform/file_at.hpp"
 
 #include <dirent.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,6 +109,18 @@ std::expected<void, std::error_code> rename_at(NativeFile from_folder, std::stri
   return {};
 }
 
+std::expected<void, std::error_code> exchange_at(NativeFile folder, std::string_view a, std::string_view b) {
+  if (!plain_name(a) || !plain_name(b)) return bad_name();
+  const int dir = fd_of(folder);
+  if (::renameat2(dir, std::string(a).c_str(), dir, std::string(b).c_str(), RENAME_EXCHANGE) != 0) {
+    const int e = errno;
+    if (e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == ENOTSUP)
+      return std::unexpected(std::make_error_code(std::errc::not_supported));
+    return std::unexpected(std::error_code(e, std::generic_category()));
+  }
+  return {};
+}
+
 std::error_code stale_file_error() { return {ESTALE, std::generic_category()}; }
 
 std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFile from_folder, std::string_view from,
@@ -210,6 +223,29 @@ std::expected<void, std::error_code> seek_to(NativeFile file, std::uint64_t offs
   if (::lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) < 0) return std::unexpected(last_error());
   return {};
 }
+
+void start_write_back(NativeFile file, std::uint64_t offset, std::uint64_t length) noexcept {
+  ::sync_file_range(static_cast<int>(file), static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+}
+
+std::optional<FilePermissions> file_permissions(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const bool read_only = st.st_uid == ::geteuid() ? (st.st_mode & S_IWUSR) == 0
+                                                  : (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return FilePermissions{static_cast<std::uint32_t>(st.st_mode & 07777), read_only};
+}
+
+std::expected<UniqueFd, std::error_code> create_file_with(const std::filesystem::path& path,
+                                                         const std::optional<FilePermissions>& like) {
+  const mode_t mode = like ? static_cast<mode_t>(like->mode) : kFileMode;
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!fd) return std::unexpected(last_error());
+  ::fchmod(static_cast<int>(fd.get()), mode);  // the umask may have narrowed it
+  return fd;
+}
+
+bool make_runnable(NativeFile file) noexcept { return ::fchmod(static_cast<int>(file), 0755) == 0; }
 
 void read_sequentially(NativeFile file) noexcept { ::posix_fadvise(static_cast<int>(file), 0, 0, POSIX_FADV_SEQUENTIAL); }
 

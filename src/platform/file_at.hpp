@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,6 +69,9 @@ std::expected<void, std::error_code> rename_at(NativeFile from_folder, std::stri
 // The answer when a name holds another file than the one open: ESTALE on Linux, the system's
 // "the opened file is no longer valid" (ERROR_FILE_INVALID) on Windows.
 std::error_code stale_file_error();
+// Exchanges two entries in one step (Linux renameat2 with RENAME_EXCHANGE); not_supported where
+// the file system or the system cannot (Windows), so the caller takes the two-rename way.
+std::expected<void, std::error_code> exchange_at(NativeFile folder, std::string_view a, std::string_view b);
 // Renames the open file itself, which must still be at `from` in `from_folder`, to `to` in
 // `to_folder` (replacing a file there). Fails with stale_file_error() when the name holds another
 // file than the open one (on Linux, when afterwards the target name does).
@@ -98,6 +102,25 @@ std::expected<void, std::error_code> write_all(NativeFile file, std::span<const 
 std::expected<void, std::error_code> write_all_at(NativeFile file, std::span<const std::uint8_t> bytes, std::uint64_t offset);
 std::expected<void, std::error_code> set_file_size(NativeFile file, std::uint64_t size);
 std::expected<void, std::error_code> seek_to(NativeFile file, std::uint64_t offset);
+// Starts writing the given range of the file to the disk without waiting for it (Linux
+// sync_file_range; Windows writes back on its own), so a later flush has less to wait for.
+void start_write_back(NativeFile file, std::uint64_t offset, std::uint64_t length) noexcept;
+// What a file's replacement takes over of it: Linux its permission bits; Windows its
+// attributes. Read-only: Linux the owner's write bit off for the user's own file, no write bit
+// at all for anybody else's; Windows the read-only attribute.
+struct FilePermissions {
+  std::uint32_t mode = 0644;  // Linux permission bits, or Windows file attributes
+  bool read_only = false;
+};
+// Of the plain file at the path (a link not followed); none when there is none.
+std::optional<FilePermissions> file_permissions(const std::filesystem::path& path);
+// A new file (nothing may be at the name, a link included) for writing, with those permissions
+// (the default ones without).
+std::expected<UniqueFd, std::error_code> create_file_with(const std::filesystem::path& path,
+                                                         const std::optional<FilePermissions>& like);
+// Lets the file run as a program (Linux: mode 0755; Windows runs a file by its name's extension
+// and has nothing to change).
+bool make_runnable(NativeFile file) noexcept;
 // A hint that the file is read from start to end.
 void read_sequentially(NativeFile file) noexcept;
 

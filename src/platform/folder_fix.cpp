@@ -251,21 +251,6 @@ bool final_path_matches(int fd, const fs::path& requested) {
 
 }  // namespace
 
-std::string_view fix_outcome_text(FixOutcomeKind kind) noexcept {
-  switch (kind) {
-    case FixOutcomeKind::refused_other_writer: return "refused-other-writer";
-    case FixOutcomeKind::refused_unsupported_entry: return "refused-unsupported-entry";
-    case FixOutcomeKind::refused_live_owner: return "refused-live-owner";
-    case FixOutcomeKind::needs_admin: return "needs-admin";
-    case FixOutcomeKind::elevated: return "elevated";
-    case FixOutcomeKind::in_use: return "in-use";
-    case FixOutcomeKind::not_a_folder: return "not-a-folder";
-    case FixOutcomeKind::failed: return "failed";
-    case FixOutcomeKind::too_large: return "too-large";
-  }
-  return "failed";
-}
-
 std::expected<FixReport, FixOutcome> harden_folder_for_user(const fs::path& requested, bool apply) {
   const fs::path folder = normal_folder_path(requested);
   // A launcher started with raised rights (set-user-id or set-group-id) would hand the folder to
@@ -283,15 +268,6 @@ std::expected<FixReport, FixOutcome> harden_folder_for_user(const fs::path& requ
   walk.apply = apply;
   if (auto done = harden_object(walk, fd, true, 0); !done) return std::unexpected(done.error());
   return walk.report;
-}
-
-std::expected<FixReport, FixOutcome> fix_folder_trust(const fs::path& folder) {
-  if (auto planned = harden_folder_for_user(folder, false); !planned) return planned;
-  auto report = harden_folder_for_user(folder, true);
-  if (!report) return report;
-  std::cerr << "gravewind folder fix: " << report->objects << " objects, " << report->changed << " changed, "
-            << report->owner_changes << " owner changes, " << report->left_alone << " left alone\n";
-  return report;
 }
 
 }  // namespace qlm::platform

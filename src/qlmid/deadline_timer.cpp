@@ -1,6 +1,6 @@
 #include "qlmid/deadline_timer.hpp"
 
-#include <pthread.h>
+#include "platform/named_thread.hpp"
 
 namespace qlm::qlmid {
 
@@ -23,7 +23,7 @@ void DeadlineTimer::schedule(Clock::time_point when) {
 }
 
 void DeadlineTimer::run() {
-  pthread_setname_np(pthread_self(), "qlmid-deadline");
+  platform::name_this_thread("qlmid-deadline");
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     if (!next_) {

@@ -1,7 +1,6 @@
 #include "servers/server_list_file.hpp"
 
 #include <sodium.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include "app/record_codec.hpp"
 #include "app/utf8.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/process_facts.hpp"
 
 namespace qlm::servers {
 namespace {
@@ -118,7 +118,7 @@ std::string new_server_id(const StoredServers& list) {
   while (true) {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const long long nanos = since.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    const std::string seed = std::to_string(nanos) + "-" + std::to_string(::getpid()) + "-" +
+    const std::string seed = std::to_string(nanos) + "-" + std::to_string(platform::current_process_id()) + "-" +
                              std::to_string(id_counter().fetch_add(1));
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(seed.data()), seed.size());

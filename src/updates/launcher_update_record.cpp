@@ -1,7 +1,5 @@
 #include "updates/launcher_update_record.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <mutex>
 
@@ -9,6 +7,7 @@
 #include "app/json_record_file.hpp"
 #include "app/log_writer.hpp"
 #include "framework/plugins/updater.hpp"
+#include "platform/process_facts.hpp"
 
 namespace qlm::updates {
 namespace {
@@ -96,9 +95,7 @@ UpdateCheck check_launcher_update_record(const LauncherUpdateRecord& record, std
   return {true, record.from, record.to};
 }
 
-// The Linux form of an elevated launcher: one that runs with rights raised above its user's
-// (a set-user or set-group program), not a user who is root anyway.
-bool launcher_runs_elevated() { return ::geteuid() != ::getuid() || ::getegid() != ::getgid(); }
+bool launcher_runs_elevated() { return platform::process_elevated(); }
 
 void launcher_update_record_at_start(const fw::App& app) {
   if (elevated_skip()) return;

@@ -1,14 +1,9 @@
 #include "updates/runtime_files.hpp"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "files/file_ops.hpp"
 #include "files/folder_walk.hpp"
+#include "platform/file_at.hpp"
+#include "platform/plain_file.hpp"
 #include "platform/settings/service_settings.hpp"
 #include "platform/unique_fd.hpp"
 #include "qlmid/account_transport.hpp"
@@ -18,43 +13,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
-std::expected<void, std::error_code> write_all(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(last_error());
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return std::unexpected(last_error());
-  return {};
+std::expected<void, std::error_code> write_all(platform::NativeFile fd, std::span<const std::uint8_t> bytes) {
+  if (auto written = platform::write_all(fd, bytes); !written) return written;
+  return platform::sync_file(fd);
 }
-
-bool swap_unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP; }
 
 }  // namespace
 
 std::expected<Bytes, std::error_code> read_file_capped(const fs::path& path, std::uint64_t limit) {
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return std::unexpected(last_error());
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_error());
-  if (!S_ISREG(st.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-  if (static_cast<std::uint64_t>(st.st_size) > limit) return std::unexpected(std::make_error_code(std::errc::file_too_large));
-  Bytes bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  std::vector<std::uint8_t> buffer(files::kHashStep);
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(last_error());
-    if (n == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(n) > limit) return std::unexpected(std::make_error_code(std::errc::file_too_large));
-    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
-  }
-  return bytes;
+  auto text = platform::read_plain_file(path, limit);
+  if (!text) return std::unexpected(text.error());
+  return Bytes(text->begin(), text->end());
 }
 
 std::expected<std::shared_ptr<platform::HttpClient>, std::string> runtime_http_client(std::chrono::milliseconds total,
@@ -103,7 +72,7 @@ std::expected<void, PlaceError> stage_runtime_file(const fs::path& folder_path, 
                                                                        : std::make_error_code(std::errc::too_many_symbolic_link_levels)});
   if (auto written = write_all(handle->fd(), bytes); !written) {
     handle->close();
-    (void)::unlinkat((*folder)->fd(), (std::string(name) + std::string(kStagedSuffix)).c_str(), 0);
+    (void)platform::remove_file_at((*folder)->fd(), std::string(name) + std::string(kStagedSuffix));
     return std::unexpected(PlaceError{Step::stage, written.error()});
   }
   return {};
@@ -111,52 +80,50 @@ std::expected<void, PlaceError> stage_runtime_file(const fs::path& folder_path, 
 
 void discard_staged_file(const fs::path& folder_path, std::string_view name) {
   if (auto folder = files::open_folder_no_follow(folder_path))
-    (void)::unlinkat((*folder)->fd(), (std::string(name) + std::string(kStagedSuffix)).c_str(), 0);
+    (void)platform::remove_file_at((*folder)->fd(), std::string(name) + std::string(kStagedSuffix));
 }
 
 std::expected<void, PlaceError> commit_runtime_file(const fs::path& folder_path, std::string_view name) {
   using Step = PlaceError::Step;
   auto folder = files::open_folder_no_follow(folder_path);
   if (!folder) return std::unexpected(PlaceError{Step::install, folder.error()});
-  const int dir = (*folder)->fd();
+  const platform::NativeFile dir = (*folder)->fd();
   const std::string target(name);
   const std::string staged = target + std::string(kStagedSuffix);
   const std::string backup = target + std::string(kBackupSuffix);
 
-  struct stat st {};
-  const bool present = ::fstatat(dir, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool present = platform::entry_info_at(dir, target).has_value();
   if (!present) {
-    if (::renameat(dir, staged.c_str(), dir, target.c_str()) != 0) {
-      const auto error = last_error();
-      (void)::unlinkat(dir, staged.c_str(), 0);
-      return std::unexpected(PlaceError{Step::install, error});
+    if (auto moved = platform::rename_at(dir, staged, dir, target); !moved) {
+      (void)platform::remove_file_at(dir, staged);
+      return std::unexpected(PlaceError{Step::install, moved.error()});
     }
-    (void)::fsync(dir);
+    platform::sync_folder(dir);
     return {};
   }
 
   // The swap puts the new file in place in one step; the old one is then under the staged name.
-  if (::renameat2(dir, staged.c_str(), dir, target.c_str(), RENAME_EXCHANGE) == 0) {
-    (void)::unlinkat(dir, backup.c_str(), 0);
-    if (::renameat(dir, staged.c_str(), dir, backup.c_str()) != 0) (void)::unlinkat(dir, staged.c_str(), 0);
-    (void)::fsync(dir);
+  const auto swapped = platform::exchange_at(dir, staged, target);
+  if (swapped) {
+    (void)platform::remove_file_at(dir, backup);
+    if (!platform::rename_at(dir, staged, dir, backup)) (void)platform::remove_file_at(dir, staged);
+    platform::sync_folder(dir);
     return {};
   }
-  if (!swap_unsupported(errno)) {
-    const auto error = last_error();
-    (void)::unlinkat(dir, staged.c_str(), 0);
-    return std::unexpected(PlaceError{Step::install, error});
+  if (swapped.error() != std::errc::not_supported) {
+    (void)platform::remove_file_at(dir, staged);
+    return std::unexpected(PlaceError{Step::install, swapped.error()});
   }
-  (void)::unlinkat(dir, backup.c_str(), 0);
-  if (::renameat(dir, target.c_str(), dir, backup.c_str()) != 0) return std::unexpected(PlaceError{Step::backup, last_error()});
-  if (::renameat(dir, staged.c_str(), dir, target.c_str()) != 0) {
-    const auto error = last_error();
+  (void)platform::remove_file_at(dir, backup);
+  if (auto moved = platform::rename_at(dir, target, dir, backup); !moved)
+    return std::unexpected(PlaceError{Step::backup, moved.error()});
+  if (auto moved = platform::rename_at(dir, staged, dir, target); !moved) {
     // The backup is this call's own: it was made just above.
-    (void)::renameat(dir, backup.c_str(), dir, target.c_str());
-    (void)::unlinkat(dir, staged.c_str(), 0);
-    return std::unexpected(PlaceError{Step::install, error});
+    (void)platform::rename_at(dir, backup, dir, target);
+    (void)platform::remove_file_at(dir, staged);
+    return std::unexpected(PlaceError{Step::install, moved.error()});
   }
-  (void)::fsync(dir);
+  platform::sync_folder(dir);
   return {};
 }
 

@@ -1,12 +1,11 @@
 #include "updates/runtime_install.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "app/coded_error.hpp"
+#include "files/file_digests.hpp"
 #include "files/file_ops.hpp"
 #include "install/content_paks.hpp"
 #include "overlay/runtime_targets.hpp"
+#include "platform/file_at.hpp"
 #include "platform/sha256_stream.hpp"
 #include "qlm-adopted-feed/util.hpp"
 #include "updates/content_ledger.hpp"
@@ -159,7 +158,7 @@ std::expected<void, std::string> Install::stage_pak(const ContentPak& pak) {
   if (!handle) return fail(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, handle.error().error));
   const auto drop = [&](std::string code) -> std::expected<void, std::string> {
     handle->close();
-    (void)::unlink(staged.c_str());
+    (void)files::remove_game_file(staged);
     return std::unexpected(std::move(code));
   };
 
@@ -191,15 +190,11 @@ std::expected<void, std::string> Install::stage_pak(const ContentPak& pak) {
     if (received > pak.size) return drop("CORE_UPDATES_HASH_FAILED");
     const std::span<const std::uint8_t> piece(buffer.data(), *n);
     digest.update(piece);
-    for (std::size_t done = 0; done < piece.size();) {
-      const ssize_t w = ::write(handle->fd(), piece.data() + done, piece.size() - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return drop(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, std::error_code(errno, std::generic_category())));
-      done += static_cast<std::size_t>(w);
-    }
+    if (auto written = platform::write_all(handle->fd(), piece); !written)
+      return drop(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, written.error()));
   }
-  if (::fsync(handle->fd()) != 0)
-    return drop(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, std::error_code(errno, std::generic_category())));
+  if (auto synced = platform::sync_file(handle->fd()); !synced)
+    return drop(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, synced.error()));
   if (received != pak.size || !digest_matches(feed::hex_lower(digest.finish()), pak.sha256))
     return drop("CORE_UPDATES_HASH_FAILED");
   handle->close();
@@ -240,11 +235,11 @@ std::expected<void, std::string> Install::commit(ContentLedger& ledger) {
     // The way to the pak is looked at once more right before the rename.
     auto path = content_pak_path(binaries_, pak.relative);
     if (!path) {
-      (void)::unlink(pak.staged.c_str());
+      (void)files::remove_game_file(pak.staged);
       return std::unexpected(path.error());
     }
     if (auto moved = files::move_replace(pak.staged, *path); !moved) {
-      (void)::unlink(pak.staged.c_str());
+      (void)files::remove_game_file(pak.staged);
       return fail(app::core_error_with_detail("CORE_UPDATES_INSTALL_FAILED", {}, moved.error()));
     }
     record_installed_pak(binaries_, pak.relative, ledger);
@@ -262,7 +257,7 @@ std::expected<void, std::string> Install::commit(ContentLedger& ledger) {
 
 void Install::discard_staged() {
   for (const auto& name : staged_extras_) discard_staged_file(binaries_, name);
-  for (const auto& pak : staged_paks_) (void)::unlink(pak.staged.c_str());
+  for (const auto& pak : staged_paks_) (void)files::remove_game_file(pak.staged);
   if (staged_library_) discard_staged_file(binaries_, kRuntimeLibrary);
   staged_extras_.clear();
   staged_paks_.clear();

@@ -1,9 +1,8 @@
 #include "updates/runtime_local_state.hpp"
 
-#include <sys/stat.h>
-
 #include "app/coded_error.hpp"
 #include "install/verify/protected_files.hpp"
+#include "platform/file_at.hpp"
 #include "updates/content_ledger.hpp"
 #include "updates/runtime_files.hpp"
 
@@ -13,9 +12,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::optional<std::uint64_t> size_of(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
+  const auto st = platform::entry_info(path);
+  if (!st || st->kind != platform::EntryKind::file) return std::nullopt;
+  return st->size;
 }
 
 bool library_signed(const fs::path& path, const RuntimeManifest& manifest, const RuntimeKey& key) {
@@ -48,8 +47,7 @@ std::expected<RuntimeLocalState, std::string> runtime_local_state(const fs::path
                                                                   const std::optional<fs::path>& ledger_path) {
   RuntimeLocalState state;
   const fs::path library = binaries / std::string(kRuntimeLibrary);
-  struct stat st {};
-  if (::lstat(library.c_str(), &st) == 0) {
+  if (platform::entry_info(library)) {
     auto digest = install::verify_protected_file(library, false);
     if (!digest) return std::unexpected(digest.error().text);
     state.installed_sha256 = *digest;

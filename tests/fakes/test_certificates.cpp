@@ -6,6 +6,7 @@
 #include <openssl/x509v3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -32,12 +33,15 @@ void require(bool ok, const char* what) {
 }
 
 Key make_key() {
+  // Wine's certificate chains cannot check ECDSA signatures; RSA ones they can: the Windows
+  // build's fakes, and the fake network serving a Windows launcher under Wine, use RSA.
 #ifdef _WIN32
-  // Wine's certificate chains cannot check ECDSA signatures; RSA ones they can.
-  Key key(EVP_RSA_gen(2048));
+  const bool rsa = true;
 #else
-  Key key(EVP_EC_gen("P-256"));
+  const char* asked = std::getenv("QLM_FAKE_RSA_CERTS");
+  const bool rsa = asked != nullptr && *asked != '\0';
 #endif
+  Key key(rsa ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256"));
   require(key != nullptr, "key generation");
   return key;
 }

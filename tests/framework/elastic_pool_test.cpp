@@ -1,7 +1,6 @@
 #include "framework/elastic_pool.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "framework/task_runtime.hpp"
+#include "support/thread_name.hpp"
 
 namespace qlm {
 namespace {
@@ -29,11 +29,7 @@ bool eventually(const std::function<bool()>& check, std::chrono::milliseconds li
   return true;
 }
 
-std::string thread_name() {
-  char name[16] = {};
-  pthread_getname_np(pthread_self(), name, sizeof name);
-  return name;
-}
+std::string thread_name() { return test::this_thread_name(); }
 
 TEST(ElasticPool, StartsAThreadOnlyForWorkThatWaitsAndUpToItsBound) {
   ElasticPool pool({"qlm-test-", 3, 10s, ElasticPool::AtShutdown::drop});

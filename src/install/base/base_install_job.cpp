@@ -1,7 +1,5 @@
 #include "install/base/base_install_job.hpp"
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -14,6 +12,7 @@
 #include "app/path_text.hpp"
 #include "install/install_folders.hpp"
 #include "install_config/game_folder.hpp"
+#include "platform/file_at.hpp"
 #include "platform/folder_path.hpp"
 #include "platform/named_thread.hpp"
 
@@ -96,10 +95,11 @@ std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_insta
   if (host_->game_busy()) return std::unexpected(code("CORE_GAME_INSTALL_CLOSE_GAME"));
   const BaseFileList* list = base_manifest();
   if (!list) return std::unexpected(code("CORE_GAME_INSTALL_MANIFEST_INTEGRITY"));
-  struct stat st {};
-  const bool exists = ::lstat(folder.c_str(), &st) == 0;
+  const auto st = platform::entry_info(folder);
+  const bool exists = st.has_value();
   // A path below a file is as absent as a missing one.
-  const bool not_found = !exists && (errno == ENOENT || errno == ENOTDIR);
+  const bool not_found = !exists && (st.error() == std::errc::no_such_file_or_directory ||
+                                     st.error() == std::errc::not_a_directory);
   if (repair && not_found) return std::unexpected(code("CORE_GAME_INSTALL_LOCATE_FIRST"));
   if (!host_->queue_turn()) return std::unexpected(code("CORE_DOWNLOAD_BUSY"));
   auto grant = host_->file_source();
@@ -115,15 +115,15 @@ std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_insta
     fs::create_directories(folder, ec);
     if (ec) return std::unexpected(code("CORE_GAME_INSTALL_NOT_WRITABLE"));
     fresh = true;
-  } else if (S_ISDIR(st.st_mode)) {
+  } else if (st->kind == platform::EntryKind::folder) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return std::unexpected(code("CORE_GAME_INSTALL_ACCESS_DENIED"));
     if (it == fs::directory_iterator()) {
       fresh = true;
     } else if (!continuing) {
-      struct stat morrow {};
-      const bool game_folder = ::lstat((folder / "Morrow").c_str(), &morrow) == 0 && S_ISDIR(morrow.st_mode);
+      const auto morrow = platform::entry_info(folder / "Morrow");
+      const bool game_folder = morrow && morrow->kind == platform::EntryKind::folder;
       if (!game_folder) return std::unexpected(code("CORE_GAME_INSTALL_FOLDER_NOT_EMPTY"));
     }
   } else {

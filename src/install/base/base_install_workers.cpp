@@ -1,7 +1,5 @@
 #include "install/base/base_install_workers.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -15,6 +13,7 @@
 #include "files/staging_registry.hpp"
 #include "files/verified_download.hpp"
 #include "install/base/game_file_path.hpp"
+#include "platform/file_at.hpp"
 #include "platform/named_thread.hpp"
 #include "qlm-adopted-feed/util.hpp"
 
@@ -24,11 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using files::DownloadError;
 
-std::int64_t ns_of(const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-StampCache::Stamp stamp_of(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_size), ns_of(st.st_mtim), ns_of(st.st_ctim)};
-}
+StampCache::Stamp stamp_of(const platform::EntryInfo& st) { return {st.size, st.modified_ns, st.changed_ns}; }
 
 // Runs `work(i)` for every index on min(max(n, 1), 4) scoped threads and answers the results in
 // index order, whichever thread produced them.
@@ -106,31 +101,32 @@ InstallPhase BaseInstallCounters::phase() const {
 
 std::optional<StampCache::Stamp> StampCache::stamp_lookup(const fs::path& path) const {
   std::lock_guard lock(mutex_);
-  auto found = stamps_.find(path.string());
+  auto found = stamps_.find(path.native());
   if (found == stamps_.end()) return std::nullopt;
   return found->second;
 }
 
 void StampCache::stamp_record(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return;
+  const auto st = platform::entry_info(path);
+  if (!st) return;
   std::lock_guard lock(mutex_);
-  stamps_[path.string()] = stamp_of(st);
+  stamps_[path.native()] = stamp_of(*st);
 }
 
 std::expected<CheckVerdict, CheckFailure> check_base_file(const fs::path& folder, const RawFile& entry, StampCache& stamps) {
   const auto path = game_file_path(folder, entry.path);
   if (!path) return std::unexpected(CheckFailure::folder_untrusted);
-  struct stat st {};
-  if (::lstat(path->c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return CheckVerdict::fetch;
+  const auto st = platform::entry_info(*path);
+  if (!st) {
+    if (st.error() == std::errc::no_such_file_or_directory || st.error() == std::errc::not_a_directory)
+      return CheckVerdict::fetch;
     return std::unexpected(CheckFailure::write_failed);
   }
-  if (S_ISLNK(st.st_mode)) return std::unexpected(CheckFailure::folder_untrusted);
-  if (S_ISDIR(st.st_mode)) return CheckVerdict::fetch;
+  if (st->kind == platform::EntryKind::link) return std::unexpected(CheckFailure::folder_untrusted);
+  if (st->kind == platform::EntryKind::folder) return CheckVerdict::fetch;
   if (entry.preserve) return CheckVerdict::preserved;
-  if (static_cast<std::uint64_t>(st.st_size) != entry.size) return CheckVerdict::fetch;
-  if (auto stamp = stamps.stamp_lookup(*path); stamp && *stamp == stamp_of(st))
+  if (st->size != entry.size) return CheckVerdict::fetch;
+  if (auto stamp = stamps.stamp_lookup(*path); stamp && *stamp == stamp_of(*st))
     return CheckVerdict::verified;
   auto handle = files::open_for_reading(*path);
   if (!handle) return CheckVerdict::fetch;
@@ -176,8 +172,8 @@ void remove_base_temp_files(const fs::path& folder, const BaseFileList& list) {
     if (!path) continue;
     for (auto suffix : {files::kPartSuffix, files::kNewSuffix}) {
       const auto sibling = files::path_with_suffix(*path, suffix);
-      struct stat st {};
-      if (::lstat(sibling.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+      const auto st = platform::entry_info(sibling);
+      if (!st || st->kind == platform::EntryKind::folder) continue;
       (void)files::remove_game_file(sibling);
       files::forget_staging_file(sibling);
     }
@@ -189,9 +185,9 @@ std::uint64_t present_base_bytes(const fs::path& folder, const BaseFileList& lis
   for (const auto& entry : list.entries) {
     const auto path = game_file_path(folder, entry.path);
     if (!path) continue;
-    struct stat st {};
-    if (::lstat(path->c_str(), &st) != 0 || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) continue;
-    if (entry.preserve || static_cast<std::uint64_t>(st.st_size) == entry.size) sum += entry.size;
+    const auto st = platform::entry_info(*path);
+    if (!st || st->kind == platform::EntryKind::folder || st->kind == platform::EntryKind::link) continue;
+    if (entry.preserve || st->size == entry.size) sum += entry.size;
   }
   return sum;
 }
@@ -201,9 +197,9 @@ RunOutcome install_base_files(const fs::path& folder, const BaseFileList& list, 
                               StampCache& stamps, const FreeSpaceQuery& free_space) {
   using K = RunOutcome::Kind;
   counters.reset();
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0) return {K::write_failed};
-  if (!S_ISDIR(st.st_mode)) return {K::folder_untrusted};
+  const auto st = platform::entry_info(folder);
+  if (!st) return {K::write_failed};
+  if (st->kind != platform::EntryKind::folder) return {K::folder_untrusted};
 
   counters.set_phase(InstallPhase::checking);
   std::uint64_t all = 0;
@@ -309,11 +305,10 @@ RunOutcome install_base_files(const fs::path& folder, const BaseFileList& list, 
   for (const auto& entry : list.entries) {
     const auto path = game_file_path(folder, entry.path);
     if (!path) return {K::folder_untrusted};
-    struct stat fst {};
-    if (::lstat(path->c_str(), &fst) != 0) return {K::still_bad, 1};
-    if (S_ISLNK(fst.st_mode)) return {K::folder_untrusted};
-    if (S_ISDIR(fst.st_mode) || (!entry.preserve && static_cast<std::uint64_t>(fst.st_size) != entry.size))
-      return {K::still_bad, 1};
+    const auto fst = platform::entry_info(*path);
+    if (!fst) return {K::still_bad, 1};
+    if (fst->kind == platform::EntryKind::link) return {K::folder_untrusted};
+    if (fst->kind == platform::EntryKind::folder || (!entry.preserve && fst->size != entry.size)) return {K::still_bad, 1};
   }
   counters.set_phase(InstallPhase::finishing);
   return {K::done, fetched_files, total};

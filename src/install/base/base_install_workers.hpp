@@ -62,7 +62,7 @@ class StampCache {
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::string, Stamp> stamps_;
+  std::map<std::filesystem::path::string_type, Stamp> stamps_;
 };
 
 enum class CheckVerdict : std::uint8_t { verified = 0, fetch = 1, preserved = 2 };

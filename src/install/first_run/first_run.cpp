@@ -1,7 +1,5 @@
 #include "install/first_run/first_run.hpp"
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -17,6 +15,7 @@
 #include "install_config/starter_choice.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/data_folders.hpp"
+#include "platform/utf8_path.hpp"
 #include "servers/server_list_file.hpp"
 #include "platform/json_read.hpp"
 
@@ -64,17 +63,10 @@ bool first_run_folder_acceptable(const fs::path& folder) {
 
 }  // namespace
 
-std::vector<fs::path> fixed_drive_roots() {
-  std::vector<fs::path> roots;
-  if (const char* home = ::getenv("HOME"); home && *home && fs::path(home).is_absolute()) roots.emplace_back(home);
-  roots.emplace_back("/");
-  return roots;
-}
-
 std::string game_folder_category(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& part : folder.relative_path())
-    if (!part.empty() && part != ".") names.push_back(ascii_lower(part.string()));
+    if (!part.empty() && part != ".") names.push_back(ascii_lower(platform::path_utf8(part)));
   if (names.size() < 2) return "root";
   if (names[0] == "program files" || names[0] == "program files (x86)") return "program-files";
   return "other";
@@ -109,14 +101,14 @@ bool first_run_due(const FirstRunContext& context, bool forced) {
   if (data) {
     // A game folder known from stored state alone ends it: no drives searched, nobody asked.
     std::optional<fs::path> configured;
-    if (auto exe = read_install_config(*data)) configured = fs::path(*exe);
+    if (auto exe = read_install_config(*data)) configured = platform::utf8_path(*exe);
     const auto pick = pick_game_folder(stored_starter_folder(*data), inspect_starter_folder(configured), {}, {});
     if (pick.kind == FolderPick::Kind::known || pick.kind == FolderPick::Kind::needs_fix) return false;
   }
   if (forced) return true;
   if (!data) return true;
-  struct stat st {};
-  return ::stat((*data / std::string(kFirstRunFile)).c_str(), &st) != 0;
+  std::error_code ec;
+  return !fs::exists(*data / std::string(kFirstRunFile), ec);
 }
 
 void run_first_run(fw::App& app, const FirstRunContext& context, bool forced) {

@@ -1,12 +1,6 @@
 #include "install/game_files/game_files_check.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -17,7 +11,9 @@
 #include "install/base/game_file_path.hpp"
 #include "install/verify/protected_files.hpp"
 #include "install_config/install_config.hpp"
+#include "platform/file_at.hpp"
 #include "platform/named_thread.hpp"
+#include "platform/utf8_path.hpp"
 #include "qlm-adopted-feed/util.hpp"
 
 namespace qlm::install {
@@ -39,7 +35,7 @@ struct Stamp {
 };
 struct Stamps {
   std::mutex mutex;
-  std::map<std::string, Stamp> entries;
+  std::map<std::filesystem::path::string_type, Stamp> entries;
 };
 Stamps& stamps() {
   static Stamps s;
@@ -76,8 +72,8 @@ class Checker {
 
  private:
   // The digest of a regular file reached without links; from the stamps while it is unchanged.
-  std::optional<std::string> digest(const fs::path& path, const struct stat& st) {
-    const std::string key = path.string();
+  std::optional<std::string> digest(const fs::path& path, const platform::EntryInfo& st) {
+    const auto key = path.native();
     const auto identity = identity_of(st);
     {
       std::lock_guard lock(stamps().mutex);
@@ -96,8 +92,8 @@ class Checker {
   }
 
   // Whether the file at `relative` has the given size and digest; only hashed when the size fits.
-  bool matches(const fs::path& path, const struct stat& st, std::uint64_t size, std::string_view sha256) {
-    if (static_cast<std::uint64_t>(st.st_size) != size) return false;
+  bool matches(const fs::path& path, const platform::EntryInfo& st, std::uint64_t size, std::string_view sha256) {
+    if (st.size != size) return false;
     auto sha = digest(path, st);
     return sha && *sha == sha256;
   }
@@ -112,7 +108,7 @@ class Checker {
     return nullptr;
   }
 
-  bool trusted_as_extra(std::string_view relative, const fs::path& path, const struct stat& st) {
+  bool trusted_as_extra(std::string_view relative, const fs::path& path, const platform::EntryInfo& st) {
     const auto* target = extra_for(relative);
     return target && matches(path, st, target->size, target->sha256);
   }
@@ -122,35 +118,36 @@ class Checker {
   void check_listed(const RawFile& entry) {
     const auto path = game_file_path(root_, entry.path);
     if (!path) return;
-    struct stat st {};
-    if (::lstat(path->c_str(), &st) != 0) return;  // missing files are the install's matter
+    const auto st = platform::entry_info(*path);
+    if (!st) return;  // missing files are the install's matter
     ++report_.files;
-    if (!S_ISREG(st.st_mode)) {
+    if (st->kind != platform::EntryKind::file) {
       untrusted(entry.path);
       return;
     }
     if (entry.preserve) return;  // the player's own settings
-    if (matches(*path, st, entry.size, entry.sha256) || trusted_as_extra(entry.path, *path, st)) return;
+    if (matches(*path, *st, entry.size, entry.sha256) || trusted_as_extra(entry.path, *path, *st)) return;
     untrusted(entry.path);
   }
 
   void check_unlisted(std::string_view folder, std::initializer_list<std::string_view> suffixes) {
     const fs::path dir = root_ / std::string(folder);
-    DIR* listing = ::opendir(dir.c_str());
-    if (!listing) return;
+    auto opened = platform::open_folder(dir);
+    if (!opened) return;
+    auto listed = platform::list_folder(opened->get());
+    if (!listed) return;
     std::vector<std::string> names;
-    while (const dirent* e = ::readdir(listing)) names.emplace_back(e->d_name);
-    ::closedir(listing);
+    for (auto& e : *listed) names.push_back(std::move(e.name));
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
       if (!has_suffix(ascii_lower(name), suffixes)) continue;
       const std::string relative = std::string(folder) + "/" + name;
       if (list_.index.contains(ascii_lower(relative))) continue;  // judged with the list
-      const fs::path path = dir / name;
-      struct stat st {};
-      if (::lstat(path.c_str(), &st) != 0) continue;
+      const fs::path path = dir / platform::utf8_path(name);
+      const auto st = platform::entry_info(path);
+      if (!st) continue;
       ++report_.files;
-      if (S_ISREG(st.st_mode) && trusted_as_extra(relative, path, st)) continue;
+      if (st->kind == platform::EntryKind::file && trusted_as_extra(relative, path, *st)) continue;
       untrusted(relative);
     }
   }
@@ -209,11 +206,11 @@ void spawn_game_files_warm_up(const fs::path& binaries_folder) {
 }
 
 std::optional<std::string> classify_game_file_open(const fs::path& path) {
-  struct stat parent {};
-  const bool real_parent = ::lstat(path.parent_path().c_str(), &parent) == 0 && S_ISDIR(parent.st_mode);
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) return std::nullopt;
-  if (errno == ENOENT && real_parent) return std::string("CORE_GAME_FILE_MISSING");
+  const auto parent = platform::entry_info(path.parent_path());
+  const bool real_parent = parent && parent->kind == platform::EntryKind::folder;
+  const auto st = platform::entry_info(path);
+  if (st) return std::nullopt;
+  if (st.error() == std::errc::no_such_file_or_directory && real_parent) return std::string("CORE_GAME_FILE_MISSING");
   return std::nullopt;
 }
 

@@ -1,9 +1,6 @@
 #include "install/game_files/managed_flags.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -64,8 +61,8 @@ std::expected<void, app::CodedError> apply_managed_flags(const fs::path& binarie
     const Place place = place_of(binaries_folder, row.file);
     const bool on = std::find(enabled.begin(), enabled.end(), row.flag) != enabled.end();
     const fs::path path = binaries_folder / std::string(row.file);
-    struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    std::error_code ec;
+    const bool exists = fs::exists(path, ec);
     if (on) {
       if (exists) continue;  // whoever made it
       if (!links_clear(place)) return std::unexpected(flag_failure("CORE_INSTALL_ENABLE_FILE", row.file, "a link on the way"));

@@ -1,16 +1,14 @@
 #include "install/verify/protected_files.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
 
+#include "platform/plain_file.hpp"
 #include "platform/sha256_stream.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::install {
 namespace {
@@ -21,8 +19,8 @@ constexpr std::size_t kReadStep = 1'048'576;
 
 app::CodedError bare(std::string_view code) { return app::CodedError{app::format_coded_error(code)}; }
 
-app::CodedError logged(std::string_view code, int error) {
-  return app::CodedError{app::core_error_with_detail(code, {}, std::error_code(error, std::generic_category()))};
+app::CodedError logged(std::string_view code, const std::error_code& error) {
+  return app::CodedError{app::core_error_with_detail(code, {}, error)};
 }
 
 struct CacheEntry {
@@ -32,7 +30,7 @@ struct CacheEntry {
 
 struct ProtectedHashCache {
   std::mutex mutex;
-  std::map<std::string, CacheEntry> entries;
+  std::map<std::filesystem::path::string_type, CacheEntry> entries;
 };
 ProtectedHashCache& hash_cache() {
   static ProtectedHashCache cache;
@@ -41,7 +39,7 @@ ProtectedHashCache& hash_cache() {
 
 struct TestRuntimeMemo {
   std::mutex mutex;
-  std::optional<std::string> path;
+  std::optional<std::filesystem::path> path;
   std::uint64_t size = 0;
   std::int64_t modified_ns = 0;
   bool answer = false;
@@ -50,8 +48,6 @@ TestRuntimeMemo& test_runtime_memo() {
   static TestRuntimeMemo memo;
   return memo;
 }
-
-std::int64_t ns_of(const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
 std::string hex_lower(const std::array<std::uint8_t, 32>& digest) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -72,12 +68,15 @@ struct Hashed {
 
 std::expected<Hashed, app::CodedError> hash_verified(const fs::path& path, bool use_cache) {
   if (auto inspected = inspect_protected_path(path); !inspected) return std::unexpected(inspected.error());
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) return std::unexpected(logged("CORE_VERIFY_READ_FILE", errno));
-  struct stat before {};
-  if (::fstat(fd.get(), &before) != 0 || !S_ISREG(before.st_mode)) return std::unexpected(bare("CORE_VERIFY_FILE_IDENTITY"));
-  const FileIdentity first = identity_of(before);
-  const std::string key = path.string();
+  auto folder = platform::open_folder(path.parent_path());
+  if (!folder) return std::unexpected(logged("CORE_VERIFY_READ_FILE", folder.error()));
+  auto opened = platform::open_file_at(folder->get(), platform::path_utf8(path.filename()), platform::FileOpen::read);
+  if (!opened) return std::unexpected(logged("CORE_VERIFY_READ_FILE", opened.error()));
+  platform::UniqueFd fd = std::move(*opened);
+  const auto before = platform::entry_info(fd.get());
+  if (!before || before->kind != platform::EntryKind::file) return std::unexpected(bare("CORE_VERIFY_FILE_IDENTITY"));
+  const FileIdentity first = identity_of(*before);
+  const auto key = path.native();
   if (use_cache) {
     std::lock_guard lock(hash_cache().mutex);
     if (auto found = hash_cache().entries.find(key); found != hash_cache().entries.end() && found->second.identity == first)
@@ -87,17 +86,16 @@ std::expected<Hashed, app::CodedError> hash_verified(const fs::path& path, bool 
   std::vector<std::uint8_t> buffer(kReadStep);
   std::uint64_t offset = 0;
   for (;;) {
-    const ssize_t n = ::pread(fd.get(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(logged("CORE_VERIFY_READ_FILE", errno));
-    if (n == 0) break;
-    hash.update(std::span(buffer.data(), static_cast<std::size_t>(n)));
-    offset += static_cast<std::uint64_t>(n);
+    const auto n = platform::read_at(fd.get(), buffer, offset);
+    if (!n) return std::unexpected(logged("CORE_VERIFY_READ_FILE", n.error()));
+    if (*n == 0) break;
+    hash.update(std::span(buffer.data(), *n));
+    offset += *n;
   }
   Hashed out{hex_lower(hash.finish()), first, false, std::move(fd)};
-  struct stat after {};
-  if (::fstat(out.fd.get(), &after) != 0) return std::unexpected(bare("CORE_VERIFY_FILE_IDENTITY"));
-  out.stable = identity_of(after) == first;
+  const auto after = platform::entry_info(out.fd.get());
+  if (!after) return std::unexpected(bare("CORE_VERIFY_FILE_IDENTITY"));
+  out.stable = identity_of(*after) == first;
   if (out.stable) {
     std::lock_guard lock(hash_cache().mutex);
     auto& entries = hash_cache().entries;
@@ -109,12 +107,11 @@ std::expected<Hashed, app::CodedError> hash_verified(const fs::path& path, bool 
 
 }  // namespace
 
-FileIdentity identity_of(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-          static_cast<std::uint64_t>(st.st_size), ns_of(st.st_mtim), ns_of(st.st_ctim)};
+FileIdentity identity_of(const platform::EntryInfo& st) {
+  return {st.id.volume, st.id.index, st.size, st.modified_ns, st.changed_ns};
 }
 
-std::expected<struct stat, app::CodedError> inspect_protected_path(const fs::path& path) {
+std::expected<platform::EntryInfo, app::CodedError> inspect_protected_path(const fs::path& path) {
   fs::path absolute = path;
   if (!absolute.is_absolute()) {
     std::error_code ec;
@@ -124,16 +121,16 @@ std::expected<struct stat, app::CodedError> inspect_protected_path(const fs::pat
   }
   for (fs::path ancestor = absolute.parent_path();; ancestor = ancestor.parent_path()) {
     if (!ancestor.empty()) {
-      struct stat st {};
-      if (::lstat(ancestor.c_str(), &st) != 0) return std::unexpected(logged("CORE_VERIFY_INSPECT_PATH", errno));
-      if (S_ISLNK(st.st_mode)) return std::unexpected(bare("CORE_VERIFY_REPARSE_POINT"));
+      const auto st = platform::entry_info(ancestor);
+      if (!st) return std::unexpected(logged("CORE_VERIFY_INSPECT_PATH", st.error()));
+      if (st->kind == platform::EntryKind::link) return std::unexpected(bare("CORE_VERIFY_REPARSE_POINT"));
     }
     if (ancestor == ancestor.root_path() || ancestor.empty()) break;
   }
-  struct stat st {};
-  if (::lstat(absolute.c_str(), &st) != 0) return std::unexpected(logged("CORE_VERIFY_INSPECT_FILE", errno));
-  if (!S_ISREG(st.st_mode)) return std::unexpected(bare("CORE_VERIFY_NOT_REGULAR"));
-  return st;
+  const auto st = platform::entry_info(absolute);
+  if (!st) return std::unexpected(logged("CORE_VERIFY_INSPECT_FILE", st.error()));
+  if (st->kind != platform::EntryKind::file) return std::unexpected(bare("CORE_VERIFY_NOT_REGULAR"));
+  return *st;
 }
 
 std::expected<std::string, app::CodedError> verify_protected_file(const fs::path& path, bool use_cache) {
@@ -154,10 +151,9 @@ std::expected<void, app::CodedError> check_runtime_binaries(const fs::path& bina
   const auto corrupt = std::unexpected(bare("CORE_INSTALL_BINARIES_CORRUPT"));
   for (auto name : kProtectedBinaries) {
     const fs::path file = binaries_folder / std::string(name);
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) return corrupt;
+    if (const auto st = platform::entry_info(file); !st && st.error() == std::errc::no_such_file_or_directory) return corrupt;
     auto inspected = inspect_protected_path(file);
-    if (!inspected || inspected->st_size == 0) return corrupt;
+    if (!inspected || inspected->size == 0) return corrupt;
   }
   return {};
 }
@@ -166,34 +162,23 @@ bool detect_test_runtime(const fs::path& binaries_folder) {
   std::error_code ec;
   if (!fs::is_regular_file(binaries_folder / std::string(kTestRuntimeFlag), ec)) return false;
   const fs::path dll = binaries_folder / "Ashveil.dll";
-  struct stat st {};
-  if (::stat(dll.c_str(), &st) != 0) return false;
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  const auto modified = ns_of(st.st_mtim);
+  const auto size = fs::file_size(dll, ec);
+  if (ec) return false;
+  const auto written = fs::last_write_time(dll, ec);
+  if (ec) return false;
+  const auto modified = static_cast<std::int64_t>(written.time_since_epoch().count());
   auto& memo = test_runtime_memo();
   {
     std::lock_guard lock(memo.mutex);
-    if (memo.path == dll.string() && memo.size == size && memo.modified_ns == modified) return memo.answer;
+    if (memo.path == dll && memo.size == size && memo.modified_ns == modified) return memo.answer;
   }
   bool answer = false;
-  if (platform::UniqueFd fd(::open(dll.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)); fd) {
-    std::string bytes;
-    std::vector<char> buffer(kReadStep);
-    bool failed = false;
-    for (;;) {
-      const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        failed = true;
-        break;
-      }
-      if (n == 0) break;
-      bytes.append(buffer.data(), static_cast<std::size_t>(n));
-    }
-    answer = !failed && bytes.size() >= kTestRuntimeMarker.size() && bytes.find(kTestRuntimeMarker) != std::string::npos;
+  constexpr std::uint64_t kTestRuntimeLimit = 1ull << 31;
+  if (auto bytes = platform::read_plain_file(dll, kTestRuntimeLimit, platform::LastLink::follow)) {
+    answer = bytes->size() >= kTestRuntimeMarker.size() && bytes->find(kTestRuntimeMarker) != std::string::npos;
   }
   std::lock_guard lock(memo.mutex);
-  memo.path = dll.string();
+  memo.path = dll;
   memo.size = size;
   memo.modified_ns = modified;
   memo.answer = answer;
@@ -201,7 +186,8 @@ bool detect_test_runtime(const fs::path& binaries_folder) {
 }
 
 bool remove_test_runtime_flag(const fs::path& binaries_folder) {
-  return ::unlink((binaries_folder / std::string(kTestRuntimeFlag)).c_str()) == 0;
+  std::error_code ec;
+  return fs::remove(binaries_folder / std::string(kTestRuntimeFlag), ec) && !ec;
 }
 
 void clear_protected_caches_for_tests() {

@@ -7,8 +7,6 @@
 // The play flow keeps the descriptors of the files it verified (verify_and_hold_protected_file)
 // open until the game has started: the game then loads the very files that were hashed even if
 // a name is swapped in between.
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -17,6 +15,7 @@
 #include <string_view>
 
 #include "app/coded_error.hpp"
+#include "platform/file_at.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace qlm::install {
@@ -26,7 +25,7 @@ inline constexpr std::string_view kTestRuntimeFlag = "ASHVEIL_TEST_RUNTIME.flag"
 inline constexpr std::string_view kTestRuntimeMarker = "ASHVEIL_TEST_AIDS_BUILD_DO_NOT_PUBLISH";
 inline constexpr std::size_t kProtectedCacheEntries = 512;
 
-// What identifies an open file's content: device, inode, size and both change times.
+// What identifies an open file's content: its volume and file number, size and both change times.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -35,12 +34,12 @@ struct FileIdentity {
   std::int64_t changed_ns = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
-FileIdentity identity_of(const struct stat& st);
+FileIdentity identity_of(const platform::EntryInfo& st);
 
 // The path's own metadata after every folder above it was found to be no link:
 // CORE_VERIFY_INSPECT_PATH, CORE_VERIFY_REPARSE_POINT (a link above), CORE_VERIFY_INSPECT_FILE,
 // CORE_VERIFY_NOT_REGULAR (a link or a folder at the path).
-std::expected<struct stat, app::CodedError> inspect_protected_path(const std::filesystem::path& path);
+std::expected<platform::EntryInfo, app::CodedError> inspect_protected_path(const std::filesystem::path& path);
 
 // The digest (64 lower-case hex digits), or an inspection code, CORE_VERIFY_READ_FILE or
 // CORE_VERIFY_FILE_IDENTITY. With `use_cache`, an unchanged file answers from the cache.

@@ -1,8 +1,5 @@
 #include "launch/adapters/start_signal.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
 
 #include "launch/adapters/adapter_records.hpp"
@@ -12,16 +9,12 @@ namespace {
 
 constexpr std::string_view kStartLine = "game-started";
 
-// One read, retried when a signal interrupts it; <= 0 at the end or on an error.
-ssize_t read_some(int fd, char* buffer, std::size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, size);
-    if (n < 0 && errno == EINTR) continue;
-    return n;
-  }
+// One read; 0 at the end or on an error.
+std::size_t read_some(platform::NativeFile fd, char* buffer, std::size_t size) {
+  return platform::read_native_file(fd, buffer, size).value_or(0);
 }
 
-bool find_start_line(int fd) {
+bool find_start_line(platform::NativeFile fd) {
   std::string line;
   std::size_t other_lines = 0;
   for (;;) {
@@ -40,7 +33,7 @@ bool find_start_line(int fd) {
   }
 }
 
-void drain(int fd) {
+void drain(platform::NativeFile fd) {
   char buffer[4096];
   while (read_some(fd, buffer, sizeof buffer) > 0) {
   }
@@ -48,13 +41,13 @@ void drain(int fd) {
 
 }  // namespace
 
-bool read_start_signal(int fd) {
+bool read_start_signal(platform::NativeFile fd) {
   const bool seen = find_start_line(fd);
   drain(fd);
   return seen;
 }
 
-void watch_game_started(int fd, const std::string& game_id, const std::function<bool()>& job_active) {
+void watch_game_started(platform::NativeFile fd, const std::string& game_id, const std::function<bool()>& job_active) {
   if (find_start_line(fd)) {
     const auto* hook = game_hook_slots().game_started.get();
     if (hook && job_active && job_active()) (*hook)(game_id);

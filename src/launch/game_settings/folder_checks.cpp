@@ -5,13 +5,14 @@
 
 #include "app/path_text.hpp"
 #include "launch/game_settings/ini_text.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::launch {
 namespace {
 
 bool plain(const std::filesystem::path& c) {
-  const auto& s = c.native();
-  return !s.empty() && s != "." && s != ".." && s != "/";
+  const std::string s = platform::path_utf8(c);
+  return !s.empty() && s != "." && s != ".." && c != c.root_directory();
 }
 
 // The launcher's own, the Windows web view's, the local web view's and the runtime's prefixes; the

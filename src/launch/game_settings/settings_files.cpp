@@ -1,15 +1,11 @@
 #include "launch/game_settings/settings_files.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "app/path_text.hpp"
 #include "app/utf8.hpp"
 #include "platform/data_folders.hpp"
+#include "platform/file_at.hpp"
+#include "platform/plain_file.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -20,29 +16,12 @@ constexpr std::string_view kTempSuffix = ".ashveil-tmp";
 constexpr std::array<std::string_view, 3> kFileNames{"GameUserSettings.ini", "AshveilOptions.ini", "Engine.ini"};
 
 std::string shown(const fs::path& p) { return app::path_text(p); }
-std::string errno_text(int err) { return std::strerror(err); }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { close(); }
-  int get() const { return fd_; }
-  int close() {
-    int r = 0;
-    if (fd_ >= 0) r = ::close(fd_);
-    fd_ = -1;
-    return r;
-  }
-
- private:
-  int fd_;
-};
+std::string error_text(const std::error_code& e) { return e.message(); }
 
 bool plain_component(const fs::path& c) {
-  const auto& s = c.native();
-  return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos;
+  const std::string s = platform::path_utf8(c);
+  return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos &&
+         s.find(static_cast<char>(fs::path::preferred_separator)) == std::string::npos;
 }
 
 bool valid_utf8(std::string_view s) { return app::utf8::count(s) != static_cast<std::size_t>(-1); }
@@ -93,16 +72,10 @@ std::string encode_utf16le(std::string_view text) {
   return out;
 }
 
-// Made read-only: the owner's write bit off for the user's own file (root included, who could
-// write it anyway), no write bit at all for anybody else's.
-bool read_only(const struct stat& st) {
-  if (st.st_uid == ::geteuid()) return (st.st_mode & S_IWUSR) == 0;
-  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
-bool remove_file(const fs::path& p, int& err) {
-  if (::unlink(p.c_str()) == 0 || errno == ENOENT) return true;
-  err = errno;
+bool remove_file(const fs::path& p, std::error_code& err) {
+  std::error_code ec;
+  if (fs::remove(p, ec) || !ec) return true;
+  err = ec;
   return false;
 }
 
@@ -145,12 +118,12 @@ SettingsResult check_config_path(const fs::path& root, const fs::path& path) {
   fs::path partial = root;
   for (const auto& c : below) {
     partial /= c;
-    struct stat st {};
-    if (::lstat(partial.c_str(), &st) != 0) {
-      if (errno == ENOENT) return {};  // nothing below a missing component can exist
-      return std::unexpected(settings_failure(shown(partial) + ": " + errno_text(errno)));
+    const auto st = platform::entry_info(partial);
+    if (!st) {
+      if (st.error() == std::errc::no_such_file_or_directory) return {};  // nothing below a missing component can exist
+      return std::unexpected(settings_failure(shown(partial) + ": " + error_text(st.error())));
     }
-    if (S_ISLNK(st.st_mode)) return std::unexpected(settings_failure(shown(partial) + ": is a link"));
+    if (st->kind == platform::EntryKind::link) return std::unexpected(settings_failure(shown(partial) + ": is a link"));
   }
   return {};
 }
@@ -191,29 +164,15 @@ std::expected<std::optional<SettingsText>, app::CodedError> read_settings_text(c
   if (auto guard = check_config_path(file.root, file.path); !guard) return std::unexpected(guard.error());
   const std::string name = shown(file.path);
   // Never through a link, and never blocking on something that is not a plain file.
-  Fd fd(::open(file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) return std::optional<SettingsText>();
-    if (errno == ELOOP) return std::unexpected(settings_failure(name + ": not a settings file"));
-    return std::unexpected(settings_failure(name + ": " + errno_text(errno)));
+  auto bytes = platform::read_plain_file(file.path, kSettingsFileMaxBytes);
+  if (!bytes) {
+    const auto e = bytes.error();
+    if (e == std::errc::no_such_file_or_directory) return std::optional<SettingsText>();
+    if (e == std::errc::too_many_symbolic_link_levels || e == std::errc::invalid_argument || e == std::errc::file_too_large)
+      return std::unexpected(settings_failure(name + ": not a settings file"));
+    return std::unexpected(settings_failure(name + ": " + error_text(e)));
   }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return std::unexpected(settings_failure(name + ": " + errno_text(errno)));
-  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kSettingsFileMaxBytes)
-    return std::unexpected(settings_failure(name + ": not a settings file"));
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return std::unexpected(settings_failure(name + ": " + errno_text(errno)));
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
-    if (bytes.size() > kSettingsFileMaxBytes) return std::unexpected(settings_failure(name + ": grew past the limit"));
-  }
-  auto text = decode_text_file(bytes);
+  auto text = decode_text_file(*bytes);
   if (!text) return std::unexpected(settings_failure(name + ": not text the hub can keep exactly"));
   return std::optional<SettingsText>(std::move(*text));
 }
@@ -230,54 +189,48 @@ SettingsResult write_settings_text(const GameConfigFile& file, std::string_view 
   fs::create_directories(folder, ec);
   if (ec) return std::unexpected(settings_failure(shown(folder) + ": " + ec.message()));
   if (auto guard = check_config_path(file.root, file.path); !guard) return guard;
-  if (!valid_utf8(file.path.filename().native())) return std::unexpected(settings_failure(name + " has no file name"));
+  const std::string file_name = app::path_text(file.path.filename());
+  if (platform::utf8_path(file_name) != file.path.filename()) return std::unexpected(settings_failure(name + " has no file name"));
 
-  const fs::path temp = folder / (file.path.filename().native() + std::string(kTempSuffix));
-  int err = 0;
-  if (!remove_file(temp, err)) return std::unexpected(settings_failure(shown(temp) + ": " + errno_text(err)));
+  const fs::path temp = folder / platform::utf8_path(file_name + std::string(kTempSuffix));
+  std::error_code err;
+  if (!remove_file(temp, err)) return std::unexpected(settings_failure(shown(temp) + ": " + error_text(err)));
   // The game's file keeps its permission bits; a new one gets the usual ones. A file the player
   // made read-only cannot be written, as the other platform refuses to replace it: it is kept.
-  mode_t mode = 0644;
-  struct stat old {};
-  if (::lstat(file.path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    if (read_only(old)) return std::unexpected(settings_failure(name + ": " + errno_text(EACCES)));
-    mode = old.st_mode & 07777;
-  }
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-  if (fd.get() < 0) return std::unexpected(settings_failure(shown(temp) + ": " + errno_text(errno)));
-  ::fchmod(fd.get(), mode);  // the umask may have narrowed it
+  const auto old = platform::file_permissions(file.path);
+  if (old && old->read_only)
+    return std::unexpected(settings_failure(name + ": " + error_text(std::make_error_code(std::errc::permission_denied))));
+  auto created = platform::create_file_with(temp, old);
+  if (!created) return std::unexpected(settings_failure(shown(temp) + ": " + error_text(created.error())));
+  platform::UniqueFd fd = std::move(*created);
 
-  auto fail = [&](int e) -> SettingsResult {
-    fd.close();
-    int ignored = 0;
+  auto fail = [&](const std::error_code& e) -> SettingsResult {
+    fd.reset();
+    std::error_code ignored;
     remove_file(temp, ignored);
-    return std::unexpected(settings_failure(name + ": " + errno_text(e)));
+    return std::unexpected(settings_failure(name + ": " + error_text(e)));
   };
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd.get()) != 0) return fail(errno);
+  const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  if (auto written = platform::write_all(fd.get(), content); !written) return fail(written.error());
+  if (auto synced = platform::sync_file(fd.get()); !synced) return fail(synced.error());
   if (auto guard = check_config_path(file.root, file.path); !guard) {
-    fd.close();
-    int ignored = 0;
+    fd.reset();
+    std::error_code ignored;
     remove_file(temp, ignored);
     return guard;
   }
-  if (fd.close() != 0) return fail(errno);
-  if (::rename(temp.c_str(), file.path.c_str()) != 0) return fail(errno);
+  fd.reset();
+  std::error_code renamed;
+  fs::rename(temp, file.path, renamed);
+  if (renamed) return fail(renamed);
   return {};
 }
 
 SettingsResult restore_settings_text(const GameConfigFile& file, const std::optional<SettingsText>& previous) {
   if (previous) return write_settings_text(file, previous->text, previous->encoding);
   if (auto guard = check_config_path(file.root, file.path); !guard) return guard;
-  int err = 0;
-  if (!remove_file(file.path, err)) return std::unexpected(settings_failure(shown(file.path) + ": " + errno_text(err)));
+  std::error_code err;
+  if (!remove_file(file.path, err)) return std::unexpected(settings_failure(shown(file.path) + ": " + error_text(err)));
   return {};
 }
 

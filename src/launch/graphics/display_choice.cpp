@@ -1,15 +1,9 @@
 #include "launch/graphics/display_choice.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "app/app_data_dir.hpp"
 #include "app/path_text.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/plain_file.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -24,28 +18,9 @@ std::optional<fs::path> choice_path(std::string_view name) {
 
 // The file's bytes when it is a plain file of at most 4 KiB; a link is never followed.
 std::optional<std::string> read_small_file(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kChoiceFileMaxBytes)
-    return std::nullopt;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buf[1024];
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  while (ok) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    bytes.append(buf, static_cast<std::size_t>(n));
-    ok = bytes.size() <= kChoiceFileMaxBytes;
-  }
-  ::close(fd);
-  if (!ok) return std::nullopt;
-  return bytes;
+  auto bytes = platform::read_plain_file(path, kChoiceFileMaxBytes);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 template <class R>
@@ -96,8 +71,9 @@ ChoiceResult save_display_choice(const fs::path& path, DisplayMode mode) {
 ChoiceResult save_dlss_choice(const fs::path& path, bool dlss) { return save_choice(path, DlssChoice{1, dlss}); }
 
 ChoiceResult remove_choice_file(const fs::path& path) {
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
-  return std::unexpected(settings_failure(app::path_text(path) + ": " + std::strerror(errno)));
+  std::error_code ec;
+  if (fs::remove(path, ec) || !ec) return {};
+  return std::unexpected(settings_failure(app::path_text(path) + ": " + ec.message()));
 }
 
 std::expected<ChoiceSave, app::CodedError> prepare_choice_save(std::optional<DisplayMode> mode, std::optional<bool> dlss) {

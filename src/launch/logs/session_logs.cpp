@@ -1,10 +1,5 @@
 #include "launch/logs/session_logs.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -14,8 +9,11 @@
 #include "app/log_writer.hpp"
 #include "app/session_history.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/file_at.hpp"
+#include "platform/plain_file.hpp"
 #include "platform/process_facts.hpp"
 #include "platform/sha256_stream.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -74,52 +72,28 @@ std::optional<std::vector<FolderTime>> session_folders(const std::filesystem::pa
   return out;
 }
 
-bool write_whole(int fd, std::string_view data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // One port log: opened in the game folder without following a link, a regular file no larger
 // than the cap and written since `since`.
-std::optional<std::string> read_port_log(int folder_fd, const char* name, std::chrono::system_clock::time_point since) {
-  const int fd = ::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  std::optional<std::string> out;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) <= kPortLogCap) {
-    const auto mtime = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
-                                                                         std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-    if (mtime >= since) {
-      std::string bytes;
-      bytes.reserve(static_cast<std::size_t>(st.st_size));
-      char buf[65536];
-      bool ok = true;
-      for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-          ok = false;
-          break;
-        }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-        if (bytes.size() > kPortLogCap) {
-          ok = false;
-          break;
-        }
-      }
-      if (ok) out = std::move(bytes);
-    }
+std::optional<std::string> read_port_log(platform::NativeFile folder, std::string_view name,
+                                         std::chrono::system_clock::time_point since) {
+  auto fd = platform::open_file_at(folder, name, platform::FileOpen::read);
+  if (!fd) return std::nullopt;
+  const auto st = platform::entry_info(fd->get());
+  if (!st || st->kind != platform::EntryKind::file || st->size > kPortLogCap) return std::nullopt;
+  const auto mtime = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(st->modified_ns)));
+  if (mtime < since) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st->size));
+  std::uint8_t buf[65536];
+  for (;;) {
+    const auto n = platform::read_some(fd->get(), buf);
+    if (!n) return std::nullopt;
+    if (*n == 0) break;
+    bytes.append(reinterpret_cast<const char*>(buf), *n);
+    if (bytes.size() > kPortLogCap) return std::nullopt;
   }
-  ::close(fd);
-  return out;
+  return bytes;
 }
 
 }  // namespace
@@ -181,15 +155,10 @@ std::size_t prune_session_folders(const std::filesystem::path& root, std::size_t
 }
 
 std::expected<void, std::error_code> append_session_log(const std::filesystem::path& folder, std::string_view text) {
-  const auto path = folder / kSessionLogFile;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
   std::string line = "[" + app::current_log_timestamp() + "] ";
   line.append(app::sanitize_log_text(app::redact_log_secrets(text)));
   line.push_back('\n');
-  (void)write_whole(fd, line);
-  ::close(fd);
-  return {};
+  return platform::append_plain_file(folder / kSessionLogFile, line, true);
 }
 
 std::expected<void, std::string> write_session_metadata(const std::filesystem::path& folder,
@@ -205,23 +174,16 @@ std::expected<void, std::string> write_session_record(const std::filesystem::pat
 
 void scan_dll_port(const std::filesystem::path& game_folder, const std::filesystem::path& session_folder,
                    std::chrono::system_clock::time_point since) {
-  const int folder_fd = ::open(game_folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder_fd < 0) return;
-  DIR* dir = ::fdopendir(folder_fd);
-  if (!dir) {
-    ::close(folder_fd);
-    return;
+  auto folder = platform::open_folder(game_folder);
+  if (!folder) return;
+  auto listed = platform::list_folder(folder->get());
+  if (!listed) return;
+  for (const auto& entry : *listed) {
+    const std::string_view name(entry.name);
+    if (name.size() < 16 || !name.starts_with(kPortLogPrefix) || !name.ends_with(".log")) continue;
+    auto bytes = read_port_log(folder->get(), name, since);
+    if (bytes) (void)platform::write_file_atomically(session_folder / platform::utf8_path("runtime-" + entry.name), *bytes);
   }
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    if (name.size() >= 16 && name.starts_with(kPortLogPrefix) && name.ends_with(".log")) names.emplace_back(name);
-  }
-  for (const auto& name : names) {
-    auto bytes = read_port_log(::dirfd(dir), name.c_str(), since);
-    if (bytes) (void)platform::write_file_atomically(session_folder / ("runtime-" + name), *bytes);
-  }
-  ::closedir(dir);
 }
 
 }  // namespace qlm::launch

@@ -1,13 +1,12 @@
 #include "launch/play/adapter_process.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "app/coded_error.hpp"
 #include "install/game_files/game_files_check.hpp"
 #include "launch/process/game_jobs.hpp"
 #include "platform/child_environment.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -50,9 +49,11 @@ std::optional<fs::path> check_starter_exe_path(const fs::path& path) {
   std::error_code ec;
   const fs::path canonical = fs::canonical(path, ec);
   if (ec || !canonical.is_absolute()) return std::nullopt;
-  const std::string& text = canonical.native();
-  if (text.size() > 1 && text[0] == '/' && text[1] == '/') return std::nullopt;
-  if (upper(canonical.extension().string()) != ".EXE") return std::nullopt;
+  // Two leading separators name a network share, or on Windows a device or verbatim path.
+  const std::string text = platform::path_utf8(canonical);
+  const auto separator = [](char c) { return c == '/' || c == static_cast<char>(fs::path::preferred_separator); };
+  if (text.size() > 1 && separator(text[0]) && separator(text[1])) return std::nullopt;
+  if (upper(platform::path_utf8(canonical.extension())) != ".EXE") return std::nullopt;
   return canonical;
 }
 
@@ -69,12 +70,12 @@ std::expected<PinnedStarter, AdapterError> pin_starter(const fs::path& program, 
         return std::unexpected(AdapterError::of(*code));
     return std::unexpected(AdapterError::invalid());
   }
-  struct stat st {};
-  if (::fstat(pinned->fd(), &st) != 0) return std::unexpected(start_failed("the starter program's size could not be read"));
+  const auto size = platform::native_file_size(pinned->fd());
+  if (!size) return std::unexpected(start_failed("the starter program's size could not be read"));
   const auto digest = platform::check_pinned_game_exe(*pinned);
   if (!digest) return std::unexpected(start_failed("the starter program could not be read"));
   for (const auto& pin : pins)
-    if (pin_digest(pin.sha256) == *digest && pin.size == static_cast<std::uint64_t>(st.st_size))
+    if (pin_digest(pin.sha256) == *digest && pin.size == *size)
       return PinnedStarter{*checked, std::move(*pinned)};
   return std::unexpected(AdapterError::changed());
 }

@@ -1,7 +1,5 @@
 #include "launch/play/folder_fix_flow.hpp"
 
-#include <sys/stat.h>
-
 #include <iostream>
 
 #include "app/app_data_dir.hpp"
@@ -13,6 +11,7 @@
 #include "install_config/starter_choice.hpp"
 #include "launch/play/gravewind_starter.hpp"
 #include "launch/play/launch_holds.hpp"
+#include "platform/file_at.hpp"
 #include "platform/folder_fix.hpp"
 #include "platform/folder_trust.hpp"
 
@@ -28,8 +27,7 @@ FixFailed unsafe() { return {std::string(kFolderUnsafe)}; }
 std::vector<std::string> existing_starter_names(const fs::path& folder) {
   std::vector<std::string> names;
   for (auto name : {install::kStarterProgram, install::kStarterFile}) {
-    struct stat st {};
-    if (::lstat((folder / std::string(name)).c_str(), &st) == 0) names.emplace_back(name);
+    if (platform::entry_info(folder / std::string(name))) names.emplace_back(name);
   }
   return names;
 }

@@ -1,13 +1,12 @@
 #include "launch/play/game_states.hpp"
 
-#include <sys/stat.h>
-
 #include "launch/adapters/adapter_records.hpp"
 #include "launch/play/game_folder_resolution.hpp"
 #include "launch/play/gravewind_starter.hpp"
 #include "launch/play/install_status.hpp"
 #include "launch/play/play_hooks.hpp"
 #include "launch/play/running_check.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -17,8 +16,9 @@ namespace fs = std::filesystem;
 bool program_exists(const AdapterTable& table, std::string_view game_id) {
   auto it = table.find(game_id);
   if (it == table.end() || !it->second.program) return false;
-  struct stat st {};
-  return ::stat(it->second.program->c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  const auto program = platform::utf8_path(*it->second.program);
+  std::error_code ec;
+  return std::filesystem::exists(program, ec) && !std::filesystem::is_directory(program, ec);
 }
 
 }  // namespace

@@ -1,11 +1,6 @@
 #include "launch/play/gravewind_starter.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 
 #include "app/json_file_store.hpp"
@@ -13,8 +8,12 @@
 #include "install_config/game_folder.hpp"
 #include "overlay/applied_reads.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/file_at.hpp"
 #include "platform/folder_trust.hpp"
+#include "platform/plain_file.hpp"
+#include "platform/process_facts.hpp"
 #include "platform/settings/launcher_settings.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -32,23 +31,14 @@ bool folder_trusted_with(const fs::path& folder, const std::vector<std::string>&
 }
 
 // Whether the open file holds exactly the starter file's bytes (reads one byte more to be sure).
-bool holds_exact_content(int fd) {
-  std::string bytes;
-  char buffer[128];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kStarterJson.size()) return false;
-  }
-  return bytes == kStarterJson;
+bool holds_exact_content(const fs::path& path) {
+  const auto bytes = platform::read_plain_file(path, kStarterJson.size());
+  return bytes && *bytes == kStarterJson;
 }
 
 bool is_regular_following_links(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
 }
 
 fs::path starter_temporary(const fs::path& game_folder) {
@@ -56,7 +46,7 @@ fs::path starter_temporary(const fs::path& game_folder) {
   // each other's temporary.
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
-  return game_folder / (std::string(install::kStarterFile) + "." + std::to_string(::getpid()) + "-" +
+  return game_folder / (std::string(install::kStarterFile) + "." + std::to_string(platform::current_process_id()) + "-" +
                         std::to_string(ns) + ".qlmtmp");
 }
 
@@ -76,18 +66,13 @@ std::expected<StarterWrite, std::string> write_starter_json(const fs::path& game
   if (!install::is_plain_local_path(game_folder) || !install::is_starter_file(game_folder))
     return std::unexpected(unsafe);
   const fs::path target = game_folder / std::string(install::kStarterFile);
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) != 0) {
-    if (errno != ENOENT) return std::unexpected(unsafe);
-  } else if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) {
+  const auto st = platform::entry_info(target);
+  if (!st) {
+    if (st.error() != std::errc::no_such_file_or_directory) return std::unexpected(unsafe);
+  } else if (st->kind == platform::EntryKind::folder || st->kind == platform::EntryKind::link) {
     return std::unexpected(unsafe);
-  } else if (static_cast<std::uint64_t>(st.st_size) == kStarterJson.size()) {
-    const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-      const bool same = holds_exact_content(fd);
-      ::close(fd);
-      if (same) return StarterWrite::unchanged;
-    }
+  } else if (st->size == kStarterJson.size() && holds_exact_content(target)) {
+    return StarterWrite::unchanged;
   }
   if (!platform::write_file_atomically_through(target, starter_temporary(game_folder), kStarterJson))
     return std::unexpected(std::string(kStarterWriteFailed));
@@ -102,11 +87,14 @@ std::expected<platform::UniqueFd, std::string> hold_starter_json(const fs::path&
   if (folder.empty() || folder == starter_program) return std::unexpected(unsafe);
   if (!folder_trusted_with(folder, {std::string(install::kStarterProgram), std::string(install::kStarterFile)}))
     return std::unexpected(unsafe);
-  platform::UniqueFd fd(::open((folder / std::string(install::kStarterFile)).c_str(),
-                               O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  struct stat st {};
-  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected(unsafe);
-  return fd;
+  // Held open for reading (on Windows shared for reading only, so it stays as it is).
+  auto opened = platform::open_folder(folder);
+  if (!opened) return std::unexpected(unsafe);
+  auto fd = platform::open_file_at(opened->get(), std::string(install::kStarterFile), platform::FileOpen::read);
+  if (!fd) return std::unexpected(unsafe);
+  const auto held = platform::entry_info(fd->get());
+  if (!held || held->kind != platform::EntryKind::file) return std::unexpected(unsafe);
+  return std::move(*fd);
 }
 
 std::optional<std::string> starter_status(const fs::path& game_folder, const AppliedStarter& applied) {
@@ -154,7 +142,7 @@ AdapterTable game_adapter_table(const std::optional<fs::path>& folder, std::vect
 std::optional<fs::path> adapter_game_folder(const AdapterTable& table) {
   auto it = table.find(kGravewindId);
   if (it == table.end() || !it->second.program) return std::nullopt;
-  return fs::path(*it->second.program).parent_path();
+  return platform::utf8_path(*it->second.program).parent_path();
 }
 
 }  // namespace qlm::launch

@@ -1,7 +1,5 @@
 #include "launch/play/install_status.hpp"
 
-#include <sys/stat.h>
-
 #include "app/path_text.hpp"
 #include "install/verify/protected_files.hpp"
 #include "install/base/base_install_job.hpp"
@@ -37,8 +35,8 @@ std::expected<InstallStatus, app::CodedError> server_install_status(std::optiona
   };
   if (server->folder_problem) return status(true, server->entry.game_exe_path, std::nullopt, false, server->folder_problem);
 
-  struct stat st {};
-  if (!server->game_exe || ::stat(server->game_exe->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  std::error_code regular_ec;
+  if (!server->game_exe || !std::filesystem::is_regular_file(*server->game_exe, regular_ec))
     return status(false, std::nullopt, std::nullopt, false, std::nullopt);
 
   const bool installing = install::base_install_running();

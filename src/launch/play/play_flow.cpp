@@ -58,8 +58,8 @@ std::expected<void, std::string> running_check(fw::App& app, const std::optional
 // both ready, the applied record's pin as read now.
 std::expected<AppliedStarter, std::string> starter_gate(const fs::path& folder) {
   const AppliedStarter applied = applied_starter_of(overlay::update_state_folder(), folder);
-  struct stat st {};
-  if (::stat((folder / "qlm-start.exe").c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  std::error_code ec;
+  if (fs::is_regular_file(folder / "qlm-start.exe", ec)) {
     auto written = write_starter_json(folder);
     if (!written) return std::unexpected(written.error());
     if (*written == StarterWrite::written) app::launcher_log("play: qlm-start.json written");

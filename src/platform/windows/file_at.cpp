@@ -76,7 +76,9 @@ std::expected<HANDLE, std::error_code> nt_open(NativeFile folder, const std::wst
   UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)), static_cast<USHORT>(name.size() * sizeof(wchar_t)),
                       const_cast<wchar_t*>(name.data())};
   OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, as_handle(folder), nullptr);
+  // A full path has no root folder (kNoFile would be the process's own pseudo handle).
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder == kNoFile ? nullptr : as_handle(folder),
+                             nullptr);
   IO_STATUS_BLOCK status{};
   HANDLE h = nullptr;
   const NTSTATUS result = NtCreateFile(&h, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL,
@@ -196,7 +198,9 @@ std::expected<void, std::error_code> make_folder_at(NativeFile folder, std::stri
 
 std::expected<UniqueFd, std::error_code> open_file_at(NativeFile folder, std::string_view name, FileOpen how) {
   if (!plain_name(name)) return fail(std::errc::invalid_argument);
-  const ACCESS_MASK access = how == FileOpen::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  // A file opened for writing is a staging file of the launcher's own, which it renames into
+  // place through this very handle (rename_open_file).
+  const ACCESS_MASK access = how == FileOpen::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE | DELETE;
   const ULONG disposition = how == FileOpen::create_new ? kDispositionCreate : kDispositionOpen;
   auto h = nt_open(folder, windows::to_wide(name), access, FILE_SHARE_READ, disposition, kNonDirectoryFile);
   if (!h) return std::unexpected(h.error());
@@ -220,13 +224,21 @@ std::expected<void, std::error_code> rename_at(NativeFile from_folder, std::stri
   return renamed;
 }
 
+std::expected<void, std::error_code> exchange_at(NativeFile, std::string_view, std::string_view) {
+  return fail(std::errc::not_supported);
+}
+
 std::error_code stale_file_error() { return {ERROR_FILE_INVALID, std::system_category()}; }
 
 std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFile from_folder, std::string_view from,
                                                       NativeFile to_folder, std::string_view to) {
   if (!plain_name(from) || !plain_name(to)) return fail(std::errc::invalid_argument);
-  // The name is opened again with the right to rename it, and renamed only when it is the file
-  // held open; then the file itself moves, whatever happens to names meanwhile.
+  // Windows renames open files: a handle with the right to do so moves itself, whatever happens
+  // to names meanwhile.
+  if (auto renamed = rename_handle(as_handle(file), to_folder, to); renamed || renamed.error() != std::errc::permission_denied)
+    return renamed;
+  // A handle opened for reading only: the name is opened again with the right to rename it, and
+  // renamed only when it is the file held open.
   auto h = nt_open(from_folder, windows::to_wide(from), DELETE | FILE_READ_ATTRIBUTES,
                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDispositionOpen, kNonDirectoryFile);
   if (!h) return std::unexpected(h.error());
@@ -382,6 +394,28 @@ std::expected<void, std::error_code> seek_to(NativeFile file, std::uint64_t offs
   if (!SetFilePointerEx(as_handle(file), to, nullptr, FILE_BEGIN)) return last_failure();
   return {};
 }
+
+void start_write_back(NativeFile, std::uint64_t, std::uint64_t) noexcept {}
+
+std::optional<FilePermissions> file_permissions(const std::filesystem::path& path) {
+  const auto info = entry_info(path);
+  if (!info || info->kind != EntryKind::file) return std::nullopt;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  return FilePermissions{attributes & kKept, (attributes & FILE_ATTRIBUTE_READONLY) != 0};
+}
+
+std::expected<UniqueFd, std::error_code> create_file_with(const std::filesystem::path& path,
+                                                         const std::optional<FilePermissions>& like) {
+  const DWORD attributes = like && like->mode != 0 ? static_cast<DWORD>(like->mode) : FILE_ATTRIBUTE_NORMAL;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return last_failure();
+  return UniqueFd(as_native(file));
+}
+
+bool make_runnable(NativeFile) noexcept { return true; }
 
 void read_sequentially(NativeFile) noexcept {}
 

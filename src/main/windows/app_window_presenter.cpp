@@ -1,0 +1,97 @@
+#include "main/windows/app_window_presenter.hpp"
+
+#include <windows.h>
+
+#include <array>
+#include <iostream>
+#include <string>
+
+#include "platform/system_opener.hpp"
+#include "platform/utf8_path.hpp"
+
+namespace qlm::main {
+namespace {
+
+// The browser's program as the App Paths key names it (the user's own key first).
+std::optional<std::wstring> app_path(const wchar_t* program) {
+  const std::wstring key = std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\") + program;
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    wchar_t value[MAX_PATH] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(root, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) continue;
+    std::wstring path(value);
+    if (path.size() > 1 && path.front() == L'"' && path.back() == L'"') path = path.substr(1, path.size() - 2);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return path;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::wstring> chromium_browser() {
+  for (const wchar_t* program : {L"msedge.exe", L"chrome.exe", L"brave.exe"})
+    if (auto path = app_path(program)) return path;
+  return std::nullopt;
+}
+
+// The host's own loopback address is all it is ever given; anything else is not put on a
+// command line.
+bool plain_loopback_address(const std::string& address) {
+  if (!address.starts_with("http://127.0.0.1:")) return false;
+  for (char c : address) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    std::string_view(":/?=&._-%").find(c) != std::string_view::npos;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool start_app_window(const std::wstring& browser, const std::string& address, const std::filesystem::path& profile,
+                      int width, int height) {
+  std::wstring line = L"\"" + browser + L"\" --app=" + platform::utf8_path(address).native() + L" \"--user-data-dir=" +
+                      profile.native() + L"\" --no-first-run --no-default-browser-check";
+  if (width > 0 && height > 0) line += L" --window-size=" + std::to_wstring(width) + L"," + std::to_wstring(height);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION created{};
+  if (!CreateProcessW(browser.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr,
+                      &startup, &created) &&
+      !CreateProcessW(browser.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created)) {
+    return false;
+  }
+  CloseHandle(created.hThread);
+  CloseHandle(created.hProcess);
+  return true;
+}
+
+class AppWindowPresenter final : public fw::headless::WindowPresenter {
+ public:
+  explicit AppWindowPresenter(std::optional<std::filesystem::path> profile) : profile_(std::move(profile)) {}
+
+  void served(const fw::headless::ServedWindow& window) override {
+    const std::string address = window.address();
+    if (!plain_loopback_address(address)) return;
+    if (profile_) {
+      if (const auto browser = chromium_browser()) {
+        std::error_code ec;
+        std::filesystem::create_directories(*profile_, ec);
+        if (!ec && start_app_window(*browser, address, *profile_, window.width, window.height)) return;
+      }
+    }
+    if (auto opened = platform::start_system_handler(address); !opened)
+      std::cerr << "[launcher] the " << window.label << " window could not be opened: " << opened.error() << "\n";
+  }
+
+  // A window whose listener is gone closes itself in the browser.
+  void gone(const std::string&) override {}
+
+ private:
+  std::optional<std::filesystem::path> profile_;
+};
+
+}  // namespace
+
+std::shared_ptr<fw::headless::WindowPresenter> make_app_window_presenter(std::optional<std::filesystem::path> profile) {
+  return std::make_shared<AppWindowPresenter>(std::move(profile));
+}
+
+}  // namespace qlm::main

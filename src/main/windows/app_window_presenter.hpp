@@ -1,0 +1,17 @@
+#pragma once
+// Windows has no web view here: each window the headless host serves opens in the system's
+// browser as an application window of its own. A Chromium-based browser (Edge, Chrome, Brave, as
+// the system's App Paths name them) gets `--app=` with a profile folder of the launcher's own;
+// without one the address goes to the default browser. Each window keeps its own listener and
+// token; the browser is handed only the window's one-time address.
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "framework/headless/window_presenter.hpp"
+
+namespace qlm::main {
+
+std::shared_ptr<fw::headless::WindowPresenter> make_app_window_presenter(std::optional<std::filesystem::path> profile);
+
+}  // namespace qlm::main

@@ -1,0 +1,66 @@
+#include "platform/process_start.hpp"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <thread>
+
+#include "platform/windows/wide_text.hpp"
+
+namespace qlm::platform {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"QuillmorLauncherCloseRequests";
+
+LRESULT CALLBACK close_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* on_close = reinterpret_cast<std::function<void()>*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_CLOSE:
+      if (on_close != nullptr) (*on_close)();
+      return 0;  // the window stays: the launcher decides whether it ends
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_ENDSESSION:
+      if (wparam && on_close != nullptr) (*on_close)();
+      return 0;
+    default: return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (words == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) out.push_back(windows::to_utf8(words[i]));
+  LocalFree(words);
+  return out;
+}
+
+void ignore_broken_pipes() noexcept {}
+
+// A hidden top-level window of the process (message-only windows are not among the top-level
+// windows another launcher enumerates), pumped by a thread of its own.
+void watch_close_requests(std::function<void()> on_close) {
+  auto handler = std::make_shared<std::function<void()>>(std::move(on_close));
+  std::thread([handler] {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = &close_window_proc;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = kWindowClass;
+    RegisterClassW(&window_class);
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"QUILLMOR", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                                  window_class.hInstance, nullptr);
+    if (window == nullptr) return;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(handler.get()));
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }).detach();
+}
+
+}  // namespace qlm::platform
