@@ -8,7 +8,7 @@
 // With --check it starts the launcher headless, signs the demo account in once through the
 // headless host, prints the session's account and stops (the check CTest runs).
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, existsSync, rmSync, chmodSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, rmSync, chmodSync } from "node:fs";
 import { request } from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -80,6 +80,18 @@ export function demoEnvironment(info, folder) {
   };
 }
 
+export const DEMO_LOCAL_SERVER = { id: "demo-lan", name: "Demo local server" };
+
+// The launcher's server list starts with a local server on the network's game backend, so the
+// About section has a server that answers: the official server has no backend the launcher asks.
+// Each start selects the official server; the player picks this one in the status card.
+export function seedDemoServers(info, env) {
+  const folder = path.join(env.APPDATA, "com.quillmor.launcher");
+  mkdirSync(folder, { recursive: true });
+  const entry = { ...DEMO_LOCAL_SERVER, kind: "local", backendUrl: info.services.gameBackend };
+  writeFileSync(path.join(folder, "servers.json"), JSON.stringify({ version: 1, selectedId: "official", servers: [entry] }, null, 2));
+}
+
 // One command through the headless host, as the page's bridge sends it.
 export function invoke(window, command, args = {}) {
   const { port } = new URL(window.url);
@@ -126,6 +138,7 @@ async function main() {
   try {
     network = await startDemoNetwork(networkProgram, folder);
     const env = demoEnvironment(network.info, folder);
+    seedDemoServers(network.info, env);
     const readyFile = path.join(folder, "launcher-ready.json");
     if (check) {
       env.QLM_WEBVIEW = "headless";
@@ -158,6 +171,18 @@ async function main() {
     if (session.status !== 200 || accountId !== DEMO_ACCOUNT.accountId)
       throw new Error("no demo session after sign-in: " + JSON.stringify(session.value));
     console.log(`demo check: signed in as ${accountId}`);
+    // The seeded local server answers its status once chosen and its warning accepted.
+    const id = DEMO_LOCAL_SERVER.id;
+    const listed = await invoke(main, "list_servers");
+    if (!listed.value?.some?.((r) => r.id === id && r.kind === "local"))
+      throw new Error("the demo's local server is not listed: " + JSON.stringify(listed.value));
+    await invoke(main, "select_server", { serverId: id });
+    await invoke(main, "acknowledge_local_server", { serverId: id, remember: false });
+    const status = await invoke(main, "native_get_server_status", { serverId: id });
+    await invoke(main, "select_server", { serverId: "official" });
+    if (status.status !== 200 || status.value?.online !== true)
+      throw new Error("the demo's local server does not answer: " + JSON.stringify(status.value));
+    console.log(`demo check: ${DEMO_LOCAL_SERVER.name} online, build ${status.value.supportedBuildChangelist}`);
   } catch (e) {
     console.error(String(e?.stack ?? e));
     code = 1;

@@ -312,6 +312,47 @@ test("a browser sign-in started twice ends the first quietly; closing the window
   await fresh.context.close();
 });
 
+test("the about section says the official server is not served yet and picks a local server that answers", async () => {
+  await net.addPlayer({ email: "about@example.test", password: "pw-about", accountId: "about-1" });
+  const { context, page, t } = await openPage("en");
+  await page.getByLabel(t("common.email")).fill("about@example.test");
+  await page.getByLabel(t("common.password"), { exact: true }).fill("pw-about");
+  await button(page, t("common.signIn")).click();
+  await page.locator(".shell").waitFor();
+  // No screen adds servers: the entry is added as a page would send it.
+  const invoke = (cmd, args) => page.evaluate(([c, a]) => window.__QLM_BRIDGE__.invoke(c, a), [cmd, args]);
+  const rows = await invoke("add_server", { server: { kind: "local", name: "Fake LAN", backendUrl: net.ready.services.gameBackend, realmName: null } });
+  const lan = rows.find((r) => r.name === "Fake LAN");
+  await page.reload();
+  await page.locator(".shell").waitFor();
+  await page.getByRole("button", { name: "Settings" }).click();
+  await page.getByRole("button", { name: "About", exact: true }).click();
+  const card = page.locator(".service-card");
+  // The official server is never asked (nothing is sent), so no connection was lost either.
+  await card.getByRole("heading", { name: t("shell.service.unserved") }).waitFor();
+  const official = t("server.kind.official");
+  await card.getByText(t("shell.service.nameUnserved", { name: official }), { exact: true }).waitFor();
+  await card.locator("dd").getByText(t("shell.service.state.unserved"), { exact: true }).waitFor();
+  assert.equal(await card.getByText(t("shell.service.unreachable")).count(), 0);
+  await shot(page, "service-status-official", "en");
+
+  await card.getByRole("combobox", { name: t("shell.service.server") }).click();
+  await page.getByRole("option", { name: "Fake LAN" }).click();
+  const dialog = page.getByRole("dialog", { name: "Local server warning" });
+  await dialog.getByRole("button", { name: "I agree" }).click();
+  await dialog.waitFor({ state: "detached" });
+  // Accepting the warning checks the server at once.
+  await card.getByRole("heading", { name: t("shell.service.online") }).waitFor({ timeout: 10000 });
+  await card.getByText(t("shell.service.nameOnline", { name: "Fake LAN" }), { exact: true }).waitFor();
+  await card.locator("dd").getByText("1.14.7 · 647472", { exact: true }).waitFor();
+  await shot(page, "service-status-local", "en");
+
+  await invoke("select_server", { serverId: "official" });
+  await invoke("remove_server", { serverId: lan.id });
+  await signOut(page);
+  await context.close();
+});
+
 test("a local server added, selected, warned about, shown in the bell and the status card, then removed", async () => {
   await net.addPlayer({ email: "servers@example.test", password: "pw-servers", accountId: "servers-1" });
   const { context, page, t } = await openPage("en");

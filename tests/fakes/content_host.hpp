@@ -51,6 +51,8 @@ class ContentHost : public FakeService {
   void unpublish(const std::string& path);
 
   void fault(const std::string& sha256, Fault fault) { shelf_.fault(sha256, std::move(fault)); }
+  // Every stall, waiting or later, ends at once.
+  void end_stalls() { shelf_.end_stalls(); }
 
   // The ranges asked for the file, one per request in order; none for a whole-file request.
   [[nodiscard]] std::vector<std::optional<Range>> ranges_asked(const std::string& sha256) const;

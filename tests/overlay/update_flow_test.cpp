@@ -297,12 +297,15 @@ TEST_F(UpdateFixture, APausedDownloadResumesFromWhatItHas) {
   auto release = sign_release("stable", 7, 5, files);
   publish_release(*feed, release);
   const std::string pak_sha = content_sha(files[1].content);
-  feed->fault(pak_sha, fakes::ContentHost::stall_at(1024 * 1024, std::chrono::milliseconds(3000)));
+  // The stall outlasts any pause on a loaded machine (a pause stops a stalled transfer within
+  // half a second); it ends once the pause is in, so the resumed request never meets it.
+  feed->fault(pak_sha, fakes::ContentHost::stall_at(1024 * 1024, std::chrono::milliseconds(60000)));
   ASSERT_TRUE(overlay::refresh_channel(*controller, false, "scheduler"));
   ASSERT_TRUE(overlay::start_update(controller, true));
   ASSERT_TRUE(host->wait_for([&] { return controller->view_copy().done_bytes >= 1024 * 1024; }));
   ASSERT_TRUE(overlay::pause_update(*controller));
   ASSERT_TRUE(wait_jobs(1));
+  feed->end_stalls();
   const auto paused = controller->view_copy();
   ASSERT_TRUE(paused.pending);
   EXPECT_EQ(paused.pending->kind, overlay::PendingMark::Kind::Paused);

@@ -37,7 +37,8 @@ describe('the game’s settings dialog', () => {
   it('shows the graphics card only while the game folder is located', async () => {
     const { bridge } = open(() => located);
     await screen.findByText('Reading the video settings…');
-    expect(bridge.calls.map((c) => c.cmd)).toContain('gravewind_graphics_settings');
+    // The card's read starts in its effect, which may run after the text is drawn.
+    await waitFor(() => expect(bridge.calls.map((c) => c.cmd)).toContain('gravewind_graphics_settings'));
     // The dialog's parts share one read of the install status.
     expect(count(bridge, 'get_install_status')).toBe(1);
   });

@@ -1,6 +1,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { send } from '../../shared/api/declare';
 import { standaloneRows } from '../../shared/api/standalone';
+import { parse_core_error } from '../../shared/errors/messages';
 import { useServers } from './ServersProvider';
 
 export type Health = 'checking' | 'online' | 'degraded' | 'unreachable';
@@ -10,6 +11,9 @@ export interface ServerStatusValue {
   checkedAt: number | null;
   refreshing: boolean;
   supportedChangelist: unknown;
+  /** The last check failed because the launcher has no backend to ask for this server (the
+   * official server and realms): nothing was sent, so no connection was lost either. */
+  unserved: boolean;
   refresh: () => void;
 }
 
@@ -21,8 +25,12 @@ const START: ServerStatusValue = {
   checkedAt: null,
   refreshing: false,
   supportedChangelist: null,
+  unserved: false,
   refresh: () => undefined,
 };
+
+/** The core's answer for a server that resolves to no backend it could ask. */
+export const NO_BACKEND_CODE = 'CORE_AUTH_CANT_REACH_SERVICE';
 const ServerStatusContext = createContext<ServerStatusValue>(START);
 
 interface Held {
@@ -30,6 +38,7 @@ interface Held {
   checkedAt: number | null;
   refreshing: boolean;
   supportedChangelist: unknown;
+  unserved: boolean;
 }
 
 /** The backend answered: up, or answering but not up. */
@@ -39,8 +48,10 @@ function readHealth(reply: unknown): Health {
 }
 
 export function ServerStatusProvider({ children }: { children: ReactNode }) {
-  const { serverId } = useServers();
-  const [held, setHeld] = useState<Held>({ health: 'checking', checkedAt: null, refreshing: false, supportedChangelist: null });
+  const { serverId, selected } = useServers();
+  // A local server is asked only once its warning is accepted: the acceptance starts a fresh check.
+  const acknowledged = selected?.acknowledged === true;
+  const [held, setHeld] = useState<Held>({ health: 'checking', checkedAt: null, refreshing: false, supportedChangelist: null, unserved: false });
   const generation = useRef(0);
   const inFlight = useRef(false);
   const lastCheck = useRef<number | null>(null);
@@ -50,7 +61,7 @@ export function ServerStatusProvider({ children }: { children: ReactNode }) {
     const gen = ++generation.current;
     inFlight.current = false;
     lastCheck.current = null;
-    setHeld({ health: 'checking', checkedAt: null, refreshing: false, supportedChangelist: null });
+    setHeld({ health: 'checking', checkedAt: null, refreshing: false, supportedChangelist: null, unserved: false });
 
     const check = (forced: boolean) => {
       if (gen !== generation.current || inFlight.current) return;
@@ -70,10 +81,10 @@ export function ServerStatusProvider({ children }: { children: ReactNode }) {
       send(standaloneRows.getServerStatus, serverId).then(
         (reply) => {
           const o = typeof reply === 'object' && reply !== null ? (reply as Record<string, unknown>) : {};
-          done({ health: readHealth(reply), supportedChangelist: o.supportedBuildChangelist ?? null });
+          done({ health: readHealth(reply), supportedChangelist: o.supportedBuildChangelist ?? null, unserved: false });
         },
         // A failed check means the backend could not be reached; the changelist stays.
-        () => done({ health: 'unreachable' }),
+        (e: unknown) => done({ health: 'unreachable', unserved: parse_core_error(e)?.code === NO_BACKEND_CODE }),
       );
     };
     refreshRef.current = check;
@@ -88,7 +99,7 @@ export function ServerStatusProvider({ children }: { children: ReactNode }) {
       window.removeEventListener('focus', onWake);
       document.removeEventListener('visibilitychange', onWake);
     };
-  }, [serverId]);
+  }, [serverId, acknowledged]);
 
   const refresh = useCallback(() => refreshRef.current(true), []);
   const value = useMemo(() => ({ ...held, refresh }), [held, refresh]);

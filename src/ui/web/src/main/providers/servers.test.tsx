@@ -12,6 +12,7 @@ import { ServerStatusProvider } from './ServerStatusProvider';
 
 const flush = () => act(async () => undefined);
 const OFFICIAL = { id: 'official', kind: 'official', name: 'Official', selected: false };
+const OFFICIAL_SELECTED = { ...OFFICIAL, selected: true };
 const calls = (b: FakeBridge, cmd: string) => b.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
 
 afterEach(() => vi.useRealTimers());
@@ -218,6 +219,98 @@ describe('the service status and install folder cards', () => {
     await flush();
     expect(screen.getByRole('heading', { name: 'Services online' })).toBeTruthy();
     expect(screen.getByText('Box online')).toBeTruthy();
+    expect(screen.getByText('1.14.7 · 647472')).toBeTruthy();
+  });
+
+  it.each([
+    ['the official server, which has no backend the launcher asks', OFFICIAL_SELECTED, 'CORE_AUTH_CANT_REACH_SERVICE',
+      'Status not available yet', 'The game backend of Official server does not serve the launcher yet', 'Not served yet'],
+    ['a local server whose backend does not answer', { id: 'lan', kind: 'local', name: 'Box', selected: true, acknowledged: true },
+      'CORE_AUTH_CANT_REACH_SERVER', 'Connection lost', "Can't reach Box", 'Connection lost'],
+  ])('tells apart %s', async (_case, row, code, title, subtitle, state) => {
+    new FakeBridge()
+      .on('list_servers', () => [row])
+      .on('native_get_server_status', () => {
+        throw code;
+      })
+      .onAny(() => null)
+      .install();
+    render(
+      <ServersProvider>
+        <ServerStatusProvider>
+          <ServiceStatusCard />
+        </ServerStatusProvider>
+      </ServersProvider>,
+    );
+    await flush();
+    await flush();
+    expect(screen.getByRole('heading', { name: title })).toBeTruthy();
+    expect(screen.getByRole('status').textContent).toBe(subtitle);
+    const rows = [...document.querySelectorAll('.service-card dt')].map((dt) => [dt.textContent, dt.nextElementSibling?.textContent]);
+    expect(rows).toContainEqual(['Backend', state]);
+    expect(rows).toContainEqual(['Accepted build', 'Unknown']);
+  });
+
+  it('picks another server in the list, asks it once its warning is accepted and shows a refused choice', async () => {
+    const box = { id: 'lan', kind: 'local', name: 'Box', selected: false, acknowledged: false };
+    let current = 'official';
+    let refuse = true;
+    let accepted = false;
+    const rows = () => [
+      { ...OFFICIAL, selected: current === 'official' },
+      { ...box, selected: current === 'lan', acknowledged: accepted },
+    ];
+    const bridge = new FakeBridge()
+      .on('list_servers', rows)
+      .on('select_server', (args) => {
+        const a = args as { serverId: string };
+        if (refuse) {
+          refuse = false;
+          throw 'CORE_SERVERS_NOT_IN_LIST';
+        }
+        current = a.serverId;
+        return rows();
+      })
+      .on('acknowledge_local_server', () => {
+        accepted = true;
+        return rows();
+      })
+      .on('native_get_server_status', (args) => {
+        const a = args as { serverId: string };
+        if (a.serverId === 'official') throw 'CORE_AUTH_CANT_REACH_SERVICE';
+        if (!accepted) throw 'CORE_SERVERS_WARNING_FIRST';
+        return { online: true, supportedBuildChangelist: 647472 };
+      })
+      .onAny(() => null)
+      .install();
+    render(
+      <ServersProvider>
+        <ServerStatusProvider>
+          <ServiceStatusCard />
+        </ServerStatusProvider>
+      </ServersProvider>,
+    );
+    await flush();
+    await flush();
+    expect(screen.getByRole('heading', { name: 'Status not available yet' })).toBeTruthy();
+    const pick = async () => {
+      fireEvent.click(screen.getByRole('combobox', { name: 'Server' }));
+      fireEvent.click(screen.getByRole('option', { name: 'Box' }));
+      await flush();
+      await flush();
+    };
+    await pick();
+    expect(screen.getByRole('alert').textContent).not.toBe('');
+    expect(screen.getByRole('heading', { name: 'Status not available yet' })).toBeTruthy();
+    await pick();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(calls(bridge, 'select_server')).toEqual([{ serverId: 'lan' }, { serverId: 'lan' }]);
+    expect(screen.getByRole('heading', { name: 'Connection lost' })).toBeTruthy();
+    fireEvent.click(within(screen.getByRole('dialog', { name: 'Local server warning' })).getByRole('button', { name: 'I agree' }));
+    await flush();
+    await flush();
+    expect(calls(bridge, 'native_get_server_status').at(-1)).toEqual({ serverId: 'lan' });
+    expect(screen.getByRole('heading', { name: 'Services online' })).toBeTruthy();
     expect(screen.getByText('1.14.7 · 647472')).toBeTruthy();
   });
 

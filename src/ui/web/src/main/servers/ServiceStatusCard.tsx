@@ -1,5 +1,7 @@
+import { useId, useState } from 'react';
 import { build_version_label } from '../../shared/buildVersion';
-import { Button } from '../../shared/controls';
+import { Button, Dropdown } from '../../shared/controls';
+import { core_error_message } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { useServers } from '../providers/ServersProvider';
 import { useServerStatus, type Health } from '../providers/ServerStatusProvider';
@@ -24,6 +26,14 @@ const STATE: Record<Health, string> = {
   unreachable: 'shell.service.state.unreachable',
 };
 
+// The launcher has no backend to ask for this server: nothing was sent, so say that rather than
+// "Connection lost".
+const UNSERVED = {
+  title: 'shell.service.unserved',
+  subtitle: 'shell.service.nameUnserved',
+  state: 'shell.service.state.unserved',
+};
+
 /** "Accepted build": its version label (or "CL"), a middle dot and the number; null when none. */
 export function buildText(build: unknown): string | null {
   if (typeof build !== 'number' || !Number.isInteger(build)) return null;
@@ -33,19 +43,44 @@ export function buildText(build: unknown): string | null {
 /** The selected server's service status, for the about section of the settings. */
 export function ServiceStatusCard() {
   const { t, locale, formatDate } = useI18n();
-  const { selected } = useServers();
-  const { health, checkedAt, refreshing, supportedChangelist, refresh } = useServerStatus();
+  const { selected, servers, select } = useServers();
+  const serverLabel = useId();
+  const [choosing, setChoosing] = useState(false);
+  const [chooseError, setChooseError] = useState<string | null>(null);
+  const { health, checkedAt, refreshing, supportedChangelist, unserved, refresh } = useServerStatus();
   const other = selected && selected.kind !== 'official' ? serverDisplayName(selected, locale) : null;
   const name = other ?? t('server.kind.official');
   const build = buildText(supportedChangelist);
+  const told = health === 'unreachable' && unserved
+    ? UNSERVED
+    : { title: TITLE[health], subtitle: SUBTITLE[health], state: STATE[health] };
+  const dot = told === UNSERVED ? 'unserved' : health;
+  // The card is where the player picks among the servers in the list (official first); a local
+  // server's warning then opens from the servers context as for any selection.
+  const choices = servers.map((s) => ({
+    value: s.id,
+    label: s.kind === 'official' ? t('server.kind.official') : serverDisplayName(s, locale),
+  }));
+  const choose = (id: string) => {
+    if (choosing || id === selected?.id) return;
+    setChoosing(true);
+    setChooseError(null);
+    select(id).then(
+      () => setChoosing(false),
+      (e: unknown) => {
+        setChoosing(false);
+        setChooseError(core_error_message(e));
+      },
+    );
+  };
   return (
     <section className="kframe settings-panel service-card" aria-label={t('shell.service.title')}>
       <div className="service-head">
-        <span className={`status-dot ${health}`} aria-hidden="true" />
+        <span className={`status-dot ${dot}`} aria-hidden="true" />
         <div className="service-titles">
-          <h3 className="section-title">{t(TITLE[health])}</h3>
+          <h3 className="section-title">{t(told.title)}</h3>
           <p className="section-desc" role="status">
-            {refreshing ? t('shell.service.refreshing') : t(SUBTITLE[health], { name })}
+            {refreshing ? t('shell.service.refreshing') : t(told.subtitle, { name })}
           </p>
         </div>
         <Button variant="secondary" size="sm" loading={refreshing} disabled={refreshing} onClick={refresh}>
@@ -53,19 +88,40 @@ export function ServiceStatusCard() {
         </Button>
       </div>
       <dl className="kv">
-        {other && (
+        {choices.length > 1 ? (
           <>
-            <dt>{t('shell.service.server')}</dt>
-            <dd>{other}</dd>
+            <dt id={serverLabel}>{t('shell.service.server')}</dt>
+            <dd>
+              <Dropdown
+                className="service-server"
+                labelledBy={serverLabel}
+                value={selected?.id ?? null}
+                options={choices}
+                disabled={choosing}
+                onChange={choose}
+              />
+            </dd>
           </>
+        ) : (
+          other && (
+            <>
+              <dt>{t('shell.service.server')}</dt>
+              <dd>{other}</dd>
+            </>
+          )
         )}
         <dt>{t('shell.service.backend')}</dt>
-        <dd>{t(STATE[health])}</dd>
+        <dd>{t(told.state)}</dd>
         <dt>{t('shell.service.build')}</dt>
         <dd>{build ?? t('shell.service.unknown')}</dd>
         <dt>{t('shell.service.lastCheck')}</dt>
         <dd>{checkedAt !== null ? formatDate(new Date(checkedAt), { hour: 'numeric', minute: '2-digit' }) : '—'}</dd>
       </dl>
+      {chooseError && (
+        <p className="field-error" role="alert">
+          {chooseError}
+        </p>
+      )}
     </section>
   );
 }
