@@ -106,7 +106,19 @@ export function Dropdown({
     const menu = menuRef.current;
     if (!field || !menu) return;
     const r = field.getBoundingClientRect();
-    setPlace(placeMenu(r, menu.scrollHeight, window.innerWidth, window.innerHeight));
+    const p = placeMenu(r, menu.scrollHeight, window.innerWidth, window.innerHeight);
+    // A page zoomed through CSS (the headless host's interface size) measures in screen pixels but
+    // places fixed boxes in its own zoomed ones.
+    const zoom = parseFloat(getComputedStyle(document.documentElement).zoom) || 1;
+    const unzoom = (v: number | undefined) => (v === undefined ? undefined : v / zoom);
+    setPlace({
+      ...p,
+      left: p.left / zoom,
+      width: p.width / zoom,
+      maxHeight: p.maxHeight / zoom,
+      top: unzoom(p.top),
+      bottom: unzoom(p.bottom),
+    });
   }, []);
 
   useLayoutEffect(() => {

@@ -221,6 +221,23 @@ describe('Dropdown', () => {
     expect(screen.queryByRole('listbox')).toBeNull();
   });
 
+  it('places its menu under the field on a page zoomed through CSS', async () => {
+    document.documentElement.style.zoom = '0.5';
+    try {
+      render(<Picker />);
+      const field = screen.getByRole('combobox');
+      const box = { top: 100, bottom: 136, left: 200, right: 460, width: 260, height: 36, x: 200, y: 100 };
+      vi.spyOn(field.parentElement as HTMLElement, 'getBoundingClientRect').mockReturnValue({ ...box, toJSON: () => box });
+      vi.spyOn(field, 'getBoundingClientRect').mockReturnValue({ ...box, toJSON: () => box });
+      await userEvent.click(field);
+      const menu = screen.getByRole('listbox');
+      // Screen pixels halved: the zoomed page doubles them back on screen.
+      expect([menu.style.left, menu.style.top, menu.style.width]).toEqual(['400px', '284px', '520px']);
+    } finally {
+      document.documentElement.style.zoom = '';
+    }
+  });
+
   it('takes Escape inside a dialog before the dialog does', async () => {
     const onClose = vi.fn();
     render(
