@@ -4,6 +4,7 @@
 // the application's teardown waits for the steps that run.
 #include <condition_variable>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 namespace qlm::fw {
@@ -30,6 +31,15 @@ class AppLink {
     } leave{*this};
     std::forward<F>(step)(*app);
     return true;
+  }
+
+  // What `step(app)` answers while the application stands; an empty answer (none, null, false)
+  // once it is gone.
+  template <class F>
+  std::invoke_result_t<F&, App&> read(F&& step) {
+    std::invoke_result_t<F&, App&> answer{};
+    (void)with([&](App& app) { answer = step(app); });
+    return answer;
   }
 
   // Later steps do nothing; waits until the running ones have returned. Called by the teardown.

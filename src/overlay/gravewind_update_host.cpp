@@ -32,7 +32,7 @@ class GravewindUpdateHost final : public GameUpdateHost {
   GravewindUpdateHost(fw::App& app, std::shared_ptr<UpdateSettings> prefs,
                       std::shared_ptr<downloads::DownloadManager> downloads, std::filesystem::path state_folder,
                       bool state_resolved)
-      : app_(app),
+      : app_(app.link()),
         prefs_(std::move(prefs)),
         downloads_(std::move(downloads)),
         state_folder_(std::move(state_folder)),
@@ -59,17 +59,17 @@ class GravewindUpdateHost final : public GameUpdateHost {
   std::int64_t now_unix() override { return wall_clock_seconds(); }
 
   feed::ChannelCode channel_from_policy() override {
-    const auto news = game_modules::pinned_news_base(app_);
+    const auto news = news_base();
     if (!news) {
       app::launcher_log("channel: no base; stable");
       return feed::kChannelStable;
     }
-    auto session = app_.states().get<game_modules::ModuleSession>();
+    auto session = state<game_modules::ModuleSession>();
     if (!session) {
       app::launcher_log("channel: the module session state is not managed; stable");
       return feed::kChannelStable;
     }
-    const auto social = game_modules::pinned_social_base(app_, *news);
+    const auto social = social_base(*news);
     if (!social) return feed::kChannelStable;
     const auto source = policy_source(*news);
     if (!source) {
@@ -90,7 +90,7 @@ class GravewindUpdateHost final : public GameUpdateHost {
 
   std::optional<feed::ChannelCode> confirmed_channel() override {
     const std::int64_t now = wall_clock_seconds();
-    auto session = app_.states().get<game_modules::ModuleSession>();
+    auto session = state<game_modules::ModuleSession>();
     if (!session) return std::nullopt;
     const auto binding = session->current_module_credential();
     if (!binding) {
@@ -107,10 +107,10 @@ class GravewindUpdateHost final : public GameUpdateHost {
 
   bool renew_feed_session(feed::ChannelCode channel) override {
     if (channel == feed::kChannelStable) return false;
-    const auto news = game_modules::pinned_news_base(app_);
+    const auto news = news_base();
     if (!news) return false;
-    const auto social = game_modules::pinned_social_base(app_, *news);
-    auto session = app_.states().get<game_modules::ModuleSession>();
+    const auto social = social_base(*news);
+    auto session = state<game_modules::ModuleSession>();
     if (!social || !session) return false;
     const auto bearer = feed_bearer(channel, *session, *social);
     if (!bearer) return false;
@@ -123,21 +123,21 @@ class GravewindUpdateHost final : public GameUpdateHost {
   }
 
   bool consent_outdated() override {
-    auto account = app_.states().get<qlmid::QlmId>();
+    auto account = state<qlmid::QlmId>();
     if (!account) return false;
     return game_modules::AccountTicketIssuer(account).module_consent_outdated();
   }
 
   std::shared_ptr<FeedSource> feed_sources(feed::ChannelCode channel) override {
-    const auto news = game_modules::pinned_news_base(app_);
+    const auto news = news_base();
     if (!news) {
       app::launcher_log("sources: no base");
       return nullptr;
     }
     std::optional<game_modules::ModuleCredential> credential;
     if (channel == feed::kChannelBeta || channel == feed::kChannelDev) {
-      const auto social = game_modules::pinned_social_base(app_, *news);
-      auto session = app_.states().get<game_modules::ModuleSession>();
+      const auto social = social_base(*news);
+      auto session = state<game_modules::ModuleSession>();
       if (social && session) credential = feed_bearer(channel, *session, *social);
     }
     auto source = feed_source(*news, channel, std::move(credential));
@@ -171,7 +171,7 @@ class GravewindUpdateHost final : public GameUpdateHost {
   std::optional<servers::ChangeGate::Permit> take_change_gate() override { return servers::change_gate().try_acquire(); }
 
   void notify_changed() override {
-    app_.emit("game-update-changed", fw::Json(nullptr));
+    (void)app_->with([](fw::App& app) { app.emit("game-update-changed", fw::Json(nullptr)); });
     if (!downloads_) return;
     downloads_->sample_download_graph(std::chrono::steady_clock::now());
     downloads_->advance_download_queue();
@@ -194,7 +194,20 @@ class GravewindUpdateHost final : public GameUpdateHost {
   bool prerelease_signed_off() override { return true; }
 
  private:
-  fw::App& app_;
+  // The scheduler's thread may ask after the application is gone: it then finds no base, no
+  // session and no account, and tells nobody of a change.
+  std::optional<std::string> news_base() {
+    return app_->read([](fw::App& app) { return game_modules::pinned_news_base(app); });
+  }
+  std::optional<std::string> social_base(const std::string& news) {
+    return app_->read([&news](fw::App& app) { return game_modules::pinned_social_base(app, news); });
+  }
+  template <class T>
+  std::shared_ptr<T> state() {
+    return app_->read([](fw::App& app) { return app.states().get<T>(); });
+  }
+
+  const std::shared_ptr<fw::AppLink> app_;
   std::shared_ptr<UpdateSettings> prefs_;
   std::shared_ptr<downloads::DownloadManager> downloads_;
   std::filesystem::path state_folder_;

@@ -103,5 +103,29 @@ TEST(GravewindUpdateHost, ThePolicysChannelIsUpdatedFromThePinnedModuleBase) {
   EXPECT_EQ(view["lastJob"], applied ? Json("applied") : Json(nullptr));
 }
 
+// The scheduler's thread outlives the launcher (a test's, or the player's on the way out): the
+// host then asks nothing of it, finds no base, session or account, and tells nobody.
+TEST(GravewindUpdateHost, AHostThatOutlivesTheLauncherAsksNothingOfIt) {
+  ModulesApp app("[]", update_commands());
+  test::EnvGuard env;
+  env.set("APPDATA", (app.dir.path() / "roaming").string());
+  env.set("LOCALAPPDATA", (app.dir.path() / "local").string());
+  auto update = overlay::new_update_state(app.hosted->app(), nullptr);
+  auto& host = update->controller->host();
+  app.sign_in("acct-9");
+  app.module_fake->set_policy_channel("beta");
+  ASSERT_EQ(host.channel_from_policy(), feed::kChannelBeta);
+  const auto asked = app.module_fake->count("GET", fakes::ModuleServiceFake::path("/policy"));
+
+  app.hosted.reset();
+  EXPECT_EQ(host.channel_from_policy(), feed::kChannelStable);
+  EXPECT_EQ(host.confirmed_channel(), std::nullopt);
+  EXPECT_FALSE(host.renew_feed_session(feed::kChannelBeta));
+  EXPECT_FALSE(host.consent_outdated());
+  EXPECT_EQ(host.feed_sources(feed::kChannelBeta), nullptr);
+  host.notify_changed();
+  EXPECT_EQ(app.module_fake->count("GET", fakes::ModuleServiceFake::path("/policy")), asked);
+}
+
 }  // namespace
 }  // namespace qlm::commands::testing

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/prompt_slot.hpp"
+#include "app/ui_locale.hpp"
 #include "commands/store_commands.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "pay/confirm_window.hpp"
@@ -19,7 +20,9 @@ using test::GtkHostedApp;
 void store_builder(fw::Builder& b) {
   GtkHostedApp::with_table(commands::store_commands())(b);
   b.setup([](fw::App& app) -> std::expected<void, std::string> {
-    app::native_prompt_slot().reset_for_tests();  // the test before may have just shown a prompt
+    // Process-wide slots that a test before may have left: a prompt just shown, another locale.
+    app::native_prompt_slot().reset_for_tests();
+    if (!app::set_ui_locale("en")) return std::unexpected("the locale cannot be set");
     app.states().manage(std::make_shared<pay::PayState>(nullptr, nullptr, std::nullopt));
     auto broker = std::make_shared<pay::SpendConfirmBroker>();
     broker->answer_timeout = std::chrono::seconds(30);  // a failing test ends instead of waiting on
