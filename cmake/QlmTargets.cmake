@@ -7,11 +7,10 @@ function(qlm_warnings target)
   # in libstdc++'s own code), so that one check stays a warning there.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-restrict)
-    # mingw-w64's g++ 12 at -O3 takes a moved-from std::expected<UniqueFd, std::string> for one
-    # that holds the string (the handle's -1 as its pointer): a false positive, kept a warning.
-    if(WIN32)
-      target_compile_options(${target} PRIVATE -Wno-error=free-nonheap-object)
-    endif()
+    # Optimising, g++ 12 (and mingw-w64's) takes a std::expected<UniqueFd, std::string> that holds
+    # a handle for one that holds the string (the handle's -1 as its pointer) and reports freeing
+    # it: a false positive, kept a warning there.
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-error=free-nonheap-object>)
   endif()
 endfunction()
 

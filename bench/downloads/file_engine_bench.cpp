@@ -101,7 +101,7 @@ struct Download {
   std::uint64_t resident_growth = 0;
 };
 
-Download engine_download(test::HttpFileSource& source, const fs::path& game, const overlay::PlanFile& file) {
+Download engine_download(test::HttpFileSource& source, const fs::path& game, const files::WantedFile& file) {
   const fs::path target = files::join_game_path(game, file.path);
   const fs::path fresh = files::path_with_suffix(target, files::kNewSuffix);
   fs::remove(fresh);
@@ -117,7 +117,7 @@ Download engine_download(test::HttpFileSource& source, const fs::path& game, con
     }
   });
   const auto start = Clock::now();
-  auto result = files::download_overlay_file(source, game, file, target, control, {});
+  auto result = files::download_game_file(source, game, file, target, control, {});
   const double took = seconds_since(start);
   done = true;
   sampler.join();
@@ -180,10 +180,8 @@ int main() {
   test::HttpFileSource source(http, host.url_prefix());
   const fs::path game = dir / "Gravewind";
   auto plan = [](std::string path, std::string sha, std::uint64_t size) {
-    overlay::PlanFile f;
+    files::WantedFile f;
     f.path = std::move(path);
-    f.role = "CONTENT_PAK";
-    f.group = "base";
     f.sha256 = std::move(sha);
     f.size = size;
     return f;

@@ -10,8 +10,8 @@
 
 #include "app/launcher_processes.hpp"
 #include "app/log_writer.hpp"
-#include "app/runtime_folder.hpp"
 #include "app/path_text.hpp"
+#include "app/runtime_folder.hpp"
 #include "platform/instance_channel.hpp"
 #include "platform/install_hold.hpp"
 #include "platform/process_facts.hpp"

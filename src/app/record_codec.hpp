@@ -28,6 +28,11 @@
 // Array form: a record may set `static constexpr ArrayForm arrays` to `exact` (all its values,
 // no fewer) or `refused` (objects only); the default takes trailing optional values as missing.
 //
+// Key case: a record form may set `static constexpr KeyCase keys = KeyCase::camel`; the record is
+// then written and read with each key in camelCase ("balance_credits" as "balanceCredits"), and so
+// are the records inside it. `CamelCase<R>` is R under that form: the interface's view of a
+// service record comes from the record's one field list.
+//
 // Reading refuses: a missing field, a duplicate field, a value of the wrong type (the record named
 // "struct NAME"), an unknown variant ("variant identifier"), integers out of range for the member's
 // width or written as floats, and anything but white space after the value. A record may also be
@@ -43,6 +48,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/json_tree.hpp"
@@ -68,6 +74,8 @@ struct ValueForm;
 enum class Presence { required, or_null, omitted, defaulted, omitted_when_default, lenient };
 
 enum class ArrayForm { trailing_optional, exact, refused };
+
+enum class KeyCase { as_declared, camel };
 
 template <typename R, typename M, bool SkipDefault = false>
 struct Field {
@@ -118,6 +126,22 @@ concept Record = requires {
     { RecordForm<T>::name } -> std::convertible_to<std::string_view>;
     RecordForm<T>::fields;
 };
+// R with its keys in camelCase, records inside it too (see above).
+template <Record R>
+struct CamelCase : R {};
+
+template <Record R>
+struct RecordForm<CamelCase<R>> {
+    static constexpr std::string_view name = RecordForm<R>::name;
+    static constexpr bool strict = RecordForm<R>::strict;
+    static constexpr KeyCase keys = KeyCase::camel;
+    static constexpr auto fields = RecordForm<R>::fields;
+    static constexpr ArrayForm arrays = [] {
+        if constexpr (requires { RecordForm<R>::arrays; }) return RecordForm<R>::arrays;
+        else return ArrayForm::trailing_optional;
+    }();
+};
+
 template <typename E>
 concept CodedEnum = std::is_enum_v<E> && requires { EnumForm<E>::spellings; };
 template <typename E>
@@ -162,27 +186,70 @@ std::string_view integer_name() {
 
 nlohmann::ordered_json to_ordered_json(const JsonNode& n);
 
-template <typename V>
+// The case a record's keys are in: camel when its form or a record around it says so.
+template <typename R, KeyCase Outer>
+constexpr KeyCase record_case() {
+    if constexpr (requires { RecordForm<R>::keys; })
+        if (RecordForm<R>::keys == KeyCase::camel) return KeyCase::camel;
+    return Outer;
+}
+
+// Field I's key in camelCase: each "_" dropped and the letter after it raised.
+template <typename R, std::size_t I>
+struct CamelKey {
+    static constexpr std::string_view source = std::get<I>(RecordForm<R>::fields).key;
+    static constexpr auto text = [] {
+        std::array<char, source.size()> out{};
+        std::size_t n = 0;
+        bool raise = false;
+        for (const char c : source) {
+            if (c == '_' && n > 0) {
+                raise = true;
+                continue;
+            }
+            out[n++] = raise && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            raise = false;
+        }
+        return std::pair{out, n};
+    }();
+    static constexpr std::string_view value{text.first.data(), text.second};
+};
+
+// The keys of R's fields in declared order, in the case given.
+template <typename R, KeyCase Case>
+struct RecordKeys {
+    static constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(RecordForm<R>::fields)>>;
+    static constexpr auto value = []<std::size_t... I>(std::index_sequence<I...>) {
+        if constexpr (Case == KeyCase::camel)
+            return std::array<std::string_view, count>{CamelKey<R, I>::value...};
+        else
+            return std::array<std::string_view, count>{std::get<I>(RecordForm<R>::fields).key...};
+    }(std::make_index_sequence<count>{});
+};
+
+template <typename V, KeyCase Case = KeyCase::as_declared>
 bool decode(const JsonNode& n, V& out, std::string& err);
 
-template <typename V>
+template <typename V, KeyCase Case = KeyCase::as_declared>
 nlohmann::ordered_json encode(const V& v, std::string& err);
 
-template <typename F, typename M>
+template <KeyCase Case, typename F, typename M>
 bool decode_member(const F& f, const JsonNode& n, M& member, std::string& err) {
     if constexpr (is_optional<M>::value) {
         if (f.presence == Presence::lenient) {
             std::string ignored;
-            if (!decode(n, member, ignored)) member.reset();
+            if (!decode<M, Case>(n, member, ignored)) member.reset();
             return true;
         }
     }
-    return decode(n, member, err);
+    return decode<M, Case>(n, member, err);
 }
 
-template <typename R>
+template <typename R, KeyCase Outer>
 bool decode_record(const JsonNode& n, R& out, std::string& err) {
     using Form = RecordForm<R>;
+    constexpr KeyCase Case = record_case<R, Outer>();
+    constexpr auto& keys = RecordKeys<R, Case>::value;
     constexpr auto& fields = Form::fields;
     constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
     const std::string expecting = "struct " + std::string(Form::name);
@@ -208,7 +275,7 @@ bool decode_record(const JsonNode& n, R& out, std::string& err) {
             [&](const auto&... f) {
                 ((ok = ok && [&] {
                       const std::size_t i = index++;
-                      if (i < n.items.size()) return decode_member(f, n.items[i], out.*(f.member), err);
+                      if (i < n.items.size()) return decode_member<Case>(f, n.items[i], out.*(f.member), err);
                       if (f.presence == Presence::defaulted || f.presence == Presence::omitted ||
                           f.presence == Presence::lenient ||
                           f.presence == Presence::omitted_when_default) {
@@ -236,7 +303,7 @@ bool decode_record(const JsonNode& n, R& out, std::string& err) {
             [&](const auto&... f) {
                 (([&] {
                      const std::size_t i = index++;
-                     if (matched || f.key != key) return;
+                     if (matched || keys[i] != key) return;
                      matched = true;
                      if (seen[i] && f.presence == Presence::lenient) {
                          out.*(f.member) = {};  // neither copy is trusted
@@ -248,7 +315,7 @@ bool decode_record(const JsonNode& n, R& out, std::string& err) {
                          return;
                      }
                      seen[i] = true;
-                     ok = decode_member(f, value, out.*(f.member), err);
+                     ok = decode_member<Case>(f, value, out.*(f.member), err);
                  }()),
                  ...);
             },
@@ -256,9 +323,7 @@ bool decode_record(const JsonNode& n, R& out, std::string& err) {
         if (!ok) return false;
         if (!matched && Form::strict) {
             err = "unknown field `" + key + "`, expected ";
-            std::size_t i = 0;
-            std::apply([&](const auto&... f) { ((err += (i++ ? ", `" : "one of `") + std::string(f.key) + "`"), ...); },
-                       fields);
+            for (std::size_t i = 0; i < count; ++i) err += (i ? ", `" : "one of `") + std::string(keys[i]) + "`";
             return false;
         }
     }
@@ -267,9 +332,10 @@ bool decode_record(const JsonNode& n, R& out, std::string& err) {
     std::apply(
         [&](const auto&... f) {
             ((ok = ok && [&] {
-                  if (seen[index++]) return true;
+                  const std::size_t i = index++;
+                  if (seen[i]) return true;
                   if (f.presence == Presence::required) {
-                      err = "missing field `" + std::string(f.key) + "`";
+                      err = "missing field `" + std::string(keys[i]) + "`";
                       return false;
                   }
                   out.*(f.member) = {};
@@ -281,7 +347,7 @@ bool decode_record(const JsonNode& n, R& out, std::string& err) {
     return ok;
 }
 
-template <typename V>
+template <typename V, KeyCase Case>
 bool decode(const JsonNode& n, V& out, std::string& err) {
     if constexpr (is_optional<V>::value) {
         if (n.kind == Kind::null) {
@@ -289,7 +355,7 @@ bool decode(const JsonNode& n, V& out, std::string& err) {
             return true;
         }
         typename V::value_type inner{};
-        if (!decode(n, inner, err)) return false;
+        if (!decode<typename V::value_type, Case>(n, inner, err)) return false;
         out = std::move(inner);
         return true;
     } else if constexpr (std::is_same_v<V, bool>) {
@@ -347,7 +413,7 @@ bool decode(const JsonNode& n, V& out, std::string& err) {
         result.reserve(n.items.size());
         for (const auto& item : n.items) {
             typename V::value_type v{};
-            if (!decode(item, v, err)) return false;
+            if (!decode<typename V::value_type, Case>(item, v, err)) return false;
             result.push_back(std::move(v));
         }
         out = std::move(result);
@@ -384,15 +450,15 @@ bool decode(const JsonNode& n, V& out, std::string& err) {
         return true;
     } else {
         static_assert(Record<V>, "declare a RecordForm (or EnumForm) for this type");
-        return decode_record(n, out, err);
+        return decode_record<V, Case>(n, out, err);
     }
 }
 
-template <typename V>
+template <typename V, KeyCase Case>
 nlohmann::ordered_json encode(const V& v, std::string& err) {
     if constexpr (is_optional<V>::value) {
         if (!v) return nullptr;
-        return encode(*v, err);
+        return encode<typename V::value_type, Case>(*v, err);
     } else if constexpr (std::is_same_v<V, bool> || std::is_integral_v<V> || std::is_same_v<V, std::string>) {
         return v;
     } else if constexpr (std::is_floating_point_v<V>) {
@@ -403,7 +469,7 @@ nlohmann::ordered_json encode(const V& v, std::string& err) {
         return v;
     } else if constexpr (is_vector<V>::value) {
         auto arr = nlohmann::ordered_json::array();
-        for (const auto& item : v) arr.push_back(encode(item, err));
+        for (const auto& item : v) arr.push_back(encode<typename V::value_type, Case>(item, err));
         return arr;
     } else if constexpr (CodedEnum<V>) {
         constexpr auto& names = EnumForm<V>::spellings;
@@ -419,17 +485,21 @@ nlohmann::ordered_json encode(const V& v, std::string& err) {
         return v;
     } else {
         static_assert(Record<V>, "declare a RecordForm (or EnumForm) for this type");
+        constexpr KeyCase Inner = record_case<V, Case>();
+        constexpr auto& keys = RecordKeys<V, Inner>::value;
         auto obj = nlohmann::ordered_json::object();
+        std::size_t index = 0;
         std::apply(
             [&](const auto&... f) {
                 (([&] {
+                     const std::size_t i = index++;
                      const auto& m = v.*(f.member);
                      using M = std::remove_cvref_t<decltype(m)>;
                      if constexpr (is_optional<M>::value)
                          if ((f.presence == Presence::omitted || f.presence == Presence::lenient) && !m) return;
                      if constexpr (std::remove_cvref_t<decltype(f)>::skips_default)
                          if (m == M{}) return;
-                     obj[std::string(f.key)] = encode(m, err);
+                     obj[std::string(keys[i])] = encode<M, Inner>(m, err);
                  }()),
                  ...);
             },
@@ -503,6 +573,21 @@ std::expected<T, RecordError> decode_json_value(const Json& value) {
     std::string err;
     if (!codec_detail::decode(codec_detail::from_dom(value), out, err)) return std::unexpected(RecordError{std::move(err)});
     return out;
+}
+
+// True when no field of the record holds a value: every one is an absent std::optional (a details
+// record that says nothing).
+template <Record T>
+bool all_fields_absent(const T& value) {
+    return std::apply(
+        [&](const auto&... f) {
+            return ([&] {
+                const auto& m = value.*(f.member);
+                if constexpr (codec_detail::is_optional<std::remove_cvref_t<decltype(m)>>::value) return !m;
+                else return false;
+            }() && ...);
+        },
+        RecordForm<T>::fields);
 }
 
 // The value as a JSON document in declared key order (for command answers and events).

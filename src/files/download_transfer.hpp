@@ -11,7 +11,7 @@ namespace qlm::files::detail {
 
 struct TransferJob {
   FileSource& source;
-  const overlay::PlanFile& file;
+  const WantedFile& file;
   const DownloadControl& control;
   const ProgressSink& progress;
   FileHandle& part;

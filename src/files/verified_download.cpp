@@ -29,7 +29,7 @@ DownloadError from_staging(const StagingFailure& failure) {
 // A finished ".qlmnew" that still has exactly the expected size and digest is the file: no
 // request is needed. One left by an earlier run is as good once it verifies, since its bytes are
 // proven here, not trusted.
-std::optional<DownloadedFile> reuse_finished(const FileSpot& fresh, const overlay::PlanFile& file, const feed::Digest& digest) {
+std::optional<DownloadedFile> reuse_finished(const FileSpot& fresh, const WantedFile& file, const feed::Digest& digest) {
   auto info = fresh.stat_no_follow();
   if (!info || info->kind != platform::EntryKind::file || info->size != file.size) return std::nullopt;
   auto handle = open_for_reading(fresh);
@@ -84,12 +84,12 @@ std::expected<std::vector<feed::Digest>, DownloadError> decode_sha256_list(std::
   return out;
 }
 
-std::expected<DownloadedFile, DownloadError> download_overlay_file(FileSource& source,
-                                                                   const std::filesystem::path& game_folder,
-                                                                   const overlay::PlanFile& file,
-                                                                   const std::filesystem::path& target,
-                                                                   const DownloadControl& control,
-                                                                   const ProgressSink& progress) {
+std::expected<DownloadedFile, DownloadError> download_game_file(FileSource& source,
+                                                                const std::filesystem::path& game_folder,
+                                                                const WantedFile& file,
+                                                                const std::filesystem::path& target,
+                                                                const DownloadControl& control,
+                                                                const ProgressSink& progress) {
   if (auto clear = no_links(game_folder, file.path); !clear) return std::unexpected(clear.error());
   auto spot = walk_to_game_file(game_folder, file.path, true);
   if (!spot) {

@@ -11,6 +11,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,7 +19,6 @@
 #include "files/download_control.hpp"
 #include "files/download_error.hpp"
 #include "files/file_source.hpp"
-#include "overlay/release_records.hpp"
 #include "qlm-adopted-feed/util.hpp"
 
 namespace qlm::files {
@@ -32,20 +32,29 @@ enum class ProgressOrigin : std::uint8_t { present, fetched };
 // Receives byte counts to add to the caller's counters; never taken back on failure.
 using ProgressSink = std::function<void(std::uint64_t, ProgressOrigin)>;
 
+// The file a download must leave: its place below the game folder ("/" separators), its exact
+// size and SHA-256 (lower-case hex), and the digests of its 1 MiB blocks when they are known.
+struct WantedFile {
+  std::string path;
+  std::uint64_t size = 0;
+  std::string sha256;
+  std::optional<std::vector<std::string>> blocks;
+};
+
 struct DownloadedFile {
   std::string sha256;  // lower-case hex
   std::uint64_t size = 0;
 };
 
-// `file` gives `path`, `sha256`, `size` and `blocks`; `target` is its place under the game folder
-// (checked_game_file_path for overlay files, game_file_path for base files). On success the
-// ".qlmnew" sibling holds the verified file and no ".qlmpart" remains.
-std::expected<DownloadedFile, DownloadError> download_overlay_file(FileSource& source,
-                                                                   const std::filesystem::path& game_folder,
-                                                                   const overlay::PlanFile& file,
-                                                                   const std::filesystem::path& target,
-                                                                   const DownloadControl& control,
-                                                                   const ProgressSink& progress);
+// `target` is the file's place under the game folder (checked_game_file_path for overlay files,
+// game_file_path for base files). On success the ".qlmnew" sibling holds the verified file and no
+// ".qlmpart" remains.
+std::expected<DownloadedFile, DownloadError> download_game_file(FileSource& source,
+                                                                const std::filesystem::path& game_folder,
+                                                                const WantedFile& file,
+                                                                const std::filesystem::path& target,
+                                                                const DownloadControl& control,
+                                                                const ProgressSink& progress);
 
 // The digests in order, or BadDigest at the first text that is not 64 lower-case hex digits.
 std::expected<std::vector<feed::Digest>, DownloadError> decode_sha256_list(std::span<const std::string> texts);

@@ -4,6 +4,8 @@
 // which the base install reports when a renewal or reissue did not help.
 #include <cstdint>
 
+#include "files/file_source.hpp"
+
 namespace qlm::game_modules {
 
 struct FetchFailure {
@@ -22,5 +24,9 @@ struct FetchFailure {
 
   friend bool operator==(const FetchFailure&, const FetchFailure&) = default;
 };
+
+// The download engine's view of the failure. A refusal (403) is a status there; callers that
+// renew a refused session look at it first.
+files::FetchError fetch_error_of(const FetchFailure& failure);
 
 }  // namespace qlm::game_modules

@@ -4,11 +4,11 @@
 #include <array>
 
 #include "app/utf8.hpp"
-#include "overlay/game_path_case.hpp"
-#include "overlay/pak_stamp.hpp"
 #include "files/file_ops.hpp"
 #include "files/game_paths.hpp"
 #include "files/link_check.hpp"
+#include "overlay/game_path_case.hpp"
+#include "overlay/pak_stamp.hpp"
 #include "platform/file_at.hpp"
 #include "qlm-adopted-feed/feed.hpp"
 

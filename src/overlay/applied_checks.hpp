@@ -8,11 +8,11 @@
 #include <variant>
 #include <vector>
 
-#include "overlay/applied_record.hpp"
-#include "overlay/ledger_record.hpp"
 #include "files/file_ops.hpp"
 #include "files/game_paths.hpp"
 #include "files/link_check.hpp"
+#include "overlay/applied_record.hpp"
+#include "overlay/ledger_record.hpp"
 #include "overlay/release_records.hpp"
 
 namespace qlm::overlay {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "game_modules/module_requests.hpp"
 #include "files/stream_reader.hpp"
+#include "game_modules/module_requests.hpp"
 #include "platform/credentials/secret_text.hpp"
 #include "qlm-adopted-feed/feed.hpp"
 
@@ -98,16 +98,17 @@ FeedDocument FeedSource::fetch_guard_manifest(std::uint64_t sequence) {
       kGuardManifestCap);
 }
 
-std::expected<std::unique_ptr<files::ByteReader>, files::FetchError> FeedSource::fetch_file(std::string_view sha256,
-                                                                               std::optional<files::ByteRange> range) {
-  if (!is_lower_hex_digest(sha256)) return std::unexpected(files::FetchError{files::FetchError::Kind::Status, 400});
+std::expected<std::unique_ptr<files::ByteReader>, files::FetchError> FeedSource::fetch_file(
+    std::string_view sha256, std::optional<files::ByteRange> range) {
+  if (!is_lower_hex_digest(sha256))
+    return std::unexpected(files::FetchError{files::FetchError::Kind::Status, 400});
   auto request = feed_get_request(base_url_ + channel_path("/overlay") + "/files/" + std::string(sha256),
                                   kOverlayFileTimeLimit);
   if (!request) return std::unexpected(files::FetchError{files::FetchError::Kind::Transport});
   std::optional<game_modules::ByteRange> asked;
   if (range) asked = game_modules::ByteRange{range->first, range->last};
   auto stream = game_modules::open_module_request(std::move(*request), asked, false);
-  if (!stream) return std::unexpected(files::fetch_error_of(stream.error()));
+  if (!stream) return std::unexpected(game_modules::fetch_error_of(stream.error()));
   return files::http_body_reader(std::move(*stream));
 }
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "game_modules/module_credentials.hpp"
 #include "files/file_source.hpp"
+#include "game_modules/module_credentials.hpp"
 #include "platform/http/http_client.hpp"
 #include "qlm-adopted-feed/feed.hpp"
 
@@ -68,8 +68,8 @@ class FeedSource final : public FeedDocumentFetcher, public files::FileSource {
 
   // An overlay file by its digest: a digest that is not 64 of 0-9 and a-f fails like a 400
   // without a request.
-  std::expected<std::unique_ptr<files::ByteReader>, files::FetchError> fetch_file(std::string_view sha256,
-                                                                    std::optional<files::ByteRange> range) override;
+  std::expected<std::unique_ptr<files::ByteReader>, files::FetchError> fetch_file(
+      std::string_view sha256, std::optional<files::ByteRange> range) override;
 
  private:
   std::string channel_path(std::string_view head) const;

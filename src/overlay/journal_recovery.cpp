@@ -5,16 +5,16 @@
 
 #include "app/json_record_file.hpp"
 #include "app/log_writer.hpp"
+#include "files/file_digests.hpp"
+#include "files/file_ops.hpp"
+#include "files/game_paths.hpp"
+#include "files/link_check.hpp"
 #include "overlay/applied_checks.hpp"
 #include "overlay/applied_reads.hpp"
-#include "files/file_digests.hpp"
 #include "overlay/journal_record.hpp"
 #include "overlay/overlay_apply.hpp"
 #include "overlay/release_file_rules.hpp"
 #include "overlay/state_folder.hpp"
-#include "files/file_ops.hpp"
-#include "files/game_paths.hpp"
-#include "files/link_check.hpp"
 
 namespace qlm::overlay {
 namespace {
@@ -30,7 +30,8 @@ std::expected<std::optional<std::vector<bool>>, ApplyError> placed_files(const A
     if (!path) return std::unexpected(ApplyError::UnsafePath);
     const bool done = files::file_sha256(*path) == f.staged_sha256;
     placed.push_back(done);
-    if (!done && files::file_sha256(files::path_with_suffix(*path, files::kNewSuffix)) != f.staged_sha256) complete = false;
+    if (!done && files::file_sha256(files::path_with_suffix(*path, files::kNewSuffix)) != f.staged_sha256)
+      complete = false;
   }
   if (!complete) return std::nullopt;
   return placed;
@@ -44,14 +45,17 @@ std::expected<RecoverOutcome, ApplyError> roll_forward(const ApplyContext& conte
     if (!path) return std::unexpected(path.error());
     if (placed[i]) continue;
     // A file moved aside before the crash is absent now and gets no second backup.
-    if (files::entry_exists(*path) && !files::move_replace(*path, files::path_with_suffix(*path, files::kBakSuffix)))
+    if (files::entry_exists(*path) &&
+        !files::move_replace(*path, files::path_with_suffix(*path, files::kBakSuffix)))
       return std::unexpected(ApplyError::Move);
-    if (!files::move_replace(files::path_with_suffix(*path, files::kNewSuffix), *path)) return std::unexpected(ApplyError::Move);
+    if (!files::move_replace(files::path_with_suffix(*path, files::kNewSuffix), *path))
+      return std::unexpected(ApplyError::Move);
   }
   for (const auto& r : journal.removals) {
     auto path = safe_game_path(context, r.path);
     if (!path) return std::unexpected(path.error());
-    if (files::file_sha256(*path) == r.sha256 && !files::move_replace(*path, files::path_with_suffix(*path, files::kBakSuffix)))
+    if (files::file_sha256(*path) == r.sha256 &&
+        !files::move_replace(*path, files::path_with_suffix(*path, files::kBakSuffix)))
       return std::unexpected(ApplyError::Move);
   }
   auto committed = commit_apply(context, journal, {});
@@ -68,7 +72,8 @@ std::expected<RecoverOutcome, ApplyError> roll_back(const ApplyContext& context,
     const auto current = files::file_sha256(*path);
     if (!f.prior_sha256) {
       // Only a file that provably holds what the apply put there is deleted.
-      if (current == f.staged_sha256 && !files::remove_game_file(*path)) return std::unexpected(ApplyError::Move);
+      if (current == f.staged_sha256 && !files::remove_game_file(*path))
+        return std::unexpected(ApplyError::Move);
       continue;
     }
     if (current == f.prior_sha256) continue;

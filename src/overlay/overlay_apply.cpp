@@ -4,14 +4,14 @@
 
 #include "app/json_record_file.hpp"
 #include "files/file_digests.hpp"
+#include "files/file_ops.hpp"
+#include "files/game_paths.hpp"
+#include "files/link_check.hpp"
 #include "overlay/game_path_case.hpp"
 #include "overlay/journal_recovery.hpp"
 #include "overlay/pak_stamp.hpp"
 #include "overlay/release_file_rules.hpp"
 #include "overlay/state_folder.hpp"
-#include "files/file_ops.hpp"
-#include "files/game_paths.hpp"
-#include "files/link_check.hpp"
 #include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
@@ -147,7 +147,8 @@ std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext&
     if (!feed::parse_hex32_lower(file.sha256)) return std::unexpected(ApplyError::StagedFile);
     const auto staged = files::file_sha256(files::path_with_suffix(decision->path, files::kNewSuffix));
     if (!staged || *staged != file.sha256) return std::unexpected(ApplyError::StagedFile);
-    if (file.role == "STARTER" && !files::make_program_file(files::path_with_suffix(decision->path, files::kNewSuffix)))
+    if (file.role == "STARTER" &&
+        !files::make_program_file(files::path_with_suffix(decision->path, files::kNewSuffix)))
       return std::unexpected(ApplyError::StagedFile);
     journal.files.push_back(JournalFile{file.path, file.sha256, decision->current});
     applied.files.push_back(applied_file_of(file));
@@ -189,10 +190,12 @@ std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext&
     auto path = safe_game_path(context, f.path);
     if (!path) return std::unexpected(path.error());
     if (f.prior_sha256 && files::entry_exists(*path)) {
-      if (!files::move_replace(*path, files::path_with_suffix(*path, files::kBakSuffix))) return std::unexpected(ApplyError::Move);
+      if (!files::move_replace(*path, files::path_with_suffix(*path, files::kBakSuffix)))
+        return std::unexpected(ApplyError::Move);
     }
     if (stop(Kind::BackedUp, i)) return std::unexpected(ApplyError::Stopped);
-    if (!files::move_replace(files::path_with_suffix(*path, files::kNewSuffix), *path)) return std::unexpected(ApplyError::Move);
+    if (!files::move_replace(files::path_with_suffix(*path, files::kNewSuffix), *path))
+      return std::unexpected(ApplyError::Move);
     if (stop(Kind::Placed, i)) return std::unexpected(ApplyError::Stopped);
   }
   for (std::size_t i = 0; i < journal.removals.size(); ++i) {
@@ -200,7 +203,8 @@ std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext&
     auto path = safe_game_path(context, r.path);
     if (!path) return std::unexpected(path.error());
     if (files::file_sha256(*path) == r.sha256 && removal_is_apart(context, applied, *path, r.path)) {
-      if (!files::move_replace(*path, files::path_with_suffix(*path, files::kBakSuffix))) return std::unexpected(ApplyError::Move);
+      if (!files::move_replace(*path, files::path_with_suffix(*path, files::kBakSuffix)))
+        return std::unexpected(ApplyError::Move);
     }
     if (stop(Kind::Removed, i)) return std::unexpected(ApplyError::Stopped);
   }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "files/file_handle.hpp"
 #include "overlay/applied_reads.hpp"
 #include "overlay/apply_types.hpp"
-#include "files/file_handle.hpp"
 #include "overlay/update_controller.hpp"
 #include "overlay/update_view.hpp"
 

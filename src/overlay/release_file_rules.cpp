@@ -12,7 +12,8 @@ std::expected<std::filesystem::path, ApplyError> safe_game_path(const ApplyConte
                                                                 std::string_view relative) {
   auto path = files::checked_game_file_path(context.game_folder, relative);
   if (!path) return std::unexpected(ApplyError::UnsafePath);
-  if (files::check_no_links(context.game_folder, relative) != files::LinkCheck::Clear) return std::unexpected(ApplyError::UnsafePath);
+  if (files::check_no_links(context.game_folder, relative) != files::LinkCheck::Clear)
+    return std::unexpected(ApplyError::UnsafePath);
   return std::move(*path);
 }
 

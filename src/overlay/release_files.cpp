@@ -25,6 +25,10 @@ std::vector<PlanFile> release_plan_files(std::span<const feed::OverlayFile> file
   return out;
 }
 
+files::WantedFile wanted_file(const PlanFile& file) {
+  return files::WantedFile{file.path, file.size, file.sha256, file.blocks};
+}
+
 std::vector<std::string> release_capability_names(const feed::OverlayPayload& payload) {
   std::vector<std::string> names;
   if (!payload.capabilities) return names;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/json_file_store.hpp"
+#include "files/verified_download.hpp"
 #include "overlay/release_records.hpp"
 #include "qlm-adopted-feed/feed.hpp"
 
@@ -13,6 +14,9 @@ namespace qlm::overlay {
 
 // One PlanFile per payload file entry, in payload order.
 std::vector<PlanFile> release_plan_files(std::span<const feed::OverlayFile> files);
+
+// What the download engine must fetch for a plan file.
+files::WantedFile wanted_file(const PlanFile& file);
 
 // The known capability names of a payload, in capability code order, each once.
 std::vector<std::string> release_capability_names(const feed::OverlayPayload& payload);

@@ -5,9 +5,10 @@
 
 #include "app/json_record_file.hpp"
 #include "app/log_writer.hpp"
+#include "files/game_paths.hpp"
+#include "files/verified_download.hpp"
 #include "overlay/applied_reads.hpp"
 #include "overlay/feed_source.hpp"
-#include "files/game_paths.hpp"
 #include "overlay/journal_record.hpp"
 #include "overlay/journal_recovery.hpp"
 #include "overlay/overlay_apply.hpp"
@@ -15,7 +16,6 @@
 #include "overlay/release_file_rules.hpp"
 #include "overlay/release_files.hpp"
 #include "overlay/state_folder.hpp"
-#include "files/verified_download.hpp"
 
 namespace qlm::overlay {
 namespace {
@@ -56,7 +56,7 @@ std::optional<JobOutcome> download_plan(const ControllerHandle& controller, Feed
     for (int attempts = 0;; ++attempts) {
       auto target = files::checked_game_file_path(folder, file.path);
       if (!target) return fail_job(c, std::string(kFailed));
-      auto done = files::download_overlay_file(source, folder, file, *target, c.control, sink);
+      auto done = files::download_game_file(source, folder, wanted_file(file), *target, c.control, sink);
       if (done) {
         auto held = c.lock();
         c.view().completed_bytes += file.size;

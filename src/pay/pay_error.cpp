@@ -75,9 +75,7 @@ std::optional<PayErrorDetails> read_details(const nlohmann::ordered_json& detail
 
 }  // namespace
 
-bool PayErrorDetails::empty() const noexcept {
-  return !used_credits && !cap_credits && !balance_credits && !price_credits && !open && !max && !state;
-}
+bool PayErrorDetails::empty() const noexcept { return app::all_fields_absent(*this); }
 
 PayError pay_error_message(std::string_view code) {
   return PayError{std::string(code), 0, std::nullopt, std::nullopt};
@@ -93,7 +91,7 @@ PayError map_pay_server_error(std::uint16_t status, std::string_view body,
   const std::string_view fallback = status < 500 ? pay_code::request_failed : pay_code::unavailable;
   error.code = std::string(fallback);
   error.status = status;
-  if (retry_after) error.retry_after_secs = std::min(*retry_after, max_pay_retry_after_secs);
+  if (retry_after) error.retry_after_secs = std::min(*retry_after, qlmid::max_retry_after_seconds);
   auto read = read_pay_error_body(body);
   if (!read) return error;
   if (read->code) {

@@ -50,14 +50,14 @@ inline constexpr std::string_view account_restricted = "PAY_ACCOUNT_RESTRICTED";
 inline constexpr std::string_view outcome_unknown = "PAY_OUTCOME_UNKNOWN";
 }  // namespace pay_code
 
-inline constexpr std::uint64_t max_pay_retry_after_secs = 900;
 inline constexpr std::uint64_t max_detail_credits = 1'000'000'000;
 
 // A launcher-side error: the code, status 0, nothing else.
 PayError pay_error_message(std::string_view code);
 
 // The error of a failed (non-2xx) answer: a listed service code or the fallback by status,
-// details the service attached when they pass their checks, retry-after capped at 900 s.
+// details the service attached when they pass their checks, retry-after capped like the account
+// client's (`qlmid::max_retry_after_seconds`).
 PayError map_pay_server_error(std::uint16_t status, std::string_view body,
                               std::optional<std::uint64_t> retry_after);
 

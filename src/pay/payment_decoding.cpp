@@ -77,14 +77,8 @@ PayResult<PaymentView> decode_payment(const WirePayment& p) {
     return refuse();
   }
   PaymentView view;
-  view.payment_id = p.payment_id;
+  static_cast<WirePaymentFacts&>(view) = p;
   view.state = normalize_state(p.state, kPaymentStates);
-  view.package_id = p.package_id;
-  view.credits = p.credits;
-  view.method = p.method;
-  view.amount_cents = p.amount_cents;
-  view.fee_cents = p.fee_cents;
-  view.created_at = p.created_at;
   view.expires_at = p.expires_at;
   view.paid_at = p.paid_at;
   if (p.usdt) {
@@ -123,7 +117,7 @@ PayResult<PaymentsPageView> decode_payments_page(std::string_view body) {
   if (!views) return std::unexpected(std::move(views.error()));
   auto cursor = check_next_cursor(page->next_cursor);
   if (!cursor) return std::unexpected(std::move(cursor.error()));
-  return PaymentsPageView{std::move(*views), std::move(*cursor)};
+  return PaymentsPageView{{std::move(*views), std::move(*cursor)}};
 }
 
 PayResult<std::vector<UsdtDepositEntry>> decode_usdt_deposits(std::string_view body) {

@@ -14,15 +14,9 @@ namespace qlm::pay {
 
 enum class CardFunding { credit, debit };
 
-struct PaymentView {
-  std::string payment_id;
-  std::string state;
-  std::string package_id;
-  std::uint64_t credits = 0;
-  std::string method;
-  std::uint64_t amount_cents = 0;
-  std::uint64_t fee_cents = 0;
-  std::string created_at;
+// The service's facts of the payment (state normalised), then what the interface shows of its
+// method; written in camelCase.
+struct PaymentView : WirePaymentFacts {
   std::optional<std::string> expires_at;
   std::optional<std::string> paid_at;
   std::optional<std::string> usdt_amount;
@@ -31,10 +25,8 @@ struct PaymentView {
   std::optional<CardFunding> card_funding;
 };
 
-struct PaymentsPageView {
-  std::vector<PaymentView> items;
-  std::optional<std::string> next_cursor;
-};
+// A page of payments: the service's page with camelCase keys.
+using PaymentsPageView = app::CamelCase<WirePage<PaymentView>>;
 
 struct UsdtDepositEntry {
   std::string payment_id;
@@ -69,28 +61,12 @@ struct qlm::app::RecordForm<qlm::pay::PaymentView> {
   using T = qlm::pay::PaymentView;
   static constexpr std::string_view name = "PaymentView";
   static constexpr bool strict = false;
-  static constexpr auto fields = std::tuple{field("paymentId", &T::payment_id),
-                                            field("state", &T::state),
-                                            field("packageId", &T::package_id),
-                                            field("credits", &T::credits),
-                                            field("method", &T::method),
-                                            field("amountCents", &T::amount_cents),
-                                            field("feeCents", &T::fee_cents),
-                                            field("createdAt", &T::created_at),
-                                            omitted("expiresAt", &T::expires_at),
-                                            omitted("paidAt", &T::paid_at),
-                                            omitted("usdtAmount", &T::usdt_amount),
-                                            omitted("usdtTxHash", &T::usdt_tx_hash),
-                                            omitted("installments", &T::installments),
-                                            omitted("cardFunding", &T::card_funding)};
-};
-template <>
-struct qlm::app::RecordForm<qlm::pay::PaymentsPageView> {
-  using T = qlm::pay::PaymentsPageView;
-  static constexpr std::string_view name = "PaymentsPageView";
-  static constexpr bool strict = false;
-  static constexpr auto fields =
-      std::tuple{field("items", &T::items), omitted("nextCursor", &T::next_cursor)};
+  static constexpr KeyCase keys = KeyCase::camel;
+  static constexpr auto fields = std::tuple_cat(
+      RecordForm<qlm::pay::WirePaymentFacts>::fields,
+      std::tuple{omitted("expires_at", &T::expires_at), omitted("paid_at", &T::paid_at),
+                 omitted("usdt_amount", &T::usdt_amount), omitted("usdt_tx_hash", &T::usdt_tx_hash),
+                 omitted("installments", &T::installments), omitted("card_funding", &T::card_funding)});
 };
 template <>
 struct qlm::app::RecordForm<qlm::pay::UsdtDepositEntry> {

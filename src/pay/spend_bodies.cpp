@@ -78,7 +78,7 @@ PayResult<MembershipView> activate_founder_body(PayState& state, SpendConfirmer&
   auto tiers = list_founder_tiers(state.client, game_id);
   if (!tiers) return std::unexpected(std::move(tiers.error()));
   const auto tier = std::find_if(tiers->tiers.begin(), tiers->tiers.end(),
-                                 [&](const TierView& t) { return t.tier_id == tier_id; });
+                                 [&](const WireTier& t) { return t.tier_id == tier_id; });
   if (tier == tiers->tiers.end()) return std::unexpected(invalid_input());
   if (!tiers->activation_open) return std::unexpected(conflict("FOUNDER_CLOSED"));
   auto memberships = list_memberships(state.client);

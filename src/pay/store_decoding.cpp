@@ -58,14 +58,12 @@ PayResult<OffersView> decode_offers(std::string_view body, std::string_view game
   if (!o || o->game_id != game_id || !is_slug_id(o->currency) || o->table_version == 0 ||
       o->offers.size() > 50)
     return std::unexpected(bad_response());
-  OffersView view{std::move(o->game_id), std::move(o->currency), o->table_version, {}};
-  for (auto& offer : o->offers) {
+  for (const auto& offer : o->offers) {
     if (!is_slug_id(offer.offer_id) || !in_range(offer.credits, 1, 1'000'000) ||
         !in_range(offer.quantity, 1, 1'000'000'000))
       return std::unexpected(bad_response());
-    view.offers.push_back(OfferView{std::move(offer.offer_id), offer.credits, offer.quantity});
   }
-  return view;
+  return OffersView{std::move(*o)};
 }
 
 PayResult<Quote> decode_quote(std::string_view body, std::string_view game_id, std::string_view offer_id) {
@@ -84,32 +82,21 @@ PayResult<ConversionView> decode_conversion(std::string_view body) {
       !in_range(c->quantity, 1, 1'000'000'000) || !is_rfc3339_time(c->created_at) ||
       !is_optional_rfc3339_time(c->delivered_at) || !is_optional_rfc3339_time(c->trade_hold_until))
     return std::unexpected(bad_response());
-  return ConversionView{std::move(c->conversion_id),
-                        std::move(c->game_id),
-                        std::move(c->offer_id),
-                        c->credits,
-                        std::move(c->currency),
-                        c->quantity,
-                        normalize_state(c->state, kConversionStates),
-                        std::move(c->created_at),
-                        std::move(c->delivered_at),
-                        valid_slug_or_none(c->cancel_reason),
-                        std::move(c->trade_hold_until)};
+  c->state = normalize_state(c->state, kConversionStates);
+  c->cancel_reason = valid_slug_or_none(c->cancel_reason);
+  return ConversionView{std::move(*c)};
 }
 
 PayResult<TiersView> decode_founder_tiers(std::string_view body, std::string_view game_id) {
   auto t = read_wire<WireTiers>(body);
   if (!t || t->game_id != game_id || t->tiers.size() > 9) return std::unexpected(bad_response());
-  TiersView view{std::move(t->game_id), t->activation_open, {}};
-  for (auto& tier : t->tiers) {
+  for (const auto& tier : t->tiers) {
     if (!is_slug_id(tier.tier_id) || !in_range(tier.rank, 1, 9) ||
         !in_range(tier.price_credits, 1, 1'000'000) || !in_range(tier.term_days, 1, 366))
       return std::unexpected(bad_response());
-    view.tiers.push_back(TierView{std::move(tier.tier_id), tier.rank, tier.price_credits, tier.term_days});
   }
-  std::stable_sort(view.tiers.begin(), view.tiers.end(),
-                   [](const auto& a, const auto& b) { return a.rank < b.rank; });
-  return view;
+  std::stable_sort(t->tiers.begin(), t->tiers.end(), [](const auto& a, const auto& b) { return a.rank < b.rank; });
+  return TiersView{std::move(*t)};
 }
 
 PayResult<MembershipView> decode_membership(const WireMembership& m) {
@@ -117,11 +104,10 @@ PayResult<MembershipView> decode_membership(const WireMembership& m) {
       !in_range(m.rank, 1, 9) || !in_range(m.price_credits, 1, 1'000'000) || !is_rfc3339_time(m.starts_at) ||
       !is_rfc3339_time(m.ends_at) || !is_optional_rfc3339_time(m.ended_at))
     return std::unexpected(bad_response());
-  return MembershipView{m.membership_id, m.game_id,
-                        m.tier_id,       m.rank,
-                        m.price_credits, normalize_state(m.state, kMembershipStates),
-                        m.starts_at,     m.ends_at,
-                        m.ended_at,      m.end_reason ? known_end_reason(*m.end_reason) : std::nullopt};
+  MembershipView view{m};
+  view.state = normalize_state(m.state, kMembershipStates);
+  view.end_reason = m.end_reason ? known_end_reason(*m.end_reason) : std::nullopt;
+  return view;
 }
 
 PayResult<std::vector<MembershipView>> decode_memberships(std::string_view body) {

@@ -35,58 +35,11 @@ struct UsdtDepositView {
   std::uint64_t month_remaining_credits = 0;
 };
 
-struct OfferView {
-  std::string offer_id;
-  std::uint64_t credits = 0;
-  std::uint64_t quantity = 0;
-};
-
-struct OffersView {
-  std::string game_id;
-  std::string currency;
-  std::uint64_t table_version = 0;
-  std::vector<OfferView> offers;
-};
-
-struct ConversionView {
-  std::string conversion_id;
-  std::string game_id;
-  std::string offer_id;
-  std::uint64_t credits = 0;
-  std::string currency;
-  std::uint64_t quantity = 0;
-  std::string state;
-  std::string created_at;
-  std::optional<std::string> delivered_at;
-  std::optional<std::string> cancel_reason;
-  std::optional<std::string> trade_hold_until;
-};
-
-struct TierView {
-  std::string tier_id;
-  std::uint64_t rank = 0;
-  std::uint64_t price_credits = 0;
-  std::uint64_t term_days = 0;
-};
-
-struct TiersView {
-  std::string game_id;
-  bool activation_open = false;
-  std::vector<TierView> tiers;
-};
-
-struct MembershipView {
-  std::string membership_id;
-  std::string game_id;
-  std::string tier_id;
-  std::uint64_t rank = 0;
-  std::uint64_t price_credits = 0;
-  std::string state;
-  std::string starts_at;
-  std::string ends_at;
-  std::optional<std::string> ended_at;
-  std::optional<std::string> end_reason;
-};
+// The service's records toward the interface: the same fields under camelCase keys.
+using OffersView = app::CamelCase<WireOffers>;
+using ConversionView = app::CamelCase<WireConversion>;
+using TiersView = app::CamelCase<WireTiers>;
+using MembershipView = app::CamelCase<WireMembership>;
 
 PayResult<WalletLinkView> decode_usdt_wallet(std::string_view body);
 PayResult<UsdtIntent> decode_usdt_intent(std::string_view body);
@@ -136,61 +89,6 @@ struct RecordForm<qlm::pay::UsdtDepositView> {
                                             field("suggestedAmounts", &T::suggested_amounts),
                                             field("monthlyCapCredits", &T::monthly_cap_credits),
                                             field("monthRemainingCredits", &T::month_remaining_credits)};
-};
-template <>
-struct RecordForm<qlm::pay::OfferView> {
-  QLM_PAY_VIEW(OfferView);
-  static constexpr auto fields = std::tuple{field("offerId", &T::offer_id), field("credits", &T::credits),
-                                            field("quantity", &T::quantity)};
-};
-template <>
-struct RecordForm<qlm::pay::OffersView> {
-  QLM_PAY_VIEW(OffersView);
-  static constexpr auto fields =
-      std::tuple{field("gameId", &T::game_id), field("currency", &T::currency),
-                 field("tableVersion", &T::table_version), field("offers", &T::offers)};
-};
-template <>
-struct RecordForm<qlm::pay::ConversionView> {
-  QLM_PAY_VIEW(ConversionView);
-  static constexpr auto fields = std::tuple{field("conversionId", &T::conversion_id),
-                                            field("gameId", &T::game_id),
-                                            field("offerId", &T::offer_id),
-                                            field("credits", &T::credits),
-                                            field("currency", &T::currency),
-                                            field("quantity", &T::quantity),
-                                            field("state", &T::state),
-                                            field("createdAt", &T::created_at),
-                                            omitted("deliveredAt", &T::delivered_at),
-                                            omitted("cancelReason", &T::cancel_reason),
-                                            omitted("tradeHoldUntil", &T::trade_hold_until)};
-};
-template <>
-struct RecordForm<qlm::pay::TierView> {
-  QLM_PAY_VIEW(TierView);
-  static constexpr auto fields =
-      std::tuple{field("tierId", &T::tier_id), field("rank", &T::rank),
-                 field("priceCredits", &T::price_credits), field("termDays", &T::term_days)};
-};
-template <>
-struct RecordForm<qlm::pay::TiersView> {
-  QLM_PAY_VIEW(TiersView);
-  static constexpr auto fields = std::tuple{
-      field("gameId", &T::game_id), field("activationOpen", &T::activation_open), field("tiers", &T::tiers)};
-};
-template <>
-struct RecordForm<qlm::pay::MembershipView> {
-  QLM_PAY_VIEW(MembershipView);
-  static constexpr auto fields = std::tuple{field("membershipId", &T::membership_id),
-                                            field("gameId", &T::game_id),
-                                            field("tierId", &T::tier_id),
-                                            field("rank", &T::rank),
-                                            field("priceCredits", &T::price_credits),
-                                            field("state", &T::state),
-                                            field("startsAt", &T::starts_at),
-                                            field("endsAt", &T::ends_at),
-                                            omitted("endedAt", &T::ended_at),
-                                            omitted("endReason", &T::end_reason)};
 };
 #undef QLM_PAY_VIEW
 }  // namespace qlm::app

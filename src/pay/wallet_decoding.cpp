@@ -22,27 +22,24 @@ PayResult<WalletView> decode_wallet(std::string_view body) {
   auto w = read_wire<WireWallet>(body);
   if (!w || w->balance_credits > 1'000'000'000 || !is_optional_rfc3339_time(w->updated_at))
     return std::unexpected(bad_response());
-  return WalletView{w->balance_credits, w->hold, w->ledger_seq, std::move(w->updated_at)};
+  return WalletView{std::move(*w)};
 }
 
 PayResult<LedgerPageView> decode_ledger_page(std::string_view body) {
   auto page = read_wire<WirePage<WireLedgerEntry>>(body);
   if (!page || page->items.size() > 100) return std::unexpected(bad_response());
-  LedgerPageView view;
   for (auto& e : page->items) {
     const bool ok = is_uuid_form(e.entry_id) && e.seq != 0 && e.delta_credits != 0 &&
                     e.delta_credits >= -1'000'000 && e.delta_credits <= 1'000'000 &&
                     e.balance_after_credits >= 0 && is_rfc3339_time(e.created_at) &&
                     (!e.game_id || is_game_id_form(*e.game_id));
     if (!ok) return std::unexpected(bad_response());
-    view.items.push_back(LedgerEntryView{
-        std::move(e.entry_id), e.seq, normalize_state(e.kind, kLedgerKinds, "other"), e.delta_credits,
-        e.balance_after_credits, std::move(e.created_at), std::move(e.game_id)});
+    e.kind = normalize_state(e.kind, kLedgerKinds, "other");
   }
   auto cursor = check_next_cursor(page->next_cursor);
   if (!cursor) return std::unexpected(std::move(cursor.error()));
-  view.next_cursor = std::move(*cursor);
-  return view;
+  page->next_cursor = std::move(*cursor);
+  return LedgerPageView{std::move(*page)};
 }
 
 PayResult<PackagesView> decode_packages(std::string_view body, const std::optional<std::string>& card_mode) {

@@ -8,30 +8,13 @@
 
 #include "pay/pay_error.hpp"
 #include "pay/payment_views.hpp"
+#include "pay/wire_records.hpp"
 
 namespace qlm::pay {
 
-struct WalletView {
-  std::uint64_t balance_credits = 0;
-  bool hold = false;
-  std::uint64_t ledger_seq = 0;
-  std::optional<std::string> updated_at;
-};
-
-struct LedgerEntryView {
-  std::string entry_id;
-  std::uint64_t seq = 0;
-  std::string kind;
-  std::int64_t delta_credits = 0;
-  std::int64_t balance_after_credits = 0;
-  std::string created_at;
-  std::optional<std::string> game_id;
-};
-
-struct LedgerPageView {
-  std::vector<LedgerEntryView> items;
-  std::optional<std::string> next_cursor;
-};
+// The service's records toward the interface: the same fields under camelCase keys.
+using WalletView = app::CamelCase<WireWallet>;
+using LedgerPageView = app::CamelCase<WirePage<WireLedgerEntry>>;
 
 struct PixPackageView {
   std::string package_id;
@@ -73,36 +56,6 @@ nlohmann::ordered_json serialize_packages(const PackagesView& view);
 }  // namespace qlm::pay
 
 namespace qlm::app {
-template <>
-struct RecordForm<qlm::pay::WalletView> {
-  using T = qlm::pay::WalletView;
-  static constexpr std::string_view name = "WalletView";
-  static constexpr bool strict = false;
-  static constexpr auto fields =
-      std::tuple{field("balanceCredits", &T::balance_credits), field("hold", &T::hold),
-                 field("ledgerSeq", &T::ledger_seq), omitted("updatedAt", &T::updated_at)};
-};
-template <>
-struct RecordForm<qlm::pay::LedgerEntryView> {
-  using T = qlm::pay::LedgerEntryView;
-  static constexpr std::string_view name = "LedgerEntryView";
-  static constexpr bool strict = false;
-  static constexpr auto fields = std::tuple{field("entryId", &T::entry_id),
-                                            field("seq", &T::seq),
-                                            field("kind", &T::kind),
-                                            field("deltaCredits", &T::delta_credits),
-                                            field("balanceAfterCredits", &T::balance_after_credits),
-                                            field("createdAt", &T::created_at),
-                                            omitted("gameId", &T::game_id)};
-};
-template <>
-struct RecordForm<qlm::pay::LedgerPageView> {
-  using T = qlm::pay::LedgerPageView;
-  static constexpr std::string_view name = "LedgerPageView";
-  static constexpr bool strict = false;
-  static constexpr auto fields =
-      std::tuple{field("items", &T::items), omitted("nextCursor", &T::next_cursor)};
-};
 template <>
 struct RecordForm<qlm::pay::PixPackageView> {
   using T = qlm::pay::PixPackageView;

@@ -26,7 +26,9 @@ struct WireUsdtRef {
   std::string amount;
 };
 
-struct WirePayment {
+// What the service tells of every payment, whatever its method; its view toward the interface
+// (`PaymentView`) starts with the same fields.
+struct WirePaymentFacts {
   std::string payment_id;
   std::string state;
   std::string package_id;
@@ -35,6 +37,9 @@ struct WirePayment {
   std::uint64_t amount_cents = 0;
   std::uint64_t fee_cents = 0;
   std::string created_at;
+};
+
+struct WirePayment : WirePaymentFacts {
   std::optional<std::string> pix_copia_cola;
   std::optional<std::string> expires_at;
   std::optional<std::string> paid_at;
@@ -196,8 +201,8 @@ struct RecordForm<qlm::pay::WireUsdtRef> {
                  field("from_address", &T::from_address), field("amount", &T::amount)};
 };
 template <>
-struct RecordForm<qlm::pay::WirePayment> {
-  QLM_PAY_RECORD(WirePayment, "WirePayment");
+struct RecordForm<qlm::pay::WirePaymentFacts> {
+  QLM_PAY_RECORD(WirePaymentFacts, "WirePaymentFacts");
   static constexpr auto fields = std::tuple{field("payment_id", &T::payment_id),
                                             field("state", &T::state),
                                             field("package_id", &T::package_id),
@@ -205,12 +210,15 @@ struct RecordForm<qlm::pay::WirePayment> {
                                             field("method", &T::method),
                                             field("amount_cents", &T::amount_cents),
                                             field("fee_cents", &T::fee_cents),
-                                            field("created_at", &T::created_at),
-                                            omitted("pix_copia_cola", &T::pix_copia_cola),
-                                            omitted("expires_at", &T::expires_at),
-                                            omitted("paid_at", &T::paid_at),
-                                            omitted("usdt", &T::usdt),
-                                            omitted("card", &T::card)};
+                                            field("created_at", &T::created_at)};
+};
+template <>
+struct RecordForm<qlm::pay::WirePayment> {
+  QLM_PAY_RECORD(WirePayment, "WirePayment");
+  static constexpr auto fields = std::tuple_cat(
+      RecordForm<qlm::pay::WirePaymentFacts>::fields,
+      std::tuple{omitted("pix_copia_cola", &T::pix_copia_cola), omitted("expires_at", &T::expires_at),
+                 omitted("paid_at", &T::paid_at), omitted("usdt", &T::usdt), omitted("card", &T::card)});
 };
 template <class Item>
 struct RecordForm<qlm::pay::WirePage<Item>> {

@@ -4,10 +4,7 @@
 
 namespace qlm::qlmid {
 
-bool AccountErrorDetails::empty() const noexcept {
-  return !retry_after && !attempts_remaining && !until && !email_masked && !reason && !terms_version &&
-         !privacy_version && !mfa_required && !rule;
-}
+bool AccountErrorDetails::empty() const noexcept { return app::all_fields_absent(*this); }
 
 std::string sanitize_error_code(std::string_view code) {
   const bool well_formed = !code.empty() && code.size() <= 64 && std::ranges::all_of(code, [](char c) {
@@ -32,26 +29,7 @@ AccountError account_error_from_message(std::string_view code) {
 AccountError bad_response_error() { return account_error_from_message(client_code::bad_response); }
 
 nlohmann::ordered_json serialize_account_error(const AccountError& error) {
-  nlohmann::ordered_json out;
-  out["code"] = error.code;
-  if (error.status) {
-    out["status"] = *error.status;
-  }
-  if (error.details) {
-    const auto& d = *error.details;
-    nlohmann::ordered_json details = nlohmann::ordered_json::object();
-    if (d.retry_after) details["retryAfter"] = *d.retry_after;
-    if (d.attempts_remaining) details["attemptsRemaining"] = *d.attempts_remaining;
-    if (d.until) details["until"] = *d.until;
-    if (d.email_masked) details["emailMasked"] = *d.email_masked;
-    if (d.reason) details["reason"] = *d.reason;
-    if (d.terms_version) details["termsVersion"] = *d.terms_version;
-    if (d.privacy_version) details["privacyVersion"] = *d.privacy_version;
-    if (d.mfa_required) details["mfaRequired"] = *d.mfa_required;
-    if (d.rule) details["rule"] = *d.rule;
-    out["details"] = std::move(details);
-  }
-  return out;
+  return app::to_json_value(error).value_or(nlohmann::ordered_json::object());
 }
 
 }  // namespace qlm::qlmid

@@ -7,9 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/record_codec.hpp"
+
 namespace qlm::qlmid {
 
-// Details of a service error that the client understands; every field is optional.
+// Details of a service error that the client understands; every field is optional. Read from an
+// error reply under the service's keys, each value of the wrong type dropped alone (the texts are
+// checked further when the details are taken); written toward the interface in camelCase.
 struct AccountErrorDetails {
   std::optional<std::uint64_t> retry_after;  // seconds, 0 to 900
   std::optional<std::uint32_t> attempts_remaining;
@@ -68,3 +72,33 @@ AccountError bad_response_error();
 nlohmann::ordered_json serialize_account_error(const AccountError& error);
 
 }  // namespace qlm::qlmid
+
+template <>
+struct qlm::app::RecordForm<qlm::qlmid::AccountErrorDetails> {
+  using D = qlm::qlmid::AccountErrorDetails;
+  static constexpr std::string_view name = "AccountErrorDetails";
+  static constexpr bool strict = false;
+  static constexpr ArrayForm arrays = ArrayForm::refused;
+  static constexpr auto fields = std::tuple{
+      lenient("retry_after", &D::retry_after),
+      lenient("attempts_remaining", &D::attempts_remaining),
+      lenient("until", &D::until),
+      lenient("email_masked", &D::email_masked),
+      lenient("reason", &D::reason),
+      lenient("terms_version", &D::terms_version),
+      lenient("privacy_version", &D::privacy_version),
+      lenient("mfa_required", &D::mfa_required),
+      lenient("rule", &D::rule),
+  };
+};
+
+// Only ever written, toward the interface: its details go out under camelCase keys.
+template <>
+struct qlm::app::RecordForm<qlm::qlmid::AccountError> {
+  using E = qlm::qlmid::AccountError;
+  static constexpr std::string_view name = "AccountError";
+  static constexpr bool strict = false;
+  static constexpr KeyCase keys = KeyCase::camel;
+  static constexpr auto fields =
+      std::tuple{field("code", &E::code), omitted("status", &E::status), omitted("details", &E::details)};
+};

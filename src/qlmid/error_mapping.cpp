@@ -30,19 +30,15 @@ std::optional<std::string> rule_text(const std::optional<std::string>& text) {
   return std::nullopt;
 }
 
-// Each detail is taken or dropped on its own.
-AccountErrorDetails take_details(const WireErrorDetails& wire) {
-  AccountErrorDetails out;
-  out.retry_after = wire.retry_after;
-  out.attempts_remaining = wire.attempts_remaining;
-  out.until = bounded_text(wire.until, 64);
-  out.email_masked = bounded_text(wire.email_masked, 64);
-  out.reason = reason_text(wire.reason);
-  out.terms_version = bounded_text(wire.terms_version, 64);
-  out.privacy_version = bounded_text(wire.privacy_version, 64);
-  out.mfa_required = wire.mfa_required;
-  out.rule = rule_text(wire.rule);
-  return out;
+// Each text is taken or dropped on its own.
+AccountErrorDetails take_details(AccountErrorDetails details) {
+  details.until = bounded_text(details.until, 64);
+  details.email_masked = bounded_text(details.email_masked, 64);
+  details.reason = reason_text(details.reason);
+  details.terms_version = bounded_text(details.terms_version, 64);
+  details.privacy_version = bounded_text(details.privacy_version, 64);
+  details.rule = rule_text(details.rule);
+  return details;
 }
 
 }  // namespace

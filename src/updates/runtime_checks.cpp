@@ -6,9 +6,9 @@
 #include <array>
 
 #include "app/coded_error.hpp"
-#include "install_config/install_config.hpp"
 #include "install/content_paks.hpp"
 #include "install/verify/protected_files.hpp"
+#include "install_config/install_config.hpp"
 #include "platform/settings/service_settings.hpp"
 #include "platform/url.hpp"
 #include "qlm-adopted-feed/base64.hpp"

@@ -1,9 +1,9 @@
 #include "updates/runtime_install.hpp"
 
 #include "app/coded_error.hpp"
-#include "install/content_paks.hpp"
 #include "files/file_digests.hpp"
 #include "files/file_ops.hpp"
+#include "install/content_paks.hpp"
 #include "overlay/runtime_targets.hpp"
 #include "platform/file_at.hpp"
 #include "platform/sha256_stream.hpp"

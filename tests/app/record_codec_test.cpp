@@ -353,6 +353,13 @@ TEST(RecordCodec, ArrayFormsChosenPerRecord) {
     EXPECT_FALSE(decode_json<Pair>(R"(["a","b","c"])").has_value());
 }
 
+TEST(RecordCodec, AllFieldsAbsentOnlyWhenNoFieldHoldsAValue) {
+    EXPECT_TRUE(all_fields_absent(Details{}));
+    EXPECT_FALSE(all_fields_absent(Details{std::nullopt, std::nullopt, false}));
+    EXPECT_FALSE(all_fields_absent(Details{0, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(all_fields_absent(Pair{}));  // a plain field always holds its value
+}
+
 TEST(RecordCodec, ValueFormsReadAndWriteTheirType) {
     auto read = decode_json<Holder>(R"({"tag":"x"})");
     ASSERT_TRUE(read.has_value());
@@ -369,6 +376,37 @@ TEST(RecordCodec, TreesReadWithTheirOwnNestingLimit) {
     EXPECT_EQ(*decode_json_tree<Pair>(*tree), (Pair{"a", std::nullopt}));
     EXPECT_TRUE(parse_json_tree(std::string(128, '[') + std::string(128, ']')).has_value());
     EXPECT_FALSE(parse_json_tree(std::string(129, '[') + std::string(129, ']')).has_value());
+}
+
+TEST(RecordCodec, CamelCaseWritesAndReadsAServiceRecordUnderInterfaceKeys) {
+    using test::Receipt;
+    using test::WireOrder;
+    const WireOrder order{"o-1", {{"d5", 5, 1.5}}, "2026-01-02T03:04:05Z", nlohmann::ordered_json{{"raw_key", 1}}};
+    const std::string snake =
+        R"({"order_id":"o-1","packages":[{"package_id":"d5","credits":5,"amount":1.5}],)"
+        R"("paid_at":"2026-01-02T03:04:05Z","extra_data":{"raw_key":1}})";
+    const std::string camel =
+        R"({"orderId":"o-1","packages":[{"packageId":"d5","credits":5,"amount":1.5}],)"
+        R"("paidAt":"2026-01-02T03:04:05Z","extraData":{"raw_key":1}})";
+    EXPECT_EQ(*encode_json(order), snake);
+    const CamelCase<WireOrder> view{order};
+    EXPECT_EQ(*encode_json(view), camel);
+    EXPECT_EQ(*encode_json(std::vector{view}), "[" + camel + "]");
+    auto back = decode_json<CamelCase<WireOrder>>(camel);
+    ASSERT_TRUE(back.has_value()) << back.error().message;
+    EXPECT_EQ(static_cast<const WireOrder&>(*back), order);
+
+    // A record whose form is camel carries the case into the records inside it.
+    const Receipt receipt{"r-1", order};
+    EXPECT_EQ(*encode_json(receipt), R"({"receiptId":"r-1","order":)" + camel + "}");
+    EXPECT_EQ(*decode_json<Receipt>(*encode_json(receipt)), receipt);
+
+    // Reading names the keys as they are read.
+    EXPECT_EQ(error_of<CamelCase<WireOrder>>(snake), "unknown field `order_id`, expected one of `orderId`, "
+                                                      "`packages`, `paidAt`, `extraData`");
+    EXPECT_EQ(error_of<CamelCase<WireOrder>>(R"({"packages":[]})"), "missing field `orderId`");
+    EXPECT_EQ(error_of<Receipt>(R"({"receiptId":"r","order":{"orderId":"o","packages":[{"package_id":"d5"}]}})"),
+              "missing field `packageId`");
 }
 
 }  // namespace

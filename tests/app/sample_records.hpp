@@ -150,3 +150,37 @@ struct qlm::app::RecordForm<qlm::test::ServiceError> {
     static constexpr auto fields = std::tuple{field("code", &R::code), omitted_when_default("status", &R::status),
                                               omitted("details", &R::details)};
 };
+
+namespace qlm::test {
+// A service record in snake_case and the interface's records over it in camelCase.
+struct WireOrder {
+    std::string order_id;
+    std::vector<WirePackage> packages;
+    std::optional<std::string> paid_at;
+    std::optional<nlohmann::ordered_json> extra_data;  // free-form: its own keys stay as sent
+    friend bool operator==(const WireOrder&, const WireOrder&) = default;
+};
+struct Receipt {
+    std::string receiptId;
+    WireOrder order;
+    friend bool operator==(const Receipt&, const Receipt&) = default;
+};
+}  // namespace qlm::test
+
+template <>
+struct qlm::app::RecordForm<qlm::test::WireOrder> {
+    using R = qlm::test::WireOrder;
+    static constexpr std::string_view name = "WireOrder";
+    static constexpr bool strict = true;
+    static constexpr auto fields = std::tuple{field("order_id", &R::order_id), field("packages", &R::packages),
+                                              omitted("paid_at", &R::paid_at), omitted("extra_data", &R::extra_data)};
+};
+
+template <>
+struct qlm::app::RecordForm<qlm::test::Receipt> {
+    using R = qlm::test::Receipt;
+    static constexpr std::string_view name = "Receipt";
+    static constexpr bool strict = false;
+    static constexpr KeyCase keys = KeyCase::camel;
+    static constexpr auto fields = std::tuple{field("receiptId", &R::receiptId), field("order", &R::order)};
+};

@@ -18,9 +18,9 @@
 #include "game_modules/modules_state.hpp"
 #include "install/base/base_install_items.hpp"
 #include "install/base/base_install_job.hpp"
-#include "install_config/install_config.hpp"
 #include "install/game_build.hpp"
 #include "install/install_folders.hpp"
+#include "install_config/install_config.hpp"
 #include "support/eventually.hpp"
 #include "support/temp_folder.hpp"
 

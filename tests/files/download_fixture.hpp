@@ -7,9 +7,8 @@
 #include "fakes/content_host.hpp"
 #include "fakes/test_certificates.hpp"
 #include "files/game_paths.hpp"
-#include "overlay/release_records.hpp"
-#include "files/verified_download.hpp"
 #include "files/http_file_source.hpp"
+#include "files/verified_download.hpp"
 #include "platform/sha256_stream.hpp"
 #include "support/temp_folder.hpp"
 
@@ -62,21 +61,19 @@ struct DownloadBench {
   TempFolder temp;
   std::filesystem::path game = temp.path() / "Gravewind";
 
-  overlay::PlanFile plan(const std::string& path, const std::string& bytes, bool blocks = false) {
-    overlay::PlanFile file;
+  files::WantedFile plan(const std::string& path, const std::string& bytes, bool blocks = false) {
+    files::WantedFile file;
     file.path = path;
-    file.role = "CONTENT_PAK";
-    file.group = "base";
     file.size = bytes.size();
     file.sha256 = host.add(bytes);
     if (blocks) file.blocks = block_digests(bytes);
     return file;
   }
-  std::filesystem::path target(const overlay::PlanFile& file) const { return files::join_game_path(game, file.path); }
-  std::filesystem::path part(const overlay::PlanFile& file) const {
+  std::filesystem::path target(const files::WantedFile& file) const { return files::join_game_path(game, file.path); }
+  std::filesystem::path part(const files::WantedFile& file) const {
     return files::path_with_suffix(target(file), files::kPartSuffix);
   }
-  std::filesystem::path fresh(const overlay::PlanFile& file) const {
+  std::filesystem::path fresh(const files::WantedFile& file) const {
     return files::path_with_suffix(target(file), files::kNewSuffix);
   }
 };

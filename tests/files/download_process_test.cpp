@@ -27,7 +27,7 @@ class DownloadProcess : public ::testing::Test, protected test::DownloadBench {
     fs::path output;
   };
 
-  Child start(const overlay::PlanFile& file, std::uint64_t speed_limit, std::uint64_t file_size_limit) {
+  Child start(const WantedFile& file, std::uint64_t speed_limit, std::uint64_t file_size_limit) {
     const fs::path blocks = temp.path() / "blocks.txt";
     if (file.blocks) {
       std::ofstream out(blocks);
@@ -58,7 +58,7 @@ class DownloadProcess : public ::testing::Test, protected test::DownloadBench {
   }
 
   // Which whole blocks of the part match their digests.
-  std::set<std::size_t> verified_blocks(const overlay::PlanFile& file, const std::string& bytes) {
+  std::set<std::size_t> verified_blocks(const WantedFile& file, const std::string& bytes) {
     const std::string partial = test::read_file(part(file));
     std::set<std::size_t> out;
     for (std::size_t i = 0; i * kBlockBytes < bytes.size(); ++i) {

@@ -16,10 +16,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: qlm_fetch_tool CA_BUNDLE URL_PREFIX GAME PATH SHA256 SIZE BLOCKS|- LIMIT FSIZE\n";
     return 2;
   }
-  overlay::PlanFile file;
+  files::WantedFile file;
   file.path = argv[4];
-  file.role = "CONTENT_PAK";
-  file.group = "base";
   file.sha256 = argv[5];
   file.size = std::stoull(argv[6]);
   if (std::string(argv[7]) != "-") {
@@ -36,7 +34,7 @@ int main(int argc, char** argv) {
   }
   test::HttpFileSource source(test::test_http_client(true, argv[1]), argv[2]);
   const std::filesystem::path game = argv[3];
-  auto done = files::download_overlay_file(source, game, file, files::join_game_path(game, file.path), control, {});
+  auto done = files::download_game_file(source, game, file, files::join_game_path(game, file.path), control, {});
   std::cout << (done ? "ok" : files::download_error_text(done.error())) << std::endl;
   return done ? 0 : 1;
 }

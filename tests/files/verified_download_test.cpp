@@ -26,8 +26,8 @@ class VerifiedDownload : public ::testing::Test, protected test::DownloadBench {
     if (origin == ProgressOrigin::fetched) fetched += n;
   };
 
-  std::expected<DownloadedFile, DownloadError> fetch(const overlay::PlanFile& file) {
-    return download_overlay_file(source, game, file, target(file), control, sink);
+  std::expected<DownloadedFile, DownloadError> fetch(const WantedFile& file) {
+    return download_game_file(source, game, file, target(file), control, sink);
   }
 };
 
@@ -149,7 +149,7 @@ TEST_F(VerifiedDownload, RangeRepliesThatDoNotFitAreStatusFailuresAndKeepThePart
 TEST_F(VerifiedDownload, ATlsFailureIsANetworkFailure) {
   const auto file = plan("Morrow/d.pak", test::pattern(1000));
   test::HttpFileSource untrusting(test::test_http_client(false), host.url_prefix());
-  auto failed = download_overlay_file(untrusting, game, file, target(file), control, sink);
+  auto failed = download_game_file(untrusting, game, file, target(file), control, sink);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind, Kind::Network);
 }

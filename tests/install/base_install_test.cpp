@@ -2,13 +2,12 @@
 // install, repair, pause, resume and cancel, every refusal of the start in its order, and the
 // failures of the file source.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
+#include "files/game_paths.hpp"
 #include "install/base/base_file_source.hpp"
 #include "install/base/base_install_job.hpp"
 #include "install/install_fixture.hpp"
-#include "files/game_paths.hpp"
 #include "platform/folder_trust.hpp"
 
 namespace qlm::install {

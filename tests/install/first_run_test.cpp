@@ -7,9 +7,9 @@
 
 #include "app/prompt_slot.hpp"
 #include "framework/hosted_app.hpp"
+#include "install/game_build.hpp"
 #include "install_config/install_config.hpp"
 #include "install_config/starter_choice.hpp"
-#include "install/game_build.hpp"
 
 namespace qlm::install {
 namespace {

@@ -10,14 +10,14 @@
 #include <thread>
 
 #include "fakes/module_service.hpp"
+#include "files/download_fixture.hpp"
 #include "game_modules/module_support.hpp"
 #include "install/base/base_file_list.hpp"
 #include "install/base/base_install_job.hpp"
 #include "install/base/launcher_install_host.hpp"
-#include "install_config/install_config.hpp"
 #include "install/game_build.hpp"
 #include "install/recording_host.hpp"
-#include "files/download_fixture.hpp"
+#include "install_config/install_config.hpp"
 #include "support/eventually.hpp"
 
 namespace qlm::test {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "install/game_build.hpp"
 #include "install_config/install_config.hpp"
 #include "install_config/starter_choice.hpp"
-#include "install/game_build.hpp"
 
 namespace qlm::install {
 namespace {

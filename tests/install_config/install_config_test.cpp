@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "install_config/game_folder.hpp"
 #include "install/game_build.hpp"
+#include "install_config/game_folder.hpp"
 
 namespace qlm::install {
 namespace {

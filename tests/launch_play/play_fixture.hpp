@@ -10,8 +10,8 @@
 
 #include "app/app_data_dir.hpp"
 #include "app/path_text.hpp"
-#include "install_config/install_config.hpp"
 #include "install/game_build.hpp"
+#include "install_config/install_config.hpp"
 #include "overlay/state_folder.hpp"
 #include "support/temp_folder.hpp"
 

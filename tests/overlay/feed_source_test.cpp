@@ -149,7 +149,8 @@ TEST_F(FeedEndpoints, FileRequestsStreamByDigestAndRange) {
   EXPECT_EQ(limited.error().kind, files::FetchError::Kind::TooManyRequests);
   EXPECT_EQ(limited.error().retry_after_secs, 7u);
   files.fault(digest, fakes::ContentHost::wrong_content_range());
-  EXPECT_EQ(source->fetch_file(digest, files::ByteRange{10, 20}).error().kind, files::FetchError::Kind::BadRange);
+  EXPECT_EQ(source->fetch_file(digest, files::ByteRange{10, 20}).error().kind,
+            files::FetchError::Kind::BadRange);
   files.fault(digest, fakes::ContentHost::status(403));
   auto forbidden = source->fetch_file(digest, std::nullopt);
   EXPECT_EQ(forbidden.error().kind, files::FetchError::Kind::Status);

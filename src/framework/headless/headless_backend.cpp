@@ -6,11 +6,11 @@
 #include <sstream>
 
 #include "framework/app.hpp"
-#include "platform/atomic_file.hpp"
-#include "platform/process_facts.hpp"
 #include "framework/headless/window_server.hpp"
-#include "platform/system_opener.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/json_read.hpp"
+#include "platform/process_facts.hpp"
+#include "platform/system_opener.hpp"
 
 namespace qlm::fw::headless {
 namespace {

@@ -3,16 +3,16 @@
 #include <chrono>
 
 #include "app/log_writer.hpp"
+#include "files/stream_reader.hpp"
 #include "game_modules/module_call.hpp"
 #include "game_modules/module_requests.hpp"
-#include "files/stream_reader.hpp"
 #include "qlm-adopted-feed/util.hpp"
 
 namespace qlm::install {
 namespace {
 
-using game_modules::FetchFailure;
 using files::FetchError;
+using game_modules::FetchFailure;
 
 constexpr std::string_view kGame = "gravewind";
 constexpr std::chrono::seconds kFileTimeLimit{21'600};
@@ -43,7 +43,8 @@ std::expected<game_modules::ModuleCredential, FetchError> BaseFileSource::base_i
 }
 
 std::expected<std::unique_ptr<files::ByteReader>, FetchFailure> BaseFileSource::base_file_request(
-    const std::string& url, const game_modules::ModuleCredential& credential, std::optional<files::ByteRange> range) {
+    const std::string& url, const game_modules::ModuleCredential& credential,
+    std::optional<files::ByteRange> range) {
   // The bearer goes to the module host's own origin and nowhere else.
   if (!game_modules::same_module_origin(url, base_)) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
   platform::HttpRequest request;
@@ -96,7 +97,7 @@ std::expected<std::unique_ptr<files::ByteReader>, FetchError> BaseFileSource::fe
   }
   if (call->answer) return std::move(*call->answer);
   const FetchFailure& failure = call->answer.error();
-  if (!refused_credential(failure)) return std::unexpected(files::fetch_error_of(failure));
+  if (!refused_credential(failure)) return std::unexpected(game_modules::fetch_error_of(failure));
   app::launcher_log(call->replaced == CredentialAsk::nothing ? "base install: status 403; stopped with no renewal"
                                                              : "base install: refused again after renewing; stopped");
   return refused();

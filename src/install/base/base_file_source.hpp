@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_source.hpp"
 #include "game_modules/fetch_failure.hpp"
 #include "game_modules/module_credentials.hpp"
-#include "files/file_source.hpp"
 #include "platform/http/http_client.hpp"
 
 namespace qlm::install {

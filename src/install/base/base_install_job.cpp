@@ -10,8 +10,8 @@
 
 #include "app/coded_error.hpp"
 #include "app/path_text.hpp"
-#include "install_config/game_folder.hpp"
 #include "install/install_folders.hpp"
+#include "install_config/game_folder.hpp"
 #include "platform/file_at.hpp"
 #include "platform/folder_path.hpp"
 #include "platform/named_thread.hpp"
@@ -175,7 +175,8 @@ std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_insta
 }
 
 void BaseInstallJob::run_base_install(bool repair, fs::path folder, const BaseFileList& list,
-                                      std::shared_ptr<files::FileSource> source, std::unique_ptr<GateGuard> gate) {
+                                      std::shared_ptr<files::FileSource> source,
+                                      std::unique_ptr<GateGuard> gate) {
   RunOutcome outcome;
   {
     std::mutex tick_mutex;

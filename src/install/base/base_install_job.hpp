@@ -16,10 +16,10 @@
 #include <string>
 #include <utility>
 
+#include "files/download_control.hpp"
 #include "install/base/base_install_host.hpp"
 #include "install/base/base_install_records.hpp"
 #include "install/base/base_install_workers.hpp"
-#include "files/download_control.hpp"
 
 namespace qlm::install {
 

@@ -6,13 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "install/base/game_file_path.hpp"
 #include "files/file_digests.hpp"
 #include "files/file_ops.hpp"
 #include "files/game_paths.hpp"
 #include "files/link_check.hpp"
 #include "files/staging_registry.hpp"
 #include "files/verified_download.hpp"
+#include "install/base/game_file_path.hpp"
 #include "platform/file_at.hpp"
 #include "platform/named_thread.hpp"
 #include "qlm-adopted-feed/util.hpp"
@@ -145,16 +145,17 @@ std::expected<void, DownloadError> download_base_file(const fs::path& folder, co
                                                       const files::DownloadControl& control,
                                                       BaseInstallCounters& counters,
                                                       std::atomic<std::uint64_t>& progress) {
-  const overlay::PlanFile plan{entry.path, "BASE", "base", entry.size, entry.sha256, std::nullopt};
+  const files::WantedFile wanted{entry.path, entry.size, entry.sha256, std::nullopt};
   const auto target = game_file_path(folder, entry.path);
   if (!target) return std::unexpected(DownloadError::unsafe(files::LinkCheck::Clear));
-  auto downloaded = files::download_overlay_file(source, folder, plan, *target, control,
-                                                   [&](std::uint64_t n, files::ProgressOrigin origin) {
-                                                     progress += n;
-                                                     counters.download_done += n;
-                                                     // The speed and the network graph count this run's bytes only.
-                                                     if (origin == files::ProgressOrigin::fetched) counters.received += n;
-                                                   });
+  auto downloaded = files::download_game_file(source, folder, wanted, *target, control,
+                                              [&](std::uint64_t n, files::ProgressOrigin origin) {
+                                                progress += n;
+                                                counters.download_done += n;
+                                                // The speed and the graph count this run's bytes only.
+                                                if (origin == files::ProgressOrigin::fetched)
+                                                  counters.received += n;
+                                              });
   if (!downloaded) return std::unexpected(downloaded.error());
   const auto again = game_file_path(folder, entry.path);
   if (!again) return std::unexpected(DownloadError::unsafe(files::LinkCheck::Clear));
@@ -192,8 +193,8 @@ std::uint64_t present_base_bytes(const fs::path& folder, const BaseFileList& lis
 }
 
 RunOutcome install_base_files(const fs::path& folder, const BaseFileList& list, files::FileSource& source,
-                              files::DownloadControl& control, BaseInstallCounters& counters, StampCache& stamps,
-                              const FreeSpaceQuery& free_space) {
+                              files::DownloadControl& control, BaseInstallCounters& counters,
+                              StampCache& stamps, const FreeSpaceQuery& free_space) {
   using K = RunOutcome::Kind;
   counters.reset();
   const auto st = platform::entry_info(folder);

@@ -13,11 +13,11 @@
 #include <optional>
 #include <string>
 
-#include "install/base/base_file_list.hpp"
-#include "install/base/base_install_records.hpp"
 #include "files/download_control.hpp"
 #include "files/download_error.hpp"
 #include "files/file_source.hpp"
+#include "install/base/base_file_list.hpp"
+#include "install/base/base_install_records.hpp"
 
 namespace qlm::install {
 
@@ -72,11 +72,11 @@ std::expected<CheckVerdict, CheckFailure> check_base_file(const std::filesystem:
                                                           StampCache& stamps);
 
 // The engine's failures, and NoCredential when the source had no module-session credential.
-std::expected<void, files::DownloadError> download_base_file(const std::filesystem::path& folder, const RawFile& entry,
-                                                               files::FileSource& source,
-                                                               const files::DownloadControl& control,
-                                                               BaseInstallCounters& counters,
-                                                               std::atomic<std::uint64_t>& progress);
+std::expected<void, files::DownloadError> download_base_file(const std::filesystem::path& folder,
+                                                             const RawFile& entry, files::FileSource& source,
+                                                             const files::DownloadControl& control,
+                                                             BaseInstallCounters& counters,
+                                                             std::atomic<std::uint64_t>& progress);
 
 // Removes the ".qlmpart" and ".qlmnew" siblings of every listed file; never fails.
 void remove_base_temp_files(const std::filesystem::path& folder, const BaseFileList& list);
@@ -105,8 +105,9 @@ struct RunOutcome {
 
 using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
 
-RunOutcome install_base_files(const std::filesystem::path& folder, const BaseFileList& list, files::FileSource& source,
-                              files::DownloadControl& control, BaseInstallCounters& counters, StampCache& stamps,
+RunOutcome install_base_files(const std::filesystem::path& folder, const BaseFileList& list,
+                              files::FileSource& source, files::DownloadControl& control,
+                              BaseInstallCounters& counters, StampCache& stamps,
                               const FreeSpaceQuery& free_space);
 
 }  // namespace qlm::install

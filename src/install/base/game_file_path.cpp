@@ -1,7 +1,7 @@
 #include "install/base/game_file_path.hpp"
 
-#include "install/base/base_file_list.hpp"
 #include "files/game_paths.hpp"
+#include "install/base/base_file_list.hpp"
 #include "qlm-adopted-feed/feed_code.hpp"
 #include "qlm-adopted-feed/file_rules.hpp"
 

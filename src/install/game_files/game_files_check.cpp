@@ -6,11 +6,11 @@
 #include <mutex>
 #include <optional>
 
+#include "files/file_ops.hpp"
 #include "install/base/base_file_list.hpp"
 #include "install/base/game_file_path.hpp"
-#include "install_config/install_config.hpp"
 #include "install/verify/protected_files.hpp"
-#include "files/file_ops.hpp"
+#include "install_config/install_config.hpp"
 #include "platform/file_at.hpp"
 #include "platform/named_thread.hpp"
 #include "platform/utf8_path.hpp"

@@ -5,10 +5,10 @@
 #include <set>
 
 #include "app/json_file_store.hpp"
-#include "install_config/install_config.hpp"
 #include "files/file_ops.hpp"
 #include "files/folder_walk.hpp"
 #include "files/link_check.hpp"
+#include "install_config/install_config.hpp"
 #include "platform/json_read.hpp"
 
 namespace qlm::install {

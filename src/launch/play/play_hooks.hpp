@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "files/file_handle.hpp"
 #include "framework/app.hpp"
 #include "framework/json.hpp"
 #include "framework/once_slot.hpp"
-#include "files/file_handle.hpp"
 
 namespace qlm::launch {
 

@@ -4,10 +4,10 @@
 
 #include "app/app_data_dir.hpp"
 #include "app/game_run_notifier.hpp"
+#include "app/launch_flags.hpp"
 #include "install_config/install_config.hpp"
 #include "launch/adapters/adapter_records.hpp"
 #include "launch/play/game_folder_resolution.hpp"
-#include "app/launch_flags.hpp"
 #include "launch/process/game_processes.hpp"
 #include "platform/exe_pin.hpp"
 #include "platform/named_thread.hpp"

@@ -134,9 +134,11 @@ TEST(BrowserCaptchaSolver, CancelTimeOutAndABrowserThatWillNotOpen) {
 }
 
 TEST(BrowserCaptchaSolver, ANewerCaptchaAbortsTheOlder) {
+  // The browser thread may write the page after the solve returned: the page outlives the host,
+  // whose end joins that thread.
+  std::string page;
   auto host = std::make_shared<TestHost>();
   BrowserCaptchaSolver solver(widget(), host, 20s);
-  std::string page;
   // Only the newer widget is solved; the older one's browser may open after the newer one's.
   host->browser = [&](const platform::Url& url) {
     if (query_field(url, "action") == "reauthenticate") solving_widget(url, &page);

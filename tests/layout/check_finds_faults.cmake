@@ -1,0 +1,32 @@
+# Runs the layout check on faulty_tree/, a small tree with one fault of each kind, and asserts
+# that it fails naming each fault and passes none of the includes that follow the order.
+#
+#   cmake -DCHECK=QlmLayoutCheck.cmake -DTREE=faulty_tree -P check_finds_faults.cmake
+execute_process(COMMAND ${CMAKE_COMMAND} -DLAYOUT=${TREE}/layout.txt -DSOURCE_DIR=${TREE}
+                        -P ${CHECK}
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(text "${out}${err}")
+string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
+if(result EQUAL 0)
+  message(FATAL_ERROR "The layout check passed a tree with faults:\n${text}")
+endif()
+set(wanted
+    "loop_a links itself through a cycle"
+    "loop_b links itself through a cycle"
+    "stray lies in low/ but does not stand on low"
+    "src/low/down.hpp (low) includes high/up.hpp of high, which low does not stand on"
+    "src/high/up.hpp (high) includes high/inner/deep.hpp of inner, which high does not stand on")
+foreach(fault ${wanted})
+  string(FIND "${text}" "${fault}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "The layout check did not name: ${fault}\nIt said: ${text}")
+  endif()
+endforeach()
+# Including your own library, one below, or one below through another is in order.
+foreach(fine "down.hpp (low) includes low/" "(inner) includes")
+  string(FIND "${text}" "${fine}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "The layout check refused an include in order (${fine}):\n${text}")
+  endif()
+endforeach()
+message(STATUS "The layout check names each fault of the faulty tree")

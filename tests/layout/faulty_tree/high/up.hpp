@@ -1,0 +1,3 @@
+#pragma once
+#include "low/fine.hpp"
+#include "high/inner/deep.hpp"

@@ -1,0 +1,3 @@
+#pragma once
+#include "high/up.hpp"
+#include "low/fine.hpp"
