@@ -1,41 +1,41 @@
 #include "fakes/file_shelf.hpp"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <thread>
+
+#include "platform/file_at.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::fakes {
 
 struct FileShelf::Content {
   std::uint64_t size = 0;
   std::string bytes;  // in memory, or
-  int fd = -1;        // read from disk
+  platform::UniqueFd file;  // read from disk
   std::atomic<std::uint64_t> sent{0};
 
-  ~Content() {
-    if (fd >= 0) ::close(fd);
-  }
   void copy(std::uint64_t offset, char* out, std::size_t n) const {
-    if (fd < 0) {
+    if (!file) {
       std::memcpy(out, bytes.data() + offset, n);
       return;
     }
     std::size_t done = 0;
     while (done < n) {
-      const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
-      if (got <= 0) {
+      const auto got = platform::read_at(
+          file.get(), std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(out) + done, n - done), offset + done);
+      if (!got || *got == 0) {
         std::memset(out + done, 0, n - done);
         return;
       }
-      done += static_cast<std::size_t>(got);
+      done += *got;
     }
   }
 };
@@ -114,8 +114,11 @@ std::string FileShelf::add(std::string bytes) {
 
 void FileShelf::add_file(const std::string& sha256, const std::filesystem::path& path) {
   auto content = std::make_shared<Content>();
-  content->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (content->fd < 0) throw std::runtime_error("content host: cannot open " + path.string());
+  auto folder = platform::open_folder(path.parent_path());
+  auto file = folder ? platform::open_file_at(folder->get(), platform::path_utf8(path.filename()), platform::FileOpen::read)
+                     : std::unexpected(folder.error());
+  if (!file) throw std::runtime_error("content host: cannot open " + path.string());
+  content->file = std::move(*file);
   content->size = std::filesystem::file_size(path);
   std::lock_guard lock(mutex_);
   contents_[sha256] = std::move(content);

@@ -6,6 +6,7 @@
 
 #include "files/download_fixture.hpp"
 #include "files/staging_registry.hpp"
+#include "support/links.hpp"
 
 namespace qlm::files {
 namespace {
@@ -264,7 +265,7 @@ TEST_F(VerifiedDownload, LinksOnTheWayFailBeforeAnyByteIsWritten) {
   const fs::path outside = temp.path() / "outside";
   fs::create_directories(outside);
   fs::create_directories(game / "Morrow");
-  fs::create_directory_symlink(outside, game / "Morrow/Linked");
+  if (!test::make_link(outside, game / "Morrow/Linked", true)) GTEST_SKIP() << "this system makes no folder link here";
   const auto through_folder = plan("Morrow/Linked/x.pak", test::pattern(100));
   auto failed = fetch(through_folder);
   ASSERT_FALSE(failed);
@@ -272,7 +273,7 @@ TEST_F(VerifiedDownload, LinksOnTheWayFailBeforeAnyByteIsWritten) {
   EXPECT_EQ(failed.error().reason, LinkCheck::Link);
 
   const auto linked_part = plan("Morrow/y.pak", test::pattern(100, 2));
-  fs::create_symlink(outside / "victim", part(linked_part));
+  ASSERT_TRUE(test::make_link(outside / "victim", part(linked_part), false));
   failed = fetch(linked_part);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().reason, LinkCheck::Link);
@@ -287,13 +288,22 @@ TEST_F(VerifiedDownload, AFolderSwappedForALinkDuringTheTransferEndsItUnsafe) {
   const std::string bytes = test::pattern(600'000, 14);
   const auto file = plan("Morrow/Binaries/Win64/x.dll", bytes);
   host.fault(file.sha256, ContentHost::stall_at(100'000, std::chrono::milliseconds(800)));
+  bool swapped = false;
   std::thread swapper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    fs::rename(game / "Morrow/Binaries/Win64", game / "Morrow/Binaries/Win64.moved");
-    fs::create_directory_symlink(outside, game / "Morrow/Binaries/Win64");
+    std::error_code ec;
+    fs::rename(game / "Morrow/Binaries/Win64", game / "Morrow/Binaries/Win64.moved", ec);
+    swapped = !ec && test::make_link(outside, game / "Morrow/Binaries/Win64", true);
   });
   auto failed = fetch(file);
   swapper.join();
+  if (!fs::exists(game / "Morrow/Binaries/Win64.moved")) {
+    // Windows: a folder the transfer holds open cannot be moved at all, so the file arrives.
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(fs::is_empty(outside));
+    return;
+  }
+  ASSERT_TRUE(swapped);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind, Kind::UnsafePath);
   EXPECT_TRUE(fs::is_empty(outside));

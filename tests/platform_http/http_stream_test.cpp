@@ -103,8 +103,9 @@ TEST(HttpStream, AReaderThatStopsHoldsTheTransferBack) {
 TEST(HttpStream, ADroppedOrStalledBodyIsAReadFailure) {
   FakeService service;
   service.script("GET", "/drop", pattern_reply(1'000'000, nullptr, 300'000));
-  service.script("GET", "/stall", pattern_reply(1'000'000, nullptr, UINT64_MAX, std::chrono::milliseconds(2500)));
-  auto http = client(true, std::chrono::milliseconds(700));
+  service.script("GET", "/stall", pattern_reply(1'000'000, nullptr, UINT64_MAX, std::chrono::milliseconds(4000)));
+  // The idle limit well above a loaded machine's answer time, the stall well above the limit.
+  auto http = client(true, std::chrono::milliseconds(1500));
   for (const char* path : {"/drop", "/stall"}) {
     auto stream = http->open({HttpMethod::Get, service.base_url() + path, {}, std::nullopt});
     ASSERT_TRUE(stream) << path;

@@ -39,14 +39,17 @@ struct Overlapped {
 enum class Io { done, more, failed };
 
 // Waits for an overlapped operation on `file` that `started` began; with `stop` set first, or
-// the time over, the operation is cancelled. `more`: a message-mode read filled the buffer and
-// the message goes on. `done` then holds the byte count.
-Io finish_io(HANDLE file, Overlapped& io, BOOL started, HANDLE stop, DWORD wait_ms, DWORD& done) {
+// the time over, the operation is cancelled (`timed_out` tells the time from other failures).
+// `more`: a message-mode read filled the buffer and the message goes on. `done` then holds the
+// byte count.
+Io finish_io(HANDLE file, Overlapped& io, BOOL started, HANDLE stop, DWORD wait_ms, DWORD& done,
+             bool* timed_out = nullptr) {
   done = 0;
   if (!started && GetLastError() != ERROR_IO_PENDING && GetLastError() != ERROR_MORE_DATA) return Io::failed;
   HANDLE events[2] = {io.event.h, stop};
   const DWORD woke = WaitForMultipleObjects(stop != nullptr ? 2 : 1, events, FALSE, wait_ms);
   if (woke != WAIT_OBJECT_0) {
+    if (timed_out != nullptr) *timed_out = woke == WAIT_TIMEOUT;
     CancelIoEx(file, &io.ov);
     GetOverlappedResult(file, &io.ov, &done, TRUE);
     return Io::failed;
@@ -63,14 +66,14 @@ bool write_message(HANDLE pipe, std::string_view data, HANDLE stop, DWORD wait_m
 }
 
 // One whole message, read piece by piece while the pipe reports more of it.
-std::optional<std::string> read_message(HANDLE pipe, HANDLE stop, DWORD wait_ms) {
+std::optional<std::string> read_message(HANDLE pipe, HANDLE stop, DWORD wait_ms, bool* timed_out = nullptr) {
   std::string out;
   char buffer[8192];
   for (;;) {
     Overlapped io;
     DWORD done = 0;
     const BOOL started = ReadFile(pipe, buffer, sizeof buffer, nullptr, &io.ov);
-    const Io result = finish_io(pipe, io, started, stop, wait_ms, done);
+    const Io result = finish_io(pipe, io, started, stop, wait_ms, done, timed_out);
     if (result == Io::failed) return std::nullopt;
     out.append(buffer, done);
     if (out.size() > kInstanceMessageMax) return std::nullopt;
@@ -109,10 +112,13 @@ class PipeListener final : public InstanceListener {
           continue;
         }
       }
-      std::optional<std::string> message;
-      if (client_is_this_user(pipe_.h)) {
-        message = read_message(pipe_.h, stop_.h, kPeerWaitMs);
+      // The client can be asked for its user only once something of it was read: the message
+      // first, then the check; another user's message is dropped unanswered.
+      std::optional<std::string> message = read_message(pipe_.h, stop_.h, kPeerWaitMs);
+      if (message && client_is_this_user(pipe_.h)) {
         write_message(pipe_.h, "ok", stop_.h, kPeerWaitMs);
+      } else {
+        message.reset();
       }
       DisconnectNamedPipe(pipe_.h);
       if (message) return message;
@@ -150,9 +156,12 @@ HandOver send_to_instance(const std::string& address, std::string_view message) 
   DWORD mode = PIPE_READMODE_MESSAGE;
   SetNamedPipeHandleState(pipe.h, &mode, nullptr, nullptr);
   if (!write_message(pipe.h, message, nullptr, kSendWaitMs)) return HandOver::none_listening;
-  const auto ack = read_message(pipe.h, nullptr, kSendWaitMs);
+  bool timed_out = false;
+  const auto ack = read_message(pipe.h, nullptr, kSendWaitMs, &timed_out);
   if (ack && ack->starts_with("ok")) return HandOver::taken;
-  return ack ? HandOver::none_listening : HandOver::unanswered;
+  // Silent for the whole wait: it holds the channel but hangs. Closed without an answer: an
+  // instance that is ending.
+  return !ack && timed_out ? HandOver::unanswered : HandOver::none_listening;
 }
 
 std::expected<std::unique_ptr<InstanceListener>, InstanceListener::ListenError> InstanceListener::listen(

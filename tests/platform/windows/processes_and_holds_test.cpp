@@ -15,6 +15,7 @@
 #include "platform/file_at.hpp"
 #include "platform/process_facts.hpp"
 #include "platform/process_job.hpp"
+#include "support/links.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm::platform {
@@ -205,6 +206,31 @@ TEST(WindowsHeldFiles, AFileOpenedThroughItsFolderCannotChangeUntilReleased) {
   for (const char* name : {"..", "a\\b", "a/b", "checked.pak:stream"}) {
     EXPECT_EQ(open_file_at(folder->get(), name, FileOpen::read).error(), std::make_error_code(std::errc::invalid_argument))
         << name;
+  }
+}
+
+}  // namespace
+}  // namespace qlm::platform
+
+namespace qlm::platform {
+namespace {
+
+TEST(WindowsLinks, AFolderLinkIsSeenAsALinkAndNeverOpenedAsAFolder) {
+  test::TempFolder dir;
+  std::filesystem::create_directories(dir.path() / "outside");
+  if (!test::make_link(dir.path() / "outside", dir.path() / "linked", true))
+    GTEST_SKIP() << "no folder link can be made here (Wine makes none)";
+  const auto info = entry_info(dir.path() / "linked");
+  ASSERT_TRUE(info) << info.error().message();
+  EXPECT_EQ(info->kind, EntryKind::link) << static_cast<int>(info->kind);
+  auto opened = open_folder(dir.path() / "linked");
+  EXPECT_FALSE(opened);
+  auto folder = open_folder(dir.path());
+  ASSERT_TRUE(folder);
+  auto at = open_folder_at(folder->get(), "linked");
+  EXPECT_FALSE(at);
+  if (!at) {
+    EXPECT_EQ(at.error(), std::make_error_code(std::errc::too_many_symbolic_link_levels)) << at.error().message();
   }
 }
 
