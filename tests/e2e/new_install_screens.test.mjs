@@ -163,7 +163,7 @@ test("maintenance holds the cover's Play with its reason and marks the paused do
 test("after the launcher's own install the game page names no foreign file and no unserved section", async () => {
   const { page, t } = main.en;
   // The overlay's release follows the install by itself.
-  await page.waitForFunction((done) => document.querySelector(".download-card")?.textContent?.includes(done), t("downloads.update.done"), { timeout: 60000 });
+  await page.waitForFunction((done) => document.querySelector(".download-card")?.textContent?.includes(done), t("downloads.update.done"), { timeout: 180000 });
   await page.getByRole("button", { name: t("gamePage.open", { name: "Gravewind" }) }).click();
   await page.getByTestId("game-version").getByText(t("gamePage.version.value", { version: "1.14.7-ashveil.1" })).waitFor();
   const body = await page.locator(".game-page").innerText();

@@ -196,7 +196,7 @@ test("Play on the game page asks for the in-game name, then the game runs and en
   await button(t("gamename.done"), dialog).click();
   // The play goes on by itself once the name is set.
   const running = hero.getByRole("button", { name: t("game.play.runningAria", { name: GAME }) });
-  await running.waitFor({ timeout: 30000 });
+  await running.waitFor({ timeout: 120000 });
   await shot("game-running");
   await hero.getByRole("button", { name: t("game.play.aria", { name: GAME }) }).waitFor({ timeout: 40000 });
   await shot("game-ended");

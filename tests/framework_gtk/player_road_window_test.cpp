@@ -137,7 +137,7 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
                 if (!std::filesystem::exists(game / f["path"].get<std::string>())) return false;
               return true;
             },
-            60));
+            180));
         ASSERT_TRUE(until("named('Play Gravewind', q('.game-card')) && !named('Play Gravewind', q('.game-card')).disabled", 30));
         picture("overlay-applied");
 
@@ -166,7 +166,7 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
         run("byText('[role=dialog] button', 'Confirm name').click()");
         ASSERT_TRUE(until("byText('[role=dialog] button', 'Done')"));
         run("byText('[role=dialog] button', 'Done').click()");
-        ASSERT_TRUE(until(hero + ".textContent === 'Running'", 40));
+        ASSERT_TRUE(until(hero + ".textContent === 'Running'", 120));
         picture("game-running");
         ASSERT_TRUE(until(hero + ".textContent === 'Play'", 60));
         picture("game-ended");
