@@ -10,7 +10,7 @@
 import { spawn } from "node:child_process";
 import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, rmSync, chmodSync } from "node:fs";
 import { request } from "node:http";
-import { tmpdir } from "node:os";
+import { homedir, tmpdir } from "node:os";
 import path from "node:path";
 
 export const DEMO_ACCOUNT = { email: "demo@quillmor.test", password: "demo-password-1", accountId: "demo-player" };
@@ -67,11 +67,21 @@ export function demoEnvironment(info, folder) {
   const run = path.join(folder, "run");
   mkdirSync(run, { recursive: true });
   chmodSync(run, 0o700);
+  // The suggested install folder lies in the home folder: the demo's own, so the test build
+  // never lands beside (or in) the player's real Gravewind.
+  const home = path.join(folder, "home");
+  mkdirSync(home, { recursive: true });
   return {
     ...process.env,
+    HOME: home,
+    // Wine finds its prefix through the home folder: a launcher.exe keeps the player's.
+    WINEPREFIX: process.env.WINEPREFIX ?? path.join(homedir(), ".wine"),
     QLM_ACCOUNT_URL: info.services.account,
     QLM_PAY_URL: info.services.pay,
     QLM_MODULE_URL: info.services.modules,
+    // The network has no content host: the launcher's update check answers from a closed
+    // loopback port rather than reaching the real one.
+    QLM_CONTENT_URL: "https://127.0.0.1:9",
     QLM_CA_BUNDLE: info.caBundle,
     APPDATA: path.join(folder, "roaming"),
     LOCALAPPDATA: path.join(folder, "local"),
