@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fakes/pay_service.hpp"
+#include "fakes/utc_text.hpp"
 
 namespace qlm::fakes {
 
@@ -22,15 +23,6 @@ struct PayBook {
 };
 
 namespace {
-
-std::string utc_text(std::chrono::system_clock::time_point at) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(at);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
-}
 
 // Ids of the book's own records: the form of the defaults, numbered.
 std::string numbered_id(const char* prefix, std::uint64_t n) {

@@ -4,19 +4,10 @@
 #include <ctime>
 
 #include "fakes/pix_brcode.hpp"
+#include "fakes/utc_text.hpp"
 
 namespace qlm::fakes {
 namespace {
-
-// The clock's time moved by `offset`, as the service writes its times.
-std::string utc_text(std::chrono::seconds offset) {
-  const std::time_t at = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + offset);
-  std::tm parts{};
-  gmtime_r(&at, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
-}
 
 constexpr std::chrono::hours kDay{24};
 
