@@ -1,6 +1,8 @@
 // The Linux form of the display facts: modes and adapters read from DRM's sysfs folders.
 #include <gtest/gtest.h>
 
+#include "launch/graphics/display_modes.hpp"
+#include "launch/graphics/gpu_choice.hpp"
 #include "platform/linux/drm_display_facts.hpp"
 #include "support/temp_folder.hpp"
 
