@@ -1,7 +1,7 @@
 #pragma once
 // Makes a file or folder writable by other users, as the launcher's trust checks must refuse it:
 // POSIX modes that let the group and others write; on Windows an access entry that lets Everyone
-// write. Answers whether the system kept it (Wine keeps no access list written to a file).
+// write. Answers whether the system kept it.
 #ifdef _WIN32
 // winsock2.h first: httplib, which many tests include after this, needs it before windows.h.
 #include <winsock2.h>
@@ -16,7 +16,7 @@
 
 namespace qlm::test {
 
-inline constexpr const char* kAccessListNotKept = "the system kept no access list written to the file (Wine keeps none)";
+inline constexpr const char* kAccessListNotKept = "the system kept no access list written to the file";
 
 inline bool make_untrusted(const std::filesystem::path& path) {
 #ifdef _WIN32
