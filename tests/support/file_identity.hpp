@@ -1,7 +1,8 @@
 #pragma once
 // Which file stands at a name and when it last changed: a rewrite, even with the same bytes, puts
 // a new file there (a rename over it) or changes its times. Linux: the inode and the modification
-// and change times; Windows: the file index and the last write and change times.
+// and change times; Windows: the file index and the last write and change times. A test can set
+// the modification time back, as a program that hides a rewrite would.
 #include <cstdint>
 #include <filesystem>
 #include <tuple>
@@ -9,6 +10,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #endif
 
@@ -35,6 +37,22 @@ inline FileIdentity file_identity(const std::filesystem::path& path) {
   if (::stat(path.c_str(), &st) != 0) return {0, 0, 0};
   return {static_cast<std::uint64_t>(st.st_ino), st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
           st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
+#endif
+}
+
+// Sets the modification time back to one `file_identity` read (its second part).
+inline bool set_modification_time(const std::filesystem::path& path, std::int64_t modified) {
+#ifdef _WIN32
+  HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  FILETIME time{static_cast<DWORD>(modified & 0xffffffff), static_cast<DWORD>(static_cast<std::uint64_t>(modified) >> 32)};
+  const bool ok = SetFileTime(file, nullptr, nullptr, &time) != 0;
+  CloseHandle(file);
+  return ok;
+#else
+  const timespec times[2] = {{0, UTIME_OMIT}, {modified / 1'000'000'000, modified % 1'000'000'000}};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 #endif
 }
 
