@@ -1,8 +1,9 @@
 #pragma once
 // Which file stands at a name and when it last changed: a rewrite, even with the same bytes, puts
 // a new file there (a rename over it) or changes its times. Linux: the inode and the modification
-// and change times; Windows: the file index and the last write and change times. A test can set
-// the modification time back, as a program that hides a rewrite would.
+// and change times; Windows: the file index and the last write and change times. And a folder's
+// or file's modification time set, which the standard library on Windows does only for files.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <tuple>
@@ -10,7 +11,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <fcntl.h>
 #include <sys/stat.h>
 #endif
 
@@ -40,19 +40,23 @@ inline FileIdentity file_identity(const std::filesystem::path& path) {
 #endif
 }
 
-// Sets the modification time back to one `file_identity` read (its second part).
-inline bool set_modification_time(const std::filesystem::path& path, std::int64_t modified) {
+inline void set_modified_time(const std::filesystem::path& path, std::filesystem::file_time_type when) {
 #ifdef _WIN32
-  HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  FILETIME time{static_cast<DWORD>(modified & 0xffffffff), static_cast<DWORD>(static_cast<std::uint64_t>(modified) >> 32)};
-  const bool ok = SetFileTime(file, nullptr, nullptr, &time) != 0;
-  CloseHandle(file);
-  return ok;
+  // FILETIME counts 100 ns ticks since 1601, 11,644,473,600 s before the Unix epoch.
+  using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+  const auto ticks =
+      std::chrono::duration_cast<Ticks>(std::chrono::file_clock::to_sys(when).time_since_epoch()).count() +
+      116'444'736'000'000'000LL;
+  FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32)};
+  HANDLE entry = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) throw std::filesystem::filesystem_error("cannot open", path, std::error_code(
+                                          static_cast<int>(GetLastError()), std::system_category()));
+  const bool set = SetFileTime(entry, nullptr, nullptr, &time) != 0;
+  CloseHandle(entry);
+  if (!set) throw std::filesystem::filesystem_error("cannot set the time", path, std::error_code());
 #else
-  const timespec times[2] = {{0, UTIME_OMIT}, {modified / 1'000'000'000, modified % 1'000'000'000}};
-  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+  std::filesystem::last_write_time(path, when);
 #endif
 }
 
