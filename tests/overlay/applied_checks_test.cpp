@@ -105,13 +105,12 @@ TEST_F(AppliedChecks, PaksAreKnownByIdentityAndChangeTimeOrByDigest) {
   EXPECT_TRUE(failing(a).empty());
 
   // Same size, same modification time, other content: the change time gives it away.
-  const auto before = test::file_identity(pak);
   const auto modified = std::filesystem::last_write_time(pak);
   const auto size = std::filesystem::file_size(pak);
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   put_file(pak, std::string(size, 'x'));
   test::set_modified_time(pak, modified);
-  ASSERT_EQ(std::get<1>(test::file_identity(pak)), std::get<1>(before));
+  ASSERT_EQ(std::filesystem::last_write_time(pak), modified);
   ASSERT_EQ(std::filesystem::file_size(pak), size);
   EXPECT_EQ(failing(a), (std::vector<std::string>{kPak}));
 
