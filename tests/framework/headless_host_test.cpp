@@ -234,9 +234,9 @@ TEST(HeadlessHost, NativePromptsAnswerUnlessAScriptDoes) {
   EXPECT_EQ(shown, (std::vector<std::string>{"QUILLMOR|Trust it?", "QUILLMOR|Broken"}));
 }
 
-// A window asked to the front (a second start's hand-over) is handed to the presenter, which
-// can reach it on screen.
-TEST(HeadlessHost, AFocusRequestReachesThePresenter) {
+// A window asked to the front (a second start's hand-over) or to minimise (the game's) is handed
+// to the presenter, which can reach it on screen.
+TEST(HeadlessHost, FocusAndMinimiseRequestsReachThePresenter) {
   struct Recorder final : fw::headless::WindowPresenter {
     std::mutex mutex;
     std::vector<std::string> raised;
@@ -246,14 +246,20 @@ TEST(HeadlessHost, AFocusRequestReachesThePresenter) {
       std::lock_guard lock(mutex);
       raised.push_back(label);
     }
+    void set_minimized(const std::string& label, bool minimized) override {
+      std::lock_guard lock(mutex);
+      raised.push_back(label + (minimized ? " minimised" : " back"));
+    }
   };
   auto recorder = std::make_shared<Recorder>();
   fw::headless::HeadlessOptions options;
   options.presenter = recorder;
   test::HostedApp host(echo_table(), options);
+  ASSERT_TRUE(host.main_window()->minimize());
+  ASSERT_TRUE(host.main_window()->unminimize());
   ASSERT_TRUE(host.main_window()->focus());
   std::lock_guard lock(recorder->mutex);
-  EXPECT_EQ(recorder->raised, std::vector<std::string>{"main"});
+  EXPECT_EQ(recorder->raised, (std::vector<std::string>{"main minimised", "main back", "main"}));
 }
 
 }  // namespace

@@ -62,6 +62,10 @@ class HeadlessBackend final : public Backend {
   void bring_to_front(const std::string& label) {
     if (presenter_) presenter_->bring_to_front(label);
   }
+  // Called by a window server asked to minimise its window or to bring it back.
+  void set_minimized(const std::string& label, bool minimized) {
+    if (presenter_) presenter_->set_minimized(label, minimized);
+  }
   // For the main page's host stream: what a page that connects is told first, its answer to a
   // prompt, and a one-time address of another window.
   std::vector<HostFrame> host_frames() const;

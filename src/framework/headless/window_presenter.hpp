@@ -29,6 +29,8 @@ class WindowPresenter {
   // The window was asked to come to the front (a second start's hand-over, say); a presenter
   // that can reach the window on screen brings it there.
   virtual void bring_to_front(const std::string&) {}
+  // The window was asked to minimise (the game's hand-over) or to come back from it.
+  virtual void set_minimized(const std::string&, bool) {}
 };
 
 // The main page as the presenter: each window but the main one becomes a "window" frame of the

@@ -510,6 +510,7 @@ WindowResult WindowServer::act(WindowAction action) {
     case WindowAction::minimize:
     case WindowAction::unminimize:
       set_minimized(action == WindowAction::minimize);
+      backend_.set_minimized(decl_.label, action == WindowAction::minimize);
       break;
     case WindowAction::maximize:
     case WindowAction::unmaximize:

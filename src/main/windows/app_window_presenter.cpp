@@ -148,6 +148,17 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter {
   // A window whose listener is gone closes itself in the browser.
   void gone(const std::string&) override {}
 
+  void set_minimized(const std::string& label, bool minimized) override {
+    if (label != "main") return;
+    if (HWND window = main_window_.window()) {
+      if (minimized) {
+        ShowWindow(window, SW_MINIMIZE);
+      } else if (IsIconic(window)) {
+        ShowWindow(window, SW_RESTORE);
+      }
+    }
+  }
+
   void bring_to_front(const std::string& label) override {
     if (label != "main") return;
     HWND window = main_window_.window();

@@ -69,8 +69,8 @@ TEST(WindowsAppWindows, EachWindowOpensAsAnAppWindowOfTheLaunchersOwnProfile) {
   EXPECT_FALSE(wait_for_file(record, 1s));
 }
 
-// A second start's hand-over asks the main window to the front: the presenter finds it as the
-// first top-level window of the browser process it started and restores and raises it.
+// The main window on screen is the first top-level window of the browser process the presenter
+// started: the game's hand-over minimises it, a second start's hand-over restores and raises it.
 TEST(WindowsAppWindows, TheMainWindowIsBroughtBackToTheFront) {
   test::TempFolder dir;
   const fs::path shown = dir.path() / "windows.txt";
@@ -88,6 +88,12 @@ TEST(WindowsAppWindows, TheMainWindowIsBroughtBackToTheFront) {
   ASSERT_TRUE(IsWindow(window));
   // The finder has seen it once the window stands; asking before that reaches nothing.
   std::this_thread::sleep_for(500ms);
+
+  // The game's hand-over minimises it, and a request to unminimise brings it back.
+  presenter->set_minimized("main", true);
+  EXPECT_TRUE(IsIconic(window));
+  presenter->set_minimized("main", false);
+  EXPECT_FALSE(IsIconic(window));
 
   // The player minimised it and went to another window.
   ShowWindow(window, SW_MINIMIZE);
