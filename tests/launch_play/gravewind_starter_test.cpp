@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "play_fixture.hpp"
+#include "support/links.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -63,16 +64,20 @@ TEST_F(StarterFiles, AnUnsafeFolderOrEntryIsNeverWritten) {
   EXPECT_TRUE(fs::is_directory(json()));
   fs::remove(json());
 
+  EXPECT_EQ(write_starter_json("relative/Gravewind"), std::unexpected(std::string(kFolderUnsafe)));
+
   test::write_file(folders_.temp() / "elsewhere.json", "x");
-  fs::create_symlink(folders_.temp() / "elsewhere.json", json());
-  EXPECT_EQ(write_starter_json(game_), std::unexpected(std::string(kFolderUnsafe)));
-  EXPECT_EQ(test::read_file(folders_.temp() / "elsewhere.json"), "x");
-  fs::remove(json());
+  const bool linked = test::make_link(folders_.temp() / "elsewhere.json", json(), false);
+  if (linked) {
+    EXPECT_EQ(write_starter_json(game_), std::unexpected(std::string(kFolderUnsafe)));
+    EXPECT_EQ(test::read_file(folders_.temp() / "elsewhere.json"), "x");
+    fs::remove(json());
+  }
 
   if (!test::make_untrusted(game_)) GTEST_SKIP() << test::kAccessListNotKept;
   EXPECT_EQ(write_starter_json(game_), std::unexpected(std::string(kFolderUnsafe)));
   EXPECT_FALSE(fs::exists(json()));
-  EXPECT_EQ(write_starter_json("relative/Gravewind"), std::unexpected(std::string(kFolderUnsafe)));
+  if (!linked) GTEST_SKIP() << test::kNoLinks;
 }
 
 TEST_F(StarterFiles, TheHoldNeedsATrustedFolderAndARegularFile) {
