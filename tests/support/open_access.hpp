@@ -1,7 +1,7 @@
 #pragma once
 // Makes a file or folder writable by other users, as the launcher's trust checks must refuse it:
 // POSIX modes that let the group and others write; on Windows an access entry that lets Everyone
-// write. Answers whether the system kept it (Wine keeps no access list written to a file).
+// write. Answers whether the system kept it.
 #ifdef _WIN32
 // winsock2.h first: httplib, which many tests include after this, needs it before windows.h.
 #include <winsock2.h>
@@ -16,7 +16,7 @@
 
 namespace qlm::test {
 
-inline constexpr const char* kAccessListNotKept = "the system kept no access list written to the file (Wine keeps none)";
+inline constexpr const char* kAccessListNotKept = "the system kept no access list written to the file";
 
 inline bool make_untrusted(const std::filesystem::path& path) {
 #ifdef _WIN32
@@ -39,17 +39,19 @@ inline bool make_untrusted(const std::filesystem::path& path) {
                                   nullptr, new_dacl, nullptr) == ERROR_SUCCESS;
   LocalFree(new_dacl);
   LocalFree(descriptor);
-  // Read back: the entry must be there for the check to see it.
+  // Read back: the entry must be there for the check to see it. The entries are walked here, as
+  // Wine has no GetEffectiveRightsFromAclW.
   PACL kept = nullptr;
   descriptor = nullptr;
   if (ok && GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &kept,
                                   nullptr, &descriptor) == ERROR_SUCCESS) {
-    ACCESS_MASK rights = 0;
-    TRUSTEEW trustee{};
-    trustee.TrusteeForm = TRUSTEE_IS_SID;
-    trustee.ptstrName = static_cast<LPWSTR>(everyone);
-    ok = kept != nullptr && GetEffectiveRightsFromAclW(kept, &trustee, &rights) == ERROR_SUCCESS &&
-         (rights & FILE_WRITE_DATA) != 0;
+    ok = false;
+    for (DWORD i = 0; kept != nullptr && i < kept->AceCount && !ok; ++i) {
+      void* ace = nullptr;
+      if (!GetAce(kept, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+      auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+      ok = (allowed->Mask & FILE_WRITE_DATA) != 0 && EqualSid(&allowed->SidStart, everyone);
+    }
     LocalFree(descriptor);
   } else {
     ok = false;
