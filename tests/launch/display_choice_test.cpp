@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "launch/settings_fixture.hpp"
-#include "support/links.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -67,7 +67,7 @@ TEST_F(Choices, SizeDirectoriesAndLinksMakeAnAbsentChoice) {
 
   // A link to a valid record is refused: its metadata is taken without following it.
   test::write_file(s.dir().path() / "elsewhere.json", R"({"version":1,"dlss":true})");
-  if (!test::make_link(s.dir().path() / "elsewhere.json", dlss(), false)) GTEST_SKIP() << test::kNoLinks;
+  QLM_PLANT_LINK(s.dir().path() / "elsewhere.json", dlss(), false);
   EXPECT_FALSE(load_dlss_choice(dlss()));
 }
 

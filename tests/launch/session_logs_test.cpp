@@ -10,7 +10,7 @@
 #include "launch/logs/session_log_mirror.hpp"
 #include "launch/process/running_game.hpp"
 #include "support/file_times.hpp"
-#include "support/links.hpp"
+#include "support/wine.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm::launch {
@@ -49,6 +49,7 @@ TEST_F(SessionLogs, PruningKeepsTheNewestFoldersAndTouchesNothingElse) {
   for (int i = 0; i < 25; ++i) make_folder("s" + std::to_string(i), i);  // s0 newest
   test::write_file(root_ / "stray-file", "x");
   const bool linked = test::make_link(dir_.path(), root_ / "link", true);
+  ASSERT_TRUE(linked || test::under_wine()) << "cannot make the link";
   EXPECT_EQ(prune_session_folders(root_), 5u);
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(fs::exists(root_ / ("s" + std::to_string(i))));
   for (int i = 20; i < 25; ++i) EXPECT_FALSE(fs::exists(root_ / ("s" + std::to_string(i))));
@@ -58,13 +59,13 @@ TEST_F(SessionLogs, PruningKeepsTheNewestFoldersAndTouchesNothingElse) {
   }
   EXPECT_EQ(prune_session_folders(root_), 0u);
   EXPECT_EQ(prune_session_folders(dir_.path() / "missing"), 0u);
-  if (!linked) GTEST_SKIP() << test::kNoLinks;
+  if (!linked) GTEST_SKIP() << test::kWineMakesNoLink;
 }
 
 TEST_F(SessionLogs, TheNewestFolderIsARealFolder) {
   make_folder("older", 10);
   make_folder("newer", 5);
-  if (!test::make_link(dir_.path(), root_ / "link-newest", true)) GTEST_SKIP() << test::kNoLinks;
+  QLM_PLANT_LINK(dir_.path(), root_ / "link-newest", true);
   auto view = log_folders_view();
   ASSERT_TRUE(view);
   EXPECT_EQ(*view, root_ / "newer");
@@ -149,6 +150,7 @@ TEST_F(SessionLogs, PortLogsOfThisSessionAreCopiedWithoutFollowingLinks) {
   fs::last_write_time(game / "ashveil_dll_port_old.log", since - std::chrono::minutes(5));
   test::write_file(dir_.path() / "secret.txt", "not a port log");
   const bool linked = test::make_link(dir_.path() / "secret.txt", game / "ashveil_dll_port_link.log", false);
+  ASSERT_TRUE(linked || test::under_wine()) << "cannot make the link";
   fs::create_directory(game / "ashveil_dll_port_dir.log");
   {
     std::ofstream big(game / "ashveil_dll_port_big.log");
@@ -163,7 +165,8 @@ TEST_F(SessionLogs, PortLogsOfThisSessionAreCopiedWithoutFollowingLinks) {
   EXPECT_EQ(copied, (std::set<std::string>{"runtime-ashveil_dll_port_1.log", "runtime-ashveil_dll_port.log"}));
   EXPECT_EQ(test::read_file(session / "runtime-ashveil_dll_port_1.log"), "port one");
   // A game folder that is itself a link is not looked into.
-  if (!linked || !test::make_link(game, dir_.path() / "game-link", true)) GTEST_SKIP() << test::kNoLinks;
+  if (!linked) GTEST_SKIP() << test::kWineMakesNoLink;
+  QLM_PLANT_LINK(game, dir_.path() / "game-link", true);
   fs::remove(session / "runtime-ashveil_dll_port.log");
   scan_dll_port(dir_.path() / "game-link", session, std::chrono::system_clock::now() - std::chrono::minutes(1));
   EXPECT_FALSE(fs::exists(session / "runtime-ashveil_dll_port.log"));

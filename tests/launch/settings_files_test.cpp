@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "launch/settings_fixture.hpp"
-#include "support/links.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -101,7 +101,7 @@ TEST(SettingsFiles, RefusesLinksAnywhereBelowTheRootAndFilesThatAreNotText) {
   // The settings folder itself is a link to a folder elsewhere.
   fs::create_directories(s.dir().path() / "elsewhere");
   fs::rename(s.folder(), s.dir().path() / "elsewhere" / "WindowsClient");
-  if (!test::make_link(s.dir().path() / "elsewhere" / "WindowsClient", s.folder(), true)) GTEST_SKIP() << test::kNoLinks;
+  QLM_PLANT_LINK(s.dir().path() / "elsewhere" / "WindowsClient", s.folder(), true);
   EXPECT_FALSE(read_settings_text(file));
   EXPECT_FALSE(write_settings_text(file, "b=2\n", TextEncoding::utf8));
   EXPECT_EQ(test::read_file(s.dir().path() / "elsewhere" / "WindowsClient" / "GameUserSettings.ini"), "a=1\n");

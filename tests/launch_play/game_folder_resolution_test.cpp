@@ -7,7 +7,8 @@
 #include "folder_resolution_fixture.hpp"
 #include "launch/play/folder_fix_flow.hpp"
 #include "launch/play/gravewind_starter.hpp"
-#include "support/links.hpp"
+#include "platform/process_facts.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -76,7 +77,14 @@ TEST_F(FolderResolution, ThePickerFindsTheGameFolderNearWhatWasPicked) {
 TEST_F(FolderResolution, AnUntrustedFolderIsFixedOnlyWithConsentAndNotPlayedAtOnce) {
   const auto game = folders_.game();
   folders_.stored_choice(game);
-  if (!test::make_untrusted(game)) GTEST_SKIP() << test::kAccessListNotKept;
+  QLM_MAKE_UNTRUSTED(game);
+  if (platform::process_elevated()) {
+    // An elevated launcher offers no fix (it would hand the folder to the administrators), only
+    // the manual instructions.
+    EXPECT_EQ(resolve(R"([{"button":"cancel"}])"), std::unexpected(std::string(kFolderUnsafe)));
+    EXPECT_EQ(prompts(), std::vector<std::string>{kManualTitle});
+    GTEST_SKIP() << "an elevated launcher offers no fix (Wine runs every program elevated)";
+  }
   EXPECT_EQ(resolve(R"([{"button":"cancel"}])"), std::unexpected(std::string(kFolderUnsafe)));
   EXPECT_EQ(prompts(), std::vector<std::string>{kFixTitle});
   EXPECT_EQ(install::check_game_folder_candidate(game).kind, install::FolderCheckKind::untrusted);
@@ -95,9 +103,9 @@ TEST_F(FolderResolution, AnUntrustedFolderIsFixedOnlyWithConsentAndNotPlayedAtOn
 TEST_F(FolderResolution, ChoosingAnotherFolderOpensThePickerAtMostThreeTimes) {
   const auto game = folders_.game();
   const auto bad = folders_.game("Bad");
-  if (!test::make_untrusted(bad)) GTEST_SKIP() << test::kAccessListNotKept;
+  QLM_MAKE_UNTRUSTED(bad);
   // A link in place of the starter file: no fix is offered, only the manual instructions.
-  if (!test::make_link(folders_.temp() / "nowhere", bad / "qlm-start.json", false)) GTEST_SKIP() << test::kNoLinks;
+  QLM_PLANT_LINK(folders_.temp() / "nowhere", bad / "qlm-start.json", false);
   const std::string pick_bad = pick(bad);
   const std::string other = R"({"button":"confirm"})";
   folders_.stored_choice(bad);

@@ -8,7 +8,7 @@
 #include "platform/child_process.hpp"
 #include "run_changes.hpp"
 #include "support/eventually.hpp"
-#include "support/links.hpp"
+#include "support/wine.hpp"
 #include "support/system_rules.hpp"
 
 namespace qlm::launch {
@@ -91,7 +91,7 @@ TEST(RunningCheck, SamePath) {
   EXPECT_TRUE(same_path("/games/Gravewind/", "/games/Gravewind"));
   EXPECT_EQ(same_path("/games/Gravewind", "/games/gravewind"), test::kPathsIgnoreCase);
   EXPECT_FALSE(same_path(dir.path() / "a", dir.path() / "missing"));
-  if (!test::make_link(dir.path() / "a", dir.path() / "b", true)) GTEST_SKIP() << test::kNoLinks;
+  QLM_PLANT_LINK(dir.path() / "a", dir.path() / "b", true);
   EXPECT_TRUE(same_path(dir.path() / "a", dir.path() / "b"));
 }
 

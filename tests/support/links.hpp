@@ -10,9 +10,6 @@
 
 namespace qlm::test {
 
-// Why a case that plants links is skipped where none can be made.
-inline constexpr const char* kNoLinks = "no link can be made here (Wine makes none)";
-
 inline bool make_link(const std::filesystem::path& target, const std::filesystem::path& link, bool folder) {
 #ifdef _WIN32
   DWORD flags = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
