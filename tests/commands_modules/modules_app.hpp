@@ -83,7 +83,7 @@ struct ModulesApp {
   explicit ModulesApp(const std::string& prompt_answers = "[]", std::vector<fw::CommandDecl> extra = {}) {
     // The process's one prompt slot: the test before may have left it cooling.
     prompt_pause_over();
-    ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.c_str(), 1);
+    ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string().c_str(), 1);
     fill_module_hooks_once();
     current_session() = session;
     current_social() = social;

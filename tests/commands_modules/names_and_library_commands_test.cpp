@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <future>
@@ -7,6 +6,7 @@
 #include <tuple>
 
 #include "modules_app.hpp"
+#include "support/file_identity.hpp"
 
 namespace qlm::commands {
 namespace {
@@ -44,14 +44,8 @@ std::string library_file(ModulesApp& h) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Which file stands at the record's name and when it last changed: a rewrite, even with the same
-// bytes, puts a new file there (the store renames a temporary over it) or changes its times.
-std::tuple<ino_t, std::int64_t, std::int64_t> library_file_identity(ModulesApp& h) {
-  struct stat st {};
-  if (::stat((h.dir.path() / "library-choices.json").c_str(), &st) != 0) return {0, 0, 0};
-  return {st.st_ino, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
-          st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
-}
+// A rewrite, even with the same bytes, changes the record file's identity.
+test::FileIdentity library_file_identity(ModulesApp& h) { return test::file_identity(h.dir.path() / "library-choices.json"); }
 
 TEST(LibraryCommands, ThroughTheHost) {
   ModulesApp h;

@@ -339,6 +339,12 @@ test("the about section says the official server is not served yet and picks a l
   await card.getByRole("combobox", { name: t("shell.service.server") }).click();
   await page.getByRole("option", { name: "Fake LAN" }).click();
   const dialog = page.getByRole("dialog", { name: "Local server warning" });
+  await dialog.waitFor();
+  // Behind the open warning the server was not asked: the card waits for the answer.
+  await card.getByText(t("shell.service.nameWarningFirst", { name: "Fake LAN" }), { exact: true }).waitFor();
+  await card.getByRole("heading", { name: t("shell.service.unserved"), includeHidden: true }).waitFor({ state: "attached" });
+  assert.equal(await card.getByText(t("shell.service.unreachable")).count(), 0);
+  await shot(page, "service-status-warning-open", "en");
   await dialog.getByRole("button", { name: "I agree" }).click();
   await dialog.waitFor({ state: "detached" });
   // Accepting the warning checks the server at once.

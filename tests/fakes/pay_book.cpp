@@ -1,5 +1,6 @@
 // The payment fake's book: the player's balance, ledger, charges and conversions, kept while the
 // fake runs, for the demo network and the tests that follow a spend to its end.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -61,7 +62,18 @@ void PayServiceFake::keep_book() {
     const auto start = wallet();
     book->balance = start["balance_credits"].get<std::int64_t>();
     book->ledger_seq = start["ledger_seq"].get<std::uint64_t>();
-    book->ledger = {ledger_entry(2), ledger_entry(1)};
+    // The history's last two entries end at the starting balance and sequence, so the wallet's
+    // history and its balance agree from the first read.
+    const auto entry = [&](std::uint64_t seq, std::int64_t delta, std::int64_t after) {
+      auto e = ledger_entry(seq);
+      e["entry_id"] = numbered_id("9b2f0c4e-7d1a-4e3b-8c5d-", seq);
+      e["delta_credits"] = delta;
+      e["balance_after_credits"] = after;
+      return e;
+    };
+    const std::int64_t earlier = std::min<std::int64_t>(book->balance, 20);
+    book->ledger = {entry(book->ledger_seq, book->balance - earlier, book->balance),
+                    entry(book->ledger_seq - 1, earlier, earlier)};
   }
   book_ = book;
   // Every route of the book answers only a signed-in player, as the defaults do.

@@ -22,7 +22,7 @@ namespace qlm::game_modules::testing {
 // The module clients are built once per process from the settings: the CA bundle must be set
 // before the first of them is built, so every test that reaches a fake calls this first.
 inline void use_test_authority() {
-  ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.c_str(), 1);
+  ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string().c_str(), 1);
 }
 
 // A reply of `length` declared bytes of JSON-ish filler that counts what the fake produced, to see

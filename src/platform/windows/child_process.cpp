@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/credentials/secret_text.hpp"
+#include "platform/windows/handle_paths.hpp"
 #include "platform/windows/system_error.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -30,19 +31,10 @@ void wipe(std::wstring& text) {
 
 // The open program's own full path ("\\?\" dropped where the rest is a plain drive path): what
 // the start names is exactly the file the handle holds, which nobody may change meanwhile.
-std::optional<std::wstring> final_path_of(HANDLE file) {
-  std::wstring buffer(1024, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD n = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
-    if (n == 0) return std::nullopt;
-    if (n < buffer.size()) {
-      buffer.resize(n);
-      if (buffer.starts_with(L"\\\\?\\") && buffer.size() >= 7 && buffer[5] == L':') buffer.erase(0, 4);
-      return buffer;
-    }
-    buffer.assign(n + 1, L'\0');
-  }
-  return std::nullopt;
+std::optional<std::wstring> program_path_of(HANDLE file) {
+  auto path = windows::final_path_of(file);
+  if (path && path->starts_with(L"\\\\?\\") && path->size() >= 7 && (*path)[5] == L':') path->erase(0, 4);
+  return path;
 }
 
 // NAME=VALUE entries in UTF-16, each ended by a NUL, the block by one more.
@@ -103,7 +95,7 @@ void note_launcher_exit_code(pid_t, std::uint32_t) {}
 
 std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& request) {
   using Stage = StartFailure::Stage;
-  const auto program = final_path_of(as_handle(request.executable_fd));
+  const auto program = program_path_of(as_handle(request.executable_fd));
   if (!program) return std::unexpected(StartFailure{Stage::create, static_cast<int>(GetLastError())});
   std::wstring line = windows::to_wide(request.command_line);
   std::wstring environment = environment_block(request.environment);

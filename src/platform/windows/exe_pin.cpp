@@ -10,6 +10,7 @@
 
 #include "platform/sha256_stream.hpp"
 #include "platform/volume_kind.hpp"
+#include "platform/windows/handle_paths.hpp"
 #include "platform/windows/system_error.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -50,20 +51,6 @@ std::wstring drop_verbatim_prefix(std::wstring text) {
   return text.substr(4);
 }
 
-std::optional<std::wstring> final_path(HANDLE file) {
-  std::wstring buffer(1024, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD n = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
-    if (n == 0) return std::nullopt;
-    if (n < buffer.size()) {
-      buffer.resize(n);
-      return buffer;
-    }
-    buffer.assign(n + 1, L'\0');
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 PinnedExe::~PinnedExe() { close_native_file(fd_); }
@@ -89,7 +76,7 @@ std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& pat
       (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
     return refuse(PinError::Kind::not_plain);
   }
-  auto found = final_path(file);
+  auto found = windows::final_path_of(file);
   if (!found) return refuse(PinError::Kind::other_path);
   const std::wstring plain = drop_verbatim_prefix(std::move(*found));
   const bool drive_path = plain.size() >= 3 && ((plain[0] | 0x20) >= L'a' && (plain[0] | 0x20) <= L'z') &&

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/windows/handle_paths.hpp"
 #include "platform/windows/security_rules.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -247,30 +248,14 @@ struct Context {
   bool apply = false;
 };
 
-struct Listed {
-  std::wstring name;
-  DWORD attributes = 0;
-};
-
-std::expected<std::vector<Listed>, FixOutcome> list_folder_entries(HANDLE folder) {
-  std::vector<Listed> out;
-  alignas(8) unsigned char buffer[64 * 1024];
-  FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;
-  while (GetFileInformationByHandleEx(folder, kind, buffer, sizeof buffer)) {
-    kind = FileFullDirectoryInfo;
-    for (auto* info = reinterpret_cast<FILE_FULL_DIR_INFO*>(buffer);;
-         info = reinterpret_cast<FILE_FULL_DIR_INFO*>(reinterpret_cast<unsigned char*>(info) + info->NextEntryOffset)) {
-      std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-      if (name != L"." && name != L"..") {
-        if (name.empty() || name.find_first_of(std::wstring_view(L"/:\\\0", 4)) != std::wstring::npos)
-          return outcome(FixOutcomeKind::failed);
-        out.push_back({std::move(name), info->FileAttributes});
-      }
-      if (info->NextEntryOffset == 0) break;
-    }
-  }
-  if (GetLastError() != ERROR_NO_MORE_FILES) return outcome(FixOutcomeKind::failed);
-  return out;
+// The open folder's entries; a name no plain entry can have fails the fix.
+std::expected<std::vector<windows::FolderEntry>, FixOutcome> list_folder_entries(HANDLE folder) {
+  auto entries = windows::folder_entries(folder);
+  if (!entries) return outcome(FixOutcomeKind::failed);
+  for (const auto& entry : *entries)
+    if (entry.name.empty() || entry.name.find_first_of(std::wstring_view(L"/:\\\0", 4)) != std::wstring::npos)
+      return outcome(FixOutcomeKind::failed);
+  return std::move(*entries);
 }
 
 NTSTATUS open_object(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG options, HANDLE& out) {
@@ -285,10 +270,9 @@ NTSTATUS open_object(HANDLE parent, const std::wstring& name, ACCESS_MASK access
 
 bool final_path_matches(HANDLE folder, const std::wstring& requested) {
   if (!requested.starts_with(L"\\??\\")) return false;
-  wchar_t buffer[1024];
-  const DWORD n = GetFinalPathNameByHandleW(folder, buffer, 1024, 0);
-  if (n == 0 || n >= 1024) return false;
-  std::wstring found(buffer, n);
+  auto final_path = windows::final_path_of(folder);
+  if (!final_path) return false;
+  std::wstring found = std::move(*final_path);
   if (found.starts_with(L"\\\\?\\")) found.erase(0, 4);
   std::wstring wanted = requested.substr(4);
   while (!found.empty() && found.back() == L'\\') found.pop_back();

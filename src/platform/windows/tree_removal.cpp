@@ -5,13 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/handle_paths.hpp"
+
 namespace qlm::platform {
 namespace {
-
-struct Entry {
-  std::wstring name;
-  DWORD attributes = 0;
-};
 
 // A folder opened as itself (a reparse point is opened, never followed); none unless it is a
 // real folder.
@@ -29,23 +26,6 @@ HANDLE open_real_folder(const std::filesystem::path& path) {
   return folder;
 }
 
-// The entries of the open folder, as its own handle lists them.
-std::vector<Entry> list_folder(HANDLE folder) {
-  std::vector<Entry> out;
-  alignas(8) unsigned char buffer[64 * 1024];
-  FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;
-  while (GetFileInformationByHandleEx(folder, kind, buffer, sizeof buffer)) {
-    kind = FileFullDirectoryInfo;
-    for (auto* info = reinterpret_cast<FILE_FULL_DIR_INFO*>(buffer);;
-         info = reinterpret_cast<FILE_FULL_DIR_INFO*>(reinterpret_cast<unsigned char*>(info) + info->NextEntryOffset)) {
-      std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-      if (name != L"." && name != L"..") out.push_back({std::move(name), info->FileAttributes});
-      if (info->NextEntryOffset == 0) break;
-    }
-  }
-  return out;
-}
-
 void remove_entry(const std::filesystem::path& path, DWORD attributes) {
   // A read-only file would refuse the removal.
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
@@ -57,7 +37,8 @@ void remove_entry(const std::filesystem::path& path, DWORD attributes) {
 }
 
 void remove_contents(const std::filesystem::path& path, HANDLE folder) {
-  for (const auto& entry : list_folder(folder)) {
+  // A listing cut short leaves its folder in place, which the removal then reports.
+  for (const auto& entry : windows::folder_entries(folder).value_or(std::vector<windows::FolderEntry>{})) {
     const std::filesystem::path child = path / entry.name;
     const bool real_folder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                              (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;

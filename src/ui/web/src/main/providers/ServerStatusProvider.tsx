@@ -14,6 +14,9 @@ export interface ServerStatusValue {
   /** The last check failed because the launcher has no backend to ask for this server (the
    * official server and realms): nothing was sent, so no connection was lost either. */
   unserved: boolean;
+  /** The last check was refused before anything was sent: the local server's warning is not
+   * accepted yet, so its status is not known either. */
+  warningFirst: boolean;
   refresh: () => void;
 }
 
@@ -26,11 +29,14 @@ const START: ServerStatusValue = {
   refreshing: false,
   supportedChangelist: null,
   unserved: false,
+  warningFirst: false,
   refresh: () => undefined,
 };
 
 /** The core's answer for a server that resolves to no backend it could ask. */
 export const NO_BACKEND_CODE = 'CORE_AUTH_CANT_REACH_SERVICE';
+/** The core's answer for a local server whose warning is not accepted yet. */
+export const WARNING_FIRST_CODE = 'CORE_SERVERS_WARNING_FIRST';
 const ServerStatusContext = createContext<ServerStatusValue>(START);
 
 interface Held {
@@ -39,6 +45,7 @@ interface Held {
   refreshing: boolean;
   supportedChangelist: unknown;
   unserved: boolean;
+  warningFirst: boolean;
 }
 
 /** The backend answered: up, or answering but not up. */
@@ -51,7 +58,7 @@ export function ServerStatusProvider({ children }: { children: ReactNode }) {
   const { serverId, selected } = useServers();
   // A local server is asked only once its warning is accepted: the acceptance starts a fresh check.
   const acknowledged = selected?.acknowledged === true;
-  const [held, setHeld] = useState<Held>({ health: 'checking', checkedAt: null, refreshing: false, supportedChangelist: null, unserved: false });
+  const [held, setHeld] = useState<Held>({ health: 'checking', checkedAt: null, refreshing: false, supportedChangelist: null, unserved: false, warningFirst: false });
   const generation = useRef(0);
   const inFlight = useRef(false);
   const lastCheck = useRef<number | null>(null);
@@ -61,7 +68,7 @@ export function ServerStatusProvider({ children }: { children: ReactNode }) {
     const gen = ++generation.current;
     inFlight.current = false;
     lastCheck.current = null;
-    setHeld({ health: 'checking', checkedAt: null, refreshing: false, supportedChangelist: null, unserved: false });
+    setHeld({ health: 'checking', checkedAt: null, refreshing: false, supportedChangelist: null, unserved: false, warningFirst: false });
 
     const check = (forced: boolean) => {
       if (gen !== generation.current || inFlight.current) return;
@@ -81,10 +88,13 @@ export function ServerStatusProvider({ children }: { children: ReactNode }) {
       send(standaloneRows.getServerStatus, serverId).then(
         (reply) => {
           const o = typeof reply === 'object' && reply !== null ? (reply as Record<string, unknown>) : {};
-          done({ health: readHealth(reply), supportedChangelist: o.supportedBuildChangelist ?? null, unserved: false });
+          done({ health: readHealth(reply), supportedChangelist: o.supportedBuildChangelist ?? null, unserved: false, warningFirst: false });
         },
         // A failed check means the backend could not be reached; the changelist stays.
-        (e: unknown) => done({ health: 'unreachable', unserved: parse_core_error(e)?.code === NO_BACKEND_CODE }),
+        (e: unknown) => {
+          const code = parse_core_error(e)?.code;
+          done({ health: 'unreachable', unserved: code === NO_BACKEND_CODE, warningFirst: code === WARNING_FIRST_CODE });
+        },
       );
     };
     refreshRef.current = check;

@@ -305,7 +305,9 @@ describe('the service status and install folder cards', () => {
     await pick();
     expect(screen.queryByRole('alert')).toBeNull();
     expect(calls(bridge, 'select_server')).toEqual([{ serverId: 'lan' }, { serverId: 'lan' }]);
-    expect(screen.getByRole('heading', { name: 'Connection lost' })).toBeTruthy();
+    // Behind the open warning nothing was asked of the server: no "Connection lost".
+    expect(screen.getByRole('heading', { name: 'Status not available yet' })).toBeTruthy();
+    expect(screen.getByRole('status').textContent).toBe('Accept the warning of Box to check its status');
     fireEvent.click(within(screen.getByRole('dialog', { name: 'Local server warning' })).getByRole('button', { name: 'I agree' }));
     await flush();
     await flush();

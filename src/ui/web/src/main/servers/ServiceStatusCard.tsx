@@ -34,6 +34,13 @@ const UNSERVED = {
   state: 'shell.service.state.unserved',
 };
 
+// The local server's warning is still open: nothing was asked of it yet.
+const WARNING_FIRST = {
+  title: 'shell.service.unserved',
+  subtitle: 'shell.service.nameWarningFirst',
+  state: 'shell.service.state.warningFirst',
+};
+
 /** "Accepted build": its version label (or "CL"), a middle dot and the number; null when none. */
 export function buildText(build: unknown): string | null {
   if (typeof build !== 'number' || !Number.isInteger(build)) return null;
@@ -47,14 +54,16 @@ export function ServiceStatusCard() {
   const serverLabel = useId();
   const [choosing, setChoosing] = useState(false);
   const [chooseError, setChooseError] = useState<string | null>(null);
-  const { health, checkedAt, refreshing, supportedChangelist, unserved, refresh } = useServerStatus();
+  const { health, checkedAt, refreshing, supportedChangelist, unserved, warningFirst, refresh } = useServerStatus();
   const other = selected && selected.kind !== 'official' ? serverDisplayName(selected, locale) : null;
   const name = other ?? t('server.kind.official');
   const build = buildText(supportedChangelist);
   const told = health === 'unreachable' && unserved
     ? UNSERVED
-    : { title: TITLE[health], subtitle: SUBTITLE[health], state: STATE[health] };
-  const dot = told === UNSERVED ? 'unserved' : health;
+    : health === 'unreachable' && warningFirst
+      ? WARNING_FIRST
+      : { title: TITLE[health], subtitle: SUBTITLE[health], state: STATE[health] };
+  const dot = told === UNSERVED || told === WARNING_FIRST ? 'unserved' : health;
   // The card is where the player picks among the servers in the list (official first); a local
   // server's warning then opens from the servers context as for any selection.
   const choices = servers.map((s) => ({

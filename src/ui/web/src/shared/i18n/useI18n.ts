@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useSyncExternalStore, type ReactNode } from 'react';
+import { cloneElement, isValidElement, useCallback, useMemo, useSyncExternalStore, type ReactNode } from 'react';
 import { languageState, subscribeLanguage, type LanguageState } from './languageState';
 import { formatDate, formatNumber, translate } from './t';
 import { translateIn, type Params } from './translate';
@@ -29,7 +29,9 @@ export function richText(locale: LanguageState['locale'], key: string, params: R
   let last = 0;
   for (let m = re.exec(text); m; m = re.exec(text)) {
     if (m.index > last) out.push(text.slice(last, m.index));
-    out.push(elements.get(m[1] ?? '') ?? '');
+    // The pieces are rendered as a list: each element gets a key of its place.
+    const element = elements.get(m[1] ?? '') ?? '';
+    out.push(isValidElement(element) ? cloneElement(element, { key: `${m[1]}-${out.length}` }) : element);
     last = m.index + m[0].length;
   }
   if (last < text.length) out.push(text.slice(last));
