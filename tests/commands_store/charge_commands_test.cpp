@@ -3,6 +3,7 @@
 #include "fakes/pix_brcode.hpp"
 #include "platform/settings/store_settings.hpp"
 #include "store_app.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::commands {
 namespace {
@@ -52,6 +53,8 @@ TEST(PixCharges, UnknownPackagesNeverReachTheService) {
 }
 
 TEST(PixCharges, ATransportFailureIsRepeatedOnceWithTheSameKey) {
+  // The fake cuts a chunked body by closing the connection; WinHTTP hides the chunks from its caller.
+  if (test::under_wine()) GTEST_SKIP() << "Wine's WinHTTP reads a chunked body cut off by a closed connection as complete";
   StoreApp app;
   app.service.script("POST", "/v1/me/payments", FakeReply::broken());
   EXPECT_EQ(app.call("pay_create_charge", {{"packageId", "d10"}}).first, 200);
@@ -64,8 +67,10 @@ TEST(PixCharges, ATransportFailureIsRepeatedOnceWithTheSameKey) {
   app.service.script("POST", "/v1/me/payments", FakeReply::broken());
   EXPECT_EQ(app.call("pay_create_charge", {{"packageId", "d10"}}).second, pay_error("PAY_NETWORK"));
   EXPECT_EQ(app.service.count("POST", "/v1/me/payments"), 2u);
+}
 
-  app.service.clear_requests();
+TEST(PixCharges, ARefusalIsNotRepeated) {
+  StoreApp app;
   app.service.script("POST", "/v1/me/payments", FakeReply::json(429, PayServiceFake::error_body("RATE_LIMITED")));
   EXPECT_EQ(app.call("pay_create_charge", {{"packageId", "d10"}}).second["code"], "RATE_LIMITED");
   EXPECT_EQ(app.service.count("POST", "/v1/me/payments"), 1u);

@@ -5,6 +5,7 @@
 
 #include "downloads/download_history.hpp"
 #include "support/temp_folder.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::downloads {
 namespace {
@@ -28,6 +29,18 @@ class History : public ::testing::Test {
     for (auto& [k, v] : extra.items()) e[k] = v;
     return e;
   }
+  // A history read from what the setup left: it starts empty, and its first change writes a
+  // plain file in its place.
+  void expect_started_empty_and_replaced(std::size_t i) {
+    auto history = DownloadHistory::load(folder);
+    EXPECT_TRUE(history.entries().empty()) << i;
+    EXPECT_EQ(history.file().next, 1u) << i;
+    if (fs::is_directory(file) && !fs::is_symlink(file)) return;  // a folder by that name cannot be replaced
+    history.push("gravewind", OperationKind::install, 1, 2, std::nullopt);
+    EXPECT_EQ(history.entries().front().id, 1u) << i;
+    EXPECT_FALSE(fs::is_symlink(file)) << i;
+    EXPECT_EQ(stored()["entries"][0]["id"], 1) << i;
+  }
 };
 
 TEST_F(History, WithoutAFolderItLivesInMemory) {
@@ -43,11 +56,6 @@ TEST_F(History, UnreadableFilesStartEmptyAndAreReplacedAtTheFirstChange) {
   std::vector<std::function<void()>> setups = {
       [] {},
       [&] { fs::create_directories(file); },
-      [&] {
-        put(R"({"version":2,"next":7,"entries":[]})");
-        fs::rename(file, folder / "real.json");
-        fs::create_symlink(folder / "real.json", file);
-      },
       [&] { put(R"({"version":2,"next":7,"entries":[)" + std::string(65'537 - 35, ' ') + "]}"); },
       [&] { put(R"({"version":3,"next":7,"entries":[]})"); },
       [&] { put(R"({"version":2,"next":7,"entries":[],"other":1})"); },
@@ -59,15 +67,15 @@ TEST_F(History, UnreadableFilesStartEmptyAndAreReplacedAtTheFirstChange) {
   for (std::size_t i = 0; i < setups.size(); ++i) {
     fs::remove_all(folder);
     setups[i]();
-    auto history = DownloadHistory::load(folder);
-    EXPECT_TRUE(history.entries().empty()) << i;
-    EXPECT_EQ(history.file().next, 1u) << i;
-    if (fs::is_directory(file) && !fs::is_symlink(file)) continue;  // a folder by that name cannot be replaced
-    history.push("gravewind", OperationKind::install, 1, 2, std::nullopt);
-    EXPECT_EQ(history.entries().front().id, 1u) << i;
-    EXPECT_FALSE(fs::is_symlink(file)) << i;
-    EXPECT_EQ(stored()["entries"][0]["id"], 1) << i;
+    expect_started_empty_and_replaced(i);
   }
+}
+
+TEST_F(History, AFileThatIsALinkIsReadAsEmptyAndReplaced) {
+  put(R"({"version":2,"next":7,"entries":[]})");
+  fs::rename(file, folder / "real.json");
+  QLM_PLANT_LINK(folder / "real.json", file, false);
+  expect_started_empty_and_replaced(0);
 }
 
 TEST_F(History, AVersionOneFileIsReadAndWrittenBackAsVersionTwo) {

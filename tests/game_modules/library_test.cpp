@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <thread>
 
@@ -11,7 +7,9 @@
 #include "game_modules/library_client.hpp"
 #include "game_modules/library_state.hpp"
 #include "qlmid/launch_ticket.hpp"
+#include "support/killable_child.hpp"
 #include "support/temp_folder.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::game_modules {
 namespace {
@@ -123,9 +121,12 @@ TEST(LibraryChoices, RememberedInTheStateFile) {
       remember_new_account_choice(c, "acc-1", "gravewind");
     });
   }
-  std::ifstream in(file);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text, R"({"new":["acc-1|gravewind","acc-2|gravewind"]})");
+  {
+    // Closed before the next write: Windows does not replace a file that is open without delete sharing.
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, R"({"new":["acc-1|gravewind","acc-2|gravewind"]})");
+  }
 
   LibraryState reloaded(folder.path());
   EXPECT_TRUE(reloaded.with_choices(
@@ -180,24 +181,14 @@ TEST(LibraryChoices, AWriterKilledMidWriteLeavesTheOldOrTheNewSet) {
     state.with_choices([](LibraryChoices& c) { remember_new_account_choice(c, "acc-a", "gravewind"); });
   }
   for (int round = 0; round < 20; ++round) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      LibraryState state(folder.path());
-      for (int i = 0;; ++i) {
-        state.with_choices([i](LibraryChoices& c) {
-          // Many keys, so that a write takes a while; "acc-a" is in every set.
-          for (int k = 0; k < 200; ++k) {
-            if (i % 2 == 0) remember_new_account_choice(c, "acc-" + std::to_string(k), "gravewind");
-            else if (k != 0) forget_new_account_choice(c, "acc-" + std::to_string(k), "gravewind");
-          }
-        });
-      }
-    }
+    test::KillableChild child(QLM_LIBRARY_WRITER_CHILD, {folder.path().string()});
+    ASSERT_TRUE(child.started());
+    char byte = 0;
+    (void)child.read_byte(byte);  // its writes have begun (or it has ended)
+    child.close_output();
     std::this_thread::sleep_for(std::chrono::milliseconds(5 + (round * 7) % 40));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    child.kill();
+    (void)child.wait();
     const auto keys = read_library_choices(folder.path()).keys;
     EXPECT_TRUE(keys.contains("acc-a|gravewind")) << "round " << round << ": " << keys.size() << " keys";
   }
@@ -208,7 +199,7 @@ TEST(LibraryChoices, ALinkOrADamagedFileReadsAsEmptyAndIsReplacedWhole) {
   const auto file = folder.path() / "library-choices.json";
   const auto elsewhere = folder.path() / "elsewhere.json";
   std::ofstream(elsewhere) << R"({"new":["acc-1|gravewind"]})";
-  std::filesystem::create_symlink(elsewhere, file);
+  QLM_PLANT_LINK(elsewhere, file, false);
   EXPECT_TRUE(read_library_choices(folder.path()).keys.empty());
   LibraryState state(folder.path());
   state.with_choices([](LibraryChoices& c) { remember_new_account_choice(c, "acc-2", "gravewind"); });

@@ -7,6 +7,7 @@
 #include "fakes/module_service.hpp"
 #include "game_modules/module_http.hpp"
 #include "module_support.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::game_modules {
 namespace {
@@ -48,12 +49,17 @@ TEST_F(Bearer, TransportFailuresBecomeCodes) {
   SharedModuleClient small({1s, 2s, 16, std::nullopt});
   fake.script("GET", ModuleServiceFake::path("/slow"), FakeReply::json(200, std::string(64, ' ')));
   EXPECT_EQ(send_bearer_request(**small.get(), request(std::nullopt)).error(), (ModuleError{"INVALID_RESPONSE", 200}));
+  fake.script("GET", ModuleServiceFake::path("/slow"), FakeReply::json(503, "{}"));
+  EXPECT_EQ(send_bearer_request(**small.get(), request(std::nullopt))->status, 503);  // any status is an answer
+}
+
+TEST_F(Bearer, AReplyCutMidBodyIsServerUnavailable) {
+  if (test::under_wine()) GTEST_SKIP() << "Wine's WinHTTP ends a chunked body cut short as if it were whole";
+  SharedModuleClient small({1s, 2s, 16, std::nullopt});
   fake.script("GET", ModuleServiceFake::path("/slow"), FakeReply::broken("{\"a\":1}"));
   const auto cut = send_bearer_request(**small.get(), request(std::nullopt));
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error().code, "SERVER_UNAVAILABLE");
-  fake.script("GET", ModuleServiceFake::path("/slow"), FakeReply::json(503, "{}"));
-  EXPECT_EQ(send_bearer_request(**small.get(), request(std::nullopt))->status, 503);  // any status is an answer
 }
 
 }  // namespace

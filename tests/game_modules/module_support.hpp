@@ -16,6 +16,7 @@
 #include "fakes/test_certificates.hpp"
 #include "game_modules/module_credentials.hpp"
 #include "game_modules/module_session.hpp"
+#include "support/windows_test_compat.hpp"
 
 namespace qlm::game_modules::testing {
 

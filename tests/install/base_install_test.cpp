@@ -9,6 +9,7 @@
 #include "install/base/base_install_job.hpp"
 #include "install/install_fixture.hpp"
 #include "platform/folder_trust.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::install {
 namespace {
@@ -125,7 +126,7 @@ TEST_F(BaseInstall, TheStartRefusesInItsOrder) {
   EXPECT_EQ(refused(false, dir.path() / "a-file", false), "CORE_GAME_INSTALL_NOT_WRITABLE");
   EXPECT_EQ(refused(false, dir.path() / "a-file" / "below", false), "CORE_GAME_INSTALL_NOT_WRITABLE");
   fs::create_directories(dir.path() / "real");
-  fs::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+  QLM_PLANT_LINK(dir.path() / "real", dir.path() / "link", true);
   // However the link is spelled, it is looked at as the link, never as the folder it leads to.
   for (const std::string spelling : {"", "/", "//", "/.", "/./"}) {
     EXPECT_EQ(refused(false, dir.path().string() + "/link" + spelling, false), "CORE_GAME_INSTALL_NOT_WRITABLE") << spelling;
@@ -156,7 +157,7 @@ TEST_F(BaseInstall, TheStartRefusesInItsOrder) {
 // still the folder that was asked for: the start fixes it and goes on.
 TEST_F(BaseInstall, AFreshFolderBelowALinkedHomeIsFixedAndInstalled) {
   fs::create_directories(dir.path() / "real-home");
-  fs::create_directory_symlink(dir.path() / "real-home", dir.path() / "home");
+  QLM_PLANT_LINK(dir.path() / "real-home", dir.path() / "home", true);
   const auto folder = dir.path() / "home" / "Games" / "Gravewind";
   const mode_t old_mask = ::umask(002);
   auto job = make_job();

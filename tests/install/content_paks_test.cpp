@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_folder.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::install {
 namespace {
@@ -37,7 +38,7 @@ TEST(ContentPaks, TheJoinRefusesLinksOnTheWay) {
   EXPECT_EQ(check_content_pak_path(dir.path(), "Morrow/Extra.pak").error().text, "CORE_GAME_FILES_UNSAFE_PAK");
   fs::create_directories(dir.path() / "elsewhere");
   fs::create_directories(dir.path() / "Morrow");
-  fs::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "Morrow/Content");
+  QLM_PLANT_LINK(dir.path() / "elsewhere", dir.path() / "Morrow/Content", true);
   EXPECT_EQ(check_content_pak_path(dir.path(), pak).error().text, "CORE_GAME_FILES_UNSAFE_PAK");
   EXPECT_EQ(staged_file_name(dir.path() / pak), dir.path() / "Morrow/Content/Paks/Extra.pak.ashveil-new");
 }

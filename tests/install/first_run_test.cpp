@@ -8,6 +8,7 @@
 #include "app/prompt_slot.hpp"
 #include "framework/hosted_app.hpp"
 #include "install/game_build.hpp"
+#include "support/wine.hpp"
 #include "install_config/install_config.hpp"
 #include "install_config/starter_choice.hpp"
 
@@ -121,7 +122,7 @@ TEST_F(FirstRun, ABusyPromptSlotEndsWithoutMarking) {
 TEST_F(FirstRun, AFolderRecordedThroughALinkIsNotOffered) {
   const auto real = test::install_test_build(dir_.path() / "Real");
   const auto game = dir_.path() / "Gravewind";
-  fs::create_directory_symlink(real, game);
+  QLM_PLANT_LINK(real, game, true);
   earlier_install(game_exe_in_root(game));
   run(R"([{"button":"confirm"}])");
   EXPECT_TRUE(marked());

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "install/game_build.hpp"
+#include "support/wine.hpp"
 #include "install/game_files/managed_flags.hpp"
 
 namespace qlm::install {
@@ -54,7 +55,7 @@ TEST_F(GameFiles, ManagedFlagFilesAreTheLaunchersOwn) {
   fs::remove(flag);
   const auto real = root_ / "Win64-real";
   fs::rename(bin_, real);
-  fs::create_directory_symlink(real, bin_);
+  QLM_PLANT_LINK(real, bin_, true);
   auto refused = apply_managed_flags(bin_, {"diagnostics.verbose"});
   EXPECT_EQ(refused.error().text, R"(CORE_INSTALL_ENABLE_FILE {"filename":"VERBOSE_DIAG.flag"})");
   EXPECT_FALSE(fs::exists(real / "VERBOSE_DIAG.flag"));

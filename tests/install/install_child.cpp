@@ -1,10 +1,8 @@
-// A launcher's base install in a process of its own, for the test that kills it with SIGKILL in
-// the middle of a run and starts it again: it continues a pending install (or starts one),
-// waits for the run's end and prints its state.
+// A launcher's base install in a process of its own, for the test that kills it (SIGKILL,
+// TerminateProcess) in the middle of a run and starts it again: it continues a pending install
+// (or starts one), waits for the run's end and prints its state.
 //   qlm_install_child NEWS_BASE SOCIAL_BASE DATA_DIR GAME_DIR [BYTES_PER_SECOND]
 // The test authority comes from QLM_CA_BUNDLE, as for the launcher's own module clients.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <iostream>

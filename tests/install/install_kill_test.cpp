@@ -1,17 +1,13 @@
-// The base install in a process of its own, killed with SIGKILL at random moments of a run and
-// started again: it continues the pending install to the end, and base-install.json and
-// install.json are always either absent or whole.
-#include <fcntl.h>
+// The base install in a process of its own, killed (SIGKILL, TerminateProcess) at random moments
+// of a run and started again: it continues the pending install to the end, and base-install.json
+// and install.json are always either absent or whole.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
+#include <memory>
 #include <random>
 
 #include "install/install_fixture.hpp"
-
-extern char** environ;
+#include "support/killable_child.hpp"
 
 namespace qlm::install {
 namespace {
@@ -20,20 +16,12 @@ namespace fs = std::filesystem;
 
 class InstallKill : public test::BaseInstallFixture {
  protected:
-  pid_t spawn_child(const fs::path& output, const std::string& speed = "0") {
-    const std::string program = QLM_INSTALL_CHILD;
-    const std::string news = module.news_base(), social = module.social_base();
-    const std::string data_text = data.string(), game_text = game.string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(news.c_str()),
-                            const_cast<char*>(social.c_str()), const_cast<char*>(data_text.c_str()),
-                            const_cast<char*>(game_text.c_str()), const_cast<char*>(speed.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+  std::unique_ptr<test::KillableChild> spawn_child(const fs::path& output, const std::string& speed = "0") {
+    auto child = std::make_unique<test::KillableChild>(
+        QLM_INSTALL_CHILD, std::vector<std::string>{module.news_base(), module.social_base(), data.string(), game.string(), speed},
+        test::KillableChildOptions{output, true});
+    EXPECT_TRUE(child->started());
+    return child;
   }
   // The state files are absent or whole, never torn.
   void expect_state_files_whole() {
@@ -54,26 +42,22 @@ TEST_F(InstallKill, KilledRunsLeaveWholeStateAndTheNextStartFinishes) {
   const fs::path output = dir.path() / "child.out";
   int killed_running = 0;
   for (int trial = 0; trial < 8; ++trial) {
-    const pid_t pid = spawn_child(output, "40000");
+    const auto child = spawn_child(output, "40000");
     // The kill lands a random while into the run, counted from its start: the child's own start
     // takes longer than the run's first second on a loaded machine.
     EXPECT_TRUE(test::eventually([&] { return test::read_file(output).find("started") != std::string::npos; }))
         << "the child did not start its run";
     std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 900)(rng)));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    child->kill();
     // Killed while its run was under way: the pending record stands.
-    if (WIFSIGNALED(status) && fs::exists(data / "base-install.json")) ++killed_running;
+    if (child->wait().killed && fs::exists(data / "base-install.json")) ++killed_running;
     expect_state_files_whole();
     if (HasFailure()) FAIL() << "seed " << seed << ", trial " << trial;
   }
   EXPECT_GE(killed_running, 5) << "seed " << seed;
 
-  const pid_t pid = spawn_child(output);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test::read_file(output);
+  const auto last = spawn_child(output)->wait();
+  ASSERT_TRUE(!last.killed && last.exit_code == 0) << test::read_file(output);
   EXPECT_NE(test::read_file(output).find("done"), std::string::npos) << test::read_file(output);
   EXPECT_FALSE(fs::exists(data / "base-install.json"));
   EXPECT_EQ(read_install_config(data), game_exe_in_root(game).string());

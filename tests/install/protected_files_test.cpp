@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "support/temp_folder.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::install {
 namespace {
@@ -32,9 +33,9 @@ TEST_F(ProtectedFiles, InspectionRefusesLinksAndFolders) {
   test::write_file(bin_ / "Ashveil.dll", "abc");
   EXPECT_TRUE(inspect_protected_path(bin_ / "Ashveil.dll"));
   const auto via = dir_.path() / "via";
-  fs::create_directory_symlink(bin_, via);
+  QLM_PLANT_LINK(bin_, via, true);
   EXPECT_EQ(inspect_protected_path(via / "Ashveil.dll").error().text, "CORE_VERIFY_REPARSE_POINT");
-  fs::create_symlink(bin_ / "Ashveil.dll", bin_ / "winmm.dll");
+  QLM_PLANT_LINK(bin_ / "Ashveil.dll", bin_ / "winmm.dll", false);
   EXPECT_EQ(inspect_protected_path(bin_ / "winmm.dll").error().text, "CORE_VERIFY_NOT_REGULAR");
   EXPECT_EQ(inspect_protected_path(bin_).error().text, "CORE_VERIFY_NOT_REGULAR");
   EXPECT_EQ(inspect_protected_path(bin_ / "missing.dll").error().text, "CORE_VERIFY_INSPECT_FILE");

@@ -24,13 +24,13 @@ struct Started {
 // whose parent ends, bound to a game job and running.
 Started start_bound(const StandIn& game) {
   game.script({"child=1", "escape=1", "orphan=1"});
-  const int fd = game.open_exe();
+  auto exe = game.open_exe();
   const std::string line = "\"" + game.exe().string() + "\"";
   platform::StartRequest r;
-  r.executable_fd = fd;
+  r.executable_fd = exe.get();
   r.command_line = line;
   auto started = platform::start_suspended(r);
-  ::close(fd);
+  exe.reset();
   EXPECT_TRUE(started);
   EXPECT_TRUE(bind_game_job(&started->process));
   EXPECT_TRUE(started->process.resume());
@@ -52,7 +52,10 @@ TEST(GameJobs, EndingTheJobsEndsTheGameAndWhatItStarted) {
   ASSERT_GT(started.grandchild, 0);
   ASSERT_GT(started.escaped, 0);
   ASSERT_GT(started.orphan, 0);
+#ifndef _WIN32
+  // (On Windows the escape is a start that asks to leave the job.)
   EXPECT_NE(::getsid(started.escaped), ::getsid(started.process.pid()));
+#endif
   EXPECT_TRUE(job_has_active_processes());
   ASSERT_TRUE(terminate_game_jobs(58114));
   EXPECT_EQ(started.process.wait(), 58114u);

@@ -9,6 +9,7 @@
 namespace qlm::launch {
 namespace {
 
+using test::run_named;
 using test::StandIn;
 
 TEST(GameProcesses, ServerWordIsAWholeWordInAnyCase) {
@@ -17,22 +18,6 @@ TEST(GameProcesses, ServerWordIsAWholeWordInAnyCase) {
   EXPECT_TRUE(is_server_instance("-Server"));
   EXPECT_FALSE(is_server_instance("-serverless -port=-server"));
   EXPECT_FALSE(is_server_instance(""));
-}
-
-// A program started under the game's name, with the given arguments; resumed and running.
-platform::ChildProcess run_named(const StandIn& game, const std::string& args) {
-  game.script({});
-  const int fd = game.open_exe();
-  const std::string line = "\"" + game.exe().string() + "\"" + args;
-  platform::StartRequest r;
-  r.executable_fd = fd;
-  r.command_line = line;
-  auto started = platform::start_suspended(r);
-  ::close(fd);
-  EXPECT_TRUE(started);
-  EXPECT_TRUE(started->process.resume());
-  EXPECT_TRUE(game.wait_record());
-  return std::move(started->process);
 }
 
 TEST(GameProcesses, TheGameIsFoundByItsFileNameWithPathAndCommandLine) {
@@ -52,23 +37,6 @@ TEST(GameProcesses, TheGameIsFoundByItsFileNameWithPathAndCommandLine) {
   EXPECT_EQ(is_game_process_running(), false);
 }
 
-// An update may replace the game's file while it runs: the kernel then names the running file
-// "PATH (deleted)", and the game still runs from PATH.
-TEST(GameProcesses, AGameWhoseFileWasReplacedStillRuns) {
-  StandIn game;
-  auto child = run_named(game, "");
-  const auto fresh = std::filesystem::path(game.exe().string() + ".new");
-  std::filesystem::copy_file(game.exe(), fresh);
-  std::filesystem::rename(fresh, game.exe());
-  auto found = find_game_process_by_path(kGameImageName);
-  ASSERT_TRUE(found);
-  ASSERT_EQ(found->size(), 1u);
-  EXPECT_EQ((*found)[0].image_path, game.exe().string());
-  EXPECT_EQ(is_game_process_running(), true);
-  ASSERT_TRUE(child.terminate(1));
-  (void)child.wait();
-}
-
 TEST(GameProcesses, AServerInstanceIsNotThePlayersGame) {
   StandIn game;
   auto child = run_named(game, " -SERVER");
@@ -85,13 +53,13 @@ TEST(GameProcesses, AServerInstanceIsNotThePlayersGame) {
 TEST(GameProcesses, TheNameMatchesInAnyCaseAndAnEndedProcessIsLeftOut) {
   StandIn game("GRAVEWIND-WIN64-SHIPPING.EXE");
   game.script({}, false);
-  const int fd = game.open_exe();
+  auto exe = game.open_exe();
   const std::string line = "\"" + game.exe().string() + "\"";
   platform::StartRequest r;
-  r.executable_fd = fd;
+  r.executable_fd = exe.get();
   r.command_line = line;
   auto started = platform::start_suspended(r);
-  ::close(fd);
+  exe.reset();
   ASSERT_TRUE(started);
   auto found = find_game_process_by_path(kGameImageName);
   ASSERT_TRUE(found);

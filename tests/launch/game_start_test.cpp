@@ -1,7 +1,6 @@
 #include "launch/process/game_start.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include "app/launch_flags.hpp"
 #include "launch/process/game_jobs.hpp"
@@ -145,8 +144,7 @@ TEST_F(GameStart, EveryRefusalComesBeforeAnyProcess) {
     }
     EXPECT_FALSE(fs::exists(game_.record_path())) << c.name;
     EXPECT_EQ(running_game_pid().load(), 0u);
-    int status = 0;
-    EXPECT_TRUE(::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD) << c.name;
+    EXPECT_TRUE(test::no_children_left()) << c.name;
   }
 }
 

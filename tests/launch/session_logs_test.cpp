@@ -1,7 +1,6 @@
 #include "launch/logs/session_logs.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <regex>
 #include <set>

@@ -1,10 +1,17 @@
 #pragma once
 // The stand-in game program of the process tests, installed in a temporary game folder under a
 // file name of the tests' choosing, with its script beside it.
+#ifdef _WIN32
+// winsock2.h first: httplib, which many tests include after this, needs it before windows.h.
+#include <winsock2.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
+
+#include <gtest/gtest.h>
 
 #include <cctype>
 #include <chrono>
@@ -17,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/child_process.hpp"
+#include "support/process_state.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm::test {
@@ -26,31 +35,54 @@ inline constexpr const char* kGameExeName = "Gravewind-Win64-Shipping.exe";
 // Tests that run a program under the game's file name hold this machine-wide lock, so a check
 // for "the game runs" in one test never sees another test's game, in this suite or in another
 // suite run beside it on the same machine. One per process at a time. The lock is taken with a
-// bound: a run that holds it too long fails the waiting test by name instead of hanging it. Its
-// descriptor closes on exec, and no test forks a process that keeps it without exec'ing.
+// bound: a run that holds it too long fails the waiting test by name instead of hanging it. It is
+// never inherited by a started program.
 class GameNameLock {
  public:
   static constexpr auto kLimit = std::chrono::minutes(5);
 
-  GameNameLock() : fd_(::open(path(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-    if (fd_ < 0) throw std::runtime_error(std::string("cannot open the game-name lock ") + path());
+  GameNameLock() {
     const auto until = std::chrono::steady_clock::now() + kLimit;
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    while (!try_take()) {
       if (std::chrono::steady_clock::now() >= until) {
-        ::close(fd_);
-        throw std::runtime_error(std::string("another test run held the game-name lock ") + path() +
-                                 " for five minutes");
+        release();
+        throw std::runtime_error("another test run held the game-name lock " + path().string() + " for five minutes");
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
-  ~GameNameLock() { ::close(fd_); }
+  ~GameNameLock() { release(); }
   GameNameLock(const GameNameLock&) = delete;
   GameNameLock& operator=(const GameNameLock&) = delete;
 
  private:
-  static const char* path() { return "/tmp/qlm-launch-game-name.lock"; }
-  int fd_;
+#ifdef _WIN32
+  // The file opened without sharing is the lock; it stays, as the POSIX one does.
+  static std::filesystem::path path() { return std::filesystem::temp_directory_path() / "qlm-launch-game-name.lock"; }
+  bool try_take() {
+    handle_ = CreateFileW(path().wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ != INVALID_HANDLE_VALUE) return true;
+    if (GetLastError() != ERROR_SHARING_VIOLATION && GetLastError() != ERROR_ACCESS_DENIED)
+      throw std::runtime_error("cannot open the game-name lock " + path().string());
+    return false;
+  }
+  void release() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  static std::filesystem::path path() { return "/tmp/qlm-launch-game-name.lock"; }
+  bool try_take() {
+    if (fd_ < 0) fd_ = ::open(path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw std::runtime_error("cannot open the game-name lock " + path().string());
+    return ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  void release() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd_ = -1;
+#endif
 };
 
 inline bool is_game_file_name(std::string name) {
@@ -95,8 +127,11 @@ class StandIn {
     return std::nullopt;
   }
 
-  // An executable descriptor of the installed program, as the launcher's pin would hold it.
-  int open_exe() const { return ::open(exe_.c_str(), O_RDONLY | O_CLOEXEC); }
+  // The installed program opened to be started, as the launcher's pin would hold it.
+  platform::UniqueFd open_exe() const {
+    auto file = platform::open_program_file(exe_, platform::LastLink::follow);
+    return file ? std::move(*file) : platform::UniqueFd();
+  }
 
  private:
   std::unique_ptr<GameNameLock> lock_;
@@ -104,21 +139,20 @@ class StandIn {
   std::filesystem::path folder_, exe_;
 };
 
-// Whether a process with this id still exists (a zombie counts as gone).
-inline bool process_alive(pid_t pid) {
-  if (::kill(pid, 0) != 0) return false;
-  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-  const auto close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
-inline bool wait_gone(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    if (!process_alive(pid)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+// A program started under the game's name, with the given arguments; resumed and running.
+inline platform::ChildProcess run_named(const StandIn& game, const std::string& args) {
+  game.script({});
+  auto exe = game.open_exe();
+  const std::string line = "\"" + game.exe().string() + "\"" + args;
+  platform::StartRequest r;
+  r.executable_fd = exe.get();
+  r.command_line = line;
+  auto started = platform::start_suspended(r);
+  exe.reset();
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(started->process.resume());
+  EXPECT_TRUE(game.wait_record());
+  return std::move(started->process);
 }
 
 }  // namespace qlm::test

@@ -1,13 +1,13 @@
 #include "launch/adapters/start_signal.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
 
 #include "launch/adapters/adapter_records.hpp"
+#include "support/test_pipe.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -16,20 +16,14 @@ namespace {
 // never blocks, since the reader drains everything.
 template <class Reader>
 void with_output(const std::string& output, Reader&& reader) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  std::thread writer([fd = fds[1], output] {
-    std::size_t done = 0;
-    while (done < output.size()) {
-      const auto n = ::write(fd, output.data() + done, output.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+  test::TestPipe pipe;
+  ASSERT_TRUE(test::make_test_pipe(pipe));
+  std::thread writer([end = std::move(pipe.write), output]() mutable {
+    (void)test::write_all(end.get(), output);
+    end.reset();
   });
-  reader(fds[0]);
+  reader(pipe.read.get());
   writer.join();
-  ::close(fds[0]);
 }
 
 TEST(StartSignal, TheLineProtocol) {
@@ -51,7 +45,7 @@ TEST(StartSignal, TheLineProtocol) {
       {"nothing at all", "", false},
   };
   for (const auto& c : cases)
-    with_output(c.output, [&](int fd) { EXPECT_EQ(read_start_signal(fd), c.seen) << c.name; });
+    with_output(c.output, [&](platform::NativeFile fd) { EXPECT_EQ(read_start_signal(fd), c.seen) << c.name; });
 }
 
 TEST(StartSignal, TheHookRunsOnceWhileAGameJobLives) {
@@ -61,12 +55,12 @@ TEST(StartSignal, TheHookRunsOnceWhileAGameJobLives) {
     ++calls;
     game = id;
   });
-  with_output("x\ngame-started\r\nmore\n", [&](int fd) { watch_game_started(fd, "gravewind", [] { return true; }); });
+  with_output("x\ngame-started\r\nmore\n", [&](platform::NativeFile fd) { watch_game_started(fd, "gravewind", [] { return true; }); });
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(game, "gravewind");
   // No live game job: the signal alone does not count.
-  with_output("game-started\n", [&](int fd) { watch_game_started(fd, "gravewind", [] { return false; }); });
-  with_output(std::string(64, 'z'), [&](int fd) { watch_game_started(fd, "gravewind", [] { return true; }); });
+  with_output("game-started\n", [&](platform::NativeFile fd) { watch_game_started(fd, "gravewind", [] { return false; }); });
+  with_output(std::string(64, 'z'), [&](platform::NativeFile fd) { watch_game_started(fd, "gravewind", [] { return true; }); });
   EXPECT_EQ(calls, 1);
 }
 

@@ -9,6 +9,7 @@
 #include "fakes/test_certificates.hpp"
 #include "launch/process/running_game.hpp"
 #include "launch/stand_in.hpp"
+#include "support/held_files.hpp"
 #include "servers/change_gate.hpp"
 
 namespace qlm::launch {
@@ -128,43 +129,34 @@ TEST_F(DirectLaunch, ALocalServerGrantsASessionAndTheGameStartsWithIt) {
   EXPECT_EQ(nlohmann::json::parse(test::read_file(folders[0] / "metadata.json"))["exitCode"], 0);
 }
 
-// The names the launcher holds open, as the kernel reports them.
-std::vector<std::string> open_file_names() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code ec;
-    const auto target = fs::read_symlink(e.path(), ec);
-    if (!ec) names.push_back(target.string());
-  }
-  return names;
-}
-bool holds(const std::vector<std::string>& names, const fs::path& file) {
-  return std::find(names.begin(), names.end(), file.string()) != names.end();
-}
-
 // The executable and both libraries are held from their check until the game has started, and
-// the program started is the one that was hashed even when its name is swapped meanwhile.
+// the program started is the one that was hashed: on Linux even when its name is swapped
+// meanwhile, on Windows the held name cannot be moved at all.
 TEST_F(DirectLaunch, TheVerifiedFilesAreHeldUntilTheGameHasStarted) {
   const fs::path exe = game_.exe();
   const fs::path moved = exe.string() + ".verified";
   test::write_file(moved.string() + ".script", test::read_file(exe.string() + ".script"));
-  std::vector<std::string> during;
+  std::vector<fs::path> held_during;
+  bool swapped = false;
   backend_.on_game_session([&] {
-    during = open_file_names();
-    fs::rename(exe, moved);
-    test::write_file(exe, "#!/bin/sh\nexit 3\n");
-    fs::permissions(exe, fs::perms::owner_all);
+    for (const auto& file : {exe, game_.folder() / "Ashveil.dll", game_.folder() / "winmm.dll"})
+      if (test::held_by_this_process(file)) held_during.push_back(file);
+    std::error_code ec;
+    fs::rename(exe, moved, ec);
+    swapped = !ec;
+    if (swapped) {
+      test::write_file(exe, "#!/bin/sh\nexit 3\n");
+      fs::permissions(exe, fs::perms::owner_all);
+    }
   });
   ASSERT_TRUE(secure_launch_body("stable", parts()));
-  EXPECT_TRUE(holds(during, exe)) << ::testing::PrintToString(during);
-  EXPECT_TRUE(holds(during, game_.folder() / "Ashveil.dll"));
-  EXPECT_TRUE(holds(during, game_.folder() / "winmm.dll"));
+  EXPECT_EQ(held_during, (std::vector<fs::path>{exe, game_.folder() / "Ashveil.dll", game_.folder() / "winmm.dll"}));
+  EXPECT_EQ(swapped, !test::kHeldFilesKeepTheirNames);
   auto seen = game_.wait_record();
   ASSERT_TRUE(seen) << "the swapped-in program ran instead of the verified one";
-  const auto after = open_file_names();
-  EXPECT_FALSE(holds(after, moved));
-  EXPECT_FALSE(holds(after, game_.folder() / "Ashveil.dll"));
-  EXPECT_FALSE(holds(after, game_.folder() / "winmm.dll"));
+  EXPECT_FALSE(test::held_by_this_process(swapped ? moved : exe));
+  EXPECT_FALSE(test::held_by_this_process(game_.folder() / "Ashveil.dll"));
+  EXPECT_FALSE(test::held_by_this_process(game_.folder() / "winmm.dll"));
   game_.release();
 }
 

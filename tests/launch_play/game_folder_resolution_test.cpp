@@ -102,7 +102,7 @@ TEST_F(FolderResolution, ThePickerFindsTheGameFolderNearWhatWasPicked) {
 TEST_F(FolderResolution, AnUntrustedFolderIsFixedOnlyWithConsentAndNotPlayedAtOnce) {
   const auto game = folders_.game();
   folders_.stored_choice(game);
-  test::make_untrusted(game);
+  if (!test::make_untrusted(game)) GTEST_SKIP() << test::kAccessListNotKept;
   EXPECT_EQ(resolve(R"([{"button":"cancel"}])"), std::unexpected(std::string(kFolderUnsafe)));
   EXPECT_EQ(prompts(), std::vector<std::string>{kFixTitle});
   EXPECT_EQ(install::check_game_folder_candidate(game).kind, install::FolderCheckKind::untrusted);
@@ -121,7 +121,7 @@ TEST_F(FolderResolution, AnUntrustedFolderIsFixedOnlyWithConsentAndNotPlayedAtOn
 TEST_F(FolderResolution, ChoosingAnotherFolderOpensThePickerAtMostThreeTimes) {
   const auto game = folders_.game();
   const auto bad = folders_.game("Bad");
-  test::make_untrusted(bad);
+  if (!test::make_untrusted(bad)) GTEST_SKIP() << test::kAccessListNotKept;
   // A link in place of the starter file: no fix is offered, only the manual instructions.
   fs::create_symlink(folders_.temp() / "nowhere", bad / "qlm-start.json");
   const std::string pick_bad = R"({"folder":")" + bad.string() + R"("})";

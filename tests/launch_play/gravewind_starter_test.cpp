@@ -1,7 +1,6 @@
 #include "launch/play/gravewind_starter.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "play_fixture.hpp"
 
@@ -70,7 +69,7 @@ TEST_F(StarterFiles, AnUnsafeFolderOrEntryIsNeverWritten) {
   EXPECT_EQ(test::read_file(folders_.temp() / "elsewhere.json"), "x");
   fs::remove(json());
 
-  test::make_untrusted(game_);
+  if (!test::make_untrusted(game_)) GTEST_SKIP() << test::kAccessListNotKept;
   EXPECT_EQ(write_starter_json(game_), std::unexpected(std::string(kFolderUnsafe)));
   EXPECT_FALSE(fs::exists(json()));
   EXPECT_EQ(write_starter_json("relative/Gravewind"), std::unexpected(std::string(kFolderUnsafe)));
@@ -83,8 +82,8 @@ TEST_F(StarterFiles, TheHoldNeedsATrustedFolderAndARegularFile) {
   auto held = hold_starter_json(program);
   ASSERT_TRUE(held);
   char buffer[80];
-  EXPECT_EQ(::read(held->get(), buffer, sizeof buffer), 64);
-  ::chmod(json().c_str(), 0666);
+  EXPECT_EQ(platform::read_native_file(held->get(), buffer, sizeof buffer), 64u);
+  if (!test::make_untrusted(json())) GTEST_SKIP() << test::kAccessListNotKept;
   EXPECT_EQ(hold_starter_json(program), std::unexpected(std::string(kFolderUnsafe)));
   EXPECT_EQ(hold_starter_json("qlm-start.exe"), std::unexpected(std::string(kFolderUnsafe)));
 }

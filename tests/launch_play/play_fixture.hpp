@@ -2,8 +2,6 @@
 // A game folder as an install leaves it (the tiny test build), the launcher's data folders in a
 // temporary folder, and the records the play flow reads: the applied overlay record and the
 // stored folder choice.
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -13,6 +11,7 @@
 #include "install/game_build.hpp"
 #include "install_config/install_config.hpp"
 #include "overlay/state_folder.hpp"
+#include "support/open_access.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm::test {
@@ -57,7 +56,5 @@ class PlayFolders {
   TempFolder dir_;
   EnvGuard env_;
 };
-
-inline void make_untrusted(const std::filesystem::path& folder) { ::chmod(folder.c_str(), 0777); }
 
 }  // namespace qlm::test

@@ -2,7 +2,6 @@
 #include "launch/play/running_check.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "launch/adapters/adapter_records.hpp"
 #include "launch/stand_in.hpp"
@@ -21,13 +20,13 @@ struct RunningGame {
   std::optional<platform::ChildProcess> process;
   explicit RunningGame(const std::string& arguments = "") {
     game.script({}, true);
-    const int fd = game.open_exe();
+    auto exe = game.open_exe();
     const std::string line = "\"" + game.exe().string() + "\"" + (arguments.empty() ? "" : " " + arguments);
     platform::StartRequest r;
-    r.executable_fd = fd;
+    r.executable_fd = exe.get();
     r.command_line = line;
     auto started = platform::start_suspended(r);
-    ::close(fd);
+    exe.reset();
     if (started && started->process.resume()) process.emplace(std::move(started->process));
     (void)game.wait_record();
   }

@@ -2,9 +2,6 @@
 // The tests' starter program: the stand-in program installed as "qlm-start.exe" in a game folder,
 // with the starter file beside it and its pin. Its script says what it prints ("game-started" or
 // anything else), how it ends and what it records of its start.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "launch/adapters/adapter_records.hpp"

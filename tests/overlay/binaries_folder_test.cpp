@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_folder.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::overlay {
 namespace {
@@ -25,8 +26,8 @@ TEST(BinariesFolder, TheExecutablesFolderOrTheReasonThereIsNone) {
 TEST(BinariesFolder, PathsExistThroughLinksOnly) {
   test::TempFolder dir;
   test::write_file(dir.path() / "file", "x");
-  std::filesystem::create_symlink(dir.path() / "file", dir.path() / "link");
-  std::filesystem::create_symlink(dir.path() / "missing", dir.path() / "dangling");
+  QLM_PLANT_LINK(dir.path() / "file", dir.path() / "link", false);
+  QLM_PLANT_LINK(dir.path() / "missing", dir.path() / "dangling", false);
   EXPECT_TRUE(path_exists(dir.path() / "file"));
   EXPECT_TRUE(path_exists(dir.path() / "link"));
   EXPECT_TRUE(path_exists(dir.path()));

@@ -1,6 +1,6 @@
-// A bounded run of the crash trials: real child processes killed with SIGKILL at random moments
-// of an apply (and of its recovery); every trial must end wholly before or after. The long run
-// (a thousand trials and more) is bench/overlay's crash_trials.
+// A bounded run of the crash trials: real child processes killed (SIGKILL, TerminateProcess) at
+// random moments of an apply (and of its recovery); every trial must end wholly before or after.
+// The long run (a thousand trials and more) is bench/overlay's crash_trials.
 #include <gtest/gtest.h>
 
 #include "crash_trial.hpp"

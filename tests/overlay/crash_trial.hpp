@@ -1,14 +1,11 @@
 #pragma once
 // One crash trial: a child process applies release_v2 over the before state (or recovers an
-// interrupted apply) and is killed with SIGKILL at a random moment; the parent then recovers and
-// judges the folder. Shared by the bounded CTest run and the long run under bench/.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// interrupted apply) and is killed at a random moment (SIGKILL, or TerminateProcess on Windows);
+// the parent then recovers and judges the folder. Shared by the bounded CTest run and the long run
+// under bench/.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -18,13 +15,15 @@
 #include "overlay/journal_recovery.hpp"
 #include "overlay/overlay_apply.hpp"
 #include "overlay_fixture.hpp"
-
-extern char** environ;
+#include "support/killable_child.hpp"
 
 namespace qlm::overlay::fixture {
 
-// The child writes one byte here when its work begins and another when it is done.
-inline constexpr int kReadyFd = 3;
+// The child writes one byte to its standard output when its work begins and another when it is done.
+inline void tell_parent(char byte) {
+  std::fputc(byte, stdout);
+  std::fflush(stdout);
+}
 
 // The child's work: argv = {program, "apply"|"recover", game folder, state folder, pause µs}.
 // The pause between the apply's steps spreads the kill over all of them.
@@ -33,7 +32,7 @@ inline int crash_child_main(int argc, char** argv) {
   const std::string mode = argv[1];
   const ApplyContext ctx{argv[2], argv[3]};
   const long pause_us = std::strtol(argv[4], nullptr, 10);
-  (void)::write(kReadyFd, "r", 1);
+  tell_parent('r');
   int code = 0;
   if (mode == "recover") {
     code = resolve_journal(ctx) ? 0 : 3;
@@ -46,69 +45,22 @@ inline int crash_child_main(int argc, char** argv) {
                                         });
     code = result ? 0 : 4;
   }
-  (void)::write(kReadyFd, "d", 1);
+  tell_parent('d');
   return code;
 }
 
-struct Spawned {
-  pid_t pid = -1;
-  int signals = -1;  // read end of the child's begin and done bytes
-};
-
-// Starts the child and returns once its work begins (its start-up is not part of the window).
-inline Spawned spawn_child(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int ready[2];
-  if (::pipe(ready) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  // The read end goes first: it may itself be the descriptor the write end is given as.
-  ::posix_spawn_file_actions_addclose(&actions, ready[0]);
-  ::posix_spawn_file_actions_adddup2(&actions, ready[1], kReadyFd);
-  // A killed child must not spend its last moments in the leak checker of a sanitised build.
-  std::vector<std::string> env_text;
-  std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
-  for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) sanitizer += std::string(":") + (*e + 13);
-    else env_text.emplace_back(*e);
-  }
-  env_text.push_back(sanitizer);
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::close(ready[1]);
-  if (spawned != 0) pid = -1;
+// Runs the child and kills it `delay` after its work began unless it ended first (its start-up is
+// not part of the window).
+inline test::ChildEnd run_and_kill(const std::string& program, const std::vector<std::string>& args,
+                                   std::chrono::microseconds delay) {
+  test::KillableChild child(program, args);
+  if (!child.started()) return {};
   char byte = 0;
-  if (pid > 0) (void)::read(ready[0], &byte, 1);  // an end without the byte also returns
-  return {pid, ready[0]};
-}
-
-struct ChildEnd {
-  bool killed = false;  // our SIGKILL ended it
-  int exit_code = -1;   // when it ended by itself
-};
-
-// Runs the child and kills it after `delay` unless it ended first.
-inline ChildEnd run_and_kill(const std::string& program, const std::vector<std::string>& args,
-                             std::chrono::microseconds delay) {
-  ChildEnd end;
-  const Spawned child = spawn_child(program, args);
-  if (child.signals >= 0) ::close(child.signals);
-  const pid_t pid = child.pid;
-  if (pid < 0) return end;
+  (void)child.read_byte(byte);  // an end without the byte also returns
+  child.close_output();
   std::this_thread::sleep_for(delay);
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) end.killed = true;
-  else if (WIFEXITED(status)) end.exit_code = WEXITSTATUS(status);
-  return end;
+  child.kill();
+  return child.wait();
 }
 
 struct TrialReport {
@@ -139,14 +91,14 @@ inline std::chrono::microseconds time_full_apply(const TrialSetup& s, const std:
     std::filesystem::remove_all(root);
     const Folders f{root / "game", root / "state"};
     make_before(f);
-    const Spawned child = spawn_child(s.program, child_args(s, "apply", f));
-    const auto start = std::chrono::steady_clock::now();
+    test::KillableChild child(s.program, child_args(s, "apply", f));
     char byte = 0;
-    if (child.signals >= 0) (void)::read(child.signals, &byte, 1);
+    (void)child.read_byte(byte);
+    const auto start = std::chrono::steady_clock::now();
+    (void)child.read_byte(byte);
     runs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start));
-    if (child.signals >= 0) ::close(child.signals);
-    int status = 0;
-    if (child.pid > 0) ::waitpid(child.pid, &status, 0);
+    child.close_output();
+    (void)child.wait();
   }
   std::filesystem::remove_all(root);
   std::sort(runs.begin(), runs.end());

@@ -6,11 +6,10 @@
 // the overlay (in the ledger), and a leftover ".qlmbak" of the last commit listed in backups.json.
 // After (sequence 2): Ashveil.dll v2 (replaced), winmm.dll unchanged, AshveilTransport.dll added,
 // the admission key dropped (moved aside), the pak replaced; the upscaler file is left out.
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <optional>
@@ -41,25 +40,25 @@ namespace qlm::overlay::fixture {
 inline std::string sha256_hex(const std::string& data) { return feed::hex_lower(feed::sha256_digest(feed::as_bytes(data))); }
 
 inline void put_file(const std::filesystem::path& path, const std::string& data) {
-  std::filesystem::create_directories(path.parent_path());
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  std::fwrite(data.data(), 1, data.size(), f);
-  std::fclose(f);
-  ::chmod(path.c_str(), 0644);
+  namespace fs = std::filesystem;
+  fs::create_directories(path.parent_path());
+  {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) return;
+    f.write(data.data(), static_cast<std::streamsize>(data.size()));
+  }
+  // 0644 whatever the umask: only the owner may write (on Windows: not read-only).
+  std::error_code ec;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                  ec);
 }
 
 inline std::optional<std::string> get_file(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return std::nullopt;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::ifstream f(path, std::ios::binary);
   if (!f) return std::nullopt;
-  std::string out;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return out;
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 inline constexpr const char* kAshveil = "Morrow/Binaries/Win64/Ashveil.dll";

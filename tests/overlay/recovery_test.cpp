@@ -1,125 +1,20 @@
-// Interrupted applies and their recovery: an apply stopped, killed or starved of disk at every
-// step ends, after resolve_journal, wholly before or wholly after, with records that agree and
-// every backup listed or gone; damaged journals, staged copies and backups are handled without
-// deleting anything that cannot be proved the overlay's own.
+// Interrupted applies and their recovery: an apply interrupted ends, after resolve_journal, wholly
+// before or wholly after, with records that agree and every backup listed or gone; damaged
+// journals, staged copies and backups are handled without deleting anything that cannot be proved
+// the overlay's own. (Stopped, killed and starved of disk at every step: linux/recovery_kill_test;
+// killed at random moments on every system: crash_kill_test.)
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include "overlay/journal_recovery.hpp"
-#include "overlay/overlay_apply.hpp"
-#include "overlay_fixture.hpp"
-#include "support/temp_folder.hpp"
+#include "overlay/recovery_fixture.hpp"
 
 namespace qlm::overlay {
 namespace {
-
-using namespace fixture;
-using Kind = ApplyEvent::Kind;
-
-constexpr std::size_t kEventsOfV2 = 11;  // journal, 3 × (backup, place), 1 removal, 3 commit writes
-
-// Runs the body in a child process and answers how it ended.
-template <typename F>
-int in_child(F body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int code = body();
-    ::_exit(code);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return status;
-}
-
-class OverlayRecovery : public ::testing::Test {
- protected:
-  test::TempFolder temp;
-  Folders f{temp.path() / "game", temp.path() / "state"};
-  ApplyContext ctx{f.game, f.state};
-  app::JsonFileStore store{f.state};
-
-  std::expected<ApplyResult, ApplyError> apply(const ApplyCallback& cb = {}) {
-    return apply_overlay_release(ctx, release_v2(), f.game.string(), false, 1700000100, cb);
-  }
-  void reset() {
-    std::filesystem::remove_all(f.game);
-    std::filesystem::remove_all(f.state);
-    make_before(f);
-  }
-  // Stops the apply with the callback at the given event.
-  void stop_at(std::size_t at) {
-    std::size_t seen = 0;
-    auto r = apply([&](const ApplyEvent&) { return seen++ == at; });
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error(), ApplyError::Stopped);
-  }
-  // Resolves and checks the whole state; a folder left before is applied again from its staged files.
-  void expect_whole_after_recovery(RecoverOutcome expected) {
-    auto outcome = resolve_journal(ctx);
-    ASSERT_TRUE(outcome.has_value()) << apply_error_name(outcome.error());
-    EXPECT_EQ(*outcome, expected) << recover_outcome_name(*outcome);
-    bool after = false;
-    EXPECT_EQ(whole_state_fault(f, after), "");
-    if (!after) {
-      ASSERT_TRUE(apply().has_value());
-      EXPECT_EQ(whole_state_fault(f, after), "");
-      EXPECT_TRUE(after);
-    }
-  }
-};
 
 TEST_F(OverlayRecovery, NoJournalIsNothing) {
   make_before(f);
   const auto before = read_state(f);
   EXPECT_EQ(resolve_journal(ctx), RecoverOutcome::Nothing);
   EXPECT_EQ(read_state(f), before);
-}
-
-TEST_F(OverlayRecovery, CrashPointTable) {
-  enum class Mode { Stop, Kill, FullDisk };
-  for (Mode mode : {Mode::Stop, Mode::Kill, Mode::FullDisk}) {
-    // Full disk also before the first step: the journal itself cannot be written.
-    const std::size_t first = mode == Mode::FullDisk ? 0 : 1;
-    for (std::size_t point = first; point <= kEventsOfV2; ++point) {
-      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << " after event " << point);
-      reset();
-      if (mode == Mode::Stop) {
-        stop_at(point - 1);
-      } else {
-        const int status = in_child([&] {
-          std::size_t seen = 0;
-          auto at_event = [&](const ApplyEvent&) {
-            if (++seen < point) return false;
-            if (mode == Mode::Kill) ::raise(SIGKILL);
-            // From here on every record write fails as on a full disk; renames still work.
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit tiny{1, 1};
-            ::setrlimit(RLIMIT_FSIZE, &tiny);
-            return false;
-          };
-          if (mode == Mode::FullDisk && point == 0) at_event(ApplyEvent{Kind::JournalWritten, 0});
-          auto r = apply(at_event);
-          return r ? 0 : 10 + static_cast<int>(r.error());
-        });
-        if (mode == Mode::Kill) {
-          EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-        } else {
-          ASSERT_TRUE(WIFEXITED(status));
-          // The last event follows the last record write, so the commit still ends there.
-          const int code = WEXITSTATUS(status);
-          EXPECT_TRUE(point == kEventsOfV2 ? code == 0 : code == 10 + static_cast<int>(ApplyError::StateFile))
-              << code;
-        }
-      }
-      const bool journal_written = mode == Mode::FullDisk ? point >= 1 : true;
-      const bool committed = mode == Mode::FullDisk && point == kEventsOfV2;
-      expect_whole_after_recovery(!journal_written || committed ? RecoverOutcome::Nothing
-                                                                : RecoverOutcome::RolledForward);
-    }
-  }
 }
 
 TEST_F(OverlayRecovery, CrashBetweenTheTwoRenamesOfAFile) {
@@ -246,23 +141,6 @@ TEST_F(OverlayRecovery, LinkPlantedMidApplyIsRefused) {
   // Once the file is back the journal completes.
   std::filesystem::remove(f.game / kAshveil);
   put_file(f.game / kAshveil, "ashveil v1");
-  expect_whole_after_recovery(RecoverOutcome::RolledForward);
-}
-
-TEST_F(OverlayRecovery, RecoveryItselfInterruptedStartsAgain) {
-  make_before(f);
-  stop_at(3);
-  // A recovery killed at its commit leaves the journal; the next one commits again.
-  const int status = in_child([&] {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit tiny{1, 1};
-    ::setrlimit(RLIMIT_FSIZE, &tiny);
-    auto o = resolve_journal(ctx);
-    return o ? 0 : 10 + static_cast<int>(o.error());
-  });
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 10 + static_cast<int>(ApplyError::StateFile));
-  EXPECT_TRUE(app::json_file_exists(store, kJournalFile));
   expect_whole_after_recovery(RecoverOutcome::RolledForward);
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/hosted_app.hpp"
 #include "support/temp_folder.hpp"
+#include "support/wine.hpp"
 #include "updates/launcher_update_record.hpp"
 
 namespace qlm::updates {
@@ -63,7 +64,7 @@ TEST_F(LauncherUpdateRecordTest, WrittenCompactReadInBothFormsDamagedOnesDeleted
 TEST_F(LauncherUpdateRecordTest, LinksDisableTheRecord) {
   const fs::path elsewhere = temp.path() / "elsewhere.json";
   write_file(elsewhere, R"({"from":"1.4.0","to":"1.5.0"})");
-  fs::create_symlink(elsewhere, file());
+  QLM_PLANT_LINK(elsewhere, file(), false);
   EXPECT_FALSE(read_launcher_update_record(folder));
   remove_launcher_update_record(folder);
   EXPECT_FALSE(write_launcher_update_record(folder, {"1.4.0", "1.6.0"}));
@@ -73,7 +74,7 @@ TEST_F(LauncherUpdateRecordTest, LinksDisableTheRecord) {
   // A linked folder on the way counts as well.
   fs::remove(file());
   fs::create_directories(temp.path() / "real");
-  fs::create_directory_symlink(temp.path() / "real", temp.path() / "linked");
+  QLM_PLANT_LINK(temp.path() / "real", temp.path() / "linked", true);
   EXPECT_FALSE(write_launcher_update_record(temp.path() / "linked", {"1.4.0", "1.5.0"}));
   EXPECT_FALSE(fs::exists(temp.path() / "real" / "launcher-update.json"));
   EXPECT_FALSE(record_location_is_safe(temp.path() / "real" / ".."));
@@ -84,6 +85,12 @@ TEST_F(LauncherUpdateRecordTest, TheStartUpCheckReportsTheLastUpdate) {
 
   ASSERT_TRUE(write_launcher_update_record(folder, {"0.0.60", "0.0.68"}));
   launcher_update_record_at_start(hosted.app());
+  if (test::under_wine()) {
+    // Wine runs every program elevated: an elevated launcher leaves the record alone.
+    EXPECT_NE(log().find("launcher update record skipped: this launcher runs elevated"), std::string::npos) << log();
+    EXPECT_TRUE(fs::exists(file()));
+    GTEST_SKIP() << "Wine runs every program elevated, so the record's report cannot be reached here";
+  }
   EXPECT_NE(log().find("launcher update 0.0.60 -> 0.0.68 installed"), std::string::npos) << log();
   EXPECT_FALSE(fs::exists(file()));
   EXPECT_EQ(last_update_failure(), std::nullopt);

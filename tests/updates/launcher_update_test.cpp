@@ -1,33 +1,19 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <future>
-#include <thread>
+#include <functional>
+#include <optional>
+#include <span>
 
 #include "app/launch_flags.hpp"
-#include "commands/launcher_update_commands.hpp"
-#include "fakes/test_certificates.hpp"
-#include "fakes/update_host.hpp"
-#include "framework/hosted_app.hpp"
 #include "framework/plugins/updater.hpp"
-#include "app/launcher_processes.hpp"
-#include "launch/stand_in.hpp"
-#include "platform/credentials/credential_store.hpp"
 #include "platform/minisign.hpp"
-#include "support/temp_folder.hpp"
 #include "updates/launcher_install.hpp"
-#include "updates/launcher_update_record.hpp"
 #include "updates/minisign_signer.hpp"
 
 namespace qlm::updates {
 namespace {
 
-namespace fs = std::filesystem;
 using test::MinisignSigner;
-using test::read_file;
-using test::write_file;
-
-constexpr const char* kRunning = "0.0.68";  // the test context's package version
 
 std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -115,174 +101,6 @@ TEST(LauncherVersions, CompareNumericPartsOnly) {
   } cases[] = {{"1.5.0-beta.2", "1.5.0", 0}, {"1.10.0", "1.9.0", 1}, {"1.5", "1.5.0", 0},
                {"1.4.0", "1.5.0", -1},      {"1.x.3", "1.0.3", 0},  {"2.0.0+build", "1.99", 1}};
   for (const auto& c : cases) EXPECT_EQ(fw::compare_versions(c.a, c.b), c.order) << c.a << " vs " << c.b;
-}
-
-// An update host, a launcher "installed" in a temp folder (uninstall.exe beside it), the stand-in
-// installer, and an application whose updater points at the host with the signer's key.
-class LauncherUpdateTest : public ::testing::Test {
- protected:
-  LauncherUpdateTest() {
-    env.set("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string());
-    env.set("APPDATA", (temp.path() / "roaming").string());
-    env.set("LOCALAPPDATA", (temp.path() / "local").string());
-    fs::create_directories(temp.path() / "roaming");
-    fs::create_directories(install_dir);
-    write_file(install_dir / "launcher", "launcher");
-    write_file(install_dir / "uninstall.exe", "uninstaller");
-    installer.script({}, false);
-    reset_last_update_failure();
-  }
-
-  ui::ContextSettings settings() {
-    auto s = test::test_context_settings();
-    s.update_host = host.base_url().substr(std::string("https://").size());
-    s.updater_pubkey = signer.public_key_setting();
-    s.update_installer = installer.exe().string();
-    return s;
-  }
-
-  LauncherUpdateParts parts() {
-    LauncherUpdateParts p;
-    p.own_executable = [this]() -> std::expected<fs::path, std::string> { return install_dir / "launcher"; };
-    p.close_other_launchers = [this] {
-      return app::close_other_instances(install_dir / "launcher", ::getpid(), std::chrono::seconds(10));
-    };
-    p.probes.game_running = [this] { return game_running.load(); };
-    p.probes.game_process_running = []() -> std::expected<bool, std::string> { return false; };
-    p.probes.base_install_running = [] { return false; };
-    return p;
-  }
-
-  // Offers version 0.1.0 with a package signed by `by`.
-  void offer(const MinisignSigner& by, const std::string& notes = "Fixes.\nMore") {
-    const std::string url = host.publish_package("launcher-0.1.0.pkg", package);
-    host.offer_launcher_update("linux", "x86_64", kRunning,
-                               nlohmann::json{{"version", "0.1.0"}, {"url", url}, {"signature", by.sign(package)},
-                                              {"notes", notes}, {"pub_date", "2026-12-01T00:00:00Z"}}
-                                   .dump());
-  }
-
-  std::expected<void, std::string> install() {
-    return launcher_install_update(hosted.app(), *account, parts());
-  }
-
-  fs::path record_file() const { return temp.path() / "roaming" / "com.quillmor.launcher" / "launcher-update.json"; }
-
-  test::TempFolder temp;
-  test::EnvGuard env;
-  fs::path install_dir = temp.path() / "QUILLMOR";
-  fakes::UpdateHost host;
-  MinisignSigner signer{0x91};
-  test::StandIn installer{"installer", "bin"};
-  std::string package = std::string(4096, 'p') + "package";
-  std::atomic<bool> game_running{false};
-  std::shared_ptr<qlmid::AccountClient> account = qlmid::new_account_client("https://127.0.0.1:9", platform::make_memory_store());
-  test::HostedApp hosted{commands::launcher_update_commands(parts()), {}, nullptr,
-                        [](fw::Builder& b) { b.plugin(std::make_unique<fw::UpdaterPlugin>()); }, settings()};
-};
-
-TEST_F(LauncherUpdateTest, TheCheckAnswersANewerVersionOnlyAndThePluginServesIt) {
-  auto updater = fw::Updater::build(hosted.app().context());
-  ASSERT_TRUE(updater) << updater.error();
-  auto none = updater->check();
-  ASSERT_TRUE(none) << none.error();
-  EXPECT_FALSE(*none) << "204 until an update is offered";
-  offer(signer);
-  auto found = updater->check();
-  ASSERT_TRUE(found && *found);
-  EXPECT_EQ((*found)->version, "0.1.0");
-  EXPECT_EQ(fw::available_update_json(**found).dump(),
-            R"({"version":"0.1.0","currentVersion":"0.0.68","date":"2026-12-01T00:00:00Z","body":"Fixes.\nMore"})");
-  EXPECT_EQ(hosted.call("plugin:updater|check", R"({"timeout":15000})"),
-            std::pair(200, fw::available_update_json(**found)));
-  EXPECT_EQ(host.requests().front().path, "/launcher/v1/updates/linux/x86_64/0.0.68");
-  // A version that is not newer counts as none.
-  host.offer_launcher_update("linux", "x86_64", kRunning,
-                             R"({"version":"0.0.68","url":"https://127.0.0.1:9/p","signature":"s"})");
-  auto same = updater->check();
-  ASSERT_TRUE(same);
-  EXPECT_FALSE(*same);
-}
-
-TEST_F(LauncherUpdateTest, AVerifiedPackageGoesToTheInstallerWithTheLaunchersFolder) {
-  offer(signer);
-  ASSERT_TRUE(install()) << "installed";
-  auto record = installer.wait_record();
-  ASSERT_TRUE(record);
-  const auto argv = (*record)["argv"];
-  ASSERT_EQ(argv.size(), 3u) << argv.dump();
-  EXPECT_TRUE(argv[1].get<std::string>().ends_with("/quillmor-launcher-0.1.0.pkg"));
-  EXPECT_EQ(argv[2], "/D=" + install_dir.string());
-  EXPECT_FALSE(fs::exists(argv[1].get<std::string>())) << "the package folder is removed afterwards";
-  EXPECT_FALSE(fs::exists(record_file())) << "the record goes once the install step returned";
-  EXPECT_FALSE(account->restarting());
-  EXPECT_FALSE(app::launcher_update_installing().load());
-  const std::string log = read_file(temp.path() / "local" / "QUILLMOR" / "Logs" / "launcher.log");
-  EXPECT_NE(log.find("launcher update 0.0.68 -> 0.1.0: starting the installer"), std::string::npos) << log;
-}
-
-TEST_F(LauncherUpdateTest, RefusalsRunNothingAndLeaveNothing) {
-  // Not installed: no network access at all.
-  fs::remove(install_dir / "uninstall.exe");
-  EXPECT_EQ(install().error(), "CORE_APP_UPDATE_NOT_INSTALLED");
-  EXPECT_TRUE(host.requests().empty());
-  write_file(install_dir / "uninstall.exe", "uninstaller");
-
-  EXPECT_EQ(install().error(), "CORE_APP_UPDATE_NONE");
-
-  // A package whose signature does not verify never reaches the installer.
-  offer(MinisignSigner(0x92));
-  EXPECT_EQ(install().error(), "CORE_APP_UPDATE_FAILED");
-  EXPECT_FALSE(installer.wait_record(std::chrono::milliseconds(300)));
-  EXPECT_FALSE(fs::exists(record_file()));
-
-  // A game started while the package downloads holds the update.
-  offer(signer);
-  host.script("GET", "/packages/launcher-0.1.0.pkg", [&] {
-    fakes::FakeReply r;
-    r.body = package;
-    r.content_type = "application/octet-stream";
-    r.delay = std::chrono::milliseconds(300);
-    return r;
-  }());
-  std::thread start_game([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    game_running = true;
-  });
-  EXPECT_EQ(install().error(), "CORE_UPDATES_HOLD_GAME");
-  start_game.join();
-  EXPECT_FALSE(installer.wait_record(std::chrono::milliseconds(100)));
-  EXPECT_EQ(install().error(), "CORE_UPDATES_HOLD_GAME") << "and before any download while it runs";
-
-  // An installer that fails is reported, and everything is lowered again.
-  game_running = false;
-  installer.script({"exit_code=3"}, false);
-  EXPECT_EQ(install().error(), "CORE_APP_UPDATE_FAILED");
-  EXPECT_TRUE(installer.wait_record());
-  EXPECT_FALSE(account->restarting());
-  EXPECT_FALSE(app::launcher_update_installing().load());
-  EXPECT_FALSE(fs::exists(record_file()));
-}
-
-TEST_F(LauncherUpdateTest, ASecondCallWhileOneRunsAnswersInProgress) {
-  offer(signer);
-  installer.script({});  // waits until released
-  auto first = std::async(std::launch::async, [&] { return install(); });
-  ASSERT_TRUE(installer.wait_record()) << "the first call reached the installer";
-  EXPECT_TRUE(app::launcher_update_installing().load()) << "the play flow refuses meanwhile";
-  EXPECT_TRUE(account->restarting());
-  EXPECT_EQ(install().error(), "CORE_APP_UPDATE_IN_PROGRESS");
-  EXPECT_TRUE(fs::exists(record_file())) << "the record is written before the installer starts";
-  EXPECT_EQ(read_file(record_file()), R"({"from":"0.0.68","to":"0.1.0"})");
-  installer.release();
-  EXPECT_TRUE(first.get());
-}
-
-TEST_F(LauncherUpdateTest, TheCommandsAnswerThroughTheDispatcher) {
-  EXPECT_EQ(hosted.call("launcher_update_hold_reason", "{}"), std::pair(200, fw::Json(nullptr)));
-  game_running = true;
-  EXPECT_EQ(hosted.call("launcher_update_hold_reason", "{}"), std::pair(200, fw::Json("CORE_UPDATES_HOLD_GAME")));
-  EXPECT_EQ(hosted.call("launcher_update_last_failure", "{}"), std::pair(200, fw::Json(nullptr)));
 }
 
 TEST(LauncherInstallFolder, TheInstallerGetsThePlainFolder) {

@@ -1,7 +1,6 @@
-// The runtime install in a process of its own, for the test that kills it with SIGKILL:
-// argv = {program, binaries folder, manifest address, reference address, content-pak record}.
-#include <unistd.h>
-
+// The runtime install in a process of its own, for the test that kills it (SIGKILL,
+// TerminateProcess): argv = {program, binaries folder, manifest address, reference address,
+// content-pak record}.
 #include <cstdio>
 #include <string>
 
@@ -21,7 +20,8 @@ int main(int argc, char** argv) {
   server.entry.id = "official";
   server.entry.kind = servers::ServerKind::official;
   server.game_exe = std::filesystem::path(argv[1]) / "Gravewind-Win64-Shipping.exe";
-  (void)::write(1, "r", 1);
+  std::fputc('r', stdout);
+  std::fflush(stdout);
   auto status = updates::run_runtime_update(parts, "stable", server);
   if (!status) std::fprintf(stderr, "%s\n", status.error().c_str());
   return status ? 0 : 3;

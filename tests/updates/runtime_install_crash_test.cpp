@@ -1,18 +1,13 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstring>
+#include <memory>
 #include <random>
 #include <thread>
 
 #include "updates/runtime_install.hpp"
 #include "updates/runtime_fixture.hpp"
 #include "updates/signed_runtime.hpp"
-
-extern char** environ;
+#include "support/killable_child.hpp"
 
 namespace qlm::updates {
 namespace {
@@ -21,37 +16,13 @@ namespace fs = std::filesystem;
 using test::read_file;
 using test::write_file;
 
-// Starts the child with its standard output on a pipe; returns once it has begun its work.
-pid_t spawn_install(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  static const std::string program = QLM_RUNTIME_INSTALL_CHILD;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int out[2];
-  if (::pipe(out) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
-  ::posix_spawn_file_actions_addclose(&actions, out[0]);
-  ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  std::vector<std::string> env_text{"ASAN_OPTIONS=detect_leaks=0"};
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) env_text.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  if (rc != 0) {
-    ::close(out[0]);
-    return -1;
-  }
+// Starts the child; returns once it has begun its work.
+std::unique_ptr<test::KillableChild> spawn_install(const std::vector<std::string>& args) {
+  auto child = std::make_unique<test::KillableChild>(QLM_RUNTIME_INSTALL_CHILD, args);
   char c;
-  (void)::read(out[0], &c, 1);
-  ::close(out[0]);
-  return pid;
+  if (child->started()) (void)child->read_byte(c);
+  child->close_output();
+  return child;
 }
 
 TEST(RuntimeInstallCrash, AnInstallKilledAtAnyMomentLeavesOldOrNewFilesAndTheNextOneFinishes) {
@@ -71,14 +42,12 @@ TEST(RuntimeInstallCrash, AnInstallKilledAtAnyMomentLeavesOldOrNewFilesAndTheNex
     // Both downloads pause half-way, so the kill lands anywhere from the fetch to the renames.
     fx.host().fault(test::sha256_hex(new_lib), fakes::ContentHost::stall_at(new_lib.size() / 2, std::chrono::milliseconds(60)));
     fx.host().fault(test::sha256_hex(new_extra), fakes::ContentHost::stall_at(new_extra.size() / 2, std::chrono::milliseconds(60)));
-    const pid_t pid = spawn_install({fx.binaries().string(), fx.host().runtime_manifest_url("stable"),
+    const auto child = spawn_install({fx.binaries().string(), fx.host().runtime_manifest_url("stable"),
                                      fx.host().runtime_base(), ledger->string()});
-    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(child->started());
     std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(random)));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) ++killed_mid_way;
+    child->kill();
+    if (child->wait().killed) ++killed_mid_way;
 
     const std::string lib = read_file(fx.binaries() / "Ashveil.dll");
     EXPECT_TRUE(lib == old_lib || lib == new_lib) << "trial " << trial << ": the library is whole, old or new";

@@ -7,6 +7,7 @@
 #include "updates/runtime_install.hpp"
 #include "updates/runtime_fixture.hpp"
 #include "updates/runtime_lock.hpp"
+#include "support/wine.hpp"
 #include "updates/signed_runtime.hpp"
 
 namespace qlm::updates {
@@ -215,7 +216,7 @@ TEST_F(RuntimeInstallTest, NothingPublishedAndTheLaunchersOwnSteps) {
 TEST_F(RuntimeInstallTest, ALinkAtTheStagingNameIsReplacedNotFollowed) {
   test::SignedRuntime(fx.host(), "new library").publish();
   write_file(fx.folder() / "outside", "keep");
-  fs::create_symlink(fx.folder() / "outside", fx.binaries() / "Ashveil.dll.new");
+  QLM_PLANT_LINK(fx.folder() / "outside", fx.binaries() / "Ashveil.dll.new", false);
   ASSERT_TRUE(install());
   EXPECT_EQ(read_file(fx.folder() / "outside"), "keep");
   EXPECT_EQ(fx.library(), "new library");

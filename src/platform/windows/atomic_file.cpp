@@ -6,6 +6,8 @@
 #include <random>
 #include <utility>
 
+#include "platform/windows/wide_text.hpp"
+
 namespace qlm::platform {
 namespace {
 
@@ -64,16 +66,22 @@ HANDLE create_temporary(const std::filesystem::path& target, std::filesystem::pa
 // temporary is removed on failure.
 std::expected<void, AtomicWriteError> commit_temporary(File& file, const std::filesystem::path& tmp,
                                                        const std::filesystem::path& target, std::string_view bytes) {
+  // The system's own text goes with each failure, as the log names why a record was not kept.
   const bool written = write_all(file.h, bytes) && FlushFileBuffers(file.h);
+  const DWORD write_error = GetLastError();
   const bool closed = file.close();
   if (!written || !closed) {
+    const DWORD error = written ? GetLastError() : write_error;
     DeleteFileW(tmp.c_str());
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot write " + target.filename().string()});
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot write " + target.filename().string() + ": " +
+                                                                         windows::error_text(error)});
   }
   // The rename is written through to the disk before it returns.
   if (!MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
     DeleteFileW(tmp.c_str());
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::commit, "cannot write " + target.filename().string()});
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::commit, "cannot write " + target.filename().string() + ": " +
+                                                                          windows::error_text(error)});
   }
   return {};
 }
@@ -85,7 +93,8 @@ std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::fi
   std::filesystem::path tmp;
   File file{create_temporary(target, tmp)};
   if (file.h == INVALID_HANDLE_VALUE) {
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + target.filename().string() + ".tmp"});
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + target.filename().string() +
+                                                                         ".tmp: " + windows::error_text(GetLastError())});
   }
   return commit_temporary(file, tmp, target, bytes);
 }
@@ -95,7 +104,8 @@ std::expected<void, AtomicWriteError> write_file_atomically_through(const std::f
                                                                     std::string_view bytes) {
   File file{create_new(temporary)};
   if (file.h == INVALID_HANDLE_VALUE) {
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + temporary.filename().string()});
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + temporary.filename().string() +
+                                                                         ": " + windows::error_text(GetLastError())});
   }
   return commit_temporary(file, temporary, target, bytes);
 }

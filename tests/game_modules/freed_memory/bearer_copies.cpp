@@ -23,11 +23,19 @@ thread_local const char* g_secret = nullptr;  // searched for on this thread whi
 thread_local std::size_t g_secret_size = 0;
 thread_local int g_found = 0;
 
+// The whole block the heap handed out, not only the bytes asked for: a copy may sit past them.
+std::size_t block_size(void* block) noexcept {
+#ifdef _WIN32
+  return _msize(block);
+#else
+  return malloc_usable_size(block);
+#endif
+}
+
 void search_freed(void* block) noexcept {
   if (!block || !g_secret) return;
-  const std::size_t size = malloc_usable_size(block);
-  const char* at = static_cast<const char*>(block);
-  if (size >= g_secret_size && memmem(at, size, g_secret, g_secret_size)) ++g_found;
+  const std::string_view freed(static_cast<const char*>(block), block_size(block));
+  if (freed.find(std::string_view(g_secret, g_secret_size)) != std::string_view::npos) ++g_found;
 }
 
 }  // namespace
@@ -82,7 +90,7 @@ TEST(BearerCopies, TheHeaderIsBuiltWithoutACopyOfTheToken) {
 }
 
 TEST(BearerCopies, ASentRequestLeavesNoCopyBehind) {
-  ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.c_str(), 1);
+  ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string().c_str(), 1);
   fakes::ModuleServiceFake fake;
   SharedModuleClient shared({std::chrono::seconds(5), std::chrono::seconds(5), 16'384});
   auto client = shared.get();

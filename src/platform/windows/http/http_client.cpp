@@ -56,7 +56,7 @@ struct InternetHandle {
 // A wide text whose buffer is wiped when it goes (the header lines may carry a bearer).
 struct WipedWide {
   std::wstring text;
-  ~WipedWide() { SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t)); }
+  ~WipedWide() { SecureZeroMemory(text.data(), text.capacity() * sizeof(wchar_t)); }
 };
 
 std::string winhttp_error_text(DWORD code) {
@@ -298,11 +298,19 @@ std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<wi
   DWORD no_cookies = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION;
   WinHttpSetOption(exchange.request.h, WINHTTP_OPTION_DISABLE_FEATURE, &no_cookies, sizeof no_cookies);
 
+  // Built in buffers sized once and wiped when they go: a buffer that grew would leave a copy of
+  // a bearer behind in the freed one.
+  std::size_t total = 0;
+  for (const auto& header : request.headers) total += header.name.size() + header.value.size() + 4;
   WipedWide lines;
+  lines.text.reserve(total);  // a UTF-8 byte is at most one UTF-16 unit
   for (const auto& header : request.headers) {
-    std::string line = header.name + ": " + header.value + "\r\n";
-    lines.text += windows::to_wide(line);
+    std::string line;
+    line.reserve(header.name.size() + header.value.size() + 4);
+    line.append(header.name).append(": ").append(header.value).append("\r\n");
+    const WipedWide wide{windows::to_wide(line)};
     wipe_string(line);
+    lines.text += wide.text;
   }
   if (!lines.text.empty() &&
       !WinHttpAddRequestHeaders(exchange.request.h, lines.text.c_str(), static_cast<DWORD>(lines.text.size()),

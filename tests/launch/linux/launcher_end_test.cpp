@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "stand_in.hpp"
+#include "launch/stand_in.hpp"
 
 extern char** environ;
 

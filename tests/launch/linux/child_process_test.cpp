@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "stand_in.hpp"
+#include "launch/stand_in.hpp"
 
 namespace qlm::platform {
 namespace {
@@ -29,7 +29,7 @@ bool no_children_left() {
 TEST(ChildProcess, NothingOfTheProgramRunsBeforeTheResume) {
   StandIn game;
   game.script({"exit_code=7"}, false);
-  const int fd = game.open_exe();
+  const int fd = static_cast<int>(game.open_exe().release());
   const std::string line = "\"" + game.exe().string() + "\" --ticket \"a b\" -x=\"c d\"";
   auto started = start_suspended(request_for(game, fd, line));
   ::close(fd);
@@ -52,7 +52,7 @@ TEST(ChildProcess, NothingOfTheProgramRunsBeforeTheResume) {
 TEST(ChildProcess, CapturesStandardOutputWhenAsked) {
   StandIn game;
   game.script({"print=first", "print=game-started\\r"}, false);
-  const int fd = game.open_exe();
+  const int fd = static_cast<int>(game.open_exe().release());
   const std::string line = "\"" + game.exe().string() + "\"";
   auto request = request_for(game, fd, line);
   request.capture_output = true;
@@ -73,7 +73,7 @@ TEST(ChildProcess, CapturesStandardOutputWhenAsked) {
 TEST(ChildProcess, RunsTheOpenedFileEvenWhenItsNameWasSwapped) {
   StandIn game;
   game.script({}, false);
-  const int fd = game.open_exe();
+  const int fd = static_cast<int>(game.open_exe().release());
   const auto moved = game.temp() / "original.exe";
   std::filesystem::rename(game.exe(), moved);
   test::write_file(game.exe(), "#!/bin/sh\necho swapped > " + (game.temp() / "swapped").string() + "\n");
@@ -95,7 +95,7 @@ TEST(ChildProcess, RunsTheOpenedFileEvenWhenItsNameWasSwapped) {
 TEST(ChildProcess, AMitigationThatCannotBeAppliedStopsTheStart) {
   StandIn game;
   game.script({}, false);
-  const int fd = game.open_exe();
+  const int fd = static_cast<int>(game.open_exe().release());
   const std::string line = "\"" + game.exe().string() + "\"";
   auto request = request_for(game, fd, line);
   request.mitigations.push_back(Mitigation{0x7fff0001, 1});
@@ -127,7 +127,7 @@ TEST(ChildProcess, AFileThatCannotBeExecutedFailsAtTheResume) {
 TEST(ChildProcess, EndedByTheLauncherAnswersTheCodeItWasEndedWith) {
   StandIn game;
   game.script({});
-  const int fd = game.open_exe();
+  const int fd = static_cast<int>(game.open_exe().release());
   const std::string line = "\"" + game.exe().string() + "\"";
   auto started = start_suspended(request_for(game, fd, line));
   ::close(fd);
@@ -142,7 +142,7 @@ TEST(ChildProcess, EndedByTheLauncherAnswersTheCodeItWasEndedWith) {
 TEST(ChildProcess, WaitForAnswersOnlyOnceTheProgramEnded) {
   StandIn game;
   game.script({"exit_code=3"});
-  const int fd = game.open_exe();
+  const int fd = static_cast<int>(game.open_exe().release());
   const std::string line = "\"" + game.exe().string() + "\"";
   auto started = start_suspended(request_for(game, fd, line));
   ::close(fd);

@@ -1,0 +1,224 @@
+#pragma once
+// A helper program of a crash trial: started with its arguments, its standard output on a pipe the
+// test reads or in a file, and killed at any moment, with no chance to clean up: SIGKILL on Linux,
+// TerminateProcess on Windows (the same trial). Its standard error joins the test's own.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+#endif
+
+namespace qlm::test {
+
+struct KillableChildOptions {
+  // Standard output goes here (made anew) when given, else to the pipe `read_byte` reads.
+  std::optional<std::filesystem::path> output_file;
+  // A child that is killed must not spend its last moments in a sanitised build's leak checker.
+  bool leak_check = false;
+};
+
+struct ChildEnd {
+  bool killed = false;  // our kill ended it
+  int exit_code = -1;   // when it ended by itself
+};
+
+class KillableChild {
+ public:
+  KillableChild(const std::string& program, const std::vector<std::string>& args, const KillableChildOptions& options = {}) {
+    start(program, args, options);
+  }
+  KillableChild(const KillableChild&) = delete;
+  KillableChild& operator=(const KillableChild&) = delete;
+  // A child still running when the test gives up on it does not outlive the test.
+  ~KillableChild() {
+    if (running()) {
+      kill();
+      (void)wait();
+    }
+    close_output();
+  }
+
+  bool started() const { return started_; }
+
+  // One byte of the child's standard output; false at its end (or with output to a file).
+  bool read_byte(char& byte) {
+#ifdef _WIN32
+    DWORD got = 0;
+    return output_ != nullptr && ReadFile(output_, &byte, 1, &got, nullptr) && got == 1;
+#else
+    ssize_t got = -1;
+    do {
+      got = output_ >= 0 ? ::read(output_, &byte, 1) : -1;
+    } while (got < 0 && errno == EINTR);
+    return got == 1;
+#endif
+  }
+
+  void close_output() {
+#ifdef _WIN32
+    if (output_ != nullptr) CloseHandle(std::exchange(output_, nullptr));
+#else
+    if (output_ >= 0) ::close(std::exchange(output_, -1));
+#endif
+  }
+
+  void kill() {
+    if (!running()) return;
+#ifdef _WIN32
+    kill_landed_ = TerminateProcess(process_, kKilledCode) != 0;
+#else
+    kill_landed_ = ::kill(pid_, SIGKILL) == 0;
+#endif
+  }
+
+  // Waits for the end and tells how it came.
+  ChildEnd wait() {
+    if (!running()) return end_;
+#ifdef _WIN32
+    WaitForSingleObject(process_, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    CloseHandle(std::exchange(process_, nullptr));
+    // A kill that came after the child had ended by itself leaves the child's own code.
+    end_.killed = kill_landed_ && code == kKilledCode;
+    if (!end_.killed) end_.exit_code = static_cast<int>(code);
+#else
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) end_.killed = true;
+    else if (WIFEXITED(status)) end_.exit_code = WEXITSTATUS(status);
+#endif
+    return end_;
+  }
+
+ private:
+#ifdef _WIN32
+  static constexpr DWORD kKilledCode = 0xDEAD;
+
+  bool running() const { return process_ != nullptr; }
+
+  // The quoting CommandLineToArgvW and the C runtime undo.
+  static std::wstring quoted(const std::wstring& word) {
+    if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) return word;
+    std::wstring out = L"\"";
+    std::size_t slashes = 0;
+    for (const wchar_t c : word) {
+      if (c == L'\\') {
+        ++slashes;
+        continue;
+      }
+      out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+      slashes = 0;
+      out += c;
+    }
+    out.append(slashes * 2, L'\\');
+    return out + L"\"";
+  }
+
+  static std::wstring wide(const std::string& text) { return std::filesystem::path(text).wstring(); }
+
+  void start(const std::string& program, const std::vector<std::string>& args, const KillableChildOptions& options) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE out_write = nullptr;
+    if (options.output_file) {
+      out_write = CreateFileW(options.output_file->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (out_write == INVALID_HANDLE_VALUE) return;
+    } else {
+      if (!CreatePipe(&output_, &out_write, &inherit, 0)) return;
+      SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+    }
+    HANDLE err = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE), GetCurrentProcess(), &err, 0, TRUE,
+                    DUPLICATE_SAME_ACCESS);
+    HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    std::wstring line = quoted(wide(program));
+    for (const auto& a : args) line += L" " + quoted(wide(a));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out_write;
+    startup.hStdError = err;
+    PROCESS_INFORMATION created{};
+    const std::wstring path = wide(program);
+    if (CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &created)) {
+      CloseHandle(created.hThread);
+      process_ = created.hProcess;
+      started_ = true;
+    }
+    CloseHandle(out_write);
+    if (err != nullptr) CloseHandle(err);
+    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+  }
+
+  HANDLE process_ = nullptr;
+  HANDLE output_ = nullptr;
+#else
+  bool running() const { return pid_ > 0; }
+
+  void start(const std::string& program, const std::vector<std::string>& args, const KillableChildOptions& options) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int pipe_fds[2] = {-1, -1};
+    if (!options.output_file && ::pipe(pipe_fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (options.output_file) {
+      ::posix_spawn_file_actions_addopen(&actions, 1, options.output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    } else {
+      // The read end goes first: it may itself be the descriptor the write end is given as.
+      ::posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+      ::posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    }
+    std::vector<std::string> env_text;
+    std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** e = environ; *e; ++e) {
+      if (!options.leak_check && std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) sanitizer += std::string(":") + (*e + 13);
+      else env_text.emplace_back(*e);
+    }
+    if (!options.leak_check) env_text.push_back(sanitizer);
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
+    output_ = pipe_fds[0];
+    if (spawned == 0) {
+      pid_ = pid;
+      started_ = true;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int output_ = -1;
+#endif
+  bool started_ = false;
+  bool kill_landed_ = false;
+  ChildEnd end_;
+};
+
+}  // namespace qlm::test
