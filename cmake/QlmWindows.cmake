@@ -11,6 +11,16 @@ endif()
 add_compile_definitions(UNICODE _UNICODE NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00 SODIUM_STATIC U_STATIC_IMPLEMENTATION)
 add_link_options(-static -static-libgcc -static-libstdc++)
 
+enable_language(RC)
+
+# A program that shows the launcher's task dialogs: its manifest asks for the common controls
+# that have them.
+function(qlm_windows_manifest target)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/framework/windows/common_controls.rc)
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/framework/windows/common_controls.rc APPEND PROPERTY
+               OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/src/framework/windows/common_controls.manifest)
+endfunction()
+
 function(qlm_windows_library name)
   cmake_parse_arguments(ARG "" "" "LIBS;DEPS" ${ARGN})
   add_library(${name} INTERFACE)

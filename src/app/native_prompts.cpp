@@ -50,6 +50,7 @@ std::optional<TaskDialogAnswer> show_task_dialog(fw::App& app, const std::string
   fw::PromptRequest request;
   request.kind = fw::PromptRequest::Kind::message;
   request.title = texts.title.empty() ? std::string(kProductTitle) : texts.title;
+  request.window_title = std::string(kProductTitle);
   request.body = texts.body;
   if (!texts.confirm.empty()) request.buttons.push_back({"confirm", texts.confirm});
   request.buttons.push_back({"cancel", texts.cancel});

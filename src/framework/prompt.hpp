@@ -1,6 +1,8 @@
 #pragma once
 // Native prompts (message dialogs with buttons, folder pickers) as the backends show them.
 #include <chrono>
+#include <functional>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ struct PromptRequest {
   std::string body;
   std::vector<PromptButton> buttons;
   std::string owner_label;  // empty: no owner window
+  std::string window_title = {};  // a dialog window's own title, where the system shows one
 };
 
 struct PromptAnswer {
@@ -29,5 +32,9 @@ struct PromptAnswer {
   std::optional<std::chrono::milliseconds> foreground_time;
   bool cancelled() const { return !button && !folder; }
 };
+
+// Shows a prompt as the system's own dialog and blocks until it closes; failure (a text for the
+// log) when no dialog could be shown.
+using NativePrompter = std::function<std::expected<PromptAnswer, std::string>(const PromptRequest&)>;
 
 }  // namespace qlm::fw

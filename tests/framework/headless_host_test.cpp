@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <mutex>
 
 #include "framework/hosted_app.hpp"
 #include "support/temp_folder.hpp"
@@ -177,6 +179,59 @@ TEST(HeadlessHost, WritesTheReadyFileAndAnswersPromptsFromTheScript) {
   std::lock_guard lock(log_mutex);
   EXPECT_NE(std::find(logged.begin(), logged.end(), "headless prompt: First"), logged.end());
   EXPECT_NE(std::find(logged.begin(), logged.end(), "headless prompt: Fourth"), logged.end());
+}
+
+// The system's own dialogs of a player's run: they answer every prompt a script does not, and
+// one that cannot be shown is cancelled and logged.
+TEST(HeadlessHost, NativePromptsAnswerUnlessAScriptDoes) {
+  test::TempFolder dir;
+  const auto prompts = dir.path() / "prompts.json";
+  {
+    std::ofstream out(prompts);
+    out << R"([{"button": "cancel"}])";
+  }
+  std::vector<std::string> shown;
+  std::mutex shown_mutex;
+  const auto native = [&](const fw::PromptRequest& request) -> std::expected<fw::PromptAnswer, std::string> {
+    std::lock_guard lock(shown_mutex);
+    shown.push_back(request.window_title + "|" + request.title);
+    if (request.title == "Broken") return std::unexpected(std::string("no dialog here"));
+    fw::PromptAnswer answer;
+    answer.button = "confirm";
+    answer.foreground_time = std::chrono::milliseconds(1700);
+    return answer;
+  };
+  for (const bool scripted : {false, true}) {
+    fw::headless::HeadlessOptions options;
+    if (scripted) options.prompts = prompts;
+    options.page_prompts = !scripted;
+    options.native_prompts = native;
+    std::vector<std::string> logged;
+    std::mutex log_mutex;
+    test::HostedApp host(echo_table(), options, [&](fw::App& app) -> std::expected<void, std::string> {
+      app.set_log_sink([&](std::string_view line) {
+        std::lock_guard lock(log_mutex);
+        logged.emplace_back(line);
+      });
+      return {};
+    });
+    fw::PromptRequest request{fw::PromptRequest::Kind::message, "Trust it?", "", {{"confirm", "Yes"}, {"cancel", "No"}}, "main"};
+    request.window_title = "QUILLMOR";
+    const auto answer = host.app().backend().prompt(request);
+    if (scripted) {
+      EXPECT_EQ(answer.button, "cancel");
+      continue;
+    }
+    EXPECT_EQ(answer.button, "confirm");
+    EXPECT_EQ(answer.foreground_time, std::chrono::milliseconds(1700));
+    request.title = "Broken";
+    EXPECT_TRUE(host.app().backend().prompt(request).cancelled());
+    std::lock_guard lock(log_mutex);
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "native prompt not shown: no dialog here"), logged.end());
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "headless prompt: Trust it?"), logged.end());
+  }
+  std::lock_guard lock(shown_mutex);
+  EXPECT_EQ(shown, (std::vector<std::string>{"QUILLMOR|Trust it?", "QUILLMOR|Broken"}));
 }
 
 }  // namespace

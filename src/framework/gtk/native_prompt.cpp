@@ -5,29 +5,13 @@
 #include <memory>
 #include <optional>
 
+#include "framework/foreground_clock.hpp"
+
 namespace qlm::fw::gtk {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr auto kRequiredForeground = std::chrono::milliseconds(1500);
-constexpr auto kMaxStep = std::chrono::milliseconds(500);
 constexpr guint kTickMs = 200;
-
-// Time counts only between two ticks that both found the dialog active, at most half a second a
-// step, so a stalled loop cannot make up the time.
-struct ForegroundClock {
-  std::optional<Clock::time_point> previous;
-  bool was_foreground = false;
-  Clock::duration accumulated{0};
-
-  void tick(bool foreground) {
-    const auto now = Clock::now();
-    if (previous && was_foreground && foreground)
-      accumulated += std::min<Clock::duration>(now - *previous, kMaxStep);
-    previous = now;
-    was_foreground = foreground;
-  }
-};
 
 struct PromptState {
   PromptRequest request;
@@ -69,11 +53,11 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
   auto* s = static_cast<PromptState*>(data);
   PromptAnswer answer;
   if (response >= 0 && static_cast<std::size_t>(response) < s->request.buttons.size()) {
-    s->clock.tick(gtk_window_is_active(GTK_WINDOW(dialog)));
-    if (s->clock.accumulated >= kRequiredForeground) {
+    s->clock.press(gtk_window_is_active(GTK_WINDOW(dialog)));
+    if (s->clock.accumulated() >= kRequiredForeground) {
       answer.button = s->request.buttons[response].id;
       // The prompt slot applies the same rule again from this figure.
-      answer.foreground_time = std::chrono::duration_cast<std::chrono::milliseconds>(s->clock.accumulated);
+      answer.foreground_time = std::chrono::duration_cast<std::chrono::milliseconds>(s->clock.accumulated());
     }
   }
   finish(s, std::move(answer));

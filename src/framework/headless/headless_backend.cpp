@@ -178,6 +178,12 @@ void HeadlessBackend::write_ready_file() {
 
 PromptAnswer HeadlessBackend::prompt(const PromptRequest& request) {
   if (app_) app_->log("headless prompt: " + request.title);
+  if (!options_.prompts && options_.native_prompts) {
+    auto answer = options_.native_prompts(request);
+    if (answer) return *answer;
+    if (app_) app_->log("native prompt not shown: " + answer.error());
+    return {};
+  }
   if (!options_.prompts && options_.page_prompts) return page_prompts_.ask(request);
   std::lock_guard lock(prompts_mutex_);
   if (!prompt_answers_) {

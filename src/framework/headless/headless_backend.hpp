@@ -27,6 +27,9 @@ struct HeadlessOptions {
   // the other windows are handed to it to open. Off, a prompt without a scripted answer is
   // cancelled and the windows are only listed in the ready file.
   bool page_prompts = false;
+  // Shows the prompts as the system's own dialogs instead of in the main page (scripted answers
+  // still come first).
+  NativePrompter native_prompts;
   // Shows the windows instead of the main page (a system browser's application windows, say).
   std::shared_ptr<WindowPresenter> presenter;
   static HeadlessOptions from_environment();
