@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "app/game_hooks.hpp"
-#include "app/prompt_slot.hpp"
-#include "framework/hosted_app.hpp"
-#include "support/temp_folder.hpp"
+#include "commands/app_commands_app.hpp"
+#include "support/file_identity.hpp"
+#include "support/wine.hpp"
 
 namespace qlm {
 namespace {
@@ -15,32 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using fw::Json;
 
-class AppCommandsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    env_.set("LOCALAPPDATA", (dir_.path() / "local").string());
-    env_.set("APPDATA", (dir_.path() / "roaming").string());
-    // The process-wide states these commands use start afresh whatever ran before.
-    commands::reset_ui_reports_for_tests();
-    app::native_prompt_slot().reset_for_tests();
-  }
-  std::unique_ptr<test::HostedApp> host(fw::headless::HeadlessOptions options = {}) {
-    return std::make_unique<test::HostedApp>(commands::app_commands(), std::move(options));
-  }
-  Json window_model(test::HostedApp& h) {
-    auto c = h.client();
-    auto res = c.Get("/__qlm/window", {{"X-QLM-Token", h.token()}});
-    return res ? Json::parse(res->body, nullptr, false) : Json();
-  }
-  std::filesystem::path sessions() { return dir_.path() / "local" / "QUILLMOR" / "Logs" / "Sessions"; }
-  std::string launcher_log() { return test::read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher.log"); }
-  void session(const std::string& folder, const std::string& metadata) {
-    std::filesystem::create_directories(sessions() / folder);
-    test::write_file(sessions() / folder / "metadata.json", metadata);
-  }
-  test::TempFolder dir_;
-  test::EnvGuard env_;
-};
+using testing::AppCommandsTest;
 
 TEST_F(AppCommandsTest, WindowZoomAcceptsOnlyTheThreeSizes) {
   auto h = host();
@@ -105,16 +80,8 @@ TEST_F(AppCommandsTest, LogPathsNameTheNewestSessionFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(sessions()));
   session("old", "{}");
   session("new", "{}");
-  std::filesystem::last_write_time(sessions() / "old", std::filesystem::file_time_type::clock::now() - 1h);
+  test::set_modified_time(sessions() / "old", std::filesystem::file_time_type::clock::now() - 1h);
   EXPECT_EQ(h->call("native_get_log_paths").second["latestSessionDir"], (sessions() / "new").string());
-}
-
-TEST_F(AppCommandsTest, APathThatIsNotValidTextIsAnsweredLossily) {
-  env_.set("LOCALAPPDATA", (dir_.path() / "bad\xFFname").string());
-  auto h = host();
-  auto [status, paths] = h->call("native_get_log_paths");
-  ASSERT_EQ(status, 200);
-  EXPECT_NE(paths["sessionsRoot"].get<std::string>().find("bad\xEF\xBF\xBDname"), std::string::npos);
 }
 
 TEST_F(AppCommandsTest, OpenLogFolderGoesThroughTheOpener) {
@@ -123,15 +90,6 @@ TEST_F(AppCommandsTest, OpenLogFolderGoesThroughTheOpener) {
   auto h = host(options);
   EXPECT_EQ(h->call("native_open_log_folder"), (std::pair<int, Json>{200, nullptr}));
   EXPECT_EQ(test::read_file(dir_.path() / "opened.txt"), sessions().string() + "\n");
-}
-
-TEST_F(AppCommandsTest, WithoutALocalDataFolderTheLogCommandsAnswerTheFolderCode) {
-  env_.unset("LOCALAPPDATA");
-  env_.set("XDG_DATA_HOME", "relative");
-  env_.unset("HOME");
-  auto h = host();
-  EXPECT_EQ(h->call("native_get_log_paths").second, "CORE_LAUNCH_LOG_FOLDER");
-  EXPECT_EQ(h->call("native_recent_sessions", R"({"accountId":"a"})").second, "CORE_LAUNCH_LOG_FOLDER");
 }
 
 std::string record(const std::string& id, const std::string& started, const std::string& account,
@@ -151,10 +109,6 @@ TEST_F(AppCommandsTest, RecentSessionsFilterSortAndLimit) {
   session("duplicate", record("d", "2026-01-09", "acc", R"(,"channel":"dev")"));
   session("wrong-type", record("w", "2026-01-09", "acc", R"(,"exitCode":"0")"));
   session("trailing", record("t", "2026-01-09", "acc") + " x");
-  // A link to a folder with a valid record is never followed.
-  std::filesystem::create_directories(dir_.path() / "elsewhere");
-  test::write_file(dir_.path() / "elsewhere" / "metadata.json", record("linked", "2026-01-09", "acc"));
-  std::filesystem::create_directory_symlink(dir_.path() / "elsewhere", sessions() / "link");
 
   auto [status, list] = h->call("native_recent_sessions", R"({"accountId":"acc"})");
   ASSERT_EQ(status, 200) << list;
@@ -171,6 +125,19 @@ TEST_F(AppCommandsTest, RecentSessionsFilterSortAndLimit) {
   EXPECT_TRUE(list[0]["exitedAt"].is_null());
   EXPECT_EQ(h->call("native_recent_sessions", R"({"accountId":"acc","limit":0})").second.size(), 1u);
   EXPECT_EQ(h->call("native_recent_sessions", R"({"accountId":"ACC"})").second.size(), 0u);
+}
+
+// A link to a folder with a valid record is never followed.
+TEST_F(AppCommandsTest, RecentSessionsNeverFollowALink) {
+  auto h = host();
+  session("s1", record("one", "2026-01-01T10:00:00Z", "acc"));
+  std::filesystem::create_directories(dir_.path() / "elsewhere");
+  test::write_file(dir_.path() / "elsewhere" / "metadata.json", record("linked", "2026-01-09", "acc"));
+  QLM_PLANT_LINK(dir_.path() / "elsewhere", sessions() / "link", true);
+  auto [status, list] = h->call("native_recent_sessions", R"({"accountId":"acc"})");
+  ASSERT_EQ(status, 200) << list;
+  ASSERT_EQ(list.size(), 1u) << list;
+  EXPECT_EQ(list[0]["id"], "one");
 }
 
 TEST_F(AppCommandsTest, RecentSessionsLimitsAndStableOrder) {

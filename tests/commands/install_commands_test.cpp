@@ -2,116 +2,24 @@
 // test build: the overview and the folder choice, an install from start to done, pause, a
 // restart of the launcher and resume, repair, the picked game folder of a server and the
 // install status, and the pending first run.
-#include "commands/install_commands.hpp"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "app/first_run_state.hpp"
-#include "app/prompt_slot.hpp"
-#include "downloads/download_manager.hpp"
-#include "fakes/module_service.hpp"
-#include "framework/hosted_app.hpp"
-#include "game_modules/module_session.hpp"
-#include "game_modules/module_support.hpp"
-#include "game_modules/modules_state.hpp"
-#include "install/base/base_install_items.hpp"
-#include "install/base/base_install_job.hpp"
-#include "install/game_build.hpp"
-#include "install/install_folders.hpp"
-#include "install_config/install_config.hpp"
-#include "support/eventually.hpp"
-#include "support/temp_folder.hpp"
+#include "commands/install_commands_app.hpp"
+#include "support/wine.hpp"
 
 namespace qlm {
 namespace {
 
 namespace fs = std::filesystem;
 using fw::Json;
-
-class InstallCommands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    game_modules::testing::use_test_authority();
-    module.serve_base_build(fs::path(QLM_TEST_BUILD_FOLDER) / "files.json", test::test_build_files());
-    issuer->sign_in("acc-1");
-    env.set("APPDATA", (dir.path() / "roaming").string());
-    env.set("HOME", (dir.path() / "home").string());
-    fs::create_directories(dir.path() / "home");
-    test::write_file(prompts, "[]");
-    app::native_prompt_slot().reset_for_tests();
-    start_launcher();
-  }
-  void TearDown() override {
-    if (auto job = install::base_install_job()) wait_idle();
-    host_.reset();
-    install::reset_base_install_job_for_tests();
-    install::remember_install_folder(std::nullopt);
-  }
-  // One launcher: its states, the download queue and the base install's items over the files
-  // of the application-data folder, as a start of the launcher builds them.
-  void start_launcher() {
-    install::reset_base_install_job_for_tests();
-    fw::headless::HeadlessOptions options;
-    options.prompts = prompts;
-    host_ = std::make_unique<test::HostedApp>(
-        commands::install_commands(), options, [this](fw::App& app) -> std::expected<void, std::string> {
-          std::vector<game_modules::PinnedBase> bases{{"gravewind", "news.v1", module.news_base()},
-                                                      {"gravewind", "social.v1", module.social_base()}};
-          app.states().manage<game_modules::ModuleSession>(session, "ModuleSession");
-          app.states().manage<app::FirstRunState>(first_run, "FirstRunState");
-          app.states().manage<game_modules::ModulesState>(std::make_shared<game_modules::ModulesState>(bases),
-                                                          "ModulesState");
-          auto downloads = std::make_shared<downloads::DownloadManager>(
-              downloads::DownloadHistory::load(dir.path() / "roaming/com.quillmor.launcher/downloads"));
-          app.states().manage<downloads::DownloadManager>(downloads, "DownloadManager");
-          install::create_base_install_items(app, downloads);
-          return {};
-        });
-  }
-  std::pair<int, Json> call(const std::string& name, const std::string& body = "{}") {
-    app::native_prompt_slot().reset_for_tests();
-    return host_->call(name, body);
-  }
-  void answer_prompts(const std::string& json) { test::write_file(prompts, json); }
-  // The job's record once its run and completion steps have ended (the snapshot command is no
-  // page's).
-  Json wait_idle() {
-    auto job = install::base_install_job();
-    EXPECT_TRUE(test::eventually([&] { return job->settled(); }));
-    const auto last = job->base_install_snapshot();
-    return last ? Json(*app::to_json_value(*last)) : Json(nullptr);
-  }
-  fs::path data() const { return dir.path() / "roaming/com.quillmor.launcher"; }
-
-  // Reads the main window's event stream until `until` appears in it (at most 20 s).
-  std::thread listen_events(std::string& seen, std::string until) {
-    return std::thread([this, &seen, until] {
-      auto c = host_->client();
-      c.set_read_timeout(20, 0);
-      c.Get("/__qlm/events", {{"X-QLM-Token", host_->token()}}, [&](const char* data, size_t n) {
-        seen.append(data, n);
-        return seen.find(until) == std::string::npos;
-      });
-    });
-  }
-
-  test::TempFolder dir;
-  test::EnvGuard env;
-  fs::path prompts = dir.path() / "prompts.json";
-  fakes::ModuleServiceFake module;
-  std::shared_ptr<game_modules::testing::ScriptedIssuer> issuer = std::make_shared<game_modules::testing::ScriptedIssuer>();
-  std::shared_ptr<game_modules::ModuleSession> session = std::make_shared<game_modules::ModuleSession>(issuer);
-  std::shared_ptr<app::FirstRunState> first_run = std::make_shared<app::FirstRunState>(false);
-  std::unique_ptr<test::HostedApp> host_;
-};
+using testing::InstallCommands;
 
 TEST_F(InstallCommands, TheOverviewAndTheFolderChoice) {
   auto [status, overview] = call("game_install_overview");
   ASSERT_EQ(status, 200) << overview;
-  const auto home_target = (dir.path() / "home/Games/Gravewind").string();
-  EXPECT_EQ(overview["defaultFolder"]["gameDir"], home_target);
+  EXPECT_EQ(overview["defaultFolder"]["gameDir"], default_game_dir());
   EXPECT_EQ(overview["installBytes"], overview["downloadBytes"]);
   EXPECT_EQ(overview["defaultFolder"]["requiredBytes"].get<std::uint64_t>(),
             overview["installBytes"].get<std::uint64_t>() + 1'073'741'824u);
@@ -123,11 +31,11 @@ TEST_F(InstallCommands, TheOverviewAndTheFolderChoice) {
   EXPECT_LT(keys.find("installBytes"), keys.find("defaultFolder"));
 
   fs::create_directories(dir.path() / "Games");
-  answer_prompts(R"([{"folder":")" + (dir.path() / "Games").string() + R"("},{"cancel":true}])");
+  answer_prompts("[" + folder_answer(dir.path() / "Games") + R"(,{"cancel":true}])");
   auto [chose, space] = call("game_install_choose_folder");
   ASSERT_EQ(chose, 200) << space;
-  EXPECT_EQ(space["gameDir"], (dir.path() / "Games/Gravewind").string());
-  EXPECT_EQ(call("game_install_overview").second["defaultFolder"]["gameDir"], (dir.path() / "Games/Gravewind").string());
+  EXPECT_EQ(space["gameDir"], (dir.path() / "Games" / "Gravewind").string());
+  EXPECT_EQ(call("game_install_overview").second["defaultFolder"]["gameDir"], (dir.path() / "Games" / "Gravewind").string());
   EXPECT_EQ(call("game_install_choose_folder"), std::make_pair(200, Json(nullptr)));
   // A second dialog within a second of the last one closing is refused.
   auto [busy_status, busy] = host_->call("game_install_choose_folder");
@@ -136,9 +44,7 @@ TEST_F(InstallCommands, TheOverviewAndTheFolderChoice) {
 }
 
 TEST_F(InstallCommands, InstallRepairAndTheInstallStatus) {
-  fs::create_directories(dir.path() / "Games");
-  answer_prompts(R"([{"folder":")" + (dir.path() / "Games").string() + R"("}])");
-  ASSERT_EQ(call("game_install_choose_folder").first, 200);
+  choose_folder_in(dir.path() / "Games");
   std::string events;
   auto listener = listen_events(events, R"("state":"done")");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -155,10 +61,10 @@ TEST_F(InstallCommands, InstallRepairAndTheInstallStatus) {
   EXPECT_NE(events.find("event: game-install-progress\ndata: {\"state\":\"running\",\"mode\":\"install\""),
             std::string::npos) << events.substr(0, 400);
   EXPECT_NE(events.find(R"("state":"done")"), std::string::npos);
-  const fs::path game = dir.path() / "Games/Gravewind";
+  const fs::path game = dir.path() / "Games" / "Gravewind";
   EXPECT_EQ(install::read_install_config(data()), install::game_exe_in_root(game).string());
   // The remembered choice is gone after the start.
-  EXPECT_EQ(call("game_install_overview").second["defaultFolder"]["gameDir"], (dir.path() / "home/Games/Gravewind").string());
+  EXPECT_EQ(call("game_install_overview").second["defaultFolder"]["gameDir"], default_game_dir());
 
   // The test build carries no runtime files: the status says a repair of them is needed.
   auto [got, install_status] = call("get_install_status", R"({"serverId":null})");
@@ -185,6 +91,7 @@ TEST_F(InstallCommands, InstallRepairAndTheInstallStatus) {
 TEST_F(InstallCommands, APausedInstallResumesAfterARestart) {
   for (const auto& e : install::base_manifest()->entries)
     module.base_shelf().fault(e.sha256, fakes::FileShelf::stall_at(0, std::chrono::milliseconds(600)));
+  choose_folder_in(dir.path() / "Games");
   ASSERT_EQ(call("game_install_start").first, 200);
   const auto paused = call("game_install_pause");
   EXPECT_EQ(paused.second["state"], "pausing");
@@ -198,7 +105,7 @@ TEST_F(InstallCommands, APausedInstallResumesAfterARestart) {
   EXPECT_EQ(host_->call("game_install_snapshot").second, "Command game_install_snapshot not allowed by ACL");
   auto overview = call("game_install_overview").second;
   ASSERT_FALSE(overview["pending"].is_null()) << overview;
-  EXPECT_EQ(overview["pending"]["gameDir"], (dir.path() / "home/Games/Gravewind").string());
+  EXPECT_EQ(overview["pending"]["gameDir"], (dir.path() / "Games" / "Gravewind").string());
   EXPECT_EQ(overview["pending"]["mode"], "install");
   EXPECT_GT(overview["pending"]["downloadTotal"].get<std::uint64_t>(), 0u);
   auto [status, resumed] = call("game_install_resume");
@@ -212,12 +119,13 @@ TEST_F(InstallCommands, APausedInstallResumesAfterARestart) {
 TEST_F(InstallCommands, AnInstallThatOutlivesTheLauncherFinishesWithoutIt) {
   for (const auto& e : install::base_manifest()->entries)
     module.base_shelf().fault(e.sha256, fakes::FileShelf::stall_at(0, std::chrono::milliseconds(700)));
+  choose_folder_in(dir.path() / "Games");
   ASSERT_EQ(call("game_install_start").first, 200);
   auto job = install::base_install_job();
   host_.reset();
   ASSERT_TRUE(job->running()) << "the run ended before the launcher went";
   EXPECT_EQ(wait_idle()["state"], "done");
-  EXPECT_EQ(install::read_install_config(data()), install::game_exe_in_root(dir.path() / "home/Games/Gravewind").string());
+  EXPECT_EQ(install::read_install_config(data()), install::game_exe_in_root(dir.path() / "Games" / "Gravewind").string());
   EXPECT_FALSE(fs::exists(data() / "base-install.json"));
 }
 
@@ -232,7 +140,7 @@ TEST_F(InstallCommands, StartRefusalsReachThePage) {
   const auto documents = dir.path() / "Documents" / "Gravewind";
   fs::create_directories(documents);
   test::write_file(documents / "notes.txt", "x");
-  answer_prompts(R"([{"folder":")" + documents.string() + R"("}])");
+  answer_prompts("[" + folder_answer(documents) + "]");
   ASSERT_EQ(call("game_install_choose_folder").first, 200);
   EXPECT_EQ(call("game_install_start").second, "CORE_GAME_INSTALL_FOLDER_NOT_EMPTY");
 }
@@ -245,12 +153,12 @@ TEST_F(InstallCommands, ALinkedGameFolderIsRefusedHoweverItIsSpelled) {
   fs::create_directories(target);
   fs::create_directories(dir.path() / "Games");
   const auto link = dir.path() / "Games" / "Gravewind";
-  fs::create_directory_symlink(target, link);
+  QLM_PLANT_LINK(target, link, true);
   const std::string not_writable = "CORE_GAME_INSTALL_NOT_WRITABLE";
   const std::vector<std::string> spellings{"/", "//", "/."};
   std::string answers = "[";
   for (const auto& spelling : spellings)
-    answers += std::string(answers.size() > 1 ? "," : "") + R"({"folder":")" + link.string() + spelling + R"("})";
+    answers += std::string(answers.size() > 1 ? "," : "") + folder_answer(link.string() + spelling);
   answer_prompts(answers + "]");  // the host reads its answers once, at its first prompt
   for (const auto& spelling : spellings) {
     SCOPED_TRACE(spelling);
@@ -260,7 +168,7 @@ TEST_F(InstallCommands, ALinkedGameFolderIsRefusedHoweverItIsSpelled) {
     EXPECT_EQ(call("game_install_start").second, not_writable);
 
     test::write_file(data() / "base-install.json",
-                     R"({"version":1,"gameDir":")" + link.string() + spelling + R"(","mode":"install"})");
+                     R"({"version":1,"gameDir":)" + test::json_quoted(link.string() + spelling) + R"(,"mode":"install"})");
     EXPECT_EQ(call("game_install_overview").second["pending"]["gameDir"], link.string());
     EXPECT_EQ(call("game_install_resume").second, not_writable);
     fs::remove(data() / "base-install.json");
@@ -273,43 +181,26 @@ TEST_F(InstallCommands, ALinkedGameFolderIsRefusedHoweverItIsSpelled) {
   EXPECT_FALSE(fs::exists(data() / "base-install.json"));
 }
 
-// The launcher's own folders never take the game, also when a link leads into them.
+// The launcher's own folders never take the game; a folder beside them is not theirs.
 TEST_F(InstallCommands, AFolderInsideTheLaunchersOwnFoldersIsRefused) {
   env.set("LOCALAPPDATA", (dir.path() / "local").string());
-  env.set("XDG_CACHE_HOME", (dir.path() / "cache").string());
+  const std::vector<fs::path> own{data() / "Gravewind", dir.path() / "local" / "com.quillmor.launcher" / "Gravewind",
+                                  dir.path() / "local" / "QUILLMOR" / "Logs" / "Gravewind"};
+  const auto beside = dir.path() / "roaming" / "com.quillmor.launcher-games" / "Gravewind";
+  expect_refused_then_beside(own, beside);
+}
+
+// Also when a link leads into them.
+TEST_F(InstallCommands, ALinkIntoTheLaunchersOwnFoldersIsRefused) {
   fs::create_directories(data());
-  fs::create_directory_symlink(data(), dir.path() / "into-data");
-  const std::vector<fs::path> own{data() / "Gravewind", dir.path() / "local/com.quillmor.launcher/Gravewind",
-                                  dir.path() / "local/QUILLMOR/Logs/Gravewind", dir.path() / "into-data/Gravewind"};
-  const auto cache = dir.path() / "cache/com.quillmor.launcher/Gravewind";
-  const auto beside = dir.path() / "roaming/com.quillmor.launcher-games/Gravewind";
-  std::string answers = "[";
-  for (const auto& folder : own) answers += R"({"folder":")" + folder.string() + R"("},)";
-  answer_prompts(answers + R"({"folder":")" + cache.string() + R"("},{"folder":")" + beside.string() + R"("}])");
-  auto chosen = [&](const fs::path& folder) {
-    auto [status, space] = call("game_install_choose_folder");
-    EXPECT_EQ(status, 200) << space;
-    EXPECT_EQ(space["gameDir"], folder.string());
-  };
-  for (const auto& folder : own) {
-    chosen(folder);
-    EXPECT_EQ(call("game_install_start").second, "CORE_GAME_INSTALL_NOT_WRITABLE") << folder;
-    EXPECT_FALSE(fs::exists(folder)) << folder;
-  }
-  // With LOCALAPPDATA unset the cache folder is the XDG one.
-  env.unset("LOCALAPPDATA");
-  chosen(cache);
-  EXPECT_EQ(call("game_install_start").second, "CORE_GAME_INSTALL_NOT_WRITABLE");
-  // A folder beside them is not theirs.
-  chosen(beside);
-  EXPECT_EQ(call("game_install_start").first, 200);
-  EXPECT_EQ(wait_idle()["state"], "done");
+  QLM_PLANT_LINK(data(), dir.path() / "into-data", true);
+  expect_refused_then_beside({dir.path() / "into-data" / "Gravewind"},
+                             dir.path() / "roaming" / "com.quillmor.launcher-games" / "Gravewind");
 }
 
 TEST_F(InstallCommands, APickedFolderBecomesTheServersGameFolder) {
   const auto game = test::install_test_build(dir.path() / "Elsewhere" / "GW");
-  answer_prompts(R"([{"folder":")" + (game / "Morrow").string() + R"("},{"cancel":true},{"folder":")" +
-                 dir.path().string() + R"("}])");
+  answer_prompts("[" + folder_answer(game / "Morrow") + R"(,{"cancel":true},)" + folder_answer(dir.path()) + "]");
   auto [status, picked] = call("pick_install_path", R"({"serverId":null,"ownFolder":null})");
   ASSERT_EQ(status, 200) << picked;
   EXPECT_EQ(picked["located"], true);

@@ -206,7 +206,8 @@ std::expected<void, std::string> HeadlessBackend::open_url(std::string_view url)
     // What the desktop's handler would be given.
     const auto argument = platform::system_handler_argument(url);
     if (!argument) return std::unexpected("not an address or a local path");
-    std::ofstream out(*options_.opened, std::ios::app);
+    // Binary, so each record ends in one "\n" on every system.
+    std::ofstream out(*options_.opened, std::ios::app | std::ios::binary);
     out << *argument << "\n";
     if (!out) return std::unexpected("cannot record the opened address");
     return {};

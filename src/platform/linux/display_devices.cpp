@@ -3,14 +3,8 @@
 #include <map>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
-#include <unicode/unistr.h>
-
 #include "platform/display_devices.hpp"
-#include "platform/environment.hpp"
 #include "platform/linux/drm_display_facts.hpp"
-#include "platform/json_read.hpp"
 
 namespace qlm::platform {
 namespace linux_display {
@@ -41,11 +35,7 @@ std::vector<fs::path> sorted_entries(const fs::path& dir) {
   return out;
 }
 
-std::u16string utf16(std::string_view text) {
-  // ICU turns malformed bytes into U+FFFD.
-  const auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  return std::u16string(u.getBuffer(), u.getBuffer() + u.length());
-}
+std::u16string utf16(std::string_view text) { return display_text_utf16(text); }
 
 // "1920x1080", "1920x1080i": the size, or none.
 std::optional<RawDisplayMode> parse_mode(const std::string& line) {
@@ -141,39 +131,13 @@ DisplayFacts read_drm_display_facts(const FactRoots& roots) {
   return facts;
 }
 
-std::optional<DisplayFacts> read_display_facts_file(const fs::path& file) {
-  auto text = read_text(file);
-  if (!text) return std::nullopt;
-  const auto j = read_json(*text).value_or(nlohmann::json());
-  if (!j.is_object()) return std::nullopt;
-  auto size = [](const nlohmann::json& v) -> std::optional<RawDisplayMode> {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number_unsigned() || !v[1].is_number_unsigned()) return std::nullopt;
-    return RawDisplayMode{v[0].get<std::uint32_t>(), v[1].get<std::uint32_t>()};
-  };
-  DisplayFacts facts;
-  for (const auto& m : j.value("modes", nlohmann::json::array()))
-    if (auto s = size(m)) facts.modes.push_back(*s);
-  if (j.contains("current")) facts.current = size(j["current"]);
-  for (const auto& d : j.value("devices", nlohmann::json::array()))
-    if (d.is_object() && d.value("name", nlohmann::json()).is_string())
-      facts.devices.push_back({utf16(d["name"].get<std::string>()), d.value("primary", false)});
-  for (const auto& a : j.value("adapters", nlohmann::json::array()))
-    if (a.is_string()) facts.adapters.push_back(utf16(a.get<std::string>()));
-  return facts;
-}
-
 }  // namespace linux_display
 
 namespace {
 
-linux_display::DisplayFacts facts() {
-#ifdef QLM_DEV_OVERRIDES
+DisplayFacts facts() {
   // Test builds can stand a display of their choosing in for the machine's.
-  if (auto file = env_var("QLM_DISPLAY_FACTS")) {
-    if (auto f = linux_display::read_display_facts_file(*file)) return *f;
-    return {};
-  }
-#endif
+  if (auto f = display_facts_override()) return *f;
   return linux_display::read_drm_display_facts({});
 }
 

@@ -7,16 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/display_devices.hpp"
+#include "platform/display_facts_file.hpp"
 
 namespace qlm::platform::linux_display {
 
-struct DisplayFacts {
-  std::vector<RawDisplayMode> modes;   // of the connected connectors, in their listed order
-  std::optional<RawDisplayMode> current;
-  std::vector<RawDisplayDevice> devices;
-  std::vector<std::u16string> adapters;
-};
+// The modes are those of the connected connectors.
+using platform::DisplayFacts;
 
 struct FactRoots {
   std::filesystem::path sys = "/sys";
@@ -25,7 +21,5 @@ struct FactRoots {
 };
 
 DisplayFacts read_drm_display_facts(const FactRoots& roots);
-// A facts file of the tests' own (JSON: modes, current, devices with name and primary, adapters).
-std::optional<DisplayFacts> read_display_facts_file(const std::filesystem::path& file);
 
 }  // namespace qlm::platform::linux_display

@@ -4,6 +4,8 @@
 #include <devguid.h>
 #include <setupapi.h>
 
+#include "platform/display_facts_file.hpp"
+
 namespace qlm::platform {
 namespace {
 
@@ -13,9 +15,17 @@ std::u16string utf16(const wchar_t* text) {
   return out;
 }
 
+// The first `max` of the facts a test build stands in for the machine's displays.
+template <class T>
+std::vector<T> first(std::vector<T> v, std::size_t max) {
+  if (v.size() > max) v.resize(max);
+  return v;
+}
+
 }  // namespace
 
 std::vector<RawDisplayMode> enumerate_display_modes(std::size_t max) {
+  if (auto facts = display_facts_override()) return first(facts->modes, max);
   std::vector<RawDisplayMode> modes;
   DEVMODEW mode{};
   mode.dmSize = sizeof mode;
@@ -26,6 +36,7 @@ std::vector<RawDisplayMode> enumerate_display_modes(std::size_t max) {
 }
 
 std::optional<RawDisplayMode> current_display_mode() {
+  if (auto facts = display_facts_override()) return facts->current;
   DEVMODEW mode{};
   mode.dmSize = sizeof mode;
   if (!EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) || mode.dmPelsWidth == 0) return std::nullopt;
@@ -33,6 +44,7 @@ std::optional<RawDisplayMode> current_display_mode() {
 }
 
 std::vector<RawDisplayDevice> enumerate_display_devices(std::size_t max) {
+  if (auto facts = display_facts_override()) return first(facts->devices, max);
   std::vector<RawDisplayDevice> devices;
   DISPLAY_DEVICEW device{};
   device.cb = sizeof device;
@@ -46,6 +58,7 @@ std::vector<RawDisplayDevice> enumerate_display_devices(std::size_t max) {
 
 // The device descriptions of the display class's present devices, from the device manager.
 std::optional<std::vector<std::u16string>> display_class_descriptions(std::size_t max) {
+  if (auto facts = display_facts_override()) return first(facts->adapters, max);
   HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVCLASS_DISPLAY, nullptr, nullptr, DIGCF_PRESENT);
   if (set == INVALID_HANDLE_VALUE) return std::nullopt;
   std::vector<std::u16string> names;
