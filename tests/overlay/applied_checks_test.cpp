@@ -1,15 +1,14 @@
 // The checks of the game folder against the applied record and the count of foreign files.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <thread>
 
 #include "overlay/applied_checks.hpp"
 #include "overlay/overlay_apply.hpp"
 #include "overlay_fixture.hpp"
+#include "support/file_identity.hpp"
 #include "support/temp_folder.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::overlay {
 namespace {
@@ -52,36 +51,46 @@ TEST_F(AppliedChecks, CommittedFilesPassAndAreHeldOpen) {
 
 TEST_F(AppliedChecks, EachFaultFailsItsFileAlone) {
   const Applied a = applied_after_commit();
+  bool planted = true;  // whether a case's link could be made
   struct Case {
     const char* name;
     std::function<void()> change;
     std::vector<std::string> failing;
   };
+  namespace fs = std::filesystem;
   const Case cases[] = {
       {"changed content", [&] { put_file(f.game / kAshveil, "ashveil v2 !!!!!!"); }, {kAshveil}},
-      {"missing file", [&] { std::filesystem::remove(f.game / kTransport); }, {kTransport}},
-      {"second hard link",
-       [&] { ::link((f.game / kProxy).c_str(), (temp.path() / "other-name").c_str()); },
-       {kProxy}},
+      {"missing file", [&] { fs::remove(f.game / kTransport); }, {kTransport}},
+      {"second hard link", [&] { fs::create_hard_link(f.game / kProxy, temp.path() / "other-name"); }, {kProxy}},
       {"link in place", [&] {
-         std::filesystem::rename(f.game / kProxy, temp.path() / "proxy");
-         std::filesystem::create_symlink(temp.path() / "proxy", f.game / kProxy);
+         fs::rename(f.game / kProxy, temp.path() / "proxy");
+         planted = test::make_link(temp.path() / "proxy", f.game / kProxy, false);
        },
        {kProxy}},
-      {"group may write", [&] { ::chmod((f.game / kTransport).c_str(), 0664); }, {kTransport}},
+#ifndef _WIN32
+      // Windows keeps no mode bits: its form of another writer is an access list.
+      {"group may write", [&] { fs::permissions(f.game / kTransport, fs::perms::group_write, fs::perm_options::add); },
+       {kTransport}},
+#endif
       {"two faults, record order",
        [&] {
          put_file(f.game / kTransport, "transport v3");
-         std::filesystem::remove(f.game / kAshveil);
+         fs::remove(f.game / kAshveil);
        },
        {kAshveil, kTransport}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(temp.path());
-    std::filesystem::create_directories(temp.path());
+    fs::remove_all(temp.path());
+    fs::create_directories(temp.path());
     const Applied fresh = applied_after_commit();
+    planted = true;
     c.change();
+    if (!planted) {
+      // Wine's CreateSymbolicLinkW makes no link: that fault cannot be set up there.
+      EXPECT_TRUE(test::under_wine()) << "cannot make the link";
+      continue;
+    }
     EXPECT_EQ(failing(fresh), c.failing);
   }
   (void)a;
@@ -96,17 +105,13 @@ TEST_F(AppliedChecks, PaksAreKnownByIdentityAndChangeTimeOrByDigest) {
   EXPECT_TRUE(failing(a).empty());
 
   // Same size, same modification time, other content: the change time gives it away.
-  struct stat before {};
-  ASSERT_EQ(::stat(pak.c_str(), &before), 0);
+  const auto modified = std::filesystem::last_write_time(pak);
+  const auto size = std::filesystem::file_size(pak);
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::string other(static_cast<std::size_t>(before.st_size), 'x');
-  put_file(pak, other);
-  const timespec times[2] = {before.st_atim, before.st_mtim};
-  ASSERT_EQ(::utimensat(AT_FDCWD, pak.c_str(), times, 0), 0);
-  struct stat after {};
-  ASSERT_EQ(::stat(pak.c_str(), &after), 0);
-  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-  ASSERT_EQ(after.st_size, before.st_size);
+  put_file(pak, std::string(size, 'x'));
+  test::set_modified_time(pak, modified);
+  ASSERT_EQ(std::filesystem::last_write_time(pak), modified);
+  ASSERT_EQ(std::filesystem::file_size(pak), size);
   EXPECT_EQ(failing(a), (std::vector<std::string>{kPak}));
 
   // A stamp one off fails; the right file put back under another inode fails too.
@@ -136,7 +141,9 @@ TEST_F(AppliedChecks, ForeignFiles) {
   put_file(bins / "Ashveil.DLL", "x");              // in the release, case aside
   put_file(bins / "dxgi.dll", "x");                 // protected
   put_file(bins / "game.exe", "x");
-  put_file(bins / "bad\xff.dll", "x");              // not valid Unicode: skipped
+#ifndef _WIN32
+  put_file(bins / "bad\xff.dll", "x");              // not valid Unicode: skipped (Windows names are UTF-16 text)
+#endif
   Release r = release_v2();
   Ledger l{1, {{"Morrow/Content/Paks/zzz_ashveil_LISTED.pak", std::string(64, 'a')}}};
   EXPECT_EQ(count_foreign_files(f.game, r, l), 2u);

@@ -12,22 +12,24 @@ namespace {
 TEST(AppliedReads, BoundToTheFolderByteForByte) {
   test::TempFolder temp;
   const app::JsonFileStore store(temp.path());
-  const std::filesystem::path folder = "/games/Gravewind";
+  // A folder in this system's own spelling; "/" separates on either system.
+  const std::string base = temp.path().string();
+  const std::filesystem::path folder = temp.path() / "games" / "Gravewind";
   Applied a{1, applied_folder_text(folder), "stable", 3, 1, "3.0", std::string(64, 'a'), 10, {}};
   a.files.push_back(AppliedFile{"Morrow/Binaries/Win64/Ashveil.dll", "INTERNAL_SERVER", "base", 5, "h1", {}});
   ASSERT_TRUE(app::write_json_file(store, kAppliedFile, a));
 
   EXPECT_EQ(read_applied_for_folder(store, folder), a);
-  for (const char* other : {"/games/gravewind", "/games/Gravewind2", "/games/../games/Gravewind"}) {
+  for (const std::string& other : {base + "/games/gravewind", base + "/games/Gravewind2", base + "/games/../games/Gravewind"}) {
     EXPECT_FALSE(read_applied_for_folder(store, other).has_value()) << other;
     EXPECT_TRUE(std::holds_alternative<NoAppliedRecord>(read_applied_record(store, other))) << other;
   }
   // Spellings of the one folder (a trailing separator, a doubled one) are that folder, on either side.
-  for (const char* same : {"/games/Gravewind/", "/games//Gravewind", "/games/./Gravewind"})
+  for (const std::string& same : {base + "/games/Gravewind/", base + "/games//Gravewind", base + "/games/./Gravewind"})
     EXPECT_EQ(read_applied_for_folder(store, same), a) << same;
-  EXPECT_EQ(applied_folder_text("/games/Gravewind/"), "/games/Gravewind");
+  EXPECT_EQ(applied_folder_text(base + "/games/Gravewind/"), folder.string());
   Applied slashed = a;
-  slashed.folder = "/games/Gravewind/";
+  slashed.folder = base + "/games/Gravewind/";
   ASSERT_TRUE(app::write_json_file(store, kAppliedFile, slashed));
   EXPECT_TRUE(read_applied_for_folder(store, folder).has_value());
   ASSERT_TRUE(app::write_json_file(store, kAppliedFile, a));
@@ -39,9 +41,11 @@ TEST(AppliedReads, BoundToTheFolderByteForByte) {
   EXPECT_EQ(std::get<StarterEntry>(starter).sha256, "h2");
   EXPECT_EQ(std::get<StarterEntry>(starter).size, 7u);
 
-  // A folder that is not valid UTF-8 is compared in its text form.
+#ifndef _WIN32
+  // A folder that is not valid UTF-8 is compared in its text form (Windows names are UTF-16 text).
   const std::filesystem::path odd = "/games/Grave\xffwind";
   EXPECT_EQ(applied_folder_text(odd), "/games/Grave\xef\xbf\xbdwind");
+#endif
 
   // Unreadable: no record for the folder read, "no starter" for the play flow's read.
   test::write_file(temp.path() / "applied.json", R"({"version":1,"folder":"/games/Gravewind","Stamp":1})");

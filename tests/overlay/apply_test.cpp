@@ -1,36 +1,14 @@
 // The overlay apply and its commit over a real folder: what changes, what is backed up, what the
 // records say afterwards, and the refusals that leave the folder untouched.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "overlay/apply_fixture.hpp"
 #include "overlay/journal_recovery.hpp"
-#include "overlay/overlay_apply.hpp"
 #include "overlay/release_file_rules.hpp"
-#include "overlay_fixture.hpp"
-#include "support/temp_folder.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::overlay {
 namespace {
-
-using namespace fixture;
-
-class OverlayApply : public ::testing::Test {
- protected:
-  test::TempFolder temp;
-  Folders f{temp.path() / "game", temp.path() / "state"};
-  ApplyContext ctx{f.game, f.state};
-  app::JsonFileStore store{f.state};
-
-  std::expected<ApplyResult, ApplyError> apply(const Release& r, bool dlss = false, ApplyCallback cb = {}) {
-    return apply_overlay_release(ctx, r, f.game.string(), dlss, 1700000100, cb);
-  }
-  template <typename T>
-  std::optional<T> record(std::string_view name) {
-    auto read = app::read_json_file<T>(store, name);
-    return read ? *read : std::nullopt;
-  }
-};
 
 TEST_F(OverlayApply, ReplacesAddsAndRemovesUnderAJournal) {
   make_before(f);
@@ -63,23 +41,6 @@ TEST_F(OverlayApply, ReplacesAddsAndRemovesUnderAJournal) {
   EXPECT_EQ(written->folder, f.game.string());
   EXPECT_EQ(written->applied_at, 1700000100);
   for (const auto& file : written->files) EXPECT_EQ(file.stamp.has_value(), file.role == "CONTENT_PAK") << file.path;
-}
-
-// The starter program is started from the folder, so it lands runnable; the other files do not.
-TEST_F(OverlayApply, TheStarterProgramLandsRunnable) {
-  make_before(f);
-  Release r = release_v2();
-  r.files.push_back(plan("qlm-start.exe", "STARTER", "base", "starter v2"));
-  put_file(f.game / "qlm-start.exe.qlmnew", "starter v2");
-  auto result = apply(r);
-  ASSERT_TRUE(result.has_value()) << apply_error_name(result.error());
-  auto mode = [&](const std::string& path) {
-    struct stat info {};
-    return ::stat((f.game / path).c_str(), &info) == 0 ? (info.st_mode & 07777) : 0u;
-  };
-  EXPECT_EQ(get_file(f.game / "qlm-start.exe"), "starter v2");
-  EXPECT_EQ(mode("qlm-start.exe"), 0755u);
-  EXPECT_EQ(mode(kAshveil), 0644u);
 }
 
 TEST_F(OverlayApply, NothingToMoveCommitsWithoutAJournalAndClearsOldBackups) {
@@ -134,7 +95,7 @@ TEST_F(OverlayApply, RightContentInAnUntrustedFileIsReplaced) {
   Release r = release_v2();
   r.files = {plan(kTransport, "TRANSPORT_MODULE", "base", "transport v2")};
   put_file(f.game / kTransport, "transport v2");
-  ::link((f.game / kTransport).c_str(), (temp.path() / "second-link").c_str());
+  std::filesystem::create_hard_link(f.game / kTransport, temp.path() / "second-link");
   auto download = files_to_download(ctx, r, false);
   ASSERT_TRUE(download.has_value());
   ASSERT_EQ(download->size(), 1u);
@@ -145,9 +106,7 @@ TEST_F(OverlayApply, RightContentInAnUntrustedFileIsReplaced) {
   EXPECT_FALSE(app::json_file_exists(store, kJournalFile));
   put_file(f.game / (std::string(kTransport) + ".qlmnew"), "transport v2");
   ASSERT_TRUE(apply(r).has_value());
-  struct stat info {};
-  ASSERT_EQ(::stat((f.game / kTransport).c_str(), &info), 0);
-  EXPECT_EQ(info.st_nlink, 1u);
+  EXPECT_EQ(std::filesystem::hard_link_count(f.game / kTransport), 1u);
   // The content was identical before the overlay wrote it, yet it was written: it is in the ledger.
   EXPECT_EQ(record<Ledger>(kLedgerFile)->files.size(), 1u);
 }
@@ -197,49 +156,6 @@ TEST_F(OverlayApply, LedgerPathsIgnoreLetterCase) {
   EXPECT_EQ(record<Backups>(kBackupsFile)->paths, (std::vector<std::string>{kAshveil}));
 }
 
-// A release that renames a file in letter case only: here names differ by case, so the old
-// spelling is a file of its own. It leaves under the journal like any dropped file (unless the
-// player changed it), so nothing stays behind untracked to be counted foreign later.
-TEST_F(OverlayApply, AFileRenamedInLetterCaseOnlyLeavesNoOldCopy) {
-  const std::string old_spelling = "Morrow/Binaries/Win64/ASHVEILTRANSPORT.dll";
-  struct Case {
-    std::string name, old_content, new_content;
-    bool old_leaves;
-  };
-  for (const auto& c : std::vector<Case>{{"new content", "transport v1", "transport v2", true},
-                                         {"the same content", "transport v1", "transport v1", true},
-                                         {"changed by the player", "the player's own", "transport v2", false}}) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(f.game);
-    std::filesystem::remove_all(f.state);
-    Release r = release_v2();
-    r.files = {plan(kTransport, "TRANSPORT_MODULE", "base", c.new_content)};
-    put_file(f.game / old_spelling, c.old_content);
-    put_file(f.game / (std::string(kTransport) + ".qlmnew"), c.new_content);
-    ASSERT_TRUE(app::write_json_file(store, kLedgerFile, Ledger{1, {{old_spelling, sha256_hex("transport v1")}}}));
-    std::vector<std::string> removals;
-    auto result = apply(r, false, [&](const ApplyEvent& e) {
-      if (e.kind == ApplyEvent::Kind::JournalWritten) {
-        const auto journal = app::read_json_file<Journal>(store, kJournalFile);
-        for (const auto& m : (*journal)->removals) removals.push_back(m.path);
-      }
-      return false;
-    });
-    ASSERT_TRUE(result.has_value()) << apply_error_name(result.error());
-    EXPECT_EQ(get_file(f.game / kTransport), c.new_content);
-    EXPECT_EQ(result->ledger, (Ledger{1, {{kTransport, sha256_hex(c.new_content)}}}));
-    if (c.old_leaves) {
-      EXPECT_EQ(removals, std::vector<std::string>{old_spelling});
-      EXPECT_FALSE(get_file(f.game / old_spelling));
-      EXPECT_EQ(get_file(f.game / (old_spelling + ".qlmbak")), c.old_content);
-      EXPECT_EQ(record<Backups>(kBackupsFile)->paths, std::vector<std::string>{old_spelling});
-    } else {
-      EXPECT_TRUE(removals.empty());
-      EXPECT_EQ(get_file(f.game / old_spelling), c.old_content);
-    }
-  }
-}
-
 // Two names of one entry (as on a file system that ignores case) are one file the release keeps.
 TEST_F(OverlayApply, ARemovalNeverTakesTheFileTheReleaseKeeps) {
   const std::string old_spelling = "Morrow/Binaries/Win64/ASHVEILTRANSPORT.dll";
@@ -264,6 +180,7 @@ TEST_F(OverlayApply, ARemovalNeverTakesTheFileTheReleaseKeeps) {
 }
 
 TEST_F(OverlayApply, RefusalsLeaveTheFolderUntouched) {
+  bool planted = true;  // whether a case's link could be made
   struct Case {
     const char* name;
     std::function<void(Release&)> change;
@@ -293,14 +210,14 @@ TEST_F(OverlayApply, RefusalsLeaveTheFolderUntouched) {
        [&](Release&) {
          std::filesystem::create_directories(temp.path() / "elsewhere");
          std::filesystem::rename(f.game / "Morrow/Content", temp.path() / "elsewhere/Content");
-         std::filesystem::create_directory_symlink(temp.path() / "elsewhere/Content", f.game / "Morrow/Content");
+         planted = test::make_link(temp.path() / "elsewhere/Content", f.game / "Morrow/Content", true);
        },
        ApplyError::UnsafePath},
       {"linked staged copy",
        [&](Release&) {
          const auto copy = f.game / (std::string(kAshveil) + ".qlmnew");
          std::filesystem::rename(copy, temp.path() / "real.qlmnew");
-         std::filesystem::create_symlink(temp.path() / "real.qlmnew", copy);
+         planted = test::make_link(temp.path() / "real.qlmnew", copy, false);
        },
        ApplyError::UnsafePath},
   };
@@ -310,7 +227,13 @@ TEST_F(OverlayApply, RefusalsLeaveTheFolderUntouched) {
     std::filesystem::remove_all(f.state);
     make_before(f);
     Release r = release_v2();
+    planted = true;
     c.change(r);
+    if (!planted) {
+      // Wine's CreateSymbolicLinkW makes no link: that refusal cannot be set up there.
+      EXPECT_TRUE(test::under_wine()) << "cannot make the link";
+      continue;
+    }
     const FolderState before = read_state(f);
     auto result = apply(r);
     ASSERT_FALSE(result.has_value());

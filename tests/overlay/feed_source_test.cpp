@@ -33,7 +33,7 @@ class FeedEndpoints : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // The shared module client is built once per process, trusting the test authority.
-    ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.c_str(), 1);
+    ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string().c_str(), 1);
   }
   void SetUp() override { env.set("LOCALAPPDATA", temp.path().string()); }
 

@@ -176,7 +176,7 @@ inline FolderState read_state(const Folders& f) {
 inline std::vector<std::string> backup_copies(const Folders& f) {
   std::vector<std::string> out;
   for (const auto& e : std::filesystem::recursive_directory_iterator(f.game)) {
-    const std::string rel = std::filesystem::relative(e.path(), f.game).string();
+    const std::string rel = std::filesystem::relative(e.path(), f.game).generic_string();
     if (rel.ends_with(".qlmbak")) out.push_back(rel.substr(0, rel.size() - 7));
   }
   return out;

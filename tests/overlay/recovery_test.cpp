@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "overlay/recovery_fixture.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::overlay {
 namespace {
@@ -123,13 +124,16 @@ TEST_F(OverlayRecovery, LinkPlantedMidApplyIsRefused) {
   const auto outside = temp.path() / "outside.dll";
   put_file(outside, "not a game file");
   // Between the journal write and the first move, Ashveil.dll becomes a link out of the folder.
+  bool planted = false;
   auto r = apply([&](const ApplyEvent& e) {
     if (e.kind == Kind::JournalWritten) {
       std::filesystem::remove(f.game / kAshveil);
-      std::filesystem::create_symlink(outside, f.game / kAshveil);
+      planted = test::make_link(outside, f.game / kAshveil, false);
     }
     return false;
   });
+  if (!planted && test::under_wine()) GTEST_SKIP() << "Wine's CreateSymbolicLinkW makes no link";
+  ASSERT_TRUE(planted) << "cannot make the link";
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), ApplyError::UnsafePath);
   auto outcome = resolve_journal(ctx);
@@ -157,13 +161,17 @@ TEST_F(OverlayRecovery, ClearBackups) {
   // Listed copies go; refused paths, links and copies already gone are skipped.
   const auto outside = temp.path() / "keep";
   put_file(outside, "keep");
-  std::filesystem::create_symlink(outside, f.game / "Morrow/Binaries/Win64/AshveilTransport.dll.qlmbak");
+  // Where no link can be made (Wine makes none) that copy is simply gone.
+  const bool linked = test::make_link(outside, f.game / "Morrow/Binaries/Win64/AshveilTransport.dll.qlmbak", false);
+  EXPECT_TRUE(linked || test::under_wine()) << "cannot make the link";
   ASSERT_TRUE(app::write_json_file(store, kBackupsFile,
                                    Backups{1, 1, {kProxy, kTransport, "Gravewind.exe", "../keep", kAdmission}}));
   EXPECT_TRUE(clear_backups(ctx));
   EXPECT_FALSE(get_file(copy));
   EXPECT_EQ(get_file(outside), "keep");
-  EXPECT_TRUE(std::filesystem::is_symlink(f.game / "Morrow/Binaries/Win64/AshveilTransport.dll.qlmbak"));
+  if (linked) {
+    EXPECT_TRUE(std::filesystem::is_symlink(f.game / "Morrow/Binaries/Win64/AshveilTransport.dll.qlmbak"));
+  }
 }
 
 }  // namespace

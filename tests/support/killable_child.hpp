@@ -11,6 +11,8 @@
 #include <vector>
 
 #ifdef _WIN32
+// winsock2.h first: httplib, which many tests include after this, needs it before windows.h.
+#include <winsock2.h>
 #include <windows.h>
 #else
 #include <fcntl.h>

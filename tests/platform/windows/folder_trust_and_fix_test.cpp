@@ -1,10 +1,10 @@
 // The Windows forms of the folder trust check and of its fix, on real security descriptors: a
 // folder that another principal may write is untrusted, and the fix takes that write access away
 // (its read access stays), after which the folder passes.
+#include "support/open_access.hpp"
+
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <aclapi.h>
-#include <sddl.h>
 
 #include "platform/folder_fix.hpp"
 #include "platform/folder_trust.hpp"
@@ -15,31 +15,6 @@ namespace qlm::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Gives Everyone write access to the object, keeping its other entries.
-bool grant_everyone_write(const fs::path& path) {
-  PACL old_dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &old_dacl, nullptr,
-                            &descriptor) != ERROR_SUCCESS)
-    return false;
-  PSID everyone = nullptr;
-  ConvertStringSidToSidW(L"S-1-1-0", &everyone);
-  EXPLICIT_ACCESSW access{};
-  access.grfAccessPermissions = FILE_GENERIC_WRITE | FILE_GENERIC_READ;
-  access.grfAccessMode = GRANT_ACCESS;
-  access.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
-  access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-  access.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
-  PACL new_dacl = nullptr;
-  bool ok = SetEntriesInAclW(1, &access, old_dacl, &new_dacl) == ERROR_SUCCESS &&
-            SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                  nullptr, new_dacl, nullptr) == ERROR_SUCCESS;
-  LocalFree(new_dacl);
-  LocalFree(everyone);
-  LocalFree(descriptor);
-  return ok;
-}
 
 TEST(WindowsFolderTrust, AnotherWriterIsFoundAndTheFixTakesItsWriteAccessAway) {
   test::TempFolder dir;
@@ -52,9 +27,7 @@ TEST(WindowsFolderTrust, AnotherWriterIsFoundAndTheFixTakesItsWriteAccessAway) {
     GTEST_SKIP() << "Wine gives a new folder no access list that the check can trust (state "
                  << static_cast<int>(before) << ")";
   }
-  ASSERT_TRUE(grant_everyone_write(game));
-  if (folder_is_trusted(game, {"qlm-start.exe"}) == TrustState::trusted)
-    GTEST_SKIP() << "Wine keeps no access list written to a file";
+  ASSERT_TRUE(test::make_untrusted(game));
   EXPECT_EQ(folder_is_trusted(game, {"qlm-start.exe"}), TrustState::foreign_writer);
   const auto diagnosis = diagnose_folder_trust(game, {"qlm-start.exe"});
   ASSERT_TRUE(diagnosis);
