@@ -9,8 +9,6 @@ std::atomic<bool>& launcher_minimised_for_game() {
   return flag;
 }
 
-void hand_over_foreground(fw::App*, std::uint32_t) { launcher_minimised_for_game().store(false); }
-
 void restore_launcher_after_game(fw::App* app) {
   const bool minimised_here = launcher_minimised_for_game().exchange(false);
   if (!app) return;

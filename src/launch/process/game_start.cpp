@@ -160,7 +160,7 @@ std::expected<void, std::string> start_game_process(GameStartRequest request) {
     return std::unexpected(bound.error());
   }
 
-  hand_over_foreground(request.app, pid);
+  hand_over_foreground(request.app, child.native_handle(), pid);
 
   if (auto resumed = child.resume(); !resumed) {
     if (resumed.error().exec_failed) return creation_failed(resumed.error().error);

@@ -4,11 +4,15 @@
 //   --child=PATH   starts itself with --sleep=60000 (outside any job of its own making) and
 //                  writes that child's process id to PATH
 //   --sleep=N      waits N ms
+//   --window=CLASS:WxH[:tool]  shows a top-level window of that class and outer size (a tool
+//                  window with ":tool") and writes its handle, as a number, to QLM_CHILD_WINDOWS
+//   --pump=N       serves its windows' messages for N ms
 //   --exit=N       ends with code N (default 0)
 // With QLM_CHILD_RECORD set it first writes its command line there (started as another program,
 // a browser say, with that program's arguments).
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,6 +41,50 @@ void write_file(const std::string& path, const std::string& text) {
   WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   CloseHandle(f);
   MoveFileExW(temp.c_str(), wide(path).c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+void append_file(const std::string& path, const std::string& text) {
+  HANDLE f = CreateFileW(wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(f);
+}
+
+// "CLASS:WxH[:tool]"
+void show_window(const std::string& spec) {
+  const auto colon = spec.find(':');
+  const std::wstring class_name = wide(spec.substr(0, colon));
+  const std::string rest = colon == std::string::npos ? "" : spec.substr(colon + 1);
+  const int width = std::atoi(rest.c_str());
+  const auto x = rest.find('x');
+  const int height = x == std::string::npos ? 0 : std::atoi(rest.c_str() + x + 1);
+  const bool tool = rest.ends_with(":tool");
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = class_name.c_str();
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(tool ? WS_EX_TOOLWINDOW : 0, class_name.c_str(), L"child helper",
+                                WS_OVERLAPPEDWINDOW, 40, 40, width, height, nullptr, nullptr, wc.hInstance, nullptr);
+  if (!window) return;
+  ShowWindow(window, SW_SHOWNORMAL);
+  // Windows raises the shown event of a window itself; Wine does not, so under Wine the helper
+  // raises it as the system would.
+  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+    NotifyWinEvent(EVENT_OBJECT_SHOW, window, OBJID_WINDOW, CHILDID_SELF);
+  if (const char* record = std::getenv("QLM_CHILD_WINDOWS"); record != nullptr && *record != '\0')
+    append_file(record, std::to_string(reinterpret_cast<std::uintptr_t>(window)) + "\n");
+}
+
+void pump(DWORD ms) {
+  const ULONGLONG until = GetTickCount64() + ms;
+  for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
 }
 
 }  // namespace
@@ -72,6 +120,10 @@ int main(int argc, char** argv) {
       write_file(value("--child"), std::to_string(created.dwProcessId));
     } else if (arg.starts_with("--sleep=")) {
       Sleep(static_cast<DWORD>(std::stoul(value("--sleep"))));
+    } else if (arg.starts_with("--window=")) {
+      show_window(value("--window"));
+    } else if (arg.starts_with("--pump=")) {
+      pump(static_cast<DWORD>(std::stoul(value("--pump"))));
     } else if (arg.starts_with("--exit=")) {
       code = std::stoi(value("--exit"));
     }
