@@ -234,5 +234,27 @@ TEST(HeadlessHost, NativePromptsAnswerUnlessAScriptDoes) {
   EXPECT_EQ(shown, (std::vector<std::string>{"QUILLMOR|Trust it?", "QUILLMOR|Broken"}));
 }
 
+// A window asked to the front (a second start's hand-over) is handed to the presenter, which
+// can reach it on screen.
+TEST(HeadlessHost, AFocusRequestReachesThePresenter) {
+  struct Recorder final : fw::headless::WindowPresenter {
+    std::mutex mutex;
+    std::vector<std::string> raised;
+    void served(const fw::headless::ServedWindow&) override {}
+    void gone(const std::string&) override {}
+    void bring_to_front(const std::string& label) override {
+      std::lock_guard lock(mutex);
+      raised.push_back(label);
+    }
+  };
+  auto recorder = std::make_shared<Recorder>();
+  fw::headless::HeadlessOptions options;
+  options.presenter = recorder;
+  test::HostedApp host(echo_table(), options);
+  ASSERT_TRUE(host.main_window()->focus());
+  std::lock_guard lock(recorder->mutex);
+  EXPECT_EQ(recorder->raised, std::vector<std::string>{"main"});
+}
+
 }  // namespace
 }  // namespace qlm

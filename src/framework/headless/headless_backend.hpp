@@ -58,6 +58,10 @@ class HeadlessBackend final : public Backend {
 
   // Called by a window server when its window is gone.
   void forget(const std::string& label);
+  // Called by a window server asked to focus its window.
+  void bring_to_front(const std::string& label) {
+    if (presenter_) presenter_->bring_to_front(label);
+  }
   // For the main page's host stream: what a page that connects is told first, its answer to a
   // prompt, and a one-time address of another window.
   std::vector<HostFrame> host_frames() const;

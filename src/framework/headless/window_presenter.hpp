@@ -26,6 +26,9 @@ class WindowPresenter {
   virtual ~WindowPresenter() = default;
   virtual void served(const ServedWindow& window) = 0;
   virtual void gone(const std::string& label) = 0;
+  // The window was asked to come to the front (a second start's hand-over, say); a presenter
+  // that can reach the window on screen brings it there.
+  virtual void bring_to_front(const std::string&) {}
 };
 
 // The main page as the presenter: each window but the main one becomes a "window" frame of the

@@ -505,6 +505,7 @@ WindowResult WindowServer::act(WindowAction action) {
     }
     case WindowAction::focus:
       set_focused(true);
+      backend_.bring_to_front(decl_.label);
       break;
     case WindowAction::minimize:
     case WindowAction::unminimize:

@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/system_opener.hpp"
 #include "platform/utf8_path.hpp"
@@ -45,8 +48,9 @@ bool plain_loopback_address(const std::string& address) {
   return true;
 }
 
-bool start_app_window(const std::wstring& browser, const std::string& address, const std::filesystem::path& profile,
-                      int width, int height) {
+// The browser process started for a window, none when it could not be started.
+HANDLE start_app_window(const std::wstring& browser, const std::string& address, const std::filesystem::path& profile,
+                        int width, int height) {
   std::wstring line = L"\"" + browser + L"\" --app=" + platform::utf8_path(address).native() + L" \"--user-data-dir=" +
                       profile.native() + L"\" --no-first-run --no-default-browser-check";
   if (width > 0 && height > 0) line += L" --window-size=" + std::to_wstring(width) + L"," + std::to_wstring(height);
@@ -56,12 +60,65 @@ bool start_app_window(const std::wstring& browser, const std::string& address, c
   if (!CreateProcessW(browser.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr,
                       &startup, &created) &&
       !CreateProcessW(browser.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created)) {
-    return false;
+    return nullptr;
   }
   CloseHandle(created.hThread);
-  CloseHandle(created.hProcess);
-  return true;
+  return created.hProcess;
 }
+
+// A visible, unowned top-level window of the process `pid`, none while it has none.
+HWND top_level_window_of(DWORD pid) {
+  struct Search {
+    DWORD pid;
+    HWND found = nullptr;
+  } search{pid};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        DWORD owner_pid = 0;
+        GetWindowThreadProcessId(window, &owner_pid);
+        if (owner_pid != s->pid || !IsWindowVisible(window) || GetWindow(window, GW_OWNER)) return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The main window on screen: the first top-level window of the browser process started for it.
+// A browser that handed the address to one of its processes already running and ended has no
+// window of its own: then there is none to reach.
+class MainWindowFinder {
+ public:
+  // Each start of the main window looks afresh.
+  void watch(HANDLE process) {
+    auto found = std::make_shared<std::atomic<HWND>>(nullptr);
+    {
+      std::lock_guard lock(mutex_);
+      found_ = found;
+    }
+    std::thread([found, process] {
+      const DWORD pid = GetProcessId(process);
+      for (int i = 0; i < 600; ++i) {
+        if (HWND window = top_level_window_of(pid)) {
+          found->store(window);
+          break;
+        }
+        if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0) break;
+      }
+      CloseHandle(process);
+    }).detach();
+  }
+  HWND window() const {
+    std::lock_guard lock(mutex_);
+    HWND window = found_ ? found_->load() : nullptr;
+    return window && IsWindow(window) ? window : nullptr;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<std::atomic<HWND>> found_;
+};
 
 class AppWindowPresenter final : public fw::headless::WindowPresenter {
  public:
@@ -74,7 +131,14 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter {
       if (const auto browser = chromium_browser()) {
         std::error_code ec;
         std::filesystem::create_directories(*profile_, ec);
-        if (!ec && start_app_window(*browser, address, *profile_, window.width, window.height)) return;
+        if (HANDLE started = ec ? nullptr : start_app_window(*browser, address, *profile_, window.width, window.height)) {
+          if (window.label == "main") {
+            main_window_.watch(started);
+          } else {
+            CloseHandle(started);
+          }
+          return;
+        }
       }
     }
     if (auto opened = platform::start_system_handler(address); !opened)
@@ -84,8 +148,18 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter {
   // A window whose listener is gone closes itself in the browser.
   void gone(const std::string&) override {}
 
+  void bring_to_front(const std::string& label) override {
+    if (label != "main") return;
+    HWND window = main_window_.window();
+    if (!window) return;
+    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+    // Granted when the player's second start allowed this launcher the foreground.
+    SetForegroundWindow(window);
+  }
+
  private:
   std::optional<std::filesystem::path> profile_;
+  MainWindowFinder main_window_;
 };
 
 }  // namespace

@@ -153,6 +153,9 @@ HandOver send_to_instance(const std::string& address, std::string_view message) 
   }
   // A pipe of this name that another account made first is nobody to hand over to.
   if (!pipe || !windows::owned_by_current_user(pipe.h)) return HandOver::none_listening;
+  // This start is the player's own, so it may give the foreground away: the running launcher can
+  // then bring its window to the front.
+  if (ULONG server = 0; GetNamedPipeServerProcessId(pipe.h, &server)) AllowSetForegroundWindow(server);
   DWORD mode = PIPE_READMODE_MESSAGE;
   SetNamedPipeHandleState(pipe.h, &mode, nullptr, nullptr);
   if (!write_message(pipe.h, message, nullptr, kSendWaitMs)) return HandOver::none_listening;

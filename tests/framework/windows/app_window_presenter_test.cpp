@@ -69,5 +69,47 @@ TEST(WindowsAppWindows, EachWindowOpensAsAnAppWindowOfTheLaunchersOwnProfile) {
   EXPECT_FALSE(wait_for_file(record, 1s));
 }
 
+// A second start's hand-over asks the main window to the front: the presenter finds it as the
+// first top-level window of the browser process it started and restores and raises it.
+TEST(WindowsAppWindows, TheMainWindowIsBroughtBackToTheFront) {
+  test::TempFolder dir;
+  const fs::path shown = dir.path() / "windows.txt";
+  test::EnvGuard env;
+  env.set("QLM_CHILD_RECORD", (dir.path() / "browser.txt").string());
+  env.set("QLM_CHILD_WINDOW", "QlmAppWindow:640x480");
+  env.set("QLM_CHILD_WINDOWS", shown.string());
+  RegisteredBrowser browser(fs::absolute(QLM_WIN_CHILD_HELPER));
+  auto presenter = make_app_window_presenter(dir.path() / "browser-profile");
+
+  presenter->served({"main", "QUILLMOR", 800, 600, [] { return std::string("http://127.0.0.1:5555/?qlm_open=aa11"); }});
+  const auto record = wait_for_file(shown, 10s);
+  ASSERT_TRUE(record);
+  HWND window = reinterpret_cast<HWND>(std::stoull(*record));
+  ASSERT_TRUE(IsWindow(window));
+  // The finder has seen it once the window stands; asking before that reaches nothing.
+  std::this_thread::sleep_for(500ms);
+
+  // The player minimised it and went to another window.
+  ShowWindow(window, SW_MINIMIZE);
+  HWND other = CreateWindowExW(0, L"STATIC", L"QLM other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+  SetForegroundWindow(other);
+  ASSERT_TRUE(IsIconic(window));
+
+  presenter->bring_to_front("card");  // only the main window is brought back
+  EXPECT_TRUE(IsIconic(window));
+  presenter->bring_to_front("main");
+  bool in_front = false;
+  for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until && !in_front;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    in_front = !IsIconic(window) && GetForegroundWindow() == window;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(in_front);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  DestroyWindow(other);
+}
+
 }  // namespace
 }  // namespace qlm::main

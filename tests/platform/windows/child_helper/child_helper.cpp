@@ -9,7 +9,8 @@
 //   --pump=N       serves its windows' messages for N ms
 //   --exit=N       ends with code N (default 0)
 // With QLM_CHILD_RECORD set it first writes its command line there (started as another program,
-// a browser say, with that program's arguments).
+// a browser say, with that program's arguments); with QLM_CHILD_WINDOW=CLASS:WxH it then shows
+// such a window, as --window does, and serves it until it is closed (at most 30 s).
 #include <windows.h>
 
 #include <cstdint>
@@ -53,7 +54,7 @@ void append_file(const std::string& path, const std::string& text) {
 }
 
 // "CLASS:WxH[:tool]"
-void show_window(const std::string& spec) {
+HWND show_window(const std::string& spec) {
   const auto colon = spec.find(':');
   const std::wstring class_name = wide(spec.substr(0, colon));
   const std::string rest = colon == std::string::npos ? "" : spec.substr(colon + 1);
@@ -68,7 +69,7 @@ void show_window(const std::string& spec) {
   RegisterClassW(&wc);
   HWND window = CreateWindowExW(tool ? WS_EX_TOOLWINDOW : 0, class_name.c_str(), L"child helper",
                                 WS_OVERLAPPEDWINDOW, 40, 40, width, height, nullptr, nullptr, wc.hInstance, nullptr);
-  if (!window) return;
+  if (!window) return nullptr;
   ShowWindow(window, SW_SHOWNORMAL);
   // Windows raises the shown event of a window itself; Wine does not, so under Wine the helper
   // raises it as the system would.
@@ -76,11 +77,13 @@ void show_window(const std::string& spec) {
     NotifyWinEvent(EVENT_OBJECT_SHOW, window, OBJID_WINDOW, CHILDID_SELF);
   if (const char* record = std::getenv("QLM_CHILD_WINDOWS"); record != nullptr && *record != '\0')
     append_file(record, std::to_string(reinterpret_cast<std::uintptr_t>(window)) + "\n");
+  return window;
 }
 
-void pump(DWORD ms) {
+// Serves the windows' messages for `ms`, or until `window` (when given) is gone.
+void pump(DWORD ms, HWND window = nullptr) {
   const ULONGLONG until = GetTickCount64() + ms;
-  for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
+  for (ULONGLONG now = GetTickCount64(); now < until && (!window || IsWindow(window)); now = GetTickCount64()) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_ALLINPUT);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
@@ -93,6 +96,10 @@ int main(int argc, char** argv) {
   int code = 0;
   if (const char* record = std::getenv("QLM_CHILD_RECORD"); record != nullptr && *record != '\0')
     write_file(record, utf8(GetCommandLineW()));
+  if (const char* spec = std::getenv("QLM_CHILD_WINDOW"); spec != nullptr && *spec != '\0') {
+    if (HWND window = show_window(spec)) pump(30000, window);
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&](const char* key) -> std::string {
