@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "launch/settings_fixture.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -58,14 +59,15 @@ TEST_F(Choices, SizeDirectoriesAndLinksMakeAnAbsentChoice) {
   EXPECT_FALSE(load_dlss_choice(dlss()));
   fs::remove(dlss());
 
-  // A link to a valid record is refused: its metadata is taken without following it.
-  test::write_file(s.dir().path() / "elsewhere.json", R"({"version":1,"dlss":true})");
-  fs::create_symlink(s.dir().path() / "elsewhere.json", dlss());
-  EXPECT_FALSE(load_dlss_choice(dlss()));
-  fs::remove(dlss());
   test::write_file(dlss(), R"({"version":1,"dlss":true})");
   EXPECT_TRUE(load_dlss_choice(dlss()));
   test::write_file(dlss(), R"({"version":1,"dlss":false})");
+  EXPECT_FALSE(load_dlss_choice(dlss()));
+  fs::remove(dlss());
+
+  // A link to a valid record is refused: its metadata is taken without following it.
+  test::write_file(s.dir().path() / "elsewhere.json", R"({"version":1,"dlss":true})");
+  QLM_PLANT_LINK(s.dir().path() / "elsewhere.json", dlss(), false);
   EXPECT_FALSE(load_dlss_choice(dlss()));
 }
 

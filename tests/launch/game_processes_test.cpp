@@ -5,6 +5,7 @@
 #include "launch/process/running_game.hpp"
 #include "platform/child_process.hpp"
 #include "stand_in.hpp"
+#include "support/system_rules.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -29,7 +30,8 @@ TEST(GameProcesses, TheGameIsFoundByItsFileNameWithPathAndCommandLine) {
   ASSERT_EQ(found->size(), 1u);
   EXPECT_EQ((*found)[0].pid, static_cast<std::uint32_t>(child.pid()));
   EXPECT_EQ((*found)[0].image_path, game.exe().string());
-  EXPECT_EQ((*found)[0].command_line, game.exe().string() + " -log \"two words\"");
+  const std::string program = test::kListedCommandLinesAsStarted ? "\"" + game.exe().string() + "\"" : game.exe().string();
+  EXPECT_EQ((*found)[0].command_line, program + " -log \"two words\"");
   EXPECT_EQ(is_game_process_running(), true);
   EXPECT_EQ(any_game_process(), true);
   ASSERT_TRUE(child.terminate(1));
@@ -63,8 +65,11 @@ TEST(GameProcesses, TheNameMatchesInAnyCaseAndAnEndedProcessIsLeftOut) {
   ASSERT_TRUE(started);
   auto found = find_game_process_by_path(kGameImageName);
   ASSERT_TRUE(found);
-  // Stopped before its program ran, it is still the launcher's own image.
+#ifndef _WIN32
+  // Stopped before its program ran, it is still the launcher's own image (on Windows a suspended
+  // process is already the game's image).
   EXPECT_TRUE(found->empty());
+#endif
   game.script({"sleep_ms=300000"}, false);
   ASSERT_TRUE(started->process.resume());
   ASSERT_TRUE(game.wait_record());

@@ -9,6 +9,8 @@
 #include "app/session_history.hpp"
 #include "launch/logs/session_log_mirror.hpp"
 #include "launch/process/running_game.hpp"
+#include "support/file_times.hpp"
+#include "support/wine.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm::launch {
@@ -24,7 +26,7 @@ class SessionLogs : public ::testing::Test {
   }
   fs::path make_folder(const std::string& name, int age_minutes) {
     fs::create_directories(root_ / name);
-    fs::last_write_time(root_ / name, fs::file_time_type::clock::now() - std::chrono::minutes(age_minutes));
+    test::set_write_time(root_ / name, fs::file_time_type::clock::now() - std::chrono::minutes(age_minutes));
     return root_ / name;
   }
   test::TempFolder dir_;
@@ -46,20 +48,24 @@ TEST_F(SessionLogs, IdsAreUuidShapedAndNeverRepeat) {
 TEST_F(SessionLogs, PruningKeepsTheNewestFoldersAndTouchesNothingElse) {
   for (int i = 0; i < 25; ++i) make_folder("s" + std::to_string(i), i);  // s0 newest
   test::write_file(root_ / "stray-file", "x");
-  fs::create_directory_symlink(dir_.path(), root_ / "link");
+  const bool linked = test::make_link(dir_.path(), root_ / "link", true);
+  ASSERT_TRUE(linked || test::under_wine()) << "cannot make the link";
   EXPECT_EQ(prune_session_folders(root_), 5u);
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(fs::exists(root_ / ("s" + std::to_string(i))));
   for (int i = 20; i < 25; ++i) EXPECT_FALSE(fs::exists(root_ / ("s" + std::to_string(i))));
   EXPECT_TRUE(fs::exists(root_ / "stray-file"));
-  EXPECT_TRUE(fs::is_symlink(root_ / "link"));
+  if (linked) {
+    EXPECT_TRUE(fs::is_symlink(root_ / "link"));
+  }
   EXPECT_EQ(prune_session_folders(root_), 0u);
   EXPECT_EQ(prune_session_folders(dir_.path() / "missing"), 0u);
+  if (!linked) GTEST_SKIP() << test::kWineMakesNoLink;
 }
 
 TEST_F(SessionLogs, TheNewestFolderIsARealFolder) {
   make_folder("older", 10);
   make_folder("newer", 5);
-  fs::create_directory_symlink(dir_.path(), root_ / "link-newest");
+  QLM_PLANT_LINK(dir_.path(), root_ / "link-newest", true);
   auto view = log_folders_view();
   ASSERT_TRUE(view);
   EXPECT_EQ(*view, root_ / "newer");
@@ -143,7 +149,8 @@ TEST_F(SessionLogs, PortLogsOfThisSessionAreCopiedWithoutFollowingLinks) {
   test::write_file(game / "ashveil_dll_port_old.log", "old");
   fs::last_write_time(game / "ashveil_dll_port_old.log", since - std::chrono::minutes(5));
   test::write_file(dir_.path() / "secret.txt", "not a port log");
-  fs::create_symlink(dir_.path() / "secret.txt", game / "ashveil_dll_port_link.log");
+  const bool linked = test::make_link(dir_.path() / "secret.txt", game / "ashveil_dll_port_link.log", false);
+  ASSERT_TRUE(linked || test::under_wine()) << "cannot make the link";
   fs::create_directory(game / "ashveil_dll_port_dir.log");
   {
     std::ofstream big(game / "ashveil_dll_port_big.log");
@@ -158,7 +165,8 @@ TEST_F(SessionLogs, PortLogsOfThisSessionAreCopiedWithoutFollowingLinks) {
   EXPECT_EQ(copied, (std::set<std::string>{"runtime-ashveil_dll_port_1.log", "runtime-ashveil_dll_port.log"}));
   EXPECT_EQ(test::read_file(session / "runtime-ashveil_dll_port_1.log"), "port one");
   // A game folder that is itself a link is not looked into.
-  fs::create_directory_symlink(game, dir_.path() / "game-link");
+  if (!linked) GTEST_SKIP() << test::kWineMakesNoLink;
+  QLM_PLANT_LINK(game, dir_.path() / "game-link", true);
   fs::remove(session / "runtime-ashveil_dll_port.log");
   scan_dll_port(dir_.path() / "game-link", session, std::chrono::system_clock::now() - std::chrono::minutes(1));
   EXPECT_FALSE(fs::exists(session / "runtime-ashveil_dll_port.log"));

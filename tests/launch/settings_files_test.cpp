@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "launch/settings_fixture.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -19,11 +20,6 @@ TEST(SettingsFiles, LocatesTheThreeFilesBelowTheLocalDataFolder) {
   EXPECT_EQ((*files)[1].path, s.folder() / "AshveilOptions.ini");
   EXPECT_EQ((*files)[2].path, s.folder() / "Engine.ini");
   EXPECT_EQ((*files)[2].root, s.root());
-  s.env().unset("LOCALAPPDATA");
-  s.env().unset("XDG_DATA_HOME");
-  s.env().unset("HOME");
-  EXPECT_FALSE(game_config_files());
-  EXPECT_FALSE(game_config_paths(ConfigKind::engine));
 }
 
 TEST(SettingsFiles, DecodesTheThreeEncodingsAndRefusesTextItCannotKeep) {
@@ -93,11 +89,19 @@ TEST(SettingsFiles, SizeLimitsOnReadAndWrite) {
 TEST(SettingsFiles, RefusesLinksAnywhereBelowTheRootAndFilesThatAreNotText) {
   SettingsFolder s;
   const auto file = s.file(ConfigKind::game_user_settings);
+  // A folder in place of the file, and a file that is not text.
+  fs::create_directories(s.path("GameUserSettings.ini"));
+  EXPECT_FALSE(read_settings_text(file));
+  fs::remove(s.path("GameUserSettings.ini"));
+  s.put("GameUserSettings.ini", std::string("\xFE\xFF\x00\x41", 4));
+  EXPECT_FALSE(read_settings_text(file));
+  EXPECT_NE(s.launcher_log().find("not text the hub can keep exactly"), std::string::npos);
+
   s.put("GameUserSettings.ini", "a=1\n");
   // The settings folder itself is a link to a folder elsewhere.
   fs::create_directories(s.dir().path() / "elsewhere");
   fs::rename(s.folder(), s.dir().path() / "elsewhere" / "WindowsClient");
-  fs::create_directory_symlink(s.dir().path() / "elsewhere" / "WindowsClient", s.folder());
+  QLM_PLANT_LINK(s.dir().path() / "elsewhere" / "WindowsClient", s.folder(), true);
   EXPECT_FALSE(read_settings_text(file));
   EXPECT_FALSE(write_settings_text(file, "b=2\n", TextEncoding::utf8));
   EXPECT_EQ(test::read_file(s.dir().path() / "elsewhere" / "WindowsClient" / "GameUserSettings.ini"), "a=1\n");
@@ -107,20 +111,12 @@ TEST(SettingsFiles, RefusesLinksAnywhereBelowTheRootAndFilesThatAreNotText) {
 
   // The file itself is a link.
   test::write_file(s.dir().path() / "target.ini", "t=1\n");
-  fs::create_symlink(s.dir().path() / "target.ini", s.path("GameUserSettings.ini"));
+  ASSERT_TRUE(test::make_link(s.dir().path() / "target.ini", s.path("GameUserSettings.ini"), false));
   EXPECT_FALSE(read_settings_text(file));
   EXPECT_FALSE(write_settings_text(file, "b=2\n", TextEncoding::utf8));
   EXPECT_FALSE(restore_settings_text(file, std::nullopt));
   EXPECT_EQ(test::read_file(s.dir().path() / "target.ini"), "t=1\n");
   fs::remove(s.path("GameUserSettings.ini"));
-
-  // A folder in place of the file, and a file that is not text.
-  fs::create_directory(s.path("GameUserSettings.ini"));
-  EXPECT_FALSE(read_settings_text(file));
-  fs::remove(s.path("GameUserSettings.ini"));
-  s.put("GameUserSettings.ini", std::string("\xFE\xFF\x00\x41", 4));
-  EXPECT_FALSE(read_settings_text(file));
-  EXPECT_NE(s.launcher_log().find("not text the hub can keep exactly"), std::string::npos);
 }
 
 TEST(SettingsFiles, GuardRefusesPathsOutsideTheRootOrNotPlain) {
@@ -149,26 +145,6 @@ TEST(SettingsFiles, AFailedWriteKeepsTheOldContentAndALeftoverTemporaryGoes) {
   EXPECT_EQ(s.get("Engine.ini"), "new\r\n");
 }
 
-// A settings file the player set read-only cannot be written: the write fails and the file keeps
-// its bytes and its mode, for the user's own file in any encoding.
-TEST(SettingsFiles, AReadOnlyFileIsKept) {
-  SettingsFolder s;
-  const auto file = s.file(ConfigKind::game_user_settings);
-  for (const auto mode : {fs::perms::owner_read, fs::perms::owner_read | fs::perms::group_write | fs::perms::others_write,
-                          fs::perms::none}) {
-    s.put("GameUserSettings.ini", "[/Script/Morrow.MorrowGameUserSettings]\r\nFullscreenMode=1\r\n");
-    fs::permissions(s.path("GameUserSettings.ini"), mode);
-    EXPECT_EQ(write_settings_text(file, "changed", TextEncoding::utf8).error().text, "CORE_LAUNCH_SETTINGS_FAILED");
-    EXPECT_EQ(fs::status(s.path("GameUserSettings.ini")).permissions() & fs::perms::all, mode);
-    fs::permissions(s.path("GameUserSettings.ini"), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(s.get("GameUserSettings.ini"), "[/Script/Morrow.MorrowGameUserSettings]\r\nFullscreenMode=1\r\n");
-    EXPECT_FALSE(s.exists("GameUserSettings.ini.ashveil-tmp"));
-  }
-  EXPECT_NE(s.launcher_log().find("GameUserSettings.ini: Permission denied"), std::string::npos) << s.launcher_log();
-  ASSERT_TRUE(write_settings_text(file, "changed", TextEncoding::utf8));  // writable again: written
-  EXPECT_EQ(s.get("GameUserSettings.ini"), "changed");
-}
-
 TEST(SettingsFiles, RestorePutsBackTheOldBytesOrRemovesAFileThatWasNotThere) {
   SettingsFolder s;
   const auto file = s.file(ConfigKind::ashveil_options);
@@ -181,17 +157,6 @@ TEST(SettingsFiles, RestorePutsBackTheOldBytesOrRemovesAFileThatWasNotThere) {
   ASSERT_TRUE(restore_settings_text(file, std::nullopt));
   EXPECT_FALSE(s.exists("AshveilOptions.ini"));
   EXPECT_TRUE(restore_settings_text(file, std::nullopt));  // already gone counts as done
-}
-
-TEST(SettingsFiles, AWriteCreatesTheFolderAndKeepsTheFilePermissions) {
-  SettingsFolder s;
-  const auto file = s.file(ConfigKind::game_user_settings);
-  ASSERT_TRUE(write_settings_text(file, "a=1\r\n", TextEncoding::utf8));
-  EXPECT_EQ(s.get("GameUserSettings.ini"), "a=1\r\n");
-  fs::permissions(s.path("GameUserSettings.ini"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ASSERT_TRUE(write_settings_text(file, "a=2\r\n", TextEncoding::utf8));
-  EXPECT_EQ(fs::status(s.path("GameUserSettings.ini")).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ class StandIn {
  public:
   explicit StandIn(std::string file_name = kGameExeName, std::string subfolder = "Morrow/Binaries/Win64")
       : lock_(is_game_file_name(file_name) ? std::make_unique<GameNameLock>() : nullptr),
-        folder_(dir_.path() / "game" / subfolder),
+        folder_(dir_.path() / "game" / std::filesystem::path(subfolder).make_preferred()),
         exe_(folder_ / file_name) {
     std::filesystem::create_directories(folder_);
     std::filesystem::copy_file(QLM_STAND_IN_GAME, exe_);

@@ -10,6 +10,7 @@
 #include "launch/process/running_game.hpp"
 #include "launch/stand_in.hpp"
 #include "support/held_files.hpp"
+#include "support/system_rules.hpp"
 #include "servers/change_gate.hpp"
 
 namespace qlm::launch {

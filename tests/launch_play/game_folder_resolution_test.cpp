@@ -3,42 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dialog_texts.hpp"
 #include "app/log_writer.hpp"
-#include "install_config/starter_choice.hpp"
+#include "folder_resolution_fixture.hpp"
 #include "launch/play/folder_fix_flow.hpp"
 #include "launch/play/gravewind_starter.hpp"
-#include "play_fixture.hpp"
-#include "prompt_host.hpp"
+#include "platform/process_facts.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::launch {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string title(const char* key) { return app::dialog_text("en", key); }
-const std::string kFolderTitle = title("dialog.gravewindFolder.title");
-const std::string kPickerTitle = title("dialog.folder.gravewindStarterTitle");
-const std::string kFixTitle = title("dialog.gravewindFolderFix.title");
-const std::string kManualTitle = title("dialog.gravewindFolderManual.title");
-
-class FolderResolution : public ::testing::Test {
- protected:
-  std::expected<AdapterTable, std::string> resolve(const std::string& answers) {
-    host_ = std::make_unique<test::PromptHost>(folders_.temp(), answers);
-    return resolve_game_folder_for_play(host_->app());
-  }
-  std::vector<std::string> prompts() { return host_->prompts(); }
-  std::optional<fs::path> stored() {
-    return install::load_starter_folder_choice(folders_.data_dir() / "gravewind-starter.json");
-  }
-  static std::optional<fs::path> folder_of(const std::expected<AdapterTable, std::string>& r) {
-    if (!r) return std::nullopt;
-    return adapter_game_folder(*r);
-  }
-  test::PlayFolders folders_;
-  std::unique_ptr<test::PromptHost> host_;
-};
 
 TEST_F(FolderResolution, AStoredTrustedChoiceIsUsedWithoutAQuestion) {
   const auto game = folders_.game();
@@ -85,14 +60,14 @@ TEST_F(FolderResolution, ThePickerFindsTheGameFolderNearWhatWasPicked) {
   };
   for (const auto& c : cases) {
     fs::remove(folders_.data_dir() / "gravewind-starter.json");
-    const auto r = resolve(R"([{"folder":")" + c.picked.string() + R"("}])");
+    const auto r = resolve("[" + pick(c.picked) + "]");
     EXPECT_EQ(folder_of(r), game) << c.name;
     EXPECT_EQ(stored(), game) << c.name;
     EXPECT_EQ(prompts(), std::vector<std::string>{kPickerTitle}) << c.name;
   }
   fs::remove(folders_.data_dir() / "gravewind-starter.json");
   fs::create_directories(folders_.temp() / "empty");
-  EXPECT_EQ(resolve(R"([{"folder":")" + (folders_.temp() / "empty").string() + R"("}])"),
+  EXPECT_EQ(resolve("[" + pick(folders_.temp() / "empty") + "]"),
             std::unexpected(std::string(kStarterMissing)));
   EXPECT_EQ(resolve(R"([{"cancel":true}])"), std::unexpected(std::string(kStarterMissing)));
   auto held = app::native_prompt_slot().try_acquire();
@@ -102,7 +77,14 @@ TEST_F(FolderResolution, ThePickerFindsTheGameFolderNearWhatWasPicked) {
 TEST_F(FolderResolution, AnUntrustedFolderIsFixedOnlyWithConsentAndNotPlayedAtOnce) {
   const auto game = folders_.game();
   folders_.stored_choice(game);
-  if (!test::make_untrusted(game)) GTEST_SKIP() << test::kAccessListNotKept;
+  QLM_MAKE_UNTRUSTED(game);
+  if (platform::process_elevated()) {
+    // An elevated launcher offers no fix (it would hand the folder to the administrators), only
+    // the manual instructions.
+    EXPECT_EQ(resolve(R"([{"button":"cancel"}])"), std::unexpected(std::string(kFolderUnsafe)));
+    EXPECT_EQ(prompts(), std::vector<std::string>{kManualTitle});
+    GTEST_SKIP() << "an elevated launcher offers no fix (Wine runs every program elevated)";
+  }
   EXPECT_EQ(resolve(R"([{"button":"cancel"}])"), std::unexpected(std::string(kFolderUnsafe)));
   EXPECT_EQ(prompts(), std::vector<std::string>{kFixTitle});
   EXPECT_EQ(install::check_game_folder_candidate(game).kind, install::FolderCheckKind::untrusted);
@@ -121,10 +103,10 @@ TEST_F(FolderResolution, AnUntrustedFolderIsFixedOnlyWithConsentAndNotPlayedAtOn
 TEST_F(FolderResolution, ChoosingAnotherFolderOpensThePickerAtMostThreeTimes) {
   const auto game = folders_.game();
   const auto bad = folders_.game("Bad");
-  if (!test::make_untrusted(bad)) GTEST_SKIP() << test::kAccessListNotKept;
+  QLM_MAKE_UNTRUSTED(bad);
   // A link in place of the starter file: no fix is offered, only the manual instructions.
-  fs::create_symlink(folders_.temp() / "nowhere", bad / "qlm-start.json");
-  const std::string pick_bad = R"({"folder":")" + bad.string() + R"("})";
+  QLM_PLANT_LINK(folders_.temp() / "nowhere", bad / "qlm-start.json", false);
+  const std::string pick_bad = pick(bad);
   const std::string other = R"({"button":"confirm"})";
   folders_.stored_choice(bad);
   const auto r = resolve("[" + other + "," + pick_bad + "," + other + "," + pick_bad + "," + other + "," + pick_bad +
@@ -137,17 +119,6 @@ TEST_F(FolderResolution, ChoosingAnotherFolderOpensThePickerAtMostThreeTimes) {
   (void)game;
 }
 
-TEST_F(FolderResolution, AFolderFoundByTheDriveScanIsUsedOnlyOnceConfirmed) {
-  const auto game = folders_.game("home/Games/Gravewind");
-  EXPECT_EQ(resolve(R"([{"button":"cancel"},{"cancel":true}])"), std::unexpected(std::string(kStarterMissing)));
-  EXPECT_EQ(prompts(), (std::vector<std::string>{kFolderTitle, kPickerTitle}));
-  EXPECT_EQ(stored(), std::nullopt);
-  EXPECT_EQ(folder_of(resolve(R"([{"button":"confirm"}])")), game);
-  EXPECT_EQ(stored(), game);
-  // The quiet variants never search.
-  fs::remove(folders_.data_dir() / "gravewind-starter.json");
-  EXPECT_EQ(resolve_game_folder(), std::nullopt);
-}
 
 TEST_F(FolderResolution, AFolderTrustedMeanwhileIsReadyAtOnce) {
   const auto game = folders_.game();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "play_fixture.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -63,16 +64,21 @@ TEST_F(StarterFiles, AnUnsafeFolderOrEntryIsNeverWritten) {
   EXPECT_TRUE(fs::is_directory(json()));
   fs::remove(json());
 
-  test::write_file(folders_.temp() / "elsewhere.json", "x");
-  fs::create_symlink(folders_.temp() / "elsewhere.json", json());
-  EXPECT_EQ(write_starter_json(game_), std::unexpected(std::string(kFolderUnsafe)));
-  EXPECT_EQ(test::read_file(folders_.temp() / "elsewhere.json"), "x");
-  fs::remove(json());
+  EXPECT_EQ(write_starter_json("relative/Gravewind"), std::unexpected(std::string(kFolderUnsafe)));
 
-  if (!test::make_untrusted(game_)) GTEST_SKIP() << test::kAccessListNotKept;
+  test::write_file(folders_.temp() / "elsewhere.json", "x");
+  const bool linked = test::make_link(folders_.temp() / "elsewhere.json", json(), false);
+  ASSERT_TRUE(linked || test::under_wine()) << "cannot make the link";
+  if (linked) {
+    EXPECT_EQ(write_starter_json(game_), std::unexpected(std::string(kFolderUnsafe)));
+    EXPECT_EQ(test::read_file(folders_.temp() / "elsewhere.json"), "x");
+    fs::remove(json());
+  }
+
+  QLM_MAKE_UNTRUSTED(game_);
   EXPECT_EQ(write_starter_json(game_), std::unexpected(std::string(kFolderUnsafe)));
   EXPECT_FALSE(fs::exists(json()));
-  EXPECT_EQ(write_starter_json("relative/Gravewind"), std::unexpected(std::string(kFolderUnsafe)));
+  if (!linked) GTEST_SKIP() << test::kWineMakesNoLink;
 }
 
 TEST_F(StarterFiles, TheHoldNeedsATrustedFolderAndARegularFile) {
@@ -83,7 +89,7 @@ TEST_F(StarterFiles, TheHoldNeedsATrustedFolderAndARegularFile) {
   ASSERT_TRUE(held);
   char buffer[80];
   EXPECT_EQ(platform::read_native_file(held->get(), buffer, sizeof buffer), 64u);
-  if (!test::make_untrusted(json())) GTEST_SKIP() << test::kAccessListNotKept;
+  QLM_MAKE_UNTRUSTED(json());
   EXPECT_EQ(hold_starter_json(program), std::unexpected(std::string(kFolderUnsafe)));
   EXPECT_EQ(hold_starter_json("qlm-start.exe"), std::unexpected(std::string(kFolderUnsafe)));
 }

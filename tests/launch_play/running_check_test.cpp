@@ -8,6 +8,8 @@
 #include "platform/child_process.hpp"
 #include "run_changes.hpp"
 #include "support/eventually.hpp"
+#include "support/wine.hpp"
+#include "support/system_rules.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -86,11 +88,11 @@ TEST(RunningCheck, TheWatcherTellsOnceWhenTheGameIsGone) {
 TEST(RunningCheck, SamePath) {
   test::TempFolder dir;
   fs::create_directories(dir.path() / "a");
-  fs::create_directory_symlink(dir.path() / "a", dir.path() / "b");
   EXPECT_TRUE(same_path("/games/Gravewind/", "/games/Gravewind"));
-  EXPECT_TRUE(same_path(dir.path() / "a", dir.path() / "b"));
-  EXPECT_FALSE(same_path("/games/Gravewind", "/games/gravewind"));
+  EXPECT_EQ(same_path("/games/Gravewind", "/games/gravewind"), test::kPathsIgnoreCase);
   EXPECT_FALSE(same_path(dir.path() / "a", dir.path() / "missing"));
+  QLM_PLANT_LINK(dir.path() / "a", dir.path() / "b", true);
+  EXPECT_TRUE(same_path(dir.path() / "a", dir.path() / "b"));
 }
 
 }  // namespace

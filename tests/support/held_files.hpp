@@ -12,15 +12,9 @@
 #include <string>
 #include <system_error>
 
-namespace qlm::test {
+#include "support/system_rules.hpp"
 
-// Windows keeps a held file's name: it cannot be renamed until released. Linux lets the name
-// move; the launcher then still runs what it opened.
-#ifdef _WIN32
-inline constexpr bool kHeldFilesKeepTheirNames = true;
-#else
-inline constexpr bool kHeldFilesKeepTheirNames = false;
-#endif
+namespace qlm::test {
 
 inline bool held_by_this_process(const std::filesystem::path& file) {
 #ifdef _WIN32

@@ -14,6 +14,8 @@
 
 #include <filesystem>
 
+#include "support/wine.hpp"
+
 namespace qlm::test {
 
 inline constexpr const char* kAccessListNotKept = "the system kept no access list written to the file";
@@ -64,3 +66,13 @@ inline bool make_untrusted(const std::filesystem::path& path) {
 }
 
 }  // namespace qlm::test
+
+// Makes `entry` writable by others for a case; under Wine, where the system keeps no such entry,
+// the case skips.
+#define QLM_MAKE_UNTRUSTED(entry)                                                         \
+  do {                                                                                    \
+    if (!::qlm::test::make_untrusted(entry)) {                                            \
+      if (::qlm::test::under_wine()) GTEST_SKIP() << ::qlm::test::kAccessListNotKept;     \
+      FAIL() << "cannot let others write " << ::std::filesystem::path(entry).string();    \
+    }                                                                                     \
+  } while (false)

@@ -12,6 +12,9 @@
 
 namespace qlm::test {
 
+// Why a case that plants a link skips under Wine.
+inline constexpr const char* kWineMakesNoLink = "Wine's CreateSymbolicLinkW makes no link";
+
 inline bool under_wine() {
 #ifdef _WIN32
   return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
@@ -25,7 +28,7 @@ inline bool under_wine() {
 #define QLM_PLANT_LINK(target, link, folder)                                                     \
   do {                                                                                           \
     if (!::qlm::test::make_link((target), (link), (folder))) {                                   \
-      if (::qlm::test::under_wine()) GTEST_SKIP() << "Wine's CreateSymbolicLinkW makes no link"; \
+      if (::qlm::test::under_wine()) GTEST_SKIP() << ::qlm::test::kWineMakesNoLink;            \
       FAIL() << "cannot make the link " << ::std::filesystem::path(link).string();               \
     }                                                                                            \
   } while (false)

@@ -76,9 +76,22 @@ std::expected<void, AtomicWriteError> commit_temporary(File& file, const std::fi
     return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot write " + target.filename().string() + ": " +
                                                                          windows::error_text(error)});
   }
-  // The rename is written through to the disk before it returns.
-  if (!MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD error = GetLastError();
+  // The rename is written through to the disk before it returns. A program that has the target
+  // open without delete sharing (a reader, a scanner) blocks the replace while it holds it: that
+  // moment is waited out, up to two seconds, rather than losing the record.
+  bool moved = false;
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
+    moved = MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (moved) break;
+    error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool held = (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) &&
+                      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (!held) break;
+    Sleep(20);
+  }
+  if (!moved) {
     DeleteFileW(tmp.c_str());
     return std::unexpected(AtomicWriteError{AtomicWriteStage::commit, "cannot write " + target.filename().string() + ": " +
                                                                           windows::error_text(error)});

@@ -69,7 +69,14 @@ std::string normalize_path_text(const std::filesystem::path& path) {
 std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_EXECUTE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return refuse(PinError::Kind::cannot_open, windows::last_error_code().value());
+  if (file == INVALID_HANDLE_VALUE) {
+    const auto error = windows::last_error_code();
+    // A folder cannot be opened as a file at all: it is no plain file, not a blocked one.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return refuse(PinError::Kind::not_plain);
+    return refuse(PinError::Kind::cannot_open, error.value());
+  }
   PinnedExe pinned("", reinterpret_cast<NativeFile>(file));  // closes the handle on every refusal below
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cwchar>
-
 #include <string>
 #include <vector>
 
@@ -49,21 +48,32 @@ HANDLE start_self(const char* role, DWORD flags, DWORD* pid) {
   return created.hProcess;
 }
 
+bool under_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+// Wine's loader adds its own variables to every program it starts, whatever environment the
+// starter gave: they are not what the launcher passed.
+bool added_by_wine(const std::string& entry) {
+  return entry.starts_with("WINE") || entry.starts_with("SystemDrive=") || entry.starts_with("SystemRoot=");
+}
+
 }  // namespace
 
-std::string self_path() { return utf8(self_wide().c_str()); }
-
 std::vector<std::string> environment() {
+  static const bool wine = under_wine();
   std::vector<std::string> env;
   wchar_t* block = GetEnvironmentStringsW();
   if (!block) return env;
   for (const wchar_t* at = block; *at; at += std::wcslen(at) + 1) {
     // The system's own hidden entries of the drives' folders ("=C:=C:\...") are no variables.
-    if (*at != L'=') env.push_back(utf8(at));
+    if (*at == L'=') continue;
+    std::string entry = utf8(at);
+    if (!(wine && added_by_wine(entry))) env.push_back(std::move(entry));
   }
   FreeEnvironmentStringsW(block);
   return env;
 }
+
+std::string self_path() { return utf8(self_wide().c_str()); }
 
 long long own_pid() { return GetCurrentProcessId(); }
 

@@ -62,8 +62,8 @@ TEST(LauncherEnd, NothingOfTheJobOutlivesTheLauncher) {
     out.theirs = in.theirs = nullptr;
     char said[16] = {};
     DWORD n = 0;
-    EXPECT_TRUE(ReadFile(out.ours, said, 8, &n, nullptr));
-    EXPECT_STREQ(said, "started\n");
+    EXPECT_TRUE(ReadFile(out.ours, said, 9, &n, nullptr));
+    EXPECT_STREQ(said, "started\r\n");  // its standard output is a text stream
 
     auto record = game.wait_record();
     ASSERT_TRUE(record);

@@ -1,7 +1,9 @@
 // BCrypt's SHA-256 behind the stream, and the atomic file writer on Windows files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "platform/atomic_file.hpp"
 #include "platform/sha256_stream.hpp"
@@ -87,6 +89,24 @@ TEST(WindowsAtomicFile, AFolderItCannotWriteInIsAWriteFailure) {
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().stage, AtomicWriteStage::commit);
   EXPECT_FALSE(fs::exists(dir.path() / "taken.json.tmp"));
+}
+
+// A reader that holds the record open a moment (another program, a scanner, a test reading it)
+// keeps Windows from replacing it; the writer waits that moment out instead of losing the record.
+TEST(WindowsAtomicFile, AReaderHoldingTheRecordAMomentDoesNotLoseTheWrite) {
+  test::TempFolder dir;
+  const fs::path record = dir.path() / "metadata.json";
+  test::write_file(record, "old");
+  auto reader = std::make_unique<std::ifstream>(record, std::ios::binary);
+  ASSERT_TRUE(*reader);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    reader.reset();
+  });
+  auto written = write_file_atomically_staged(record, "new");
+  release.join();
+  ASSERT_TRUE(written) << written.error().message;
+  EXPECT_EQ(test::read_file(record), "new");
 }
 
 }  // namespace
