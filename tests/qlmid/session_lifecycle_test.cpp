@@ -8,7 +8,6 @@
 #include "client_harness.hpp"
 #include "qlmid/account.hpp"
 #include "qlmid/error_mapping.hpp"
-#include "support/wine.hpp"
 
 namespace qlm::qlmid {
 namespace {
@@ -89,8 +88,6 @@ TEST(Session, OtherRefusalsAreReturnedWithoutRefresh) {
 }
 
 TEST(Session, HundredExpiredCallersShareOneRefresh) {
-  if (test::under_wine())
-    GTEST_SKIP() << "Wine's Schannel fails some of a hundred simultaneous TLS handshakes (SEC_E_INTERNAL_ERROR)";
   ClientHarness h;
   ASSERT_TRUE(h.sign_in("acc-1", 30));  // 30 s left counts as expired
   h.fake->set_refresh_delay(std::chrono::milliseconds(300));
