@@ -121,7 +121,7 @@ TEST_F(BaseInstall, TheStartRefusesInItsOrder) {
   host->source_error.reset();
   EXPECT_EQ(refused(false, "relative/Gravewind", false), "CORE_GAME_INSTALL_NOT_WRITABLE");
   EXPECT_EQ(refused(false, dir.path() / "a/../b", false), "CORE_GAME_INSTALL_NOT_WRITABLE");
-  EXPECT_EQ(refused(false, "/", false), "CORE_GAME_INSTALL_DRIVE_ROOT");
+  EXPECT_EQ(refused(false, dir.path().root_path(), false), "CORE_GAME_INSTALL_DRIVE_ROOT");  // "/", "C:\\"
   test::write_file(dir.path() / "a-file", "x");
   EXPECT_EQ(refused(false, dir.path() / "a-file", false), "CORE_GAME_INSTALL_NOT_WRITABLE");
   EXPECT_EQ(refused(false, dir.path() / "a-file" / "below", false), "CORE_GAME_INSTALL_NOT_WRITABLE");

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/prompt_slot.hpp"
 #include "framework/hosted_app.hpp"
 #include "install/game_build.hpp"
+#include "support/open_access.hpp"
 #include "support/wine.hpp"
 #include "install_config/install_config.hpp"
 #include "install_config/starter_choice.hpp"
@@ -35,7 +38,7 @@ class FirstRun : public ::testing::Test {
 
   // The earlier launcher recorded this executable.
   void earlier_install(const fs::path& exe) {
-    test::write_file(roaming_ / "games.ashveil.launcher/install.json", R"({"game_exe_path":")" + exe.string() + R"("})");
+    test::write_file(roaming_ / "games.ashveil.launcher/install.json", nlohmann::json{{"game_exe_path", exe.string()}}.dump());
   }
   void run(const std::string& prompts, bool forced = false) {
     test::write_file(dir_.path() / "prompts.json", prompts);
@@ -92,10 +95,13 @@ TEST_F(FirstRun, NoStoresNothingAndIsNotAskedAgain) {
 
 TEST_F(FirstRun, TheServersFileIsTheSecondSourceAndAnUntrustedFolderGetsTheHint) {
   const auto game = test::install_test_build(dir_.path() / "Gravewind");
-  fs::permissions(game, fs::perms(0777));
+  if (!test::make_untrusted(game)) {
+    ASSERT_TRUE(test::under_wine()) << "cannot let others write to the folder";
+    GTEST_SKIP() << test::kAccessListNotKept;
+  }
   test::write_file(roaming_ / "games.ashveil.launcher/servers.json",
-                   R"({"servers":[{"id":"lan"},{"id":"official","gameExePath":")" + game_exe_in_root(game).string() +
-                       R"("}]})");
+                   nlohmann::json{{"servers", {{{"id", "lan"}}, {{"id", "official"}, {"gameExePath", game_exe_in_root(game).string()}}}}}
+                       .dump());
   testing::internal::CaptureStderr();
   run(R"([{"button":"cancel"}])");
   EXPECT_NE(testing::internal::GetCapturedStderr().find("found but is not trusted (category other)"), std::string::npos);

@@ -1,9 +1,8 @@
 // The protected runtime files: inspection, the verified digest and its cache, the presence
-// check, the held descriptors and the test runtime.
+// check and the test runtime (the held files: linux/ and windows/).
 #include "install/verify/protected_files.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -59,17 +58,6 @@ TEST_F(ProtectedFiles, TheCacheAnswersOnlyForAnUnchangedFile) {
     ASSERT_TRUE(verify_protected_file(p, true));
   }
   EXPECT_EQ(verify_protected_file(bin_ / "f0", true), kAbcSha);
-
-  // The held form keeps the hashed file open: a swapped name does not change what is held.
-  test::write_file(exe, "abc");
-  auto held = verify_and_hold_protected_file(exe);
-  ASSERT_TRUE(held);
-  EXPECT_EQ(held->sha256, kAbcSha);
-  test::write_file(dir_.path() / "swap", "evil");
-  fs::rename(dir_.path() / "swap", exe);
-  char buffer[8] = {};
-  ASSERT_EQ(::pread(held->fd.get(), buffer, sizeof buffer, 0), 3);
-  EXPECT_EQ(std::string(buffer, 3), "abc");
 }
 
 TEST_F(ProtectedFiles, RuntimeBinariesAndTheTestRuntime) {

@@ -3,8 +3,9 @@
 // download; the job's own failures.
 #include <gtest/gtest.h>
 
-#include <barrier>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "overlay/applied_reads.hpp"
@@ -213,11 +214,28 @@ class HeldFetcher final : public overlay::FeedDocumentFetcher {
   std::function<void()> before_index_, before_guard_;
 };
 
+// Two threads meet here before either goes on. (Not std::barrier: on Windows, without a futex, g++
+// 12's barrier waits through its library's own wait table, and this case once hung in it there.)
+class Rendezvous {
+ public:
+  explicit Rendezvous(int parties) : left_(parties) {}
+  void arrive_and_wait() {
+    std::unique_lock lock(mutex_);
+    if (--left_ == 0) all_.notify_all();
+    all_.wait(lock, [&] { return left_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable all_;
+  int left_;
+};
+
 // Two checks overlap (Play during a scheduler tick): both read the floor at 7, one records 9,
 // then the other, holding an older release 8, finishes. The floor never moves back.
 TEST_F(UpdateFixture, OverlappingChecksNeverLowerTheFloor) {
   apply_release(sign_release("stable", 7, 5, release_files("seven")));
-  std::barrier both_read(2);
+  Rendezvous both_read(2);
   std::promise<void> nine_recorded;
   auto nine_done = nine_recorded.get_future().share();
   HeldFetcher nine(sign_release("stable", 9, 5, release_files("nine")), [&] { both_read.arrive_and_wait(); }, [] {});

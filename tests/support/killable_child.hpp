@@ -155,19 +155,33 @@ class KillableChild {
     HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     std::wstring line = quoted(wide(program));
     for (const auto& a : args) line += L" " + quoted(wide(a));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out_write;
-    startup.hStdError = err;
+    // The child inherits its three standard handles and nothing else (not the test's own output,
+    // which the test runner waits on), and gets no console of its own.
+    HANDLE inherited[3] = {in, out_write, err};
+    SIZE_T list_size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+    std::vector<unsigned char> list_bytes(list_size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_bytes.data());
+    const bool listed = InitializeProcThreadAttributeList(list, 1, 0, &list_size) &&
+                        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
+                                                  nullptr, nullptr);
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = in;
+    startup.StartupInfo.hStdOutput = out_write;
+    startup.StartupInfo.hStdError = err;
+    startup.lpAttributeList = list;
     PROCESS_INFORMATION created{};
     const std::wstring path = wide(program);
-    if (CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &created)) {
+    if (listed && CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                 EXTENDED_STARTUPINFO_PRESENT | DETACHED_PROCESS, nullptr, nullptr,
+                                 &startup.StartupInfo, &created)) {
       CloseHandle(created.hThread);
       process_ = created.hProcess;
       started_ = true;
     }
+    if (listed) DeleteProcThreadAttributeList(list);
     CloseHandle(out_write);
     if (err != nullptr) CloseHandle(err);
     if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
