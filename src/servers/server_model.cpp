@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/path_text.hpp"
+#include "platform/utf8_path.hpp"
 #include "qlmid/legacy_saved_session.hpp"
 #include "servers/server_address.hpp"
 #include "servers/server_text.hpp"
@@ -198,7 +199,7 @@ Rule check_folder_separation(const StoredServers& list, std::string_view id, con
     const bool tested = target == ServerKind::local ||
                         (target == ServerKind::ashveil_realm && other.kind != ServerKind::official) ||
                         (target == ServerKind::official && other.kind == ServerKind::local);
-    if (tested && paths_overlap(exe, std::filesystem::path(*other.game_exe_path))) {
+    if (tested && paths_overlap(exe, platform::utf8_path(*other.game_exe_path))) {
       app::log_core_error("CORE_SERVERS_FOLDER_SHARED", other.name);
       return fail("CORE_SERVERS_FOLDER_SHARED");
     }

@@ -4,6 +4,7 @@
 #include "app/path_text.hpp"
 #include "app/utf8.hpp"
 #include "install_config/install_config.hpp"
+#include "platform/utf8_path.hpp"
 #include "servers/local_server_consent.hpp"
 #include "servers/server_address.hpp"
 #include "servers/server_list_file.hpp"
@@ -62,7 +63,7 @@ std::expected<ResolvedServer, app::CodedError> server_game_exe(const StoredServe
     return r;
   }
   r.folder_source = FolderSource::own;
-  const std::filesystem::path saved(*r.entry.game_exe_path);
+  const std::filesystem::path saved = platform::utf8_path(*r.entry.game_exe_path);
   if (!names_game_exe(saved)) {
     r.folder_problem = app::format_coded_error("CORE_INSTALL_SAVED_FILE_NOT_EXE", {{"exe", std::string(install::kGameExeName)}});
     return r;

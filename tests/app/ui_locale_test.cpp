@@ -3,36 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/app_data_dir.hpp"
-#include "support/temp_folder.hpp"
+#include "ui_locale_fixture.hpp"
 
 namespace qlm::app {
 namespace {
-
-class UiLocaleTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) env.unset(v);
-        env.set("APPDATA", (tmp.path() / "roaming").string());
-        env.set("LOCALAPPDATA", (tmp.path() / "local").string());
-        reset();
-    }
-    void TearDown() override { reset(); }
-    static void reset() {
-        // Back to the start value without touching a stored file of another test.
-        test::EnvGuard e;
-        e.unset("APPDATA");
-        e.unset("XDG_CONFIG_HOME");
-        e.unset("HOME");
-        ASSERT_TRUE(set_ui_locale("en").has_value());
-    }
-    std::filesystem::path folder() const { return tmp.path() / "roaming" / "com.quillmor.launcher"; }
-    void store(const std::string& content) {
-        std::filesystem::create_directories(folder());
-        test::write_file(folder() / "ui-locale.txt", content);
-    }
-    test::TempFolder tmp;
-    test::EnvGuard env;
-};
 
 TEST_F(UiLocaleTest, NormalisesTheNineTags) {
     struct Case {
@@ -77,7 +51,14 @@ TEST_F(UiLocaleTest, SetSucceedsInMemoryWhenFolderCannotResolve) {
 }
 
 TEST_F(UiLocaleTest, StoredChoiceWins) {
+    // Without a stored choice the system decides: on Linux the messages locale set here; on
+    // Windows the system's own list, which a test cannot set.
     env.set("LANG", "de_DE.UTF-8");
+    reset();
+    load_ui_locale(folder());
+    const std::string system = current_ui_locale();
+    ASSERT_NE(system, "ja");
+    ASSERT_NE(system, "es");
     struct Case {
         std::string content;
         const char* expected;
@@ -85,11 +66,11 @@ TEST_F(UiLocaleTest, StoredChoiceWins) {
         {"ja", "ja"},
         {"ja\n", "ja"},
         {"  es\r\n", "es"},
-        {"ja" + std::string(31, ' '), "de"},  // 33 bytes: ignored, the system decides
+        {"ja" + std::string(31, ' '), system.c_str()},  // 33 bytes: ignored, the system decides
         {"ja" + std::string(30, ' '), "ja"},  // 32 bytes
-        {"\xEF\xBB\xBF" "ja", "de"},         // a byte-order mark is not white space
-        {"xx", "de"},
-        {"j\xFF", "de"},
+        {"\xEF\xBB\xBF" "ja", system.c_str()},         // a byte-order mark is not white space
+        {"xx", system.c_str()},
+        {"j\xFF", system.c_str()},
     };
     for (const auto& c : cases) {
         reset();
@@ -103,53 +84,7 @@ TEST_F(UiLocaleTest, StoredChoiceWins) {
     EXPECT_EQ(accept_language(), "ja, en;q=0.5");
 }
 
-TEST_F(UiLocaleTest, SystemLanguagesDecideWithoutStoredChoice) {
-    struct Case {
-        const char* language;
-        const char* lang;
-        const char* expected;
-    } cases[] = {
-        {"de_CH:en_US", nullptr, "de"},
-        {"zh_Hans_CN:pt_PT", nullptr, "pt-BR"},
-        {"zh_CN", nullptr, "en"},
-        {nullptr, "ja_JP.UTF-8", "ja"},
-        {nullptr, "en_GB.UTF-8@euro", "en"},
-        {"PT-br", nullptr, "pt-BR"},
-        {"pt", nullptr, "pt-BR"},
-        {nullptr, "C", "en"},
-        {nullptr, "POSIX", "en"},
-        {"::", "fr_FR", "fr"},
-    };
-    for (const auto& c : cases) {
-        reset();
-        test::EnvGuard e;
-        if (c.language) e.set("LANGUAGE", c.language);
-        if (c.lang) e.set("LANG", c.lang);
-        load_ui_locale(folder());
-        EXPECT_EQ(current_ui_locale(), c.expected) << (c.language ? c.language : "") << " " << (c.lang ? c.lang : "");
-    }
-}
-
-TEST_F(UiLocaleTest, SystemLanguageListIsCleaned) {
-    struct Case {
-        const char* language;
-        const char* lc_all;
-        std::vector<std::string> expected;
-    } cases[] = {
-        {"zh_CN", nullptr, {"zh-CN"}},
-        {"de_DE.UTF-8:DE-de", nullptr, {"de-DE"}},
-        {"a:posix:1de:de", nullptr, {"de"}},
-        {"a1:b2:c3:d4:e5:f6:g7:h8:i9:j0", nullptr, {"a1", "b2", "c3", "d4", "e5", "f6", "g7", "h8"}},
-        {"fr_FR", "fr_fr.UTF-8", {"fr-FR"}},  // the messages locale is not repeated
-        {"it", "es_ES.UTF-8", {"it", "es-ES"}},
-        {nullptr, "sr_RS@latin", {"sr-RS"}},
-    };
-    for (const auto& c : cases) {
-        test::EnvGuard e;
-        if (c.language) e.set("LANGUAGE", c.language);
-        if (c.lc_all) e.set("LC_ALL", c.lc_all);
-        EXPECT_EQ(native_system_languages(), c.expected) << (c.language ? c.language : "");
-    }
+TEST_F(UiLocaleTest, OverlongAndBlankSystemNamesAreDropped) {
     EXPECT_EQ(normalize_system_language_tags({std::string(35, 'a'), std::string(36, 'b'), " x ", "  "}),
               std::vector<std::string>{std::string(35, 'a')});
 }

@@ -9,6 +9,7 @@
 
 #include "app/game_hooks.hpp"
 #include "app_frame/frame_app.hpp"
+#include "platform/process_facts.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -72,7 +73,7 @@ TEST_F(ExitSequenceTest, RunsOnceUnderConcurrentExitRequests) {
   std::size_t duplicates = 0;
   for (auto& line : all) (line == dup ? (void)++duplicates : s.push_back(line));
   EXPECT_EQ(duplicates, 7u) << exit_log();
-  EXPECT_EQ(s, (std::vector<std::string>{"exit launcher version=0.0.68 pid=" + std::to_string(::getpid()),
+  EXPECT_EQ(s, (std::vector<std::string>{"exit launcher version=0.0.68 pid=" + std::to_string(platform::current_process_id()),
                                          "guard_loop_stop begin", "guard_loop_stop done elapsedMs",
                                          "terminate_job begin", "terminate_job error=job already gone",
                                          "terminate_job done elapsedMs", "guard_clear begin",

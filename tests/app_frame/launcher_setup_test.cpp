@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "app/game_hooks.hpp"
 #include "app/game_run_notifier.hpp"
@@ -20,23 +19,13 @@
 #include "main/run.hpp"
 #include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
+#include "support/thread_name.hpp"
 
 namespace qlm {
 namespace {
 
-// The names of this process's threads, as the kernel keeps them.
-std::vector<std::string> thread_names() {
-  std::vector<std::string> names;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream in(task.path() / "comm");
-    std::string name;
-    if (std::getline(in, name)) names.push_back(name);
-  }
-  return names;
-}
-
 std::size_t threads_named(const std::string& name) {
-  const auto names = thread_names();
+  const auto names = test::process_thread_names();
   return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
 }
 

@@ -4,6 +4,7 @@
 
 #include "pay/card_profiles.hpp"
 #include "support/temp_folder.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::pay {
 namespace {
@@ -70,8 +71,8 @@ TEST(CardProfiles, RemovalNeverFollowsALinkOutOfTheTree) {
   const auto profile = dir.path() / "root" / std::string(32, 'a');
   std::filesystem::create_directories(profile / "data" / "deep");
   std::ofstream(profile / "data" / "deep" / "cookie") << "x";
-  std::filesystem::create_directory_symlink(outside, profile / "data" / "link-to-outside");
-  std::filesystem::create_symlink(outside / "keep" / "file.txt", profile / "file-link");
+  QLM_PLANT_LINK(outside, profile / "data" / "link-to-outside", true);
+  QLM_PLANT_LINK(outside / "keep" / "file.txt", profile / "file-link", false);
   EXPECT_TRUE(remove_dir_with_retry(profile, std::chrono::seconds(2), std::chrono::milliseconds(10)));
   EXPECT_FALSE(std::filesystem::exists(profile));
   EXPECT_TRUE(std::filesystem::exists(outside / "keep" / "file.txt"));
@@ -84,14 +85,10 @@ TEST(CardProfiles, TheStartUpSweepTakesOnlyProfileFolders) {
   const auto root = dir.path() / "card-webview";
   const auto stale = root / "0123456789abcdef0123456789abcdef";
   std::filesystem::create_directories(stale / "data");
-  const std::vector<std::filesystem::path> kept{root / "0123456789ABCDEF0123456789ABCDEF", root / std::string(31, 'a'),
+  const std::vector<std::filesystem::path> kept{root / "FEDCBA9876543210FEDCBA9876543210", root / std::string(31, 'a'),
                                                 root / std::string(33, 'a')};
   for (const auto& k : kept) std::filesystem::create_directories(k);
   std::ofstream(root / std::string(32, 'b')) << "a file named like a profile";
-  const auto outside = dir.path() / "outside";
-  std::filesystem::create_directories(outside);
-  std::ofstream(outside / "file") << "x";
-  std::filesystem::create_directory_symlink(outside, root / std::string(32, 'c'));
 
   remove_stale_card_profiles_in(root);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -100,13 +97,30 @@ TEST(CardProfiles, TheStartUpSweepTakesOnlyProfileFolders) {
   EXPECT_FALSE(std::filesystem::exists(stale));
   for (const auto& k : kept) EXPECT_TRUE(std::filesystem::exists(k)) << k;
   EXPECT_TRUE(std::filesystem::exists(root / std::string(32, 'b')));
+}
+
+TEST(CardProfiles, TheStartUpSweepNeverEntersALink) {
+  test::TempFolder dir;
+  const auto root = dir.path() / "card-webview";
+  const auto stale = root / "0123456789abcdef0123456789abcdef";
+  std::filesystem::create_directories(stale / "data");
+  const auto outside = dir.path() / "outside";
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside / "file") << "x";
+  QLM_PLANT_LINK(outside, root / std::string(32, 'c'), true);
+
+  remove_stale_card_profiles_in(root);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::filesystem::exists(stale) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(std::filesystem::exists(stale));
   EXPECT_TRUE(std::filesystem::is_symlink(root / std::string(32, 'c')));
   EXPECT_TRUE(std::filesystem::exists(outside / "file"));
 
   // A root that is itself a link is not entered.
   const auto linked_root = dir.path() / "linked-root";
   std::filesystem::create_directories(outside / std::string(32, 'd'));
-  std::filesystem::create_directory_symlink(outside, linked_root);
+  QLM_PLANT_LINK(outside, linked_root, true);
   remove_stale_card_profiles_in(linked_root);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(std::filesystem::exists(outside / std::string(32, 'd')));

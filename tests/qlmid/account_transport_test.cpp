@@ -112,7 +112,7 @@ TEST(AccountTransport, TrustsTheTestAuthorityThroughTheCaBundleSetting) {
   ASSERT_TRUE(untrusted);
   EXPECT_EQ(HttpAccountTransport(*untrusted).send(new_account_request(AccountMethod::Get, "/")).error().code,
             "CLIENT_NETWORK");
-  ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.c_str(), 1);
+  ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string().c_str(), 1);
   auto trusted = build_launcher_http_client(service.base_url());
   ::unsetenv("QLM_CA_BUNDLE");
   ASSERT_TRUE(trusted);

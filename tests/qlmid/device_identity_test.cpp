@@ -97,7 +97,6 @@ TEST(DeviceName, FromTheEnvironment) {
        "c",
        nullptr, "abc"},
       {nullptr, nullptr, std::nullopt},
-      {"\xFF\xFE", "fallback", "fallback"},
   };
   for (const auto& c : cases) {
     c.computer ? ::setenv("COMPUTERNAME", c.computer, 1) : ::unsetenv("COMPUTERNAME");

@@ -9,6 +9,7 @@
 
 #include "client_harness.hpp"
 #include "qlmid/server_session_epochs.hpp"
+#include "support/temp_folder.hpp"
 
 namespace qlm::qlmid {
 namespace {
@@ -16,24 +17,22 @@ namespace {
 namespace fs = std::filesystem;
 
 struct LegacyFixture : ::testing::Test {
+  test::TempFolder folder_;
   fs::path root;
   fs::path app_folder;
   std::shared_ptr<testing::FaultyCredentialStore> credentials =
       std::make_shared<testing::FaultyCredentialStore>();
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qlm-legacy-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    ::setenv("APPDATA", (root / "roaming").c_str(), 1);
-    ::setenv("LOCALAPPDATA", (root / "local").c_str(), 1);
+    root = folder_.path();
+    ::setenv("APPDATA", (root / "roaming").string().c_str(), 1);
+    ::setenv("LOCALAPPDATA", (root / "local").string().c_str(), 1);
     app_folder = root / "roaming" / "com.quillmor.launcher";
     fs::create_directories(app_folder);
   }
   void TearDown() override {
     ::unsetenv("APPDATA");
     ::unsetenv("LOCALAPPDATA");
-    fs::remove_all(root);
   }
   std::string log_text() {
     std::ifstream in(root / "local" / "QUILLMOR" / "Logs" / "launcher.log");

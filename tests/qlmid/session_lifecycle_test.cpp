@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -93,16 +94,23 @@ TEST(Session, HundredExpiredCallersShareOneRefresh) {
   constexpr int callers = 100;
   std::latch start(callers);
   std::atomic<int> ok{0};
+  std::mutex failures_mutex;
+  std::string failures;
   std::vector<std::thread> threads;
   for (int i = 0; i < callers; ++i) {
     threads.emplace_back([&] {
       start.arrive_and_wait();
       auto reply = h.client->send_authorized(new_account_request(AccountMethod::Get, "/v1/me"));
-      if (reply && reply->status == 200) ++ok;
+      if (reply && reply->status == 200) {
+        ++ok;
+        return;
+      }
+      std::lock_guard lock(failures_mutex);
+      failures += (reply ? "status " + std::to_string(reply->status) : reply.error().code) + "\n";
     });
   }
   for (auto& t : threads) t.join();
-  EXPECT_EQ(ok.load(), callers);
+  EXPECT_EQ(ok.load(), callers) << failures;
   EXPECT_EQ(h.fake->count("POST", "/v1/auth/refresh"), 1u);
 }
 

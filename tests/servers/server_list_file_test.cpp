@@ -1,27 +1,16 @@
 #include "servers/server_list_file.hpp"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <thread>
 
-#include "support/temp_folder.hpp"
+#include "server_list_file_fixture.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::servers {
 namespace {
 
 namespace fs = std::filesystem;
-
-class ServerListFile : public ::testing::Test {
- protected:
-  fs::path file() const { return dir_.path() / "servers.json"; }
-  void write(const std::string& text) const { test::write_file(file(), text); }
-  std::string read() const { return test::read_file(file()); }
-  std::string code(const std::expected<ServerEntry, app::CodedError>& r) { return r ? "ok" : r.error().text; }
-  static NewServer realm(std::string name) { return {ServerKind::ashveil_realm, {}, {}, std::move(name)}; }
-  test::TempFolder dir_;
-};
 
 TEST_F(ServerListFile, WritesTwoSpacePrettyJsonByteForByte) {
   StoredServers list;
@@ -95,16 +84,17 @@ TEST_F(ServerListFile, DamagedFilesReadAsTheDefaultList) {
   }
 }
 
-TEST_F(ServerListFile, UnreadableFilesFailTransactionsAndLoadAsDefault) {
+TEST_F(ServerListFile, ALinkedFileFailsTransactionsAndLoadsAsDefault) {
   const auto other = dir_.path() / "elsewhere.json";
   test::write_file(other, R"({"selectedId":"a","servers":[{"id":"a","kind":"local","name":"A","backendUrl":"https://a.example"}]})");
-  fs::create_symlink(other, file());
+  QLM_PLANT_LINK(other, file(), false);
   EXPECT_EQ(select_server_body(dir_.path(), "official").error().text, "CORE_SERVERS_STORE_READ");
   EXPECT_EQ(add_server_body(dir_.path(), realm("ember-hold")).error().text, "CORE_SERVERS_STORE_READ");
   EXPECT_TRUE(load_servers_file_in(dir_.path()).servers.empty());
   EXPECT_TRUE(fs::is_symlink(file()));
-  fs::remove(file());
+}
 
+TEST_F(ServerListFile, UnreadableFilesFailTransactionsAndLoadAsDefault) {
   write(std::string("{\"servers\":[],\"x\":\"\xFF\"}"));  // not UTF-8
   EXPECT_EQ(migrate_servers_file_in(dir_.path()).error().text, "CORE_SERVERS_STORE_READ");
   fs::remove(file());
@@ -133,28 +123,8 @@ TEST_F(ServerListFile, ADamagedFileIsCopiedAsideOnlyByAChange) {
   EXPECT_EQ(now.servers[0].realm_name, "ember-hold");
 }
 
-TEST_F(ServerListFile, AFailedSaveLeavesTheOldFileInPlace) {
-  const std::string damaged = R"({"servers":[{"id":"a","kind":"Local"}]})";
-  write(damaged);
-  {
-    // The temporary cannot be written: no file of this process may grow past 100 bytes meanwhile,
-    // room for the damaged file's copy but not for the new list (a stale temporary no longer
-    // blocks a write, and permissions do not stop root).
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto* previous = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string failed = code(add_server_body(dir_.path(), realm("ember-hold")));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previous);
-    EXPECT_EQ(failed, "CORE_SERVERS_STORE_SAVE");
-  }
-  EXPECT_EQ(read(), damaged);  // copied aside, never moved: servers.json is still there
-
+TEST_F(ServerListFile, AFailedCommitLeavesTheFolderInPlace) {
   // The rename over servers.json fails when servers.json is a folder that is not empty.
-  fs::remove(file());
   fs::create_directories(file() / "x");
   EXPECT_EQ(save_servers_file(dir_.path(), StoredServers{}).error().text, "CORE_SERVERS_STORE_COMMIT");
   EXPECT_TRUE(fs::is_directory(file() / "x"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/utf8_path.hpp"
+
 namespace qlm::servers {
 namespace {
 
@@ -77,8 +79,10 @@ TEST(ServerRules, InstallRootsOverlap) {
       {"/GAMES/\xC3\x84RA/x.exe", "/games/\xC3\xA4ra/sub/x.exe", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(paths_overlap(c.a, c.b), c.overlap) << c.a << " | " << c.b;
-    EXPECT_EQ(paths_overlap(c.b, c.a), c.overlap) << c.b << " | " << c.a;
+    // The stored paths are UTF-8 text.
+    const auto a = platform::utf8_path(c.a), b = platform::utf8_path(c.b);
+    EXPECT_EQ(paths_overlap(a, b), c.overlap) << c.a << " | " << c.b;
+    EXPECT_EQ(paths_overlap(b, a), c.overlap) << c.b << " | " << c.a;
   }
   EXPECT_EQ(install_root_components("/Games/GW/Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe"),
             (std::vector<std::string>{"games", "gw"}));

@@ -5,11 +5,14 @@
 #include <atomic>
 #include <mutex>
 
+#include "app/path_text.hpp"
+#include "framework/json.hpp"
 #include "install_config/install_config.hpp"
 #include "servers/change_gate.hpp"
 #include "servers/local_server_consent.hpp"
 #include "servers/server_list_file.hpp"
 #include "support/temp_folder.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::servers {
 namespace {
@@ -21,7 +24,7 @@ class Resolution : public ::testing::Test {
   // The stored folder choice (gravewind-starter.json) as the player's pick leaves it.
   void store_choice(const fs::path& folder) {
     test::write_file(dir_.path() / "gravewind-starter.json",
-                     "{\n  \"version\": 1,\n  \"folder\": \"" + folder.string() + "\"\n}");
+                     "{\n  \"version\": 1,\n  \"folder\": " + fw::Json(app::path_text(folder)).dump() + "\n}");
   }
   // A game folder with its executable under ROOT/Morrow/Binaries/Win64.
   fs::path game(const std::string& root) {
@@ -46,7 +49,8 @@ TEST_F(Resolution, TheOfficialInstallAndARealmOnIt) {
   EXPECT_FALSE(resolve("official").game_exe);
   const auto official = game("official");
   ASSERT_TRUE(install::write_install_config_in(dir_.path(), official));
-  EXPECT_EQ(test::read_file(dir_.path() / "install.json"), "{\n  \"game_exe_path\": \"" + official.string() + "\"\n}");
+  EXPECT_EQ(test::read_file(dir_.path() / "install.json"),
+            "{\n  \"game_exe_path\": " + fw::Json(app::path_text(official)).dump() + "\n}");
   const auto realm = add({ServerKind::ashveil_realm, {}, {}, "ember-hold"});
   auto r = resolve(realm.id);
   EXPECT_EQ(r.folder_source, FolderSource::official);
@@ -154,9 +158,11 @@ TEST_F(Resolution, InstallConfigReadsOnlyItsRecord) {
   }
   test::write_file(dir_.path() / "install.json", R"({"game_exe_path":"C:\\G\\x.exe","other":1})");
   EXPECT_EQ(install::read_install_config(dir_.path()), "C:\\G\\x.exe");
-  fs::remove(dir_.path() / "install.json");
+}
+
+TEST_F(Resolution, InstallConfigIsNotReadThroughALink) {
   test::write_file(dir_.path() / "real.json", R"({"game_exe_path":"/x"})");
-  fs::create_symlink(dir_.path() / "real.json", dir_.path() / "install.json");
+  QLM_PLANT_LINK(dir_.path() / "real.json", dir_.path() / "install.json", false);
   EXPECT_FALSE(install::read_install_config(dir_.path()));
 }
 

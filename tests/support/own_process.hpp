@@ -4,20 +4,27 @@
 // application in the same process would meet the first one's. Such a test runs in a fresh process
 // of the same test binary (the binary started again for this one case, with its own Xvfb where it
 // needs one), so the binary's other tests, run whole, neither see nor leave that state. The
-// child's output joins the run's; its failures fail the test.
+// child's output joins the run's; its failures fail the test. Linux starts it with posix_spawn,
+// Windows with CreateProcessW.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 extern char** environ;
+#endif
 
 namespace qlm::test {
 
@@ -28,20 +35,74 @@ inline std::string current_test_name() {
   return info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
 }
 
-// Runs `body` here when this process is the one started for the current test; otherwise starts
-// that process (this binary, or the copy of it at `program`) and waits for it.
-template <typename F>
-void in_own_process(F body, std::string program = "/proc/self/exe") {
-  const std::string name = current_test_name();
-  if (const char* own = ::getenv(kOwnProcessVariable); own && name == own) {
-    body();
-    return;
+inline bool is_own_process_entry(const std::string& entry) {
+  return entry.starts_with("GTEST_") || entry.starts_with(std::string(kOwnProcessVariable) + "=");
+}
+
+#ifdef _WIN32
+// Starts `program` (this binary when empty) for the case `name` and waits for it.
+inline void run_own_process(const std::string& name, const std::string& program) {
+  std::wstring self(MAX_PATH, L'\0');
+  if (program.empty()) {
+    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+  } else {
+    self = std::filesystem::path(program).native();
   }
+  // The child runs exactly this case: no shard of the parent's, no filter from the environment.
+  std::wstring block;
+  if (wchar_t* env = GetEnvironmentStringsW()) {
+    for (const wchar_t* e = env; *e; e += wcslen(e) + 1) {
+      const std::wstring entry = e;
+      if (is_own_process_entry(std::string(entry.begin(), entry.end()))) continue;
+      block += entry;
+      block.push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(env);
+  }
+  const std::wstring wide_name(name.begin(), name.end());
+  block += std::wstring(kOwnProcessVariable, kOwnProcessVariable + std::strlen(kOwnProcessVariable)) + L"=" + wide_name;
+  block.push_back(L'\0');
+  block.push_back(L'\0');
+  std::wstring line = L"\"" + self + L"\" --gtest_filter=" + wide_name;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // The child writes to this run's own output.
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  HANDLE inherited[3] = {};
+  const DWORD which[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (int i = 0; i < 3; ++i) {
+    const HANDLE mine = GetStdHandle(which[i]);
+    if (mine != nullptr && mine != INVALID_HANDLE_VALUE)
+      DuplicateHandle(GetCurrentProcess(), mine, GetCurrentProcess(), &inherited[i], 0, TRUE, DUPLICATE_SAME_ACCESS);
+  }
+  startup.hStdInput = inherited[0];
+  startup.hStdOutput = inherited[1];
+  startup.hStdError = inherited[2];
+  PROCESS_INFORMATION created{};
+  const BOOL started = CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                      block.data(), nullptr, &startup, &created);
+  const DWORD error = started ? 0 : GetLastError();
+  for (HANDLE h : inherited)
+    if (h != nullptr) CloseHandle(h);
+  ASSERT_TRUE(started) << "cannot start the test's own process: error " << error;
+  CloseHandle(created.hThread);
+  WaitForSingleObject(created.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(created.hProcess, &code);
+  CloseHandle(created.hProcess);
+  EXPECT_EQ(code, 0u) << name << " failed in its own process (exit code " << code << "; its output is above)";
+}
+#else
+// Starts `program` (this binary when empty) for the case `name` and waits for it.
+inline void run_own_process(const std::string& name, std::string program) {
+  if (program.empty()) program = "/proc/self/exe";
   // The child runs exactly this case: no shard of the parent's, no filter from the environment.
   std::vector<std::string> env_text;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    if (entry.starts_with("GTEST_") || entry.starts_with(std::string(kOwnProcessVariable) + "=")) continue;
+    if (is_own_process_entry(entry)) continue;
     env_text.push_back(entry);
   }
   env_text.push_back(std::string(kOwnProcessVariable) + "=" + name);
@@ -61,6 +122,19 @@ void in_own_process(F body, std::string program = "/proc/self/exe") {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << name << " failed in its own process (" << (WIFSIGNALED(status) ? "signal " : "exit code ")
       << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) << "; its output is above)";
+}
+#endif
+
+// Runs `body` here when this process is the one started for the current test; otherwise starts
+// that process (this binary, or the copy of it at `program`) and waits for it.
+template <typename F>
+void in_own_process(F body, std::string program = {}) {
+  const std::string name = current_test_name();
+  if (const char* own = ::getenv(kOwnProcessVariable); own && name == own) {
+    body();
+    return;
+  }
+  run_own_process(name, program);
 }
 
 }  // namespace qlm::test

@@ -1,8 +1,6 @@
 #include "qlmid/loopback/loopback_listener.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -18,10 +16,7 @@ TEST(LoopbackListener, BindsLoopbackWithASystemPort) {
   ASSERT_TRUE(listener) << listener.error();
   EXPECT_NE(listener->port(), 0);
   EXPECT_EQ(listener->wait_state()->load(), WaitOutcome::Waiting);
-  sockaddr_in bound{};
-  socklen_t length = sizeof bound;
-  ASSERT_EQ(::getsockname(listener->fd(), reinterpret_cast<sockaddr*>(&bound), &length), 0);
-  EXPECT_EQ(ntohl(bound.sin_addr.s_addr), INADDR_LOOPBACK);
+  EXPECT_EQ(testing::bound_address(listener->fd()), INADDR_LOOPBACK);
 }
 
 TEST(LoopbackListener, WaitStateLeavesWaitingOnce) {
@@ -68,9 +63,9 @@ TEST(ListenerTimeout, TimesOutAWaitingListenerAndLeavesAFinishedOneAlone) {
   ASSERT_TRUE(start_listener_timeout_thread(waiting->wait_state(), waiting->port(), 50ms));
   ASSERT_TRUE(start_listener_timeout_thread(finished->wait_state(), finished->port(), 50ms));
   // The wake-up connection is what ends a blocked accept.
-  int fd = ::accept(waiting->fd(), nullptr, nullptr);
-  EXPECT_GE(fd, 0);
-  if (fd >= 0) ::close(fd);
+  const auto woken = platform::accept_connection(waiting->fd());
+  EXPECT_NE(woken.handle, platform::kNoSocket);
+  platform::close_socket(woken.handle);
   EXPECT_EQ(waiting->wait_state()->load(), WaitOutcome::TimedOut);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(finished->wait_state()->load(), WaitOutcome::Done);
@@ -82,9 +77,9 @@ std::string reply_of(std::string_view status, std::string_view body, std::chrono
   if (!listener) return "<no listener>";
   std::string reply;
   std::thread client([&] { reply = testing::raw_exchange(listener->port(), "GET / HTTP/1.1\r\n\r\n"); });
-  int fd = ::accept(listener->fd(), nullptr, nullptr);
-  write_http_page(fd, status, body, std::chrono::steady_clock::now() + deadline_in);
-  ::close(fd);
+  const auto connection = platform::accept_connection(listener->fd());
+  write_http_page(connection.handle, status, body, std::chrono::steady_clock::now() + deadline_in);
+  platform::close_socket(connection.handle);
   client.join();
   return reply;
 }
