@@ -54,10 +54,10 @@ void append_file(const std::string& path, const std::string& text) {
 }
 
 // "CLASS:WxH[:tool]"
-HWND show_window(const std::string& spec) {
-  const auto colon = spec.find(':');
-  const std::wstring class_name = wide(spec.substr(0, colon));
-  const std::string rest = colon == std::string::npos ? "" : spec.substr(colon + 1);
+HWND show_window(const std::string& asked) {
+  const auto colon = asked.find(':');
+  const std::wstring class_name = wide(asked.substr(0, colon));
+  const std::string rest = colon == std::string::npos ? "" : asked.substr(colon + 1);
   const int width = std::atoi(rest.c_str());
   const auto x = rest.find('x');
   const int height = x == std::string::npos ? 0 : std::atoi(rest.c_str() + x + 1);
@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
   int code = 0;
   if (const char* record = std::getenv("QLM_CHILD_RECORD"); record != nullptr && *record != '\0')
     write_file(record, utf8(GetCommandLineW()));
-  if (const char* spec = std::getenv("QLM_CHILD_WINDOW"); spec != nullptr && *spec != '\0') {
-    if (HWND window = show_window(spec)) pump(30000, window);
+  if (const char* asked = std::getenv("QLM_CHILD_WINDOW"); asked != nullptr && *asked != '\0') {
+    if (HWND window = show_window(asked)) pump(30000, window);
     return 0;
   }
   for (int i = 1; i < argc; ++i) {
