@@ -99,7 +99,8 @@ std::expected<std::optional<FileDigest>, DownloadError> download_missing_blocks(
     const std::uint64_t end = block_at(k - 1, size).end;
     // A digest listed past the file's end names no bytes that could be fetched.
     if (end <= first) return std::unexpected(DownloadError::of(Kind::HashMismatch));
-    auto reader = job.source.fetch_file(job.file.sha256, ByteRange{first, end - 1});
+    auto reader = job.source.fetch_file(job.file.sha256, ByteRange{first, end - 1}, stop_of(job.control));
+    if (job.control.stop.load(std::memory_order_relaxed)) return std::unexpected(DownloadError::of(Kind::Cancelled));
     if (!reader) return std::unexpected(map_fetch_error(reader.error()));
     TransferCounter counter;
     for (std::size_t i = j; i < k; ++i) {

@@ -49,9 +49,11 @@ struct FetchError {
 class FileSource {
  public:
   virtual ~FileSource() = default;
-  // `sha256` is the file's lower-case hex digest; no range asks for the whole file.
+  // `sha256` is the file's lower-case hex digest; no range asks for the whole file. `stop` is
+  // asked while the reply's head is awaited: a pause need not wait for a slow first byte.
   virtual std::expected<std::unique_ptr<ByteReader>, FetchError> fetch_file(std::string_view sha256,
-                                                                            std::optional<ByteRange> range) = 0;
+                                                                            std::optional<ByteRange> range,
+                                                                            const StopAsked& stop) = 0;
 };
 
 }  // namespace qlm::files

@@ -55,7 +55,8 @@ std::expected<std::optional<FileDigest>, DownloadError> stream_file_body(const T
 
   std::optional<ByteRange> range;
   if (present > 0) range = ByteRange{present, expected - 1};
-  auto reader = job.source.fetch_file(job.file.sha256, range);
+  auto reader = job.source.fetch_file(job.file.sha256, range, stop_of(job.control));
+  if (job.control.stop.load(std::memory_order_relaxed)) return std::unexpected(DownloadError::of(Kind::Cancelled));
   if (!reader) return std::unexpected(map_fetch_error(reader.error()));
 
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kStreamBuffer);

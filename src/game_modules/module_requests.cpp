@@ -155,18 +155,18 @@ std::expected<platform::HttpResponse, FetchFailure> send_module_request(const pl
   return std::move(*sent);
 }
 
-std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(platform::HttpRequest request,
-                                                                                      std::optional<ByteRange> range,
-                                                                                      bool module) {
+std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
+    platform::HttpRequest request, std::optional<ByteRange> range, bool module, const std::function<bool()>& stop) {
   auto client = build_blocking_client();
   if (!client) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
-  return open_module_request(**client, std::move(request), range, module);
+  return open_module_request(**client, std::move(request), range, module, stop);
 }
 
 std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
-    const platform::HttpClient& client, platform::HttpRequest request, std::optional<ByteRange> range, bool module) {
+    const platform::HttpClient& client, platform::HttpRequest request, std::optional<ByteRange> range, bool module,
+    const std::function<bool()>& stop) {
   add_range_header(request, range);
-  auto opened = client.open(request);
+  auto opened = client.open(request, stop);
   wipe_sensitive(request);
   if (!opened) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
   auto& stream = **opened;

@@ -9,6 +9,7 @@
 // redirect is ever followed.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,11 +53,13 @@ std::expected<platform::HttpResponse, FetchFailure> send_module_request(const pl
                                                                         std::optional<ByteRange> range, bool module);
 
 // The same judgement on the reply head alone, the body left to be read piece by piece (overlay
-// and base files of any size): a usable answer gives its open stream.
-std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(platform::HttpRequest request,
-                                                                                      std::optional<ByteRange> range,
-                                                                                      bool module);
+// and base files of any size): a usable answer gives its open stream. `stop`, asked while the
+// head is awaited, ends the wait (not_sent).
 std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
-    const platform::HttpClient& client, platform::HttpRequest request, std::optional<ByteRange> range, bool module);
+    platform::HttpRequest request, std::optional<ByteRange> range, bool module,
+    const std::function<bool()>& stop = {});
+std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
+    const platform::HttpClient& client, platform::HttpRequest request, std::optional<ByteRange> range, bool module,
+    const std::function<bool()>& stop = {});
 
 }  // namespace qlm::game_modules

@@ -99,7 +99,7 @@ FeedDocument FeedSource::fetch_guard_manifest(std::uint64_t sequence) {
 }
 
 std::expected<std::unique_ptr<files::ByteReader>, files::FetchError> FeedSource::fetch_file(
-    std::string_view sha256, std::optional<files::ByteRange> range) {
+    std::string_view sha256, std::optional<files::ByteRange> range, const files::StopAsked& stop) {
   if (!is_lower_hex_digest(sha256))
     return std::unexpected(files::FetchError{files::FetchError::Kind::Status, 400});
   auto request = feed_get_request(base_url_ + channel_path("/overlay") + "/files/" + std::string(sha256),
@@ -107,7 +107,7 @@ std::expected<std::unique_ptr<files::ByteReader>, files::FetchError> FeedSource:
   if (!request) return std::unexpected(files::FetchError{files::FetchError::Kind::Transport});
   std::optional<game_modules::ByteRange> asked;
   if (range) asked = game_modules::ByteRange{range->first, range->last};
-  auto stream = game_modules::open_module_request(std::move(*request), asked, false);
+  auto stream = game_modules::open_module_request(std::move(*request), asked, false, stop);
   if (!stream) return std::unexpected(game_modules::fetch_error_of(stream.error()));
   return files::http_body_reader(std::move(*stream));
 }

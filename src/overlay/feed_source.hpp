@@ -69,7 +69,7 @@ class FeedSource final : public FeedDocumentFetcher, public files::FileSource {
   // An overlay file by its digest: a digest that is not 64 of 0-9 and a-f fails like a 400
   // without a request.
   std::expected<std::unique_ptr<files::ByteReader>, files::FetchError> fetch_file(
-      std::string_view sha256, std::optional<files::ByteRange> range) override;
+      std::string_view sha256, std::optional<files::ByteRange> range, const files::StopAsked& stop) override;
 
  private:
   std::string channel_path(std::string_view head) const;

@@ -11,8 +11,26 @@
 #include <stdexcept>
 
 #include "fakes/test_certificates.hpp"
+#include "framework/elastic_pool.hpp"
 
 namespace {
+
+// A worker for each open connection, started when one arrives with none free and ended after a
+// moment idle. A fixed pool of a hundred and more threads per service (a test runs several) made
+// every case start and stop hundreds of threads; under Wine each of them passes the loader lock
+// and the one Wine server of all the test programs, which starved the services' answers.
+class ConnectionWorkers final : public httplib::TaskQueue {
+ public:
+  ConnectionWorkers()
+      : pool_({"fake-conn-", kMaxConnections, std::chrono::milliseconds(1000), qlm::fw::ElasticPool::AtShutdown::run}) {}
+  void enqueue(std::function<void()> fn) override { pool_.post(std::move(fn)); }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  // A test may hold a hundred concurrent callers, each on its own connection.
+  static constexpr unsigned kMaxConnections = 160;
+  qlm::fw::ElasticPool pool_;
+};
 
 // The HTTP library listens with a backlog of 5; a test that opens a hundred connections at once
 // would see some refused. Its listening socket is found by its port and given a wider backlog.
@@ -82,9 +100,9 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
   if (!server_->is_valid()) {
     throw std::runtime_error("fake service: server could not be set up");
   }
-  // Many idle keep-alive connections must not starve new ones: a test may hold a hundred
-  // concurrent callers, each on its own connection, so every one gets a worker at once.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(160); };
+  // Many idle keep-alive connections must not starve new ones: every connection gets a worker at
+  // once, up to a hundred and more.
+  server_->new_task_queue = [] { return new ConnectionWorkers(); };
   server_->set_keep_alive_timeout(1);
   auto serve = [this](const httplib::Request& req, httplib::Response& res) {
     // Replies go out exactly as scripted: the library would otherwise cut a reply to the

@@ -88,6 +88,12 @@ struct FileShelf::Stalls {
 };
 
 FileShelf::FileShelf() : stalls_(std::make_shared<Stalls>()) {}
+
+unsigned FileShelf::requests(const std::string& sha256) const {
+  std::lock_guard lock(mutex_);
+  const auto found = requests_.find(sha256);
+  return found == requests_.end() ? 0 : found->second;
+}
 FileShelf::~FileShelf() { end_stalls(); }
 
 void FileShelf::end_stalls() {
@@ -140,6 +146,7 @@ FakeReply FileShelf::answer(const RecordedRequest& request, const std::string& s
   std::optional<Fault> fault;
   {
     std::lock_guard lock(mutex_);
+    ++requests_[sha];
     if (auto found = contents_.find(sha); found != contents_.end()) content = found->second;
     if (auto queued = faults_.find(sha); queued != faults_.end() && !queued->second.empty()) {
       fault = queued->second.front();
@@ -147,6 +154,7 @@ FakeReply FileShelf::answer(const RecordedRequest& request, const std::string& s
     }
   }
   if (!content) return FakeReply::json(404, R"({"code":"NOT_FOUND"})");
+  if (fault && fault->kind == FaultKind::HeadStall) stalls_->wait(fault->wait);
   if (fault && fault->kind == FaultKind::Status) {
     FakeReply reply = FakeReply::json(fault->status, "");
     if (!fault->retry_after.empty()) reply.headers.emplace_back("Retry-After", fault->retry_after);

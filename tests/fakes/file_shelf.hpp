@@ -34,6 +34,7 @@ class FileShelf {
     Status,             // answer `status` (with `retry_after` as Retry-After when set), no body
     Redirect,           // answer 302 to the same path on this host
     Trickle,            // send the body `bytes` bytes at a time, waiting `wait` before each piece
+    HeadStall,          // wait `wait` before the reply's head goes out
   };
   struct Fault {
     FaultKind kind = FaultKind::Status;
@@ -47,6 +48,12 @@ class FileShelf {
   static Fault drop_after(std::uint64_t bytes) { return make(FaultKind::DropAfter, bytes); }
   static Fault stall_at(std::uint64_t bytes, std::chrono::milliseconds wait) {
     Fault f = make(FaultKind::StallAt, bytes);
+    f.wait = wait;
+    return f;
+  }
+  // A server slow to answer at all: nothing, not even the status line, for `wait`.
+  static Fault head_stall(std::chrono::milliseconds wait) {
+    Fault f = make(FaultKind::HeadStall);
     f.wait = wait;
     return f;
   }
@@ -80,6 +87,8 @@ class FileShelf {
   void fault(const std::string& sha256, Fault fault);
   // Ends every stall now waiting and lets later ones pass at once (a test that is done with one).
   void end_stalls();
+  // Requests of the file so far.
+  [[nodiscard]] unsigned requests(const std::string& sha256) const;
   // Body bytes handed out for the file so far.
   [[nodiscard]] std::uint64_t bytes_sent(const std::string& sha256) const;
 
@@ -101,6 +110,7 @@ class FileShelf {
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Content>> contents_;
   std::map<std::string, std::deque<Fault>> faults_;
+  std::map<std::string, unsigned> requests_;
 };
 
 }  // namespace qlm::fakes

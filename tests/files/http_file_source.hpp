@@ -17,11 +17,11 @@ class HttpFileSource : public files::FileSource {
       : http_(std::move(http)), prefix_(std::move(url_prefix)) {}
 
   std::expected<std::unique_ptr<files::ByteReader>, files::FetchError> fetch_file(
-      std::string_view sha256, std::optional<files::ByteRange> range) override {
+      std::string_view sha256, std::optional<files::ByteRange> range, const files::StopAsked& stop) override {
     using files::FetchError;
     platform::HttpRequest request{platform::HttpMethod::Get, prefix_ + std::string(sha256), {}, std::nullopt};
     if (range) request.headers.push_back({"Range", platform::range_header_value(*range)});
-    auto stream = http_->open(request);
+    auto stream = http_->open(request, stop);
     if (!stream) return std::unexpected(FetchError{FetchError::Kind::Transport});
     const auto& head = (*stream)->head();
     bool ok = head.status == 200;

@@ -217,6 +217,23 @@ TEST_F(BaseInstall, APauseDuringAStalledTransferEndsTheRunAtOnce) {
   module.base_shelf().end_stalls();
 }
 
+// A pause while the file server has not even answered (its head held back) ends the run at
+// once too, not when the server answers or the wait for the head runs out.
+TEST_F(BaseInstall, APauseWhileTheServerHoldsItsAnswerBackEndsTheRunAtOnce) {
+  module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::head_stall(std::chrono::seconds(25)));
+  auto job = make_job();
+  ASSERT_TRUE(job->start_base_install(false, game, false));
+  ASSERT_TRUE(test::eventually([&] { return module.base_shelf().requests(entry(kPak).sha256) > 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the wait
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(job->pause_base_install());
+  ASSERT_TRUE(test::eventually([&] { return !job->running(); }));
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_LT(took, std::chrono::seconds(5)) << "the server holds its answer for 25 s";
+  EXPECT_EQ(job->base_install_snapshot()->state, InstallState::paused);
+  module.base_shelf().end_stalls();
+}
+
 TEST_F(BaseInstall, CancelRemovesTheTemporaryFilesAndThePendingRecord) {
   module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::stall_at(10'000, std::chrono::seconds(10)));
   auto job = make_job();
@@ -282,17 +299,17 @@ TEST_F(BaseInstall, TheFileSourcesRefusals) {
 
 TEST_F(BaseInstall, TheFileSourceAsksOnceMoreAfterARenewal) {
   BaseFileSource& source = static_cast<BaseFileSource&>(*host->source);
-  EXPECT_EQ(source.fetch_file("ABC", std::nullopt).error().status, 400);
+  EXPECT_EQ(source.fetch_file("ABC", std::nullopt, {}).error().status, 400);
   const auto sha = entry(kExe).sha256;
-  ASSERT_TRUE(source.fetch_file(sha, std::nullopt));
+  ASSERT_TRUE(source.fetch_file(sha, std::nullopt, {}));
   module.revoke_access_tokens();
-  ASSERT_TRUE(source.fetch_file(sha, files::ByteRange{0, 9}));  // renewed once, answered
+  ASSERT_TRUE(source.fetch_file(sha, files::ByteRange{0, 9}, {}));  // renewed once, answered
   // Refused again after the renewal: stopped.
   module.script("GET", fakes::ModuleServiceFake::path(std::string(fakes::ModuleServiceFake::base_files) + sha),
                 fakes::FakeReply::json(401, R"({"code":"UNAUTHORIZED"})"));
   module.script("GET", fakes::ModuleServiceFake::path(std::string(fakes::ModuleServiceFake::base_files) + sha),
                 fakes::FakeReply::json(401, R"({"code":"UNAUTHORIZED"})"));
-  EXPECT_EQ(source.fetch_file(sha, std::nullopt).error().kind, files::FetchError::Kind::Refused);
+  EXPECT_EQ(source.fetch_file(sha, std::nullopt, {}).error().kind, files::FetchError::Kind::Refused);
   EXPECT_EQ(module_session_client("https://h.test/launcher/v1/", "https://h.test/launcher/v1/social", session)->base(),
             "https://h.test/launcher/v1");
   EXPECT_EQ(module_session_client("https://h.test/v1", "https://h.test/v1/other", session), nullptr);

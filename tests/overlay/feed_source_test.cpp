@@ -123,10 +123,10 @@ TEST_F(FeedEndpoints, FileRequestsStreamByDigestAndRange) {
     }
     return out;
   };
-  auto whole = source->fetch_file(digest, std::nullopt);
+  auto whole = source->fetch_file(digest, std::nullopt, {});
   ASSERT_TRUE(whole.has_value());
   EXPECT_EQ(read_all(**whole), body);
-  auto part = source->fetch_file(digest, files::ByteRange{1000, 1999});
+  auto part = source->fetch_file(digest, files::ByteRange{1000, 1999}, {});
   ASSERT_TRUE(part.has_value());
   EXPECT_EQ(read_all(**part), body.substr(1000, 1000));
   const auto asked = files.requests();
@@ -136,7 +136,7 @@ TEST_F(FeedEndpoints, FileRequestsStreamByDigestAndRange) {
   // A digest in capitals is refused like a 400 before anything is sent.
   std::string upper = digest;
   for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  auto refused = source->fetch_file(upper, std::nullopt);
+  auto refused = source->fetch_file(upper, std::nullopt, {});
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().kind, files::FetchError::Kind::Status);
   EXPECT_EQ(refused.error().status, 400);
@@ -144,19 +144,19 @@ TEST_F(FeedEndpoints, FileRequestsStreamByDigestAndRange) {
 
   // The answer's classification reaches the engine.
   files.fault(digest, fakes::ContentHost::status(429, "7"));
-  auto limited = source->fetch_file(digest, std::nullopt);
+  auto limited = source->fetch_file(digest, std::nullopt, {});
   ASSERT_FALSE(limited.has_value());
   EXPECT_EQ(limited.error().kind, files::FetchError::Kind::TooManyRequests);
   EXPECT_EQ(limited.error().retry_after_secs, 7u);
   files.fault(digest, fakes::ContentHost::wrong_content_range());
-  EXPECT_EQ(source->fetch_file(digest, files::ByteRange{10, 20}).error().kind,
+  EXPECT_EQ(source->fetch_file(digest, files::ByteRange{10, 20}, {}).error().kind,
             files::FetchError::Kind::BadRange);
   files.fault(digest, fakes::ContentHost::status(403));
-  auto forbidden = source->fetch_file(digest, std::nullopt);
+  auto forbidden = source->fetch_file(digest, std::nullopt, {});
   EXPECT_EQ(forbidden.error().kind, files::FetchError::Kind::Status);
   EXPECT_EQ(forbidden.error().status, 403);
   files.fault(digest, fakes::ContentHost::redirect());
-  EXPECT_EQ(source->fetch_file(digest, std::nullopt).error().status, 302);
+  EXPECT_EQ(source->fetch_file(digest, std::nullopt, {}).error().status, 302);
 }
 
 TEST_F(FeedEndpoints, PolicyChannel) {

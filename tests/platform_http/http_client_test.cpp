@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "fakes/fake_service.hpp"
 #include "fakes/test_certificates.hpp"
@@ -213,6 +214,26 @@ TEST(HttpClient, TimesOutWaitingForTheHeadOrTheBody) {
   auto body = client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/stall", {}, std::nullopt});
   ASSERT_FALSE(body.has_value());
   EXPECT_EQ(body.error().kind, HttpFailureKind::BodyRead);
+}
+
+// Servers end idle kept-alive connections (the fakes after a second): a call after that pause,
+// or to a new server that took the port of one that went away, is sent on a live connection and
+// answered, never failed because a kept connection had died.
+TEST(HttpClient, AConnectionTheServerClosedMeanwhileIsNotUsed) {
+  auto client = make_client();
+  FakeService first;
+  const std::string body = R"({"n":1})";
+  auto post = [&](const std::string& base) {
+    return client->send(HttpRequest{HttpMethod::Post, base + "/v1/call", {{"Content-Type", "application/json"}}, body});
+  };
+  ASSERT_TRUE(post(first.base_url()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  for (int i = 0; i < 3; ++i) {
+    auto again = post(first.base_url());
+    ASSERT_TRUE(again) << i << ": " << again.error().message;
+    EXPECT_EQ(again->status, 404);
+  }
+  EXPECT_EQ(first.count("POST", "/v1/call"), 4u);
 }
 
 }  // namespace

@@ -118,11 +118,6 @@ TEST(HttpStream, ADroppedOrStalledBodyIsAReadFailure) {
 // A reader that is asked to stop (a pause) is let go within a moment while the sender stalls,
 // long before the idle limit; a stop asked while bytes flow changes nothing.
 TEST(HttpStream, AStopAskedDuringAStallEndsTheReadAtOnce) {
-#ifdef _WIN32
-  // Windows ends a blocking WinHTTP read when its request is closed; Wine's WinHTTP does not.
-  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr)
-    GTEST_SKIP() << "Wine's WinHTTP does not end a blocking read when its request is closed";
-#endif
   FakeService service;
   service.script("GET", "/stall", pattern_reply(1'000'000, nullptr, UINT64_MAX, std::chrono::milliseconds(4000)));
   auto http = client(true, std::chrono::milliseconds(30'000));
@@ -143,6 +138,35 @@ TEST(HttpStream, AStopAskedDuringAStallEndsTheReadAtOnce) {
   EXPECT_LT(got, 1'000'000u);
   ASSERT_TRUE(asked);
   EXPECT_LT(std::chrono::steady_clock::now() - *asked, std::chrono::seconds(2)) << "the stall lasts 4 s";
+}
+
+// A server that takes its time over the first byte: a stop asked meanwhile ends the wait for the
+// head at once (a pause of a download), and without a stop the read limit ends it, in `open` and
+// in `send` alike.
+TEST(HttpStream, TheWaitForAReplyHeadEndsAtAStopOrTheReadLimit) {
+  FakeService service;
+  FakeReply slow = FakeReply::json(200, "{}");
+  slow.delay = std::chrono::milliseconds(4000);
+  for (int i = 0; i < 3; ++i) service.script("GET", "/slow", slow);
+  using std::chrono::steady_clock;
+
+  auto patient = client(true, std::chrono::milliseconds(30'000));
+  const auto stop_at = steady_clock::now() + std::chrono::milliseconds(300);
+  auto stopped = patient->open({HttpMethod::Get, service.base_url() + "/slow", {}, std::nullopt},
+                               [&] { return steady_clock::now() >= stop_at; });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind, HttpFailureKind::Network);
+  EXPECT_LT(steady_clock::now() - stop_at, std::chrono::seconds(2)) << "the server answers after 4 s";
+
+  auto hasty = client(true, std::chrono::milliseconds(1000));
+  const auto began = steady_clock::now();
+  auto opened = hasty->open({HttpMethod::Get, service.base_url() + "/slow", {}, std::nullopt});
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().kind, HttpFailureKind::Network);
+  auto sent = hasty->send({HttpMethod::Get, service.base_url() + "/slow", {}, std::nullopt});
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().kind, HttpFailureKind::Network);
+  EXPECT_LT(steady_clock::now() - began, std::chrono::milliseconds(3500)) << "two waits of a 1 s limit; the server answers after 4 s";
 }
 
 TEST(HttpStream, RedirectsAreAnsweredNotFollowedAndTlsIsChecked) {

@@ -1,7 +1,8 @@
 // The entry of every GoogleTest binary of the launcher. The binaries run whole, in a shuffled
 // order, so one case that hangs would hold the whole run (and whatever it locked) until CTest's
 // limit ends it without a word about which case it was. A watchdog names the case that runs
-// over its bound and ends the process; the bound is QLM_TEST_CASE_SECONDS (default 600).
+// over its bound and ends the process; the bound is QLM_TEST_CASE_SECONDS (default 600). The
+// same entry serves the Windows build under Wine.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -48,6 +53,12 @@ struct Watch {
                    "\n[  TIMEOUT ] %s ran over its %lld s bound (QLM_TEST_CASE_SECONDS); ending the run\n",
                    w.running.c_str(), static_cast<long long>(w.limit.count()));
       std::fflush(stderr);
+      std::fflush(stdout);
+#ifdef _WIN32
+      // Not _Exit: ending the process that way runs the libraries' detach code, which waits for
+      // the loader lock a hung thread may hold (a dialog or a socket call in Wine's libraries).
+      TerminateProcess(GetCurrentProcess(), 124);
+#endif
       std::_Exit(124);
     }
   }

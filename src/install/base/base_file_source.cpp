@@ -44,7 +44,7 @@ std::expected<game_modules::ModuleCredential, FetchError> BaseFileSource::base_i
 
 std::expected<std::unique_ptr<files::ByteReader>, FetchFailure> BaseFileSource::base_file_request(
     const std::string& url, const game_modules::ModuleCredential& credential,
-    std::optional<files::ByteRange> range) {
+    std::optional<files::ByteRange> range, const files::StopAsked& stop) {
   // The bearer goes to the module host's own origin and nowhere else.
   if (!game_modules::same_module_origin(url, base_)) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
   platform::HttpRequest request;
@@ -57,16 +57,16 @@ std::expected<std::unique_ptr<files::ByteReader>, FetchFailure> BaseFileSource::
   if (range) asked = game_modules::ByteRange{range->first, range->last};
   std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> stream;
   if (client_) {
-    stream = game_modules::open_module_request(*client_, std::move(request), asked, true);
+    stream = game_modules::open_module_request(*client_, std::move(request), asked, true, stop);
   } else {
-    stream = game_modules::open_module_request(std::move(request), asked, true);
+    stream = game_modules::open_module_request(std::move(request), asked, true, stop);
   }
   if (!stream) return std::unexpected(stream.error());
   return files::http_body_reader(std::move(*stream));
 }
 
 std::expected<std::unique_ptr<files::ByteReader>, FetchError> BaseFileSource::fetch_file(
-    std::string_view sha256, std::optional<files::ByteRange> range) {
+    std::string_view sha256, std::optional<files::ByteRange> range, const files::StopAsked& stop) {
   if (!feed::parse_hex32_lower(sha256)) return std::unexpected(FetchError{FetchError::Kind::Status, 400});
   const std::string url = base_ + std::string(kBaseFilesPath) + std::string(sha256);
   if (!credentials_ || !credentials_->current_module_credential())
@@ -74,7 +74,7 @@ std::expected<std::unique_ptr<files::ByteReader>, FetchError> BaseFileSource::fe
   using game_modules::CredentialAsk;
   auto call = game_modules::call_with_module_credential(
       *credentials_, social_, kGame,
-      [&](const game_modules::ModuleCredential& credential) { return base_file_request(url, credential, range); },
+      [&](const game_modules::ModuleCredential& credential) { return base_file_request(url, credential, range, stop); },
       [](const FetchFailure& failure) {
         if (failure.kind == FetchFailure::Kind::http_status && failure.status == 401) {
           app::launcher_log("base install: status 401, renewing the module session once");

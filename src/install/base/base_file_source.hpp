@@ -28,7 +28,7 @@ class BaseFileSource final : public files::FileSource {
   const std::string& social() const noexcept { return social_; }
 
   std::expected<std::unique_ptr<files::ByteReader>, files::FetchError> fetch_file(
-      std::string_view sha256, std::optional<files::ByteRange> range) override;
+      std::string_view sha256, std::optional<files::ByteRange> range, const files::StopAsked& stop) override;
 
   // A credential of the signed-in account for the game, or NoCredential (logged).
   std::expected<game_modules::ModuleCredential, files::FetchError> base_install_credential();
@@ -36,7 +36,7 @@ class BaseFileSource final : public files::FileSource {
  private:
   std::expected<std::unique_ptr<files::ByteReader>, game_modules::FetchFailure> base_file_request(
       const std::string& url, const game_modules::ModuleCredential& credential,
-      std::optional<files::ByteRange> range);
+      std::optional<files::ByteRange> range, const files::StopAsked& stop);
 
   std::string base_;
   std::string social_;

@@ -2,28 +2,65 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/free_space.hpp"
 
 namespace qlm::install {
+namespace {
 
-// The fixed drive with the most free space (the earlier letter among equals; C when none
+// A fixed drive as the choice sees it: its letter, the system's name of its volume (where the
+// system names it), its size and its free space.
+struct Drive {
+  wchar_t letter = 0;
+  std::optional<std::wstring> volume;
+  ULONGLONG total = 0;
+  std::uint64_t free = 0;
+};
+
+std::optional<std::wstring> volume_name(const wchar_t* root) {
+  wchar_t name[MAX_PATH] = {};
+  if (!GetVolumeNameForVolumeMountPointW(root, name, MAX_PATH)) return std::nullopt;
+  return std::wstring(name);
+}
+
+// Whether two letters reach one volume: a drive mapped onto a folder of another (subst, Wine's
+// Z: over the whole file system that holds C:) has no volume name of its own, but the same size
+// and, read a moment apart, nearly the same free space.
+bool same_volume(const Drive& a, const Drive& b) {
+  if (a.volume && b.volume) return *a.volume == *b.volume;
+  constexpr std::uint64_t kReadingsApart = 64ull << 20;
+  const std::uint64_t apart = a.free > b.free ? a.free - b.free : b.free - a.free;
+  return a.total == b.total && apart < kReadingsApart;
+}
+
+}  // namespace
+
+// The fixed drive with the most free space (the earlier letter among equals, and of letters on
+// one volume, whose free space is one figure that only moves between two readings; C when none
 // answers), and its Games folder.
 std::filesystem::path default_install_folder() {
   const DWORD drives = GetLogicalDrives();
-  wchar_t kept = 0;
-  std::uint64_t kept_free = 0;
+  std::vector<Drive> seen;
+  const Drive* kept = nullptr;
+  seen.reserve(26);
   for (int bit = 0; bit < 26; ++bit) {
     if ((drives & (1u << bit)) == 0) continue;
     const wchar_t root[4] = {static_cast<wchar_t>(L'A' + bit), L':', L'\\', L'\0'};
     if (GetDriveTypeW(root) != DRIVE_FIXED) continue;
     const auto space = platform::free_disk_space(std::filesystem::path(root));
-    if (!space.ok) continue;
-    if (kept == 0 || space.bytes > kept_free) {
-      kept = root[0];
-      kept_free = space.bytes;
-    }
+    ULARGE_INTEGER total{};
+    if (!space.ok || !GetDiskFreeSpaceExW(root, nullptr, &total, nullptr)) continue;
+    const Drive drive{root[0], volume_name(root), total.QuadPart, space.bytes};
+    bool repeated = false;
+    for (const auto& earlier : seen) repeated = repeated || same_volume(earlier, drive);
+    if (repeated) continue;
+    seen.push_back(drive);
+    if (kept == nullptr || drive.free > kept->free) kept = &seen.back();
   }
-  const std::wstring letter(1, kept == 0 ? L'C' : kept);
+  const std::wstring letter(1, kept == nullptr ? L'C' : kept->letter);
   return std::filesystem::path(letter + L":\\Games\\") / std::wstring(kGameFolderName.begin(), kGameFolderName.end());
 }
 

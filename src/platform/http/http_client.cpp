@@ -434,7 +434,8 @@ std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> b
   return 0;
 }
 
-std::expected<std::unique_ptr<HttpStream>, HttpError> HttpClient::open(const HttpRequest& request) const {
+std::expected<std::unique_ptr<HttpStream>, HttpError> HttpClient::open(const HttpRequest& request,
+                                                                      const std::function<bool()>& stop) const {
   auto state = std::make_unique<HttpStream::State>();
   state->handle = curl_easy_init();
   state->multi = curl_multi_init();
@@ -453,7 +454,9 @@ std::expected<std::unique_ptr<HttpStream>, HttpError> HttpClient::open(const Htt
   state->added = true;
   while (!state->exchange.head_complete && !state->done) {
     state->pump();
-    if (!state->exchange.head_complete && !state->done) state->wait();
+    if (state->exchange.head_complete || state->done) break;
+    if (stop && stop()) return std::unexpected(HttpError{HttpFailureKind::Network, "stopped by the caller"});
+    state->wait();
   }
   if (!state->exchange.head_complete) {
     const CURLcode result = state->result == CURLE_OK ? CURLE_GOT_NOTHING : state->result;

@@ -91,8 +91,12 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
 
   std::expected<HttpResponse, HttpError> send(const HttpRequest& request) const;
-  // The body limit does not apply; the total timeout, when set, covers the whole body.
-  std::expected<std::unique_ptr<HttpStream>, HttpError> open(const HttpRequest& request) const;
+  // The body limit does not apply; the total timeout, when set, covers the whole body. While the
+  // reply head has not arrived, `stop` is asked every tenth of a second: once it answers true the
+  // exchange ends at once (Network, "stopped by the caller"), so a pause never waits for a slow
+  // server's first byte.
+  std::expected<std::unique_ptr<HttpStream>, HttpError> open(const HttpRequest& request,
+                                                             const std::function<bool()>& stop = {}) const;
 
   [[nodiscard]] const HttpClientOptions& options() const noexcept { return options_; }
 

@@ -23,9 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// Read without a message to the window: GetWindowTextW asks the window's own thread, which
+// waits while that thread is busy building the dialog, and a window of a thread that has gone
+// quiet would hold the search for ever.
 std::wstring window_text(HWND window) {
   wchar_t text[256] = {};
-  GetWindowTextW(window, text, 256);
+  InternalGetWindowText(window, text, 256);
   return text;
 }
 

@@ -5,12 +5,13 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/credentials/secret_text.hpp"
 #include "platform/http/header_rules.hpp"
@@ -19,8 +20,11 @@
 #include "platform/windows/wide_text.hpp"
 
 // The one HTTP transport on WinHTTP: the same rules as the libcurl form (no redirects, TLS 1.2
-// or newer, the system's proxy settings, the same time limits and body limits), in WinHTTP's
-// synchronous mode. The session keeps connections per host between calls.
+// or newer, the system's proxy settings, the same time limits and body limits). WinHTTP runs in
+// its asynchronous mode and every step is waited for here, with the exchange's own time limits
+// and the caller's stop question: a blocking WinHTTP call ends only when WinHTTP decides, and
+// some WinHTTP forms (Wine's) neither keep their own time-outs in every step nor end a blocked
+// call when its request is closed. The session keeps connections per host between calls.
 
 namespace qlm::platform {
 
@@ -99,61 +103,172 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// The time left of the exchange's limit, as WinHTTP's time-out of the next step: the step's own
-// limit, or less when the whole exchange must end sooner.
+// The time left of the exchange's limit, as the bound of the next step: the step's own limit,
+// or less when the whole exchange must end sooner.
 struct Deadline {
   std::optional<Clock::time_point> at;
   bool passed() const { return at && Clock::now() >= *at; }
-  int bound(std::chrono::milliseconds step) const {
+  std::chrono::milliseconds bound(std::chrono::milliseconds step) const {
     auto limit = step;
     if (at) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*at - Clock::now());
       limit = std::min(limit, std::max(left, std::chrono::milliseconds(1)));
     }
-    return static_cast<int>(std::min<std::int64_t>(limit.count(), 0x7FFFFFFF));
+    return std::min(limit, std::chrono::milliseconds(0x7FFFFFFF));
   }
 };
 
-// One request in flight: its handles, the deadline, and what the certificate check found.
-struct Exchange {
-  InternetHandle connection;
-  InternetHandle request;
-  Deadline deadline;
-  std::chrono::milliseconds connect_timeout{};
-  std::chrono::milliseconds read_timeout{};
+// What WinHTTP's callbacks and the waiting caller share. WinHTTP may call back on its own
+// threads after the caller has given up (the request closed on a time-out or a stop), so this
+// lives until WinHTTP says the request's handle is gone, and body bytes arrive in a buffer of
+// its own, never in the caller's.
+struct Completion {
+  std::mutex lock;
+  std::condition_variable done;
+  bool completed = false;
+  DWORD error = 0;   // 0: the step succeeded
+  DWORD bytes = 0;   // a read's length
+  std::vector<std::uint8_t> buffer;
+  // The certificate check, made by the callback before anything is sent.
   std::shared_ptr<windows::CaBundle> ca_bundle;
   std::wstring host;
   bool certificate_refused = false;
+  // The request's handle; taken (and closed) once, by whoever closes first.
+  std::atomic<HINTERNET> request{nullptr};
+
+  void finish(DWORD failure, DWORD length) {
+    {
+      std::lock_guard held(lock);
+      completed = true;
+      error = failure;
+      bytes = length;
+    }
+    done.notify_all();
+  }
+  void close_request() {
+    if (HINTERNET h = request.exchange(nullptr)) WinHttpCloseHandle(h);
+  }
+};
+
+// The callback's context: one reference to the shared completion, dropped when the handle goes.
+struct CallbackContext {
+  std::shared_ptr<Completion> completion;
+};
+
+void CALLBACK on_status(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+  if (context == 0) return;
+  auto* owner = reinterpret_cast<CallbackContext*>(context);
+  // Held for this call: closing the request below may free the context on another thread.
+  const std::shared_ptr<Completion> keep = owner->completion;
+  Completion& c = *keep;
+  switch (status) {
+    case WINHTTP_CALLBACK_STATUS_SENDING_REQUEST: {
+      // Before the request leaves (the TLS handshake done), a bundle of the caller's decides
+      // whether the server is trusted; a refused server gets nothing, headers included.
+      if (!c.ca_bundle) return;
+      PCCERT_CONTEXT certificate = nullptr;
+      DWORD size = sizeof certificate;
+      const bool have = WinHttpQueryOption(handle, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate, &size);
+      const bool trusted = have && c.ca_bundle->trusts(certificate, c.host);
+      if (certificate != nullptr) CertFreeCertificateContext(certificate);
+      if (!trusted) {
+        {
+          std::lock_guard held(c.lock);
+          c.certificate_refused = true;
+        }
+        c.close_request();
+        c.finish(ERROR_WINHTTP_SECURE_FAILURE, 0);
+      }
+      return;
+    }
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+      c.finish(0, 0);
+      return;
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+      c.finish(0, length);
+      return;
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
+      const auto* result = static_cast<const WINHTTP_ASYNC_RESULT*>(info);
+      c.finish(result != nullptr && result->dwError != 0 ? result->dwError : ERROR_WINHTTP_CONNECTION_ERROR, 0);
+      return;
+    }
+    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
+      // Whatever step was still waiting ends; the context goes with the handle.
+      c.finish(ERROR_WINHTTP_OPERATION_CANCELLED, 0);
+      delete owner;
+      return;
+    default:
+      return;
+  }
+}
+
+// One request in flight: its handles, the deadline, and its shared completion.
+struct Exchange {
+  InternetHandle connection;
+  std::shared_ptr<Completion> completion = std::make_shared<Completion>();
+  Deadline deadline;
+  std::chrono::milliseconds connect_timeout{};
+  std::chrono::milliseconds read_timeout{};
   HttpResponse response;
   // The declared body length, and what of it has arrived: a body that ends short is cut off.
   std::optional<std::uint64_t> declared_length;
   std::uint64_t received = 0;
 
+  Exchange() = default;
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+  ~Exchange() { completion->close_request(); }
+
+  HINTERNET request() const { return completion->request.load(); }
+
+  // WinHTTP's own time-outs of the next step, as a first line; the wait below is the bound.
   void set_step_timeouts() const {
-    const int connect = deadline.bound(connect_timeout);
-    const int read = deadline.bound(read_timeout);
-    WinHttpSetTimeouts(request.h, connect, connect, read, read);
+    HINTERNET h = request();
+    if (h == nullptr) return;
+    const int connect = static_cast<int>(deadline.bound(connect_timeout).count());
+    const int read = static_cast<int>(deadline.bound(read_timeout).count());
+    WinHttpSetTimeouts(h, connect, connect, read, read);
     DWORD head = static_cast<DWORD>(read);
-    WinHttpSetOption(request.h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head, sizeof head);
+    WinHttpSetOption(h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head, sizeof head);
+  }
+
+  void arm() {
+    std::lock_guard held(completion->lock);
+    completion->completed = false;
+    completion->error = 0;
+    completion->bytes = 0;
+  }
+
+  enum class Wait { done, timed_out, stopped };
+
+  // Waits for the step WinHTTP was just given, at most `limit` (and the exchange's deadline),
+  // asking `stop` every tenth of a second; a step that does not end in time is ended by closing
+  // the request, and the exchange is over.
+  Wait wait(std::chrono::milliseconds limit, const std::function<bool()>* stop) {
+    const auto until = Clock::now() + deadline.bound(limit);
+    std::unique_lock held(completion->lock);
+    while (!completion->completed) {
+      if (Clock::now() >= until) {
+        held.unlock();
+        completion->close_request();
+        return Wait::timed_out;
+      }
+      if (stop != nullptr && *stop && (*stop)()) {
+        held.unlock();
+        completion->close_request();
+        return Wait::stopped;
+      }
+      completion->done.wait_for(held, std::min<Clock::duration>(std::chrono::milliseconds(100), until - Clock::now()));
+    }
+    return Wait::done;
+  }
+
+  DWORD step_error() {
+    std::lock_guard held(completion->lock);
+    return completion->error;
   }
 };
-
-// Before the request leaves (the TLS handshake done), a bundle of the caller's decides whether
-// the server is trusted; a refused server gets nothing, headers included.
-void CALLBACK on_status(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
-  if (status != WINHTTP_CALLBACK_STATUS_SENDING_REQUEST || context == 0) return;
-  auto* exchange = reinterpret_cast<Exchange*>(context);
-  if (!exchange->ca_bundle) return;
-  PCCERT_CONTEXT certificate = nullptr;
-  DWORD size = sizeof certificate;
-  const bool have = WinHttpQueryOption(handle, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate, &size);
-  const bool trusted = have && exchange->ca_bundle->trusts(certificate, exchange->host);
-  if (certificate != nullptr) CertFreeCertificateContext(certificate);
-  if (!trusted) {
-    exchange->certificate_refused = true;
-    WinHttpCloseHandle(std::exchange(exchange->request.h, nullptr));
-  }
-}
 
 std::optional<std::uint64_t> content_length(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -166,20 +281,22 @@ std::optional<std::uint64_t> content_length(std::string_view text) {
 }
 
 std::expected<void, HttpError> read_head(Exchange& exchange) {
+  HINTERNET request = exchange.request();
   DWORD status = 0;
   DWORD size = sizeof status;
-  if (!WinHttpQueryHeaders(exchange.request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+  if (request == nullptr ||
+      !WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+                           &status, &size, WINHTTP_NO_HEADER_INDEX)) {
     return std::unexpected(network_error("the reply has no status"));
   }
   exchange.response.status = static_cast<long>(status);
   size = 0;
-  WinHttpQueryHeaders(exchange.request.h, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr,
-                      &size, WINHTTP_NO_HEADER_INDEX);
+  WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
+                      WINHTTP_NO_HEADER_INDEX);
   if (size == 0) return {};
   std::wstring raw(size / sizeof(wchar_t) + 1, L'\0');
-  if (!WinHttpQueryHeaders(exchange.request.h, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
-                           raw.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, raw.data(), &size,
+                           WINHTTP_NO_HEADER_INDEX)) {
     return {};
   }
   raw.resize(size / sizeof(wchar_t));
@@ -212,16 +329,17 @@ std::expected<std::shared_ptr<HttpClient>, HttpError> HttpClient::create(HttpCli
   const std::wstring agent = windows::to_wide(client->options_.user_agent);
   // The system's proxy settings (automatic configuration where the system has it).
   HINTERNET session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                                  WINHTTP_NO_PROXY_BYPASS, 0);
+                                  WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
   if (session == nullptr) {
     session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                          WINHTTP_NO_PROXY_BYPASS, 0);
+                          WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
   }
   if (session == nullptr) return std::unexpected(network_error("cannot open a WinHTTP session"));
   client->pool_->session = session;
-  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
+  // TLS 1.2 and 1.3; a system without TLS 1.3 refuses the pair and gets TLS 1.2 alone.
+  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
   if (!WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
-    protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;  // systems without TLS 1.3
+    protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
     if (!WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
       return std::unexpected(network_error("cannot require TLS 1.2"));
     }
@@ -238,11 +356,29 @@ std::expected<std::shared_ptr<HttpClient>, HttpError> HttpClient::create(HttpCli
 
 namespace {
 
+std::unexpected<HttpError> step_failure(Exchange& exchange, Exchange::Wait waited, HttpFailureKind kind) {
+  const long status = kind == HttpFailureKind::Network ? 0 : exchange.response.status;
+  switch (waited) {
+    case Exchange::Wait::timed_out: return std::unexpected(HttpError{kind, "the operation timed out", status});
+    case Exchange::Wait::stopped:
+      return std::unexpected(
+          HttpError{kind, kind == HttpFailureKind::Network ? "stopped by the caller" : "stopped by the reader", status});
+    case Exchange::Wait::done: break;
+  }
+  {
+    std::lock_guard held(exchange.completion->lock);
+    if (exchange.completion->certificate_refused) {
+      return std::unexpected(HttpError{kind, "the server certificate is not trusted", status});
+    }
+  }
+  return std::unexpected(HttpError{kind, winhttp_error_text(exchange.step_error()), status});
+}
+
 // Opens the request and sends it with its headers and body; on success the reply head has
 // arrived and is in `exchange.response`.
 std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<windows::CaBundle>& ca_bundle,
                                      const HttpRequest& request, const HttpClientOptions& options,
-                                     Exchange& exchange) {
+                                     Exchange& exchange, const std::function<bool()>* stop) {
   const auto url = parse_url(request.url);
   if (!url || (url->scheme != "https" && url->scheme != "http")) {
     return std::unexpected(network_error("unsupported address"));
@@ -261,8 +397,10 @@ std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<wi
   const bool secure = url->scheme == "https";
   std::string host = url->host;
   if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
-  exchange.host = windows::to_wide(host);
-  exchange.ca_bundle = secure ? ca_bundle : nullptr;
+  const std::wstring wide_host = windows::to_wide(host);
+  Completion& completion = *exchange.completion;
+  completion.host = wide_host;
+  completion.ca_bundle = secure ? ca_bundle : nullptr;
   exchange.connect_timeout = options.connect_timeout;
   exchange.read_timeout = options.read_timeout;
   if (const auto total = request.total_timeout ? request.total_timeout : options.total_timeout) {
@@ -273,30 +411,37 @@ std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<wi
   std::string target = url->path;
   if (url->query) target += "?" + *url->query;
   const auto port = url_port_or_default(*url);
-  exchange.connection = InternetHandle(WinHttpConnect(session, exchange.host.c_str(),
+  exchange.connection = InternetHandle(WinHttpConnect(session, wide_host.c_str(),
                                                       static_cast<INTERNET_PORT>(port.value_or(secure ? 443 : 80)), 0));
   if (exchange.connection.h == nullptr) return std::unexpected(network_error(winhttp_error_text(GetLastError())));
   const std::wstring path = windows::to_wide(target);
   DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
   if (secure) flags |= WINHTTP_FLAG_SECURE;
-  exchange.request = InternetHandle(WinHttpOpenRequest(exchange.connection.h, method_name(request.method), path.c_str(),
-                                                       nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
-  if (exchange.request.h == nullptr) return std::unexpected(network_error(winhttp_error_text(GetLastError())));
+  HINTERNET handle = WinHttpOpenRequest(exchange.connection.h, method_name(request.method), path.c_str(), nullptr,
+                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
+  if (handle == nullptr) return std::unexpected(network_error(winhttp_error_text(GetLastError())));
+  // From here the handle's closing frees the callback's context, whoever closes it.
+  auto* context = new CallbackContext{exchange.completion};
+  DWORD_PTR value = reinterpret_cast<DWORD_PTR>(context);
+  if (!WinHttpSetOption(handle, WINHTTP_OPTION_CONTEXT_VALUE, &value, sizeof value) ||
+      WinHttpSetStatusCallback(handle, on_status,
+                               WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_SEND_REQUEST |
+                                   WINHTTP_CALLBACK_FLAG_HANDLES,
+                               0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+    WinHttpCloseHandle(handle);
+    delete context;
+    return std::unexpected(network_error("cannot follow the request"));
+  }
+  completion.request.store(handle);
 
-  if (exchange.ca_bundle) {
+  if (completion.ca_bundle) {
     // The bundle replaces the system's roots: WinHTTP's own check of the authority and the name
     // is off, and the callback checks the chain and the name before anything is sent.
     DWORD ignore = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
-    WinHttpSetOption(exchange.request.h, WINHTTP_OPTION_SECURITY_FLAGS, &ignore, sizeof ignore);
-    DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&exchange);
-    WinHttpSetOption(exchange.request.h, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
-    if (WinHttpSetStatusCallback(exchange.request.h, on_status, WINHTTP_CALLBACK_FLAG_SEND_REQUEST, 0) ==
-        WINHTTP_INVALID_STATUS_CALLBACK) {
-      return std::unexpected(network_error("cannot check the server certificate"));
-    }
+    WinHttpSetOption(handle, WINHTTP_OPTION_SECURITY_FLAGS, &ignore, sizeof ignore);
   }
   DWORD no_cookies = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_AUTHENTICATION;
-  WinHttpSetOption(exchange.request.h, WINHTTP_OPTION_DISABLE_FEATURE, &no_cookies, sizeof no_cookies);
+  WinHttpSetOption(handle, WINHTTP_OPTION_DISABLE_FEATURE, &no_cookies, sizeof no_cookies);
 
   // Built in buffers sized once and wiped when they go: a buffer that grew would leave a copy of
   // a bearer behind in the freed one.
@@ -313,36 +458,70 @@ std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<wi
     lines.text += wide.text;
   }
   if (!lines.text.empty() &&
-      !WinHttpAddRequestHeaders(exchange.request.h, lines.text.c_str(), static_cast<DWORD>(lines.text.size()),
+      !WinHttpAddRequestHeaders(handle, lines.text.c_str(), static_cast<DWORD>(lines.text.size()),
                                 WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
     return std::unexpected(network_error("invalid header"));
   }
 
+  // The body stays the caller's until the send has completed: the wait below ends only then, or
+  // with the request closed.
   exchange.set_step_timeouts();
+  exchange.arm();
   const std::string_view body = request.body.value_or(std::string_view{});
-  const BOOL sent = WinHttpSendRequest(exchange.request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                       body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()),
-                                       static_cast<DWORD>(body.size()), static_cast<DWORD>(body.size()), 0);
-  if (exchange.certificate_refused) return std::unexpected(network_error("the server certificate is not trusted"));
-  if (!sent) return std::unexpected(network_error(winhttp_error_text(GetLastError())));
-  exchange.set_step_timeouts();
-  if (!WinHttpReceiveResponse(exchange.request.h, nullptr)) {
+  if (!WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                          body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()),
+                          static_cast<DWORD>(body.size()), static_cast<DWORD>(body.size()), 0)) {
     return std::unexpected(network_error(winhttp_error_text(GetLastError())));
+  }
+  auto waited = exchange.wait(exchange.connect_timeout + exchange.read_timeout, stop);
+  if (waited != Exchange::Wait::done || exchange.step_error() != 0) {
+    return step_failure(exchange, waited, HttpFailureKind::Network);
+  }
+
+  exchange.set_step_timeouts();
+  exchange.arm();
+  if (HINTERNET h = exchange.request(); h == nullptr || !WinHttpReceiveResponse(h, nullptr)) {
+    return std::unexpected(network_error(winhttp_error_text(GetLastError())));
+  }
+  waited = exchange.wait(exchange.read_timeout, stop);
+  if (waited != Exchange::Wait::done || exchange.step_error() != 0) {
+    return step_failure(exchange, waited, HttpFailureKind::Network);
   }
   return read_head(exchange);
 }
 
 // Reads the next piece of the body into the buffer: 0 at its end.
-std::expected<std::size_t, HttpError> read_piece(Exchange& exchange, std::span<std::uint8_t> buffer) {
+std::expected<std::size_t, HttpError> read_piece(Exchange& exchange, std::span<std::uint8_t> buffer,
+                                                 const std::function<bool()>* stop) {
   if (exchange.deadline.passed()) {
     return std::unexpected(HttpError{HttpFailureKind::BodyRead, "the operation timed out", exchange.response.status});
   }
+  HINTERNET request = exchange.request();
+  if (request == nullptr) {
+    return std::unexpected(HttpError{HttpFailureKind::BodyRead, "the request was closed", exchange.response.status});
+  }
   exchange.set_step_timeouts();
-  DWORD got = 0;
-  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
-  if (!WinHttpReadData(exchange.request.h, buffer.data(), want, &got)) {
+  Completion& c = *exchange.completion;
+  const std::size_t want = std::min<std::size_t>(buffer.size(), 1u << 20);
+  {
+    std::lock_guard held(c.lock);
+    if (c.buffer.size() < want) c.buffer.resize(want);
+  }
+  exchange.arm();
+  if (!WinHttpReadData(request, c.buffer.data(), static_cast<DWORD>(want), nullptr)) {
     return std::unexpected(
         HttpError{HttpFailureKind::BodyRead, winhttp_error_text(GetLastError()), exchange.response.status});
+  }
+  const auto waited = exchange.wait(exchange.read_timeout, stop);
+  if (waited != Exchange::Wait::done || exchange.step_error() != 0) {
+    return step_failure(exchange, waited, HttpFailureKind::BodyRead);
+  }
+  DWORD got = 0;
+  {
+    std::lock_guard held(c.lock);
+    got = std::min<DWORD>(c.bytes, static_cast<DWORD>(want));
+    std::memcpy(buffer.data(), c.buffer.data(), got);
+    SecureZeroMemory(c.buffer.data(), got);  // a reply may hold secrets
   }
   exchange.received += got;
   if (got == 0 && exchange.declared_length && exchange.received < *exchange.declared_length) {
@@ -356,7 +535,7 @@ std::expected<std::size_t, HttpError> read_piece(Exchange& exchange, std::span<s
 
 std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request) const {
   Exchange exchange;
-  if (auto started = start(pool_->session, pool_->ca_bundle, request, options_, exchange); !started) {
+  if (auto started = start(pool_->session, pool_->ca_bundle, request, options_, exchange, nullptr); !started) {
     return std::unexpected(started.error());
   }
   const long status = exchange.response.status;
@@ -368,7 +547,7 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
   std::string& body = exchange.response.body;
   std::uint8_t piece[65'536];
   while (true) {
-    auto got = read_piece(exchange, piece);
+    auto got = read_piece(exchange, piece, nullptr);
     if (!got) {
       wipe_string(body);  // a partial body may hold secrets of the reply
       return std::unexpected(got.error());
@@ -388,36 +567,6 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
 struct HttpStream::State {
   Exchange exchange;
   bool ended = false;
-  // WinHTTP's reads block: while one waits, a watcher asks the reader's stop question every
-  // tenth of a second, and a stop closes the request, which ends the waiting read.
-  std::mutex lock;
-  std::condition_variable wake;
-  const std::function<bool()>* asked = nullptr;
-  bool stopped = false;
-  bool quit = false;
-  std::thread watcher;
-
-  State() = default;
-  State(const State&) = delete;
-  State& operator=(const State&) = delete;
-  ~State() {
-    {
-      std::lock_guard held(lock);
-      quit = true;
-    }
-    wake.notify_all();
-    if (watcher.joinable()) watcher.join();
-  }
-
-  void watch() {
-    std::unique_lock held(lock);
-    while (!quit) {
-      wake.wait_for(held, std::chrono::milliseconds(100));
-      if (quit || asked == nullptr || stopped || !(*asked)()) continue;
-      stopped = true;
-      if (exchange.request.h != nullptr) WinHttpCloseHandle(std::exchange(exchange.request.h, nullptr));
-    }
-  }
 };
 
 HttpStream::HttpStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -428,30 +577,22 @@ const HttpResponse& HttpStream::head() const noexcept { return state_->exchange.
 std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> buffer,
                                                       const std::function<bool()>& stop) {
   State& s = *state_;
-  const auto stopped = [&] {
-    s.ended = true;
-    return std::unexpected(HttpError{HttpFailureKind::BodyRead, "stopped by the reader", s.exchange.response.status});
-  };
   if (buffer.empty() || s.ended) return 0;
-  if (stop && stop()) return stopped();
-  if (stop) {
-    std::lock_guard held(s.lock);
-    if (!s.watcher.joinable()) s.watcher = std::thread([&s] { s.watch(); });
-    s.asked = &stop;
+  if (stop && stop()) {
+    s.ended = true;
+    s.exchange.completion->close_request();
+    return std::unexpected(HttpError{HttpFailureKind::BodyRead, "stopped by the reader", s.exchange.response.status});
   }
-  auto got = read_piece(s.exchange, buffer);
-  {
-    std::lock_guard held(s.lock);
-    s.asked = nullptr;
-    if (s.stopped) return stopped();
-  }
-  if (got && *got == 0) s.ended = true;
+  auto got = read_piece(s.exchange, buffer, stop ? &stop : nullptr);
+  if (!got || *got == 0) s.ended = true;
   return got;
 }
 
-std::expected<std::unique_ptr<HttpStream>, HttpError> HttpClient::open(const HttpRequest& request) const {
+std::expected<std::unique_ptr<HttpStream>, HttpError> HttpClient::open(const HttpRequest& request,
+                                                                      const std::function<bool()>& stop) const {
   auto state = std::make_unique<HttpStream::State>();
-  if (auto started = start(pool_->session, pool_->ca_bundle, request, options_, state->exchange); !started) {
+  if (auto started = start(pool_->session, pool_->ca_bundle, request, options_, state->exchange, stop ? &stop : nullptr);
+      !started) {
     return std::unexpected(started.error());
   }
   state->ended = request.method == HttpMethod::Head;
