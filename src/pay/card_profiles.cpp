@@ -9,6 +9,7 @@
 #include "framework/random_token.hpp"
 #include "platform/data_folders.hpp"
 #include "platform/tree_removal.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::pay {
 namespace {
@@ -30,7 +31,7 @@ void card_profile_watchdog(const std::filesystem::path& folder) {
 std::optional<std::filesystem::path> card_webview_root(const fw::App& app) {
   auto local = platform::local_data_dir();
   if (!local) return std::nullopt;
-  return *local / app.context().package.identifier / kCardProfilesFolder;
+  return *local / platform::utf8_path(app.context().package.identifier) / platform::utf8_path(kCardProfilesFolder);
 }
 
 std::optional<std::filesystem::path> card_profile_dir(const fw::App& app) {
