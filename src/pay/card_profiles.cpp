@@ -37,7 +37,7 @@ std::optional<std::filesystem::path> card_webview_root(const fw::App& app) {
 std::optional<std::filesystem::path> card_profile_dir(const fw::App& app) {
   auto root = card_webview_root(app);
   if (!root) return std::nullopt;
-  return *root / fw::random_token_hex().substr(0, 32);
+  return *root / platform::utf8_path(fw::random_token_hex().substr(0, 32));
 }
 
 bool remove_dir_with_retry(const std::filesystem::path& path, std::chrono::milliseconds limit,
@@ -77,7 +77,7 @@ void remove_stale_card_profiles_in(const std::filesystem::path& root, const Fold
   std::vector<std::filesystem::path> stale;
   for (const auto& name : *entries) {
     if (!name) continue;
-    if (auto path = is_stale_card_profile(root / *name)) stale.push_back(*path);
+    if (auto path = is_stale_card_profile(root / platform::utf8_path(*name))) stale.push_back(*path);
   }
   for (const auto& path : stale) remove_card_profile_later(path);
 }
