@@ -180,6 +180,7 @@ TEST(WindowsAppWindows, ClosingTheAppWindowClosesTheMainWindowAndASecondStartOpe
   windows = wait_for_windows(shown, 2, 10s);
   ASSERT_EQ(windows.size(), 2u);
   EXPECT_EQ(addresses.load(), 2);
+  std::this_thread::sleep_for(500ms);  // the finder has seen the new one
   PostMessageW(windows[1], WM_CLOSE, 0, 0);
   EXPECT_TRUE(wait_until([&] { return closed.load() == 2; }, 10s));
 }
