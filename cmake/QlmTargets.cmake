@@ -21,6 +21,13 @@ function(qlm_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   qlm_warnings(${name})
+  if(WIN32)
+    # Shared code turns text into a path only through platform::utf8_path (the guard's comment).
+    set(shared ${ARG_SOURCES})
+    list(FILTER shared EXCLUDE REGEX "/windows/")
+    set_source_files_properties(${shared} TARGET_DIRECTORY ${name} PROPERTIES
+                                COMPILE_OPTIONS "-include;${PROJECT_SOURCE_DIR}/src/platform/text_path_guard.hpp")
+  endif()
 endfunction()
 
 # The entry of every GoogleTest binary (tests/support/test_main.cpp): GoogleTest's own, with a

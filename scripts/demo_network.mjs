@@ -3,7 +3,10 @@
 // and a dev-override launcher pointed at them, its data in a folder of its own. Everything stops
 // when the launcher ends or on Ctrl-C.
 //
-//   node scripts/demo_network.mjs --launcher PATH --network PATH [--check]
+//   node scripts/demo_network.mjs --launcher PATH --network PATH [--stand-in-game PATH] [--check]
+//
+// --stand-in-game names the stand-in game the overlay release carries as its starter program
+// when it is not the network's own system's (launcher.exe under Wine needs the Windows build's).
 //
 // With --check it starts the launcher headless, signs the demo account in once through the
 // headless host, prints the session's account and stops (the check CTest runs).
@@ -39,9 +42,10 @@ const readJson = (file) => {
 };
 
 // Starts the fake network and scripts the demo into it; answers its ready record and control.
-export async function startDemoNetwork(program, folder) {
+export async function startDemoNetwork(program, folder, { standInGame } = {}) {
   const ready = path.join(folder, "network.json");
-  const child = spawn(program, ["--ready", ready], { stdio: ["ignore", "ignore", "inherit"] });
+  const args = ["--ready", ready, ...(standInGame ? ["--stand-in-game", standInGame] : [])];
+  const child = spawn(program, args, { stdio: ["ignore", "ignore", "inherit"] });
   const info = await waitFor(() => {
     if (child.exitCode !== null) throw new Error("the fake network exited with " + child.exitCode);
     return existsSync(ready) && readJson(ready);
@@ -131,7 +135,7 @@ async function main() {
   const networkProgram = argument("--network");
   const check = process.argv.includes("--check");
   if (!launcherProgram || !networkProgram) {
-    console.error("usage: node scripts/demo_network.mjs --launcher PATH --network PATH [--check]");
+    console.error("usage: node scripts/demo_network.mjs --launcher PATH --network PATH [--stand-in-game PATH] [--check]");
     process.exit(2);
   }
   const folder = mkdtempSync(path.join(tmpdir(), "qlm-demo-"));
@@ -146,7 +150,7 @@ async function main() {
   process.on("SIGINT", () => finish().then(() => process.exit(130)));
   process.on("SIGTERM", () => finish().then(() => process.exit(143)));
   try {
-    network = await startDemoNetwork(networkProgram, folder);
+    network = await startDemoNetwork(networkProgram, folder, { standInGame: argument("--stand-in-game") });
     const env = demoEnvironment(network.info, folder);
     seedDemoServers(network.info, env);
     const readyFile = path.join(folder, "launcher-ready.json");

@@ -12,9 +12,11 @@
 #include "app/log_writer.hpp"
 #include "app/path_text.hpp"
 #include "app/runtime_folder.hpp"
+#include "platform/final_path.hpp"
 #include "platform/instance_channel.hpp"
 #include "platform/install_hold.hpp"
 #include "platform/process_facts.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::app {
 namespace {
@@ -42,9 +44,9 @@ std::string sha256_hex(std::string_view bytes) {
 }
 
 std::string install_digest(const std::filesystem::path& executable) {
-  std::error_code ec;
-  auto canonical = std::filesystem::canonical(executable, ec);
-  std::string text = path_text(ec ? executable : canonical);
+  // Every spelling of the same file names the same install.
+  const auto final_path = platform::final_file_path(executable);
+  std::string text = path_text(final_path ? *final_path : executable);
   for (char& c : text)
     if (c == '/') c = '\\';
   std::string lowered;
@@ -64,7 +66,7 @@ std::string install_lock_name(std::string_view identifier, const std::filesystem
 
 LockOutcome take_install_lock(const std::filesystem::path& lock_file) {
   // The file's name is the lock name without its "Local\" namespace.
-  switch (platform::take_install_hold("Local\\" + lock_file.filename().string(), lock_file)) {
+  switch (platform::take_install_hold("Local\\" + path_text(lock_file.filename()), lock_file)) {
     case platform::HoldOutcome::acquired: return LockOutcome::acquired;
     case platform::HoldOutcome::held: return LockOutcome::held;
     case platform::HoldOutcome::not_held: break;
@@ -85,7 +87,7 @@ void install_lock(std::string_view identifier) {
   if (!exe) return;
   auto folder = runtime_folder();
   if (!folder) return;
-  if (take_install_lock(*folder / install_lock_file_name(identifier, *exe)) != LockOutcome::held) return;
+  if (take_install_lock(*folder / platform::utf8_path(install_lock_file_name(identifier, *exe))) != LockOutcome::held) return;
 
   const std::string file_name = path_text(exe->filename());
   auto others = find_processes_by_file_name(file_name);

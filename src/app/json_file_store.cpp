@@ -1,11 +1,13 @@
 #include "app/json_file_store.hpp"
 
+#include "app/path_text.hpp"
 #include "platform/atomic_file.hpp"
 
 #include <system_error>
 
 #include "platform/file_at.hpp"
 #include "platform/plain_file.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::app {
 namespace {
@@ -33,7 +35,7 @@ std::string_view store_error_name(StoreError::Kind e) {
 std::expected<std::optional<std::string>, StoreError> JsonFileStore::read_bytes(std::string_view name) const {
     if (!is_plain_name(name)) return std::unexpected(StoreError::invalid);
     // A link is not followed, not even one swapped in after a look at the name.
-    auto data = platform::read_plain_file(folder_ / std::string(name), kJsonFileMaxBytes);
+    auto data = platform::read_plain_file(folder_ / platform::utf8_path(name), kJsonFileMaxBytes);
     if (data) return std::optional<std::string>(std::move(*data));
     const std::error_code ec = data.error();
     if (ec == std::errc::no_such_file_or_directory) return std::optional<std::string>{};
@@ -47,8 +49,8 @@ std::expected<void, StoreError> JsonFileStore::write_bytes(std::string_view name
     if (!is_plain_name(name)) return std::unexpected(StoreError::invalid);
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    if (ec) return std::unexpected(StoreError(StoreError::io, "cannot create " + folder_.filename().string() + ": " + ec.message()));
-    if (auto written = platform::write_file_atomically(folder_ / std::string(name), bytes); !written)
+    if (ec) return std::unexpected(StoreError(StoreError::io, "cannot create " + path_text(folder_.filename()) + ": " + ec.message()));
+    if (auto written = platform::write_file_atomically(folder_ / platform::utf8_path(name), bytes); !written)
         return std::unexpected(StoreError(StoreError::io, std::move(written.error())));
     return {};
 }
@@ -56,7 +58,7 @@ std::expected<void, StoreError> JsonFileStore::write_bytes(std::string_view name
 bool JsonFileStore::exists(std::string_view name) const {
     if (!is_plain_name(name)) return false;
     std::error_code ec;
-    return std::filesystem::exists(folder_ / std::string(name), ec);
+    return std::filesystem::exists(folder_ / platform::utf8_path(name), ec);
 }
 
 std::expected<void, StoreError> JsonFileStore::set_aside(std::string_view name) const {
@@ -78,7 +80,7 @@ std::expected<void, StoreError> JsonFileStore::set_aside(std::string_view name) 
 
 std::expected<void, StoreError> JsonFileStore::remove(std::string_view name) const {
     if (!is_plain_name(name)) return std::unexpected(StoreError::invalid);
-    const auto path = folder_ / std::string(name);
+    const auto path = folder_ / platform::utf8_path(name);
     std::error_code ec;
     // A folder at the name is not the store's file: it stays, as a failure.
     if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) return std::unexpected(StoreError::io);

@@ -42,7 +42,7 @@ std::optional<std::vector<pid_t>> find_processes_by_file_name(const std::string&
   std::vector<pid_t> found;
   const uid_t me = ::getuid();
   for (const auto& entry : it) {
-    const std::string name = entry.path().filename().string();
+    const std::string name = entry.path().filename().native();
     char* end = nullptr;
     const long pid = std::strtol(name.c_str(), &end, 10);
     if (name.empty() || *end != '\0' || pid <= 0) continue;
@@ -50,7 +50,7 @@ std::optional<std::vector<pid_t>> find_processes_by_file_name(const std::string&
     std::error_code link_ec;
     auto exe = std::filesystem::read_symlink(entry.path() / "exe", link_ec);
     if (link_ec) continue;
-    if (!equal_ascii_nocase(exe.filename().string(), file_name)) continue;
+    if (!equal_ascii_nocase(exe.filename().native(), file_name)) continue;
     // A game's keeper runs the launcher's own file, but is no launcher.
     if (platform::keeper::is_job_keeper(static_cast<pid_t>(pid))) continue;
     found.push_back(static_cast<pid_t>(pid));

@@ -10,6 +10,7 @@
 #include "app/session_log_hook.hpp"
 #include "platform/data_folders.hpp"
 #include "platform/plain_file.hpp"
+#include "platform/utf8_path.hpp"
 
 #ifndef QLM_APP_VERSION
 #define QLM_APP_VERSION "0.0.68"
@@ -60,7 +61,7 @@ void append_log_file(std::string_view file_name, std::string_view text, bool rot
     std::error_code ec;
     std::filesystem::create_directories(*folder, ec);
     if (ec) return;
-    const std::filesystem::path path = *folder / std::filesystem::path(std::string(file_name));
+    const std::filesystem::path path = *folder / platform::utf8_path(file_name);
     std::string line = "[";
     line.append(current_log_timestamp());
     line.append("] ");

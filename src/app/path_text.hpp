@@ -4,11 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8_path.hpp"
+
 namespace qlm::app {
 
 std::string lossy_text(std::string_view bytes);
-// UTF-16 (a Windows path): a lone surrogate becomes U+FFFD.
-std::string lossy_text(std::wstring_view units);
-inline std::string path_text(const std::filesystem::path& p) { return lossy_text(p.native()); }
+// A path as text to show or log: the one conversion (platform::path_utf8, which on Windows
+// already turns a lone surrogate into U+FFFD), with bytes that are not UTF-8 replaced (Linux).
+inline std::string path_text(const std::filesystem::path& p) { return lossy_text(platform::path_utf8(p)); }
 
 }  // namespace qlm::app

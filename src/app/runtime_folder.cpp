@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/path_text.hpp"
 #include "platform/environment.hpp"
 
 namespace qlm::app {
@@ -32,10 +33,10 @@ std::expected<std::filesystem::path, std::string> runtime_folder() {
   if (ec) return std::unexpected("no temporary folder: " + ec.message());
   auto p = tmp / ("qlm-runtime-" + std::to_string(::getuid()));
   if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) {
-    return std::unexpected("cannot create " + p.string() + ": " + std::strerror(errno));
+    return std::unexpected("cannot create " + path_text(p) + ": " + std::strerror(errno));
   }
   // Someone else's folder, a link or one others can enter is never used.
-  if (!private_folder(p)) return std::unexpected(p.string() + " is not a private folder of this user");
+  if (!private_folder(p)) return std::unexpected(path_text(p) + " is not a private folder of this user");
   return p;
 }
 

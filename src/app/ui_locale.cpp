@@ -10,6 +10,7 @@
 #include "platform/plain_file.hpp"
 #include "platform/system_languages.hpp"
 #include "platform/unicode_space.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::app {
 namespace {
@@ -61,7 +62,7 @@ std::optional<std::string_view> tag_from_system_entry(std::string_view entry) {
 }
 
 std::optional<std::string> read_stored_choice(const std::filesystem::path& folder) {
-    auto data = platform::read_plain_file(folder / kLocaleFile, kMaxStoredBytes, platform::LastLink::follow);
+    auto data = platform::read_plain_file(folder / platform::utf8_path(kLocaleFile), kMaxStoredBytes, platform::LastLink::follow);
     if (!data || utf8::count(*data) == static_cast<std::size_t>(-1)) return std::nullopt;
     return std::move(*data);
 }
@@ -116,7 +117,7 @@ std::expected<void, CodedError> set_ui_locale(std::string_view locale) {
     set_current(*tag);
     auto folder = app_data_dir();
     if (!folder) return {};  // the change stays in memory for this run
-    std::ofstream out(*folder / kLocaleFile, std::ios::binary | std::ios::trunc);
+    std::ofstream out(*folder / platform::utf8_path(kLocaleFile), std::ios::binary | std::ios::trunc);
     out << *tag;  // a failed write is ignored
     return {};
 }

@@ -12,6 +12,7 @@
 #include "app/session_history.hpp"
 #include "app/ui_locale.hpp"
 #include "framework/app.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::commands {
 namespace {
@@ -73,7 +74,7 @@ CommandResult native_open_log_folder(fw::Call& call) {
     app::log_core_error("CORE_LOGS_CREATE_FOLDER", ec.message());
     return fail("CORE_LOGS_CREATE_FOLDER");
   }
-  if (auto opened = call.app().backend().open_url(root->string()); !opened) {
+  if (auto opened = call.app().backend().open_url(platform::path_utf8(*root)); !opened) {
     app::log_core_error("CORE_LOGS_OPEN_FOLDER", opened.error());
     return fail("CORE_LOGS_OPEN_FOLDER");
   }

@@ -14,6 +14,7 @@
 #include "install_config/install_config.hpp"
 #include "launch/play/install_status.hpp"
 #include "platform/folder_path.hpp"
+#include "platform/utf8_path.hpp"
 #include "servers/change_gate.hpp"
 #include "servers/server_resolution.hpp"
 
@@ -84,11 +85,11 @@ std::expected<std::optional<fs::path>, std::string> pick_folder(fw::App& app, st
   if (!picked) return std::unexpected(picked.error().text);
   if (!*picked) return std::optional<fs::path>();
   const auto path = app::picked_entry_to_path(**picked);
-  if (!path || !fs::path(*path).is_absolute() || path->starts_with("//")) {
+  if (!path || !platform::utf8_path(*path).is_absolute() || path->starts_with("//")) {
     app::log_core_error(kPickerFailed, "the picked entry is no local folder");
     return std::unexpected(std::string(kPickerFailed));
   }
-  return std::optional<fs::path>(platform::normal_folder_path(*path));
+  return std::optional<fs::path>(platform::normal_folder_path(platform::utf8_path(*path)));
 }
 
 CommandResult install_status_reply(const std::optional<std::string>& server_id) {
@@ -147,7 +148,7 @@ std::vector<fw::CommandDecl> install_commands() {
       const fs::path target = install::suggested_install_folder();
       bool continuing = false;
       if (!job->running()) {
-        if (auto pending = job->host().load_state()) continuing = same_folder_path(pending->game_dir, target);
+        if (auto pending = job->host().load_state()) continuing = same_folder_path(platform::utf8_path(pending->game_dir), target);
       }
       auto started = job->start_base_install(false, target, continuing);
       if (started) install::remember_install_folder(std::nullopt);
@@ -161,7 +162,7 @@ std::vector<fw::CommandDecl> install_commands() {
       if (!job) return fail(kInstallTask);
       const auto pending = job->running() ? std::nullopt : job->host().load_state();
       if (!pending) return fail("CORE_GAME_INSTALL_NOTHING_TO_RESUME");
-      return progress_reply(job->start_base_install(pending->mode == install::InstallMode::repair, pending->game_dir, true));
+      return progress_reply(job->start_base_install(pending->mode == install::InstallMode::repair, platform::utf8_path(pending->game_dir), true));
     });
   }, kInstallTask));
 

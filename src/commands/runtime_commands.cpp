@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/coded_error.hpp"
+#include "platform/utf8_path.hpp"
 #include "updates/runtime_checks.hpp"
 #include "updates/runtime_fetch.hpp"
 #include "updates/runtime_files.hpp"
@@ -34,7 +35,7 @@ CommandResult verify_body(fw::App& app, const RuntimeCommandParts& parts, const 
   const auto& manifest = (*fetched)->manifest;
   auto binaries = updates::resolve_game_binaries_dir(server);
   if (!binaries) return fail(binaries.error());
-  auto bytes = updates::read_file_capped(*binaries / std::string(updates::kRuntimeLibrary), updates::kRuntimeFileLimit + 1);
+  auto bytes = updates::read_file_capped(*binaries / platform::utf8_path(updates::kRuntimeLibrary), updates::kRuntimeFileLimit + 1);
   // A file past the size limit is there but cannot be the signed release.
   if (!bytes && bytes.error() == std::errc::file_too_large) {
     app::log_core_error("CORE_ABOUT_RUNTIME_NOT_SIGNED", "CORE_UPDATES_BUILD_MISMATCH");

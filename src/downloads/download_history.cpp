@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/json_record_file.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::downloads {
 namespace {
@@ -23,7 +24,7 @@ bool segment_valid(std::string_view segment) {
 HistoryFile empty_file() { return HistoryFile{}; }
 
 HistoryFile read_file(const std::filesystem::path& folder) {
-  const auto path = folder / std::string(kFileName);
+  const auto path = folder / platform::utf8_path(kFileName);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)) || ec) return empty_file();
   const auto size = std::filesystem::file_size(path, ec);

@@ -35,7 +35,7 @@ FolderFd::~FolderFd() { platform::close_native_file(fd_); }
 
 FileSpot FileSpot::sibling(std::string_view suffix) const {
   FileSpot out{folder, name + std::string(suffix), path};
-  out.path += std::string(suffix);
+  out.path += platform::utf8_path(suffix);
   return out;
 }
 

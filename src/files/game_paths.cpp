@@ -1,5 +1,6 @@
 #include "files/game_paths.hpp"
 
+#include "platform/utf8_path.hpp"
 #include "qlm-adopted-feed/feed_code.hpp"
 #include "qlm-adopted-feed/file_rules.hpp"
 
@@ -7,7 +8,7 @@ namespace qlm::files {
 
 std::filesystem::path path_with_suffix(const std::filesystem::path& path, std::string_view suffix) {
   std::filesystem::path out = path;
-  out += std::string(suffix);
+  out += platform::utf8_path(suffix);
   return out;
 }
 
@@ -16,7 +17,7 @@ std::filesystem::path join_game_path(const std::filesystem::path& game_folder, s
   std::size_t start = 0;
   for (;;) {
     const auto slash = relative.find('/', start);
-    out /= std::string(relative.substr(start, slash == std::string_view::npos ? relative.npos : slash - start));
+    out /= platform::utf8_path(relative.substr(start, slash == std::string_view::npos ? relative.npos : slash - start));
     if (slash == std::string_view::npos) return out;
     start = slash + 1;
   }

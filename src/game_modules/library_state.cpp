@@ -6,6 +6,7 @@
 #include "app/app_data_dir.hpp"
 #include "app/record_codec.hpp"
 #include "platform/data_folders.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::game_modules {
 
@@ -52,7 +53,7 @@ LibraryChoices read_library_choices(std::optional<std::filesystem::path> folder)
   if (!folder) return choices;
   choices.folder.emplace(*folder);
   std::error_code ec;
-  const auto size = std::filesystem::file_size(*folder / library_choices_file, ec);
+  const auto size = std::filesystem::file_size(*folder / platform::utf8_path(library_choices_file), ec);
   if (ec || size > max_choices_file_bytes) return choices;
   auto bytes = choices.folder->read_bytes(library_choices_file);
   if (!bytes || !*bytes) return choices;
@@ -85,7 +86,7 @@ void forget_new_account_choice(LibraryChoices& choices, std::string_view account
 
 std::shared_ptr<LibraryState> new_library_state() {
   std::optional<std::filesystem::path> folder;
-  if (auto roaming = platform::roaming_data_dir()) folder = *roaming / app::kApplicationIdentifier;
+  if (auto roaming = platform::roaming_data_dir()) folder = *roaming / platform::utf8_path(app::kApplicationIdentifier);
   return std::make_shared<LibraryState>(std::move(folder));
 }
 

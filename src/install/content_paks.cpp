@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/file_at.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::install {
 namespace {
@@ -43,7 +44,7 @@ std::expected<fs::path, app::CodedError> check_content_pak_path(const fs::path& 
   std::string_view rest = relative;
   while (!rest.empty()) {
     const auto slash = rest.find('/');
-    at /= std::string(rest.substr(0, slash));
+    at /= platform::utf8_path(rest.substr(0, slash));
     if (!no_link_at(at)) return unsafe;
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
   }
@@ -53,7 +54,7 @@ std::expected<fs::path, app::CodedError> check_content_pak_path(const fs::path& 
 
 fs::path staged_file_name(const fs::path& path) {
   fs::path out = path;
-  out.replace_filename(path.filename().string() + std::string(kStagedPakSuffix));
+  out += platform::utf8_path(kStagedPakSuffix);
   return out;
 }
 

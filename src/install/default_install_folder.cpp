@@ -7,6 +7,7 @@
 #include "install_config/install_config.hpp"
 #include "install/install_folders.hpp"
 #include "platform/folder_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::install {
 
@@ -25,7 +26,7 @@ fs::path default_install_folder() {
       home = found->pw_dir;
   }
   if (home.empty() || !home.is_absolute()) home = "/";
-  return platform::normal_folder_path(home / "Games" / std::string(kGameFolderName));
+  return platform::normal_folder_path(home / "Games" / platform::utf8_path(kGameFolderName));
 }
 
 }  // namespace qlm::install

@@ -77,7 +77,7 @@ fs::path install_target_folder(const fs::path& picked) {
   if (platform::utf8_path(last) == chosen.filename() && ascii_iequals(last, kGameFolderName)) return chosen;
   std::error_code ec;
   if (std::filesystem::is_directory(chosen / "Morrow", ec)) return chosen;
-  return chosen / std::string(kGameFolderName);
+  return chosen / platform::utf8_path(kGameFolderName);
 }
 
 InstallSpace check_install_space(const fs::path& folder) {
@@ -94,9 +94,9 @@ InstallSpace check_install_space(const fs::path& folder) {
 
 bool inside_launcher_folders(const fs::path& folder) {
   std::vector<fs::path> own;
-  if (auto data = platform::roaming_data_dir()) own.push_back(*data / app::kApplicationIdentifier);
-  if (auto local = platform::local_data_dir()) own.push_back(*local / app::kApplicationIdentifier);
-  if (auto cache = platform::cache_data_dir()) own.push_back(*cache / app::kApplicationIdentifier);
+  if (auto data = platform::roaming_data_dir()) own.push_back(*data / platform::utf8_path(app::kApplicationIdentifier));
+  if (auto local = platform::local_data_dir()) own.push_back(*local / platform::utf8_path(app::kApplicationIdentifier));
+  if (auto cache = platform::cache_data_dir()) own.push_back(*cache / platform::utf8_path(app::kApplicationIdentifier));
   if (auto logs = app::log_folder()) own.push_back(*logs);
   const fs::path plain = platform::normal_folder_path(folder);
   const fs::path real = resolved(plain);
@@ -109,9 +109,9 @@ bool inside_launcher_folders(const fs::path& folder) {
 
 std::optional<fs::path> official_game_folder(const fs::path& data_dir) {
   if (auto exe = read_install_config(data_dir)) {
-    if (auto root = game_root_from_exe(fs::path(*exe).parent_path())) return platform::normal_folder_path(*root);
+    if (auto root = game_root_from_exe(platform::utf8_path(*exe).parent_path())) return platform::normal_folder_path(*root);
   }
-  if (auto stored = load_starter_folder_choice(data_dir / std::string(kStarterChoiceFile))) {
+  if (auto stored = load_starter_folder_choice(data_dir / platform::utf8_path(kStarterChoiceFile))) {
     if (auto folder = check_game_starter_folder(*stored)) return folder;
   }
   return std::nullopt;

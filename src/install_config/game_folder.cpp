@@ -28,15 +28,6 @@ std::vector<std::string> normal_components(const fs::path& path) {
 
 }  // namespace
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool components_real(const fs::path& path) {
   if (!path.is_absolute()) return false;
   fs::path at = path.root_path();
@@ -119,7 +110,7 @@ std::optional<std::string> game_client_problem(const fs::path& root) {
 bool is_starter_file(const fs::path& root) {
   std::vector<std::string> names;
   for (auto name : {kStarterProgram, kStarterFile}) {
-    if (platform::entry_info(root / std::string(name))) names.emplace_back(name);
+    if (platform::entry_info(root / platform::utf8_path(name))) names.emplace_back(name);
   }
   return platform::folder_is_trusted(root, names) == platform::TrustState::trusted;
 }
@@ -153,7 +144,7 @@ std::optional<fs::path> game_root_from_path(const fs::path& path) {
       if (ascii_lower(parts[parts.size() - n + i]) != tail[i]) match = false;
     if (!match) continue;
     fs::path root = path.root_path();
-    for (std::size_t i = 0; i + n < parts.size(); ++i) root /= parts[i];
+    for (std::size_t i = 0; i + n < parts.size(); ++i) root /= platform::utf8_path(parts[i]);
     return root;
   }
   return std::nullopt;

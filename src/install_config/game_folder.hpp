@@ -10,13 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii_case.hpp"
+
 namespace qlm::install {
 
 inline constexpr std::string_view kStarterProgram = "qlm-start.exe";
 inline constexpr std::string_view kStarterFile = "qlm-start.json";
 
 // ASCII letters compared without regard to case, every other byte exactly.
-bool ascii_iequals(std::string_view a, std::string_view b);
+using platform::ascii_iequals;
 
 // Every component of an absolute path exists and none is a link, "." or "..".
 bool components_real(const std::filesystem::path& path);

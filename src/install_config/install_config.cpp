@@ -23,7 +23,7 @@ bool existing_file(const std::filesystem::path& p) {
 }  // namespace
 
 std::filesystem::path game_exe_in_root(const std::filesystem::path& root) {
-  return root / "Morrow" / "Binaries" / "Win64" / std::string(kGameExeName);
+  return root / "Morrow" / "Binaries" / "Win64" / platform::utf8_path(kGameExeName);
 }
 
 std::optional<std::string> read_install_config(const std::filesystem::path& data_dir) {
@@ -35,7 +35,7 @@ std::optional<std::string> read_install_config(const std::filesystem::path& data
 std::optional<std::filesystem::path> official_game_exe_in(const std::filesystem::path& data_dir) {
   std::optional<std::filesystem::path> from_config;
   if (auto text = read_install_config(data_dir)) from_config = platform::utf8_path(*text);
-  const auto stored = load_starter_folder_choice(data_dir / std::string(kStarterChoiceFile));
+  const auto stored = load_starter_folder_choice(data_dir / platform::utf8_path(kStarterChoiceFile));
   if (!stored) return from_config;
   const auto checked = check_game_folder_candidate(*stored);
   if (checked.kind != FolderCheckKind::trusted) return from_config;
@@ -58,7 +58,7 @@ std::expected<void, app::CodedError> write_install_config_in(const std::filesyst
     return std::unexpected(
         app::CodedError{app::core_error_with_detail(kConfigFailed, {}, written.error().message)});
   }
-  (void)replace_starter_folder_choice(data_dir / std::string(kStarterChoiceFile), exe);
+  (void)replace_starter_folder_choice(data_dir / platform::utf8_path(kStarterChoiceFile), exe);
   return {};
 }
 
@@ -95,9 +95,9 @@ std::expected<std::filesystem::path, app::CodedError> validate_game_folder(const
   if (ec) return fail("CORE_INSTALL_FOLDER_MISSING");
   if (!std::filesystem::is_directory(canonical, ec)) return fail("CORE_INSTALL_SELECT_FOLDER_NOT_FILE");
   std::optional<std::filesystem::path> found;
-  for (const auto& candidate : {canonical / std::string(kGameExeName),
-                                canonical / "Binaries" / "Win64" / std::string(kGameExeName),
-                                canonical / "Morrow" / "Binaries" / "Win64" / std::string(kGameExeName)}) {
+  for (const auto& candidate : {canonical / platform::utf8_path(kGameExeName),
+                                canonical / "Binaries" / "Win64" / platform::utf8_path(kGameExeName),
+                                canonical / "Morrow" / "Binaries" / "Win64" / platform::utf8_path(kGameExeName)}) {
     if (existing_file(candidate)) {
       found = candidate;
       break;

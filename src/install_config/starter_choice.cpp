@@ -45,7 +45,7 @@ std::optional<fs::path> load_starter_folder_choice(const fs::path& choice_file) 
   auto record = app::read_json_file<StarterChoice>(app::JsonFileStore(canonical.parent_path()),
                                                    platform::path_utf8(canonical.filename()));
   if (!record || !*record || (*record)->version != 1) return std::nullopt;
-  const fs::path folder = platform::normal_folder_path((*record)->folder);
+  const fs::path folder = platform::normal_folder_path(platform::utf8_path((*record)->folder));
   if (!is_plain_local_path(folder)) return std::nullopt;
   return folder;
 }
@@ -54,13 +54,13 @@ bool write_starter_choice(const fs::path& choice_file, const fs::path& folder) {
   const auto checked = check_game_folder_candidate(folder);
   if (checked.kind != FolderCheckKind::trusted) return false;
   const StarterChoice choice{1, app::path_text(checked.folder)};
-  return app::write_json_file(app::JsonFileStore(choice_file.parent_path()), choice_file.filename().string(), choice,
+  return app::write_json_file(app::JsonFileStore(choice_file.parent_path()), platform::path_utf8(choice_file.filename()), choice,
                               app::Layout::indented)
       .has_value();
 }
 
 bool save_starter_folder_choice(const fs::path& data_dir, const fs::path& folder) {
-  if (write_starter_choice(data_dir / std::string(kStarterChoiceFile), folder)) return true;
+  if (write_starter_choice(data_dir / platform::utf8_path(kStarterChoiceFile), folder)) return true;
   std::cerr << "gravewind starter: the folder choice could not be stored\n";
   return false;
 }
@@ -74,7 +74,7 @@ bool replace_starter_folder_choice(const fs::path& choice_file, const fs::path& 
 }
 
 FolderCheck stored_starter_folder(const fs::path& data_dir) {
-  const auto folder = load_starter_folder_choice(data_dir / std::string(kStarterChoiceFile));
+  const auto folder = load_starter_folder_choice(data_dir / platform::utf8_path(kStarterChoiceFile));
   if (!folder) return {};
   return check_game_folder_candidate(*folder);
 }
@@ -118,7 +118,7 @@ FolderPick pick_game_folder(const FolderCheck& stored, const std::vector<fs::pat
 
 std::optional<fs::path> probe_game_folder(const fs::path& state_folder, const std::vector<fs::path>& fixed_roots,
                                           std::string_view file_name, const ExePathReader& reader) {
-  const fs::path file = state_folder / std::string(file_name);
+  const fs::path file = state_folder / platform::utf8_path(file_name);
   if (!components_real(file)) return std::nullopt;
   const auto read = platform::read_plain_file(file, kStateFileLimit);
   if (!read) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "app/path_text.hpp"
 #include "framework/backend_module.hpp"
 #include "platform/process_facts.hpp"
 
@@ -15,12 +16,12 @@ std::expected<std::unique_ptr<fw::Backend>, std::string> load_backend_module(std
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
-    return std::unexpected("cannot load " + module.string() + ": " + (why ? why : "unknown error"));
+    return std::unexpected("cannot load " + app::path_text(module) + ": " + (why ? why : "unknown error"));
   }
   auto entry = reinterpret_cast<fw::BackendModuleEntry>(dlsym(handle, fw::kBackendModuleEntry));
   if (!entry) {
     dlclose(handle);
-    return std::unexpected(module.string() + " has no backend entry");
+    return std::unexpected(app::path_text(module) + " has no backend entry");
   }
   return entry();
 }

@@ -10,6 +10,7 @@
 #include "overlay/game_path_case.hpp"
 #include "overlay/pak_stamp.hpp"
 #include "platform/file_at.hpp"
+#include "platform/utf8_path.hpp"
 #include "qlm-adopted-feed/feed.hpp"
 
 namespace qlm::overlay {
@@ -72,7 +73,7 @@ std::uint64_t count_foreign_files(const std::filesystem::path& game_folder, cons
                                                {"Morrow/Binaries/Win64", "", ".dll"}}};
   std::uint64_t count = 0;
   for (const auto& rule : kRules) {
-    const std::filesystem::path folder = game_folder / std::string(rule.folder);
+    const std::filesystem::path folder = game_folder / platform::utf8_path(rule.folder);
     auto opened = platform::open_folder(folder);
     if (!opened) continue;
     auto listed = platform::list_folder(opened->get());

@@ -6,6 +6,7 @@
 #include "app/path_text.hpp"
 #include "overlay/state_folder.hpp"
 #include "platform/folder_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::overlay {
 
@@ -17,7 +18,7 @@ namespace {
 
 // The record is this folder's: the same folder text, both in their one form.
 bool record_of(const Applied& applied, const std::filesystem::path& game_folder) {
-  return applied_folder_text(applied.folder) == applied_folder_text(game_folder);
+  return applied_folder_text(platform::utf8_path(applied.folder)) == applied_folder_text(game_folder);
 }
 
 }  // namespace

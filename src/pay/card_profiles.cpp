@@ -9,6 +9,7 @@
 #include "framework/random_token.hpp"
 #include "platform/data_folders.hpp"
 #include "platform/tree_removal.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::pay {
 namespace {
@@ -30,13 +31,13 @@ void card_profile_watchdog(const std::filesystem::path& folder) {
 std::optional<std::filesystem::path> card_webview_root(const fw::App& app) {
   auto local = platform::local_data_dir();
   if (!local) return std::nullopt;
-  return *local / app.context().package.identifier / kCardProfilesFolder;
+  return *local / platform::utf8_path(app.context().package.identifier) / platform::utf8_path(kCardProfilesFolder);
 }
 
 std::optional<std::filesystem::path> card_profile_dir(const fw::App& app) {
   auto root = card_webview_root(app);
   if (!root) return std::nullopt;
-  return *root / fw::random_token_hex().substr(0, 32);
+  return *root / platform::utf8_path(fw::random_token_hex().substr(0, 32));
 }
 
 bool remove_dir_with_retry(const std::filesystem::path& path, std::chrono::milliseconds limit,
@@ -76,7 +77,7 @@ void remove_stale_card_profiles_in(const std::filesystem::path& root, const Fold
   std::vector<std::filesystem::path> stale;
   for (const auto& name : *entries) {
     if (!name) continue;
-    if (auto path = is_stale_card_profile(root / *name)) stale.push_back(*path);
+    if (auto path = is_stale_card_profile(root / platform::utf8_path(*name))) stale.push_back(*path);
   }
   for (const auto& path : stale) remove_card_profile_later(path);
 }

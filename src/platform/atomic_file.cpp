@@ -35,7 +35,7 @@ int create_temporary(const std::filesystem::path& target, std::filesystem::path&
   if (::lstat(tmp.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(tmp.c_str());
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd >= 0 || errno != EEXIST) return fd;
-  std::string pattern = target.string() + ".tmp.XXXXXX";
+  std::string pattern = target.native() + ".tmp.XXXXXX";
   const int unique = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (unique >= 0) tmp = pattern;
   return unique;
@@ -55,14 +55,14 @@ std::expected<void, AtomicWriteError> commit_temporary(int fd, const std::filesy
   if (!written || !closed) {
     ::unlink(tmp.c_str());
     return std::unexpected(AtomicWriteError{AtomicWriteStage::write,
-                                            "cannot write " + target.filename().string() + ": " +
+                                            "cannot write " + target.filename().native() + ": " +
                                                 std::strerror(written ? errno : write_error)});
   }
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
     const int error = errno;
     ::unlink(tmp.c_str());
     return std::unexpected(AtomicWriteError{AtomicWriteStage::commit,
-                                            "cannot write " + target.filename().string() + ": " + std::strerror(error)});
+                                            "cannot write " + target.filename().native() + ": " + std::strerror(error)});
   }
   // The new content is in place; a failed folder flush does not undo the write.
   const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
@@ -81,7 +81,7 @@ std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::fi
   std::filesystem::path tmp;
   const int fd = create_temporary(target, tmp);
   if (fd < 0) {
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + target.filename().string() +
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + target.filename().native() +
                                                                          ".tmp: " + std::strerror(errno)});
   }
   return commit_temporary(fd, tmp, target, bytes);
@@ -92,7 +92,7 @@ std::expected<void, AtomicWriteError> write_file_atomically_through(const std::f
                                                                     std::string_view bytes) {
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + temporary.filename().string() +
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + temporary.filename().native() +
                                                                          ": " + std::strerror(errno)});
   }
   return commit_temporary(fd, temporary, target, bytes);

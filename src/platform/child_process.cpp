@@ -221,6 +221,7 @@ bool poll_readable(int fd, std::chrono::milliseconds limit) {
 }  // namespace
 
 std::vector<Mitigation> default_mitigations() { return {Mitigation{PR_SET_NO_NEW_PRIVS, 1}}; }
+std::vector<Mitigation> direct_start_mitigations() { return default_mitigations(); }
 
 std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem::path& path, LastLink links) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (links == LastLink::refuse ? O_NOFOLLOW : 0)));
@@ -242,7 +243,7 @@ std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& re
   if (!words || words->empty()) return std::unexpected(StartFailure{Stage::create, EINVAL});
   ArgVector argv(std::move(*words));
   ArgVector envp(request.environment);
-  const std::string folder = request.working_folder ? request.working_folder->string() : std::string();
+  const std::string folder = request.working_folder ? request.working_folder->native() : std::string();
   const int life_fd = keeper::life_pipe_read_end();
   if (life_fd < 0 || keeper::own_program_fd() < 0) return std::unexpected(StartFailure{Stage::create, EMFILE});
 

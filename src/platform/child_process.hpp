@@ -38,6 +38,9 @@ struct Mitigation {
 // starts; on Windows data execution prevention, exception-chain protection, and no images from
 // remote or low-integrity places, system folder first.
 std::vector<Mitigation> default_mitigations();
+// The game's own executable, started directly: on Windows data execution prevention and
+// exception-chain protection only (the game loads its own images); on Linux the same as above.
+std::vector<Mitigation> direct_start_mitigations();
 
 // Opens a program to be started (StartRequest::executable): a plain file, held until the start;
 // on Windows shared for reading only, so nobody can write, rename or delete it meanwhile. A link
@@ -57,6 +60,10 @@ struct StartRequest {
   // The program and all it starts end with the launcher; false for a program that must be able
   // to outlive it (the installer, which may start the new launcher).
   bool ends_with_launcher = true;
+  // The game started directly, as the desktop would start it: on Windows its parent process is
+  // the desktop shell's (where one runs; else the launcher), and the system takes the program
+  // from the command line's first word, which names the held file. Linux has no such parent.
+  bool as_desktop_start = false;
 };
 
 struct StartFailure {

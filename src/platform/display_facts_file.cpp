@@ -9,6 +9,7 @@
 
 #include "platform/environment.hpp"
 #include "platform/json_read.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::platform {
 
@@ -42,7 +43,7 @@ std::optional<DisplayFacts> read_display_facts_file(const std::filesystem::path&
 
 std::optional<DisplayFacts> display_facts_override() {
 #ifdef QLM_DEV_OVERRIDES
-  if (auto file = env_var("QLM_DISPLAY_FACTS")) return read_display_facts_file(*file).value_or(DisplayFacts{});
+  if (auto file = env_var("QLM_DISPLAY_FACTS")) return read_display_facts_file(utf8_path(*file)).value_or(DisplayFacts{});
 #endif
   return std::nullopt;
 }

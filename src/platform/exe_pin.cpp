@@ -22,7 +22,7 @@ std::unexpected<PinError> refuse(PinError::Kind kind, int error = 0) { return st
 
 PinnedExe::~PinnedExe() { close_native_file(fd_); }
 
-std::string normalize_path_text(const std::filesystem::path& path) { return normal_folder_path(path).string(); }
+std::string normalize_path_text(const std::filesystem::path& path) { return normal_folder_path(path).native(); }
 
 std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -105,7 +105,7 @@ class SocketListener final : public InstanceListener {
 
 std::string instance_channel_address(const std::filesystem::path& folder, std::string_view name) {
   // A path over the socket limit is still answered: listening there then says why it fails.
-  return (folder / (std::string(name) + ".sock")).string();
+  return (folder / (std::string(name) + ".sock")).native();
 }
 
 HandOver send_to_instance(const std::string& address, std::string_view message) {

@@ -8,21 +8,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/ascii_case.hpp"
+
 namespace qlm::platform {
 namespace {
 
 constexpr std::size_t kMaxCommandLine = 65'536;
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view file_name_of(std::string_view path) {
   const auto slash = path.rfind('/');
@@ -119,7 +110,7 @@ std::expected<std::vector<ListedProcess>, int> list_processes_named(std::string_
     auto image = read_image_path(pid);
     std::optional<std::string> name_source = image;
     if (!name_source) name_source = first_argument(pid);
-    if (!name_source || !ascii_iequal(file_name_of(*name_source), file_name)) continue;
+    if (!name_source || !ascii_iequals(file_name_of(*name_source), file_name)) continue;
     if (has_ended(pid)) continue;
     found.push_back({pid, std::move(image), read_process_command_line(pid)});
   }

@@ -7,6 +7,7 @@
 
 #include "app/app_data_dir.hpp"
 #include "platform/data_folders.hpp"
+#include "platform/utf8_path.hpp"
 #include "qlmid/saved_session_store.hpp"
 
 namespace qlm::qlmid {
@@ -27,7 +28,7 @@ std::optional<std::string> clear_credential(platform::CredentialStore& credentia
 std::optional<std::string> remove_file(const std::string& file_name) {
   auto roaming = platform::roaming_data_dir();
   if (!roaming) return app::core_error_with_detail(credential_part_code, {}, roaming.error().message);
-  const auto path = *roaming / app::kApplicationIdentifier / file_name;
+  const auto path = *roaming / platform::utf8_path(app::kApplicationIdentifier) / platform::utf8_path(file_name);
   std::error_code error;
   std::filesystem::remove(path, error);
   if (!error || error == std::errc::no_such_file_or_directory) return std::nullopt;

@@ -3,6 +3,7 @@
 #include "app/app_data_dir.hpp"
 #include "app/json_file_store.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::servers {
 
@@ -19,7 +20,7 @@ std::expected<void, app::CodedError> save_local_server_consent(const std::filesy
   const StoredConsent consent{1, {remembered.begin(), remembered.end()}};
   auto text = app::encode_json(consent, app::Layout::indented);
   if (!text) return std::unexpected(app::CodedError{app::format_coded_error("CORE_SERVERS_CONSENT_ENCODE")});
-  if (!platform::write_file_atomically(folder / std::string(kConsentFile), *text)) {
+  if (!platform::write_file_atomically(folder / platform::utf8_path(kConsentFile), *text)) {
     return std::unexpected(app::CodedError{app::format_coded_error("CORE_SERVERS_CONSENT_SAVE")});
   }
   return {};

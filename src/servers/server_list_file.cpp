@@ -12,6 +12,7 @@
 #include "app/utf8.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/process_facts.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::servers {
 namespace {
@@ -106,7 +107,7 @@ std::expected<std::string, app::CodedError> encode_servers_file(const StoredServ
 std::expected<void, app::CodedError> save_servers_file(const std::filesystem::path& folder, const StoredServers& list) {
   auto text = encode_servers_file(list);
   if (!text) return std::unexpected(text.error());
-  auto written = platform::write_file_atomically_staged(folder / std::string(kServersFile), *text);
+  auto written = platform::write_file_atomically_staged(folder / platform::utf8_path(kServersFile), *text);
   if (!written) {
     return fail(written.error().stage == platform::AtomicWriteStage::commit ? "CORE_SERVERS_STORE_COMMIT"
                                                                              : "CORE_SERVERS_STORE_SAVE");
@@ -138,7 +139,7 @@ std::expected<bool, app::CodedError> servers_transaction(const std::filesystem::
   }
   if (read->damaged) {
     // Copied, not moved: a save that fails afterwards still leaves the old servers.json in place.
-    if (!platform::write_file_atomically(folder / (std::string(kServersFile) + ".bad"), read->bytes)) {
+    if (!platform::write_file_atomically(folder / platform::utf8_path(std::string(kServersFile) + ".bad"), read->bytes)) {
       return fail("CORE_SERVERS_STORE_DAMAGED");
     }
   }
@@ -201,7 +202,7 @@ std::expected<bool, app::CodedError> migrate_servers_file() {
 }
 
 std::optional<std::string> lax_official_game_exe_path(const std::filesystem::path& servers_file) {
-  auto bytes = app::JsonFileStore(servers_file.parent_path()).read_bytes(servers_file.filename().string());
+  auto bytes = app::JsonFileStore(servers_file.parent_path()).read_bytes(platform::path_utf8(servers_file.filename()));
   if (!bytes || !*bytes) return std::nullopt;
   return lax_official_game_exe_path_of(**bytes);
 }

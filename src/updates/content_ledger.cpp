@@ -5,6 +5,7 @@
 #include "app/json_file_store.hpp"
 #include "app/json_record_file.hpp"
 #include "platform/data_folders.hpp"
+#include "platform/utf8_path.hpp"
 #include "servers/server_resolution.hpp"
 
 namespace qlm::updates {
@@ -38,13 +39,13 @@ bool manifest_lists(const RuntimeManifest& manifest, std::string_view path) {
 std::optional<fs::path> content_ledger_path() {
   auto local = platform::local_data_dir();
   if (!local) return std::nullopt;
-  return *local / "QUILLMOR" / std::string(kContentLedgerFile);
+  return *local / "QUILLMOR" / platform::utf8_path(kContentLedgerFile);
 }
 
 ContentLedger read_content_ledger(const std::optional<fs::path>& path) {
   if (!path) return {};
   app::JsonFileStore store(path->parent_path());
-  auto read = app::read_json_file<ContentLedger>(store, path->filename().string());
+  auto read = app::read_json_file<ContentLedger>(store, platform::path_utf8(path->filename()));
   if (!read || !*read) return {};
   return std::move(**read);
 }
@@ -54,7 +55,7 @@ void write_content_ledger(const std::optional<fs::path>& path, const ContentLedg
   std::error_code ec;
   fs::create_directories(path->parent_path(), ec);
   app::JsonFileStore store(path->parent_path());
-  (void)app::write_json_file(store, path->filename().string(), ledger);
+  (void)app::write_json_file(store, platform::path_utf8(path->filename()), ledger);
 }
 
 void record_installed_pak(const fs::path& binaries, std::string_view pak_path, ContentLedger& ledger) {

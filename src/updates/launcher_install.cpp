@@ -7,6 +7,7 @@
 #include "app/utf8.hpp"
 #include "framework/plugins/updater.hpp"
 #include "platform/process_facts.hpp"
+#include "platform/utf8_path.hpp"
 #include "updates/launcher_update_record.hpp"
 
 namespace qlm::updates {
@@ -82,7 +83,7 @@ std::expected<void, std::string> launcher_install_update(fw::App& app, qlmid::Ac
   if (!executable) return Failure(app_update_failed_error(executable.error()));
   auto folder = require_installed_launcher(*executable);
   if (!folder) return Failure(folder.error());
-  auto target = installer_target_dir(folder->string());
+  auto target = installer_target_dir(platform::path_utf8(*folder));
   if (!target) return Failure(target.error());
   auto updater = fw::Updater::build(app.context(), {*target});
   if (!updater) return Failure(app_update_failed_error(updater.error()));

@@ -8,6 +8,7 @@
 #include "app/log_writer.hpp"
 #include "framework/plugins/updater.hpp"
 #include "platform/process_facts.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::updates {
 namespace {
@@ -65,7 +66,7 @@ bool record_location_is_safe(const fs::path& folder) {
     named = true;
   }
   if (!named) return false;
-  return no_link_if_present(folder / kLauncherUpdateRecord) && no_link_if_present(folder / kRecordTemporary);
+  return no_link_if_present(folder / platform::utf8_path(kLauncherUpdateRecord)) && no_link_if_present(folder / platform::utf8_path(kRecordTemporary));
 }
 
 bool write_launcher_update_record(const fs::path& folder, const LauncherUpdateRecord& record) {

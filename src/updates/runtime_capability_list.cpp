@@ -2,6 +2,7 @@
 
 #include "install/verify/protected_files.hpp"
 #include "launch/capabilities/signed_capabilities.hpp"
+#include "platform/utf8_path.hpp"
 #include "updates/runtime_checks.hpp"
 #include "updates/runtime_fetch.hpp"
 #include "updates/runtime_manifest.hpp"
@@ -19,7 +20,7 @@ std::optional<std::vector<std::string>> signed_runtime_capability_names(const Ru
   auto names = launch::verify_runtime_capabilities(manifest.capabilities, channel, kRuntimeGameBuild, manifest.sha256, *key);
   std::optional<std::string> installed;
   if (auto binaries = resolve_game_binaries_dir(server)) {
-    if (auto digest = install::verify_protected_file(*binaries / std::string(kRuntimeLibrary), true)) installed = *digest;
+    if (auto digest = install::verify_protected_file(*binaries / platform::utf8_path(kRuntimeLibrary), true)) installed = *digest;
   }
   return launch::capabilities_for_channel(std::move(names), manifest.sha256, installed);
 }

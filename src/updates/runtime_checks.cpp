@@ -11,6 +11,7 @@
 #include "install_config/install_config.hpp"
 #include "platform/settings/service_settings.hpp"
 #include "platform/url.hpp"
+#include "platform/utf8_path.hpp"
 #include "qlm-adopted-feed/base64.hpp"
 #include "qlm-adopted-feed/keys.hpp"
 #include "qlm-adopted-feed/util.hpp"
@@ -185,7 +186,7 @@ std::string content_pak_statement(const ContentPak& pak) {
 }
 
 std::expected<void, std::string> check_content_pak_signature(const ContentPak& pak, const RuntimeKey& key) {
-  const std::string name = fs::path(pak.path).filename().string();
+  const std::string name = platform::path_utf8(platform::utf8_path(pak.path).filename());
   const std::string statement = content_pak_statement(pak);
   auto checked = verify_runtime_bytes(key, feed::as_bytes(statement), pak.signature, "CORE_UPDATES_PAK_SIGNATURE",
                                       "CORE_UPDATES_PAK_SIGNATURE_FAILED");

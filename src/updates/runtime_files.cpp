@@ -6,6 +6,7 @@
 #include "platform/plain_file.hpp"
 #include "platform/settings/service_settings.hpp"
 #include "platform/unique_fd.hpp"
+#include "platform/utf8_path.hpp"
 #include "qlmid/account_transport.hpp"
 
 namespace qlm::updates {
@@ -65,7 +66,7 @@ std::expected<void, PlaceError> stage_runtime_file(const fs::path& folder_path, 
   using Step = PlaceError::Step;
   auto folder = files::open_folder_no_follow(folder_path);
   if (!folder) return std::unexpected(PlaceError{Step::stage, folder.error()});
-  const files::FileSpot target{*folder, std::string(name), folder_path / std::string(name)};
+  const files::FileSpot target{*folder, std::string(name), folder_path / platform::utf8_path(name)};
   auto handle = files::recreate_part_file(target.sibling(kStagedSuffix));
   if (!handle)
     return std::unexpected(PlaceError{Step::stage, handle.error().error ? handle.error().error

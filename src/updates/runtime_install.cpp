@@ -7,6 +7,7 @@
 #include "overlay/runtime_targets.hpp"
 #include "platform/file_at.hpp"
 #include "platform/sha256_stream.hpp"
+#include "platform/utf8_path.hpp"
 #include "qlm-adopted-feed/util.hpp"
 #include "updates/content_ledger.hpp"
 #include "updates/runtime_checks.hpp"
@@ -120,7 +121,7 @@ std::expected<void, std::string> Install::check_addresses(const RuntimeLocalStat
 }
 
 std::expected<void, std::string> Install::stage_extra(const ExtraFile& extra) {
-  if (extra_file_current(binaries_ / extra.name, extra, key_)) return {};
+  if (extra_file_current(binaries_ / platform::utf8_path(extra.name), extra, key_)) return {};
   const std::uint64_t limit = std::min(extra.size, kRuntimeFileLimit);
   auto body = download(extra.url, limit, "[runtime update] extra download client build failed: ", extra.name, false);
   if (!body) {

@@ -3,6 +3,7 @@
 #include "app/coded_error.hpp"
 #include "install/verify/protected_files.hpp"
 #include "platform/file_at.hpp"
+#include "platform/utf8_path.hpp"
 #include "updates/content_ledger.hpp"
 #include "updates/runtime_files.hpp"
 
@@ -46,7 +47,7 @@ std::expected<RuntimeLocalState, std::string> runtime_local_state(const fs::path
                                                                   const RuntimeKey& key,
                                                                   const std::optional<fs::path>& ledger_path) {
   RuntimeLocalState state;
-  const fs::path library = binaries / std::string(kRuntimeLibrary);
+  const fs::path library = binaries / platform::utf8_path(kRuntimeLibrary);
   if (platform::entry_info(library)) {
     auto digest = install::verify_protected_file(library, false);
     if (!digest) return std::unexpected(digest.error().text);
@@ -64,7 +65,7 @@ std::expected<RuntimeLocalState, std::string> runtime_local_state(const fs::path
     return std::unexpected(std::string("CORE_UPDATES_UNSAFE_EXTRA"));
   }
   for (const auto& extra : manifest.extra_files)
-    if (state.all_current && !extra_file_current(binaries / extra.name, extra, key)) state.all_current = false;
+    if (state.all_current && !extra_file_current(binaries / platform::utf8_path(extra.name), extra, key)) state.all_current = false;
 
   for (const auto& pak : manifest.content_paks) {
     auto in_place = content_pak_in_place(binaries, pak);

@@ -5,6 +5,7 @@
 #include "launch/play/direct_launch.hpp"
 #include "launch/process/game_processes.hpp"
 #include "overlay/binaries_folder.hpp"
+#include "platform/utf8_path.hpp"
 #include "updates/content_ledger.hpp"
 #include "updates/runtime_checks.hpp"
 
@@ -30,7 +31,7 @@ RuntimeParts default_runtime_parts(fw::App* app) {
 
 std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(const servers::ResolvedServer& server) {
   const std::optional<std::string> exe =
-      server.game_exe ? std::optional<std::string>(server.game_exe->string()) : std::nullopt;
+      server.game_exe ? std::optional<std::string>(platform::path_utf8(*server.game_exe)) : std::nullopt;
   return overlay::resolve_game_binaries_dir(server.folder_problem, exe);
 }
 

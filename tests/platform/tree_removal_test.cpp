@@ -33,6 +33,23 @@ TEST(TreeRemoval, RemovesNestedFoldersAndReadOnlyFiles) {
   EXPECT_TRUE(fs::exists(dir.path()));
 }
 
+// Each entry is removed by its name in its open folder: names beyond ASCII and a read-only
+// folder go too.
+TEST(TreeRemoval, NamesBeyondAsciiAndAReadOnlyFolderGo) {
+  qlm::test::TempFolder dir;
+  const fs::path root = dir.path() / fs::path(u8"Grävewind Ж");
+  fs::create_directories(root / fs::path(u8"Spielstände") / "inner");
+  write_file(root / fs::path(u8"Spielstände") / "inner" / fs::path(u8"ß.sav"), "x");
+#ifdef _WIN32
+  // The read-only attribute (on POSIX a folder without write access keeps its entries: no case).
+  fs::permissions(root / fs::path(u8"Spielstände") / "inner", fs::perms::owner_read | fs::perms::owner_exec,
+                  fs::perm_options::replace);
+#endif
+  qlm::platform::remove_tree_once(root);
+  EXPECT_FALSE(fs::exists(root));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
 TEST(TreeRemoval, AFileOrNothingAtThePathIsHandledToo) {
   qlm::test::TempFolder dir;
   const fs::path file = dir.path() / "single.txt";

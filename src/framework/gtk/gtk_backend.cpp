@@ -11,6 +11,7 @@
 #include "framework/gtk/web_window.hpp"
 #include "platform/data_folders.hpp"
 #include "platform/system_opener.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::fw::gtk {
 std::expected<std::unique_ptr<GtkBackend>, std::string> GtkBackend::create() {
@@ -27,7 +28,7 @@ WebKitWebContext* GtkBackend::make_context(App& app) {
   auto local = platform::local_data_dir();
   WebKitWebContext* context = nullptr;
   if (local) {
-    const auto base = *local / app.context().package.identifier / "webview";
+    const auto base = *local / platform::utf8_path(app.context().package.identifier) / "webview";
     WebKitWebsiteDataManager* data =
         webkit_website_data_manager_new("base-data-directory", (base / "data").c_str(),
                                         "base-cache-directory", (base / "cache").c_str(), nullptr);

@@ -4,6 +4,7 @@
 
 #include "framework/app.hpp"
 #include "framework/plugins/builtin_plugins.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::fw::gtk {
 namespace {
@@ -120,7 +121,7 @@ void WindowStateKeeper::write() {
   auto states = read_window_states(file_);
   states[label_] = current_;
   if (auto written = write_window_states(file_, states); !written) {
-    app_.log("window state: cannot save " + file_.string() + ": " + written.error());
+    app_.log("window state: cannot save " + platform::path_utf8(file_) + ": " + written.error());
   }
 }
 

@@ -8,17 +8,19 @@
 #include "framework/app.hpp"
 #include "framework/headless/window_server.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/environment.hpp"
 #include "platform/json_read.hpp"
 #include "platform/process_facts.hpp"
 #include "platform/system_opener.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::fw::headless {
 namespace {
 
 std::optional<std::filesystem::path> env_path(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) return std::nullopt;
-  return std::filesystem::path(v);
+  auto v = platform::env_var(name);
+  if (!v || v->empty()) return std::nullopt;
+  return platform::utf8_path(*v);
 }
 
 }  // namespace
@@ -98,9 +100,13 @@ std::expected<std::shared_ptr<Window>, std::string> HeadlessBackend::create_wind
   write_ready_file();
   if (presenter_) {
     std::weak_ptr<WindowServer> weak = server;
-    presenter_->served(ServedWindow{decl.label, decl.title, decl.width, decl.height, [weak] {
+    presenter_->served(ServedWindow{decl.label, decl.title, decl.width, decl.height,
+                                    [weak] {
                                       auto s = weak.lock();
                                       return s ? s->one_time_address() : std::string();
+                                    },
+                                    [weak] {
+                                      if (auto s = weak.lock()) (void)s->close();
                                     }});
   }
   if (decl.label == "main") {

@@ -66,6 +66,9 @@ class HeadlessBackend final : public Backend {
   void set_minimized(const std::string& label, bool minimized) {
     if (presenter_) presenter_->set_minimized(label, minimized);
   }
+  void set_maximized(const std::string& label, bool maximized) {
+    if (presenter_) presenter_->set_maximized(label, maximized);
+  }
   // For the main page's host stream: what a page that connects is told first, its answer to a
   // prompt, and a one-time address of another window.
   std::vector<HostFrame> host_frames() const;

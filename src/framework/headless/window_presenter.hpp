@@ -19,6 +19,9 @@ struct ServedWindow {
   std::string title;
   int width = 0, height = 0;
   std::function<std::string()> address;  // each call: a fresh one-time address
+  // The player closed the window on screen (its browser window or process is gone): the same
+  // as the page's close button. Empty where nobody listens.
+  std::function<void()> closed = {};
 };
 
 class WindowPresenter {
@@ -31,6 +34,8 @@ class WindowPresenter {
   virtual void bring_to_front(const std::string&) {}
   // The window was asked to minimise (the game's hand-over) or to come back from it.
   virtual void set_minimized(const std::string&, bool) {}
+  // The window was asked to maximise (the page's own button) or to come back from it.
+  virtual void set_maximized(const std::string&, bool) {}
 };
 
 // The main page as the presenter: each window but the main one becomes a "window" frame of the

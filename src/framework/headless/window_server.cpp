@@ -515,6 +515,7 @@ WindowResult WindowServer::act(WindowAction action) {
     case WindowAction::maximize:
     case WindowAction::unmaximize:
       set_maximized(action == WindowAction::maximize);
+      backend_.set_maximized(decl_.label, action == WindowAction::maximize);
       break;
     case WindowAction::start_dragging:
       break;  // nothing on screen to move

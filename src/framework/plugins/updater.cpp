@@ -163,7 +163,7 @@ std::expected<void, std::string> Updater::install(const AvailableUpdate& update,
   // The package waits in a folder of this user's own, readable by nobody else.
   std::random_device random;
   const fs::path folder = fs::temp_directory_path() /
-                         ("qlm-update-" + std::to_string(platform::current_process_id()) + "-" + std::to_string(random()));
+                         platform::utf8_path("qlm-update-" + std::to_string(platform::current_process_id()) + "-" + std::to_string(random()));
   if (auto made = platform::create_private_folder(folder); !made) return Failure("the package folder: " + made.error().message());
   struct Cleanup {
     fs::path folder;
@@ -172,19 +172,17 @@ std::expected<void, std::string> Updater::install(const AvailableUpdate& update,
       fs::remove_all(folder, ec);
     }
   } cleanup{folder};
-  const fs::path file = folder / ("quillmor-launcher-" + update.version + ".pkg");
+  const fs::path file = folder / platform::utf8_path("quillmor-launcher-" + update.version + ".pkg");
   const std::string_view bytes(reinterpret_cast<const char*>(package.data()), package.size());
   if (auto written = platform::write_new_private_file(file, bytes); !written)
     return Failure("the package file: " + written.error().message());
   auto program = platform::open_program_file(platform::utf8_path(installer_), platform::LastLink::follow);
   if (!program) return Failure("the installer: " + program.error().message());
-  std::string line = "\"" + installer_ + "\" \"" + platform::path_utf8(file) + "\"";
-  for (const auto& arg : installer_args_) line += " \"" + arg + "\"";
-  if (installer_.find('"') != std::string::npos || platform::path_utf8(file).find('"') != std::string::npos)
-    return Failure("the installer's path holds a double quote");
+  auto line = installer_command_line(installer_, platform::path_utf8(file), installer_args_);
+  if (!line) return Failure("the installer's path holds a double quote");
   platform::StartRequest start;
   start.executable_fd = program->get();
-  start.command_line = line;
+  start.command_line = std::move(*line);
   start.environment = platform::child_environment(platform::launcher_environment());
   // The installer may start the new launcher: it must outlive this one.
   start.ends_with_launcher = false;
@@ -199,6 +197,24 @@ std::expected<void, std::string> Updater::install(const AvailableUpdate& update,
   }
   if (*code != 0) return Failure("the installer ended with code " + std::to_string(*code));
   return {};
+}
+
+std::optional<std::string> installer_command_line(std::string_view installer, std::string_view package,
+                                                  const std::vector<std::string>& args) {
+  if (installer.find('"') != std::string_view::npos || package.find('"') != std::string_view::npos) return std::nullopt;
+  std::string line = "\"" + std::string(installer) + "\" \"" + std::string(package) + "\"";
+  std::optional<std::string> folder;
+  for (const auto& arg : args) {
+    if (arg.find('"') != std::string::npos) return std::nullopt;
+    if (arg.starts_with("/D=")) {
+      if (folder) return std::nullopt;
+      folder = arg;
+      continue;
+    }
+    line += " \"" + arg + "\"";
+  }
+  if (folder) line += " " + *folder;
+  return line;
 }
 
 Json available_update_json(const AvailableUpdate& update) {

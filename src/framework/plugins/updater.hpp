@@ -34,6 +34,13 @@ struct AvailableUpdate {
 // is no number counts as 0; the shorter list is padded with zeros).
 int compare_versions(std::string_view a, std::string_view b);
 
+// The installer's command line: the installer and the package quoted, then each extra argument
+// quoted, except the install folder's "/D=…", which an installer of this kind reads only when it
+// stands unquoted and last (its folder may hold spaces; the rest of the line is the folder).
+// None when a part holds a double quote or more than one "/D=" is given.
+std::optional<std::string> installer_command_line(std::string_view installer, std::string_view package,
+                                                  const std::vector<std::string>& args);
+
 class Updater {
  public:
   // From the context's updater settings and its package version; `installer_args` follow the

@@ -7,6 +7,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/data_folders.hpp"
 #include "platform/json_read.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::fw {
 namespace {
@@ -91,7 +92,7 @@ std::expected<void, std::string> write_window_states(const std::filesystem::path
                                                      const SavedWindowStates& states) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return std::unexpected("cannot create " + file.parent_path().string() + ": " + ec.message());
+  if (ec) return std::unexpected("cannot create " + platform::path_utf8(file.parent_path()) + ": " + ec.message());
   Json j = Json::object();
   for (const auto& [label, s] : states) j[label] = s.to_json();
   return platform::write_file_atomically(file, j.dump(2));
@@ -101,7 +102,7 @@ std::expected<std::filesystem::path, std::string> window_state_path(const std::s
                                                                     const std::string& file_name) {
   auto roaming = platform::roaming_data_dir();
   if (!roaming) return std::unexpected(roaming.error().message);
-  return *roaming / identifier / file_name;
+  return *roaming / platform::utf8_path(identifier) / platform::utf8_path(file_name);
 }
 
 }  // namespace qlm::fw

@@ -4,6 +4,7 @@
 
 #include "app/app_data_dir.hpp"
 #include "install/base/launcher_install_host.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::install {
 namespace {
@@ -96,7 +97,7 @@ ItemResult BaseInstallItem::resume() {
   }
   const auto pending = job->host().load_state();
   if (!pending || pending->mode != mode()) return std::unexpected(std::string("CORE_GAME_INSTALL_NOTHING_TO_RESUME"));
-  if (!job->start_base_install(repair_, pending->game_dir, true))
+  if (!job->start_base_install(repair_, platform::utf8_path(pending->game_dir), true))
     return std::unexpected(std::string("CORE_GAME_INSTALL_TASK_FAILED"));
   return {};
 }

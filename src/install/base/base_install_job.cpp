@@ -15,6 +15,7 @@
 #include "platform/file_at.hpp"
 #include "platform/folder_path.hpp"
 #include "platform/named_thread.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::install {
 namespace {
@@ -297,7 +298,7 @@ void BaseInstallJob::cancel_base_install() {
     return;
   }
   if (auto pending = host_->load_state()) {
-    if (const auto* list = base_manifest()) remove_base_temp_files(pending->game_dir, *list);
+    if (const auto* list = base_manifest()) remove_base_temp_files(platform::utf8_path(pending->game_dir), *list);
   }
   host_->save_state(std::nullopt);
   host_->emit_progress(std::nullopt);
@@ -365,7 +366,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> BaseInstallJob::base_inst
   if (cache.game_dir == pending->game_dir) return std::pair{cache.present, cache.total};
   const auto* list = base_manifest();
   if (!list) return std::nullopt;
-  const std::uint64_t present = present_base_bytes(pending->game_dir, *list);
+  const std::uint64_t present = present_base_bytes(platform::utf8_path(pending->game_dir), *list);
   std::uint64_t total = 0;
   for (const auto& e : list->entries) total += e.size;
   std::lock_guard lock(mutex_);

@@ -15,6 +15,7 @@
 #include "platform/folder_trust.hpp"
 #include "platform/free_space.hpp"
 #include "platform/named_thread.hpp"
+#include "platform/utf8_path.hpp"
 #include "servers/change_gate.hpp"
 
 namespace qlm::install {
@@ -44,9 +45,9 @@ BaseInstallHooks& base_install_hooks() {
 std::optional<PendingInstall> read_pending_install(const fs::path& data_dir) {
   auto record = app::read_json_file<PendingInstall>(app::JsonFileStore(data_dir), kBaseInstallFile);
   if (!record || !*record) return std::nullopt;
-  if ((*record)->version != 1 || !is_plain_local_path((*record)->game_dir)) return std::nullopt;
+  if ((*record)->version != 1 || !is_plain_local_path(platform::utf8_path((*record)->game_dir))) return std::nullopt;
   PendingInstall pending = **record;
-  pending.game_dir = platform::normal_folder_path(pending.game_dir).string();
+  pending.game_dir = platform::path_utf8(platform::normal_folder_path(platform::utf8_path(pending.game_dir)));
   return pending;
 }
 

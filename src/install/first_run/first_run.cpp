@@ -42,7 +42,7 @@ std::optional<std::string> install_json_exe(std::string_view bytes) {
 }
 
 std::optional<fs::path> probe_earlier_launcher(const fs::path& roaming) {
-  const fs::path state = roaming / std::string(kEarlierLauncherFolder);
+  const fs::path state = roaming / platform::utf8_path(kEarlierLauncherFolder);
   const auto roots = fixed_drive_roots();
   if (auto folder = probe_game_folder(state, roots, "install.json", install_json_exe)) return folder;
   return probe_game_folder(state, roots, "servers.json", servers::lax_official_game_exe_path_of);
@@ -50,7 +50,7 @@ std::optional<fs::path> probe_earlier_launcher(const fs::path& roaming) {
 
 void mark_first_run_done(const FirstRunContext& context) {
   g_handled = true;
-  if (auto data = context.data_dir()) (void)platform::write_file_atomically(*data / std::string(kFirstRunFile), kFirstRunMarker);
+  if (auto data = context.data_dir()) (void)platform::write_file_atomically(*data / platform::utf8_path(kFirstRunFile), kFirstRunMarker);
 }
 
 // Every component exists and none is a link; the folder still checks out as trusted, at the
@@ -108,7 +108,7 @@ bool first_run_due(const FirstRunContext& context, bool forced) {
   if (forced) return true;
   if (!data) return true;
   std::error_code ec;
-  return !fs::exists(*data / std::string(kFirstRunFile), ec);
+  return !fs::exists(*data / platform::utf8_path(kFirstRunFile), ec);
 }
 
 void run_first_run(fw::App& app, const FirstRunContext& context, bool forced) {

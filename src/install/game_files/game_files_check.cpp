@@ -131,7 +131,7 @@ class Checker {
   }
 
   void check_unlisted(std::string_view folder, std::initializer_list<std::string_view> suffixes) {
-    const fs::path dir = root_ / std::string(folder);
+    const fs::path dir = root_ / platform::utf8_path(folder);
     auto opened = platform::open_folder(dir);
     if (!opened) return;
     auto listed = platform::list_folder(opened->get());

@@ -10,6 +10,7 @@
 #include "files/link_check.hpp"
 #include "install_config/install_config.hpp"
 #include "platform/json_read.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::install {
 namespace {
@@ -60,7 +61,7 @@ std::expected<void, app::CodedError> apply_managed_flags(const fs::path& binarie
   for (const auto& row : kManagedFlagFiles) {
     const Place place = place_of(binaries_folder, row.file);
     const bool on = std::find(enabled.begin(), enabled.end(), row.flag) != enabled.end();
-    const fs::path path = binaries_folder / std::string(row.file);
+    const fs::path path = binaries_folder / platform::utf8_path(row.file);
     std::error_code ec;
     const bool exists = fs::exists(path, ec);
     if (on) {

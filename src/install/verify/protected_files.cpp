@@ -150,7 +150,7 @@ std::expected<HeldProtectedFile, app::CodedError> verify_and_hold_protected_file
 std::expected<void, app::CodedError> check_runtime_binaries(const fs::path& binaries_folder) {
   const auto corrupt = std::unexpected(bare("CORE_INSTALL_BINARIES_CORRUPT"));
   for (auto name : kProtectedBinaries) {
-    const fs::path file = binaries_folder / std::string(name);
+    const fs::path file = binaries_folder / platform::utf8_path(name);
     if (const auto st = platform::entry_info(file); !st && st.error() == std::errc::no_such_file_or_directory) return corrupt;
     auto inspected = inspect_protected_path(file);
     if (!inspected || inspected->size == 0) return corrupt;
@@ -160,7 +160,7 @@ std::expected<void, app::CodedError> check_runtime_binaries(const fs::path& bina
 
 bool detect_test_runtime(const fs::path& binaries_folder) {
   std::error_code ec;
-  if (!fs::is_regular_file(binaries_folder / std::string(kTestRuntimeFlag), ec)) return false;
+  if (!fs::is_regular_file(binaries_folder / platform::utf8_path(kTestRuntimeFlag), ec)) return false;
   const fs::path dll = binaries_folder / "Ashveil.dll";
   const auto size = fs::file_size(dll, ec);
   if (ec) return false;
@@ -187,7 +187,7 @@ bool detect_test_runtime(const fs::path& binaries_folder) {
 
 bool remove_test_runtime_flag(const fs::path& binaries_folder) {
   std::error_code ec;
-  return fs::remove(binaries_folder / std::string(kTestRuntimeFlag), ec) && !ec;
+  return fs::remove(binaries_folder / platform::utf8_path(kTestRuntimeFlag), ec) && !ec;
 }
 
 void clear_protected_caches_for_tests() {

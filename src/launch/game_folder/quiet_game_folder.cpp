@@ -2,6 +2,7 @@
 
 #include "app/app_data_dir.hpp"
 #include "install_config/install_config.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::launch {
 
@@ -11,7 +12,7 @@ KnownFolderCandidates known_folder_candidates() {
     c.data_dir = *dir;
     c.stored = install::stored_starter_folder(*dir);
     if (auto exe = install::read_install_config(*dir))
-      c.configured = install::inspect_starter_folder(std::filesystem::path(*exe));
+      c.configured = install::inspect_starter_folder(platform::utf8_path(*exe));
   }
   return c;
 }

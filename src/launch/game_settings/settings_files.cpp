@@ -90,7 +90,7 @@ std::optional<GameConfigFile> game_config_paths(ConfigKind kind) {
   if (!root) return std::nullopt;
   GameConfigFile f;
   f.root = *root;
-  f.path = *root / "Morrow" / "Saved" / "Config" / "WindowsClient" / std::string(kFileNames[static_cast<std::size_t>(kind)]);
+  f.path = *root / "Morrow" / "Saved" / "Config" / "WindowsClient" / platform::utf8_path(kFileNames[static_cast<std::size_t>(kind)]);
   return f;
 }
 

@@ -4,6 +4,7 @@
 #include "app/path_text.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/plain_file.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -13,7 +14,7 @@ namespace fs = std::filesystem;
 std::optional<fs::path> choice_path(std::string_view name) {
   auto dir = app::app_data_dir();
   if (!dir) return std::nullopt;
-  return *dir / name;
+  return *dir / platform::utf8_path(name);
 }
 
 // The file's bytes when it is a plain file of at most 4 KiB; a link is never followed.

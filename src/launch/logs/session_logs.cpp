@@ -46,7 +46,7 @@ template <class R>
 std::expected<void, std::string> write_record(const std::filesystem::path& folder, const R& record) {
   auto text = app::encode_json(record, app::Layout::indented);
   if (!text) return std::unexpected(text.error().message);
-  return platform::write_file_atomically(folder / kSessionRecordFile, *text);
+  return platform::write_file_atomically(folder / platform::utf8_path(kSessionRecordFile), *text);
 }
 
 struct FolderTime {
@@ -130,7 +130,7 @@ std::string new_session_log_folder() {
 std::expected<std::filesystem::path, app::CodedError> create_session_log_folder(std::string_view session_id) {
   auto root = session_logs_root();
   if (!root) return std::unexpected(root.error());
-  const auto folder = *root / std::string(session_id);
+  const auto folder = *root / platform::utf8_path(session_id);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
@@ -158,7 +158,7 @@ std::expected<void, std::error_code> append_session_log(const std::filesystem::p
   std::string line = "[" + app::current_log_timestamp() + "] ";
   line.append(app::sanitize_log_text(app::redact_log_secrets(text)));
   line.push_back('\n');
-  return platform::append_plain_file(folder / kSessionLogFile, line, true);
+  return platform::append_plain_file(folder / platform::utf8_path(kSessionLogFile), line, true);
 }
 
 std::expected<void, std::string> write_session_metadata(const std::filesystem::path& folder,

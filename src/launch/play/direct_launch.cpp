@@ -16,6 +16,7 @@
 #include "launch/play/play_trusted_files.hpp"
 #include "launch/process/game_processes.hpp"
 #include "launch/process/game_start.hpp"
+#include "platform/utf8_path.hpp"
 #include "qlmid/game_session_response.hpp"
 #include "qlmid/server_session_epochs.hpp"
 #include "servers/change_gate.hpp"
@@ -219,7 +220,7 @@ std::expected<void, std::string> DirectStart::run() {
   const std::string exe_sha = exe_held->sha256;
   held.push_back(std::move(*exe_held));
   for (std::string_view name : install::kProtectedBinaries) {
-    auto checked = install::verify_and_hold_protected_file(install / name);
+    auto checked = install::verify_and_hold_protected_file(install / platform::utf8_path(name));
     if (!checked) return fail(checked.error());
     held.push_back(std::move(*checked));
   }
@@ -311,10 +312,10 @@ std::expected<void, std::string> DirectStart::run() {
                              utc_timestamp_now(),
                              token->account_id,
                              token->display_name,
-                             exe.string(),
+                             platform::path_utf8(exe),
                              release.channel,
                              p_.server_id,
-                             install.string(),
+                             platform::path_utf8(install),
                              std::nullopt,
                              std::nullopt};
   (void)write_session_record(p_.session_folder, record);
@@ -405,7 +406,7 @@ std::expected<void, std::string> launch_game_secure(std::string_view expected_ch
   if (!folder) return fail(folder.error());
   p.session_folder = *folder;
   const std::optional<std::string> install_text =
-      p.server.game_exe ? std::optional<std::string>(p.server.game_exe->parent_path().string()) : std::nullopt;
+      p.server.game_exe ? std::optional<std::string>(platform::path_utf8(p.server.game_exe->parent_path())) : std::nullopt;
   (void)write_session_metadata(p.session_folder, p.session_id, p.server_id, install_text);
   const auto log = [&](std::string_view text) { (void)append_session_log(p.session_folder, text); };
   if (removed > 0) log("removed " + std::to_string(removed) + " old session log folder(s)");

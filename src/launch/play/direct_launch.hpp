@@ -81,7 +81,7 @@ struct DirectLaunchParts {
   std::function<std::optional<overlay::Applied>(const std::filesystem::path& binaries_folder)> applied_overlay;
   std::function<std::expected<GameBackendToken, std::string>(std::string_view server_id)> issue_token =
       issue_game_backend_token;
-  std::vector<platform::Mitigation> mitigations = platform::default_mitigations();
+  std::vector<platform::Mitigation> mitigations = platform::direct_start_mitigations();
 };
 
 DirectLaunchParts default_direct_launch_parts(fw::App* app);

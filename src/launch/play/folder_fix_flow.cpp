@@ -14,6 +14,7 @@
 #include "platform/file_at.hpp"
 #include "platform/folder_fix.hpp"
 #include "platform/folder_trust.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -27,7 +28,7 @@ FixFailed unsafe() { return {std::string(kFolderUnsafe)}; }
 std::vector<std::string> existing_starter_names(const fs::path& folder) {
   std::vector<std::string> names;
   for (auto name : {install::kStarterProgram, install::kStarterFile}) {
-    if (platform::entry_info(folder / std::string(name))) names.emplace_back(name);
+    if (platform::entry_info(folder / platform::utf8_path(name))) names.emplace_back(name);
   }
   return names;
 }

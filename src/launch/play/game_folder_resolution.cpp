@@ -16,6 +16,7 @@
 #include "launch/play/folder_fix_flow.hpp"
 #include "launch/play/gravewind_starter.hpp"
 #include "overlay/state_folder.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -49,7 +50,7 @@ std::expected<AdapterTable, std::string> stored_table(const std::optional<fs::pa
 std::optional<std::string> broken_known_client(const Candidates& c) {
   std::vector<fs::path> known;
   if (c.data_dir)
-    if (auto loaded = install::load_starter_folder_choice(*c.data_dir / std::string(install::kStarterChoiceFile)))
+    if (auto loaded = install::load_starter_folder_choice(*c.data_dir / platform::utf8_path(install::kStarterChoiceFile)))
       known.push_back(*loaded);
   known.insert(known.end(), c.configured.begin(), c.configured.end());
   for (const auto& folder : known)
@@ -88,7 +89,7 @@ std::expected<AdapterTable, std::string> run_folder_picker(fw::App& app, const C
     auto picked = app::pick_folder_with_prompt(app, kPickerTitle, std::move(*guard));
     if (!picked) return std::unexpected(picked.error().text);
     if (!*picked) return std::unexpected(std::string(kStarterMissing));
-    const auto checked = check_picked_folder(fs::path(**picked));
+    const auto checked = check_picked_folder(platform::utf8_path(**picked));
     if (checked.kind == FolderCheckKind::not_game_folder) return std::unexpected(std::string(kStarterMissing));
     if (checked.kind == FolderCheckKind::trusted) return stored_table(c.data_dir, checked.folder);
     auto fix = run_folder_fix(app, checked.folder);

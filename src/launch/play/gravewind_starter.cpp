@@ -46,8 +46,9 @@ fs::path starter_temporary(const fs::path& game_folder) {
   // each other's temporary.
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
-  return game_folder / (std::string(install::kStarterFile) + "." + std::to_string(platform::current_process_id()) + "-" +
-                        std::to_string(ns) + ".qlmtmp");
+  return game_folder / platform::utf8_path(std::string(install::kStarterFile) + "." +
+                                           std::to_string(platform::current_process_id()) + "-" + std::to_string(ns) +
+                                           ".qlmtmp");
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ std::expected<StarterWrite, std::string> write_starter_json(const fs::path& game
   const std::string unsafe(kFolderUnsafe);
   if (!install::is_plain_local_path(game_folder) || !install::is_starter_file(game_folder))
     return std::unexpected(unsafe);
-  const fs::path target = game_folder / std::string(install::kStarterFile);
+  const fs::path target = game_folder / platform::utf8_path(install::kStarterFile);
   const auto st = platform::entry_info(target);
   if (!st) {
     if (st.error() != std::errc::no_such_file_or_directory) return std::unexpected(unsafe);
@@ -98,14 +99,14 @@ std::expected<platform::UniqueFd, std::string> hold_starter_json(const fs::path&
 }
 
 std::optional<std::string> starter_status(const fs::path& game_folder, const AppliedStarter& applied) {
-  const fs::path program = game_folder / std::string(install::kStarterProgram);
+  const fs::path program = game_folder / platform::utf8_path(install::kStarterProgram);
   if (std::holds_alternative<AppliedStarterPin>(applied)) {
     if (auto problem = install::game_file_status(program)) return problem;
   } else if (std::holds_alternative<AppliedStarterUnreadable>(applied)) {
     return std::string(kStarterUnavailable);
   }
   if (!is_regular_following_links(program) ||
-      !is_regular_following_links(game_folder / std::string(install::kStarterFile)))
+      !is_regular_following_links(game_folder / platform::utf8_path(install::kStarterFile)))
     return std::string(kStarterUnavailable);
   return std::nullopt;
 }
@@ -131,7 +132,7 @@ std::vector<StarterPin> starter_pins(const AppliedStarter& applied) {
 
 AdapterTable game_adapter_table(const std::optional<fs::path>& folder, std::vector<StarterPin> pins) {
   GameAdapter row;
-  if (folder) row.program = app::path_text(*folder / std::string(install::kStarterProgram));
+  if (folder) row.program = app::path_text(*folder / platform::utf8_path(install::kStarterProgram));
   row.arguments = {"--ticket", "{ticket}", "--device", "{device_id}"};
   row.pins = std::move(pins);
   row.enabled = true;

@@ -9,6 +9,7 @@
 #include "launch/process/command_line.hpp"
 #include "platform/named_thread.hpp"
 #include "game_modules/library_client.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -92,7 +93,7 @@ std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& conte
 
   if (context.hold_reason)
     if (auto reason = context.hold_reason()) return std::unexpected(*reason);
-  auto pinned = context.pin(*row->program, row->pins);
+  auto pinned = context.pin(platform::utf8_path(*row->program), row->pins);
   if (!pinned) return std::unexpected(launch_adapter_error_code(pinned.error()));
   if (context.hold_starter_file && context.starter_file_slot) {
     auto held = hold_starter_json(pinned->path);

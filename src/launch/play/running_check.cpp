@@ -9,8 +9,10 @@
 #include "launch/adapters/adapter_records.hpp"
 #include "launch/play/game_folder_resolution.hpp"
 #include "launch/process/game_processes.hpp"
+#include "platform/ascii_case.hpp"
 #include "platform/exe_pin.hpp"
 #include "platform/named_thread.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -22,15 +24,6 @@ constexpr std::string_view kGameExeRelative = "Morrow/Binaries/Win64/Gravewind-W
 std::atomic<bool> g_last_known{false};
 std::atomic<std::uint32_t> g_unknown_in_a_row{0};
 std::atomic<bool> g_watching{false};
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 void add_once(std::vector<fs::path>& list, const fs::path& path) {
   for (const auto& p : list)
@@ -53,11 +46,11 @@ std::vector<fs::path> game_exe_candidates(fw::App&, const std::optional<fs::path
   if (extra) folders.push_back(*extra);
   if (auto resolved = resolve_game_folder()) folders.push_back(*resolved);
   std::vector<fs::path> out;
-  for (const auto& f : folders) add_once(out, f / std::string(kGameExeRelative));
+  for (const auto& f : folders) add_once(out, f / platform::utf8_path(kGameExeRelative));
   if (auto dir = app::app_data_dir())
     if (auto configured = install::read_install_config(*dir)) {
-      const fs::path exe(*configured);
-      if (ascii_iequal(exe.filename().string(), install::kGameExeName)) add_once(out, exe);
+      const fs::path exe = platform::utf8_path(*configured);
+      if (platform::ascii_iequals(platform::path_utf8(exe.filename()), install::kGameExeName)) add_once(out, exe);
     }
   return out;
 }
@@ -73,7 +66,7 @@ GameProcessCheck game_process_check(const std::vector<fs::path>& candidates) {
         if (p.command_line && is_server_instance(*p.command_line)) continue;
         if (!p.image_path) continue;
         bool match = false;
-        for (const auto& c : candidates) match = match || same_path(*p.image_path, c);
+        for (const auto& c : candidates) match = match || same_path(platform::utf8_path(*p.image_path), c);
         if (match) {
           observed = true;
           break;

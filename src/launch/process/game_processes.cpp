@@ -5,6 +5,7 @@
 #include "app/coded_error.hpp"
 #include "app/utf8.hpp"
 #include "launch/process/running_game.hpp"
+#include "platform/ascii_case.hpp"
 #include "platform/process_list.hpp"
 #include "platform/unicode_space.hpp"
 
@@ -22,15 +23,6 @@ std::expected<std::vector<platform::ListedProcess>, std::string> listed(std::str
   return std::move(*found);
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool is_server_instance(std::string_view line) {
@@ -39,7 +31,7 @@ bool is_server_instance(std::string_view line) {
     std::size_t len = 1;
     const bool at_end = pos == line.size();
     if (at_end || platform::is_unicode_space(app::utf8::decode(line, pos, len))) {
-      if (pos > word_start && ascii_iequal(line.substr(word_start, pos - word_start), "-server")) return true;
+      if (pos > word_start && platform::ascii_iequals(line.substr(word_start, pos - word_start), "-server")) return true;
       if (at_end) break;
       word_start = pos + len;
     }

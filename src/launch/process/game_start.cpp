@@ -12,6 +12,7 @@
 #include "launch/process/game_watcher.hpp"
 #include "launch/process/running_game.hpp"
 #include "platform/settings/game_start_settings.hpp"
+#include "platform/utf8_path.hpp"
 #include "servers/server_address.hpp"
 
 namespace qlm::launch {
@@ -91,7 +92,7 @@ std::expected<void, std::string> start_game_process(GameStartRequest request) {
   const auto started = std::chrono::system_clock::now();
 
   auto arguments = game_arguments(request.account_id, request.exchange_code.reveal(), request.display_name);
-  auto line = build_game_command_line(request.game_exe.string(), arguments);
+  auto line = build_game_command_line(platform::path_utf8(request.game_exe), arguments);
   for (auto& a : arguments) platform::wipe_string(a);
   if (!line) {
     log.line("game arguments rejected: a value the command line cannot carry");
@@ -137,6 +138,7 @@ std::expected<void, std::string> start_game_process(GameStartRequest request) {
     start.environment = std::move(block);
     start.working_folder = game_folder;
     start.mitigations = request.mitigations;
+    start.as_desktop_start = true;
     auto result = platform::start_suspended(start);
     exe->reset();
     for (auto& entry : start.environment) platform::wipe_string(entry);

@@ -34,7 +34,7 @@ struct GameStartRequest {
   LaunchSessionRecord record;
   // The launcher's environment as the game inherits it (the process's own by default).
   std::vector<std::string> inherited_environment = platform::launcher_environment();
-  std::vector<platform::Mitigation> mitigations = platform::default_mitigations();
+  std::vector<platform::Mitigation> mitigations = platform::direct_start_mitigations();
 };
 
 // The twelve game arguments, in order.

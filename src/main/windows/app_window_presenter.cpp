@@ -4,8 +4,10 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -85,39 +87,60 @@ HWND top_level_window_of(DWORD pid) {
   return search.found;
 }
 
-// The main window on screen: the first top-level window of the browser process started for it.
-// A browser that handed the address to one of its processes already running and ended has no
-// window of its own: then there is none to reach.
+// The main window on screen: the first top-level window of the browser process started for it,
+// watched until it is gone. A browser that handed the address to one of its processes already
+// running and ended has no window of its own: then there is none to reach, and its end is no
+// close.
 class MainWindowFinder {
  public:
-  // Each start of the main window looks afresh.
-  void watch(HANDLE process) {
-    auto found = std::make_shared<std::atomic<HWND>>(nullptr);
+  // Each start of the main window looks afresh; `closed` runs once when the window that showed
+  // (or its process) is gone.
+  void watch(HANDLE process, std::function<void()> closed) {
+    auto watched = std::make_shared<Watched>();
     {
       std::lock_guard lock(mutex_);
-      found_ = found;
+      if (watched_) watched_->replaced.store(true);
+      watched_ = watched;
     }
-    std::thread([found, process] {
+    std::thread([watched, process, closed = std::move(closed)] {
       const DWORD pid = GetProcessId(process);
-      for (int i = 0; i < 600; ++i) {
-        if (HWND window = top_level_window_of(pid)) {
-          found->store(window);
-          break;
+      HWND window = nullptr;
+      for (int i = 0; i < 600 && !window; ++i) {
+        window = top_level_window_of(pid);
+        if (window) watched->window.store(window);
+        if (!window && WaitForSingleObject(process, 100) == WAIT_OBJECT_0) break;
+      }
+      if (window) {
+        // The player closes the app window (or ends its browser): the main window is closed.
+        while (IsWindow(window) && WaitForSingleObject(process, 250) == WAIT_TIMEOUT) {
         }
-        if (WaitForSingleObject(process, 100) == WAIT_OBJECT_0) break;
+        watched->ended.store(true);
+        if (!watched->replaced.load() && closed) closed();
+      } else {
+        watched->ended.store(WaitForSingleObject(process, 0) == WAIT_OBJECT_0);
       }
       CloseHandle(process);
     }).detach();
   }
   HWND window() const {
     std::lock_guard lock(mutex_);
-    HWND window = found_ ? found_->load() : nullptr;
+    HWND window = watched_ ? watched_->window.load() : nullptr;
     return window && IsWindow(window) ? window : nullptr;
+  }
+  // A window showed and is gone, or its process ended without one: nothing on screen is ours.
+  bool gone() const {
+    std::lock_guard lock(mutex_);
+    return watched_ && watched_->ended.load();
   }
 
  private:
+  struct Watched {
+    std::atomic<HWND> window{nullptr};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> replaced{false};
+  };
   mutable std::mutex mutex_;
-  std::shared_ptr<std::atomic<HWND>> found_;
+  std::shared_ptr<Watched> watched_;
 };
 
 class AppWindowPresenter final : public fw::headless::WindowPresenter {
@@ -125,28 +148,28 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter {
   explicit AppWindowPresenter(std::optional<std::filesystem::path> profile) : profile_(std::move(profile)) {}
 
   void served(const fw::headless::ServedWindow& window) override {
+    if (window.label == "main") {
+      std::lock_guard lock(mutex_);
+      main_ = window;
+    }
     const std::string address = window.address();
     if (!plain_loopback_address(address)) return;
-    if (profile_) {
-      if (const auto browser = chromium_browser()) {
-        std::error_code ec;
-        std::filesystem::create_directories(*profile_, ec);
-        if (HANDLE started = ec ? nullptr : start_app_window(*browser, address, *profile_, window.width, window.height)) {
-          if (window.label == "main") {
-            main_window_.watch(started);
-          } else {
-            CloseHandle(started);
-          }
-          return;
-        }
-      }
-    }
+    if (open_app_window(window, address)) return;
     if (auto opened = platform::start_system_handler(address); !opened)
       std::cerr << "[launcher] the " << window.label << " window could not be opened: " << opened.error() << "\n";
   }
 
   // A window whose listener is gone closes itself in the browser.
-  void gone(const std::string&) override {}
+  void gone(const std::string& label) override {
+    if (label != "main") return;
+    std::lock_guard lock(mutex_);
+    main_.reset();
+  }
+
+  void set_maximized(const std::string& label, bool maximized) override {
+    if (label != "main") return;
+    if (HWND window = main_window_.window()) ShowWindow(window, maximized ? SW_MAXIMIZE : SW_RESTORE);
+  }
 
   void set_minimized(const std::string& label, bool minimized) override {
     if (label != "main") return;
@@ -162,15 +185,50 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter {
   void bring_to_front(const std::string& label) override {
     if (label != "main") return;
     HWND window = main_window_.window();
-    if (!window) return;
+    if (!window) {
+      // The app window the launcher started is gone: a second start opens a new one.
+      if (main_window_.gone()) reopen_main();
+      return;
+    }
     if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
     // Granted when the player's second start allowed this launcher the foreground.
     SetForegroundWindow(window);
   }
 
  private:
+  // An app window of the launcher's own profile in a Chromium-based browser; false when there is
+  // none (the default browser then gets the address).
+  bool open_app_window(const fw::headless::ServedWindow& window, const std::string& address) {
+    if (!profile_) return false;
+    const auto browser = chromium_browser();
+    if (!browser) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(*profile_, ec);
+    HANDLE started = ec ? nullptr : start_app_window(*browser, address, *profile_, window.width, window.height);
+    if (!started) return false;
+    if (window.label == "main") {
+      main_window_.watch(started, window.closed);
+    } else {
+      CloseHandle(started);
+    }
+    return true;
+  }
+
+  void reopen_main() {
+    std::optional<fw::headless::ServedWindow> main;
+    {
+      std::lock_guard lock(mutex_);
+      main = main_;
+    }
+    if (!main) return;
+    const std::string address = main->address();
+    if (plain_loopback_address(address)) (void)open_app_window(*main, address);
+  }
+
   std::optional<std::filesystem::path> profile_;
   MainWindowFinder main_window_;
+  std::mutex mutex_;
+  std::optional<fw::headless::ServedWindow> main_;  // the main window the host serves
 };
 
 }  // namespace

@@ -17,13 +17,6 @@ bool is_token_char(char c) {
 
 }  // namespace
 
-bool ascii_iequals(std::string_view a, std::string_view b) noexcept {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 bool is_valid_header_name(std::string_view name) noexcept {
   return !name.empty() && std::ranges::all_of(name, is_token_char);
 }

@@ -15,6 +15,8 @@ namespace {
 
 // DEP, SEHOP, and images only from local places above low integrity, the system folder first.
 constexpr std::uint64_t kStarterMitigationPolicy = 0x1110000000000005ull;
+// Data execution prevention and exception-chain protection: the direct start's policy.
+constexpr std::uint64_t kDirectStartMitigationPolicy = 5;
 
 HANDLE as_handle(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
 NativeFile as_native(HANDLE handle) { return reinterpret_cast<NativeFile>(handle); }
@@ -70,6 +72,20 @@ struct AttributeList {
 }  // namespace
 
 std::vector<Mitigation> default_mitigations() { return {Mitigation{0, kStarterMitigationPolicy}}; }
+std::vector<Mitigation> direct_start_mitigations() { return {Mitigation{0, kDirectStartMitigationPolicy}}; }
+
+namespace {
+
+// The desktop shell's process, opened with the right to create processes under it; none where
+// no shell runs or it cannot be opened.
+HANDLE shell_process() {
+  HWND shell = GetShellWindow();
+  DWORD pid = 0;
+  if (shell == nullptr || GetWindowThreadProcessId(shell, &pid) == 0 || pid == 0) return nullptr;
+  return OpenProcess(PROCESS_CREATE_PROCESS, FALSE, pid);
+}
+
+}  // namespace
 
 std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem::path& path, LastLink links) {
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (links == LastLink::refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
@@ -132,8 +148,12 @@ std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& re
   DWORD64 policy = 0;
   for (const auto& m : request.mitigations) policy |= m.value;
   HANDLE inherited[2] = {out_write, null_device};
+  struct Shell {
+    HANDLE h = nullptr;
+    ~Shell() { close_handle(h); }
+  } shell{request.as_desktop_start ? shell_process() : nullptr};
   AttributeList attributes;
-  const DWORD count = (policy != 0 ? 1 : 0) + (request.capture_output ? 1 : 0);
+  const DWORD count = (policy != 0 ? 1 : 0) + (request.capture_output ? 1 : 0) + (shell.h != nullptr ? 1 : 0);
   if (count > 0) {
     if (!attributes.make(count)) return fail(Stage::attributes, GetLastError());
     if (policy != 0 && !UpdateProcThreadAttribute(attributes.list, 0, PROC_THREAD_ATTRIBUTE_MITIGATION_POLICY, &policy,
@@ -142,6 +162,9 @@ std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& re
     if (request.capture_output && !UpdateProcThreadAttribute(attributes.list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
                                                              inherited, sizeof inherited, nullptr, nullptr))
       return fail(Stage::attributes, GetLastError());
+    // A parent that cannot be set leaves the launcher the parent; the mitigations still hold.
+    if (shell.h != nullptr) (void)UpdateProcThreadAttribute(attributes.list, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS,
+                                                            &shell.h, sizeof shell.h, nullptr, nullptr);
   }
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
@@ -155,7 +178,9 @@ std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& re
   PROCESS_INFORMATION created{};
   const DWORD flags = CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT |
                       (attributes.list != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0);
-  const BOOL ok = CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, request.capture_output ? TRUE : FALSE,
+  // A desktop start names no program apart: the line's first word (the held file's path) does.
+  const BOOL ok = CreateProcessW(request.as_desktop_start ? nullptr : program->c_str(), line.data(), nullptr, nullptr,
+                                 request.capture_output ? TRUE : FALSE,
                                  flags, environment.data(), folder.empty() ? nullptr : folder.c_str(),
                                  &startup.StartupInfo, &created);
   const DWORD error = GetLastError();

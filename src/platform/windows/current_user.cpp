@@ -17,6 +17,21 @@ std::optional<std::vector<unsigned char>> token_user_sid(HANDLE token) {
   return std::vector<unsigned char>(bytes, bytes + GetLengthSid(sid));
 }
 
+std::optional<bool> token_elevated(HANDLE token) {
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  if (!GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size)) return std::nullopt;
+  return elevation.TokenIsElevated != 0;
+}
+
+std::optional<bool> current_process_elevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::nullopt;
+  auto elevated = token_elevated(token);
+  CloseHandle(token);
+  return elevated;
+}
+
 const std::vector<unsigned char>* current_user_sid() {
   static const std::optional<std::vector<unsigned char>> sid = [] {
     HANDLE token = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/windows/handle_paths.hpp"
 #include "platform/windows/system_error.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -127,17 +128,9 @@ std::expected<UniqueFd, std::error_code> open_folder_nt(NativeFile folder, const
 
 // The folder's own full path, from its handle.
 std::expected<std::wstring, std::error_code> folder_path(NativeFile folder) {
-  std::wstring buffer(1024, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD n = GetFinalPathNameByHandleW(as_handle(folder), buffer.data(), static_cast<DWORD>(buffer.size()), 0);
-    if (n == 0) return last_failure();
-    if (n < buffer.size()) {
-      buffer.resize(n);
-      return buffer;
-    }
-    buffer.assign(n + 1, L'\0');
-  }
-  return fail(std::errc::filename_too_long);
+  auto path = windows::final_path_of(as_handle(folder));
+  if (!path) return last_failure();
+  return std::move(*path);
 }
 
 // Renames the open handle (opened with DELETE access) to NAME in the open target folder. The
@@ -274,37 +267,36 @@ std::expected<void, std::error_code> remove_file_at(NativeFile folder, std::stri
 
 std::expected<void, std::error_code> remove_folder_at(NativeFile folder, std::string_view name) {
   if (!plain_name(name)) return fail(std::errc::invalid_argument);
-  auto h = nt_open(folder, windows::to_wide(name), DELETE | FILE_READ_ATTRIBUTES,
+  auto h = nt_open(folder, windows::to_wide(name), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDispositionOpen, kDirectoryFile | kOpenForBackup);
   if (!h) return std::unexpected(h.error());
   UniqueFd held(as_native(*h));
+  // A read-only folder would refuse its removal, as a file does.
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(*h, FileBasicInfo, &basic, sizeof basic) &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
+    SetFileInformationByHandle(*h, FileBasicInfo, &basic, sizeof basic);
+  }
   FILE_DISPOSITION_INFO dispose{TRUE};
   if (!SetFileInformationByHandle(*h, FileDispositionInfo, &dispose, sizeof dispose)) return last_failure();
   return {};
 }
 
 std::expected<std::vector<FolderEntry>, std::error_code> list_folder(NativeFile folder) {
+  auto listed = windows::folder_entries(as_handle(folder));
+  if (!listed) return last_failure();
   std::vector<FolderEntry> out;
-  alignas(8) unsigned char buffer[64 * 1024];
-  FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;
-  while (GetFileInformationByHandleEx(as_handle(folder), kind, buffer, sizeof buffer)) {
-    kind = FileFullDirectoryInfo;
-    for (auto* info = reinterpret_cast<FILE_FULL_DIR_INFO*>(buffer);;
-         info = reinterpret_cast<FILE_FULL_DIR_INFO*>(reinterpret_cast<unsigned char*>(info) + info->NextEntryOffset)) {
-      const std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-      if (name != L"." && name != L"..") {
-        EntryKind entry = EntryKind::file;
-        if ((info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-          entry = EntryKind::link;
-        } else if ((info->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-          entry = EntryKind::folder;
-        }
-        out.push_back({windows::to_utf8(name), entry});
-      }
-      if (info->NextEntryOffset == 0) break;
+  out.reserve(listed->size());
+  for (const auto& item : *listed) {
+    EntryKind entry = EntryKind::file;
+    if ((item.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      entry = EntryKind::link;
+    } else if ((item.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      entry = EntryKind::folder;
     }
+    out.push_back({windows::to_utf8(item.name), entry});
   }
-  if (GetLastError() != ERROR_NO_MORE_FILES) return last_failure();
   return out;
 }
 

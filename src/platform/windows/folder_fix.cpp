@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/ascii_case.hpp"
+#include "platform/windows/current_user.hpp"
 #include "platform/windows/handle_paths.hpp"
 #include "platform/windows/security_rules.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -115,7 +117,7 @@ bool broad_group(std::string_view sid) {
                                                 "S-1-5-113",   "S-1-15-2-1",   "S-1-15-2-2",   "S-1-5-32-545",
                                                 "S-1-5-32-546", "S-1-5-32-547"};
   for (auto broad : kBroad)
-    if (windows::ascii_iequal(sid, broad)) return true;
+    if (platform::ascii_iequals(sid, broad)) return true;
   std::vector<std::string_view> parts;
   for (std::size_t start = 0;;) {
     const auto dash = sid.find('-', start);
@@ -155,7 +157,7 @@ std::expected<Plan, FixOutcome> plan_access_list(const std::vector<Entry>& entri
   }
   for (const std::string& sid : {std::string(windows::kSystemSid), std::string(windows::kAdministratorsSid), account}) {
     const bool present = std::any_of(plan.entries.begin(), plan.entries.end(), [&](const Entry& e) {
-      if (e.kind != 0 || !windows::ascii_iequal(e.sid, sid) || (e.mask & kFullControl) != kFullControl) return false;
+      if (e.kind != 0 || !platform::ascii_iequals(e.sid, sid) || (e.mask & kFullControl) != kFullControl) return false;
       return is_folder ? (e.flags & (kInheritBoth | kInheritOnly)) == kInheritBoth : (e.flags & kInheritOnly) == 0;
     });
     if (!present) {
@@ -277,7 +279,7 @@ bool final_path_matches(HANDLE folder, const std::wstring& requested) {
   std::wstring wanted = requested.substr(4);
   while (!found.empty() && found.back() == L'\\') found.pop_back();
   while (!wanted.empty() && wanted.back() == L'\\') wanted.pop_back();
-  return windows::ascii_iequal(windows::to_utf8(found), windows::to_utf8(wanted));
+  return platform::ascii_iequals(windows::to_utf8(found), windows::to_utf8(wanted));
 }
 
 std::expected<void, FixOutcome> harden_object(Context& ctx, HANDLE parent, const std::wstring& name,
@@ -402,20 +404,11 @@ std::expected<void, FixOutcome> harden_object(Context& ctx, HANDLE parent, const
   return {};
 }
 
-bool elevated() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return true;
-  TOKEN_ELEVATION elevation{};
-  DWORD size = 0;
-  const BOOL read = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
-  CloseHandle(token);
-  return !read || elevation.TokenIsElevated != 0;
-}
-
 }  // namespace
 
 std::expected<FixReport, FixOutcome> harden_folder_for_user(const std::filesystem::path& folder, bool apply) {
-  if (elevated()) return outcome(FixOutcomeKind::elevated);
+  // Unknown counts as elevated: the fix must never write an administrator's rules by mistake.
+  if (windows::current_process_elevated().value_or(true)) return outcome(FixOutcomeKind::elevated);
   const auto& account = windows::account_sid_text();
   PSID sid = nullptr;
   if (!account || !ConvertStringSidToSidW(windows::to_wide(*account).c_str(), &sid)) return outcome(FixOutcomeKind::failed);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "platform/ascii_case.hpp"
+#include "platform/windows/handle_paths.hpp"
 #include "platform/windows/security_rules.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -40,23 +42,13 @@ std::optional<DWORD> listed_attributes(const std::filesystem::path& path) {
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (parent == INVALID_HANDLE_VALUE) return std::nullopt;
   const std::string wanted = windows::to_utf8(path.filename().native());
-  std::optional<DWORD> found;
-  alignas(8) unsigned char buffer[64 * 1024];
-  FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;
-  while (!found && GetFileInformationByHandleEx(parent, kind, buffer, sizeof buffer)) {
-    kind = FileFullDirectoryInfo;
-    for (auto* info = reinterpret_cast<FILE_FULL_DIR_INFO*>(buffer);;
-         info = reinterpret_cast<FILE_FULL_DIR_INFO*>(reinterpret_cast<unsigned char*>(info) + info->NextEntryOffset)) {
-      const std::wstring_view name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-      if (windows::ascii_iequal(windows::to_utf8(name), wanted)) {
-        found = info->FileAttributes;
-        break;
-      }
-      if (info->NextEntryOffset == 0) break;
-    }
-  }
+  const auto listed = windows::folder_entries(parent);
   CloseHandle(parent);
-  return found;
+  if (!listed) return std::nullopt;
+  for (const auto& entry : *listed) {
+    if (platform::ascii_iequals(windows::to_utf8(entry.name), wanted)) return entry.attributes;
+  }
+  return std::nullopt;
 }
 
 // Opens the object to read its security, refusing what is not a plain object of the expected kind.

@@ -16,6 +16,17 @@ std::optional<std::wstring> final_path_of(HANDLE file) {
   return std::nullopt;
 }
 
+std::optional<std::wstring> plain_final_path_of(HANDLE file) {
+  auto path = final_path_of(file);
+  if (!path) return path;
+  if (path->starts_with(L"\\\\?\\UNC\\")) {
+    path->erase(2, 6);
+  } else if (path->starts_with(L"\\\\?\\") && path->size() >= 7 && (*path)[5] == L':' && (*path)[6] == L'\\') {
+    path->erase(0, 4);
+  }
+  return path;
+}
+
 std::optional<std::vector<FolderEntry>> folder_entries(HANDLE folder) {
   std::vector<FolderEntry> out;
   alignas(8) unsigned char buffer[64 * 1024];

@@ -11,6 +11,9 @@ namespace qlm::platform::windows {
 
 // The handle's full path as the system gives it ("\\?\" prefix kept), of any length.
 std::optional<std::wstring> final_path_of(HANDLE file);
+// The same in its ordinary spelling: "\\?\C:\…" as "C:\…" and "\\?\UNC\server\…" as
+// "\\server\…"; any other form as the system gives it.
+std::optional<std::wstring> plain_final_path_of(HANDLE file);
 
 struct FolderEntry {
   std::wstring name;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/windows/current_user.hpp"
+
 namespace qlm::platform {
 
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(GetCurrentProcessId()); }
@@ -22,14 +24,6 @@ std::optional<std::filesystem::path> current_executable_path() {
   return std::nullopt;
 }
 
-bool process_elevated() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  TOKEN_ELEVATION elevation{};
-  DWORD size = 0;
-  const BOOL read = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
-  CloseHandle(token);
-  return read && elevation.TokenIsElevated != 0;
-}
+bool process_elevated() { return windows::current_process_elevated().value_or(false); }
 
 }  // namespace qlm::platform

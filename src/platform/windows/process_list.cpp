@@ -4,25 +4,20 @@
 #include <tlhelp32.h>
 #include <winternl.h>
 
+#include <cstring>
+
+#include "platform/ascii_case.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace qlm::platform {
 namespace {
 
-constexpr std::size_t kMaxCommandLine = 65'536;
-// Enough to read a process's path and, from its memory, its command line.
-constexpr DWORD kQueryAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+constexpr std::size_t kMaxCommandLineBytes = 65'536;
+// Enough for a process's path, state and (class 60) command line, and granted where the process
+// is another user's or raised: asking more would miss exactly those.
+constexpr DWORD kLimitedAccess = PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE;
+// Reading the command line out of the process's memory, only where the system lacks the query.
+constexpr DWORD kMemoryReadAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
 
 struct Handle {
   HANDLE h = nullptr;
@@ -50,17 +45,38 @@ QueryProcess query_process() {
   return query;
 }
 
-// The command line as the system hands it out (ProcessCommandLineInformation, Windows 8.1 on).
-std::optional<std::wstring> command_line_by_query(HANDLE process, QueryProcess query) {
+constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+constexpr LONG kBufferTooSmall = static_cast<LONG>(0xC0000023);
+
+struct QueryAnswer {
+  std::optional<std::wstring> line;
+  bool unsupported = false;  // the query itself failed (Wine has none), not the text's rules
+};
+
+// The command line as the system hands it out (ProcessCommandLineInformation, Windows 8.1 on):
+// a counted string at the buffer's start, used only when its text lies wholly inside the buffer.
+QueryAnswer command_line_by_query(HANDLE process, QueryProcess query) {
   constexpr auto kCommandLineInformation = static_cast<PROCESSINFOCLASS>(60);
+  std::string storage(4096, '\0');
   ULONG needed = 0;
-  query(process, kCommandLineInformation, nullptr, 0, &needed);
-  if (needed == 0 || needed > kMaxCommandLine * 2 + sizeof(UNICODE_STRING) + 16) return std::nullopt;
-  std::string storage(needed, '\0');
-  if (query(process, kCommandLineInformation, storage.data(), needed, &needed) < 0) return std::nullopt;
-  const auto* text = reinterpret_cast<const UNICODE_STRING*>(storage.data());
-  if (text->Buffer == nullptr || text->Length == 0) return std::nullopt;
-  return std::wstring(text->Buffer, text->Length / sizeof(wchar_t));
+  LONG status = query(process, kCommandLineInformation, storage.data(), static_cast<ULONG>(storage.size()), &needed);
+  if (status == kInfoLengthMismatch || status == kBufferTooSmall) {
+    if (needed == 0 || needed > kMaxCommandLineBytes) return {};
+    storage.assign((static_cast<std::size_t>(needed) + 7) / 8 * 8, '\0');
+    status = query(process, kCommandLineInformation, storage.data(), static_cast<ULONG>(storage.size()), &needed);
+  }
+  if (status < 0) return {std::nullopt, true};
+  UNICODE_STRING text{};
+  std::memcpy(&text, storage.data(), sizeof text);
+  const auto* begin = reinterpret_cast<const unsigned char*>(storage.data());
+  const auto* first = reinterpret_cast<const unsigned char*>(text.Buffer);
+  if (text.Buffer == nullptr || text.Length == 0 || first < begin ||
+      static_cast<std::size_t>(first - begin) + text.Length > storage.size()) {
+    return {};
+  }
+  std::wstring out(text.Length / sizeof(wchar_t), L'\0');
+  std::memcpy(out.data(), first, out.size() * sizeof(wchar_t));
+  return {std::move(out), false};
 }
 
 // The command line from the process's own parameters block, where the query above is not
@@ -79,7 +95,7 @@ std::optional<std::wstring> command_line_from_parameters(HANDLE process, QueryPr
   RTL_USER_PROCESS_PARAMETERS parameters{};
   if (!ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, &got)) return std::nullopt;
   const UNICODE_STRING& line = parameters.CommandLine;
-  if (line.Buffer == nullptr || line.Length == 0 || line.Length > kMaxCommandLine * 2) return std::nullopt;
+  if (line.Buffer == nullptr || line.Length == 0 || line.Length > kMaxCommandLineBytes) return std::nullopt;
   std::wstring text(line.Length / sizeof(wchar_t), L'\0');
   if (!ReadProcessMemory(process, line.Buffer, text.data(), line.Length, &got) || got != line.Length) {
     return std::nullopt;
@@ -87,13 +103,16 @@ std::optional<std::wstring> command_line_from_parameters(HANDLE process, QueryPr
   return text;
 }
 
-std::optional<std::string> command_line_of(HANDLE process) {
+std::optional<std::string> command_line_of(DWORD pid, HANDLE limited) {
   const QueryProcess query = query_process();
   if (query == nullptr) return std::nullopt;
-  auto line = command_line_by_query(process, query);
-  if (!line) line = command_line_from_parameters(process, query);
-  if (!line || line->empty()) return std::nullopt;
-  return windows::to_utf8(*line);
+  auto answer = command_line_by_query(limited, query);
+  if (answer.unsupported) {
+    Handle readable{OpenProcess(kMemoryReadAccess, FALSE, pid)};
+    if (readable.h != nullptr) answer.line = command_line_from_parameters(readable.h, query);
+  }
+  if (!answer.line || answer.line->empty()) return std::nullopt;
+  return windows::to_utf8(*answer.line);
 }
 
 bool has_ended(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
@@ -101,9 +120,9 @@ bool has_ended(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_
 }  // namespace
 
 std::optional<std::string> read_process_command_line(pid_t pid) {
-  Handle process{OpenProcess(kQueryAccess, FALSE, static_cast<DWORD>(pid))};
+  Handle process{OpenProcess(kLimitedAccess, FALSE, static_cast<DWORD>(pid))};
   if (process.h == nullptr) return std::nullopt;
-  return command_line_of(process.h);
+  return command_line_of(static_cast<DWORD>(pid), process.h);
 }
 
 // A snapshot of the system's processes; the snapshot's own name of each (its program file's
@@ -117,11 +136,7 @@ std::expected<std::vector<ListedProcess>, int> list_processes_named(std::string_
   for (BOOL more = Process32FirstW(snapshot.h, &entry); more; more = Process32NextW(snapshot.h, &entry)) {
     if (entry.th32ProcessID == 0) continue;
     const std::string exe = windows::to_utf8(entry.szExeFile);
-    Handle process{OpenProcess(kQueryAccess | SYNCHRONIZE, FALSE, entry.th32ProcessID)};
-    if (process.h == nullptr) {
-      // Processes of other users or raised ones: their path and state only.
-      process.h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
-    }
+    Handle process{OpenProcess(kLimitedAccess, FALSE, entry.th32ProcessID)};
     std::optional<std::string> image;
     if (process.h != nullptr) image = image_path_of(process.h);
     std::string_view name = exe;
@@ -129,12 +144,12 @@ std::expected<std::vector<ListedProcess>, int> list_processes_named(std::string_
       const auto slash = image->find_last_of("\\/");
       name = slash == std::string::npos ? std::string_view(*image) : std::string_view(*image).substr(slash + 1);
     }
-    if (!ascii_iequal(name, file_name)) continue;
+    if (!ascii_iequals(name, file_name)) continue;
     if (process.h != nullptr && has_ended(process.h)) continue;
     ListedProcess listed;
     listed.pid = static_cast<pid_t>(entry.th32ProcessID);
     listed.image_path = std::move(image);
-    if (process.h != nullptr) listed.command_line = command_line_of(process.h);
+    if (process.h != nullptr) listed.command_line = command_line_of(entry.th32ProcessID, process.h);
     found.push_back(std::move(listed));
   }
   return found;

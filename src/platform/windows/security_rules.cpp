@@ -2,6 +2,7 @@
 
 #include <sddl.h>
 
+#include "platform/ascii_case.hpp"
 #include "platform/windows/current_user.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -22,17 +23,6 @@ std::optional<std::string> sid_text(PSID sid) {
   std::string out = to_utf8(text);
   LocalFree(text);
   return out;
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 bool exempt_writer(std::string_view sid) { return is_trusted_principal(sid) || sid == kOwnerRights || sid == kCreatorOwner; }
@@ -73,8 +63,8 @@ namespace qlm::platform {
 
 bool is_trusted_principal(std::string_view principal) {
   const auto& account = windows::account_sid_text();
-  return (account && windows::ascii_iequal(principal, *account)) || windows::ascii_iequal(principal, windows::kSystemSid) ||
-         windows::ascii_iequal(principal, windows::kAdministratorsSid) || windows::ascii_iequal(principal, windows::kTrustedInstallerSid);
+  return (account && platform::ascii_iequals(principal, *account)) || platform::ascii_iequals(principal, windows::kSystemSid) ||
+         platform::ascii_iequals(principal, windows::kAdministratorsSid) || platform::ascii_iequals(principal, windows::kTrustedInstallerSid);
 }
 
 }  // namespace qlm::platform

@@ -25,7 +25,6 @@ inline constexpr std::string_view kTrustedInstallerSid =
 // The account's SID text (read once from the process token), none when it cannot be read.
 const std::optional<std::string>& account_sid_text();
 std::optional<std::string> sid_text(PSID sid);
-bool ascii_iequal(std::string_view a, std::string_view b);
 // A trusted principal, or OWNER RIGHTS / CREATOR OWNER (exact text), whose write entries count
 // as the owner's own.
 bool exempt_writer(std::string_view sid);

@@ -1,16 +1,35 @@
 #include "platform/volume_kind.hpp"
 
 #include <windows.h>
+#include <winternl.h>
 
+#include <optional>
 #include <string>
 
 namespace qlm::platform {
+namespace {
+
+// FILE_REMOTE_DEVICE and FILE_REMOTE_DEVICE_VSMB.
+constexpr ULONG kRemoteCharacteristics = 0x80010;
+
+// The device's characteristics, as the file system of the open file reports them.
+std::optional<ULONG> device_characteristics(HANDLE handle) noexcept {
+  FILE_FS_DEVICE_INFORMATION info{};
+  IO_STATUS_BLOCK status{};
+  if (NtQueryVolumeInformationFile(handle, &status, &info, sizeof info, FileFsDeviceInformation) < 0) return std::nullopt;
+  return info.Characteristics;
+}
+
+}  // namespace
 
 // The drive type of the volume that holds the open file: its volume path from the handle, then
 // the type of that volume's root.
 VolumeKind volume_kind(NativeFile fd) noexcept {
   if (fd == kNoFile) return VolumeKind::unknown;
   const auto handle = reinterpret_cast<HANDLE>(fd);
+  // A share mounted in a folder of a local drive is remote all the same: the device says so.
+  if (auto characteristics = device_characteristics(handle); characteristics && (*characteristics & kRemoteCharacteristics) != 0)
+    return VolumeKind::remote;
   wchar_t path[MAX_PATH + 1] = {};
   std::wstring root;
   // The drive form first ("\\?\C:\..."; shares as "\\?\UNC\..."), else the volume's GUID
@@ -39,11 +58,10 @@ VolumeKind volume_kind(NativeFile fd) noexcept {
 }
 
 std::uint8_t is_remote_volume(NativeFile fd) noexcept {
-  switch (volume_kind(fd)) {
-    case VolumeKind::unknown: return 2;
-    case VolumeKind::remote: return 1;
-    default: return 0;
-  }
+  if (fd == kNoFile) return 2;
+  const auto characteristics = device_characteristics(reinterpret_cast<HANDLE>(fd));
+  if (!characteristics) return 2;
+  return (*characteristics & kRemoteCharacteristics) != 0 ? 1 : 0;
 }
 
 }  // namespace qlm::platform

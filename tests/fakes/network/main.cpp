@@ -77,7 +77,7 @@ ModuleServiceFake::Player player_of(const nlohmann::json& b) {
   return {b.value("id", std::string()), b.value("name", std::string()), b.value("state", std::string("online"))};
 }
 
-void module_routes(ControlServer& control, ModuleServiceFake& modules) {
+void module_routes(ControlServer& control, ModuleServiceFake& modules, const std::filesystem::path& stand_in_game) {
   // {"path": "/news", "body": {...} | null, "etag"?, "cacheControl"?}: a null body stops serving it.
   control.add_route("modules", "document", [&modules](const nlohmann::json& b) {
     const std::string below = b.value("path", std::string());
@@ -166,7 +166,7 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules) {
   // answers its files' paths and digests. With standInStarter its starter program is the
   // stand-in game, which Play can really start; "version" sets its version text (else
   // "1.SEQUENCE.0").
-  control.add_route("modules", "overlay-release", [&modules](const nlohmann::json& b) {
+  control.add_route("modules", "overlay-release", [&modules, stand_in_game](const nlohmann::json& b) {
     if (!b.contains("sequence")) return ControlAnswer{400, {{"error", "sequence is needed"}}};
     const std::string channel = b.value("channel", std::string("stable"));
     const auto sequence = b["sequence"].get<std::uint64_t>();
@@ -177,7 +177,7 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules) {
     files_of_release.insert(files_of_release.begin() + 1, qlm::test::proxy_file(tag));
     if (b.value("standInStarter", false)) {
       for (auto& f : files_of_release)
-        if (f.role == "STARTER") f.content = read_whole(QLM_DEMO_GAME);
+        if (f.role == "STARTER") f.content = read_whole(stand_in_game);
     }
     const auto version = b.contains("version") && b["version"].is_string() ? std::optional(b["version"].get<std::string>()) : std::nullopt;
     const auto release = qlm::test::sign_release(channel, sequence, b.value("minimumSequence", 1ull), files_of_release,
@@ -237,13 +237,17 @@ int main(int argc, char** argv) {
   std::string ready_file;
   std::string web_url = "https://quillmor.net";
   std::string base_build = QLM_TEST_BUILD_FOLDER;
+  // The stand-in game for the launcher's own system: this build's, or (--stand-in-game) the
+  // Windows build's for launcher.exe under Wine.
+  std::string stand_in_game = QLM_DEMO_GAME;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--ready") ready_file = argv[i + 1];
     else if (flag == "--web-url") web_url = argv[i + 1];
     else if (flag == "--base-build") base_build = argv[i + 1];
+    else if (flag == "--stand-in-game") stand_in_game = argv[i + 1];
     else {
-      std::cerr << "usage: qlm_fake_network [--ready FILE] [--web-url URL] [--base-build DIR]\n";
+      std::cerr << "usage: qlm_fake_network [--ready FILE] [--web-url URL] [--base-build DIR] [--stand-in-game FILE]\n";
       return 2;
     }
   }
@@ -268,7 +272,7 @@ int main(int argc, char** argv) {
   ModuleServiceFake modules;
   modules.serve_base_build(std::filesystem::path(base_build) / "files.json", std::filesystem::path(base_build) / "files");
   control.add_service("modules", modules);
-  module_routes(control, modules);
+  module_routes(control, modules, stand_in_game);
   // The payment service: it takes the one service-access token the account fake hands out, and is
   // scripted through the generic routes with {"service": "pay"}.
   qlm::fakes::PayServiceFake pay;

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "main/windows/app_window_presenter.hpp"
 #include "support/temp_folder.hpp"
@@ -115,6 +118,87 @@ TEST(WindowsAppWindows, TheMainWindowIsBroughtBackToTheFront) {
   EXPECT_TRUE(in_front);
   PostMessageW(window, WM_CLOSE, 0, 0);
   DestroyWindow(other);
+}
+
+// Handles the helper wrote to `shown`, one a line, once `count` are there.
+std::vector<HWND> wait_for_windows(const fs::path& shown, std::size_t count, std::chrono::milliseconds limit) {
+  std::vector<HWND> out;
+  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+    out.clear();
+    if (std::ifstream in(shown); in) {
+      for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(reinterpret_cast<HWND>(std::stoull(line)));
+    }
+    if (out.size() >= count) return out;
+    std::this_thread::sleep_for(20ms);
+  }
+  return out;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
+}
+
+// Closing the app window is closing the main window; a second start then opens a new one; the
+// page's Maximize reaches the window on screen.
+TEST(WindowsAppWindows, ClosingTheAppWindowClosesTheMainWindowAndASecondStartOpensANewOne) {
+  test::TempFolder dir;
+  const fs::path shown = dir.path() / "windows.txt";
+  test::EnvGuard env;
+  env.set("QLM_CHILD_RECORD", (dir.path() / "browser.txt").string());
+  env.set("QLM_CHILD_WINDOW", "QlmAppWindow:640x480");
+  env.set("QLM_CHILD_WINDOWS", shown.string());
+  RegisteredBrowser browser(fs::absolute(QLM_WIN_CHILD_HELPER));
+  auto presenter = make_app_window_presenter(dir.path() / "browser-profile");
+  std::atomic<int> closed{0}, addresses{0};
+  presenter->served({"main", "QUILLMOR", 800, 600,
+                     [&] {
+                       ++addresses;
+                       return std::string("http://127.0.0.1:5555/?qlm_open=bb22");
+                     },
+                     [&] { ++closed; }});
+  auto windows = wait_for_windows(shown, 1, 10s);
+  ASSERT_EQ(windows.size(), 1u);
+  std::this_thread::sleep_for(500ms);  // the finder has seen it
+
+  presenter->set_maximized("main", true);
+  EXPECT_TRUE(wait_until([&] { return IsZoomed(windows[0]) != 0; }, 5s));
+  presenter->set_maximized("main", false);
+  EXPECT_TRUE(wait_until([&] { return IsZoomed(windows[0]) == 0; }, 5s));
+  EXPECT_EQ(closed.load(), 0);
+
+  PostMessageW(windows[0], WM_CLOSE, 0, 0);
+  EXPECT_TRUE(wait_until([&] { return closed.load() == 1; }, 10s)) << "the close was not seen";
+
+  // The launcher stayed (a game ran, say) and is started again: a new app window, at a fresh
+  // one-time address.
+  presenter->bring_to_front("main");
+  windows = wait_for_windows(shown, 2, 10s);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(addresses.load(), 2);
+  std::this_thread::sleep_for(500ms);  // the finder has seen the new one
+  PostMessageW(windows[1], WM_CLOSE, 0, 0);
+  EXPECT_TRUE(wait_until([&] { return closed.load() == 2; }, 10s));
+}
+
+// A browser that handed the address to a process of its own already running ends at once,
+// without a window: that is no close of the main window.
+TEST(WindowsAppWindows, ABrowserThatEndsWithoutAWindowClosesNothing) {
+  test::TempFolder dir;
+  test::EnvGuard env;
+  env.set("QLM_CHILD_RECORD", (dir.path() / "browser.txt").string());
+  RegisteredBrowser browser(fs::absolute(QLM_WIN_CHILD_HELPER));
+  auto presenter = make_app_window_presenter(dir.path() / "browser-profile");
+  std::atomic<int> closed{0};
+  presenter->served({"main", "QUILLMOR", 800, 600, [] { return std::string("http://127.0.0.1:5555/?qlm_open=cc33"); },
+                     [&] { ++closed; }});
+  ASSERT_TRUE(wait_for_file(dir.path() / "browser.txt", 10s));
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(closed.load(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // qlm_win_child_helper.exe, built beside this test.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <fstream>
@@ -47,7 +48,7 @@ struct Started {
 };
 
 std::expected<Started, StartFailure> start_helper(const std::string& arguments, const fs::path& folder,
-                                                  bool capture = false) {
+                                                  bool capture = false, bool desktop = false) {
   auto exe = open_program_file(helper_path(), LastLink::refuse);
   if (!exe) return std::unexpected(StartFailure{StartFailure::Stage::create, exe.error().value()});
   const std::string line = quoted(helper_path()) + " " + arguments;
@@ -57,6 +58,8 @@ std::expected<Started, StartFailure> start_helper(const std::string& arguments, 
   request.environment = {"GAME_VAR=one two", "SystemRoot=C:\\windows"};
   request.working_folder = folder;
   request.capture_output = capture;
+  request.as_desktop_start = desktop;
+  if (desktop) request.mitigations = direct_start_mitigations();
   auto child = start_suspended(request);
   if (!child) return std::unexpected(child.error());
   return Started{std::move(*exe), std::move(*child)};
@@ -91,6 +94,36 @@ TEST(WindowsChildProcess, NothingRunsBeforeTheResumeThenItRunsAsAsked) {
   EXPECT_NE(command_line.find("--exit=7"), std::string::npos) << command_line;
   EXPECT_EQ(fs::path(folder), dir.path());
   EXPECT_EQ(game_var, "one two");
+}
+
+// The parent process a snapshot names for `pid`, none when it is not listed.
+std::optional<DWORD> parent_of(DWORD pid) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<DWORD> parent;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+    if (entry.th32ProcessID == pid) parent = entry.th32ParentProcessID;
+  CloseHandle(snapshot);
+  return parent;
+}
+
+// The direct start is the desktop's own: the shell's process is the game's parent where a shell
+// runs (else the launcher), and the program comes from the command line alone.
+TEST(WindowsChildProcess, ADesktopStartHasTheShellAsItsParent) {
+  test::TempFolder dir;
+  const fs::path record = dir.path() / "record.txt";
+  auto started = start_helper("\"--record=" + record.string() + "\" --sleep=300", dir.path(), false, true);
+  ASSERT_TRUE(started) << started.error().error;
+  DWORD shell_pid = 0;
+  if (HWND shell = GetShellWindow()) GetWindowThreadProcessId(shell, &shell_pid);
+  const auto parent = parent_of(static_cast<DWORD>(started->child.process.pid()));
+  ASSERT_TRUE(parent);
+  EXPECT_EQ(*parent, shell_pid != 0 ? shell_pid : GetCurrentProcessId()) << "shell " << shell_pid;
+  ASSERT_TRUE(started->child.process.resume());
+  EXPECT_EQ(started->child.process.wait(), 0u);
+  EXPECT_TRUE(wait_for_file(record));
 }
 
 TEST(WindowsChildProcess, CapturedOutputReachesTheLauncherAndAFailedStartNamesItsStage) {

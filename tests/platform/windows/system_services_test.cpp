@@ -101,6 +101,16 @@ TEST(WindowsVolumeKind, ATempFileLiesOnALocalVolume) {
   EXPECT_EQ(is_remote_volume(-1), 2);
 }
 
+TEST(WindowsVolumeKind, RemoteIsTheDevicesOwnAnswerNotTheDrivePaths) {
+  // A pipe has no drive path at all, but its device answers: it is not remote. (A share mounted
+  // in a local folder cannot be made here; it is the case this answer exists for.)
+  HANDLE read_end = nullptr, write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+  EXPECT_EQ(is_remote_volume(reinterpret_cast<NativeFile>(read_end)), 0);
+  CloseHandle(read_end);
+  CloseHandle(write_end);
+}
+
 TEST(WindowsDisplays, QueriesKeepToTheirLimits) {
   EXPECT_LE(enumerate_display_modes(3).size(), 3u);
   EXPECT_TRUE(enumerate_display_modes(0).empty());
