@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { startLauncher, launchBrowser, artefactPath } from "./launcher_harness.mjs";
+import { startLauncher, launchBrowser, artefactPath, openAddress } from "./launcher_harness.mjs";
 import { startFakeNetwork } from "./fake_network.mjs";
 import { text } from "./interface_texts.mjs";
 
@@ -46,7 +46,7 @@ before(async () => {
   const context = await browser.newContext({ locale: "en", viewport: { width: 1180, height: 760 } });
   page = await context.newPage();
   const { url, token } = launcher.info.windows.main;
-  await page.goto(url + "/?qlm_token=" + token);
+  await page.goto(await openAddress(launcher));
   await page.getByLabel(t("common.email")).fill("iris@example.test");
   await page.getByLabel(t("common.password"), { exact: true }).fill("pw-host-1");
   await page.getByRole("button", { name: t("common.signIn"), exact: true }).click();
@@ -129,34 +129,46 @@ test("a confirmation of the core is answered in the page: a quick press does not
   assert.equal(opened().trim(), "https://news.example.net/season");
 });
 
-test("the spend confirmation opens as a browser window of its own and closes once answered", async () => {
+// The addresses the host handed to the system's browser (recorded in the opened file), in order.
+const openedWindows = () =>
+  (existsSync(launcher.opened) ? readFileSync(launcher.opened, "utf8") : "").split("\n").filter((l) => l.includes("/?qlm_open="));
+
+// Opens what the host handed to the system's browser last, as that browser would, once it has.
+async function nextOpenedWindow(before) {
+  for (let i = 0; i < 200 && openedWindows().length <= before; i++) await page.waitForTimeout(50);
+  const addresses = openedWindows();
+  assert.ok(addresses.length > before, "the host opened no window");
+  const opened = await page.context().newPage();
+  await opened.goto(addresses.at(-1));
+  return opened;
+}
+
+test("the spend confirmation opens as a browser window of its own, opened by the host, and closes once answered", async () => {
   const convert = page.getByTestId("convert-section");
   await convert.waitFor();
   await page.waitForTimeout(1100);  // the confirmation waits out the prompt slot's pause too
-  const popupOpened = page.waitForEvent("popup");
+  const before = openedWindows().length;
   await convert.locator('[data-offer="coins-100"]').getByRole("button", { name: t("wallet.convert.button") }).click();
-  const popup = await popupOpened;
+  const card = page.getByRole("region", { name: t("host.window.region") }).locator('[data-label="confirm"]');
+  await card.getByText(t("host.window.waiting", { name: t("host.window.confirm") })).waitFor();
+  const popup = await nextOpenedWindow(before);
   await popup.locator(".confirm-shell").waitFor();
   assert.equal(await popup.title(), "Convert QLM Credits?");
-  // The window's page cannot reach the main page.
-  assert.equal(await popup.evaluate(() => window.opener), null);
-  const card = page.getByRole("region", { name: t("host.window.region") }).locator('[data-label="confirm"]');
+  // The spent address is gone from the window's history entry.
+  assert.equal(new URL(popup.url()).search, "");
   await card.getByText(t("host.window.shown", { name: t("host.window.confirm") })).waitFor();
   await popup.locator('.confirm-accept[data-ready="true"]').waitFor();
   await shot(popup, "host-confirm-window");
   await shot(page, "host-confirm-window-main");
 
-  // Closed by the player before answering, it can be opened again from its card.
+  // Closed by the player before answering, the host opens it again from its card.
+  const spent = openedWindows().length;
   await popup.close();
   await card.getByText(t("host.window.waiting", { name: t("host.window.confirm") })).waitFor();
-  const again = page.waitForEvent("popup");
   await card.getByRole("button", { name: t("host.window.open") }).click();
-  const second = await again;
+  const second = await nextOpenedWindow(spent);
   await second.locator('.confirm-accept[data-ready="true"]').waitFor();
   await second.locator(".confirm-accept").click();
-  // Its page closes the browser window once the confirmation window is gone.
-  const closed = second.waitForEvent("close");
-  if (!second.isClosed()) await closed;
   await card.waitFor({ state: "detached" });
   // The spend went ahead once confirmed: the service took the conversion.
   const delivered = t("wallet.convert.delivered", { quantity: "100", currency: t("wallet.currency.platinum") });
@@ -164,6 +176,7 @@ test("the spend confirmation opens as a browser window of its own and closes onc
   await convert.getByText(new RegExp(`^(${delivered}|${taken})$`)).waitFor();
   assert.equal(await convert.getByRole("alert").count(), 0);
   await shot(page, "host-converted");
+  if (!second.isClosed()) await second.close();
 });
 
 test("the interface size zooms the headless page", async () => {
@@ -177,8 +190,8 @@ test("the interface size zooms the headless page", async () => {
   const large = await title.boundingBox();
   assert.ok(large.height > small.height * 1.1, `${small.height} -> ${large.height}`);
   await shot(page, "host-interface-size-large");
-  const state = await page.evaluate(async () => (await fetch("/__qlm/window")).json());
-  assert.equal(state.zoom, 1);
+  // The page's own requests without its token are refused; the host told the bridge the zoom.
+  assert.equal(await page.evaluate(async () => (await fetch("/__qlm/window")).status), 403);
   await page.getByRole("group", { name: t("settings.size") }).getByRole("button", { name: t("settings.size.small") }).click();
   await page.waitForFunction(() => document.documentElement.style.zoom === "0.85");
 });

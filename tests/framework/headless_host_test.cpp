@@ -38,8 +38,8 @@ TEST(HeadlessHost, RefusesRequestsWithoutTheTokenOrWithAForeignHost) {
       {{{"X-QLM-Token", host.token().substr(1)}}, 403},
       {{{"X-QLM-Token", host.token()}, {"Host", "localhost:" + std::to_string(host.port())}}, 403},
       {{{"X-QLM-Token", host.token()}, {"Host", "evil.example"}}, 403},
-      {{{"Cookie", "qlm_token=" + host.token()}}, 200},
-      {{{"Cookie", "other=1; qlm_token=" + host.token()}}, 200},
+      // A cookie is no credential: every loopback port receives it.
+      {{{"Cookie", "qlm_token=" + host.token()}}, 403},
       {{{"X-QLM-Token", host.token()}, {"Host", host_header}}, 200},
   };
   for (const auto& k : cases) {
@@ -51,32 +51,49 @@ TEST(HeadlessHost, RefusesRequestsWithoutTheTokenOrWithAForeignHost) {
     }
     EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
   }
-  // Pages and the window model are guarded alike.
-  EXPECT_EQ(c.Get("/")->status, 403);
+  // The window model is guarded; an address with a wrong one-time code opens nothing.
   EXPECT_EQ(c.Get("/__qlm/window")->status, 403);
-  EXPECT_EQ(c.Get("/?qlm_token=wrong")->status, 403);
+  EXPECT_EQ(c.Get(("/?qlm_open=" + std::string(64, 'a')).c_str())->status, 403);
 }
 
-TEST(HeadlessHost, OpeningThePageSetsTheCookieAndServesItWithTheBridge) {
+// The key of one page load, from the page's script tags.
+std::string load_key(const std::string& page) {
+  const std::string marker = "/__qlm/bridge.js?load=";
+  const auto at = page.find(marker);
+  return at == std::string::npos ? std::string() : page.substr(at + marker.size(), 64);
+}
+
+TEST(HeadlessHost, TheOneTimeAddressServesThePageWhoseScriptsCarryTheToken) {
   test::HostedApp host(echo_table());
   auto c = host.client();
-  auto open = c.Get(("/?qlm_token=" + host.token()).c_str());
-  ASSERT_TRUE(open);
-  EXPECT_EQ(open->status, 303);
-  EXPECT_EQ(open->get_header_value("Location"), "/index.html");
-  EXPECT_EQ(open->get_header_value("Set-Cookie"), "qlm_token=" + host.token() + "; HttpOnly; SameSite=Strict; Path=/");
-
-  auto page = c.Get("/index.html", {{"Cookie", "qlm_token=" + host.token()}});
+  const std::string open = host.open_target();
+  auto page = c.Get(open.c_str(), {{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Dest", "document"}});
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  EXPECT_NE(page->body.find("<script src=\"/__qlm/bridge.js\"></script>"), std::string::npos);
   EXPECT_NE(page->body.find("id=\"root\""), std::string::npos);
   EXPECT_TRUE(page->get_header_value("Content-Security-Policy").starts_with("default-src 'self'"));
+  EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
+  EXPECT_FALSE(page->has_header("Set-Cookie"));
+  const std::string key = load_key(page->body);
+  ASSERT_EQ(key.size(), 64u) << page->body.substr(0, 400);
 
-  auto bridge = c.Get("/__qlm/bridge.js", {{"Cookie", "qlm_token=" + host.token()}});
+  const httplib::Headers script{{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "script"}};
+  auto bridge = c.Get(("/__qlm/bridge.js?load=" + key).c_str(), script);
   ASSERT_TRUE(bridge);
   EXPECT_NE(bridge->body.find("__QLM_BRIDGE__"), std::string::npos);
   EXPECT_NE(bridge->body.find("\"main\""), std::string::npos);
+  EXPECT_NE(bridge->body.find(host.token()), std::string::npos);
+  // Once per load: a second fetch of the key, or the plain script, carries no token.
+  EXPECT_EQ(c.Get(("/__qlm/bridge.js?load=" + key).c_str(), script)->body.find(host.token()), std::string::npos);
+  auto plain = c.Get("/__qlm/bridge.js", script);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->status, 200);
+  EXPECT_EQ(plain->body.find(host.token()), std::string::npos);
+  // The plain page, as a reload finds it, carries no key.
+  auto again = c.Get("/index.html");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
+  EXPECT_NE(again->body.find("<script src=\"/__qlm/bridge.js\"></script>"), std::string::npos);
 }
 
 TEST(HeadlessHost, BadBodiesGetClearErrorsAndTheHostKeepsServing) {
