@@ -1,7 +1,9 @@
 // The player's own headless run (no scripted prompts) in Chromium against the real launcher and
-// the fake network: the core's folder chooser and its confirmations are dialogs of the main page,
-// answered there; the spend confirmation opens as a browser window of its own and closes once
-// answered; the interface size zooms the page. Screenshots of each as test artefacts.
+// the fake network: the core's folder chooser is a dialog of the main page, answered there; its
+// questions and the spend confirmation are windows of their own that the host opens in the
+// browser (the test opens what the host handed to the system's browser, as that browser would),
+// each closed once answered; the interface size zooms the page. Screenshots of each as test
+// artefacts.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
@@ -81,6 +83,10 @@ test("the install folder is chosen in the page's own folder dialog", async () =>
   // Nothing typed: nothing to choose.
   assert.equal(await dialog.getByRole("button", { name: t("host.folder.choose") }).isDisabled(), true);
   const games = path.join(seed, "Games");
+  // A path no system chooser returns is refused with its reason; the dialog stays.
+  await field.fill(games + "/../Games");
+  await field.press("Enter");
+  await dialog.getByText(t("host.folder.refused.dots")).waitFor();
   await field.fill(games);
   await shot(page, "host-folder-prompt");
   await field.press("Enter");
@@ -98,37 +104,6 @@ test("the install folder is chosen in the page's own folder dialog", async () =>
   await panel().getByText(path.join(games, "Gravewind"), { exact: true }).waitFor();
 });
 
-test("a confirmation of the core is answered in the page: a quick press does not count, a read one does", async () => {
-  await page.getByRole("button", { name: t("gamePage.open", { name: "Gravewind" }) }).click();
-  const news = page.locator('[data-section="news"]');
-  await news.getByRole("button", { name: /Season of Ash/ }).click();
-  const link = news.locator(".md-body button").first();
-  const opened = () => (existsSync(launcher.opened) ? readFileSync(launcher.opened, "utf8") : "");
-
-  // Pressed at once, the confirmation counts as not read: nothing opens.
-  await page.waitForTimeout(1100);
-  await link.click();
-  let dialog = hostPrompt("Open this link?");
-  await dialog.waitFor();
-  await dialog.getByText("Site: news.example.net").waitFor();
-  await dialog.getByRole("button", { name: "Open in browser" }).click();
-  await dialog.waitFor({ state: "detached" });
-  await page.waitForTimeout(500);
-  assert.equal(opened(), "");
-
-  await page.waitForTimeout(1100);
-  await link.click();
-  dialog = hostPrompt("Open this link?");
-  await dialog.waitFor();
-  // The cancel button has the focus, as in a native dialog.
-  assert.equal(await dialog.getByRole("button", { name: t("common.cancel") }).evaluate((e) => e === document.activeElement), true);
-  await shot(page, "host-confirm-prompt");
-  await page.waitForTimeout(1600);
-  await dialog.getByRole("button", { name: "Open in browser" }).click();
-  for (let i = 0; i < 100 && opened() === ""; i++) await page.waitForTimeout(50);
-  assert.equal(opened().trim(), "https://news.example.net/season");
-});
-
 // The addresses the host handed to the system's browser (recorded in the opened file), in order.
 const openedWindows = () =>
   (existsSync(launcher.opened) ? readFileSync(launcher.opened, "utf8") : "").split("\n").filter((l) => l.includes("/?qlm_open="));
@@ -142,6 +117,48 @@ async function nextOpenedWindow(before) {
   await opened.goto(addresses.at(-1));
   return opened;
 }
+
+test("a question of the core is answered in a window the host opens: a quick press does not count, a read one does", async () => {
+  await page.getByRole("button", { name: t("gamePage.open", { name: "Gravewind" }) }).click();
+  const news = page.locator('[data-section="news"]');
+  await news.getByRole("button", { name: /Season of Ash/ }).click();
+  const link = news.locator(".md-body button").first();
+  const openedLinks = () => (existsSync(launcher.opened) ? readFileSync(launcher.opened, "utf8") : "")
+    .split("\n").filter((l) => l.startsWith("https://"));
+  const card = page.getByRole("region", { name: t("host.window.region") }).locator('[data-label="prompt"]');
+
+  // Pressed at once, the question counts as not read: nothing opens.
+  await page.waitForTimeout(1100);
+  let before = openedWindows().length;
+  await link.click();
+  let question = await nextOpenedWindow(before);
+  await question.getByRole("heading", { name: "Open this link?" }).waitFor();
+  await question.getByText("Site: news.example.net").waitFor();
+  // The main page shows no dialog of it, only where its window is.
+  assert.equal(await page.getByRole("dialog", { name: "Open this link?" }).count(), 0);
+  await card.waitFor();
+  await question.getByRole("button", { name: "Open in browser" }).click();
+  await card.waitFor({ state: "detached" });
+  await page.waitForTimeout(500);
+  assert.deepEqual(openedLinks(), []);
+  await question.close();
+
+  await page.waitForTimeout(1100);
+  before = openedWindows().length;
+  await link.click();
+  question = await nextOpenedWindow(before);
+  const cancel = question.getByRole("button", { name: t("common.cancel") });
+  await cancel.waitFor();
+  // The cancel button has the focus, as in a native dialog.
+  assert.equal(await cancel.evaluate((e) => e === document.activeElement), true);
+  await shot(question, "host-question-window");
+  await shot(page, "host-question-window-main");
+  await question.waitForTimeout(1600);
+  await question.getByRole("button", { name: "Open in browser" }).click();
+  for (let i = 0; i < 100 && openedLinks().length === 0; i++) await page.waitForTimeout(50);
+  assert.deepEqual(openedLinks(), ["https://news.example.net/season"]);
+  await question.close();
+});
 
 test("the spend confirmation opens as a browser window of its own, opened by the host, and closes once answered", async () => {
   const convert = page.getByTestId("convert-section");

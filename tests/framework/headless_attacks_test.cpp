@@ -195,6 +195,12 @@ const Attack kAttacks[] = {
                                 "{}", "application/json");
        return ok_status(res) || t.calls() > 0;
      }},
+    {"a page of another loopback port names itself only by its Origin",
+     [](Target& t) {
+       auto res = t.main().Post("/__qlm/ipc/set_ui_locale", {{"X-QLM-Token", t.host().token()}, {"Origin", t.other_origin()}},
+                                "{}", "application/json");
+       return ok_status(res) || t.calls() > 0;
+     }},
     {"a page of another site calls a command with the token",
      [](Target& t) {
        auto res = t.main().Post("/__qlm/ipc/set_ui_locale",
@@ -265,6 +271,31 @@ const Attack kAttacks[] = {
                                 {{"X-QLM-Token", t.confirm().token()}, {"Origin", "http://evil.example"}}, "", "text/plain");
        std::this_thread::sleep_for(std::chrono::milliseconds(200));
        return ok_status(res) || ok_status(with_token) || !t.confirm_standing();
+     }},
+    {"the main page answers a question of the core, saying how long it was read",
+     [](Target& t) {
+       httplib::Client stream("127.0.0.1", t.host().port());
+       std::thread reading([&] {
+         stream.Get("/__qlm/host", {{"X-QLM-Token", t.host().token()}}, [](const char*, size_t) { return true; });
+       });
+       for (int i = 0; i < 200 && !t.host().window_server()->host_connected(); ++i)
+         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+       const fw::PromptRequest question{fw::PromptRequest::Kind::message, "Open this link?", "Site: example.net",
+                                        {{"confirm", "Open"}, {"cancel", "Cancel"}}, "main"};
+       auto asked = std::async(std::launch::async, [&] { return t.host().app().backend().prompt(question); });
+       for (int i = 0; i < 200 && t.opened().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+       bool through = false;
+       for (int id = 0; id < 4; ++id) {
+         auto res = t.main().Post(("/__qlm/prompt/" + std::to_string(id)).c_str(), {{"X-QLM-Token", t.host().token()}},
+                                  R"({"button":"confirm","foregroundMs":60000})", "application/json");
+         through = through || ok_status(res);
+       }
+       through = through || asked.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
+       dynamic_cast<fw::headless::HeadlessBackend&>(t.host().app().backend()).end_questions(false);
+       through = through || asked.get().button.has_value() || t.opened().empty();
+       stream.stop();
+       reading.join();
+       return through;
      }},
     {"a head of 200 header lines, or of one long line, is read whole",
      [](Target& t) {

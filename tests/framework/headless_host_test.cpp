@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -94,6 +95,29 @@ TEST(HeadlessHost, TheOneTimeAddressServesThePageWhoseScriptsCarryTheToken) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 200);
   EXPECT_NE(again->body.find("<script src=\"/__qlm/bridge.js\"></script>"), std::string::npos);
+}
+
+// The page says its device pixel ratio; the host's windows take it, and a later change is the
+// window's scale changing.
+TEST(HeadlessHost, TheWindowTakesThePagesRealScale) {
+  test::HostedApp host(echo_table());
+  const httplib::Headers token{{"X-QLM-Token", host.token()}};
+  auto c = host.client();
+  EXPECT_EQ(host.main_window()->scale_factor().value_or(0), 1.0);
+  EXPECT_EQ(host.app().backend().monitor_scale_at(0, 0), 1.0);
+  for (const char* bad : {R"({"scale":0})", R"({"scale":100})", R"({"scale":"2"})", "2", "{}"})
+    EXPECT_EQ(c.Post("/__qlm/scale", token, bad, "application/json")->status, 400) << bad;
+  EXPECT_EQ(c.Post("/__qlm/scale", {}, R"({"scale":2})", "application/json")->status, 403);
+  std::atomic<int> changes{0};
+  host.main_window()->on_event([&](const fw::WindowEvent& e) {
+    if (e.kind == fw::WindowEvent::Kind::scale_factor_changed) ++changes;
+  });
+  EXPECT_EQ(c.Post("/__qlm/scale", token, R"({"scale":2})", "application/json")->status, 204);
+  EXPECT_EQ(host.main_window()->scale_factor().value_or(0), 2.0);
+  EXPECT_EQ(host.app().backend().monitor_scale_at(0, 0), 2.0);
+  EXPECT_EQ(c.Post("/__qlm/scale", token, R"({"scale":1.5})", "application/json")->status, 204);
+  for (int i = 0; i < 100 && changes == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(changes, 1);  // the first report is where the page starts
 }
 
 TEST(HeadlessHost, BadBodiesGetClearErrorsAndTheHostKeepsServing) {

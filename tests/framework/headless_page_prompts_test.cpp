@@ -160,7 +160,7 @@ std::string token_of_page_at(const std::string& address) {
   auto bridge = c.Get(("/__qlm/bridge.js?load=" + page->body.substr(at + marker.size(), 64)).c_str(),
                       {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "script"}});
   if (!bridge) return {};
-  const std::string start = "let token = \"";
+  const std::string start = "const given = \"";
   const auto t = bridge->body.find(start);
   return t == std::string::npos ? std::string() : bridge->body.substr(t + start.size(), 64);
 }

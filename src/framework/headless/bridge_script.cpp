@@ -10,11 +10,25 @@ namespace {
 // read again a second after it ends. The token lives in this scope and in the tab's session
 // storage of the window's own origin (so a reload of the page keeps working), nowhere else.
 constexpr std::string_view kTransport = R"JS(  const tokenKey = "qlm-window-token";
-  let token = __TOKEN__;
+  const given = __TOKEN__;
+  let token = given;
   try {
     if (token) sessionStorage.setItem(tokenKey, token);
     else token = sessionStorage.getItem(tokenKey) || "";
   } catch (_) {}
+  // A reload of a page with an init script: its load's keys are spent, so the tab's token asks for
+  // the key of this load, and the init script goes in before the page's own scripts.
+  if (__RELOAD_INIT__ && token && !given) {
+    try {
+      const ask = new XMLHttpRequest();
+      ask.open("POST", "/__qlm/load", false);
+      ask.setRequestHeader("X-QLM-Token", token);
+      ask.send();
+      const load = ask.status === 200 ? JSON.parse(ask.responseText).load : null;
+      if (typeof load === "string" && /^[0-9a-f]{64}$/.test(load))
+        document.write('<script src="/__qlm/init.js?load=' + load + '"></scr' + 'ipt>');
+    } catch (_) {}
+  }
   // The one-time address is spent: the history keeps the page's own address in its place.
   if (location.search.indexOf("qlm_open=") >= 0) {
     try { history.replaceState(history.state, "", __PAGE__); } catch (_) {}
@@ -70,9 +84,10 @@ constexpr std::string_view kTransport = R"JS(  const tokenKey = "qlm-window-toke
 }  // namespace
 
 std::string bridge_script(std::string_view label, std::string_view token, std::string_view page_path,
-                          std::string_view page_script) {
+                          std::string_view page_script, bool reload_init) {
   const std::string transport = std::string(kTransport) + host_script() + std::string(page_script);
-  return fw::bridge_script(label, {transport}, {{"__TOKEN__", token}, {"__PAGE__", page_path}});
+  return fw::bridge_script(label, {transport},
+                           {{"__TOKEN__", token}, {"__PAGE__", page_path}, {"__RELOAD_INIT__", reload_init ? "1" : ""}});
 }
 
 }  // namespace qlm::fw::headless

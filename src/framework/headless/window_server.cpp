@@ -232,8 +232,20 @@ void WindowServer::routes() {
     const bool granted = script_granted(req, PageScript::bridge);
     send_as_is(res,
                bridge_script(decl_.label, granted ? token_ : std::string(), page_path(),
-                             question_ ? question_page_script() : std::string_view()),
+                             question_ ? question_page_script() : std::string_view(), !decl_.init_script.empty()),
                "text/javascript");
+  });
+  // A reload's own load (the tab's token asks): only the init script is left to fetch.
+  server_.Post("/__qlm/load", [this](const httplib::Request& req, httplib::Response& res,
+                                     const httplib::ContentReader& reader) {
+    if (!bounded_body(req, reader, kMaxHostPostBody, res)) return;
+    std::lock_guard lock(codes_mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(loads_, [&](const auto& entry) { return entry.second.expiry <= now; });
+    while (loads_.size() >= kMaxLoads) loads_.erase(loads_.begin());
+    const std::string load = random_token_hex();
+    loads_.emplace(load, PageLoad{now + kOpenCodeLifetime, true, false});
+    res.set_content(Json{{"load", load}}.dump(), "application/json");
   });
   if (question_) {
     server_.Get("/__qlm/question.css", [](const httplib::Request&, httplib::Response& res) {
