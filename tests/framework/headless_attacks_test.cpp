@@ -132,6 +132,14 @@ const Attack kAttacks[] = {
        auto res = t.window().Get("/__qlm/init.js", {{"X-QLM-Token", t.host().token()}});
        return res && res->body.find(kNonce) != std::string::npos;
      }},
+    {"a page without the window's token gets a key for its init script",
+     [](Target& t) {
+       auto none = t.window().Post("/__qlm/load", {}, "", "text/plain");
+       auto main_token = t.window().Post("/__qlm/load", {{"X-QLM-Token", t.host().token()}}, "", "text/plain");
+       auto other_page = t.window().Post("/__qlm/load", {{"X-QLM-Token", t.confirm().token()}, {"Sec-Fetch-Site", "same-site"}},
+                                         "", "text/plain");
+       return ok_status(none) || ok_status(main_token) || ok_status(other_page);
+     }},
     {"the main token calls the confirmation window's commands",
      [](Target& t) {
        auto res = t.window().Post("/__qlm/ipc/set_ui_locale", {{"X-QLM-Token", t.host().token()}}, "{}", "application/json");

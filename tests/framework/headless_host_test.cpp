@@ -90,6 +90,14 @@ TEST(HeadlessHost, TheOneTimeAddressServesThePageWhoseScriptsCarryTheToken) {
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->status, 200);
   EXPECT_EQ(plain->body.find(host.token()), std::string::npos);
+  // A reload asks with the tab's token for a key of its own load, good for the init script only.
+  auto load = c.Post("/__qlm/load", {{"X-QLM-Token", host.token()}}, "", "text/plain");
+  ASSERT_TRUE(load);
+  ASSERT_EQ(load->status, 200);
+  const std::string reload_key = Json::parse(load->body)["load"].get<std::string>();
+  EXPECT_EQ(c.Get(("/__qlm/bridge.js?load=" + reload_key).c_str(), script)->body.find(host.token()), std::string::npos);
+  EXPECT_EQ(c.Get(("/__qlm/init.js?load=" + reload_key).c_str(), script)->status, 200);
+  EXPECT_EQ(c.Get(("/__qlm/init.js?load=" + reload_key).c_str(), script)->status, 403);  // once
   // The plain page, as a reload finds it, carries no key.
   auto again = c.Get("/index.html");
   ASSERT_TRUE(again);
