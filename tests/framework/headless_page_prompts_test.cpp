@@ -153,15 +153,21 @@ std::string token_of_page_at(const std::string& address) {
   httplib::Client c("127.0.0.1", std::stoi(address.substr(port_at)));
   c.set_read_timeout(30, 0);
   auto page = c.Get(address.substr(address.find('/', port_at)).c_str(), {{"Sec-Fetch-Site", "none"}});
-  if (!page || page->status != 200) return {};
+  if (!page || page->status != 200) {
+    ADD_FAILURE() << address << " opened no page: " << (page ? page->status : -1);
+    return {};
+  }
   const std::string marker = "/__qlm/bridge.js?load=";
   const auto at = page->body.find(marker);
-  if (at == std::string::npos) return {};
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no script keys in " << page->body;
+    return {};
+  }
   auto bridge = c.Get(("/__qlm/bridge.js?load=" + page->body.substr(at + marker.size(), 64)).c_str(),
                       {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "script"}});
-  if (!bridge) return {};
   const std::string start = "const given = \"";
-  const auto t = bridge->body.find(start);
+  const auto t = bridge ? bridge->body.find(start) : std::string::npos;
+  if (t == std::string::npos) ADD_FAILURE() << "no token in the bridge: " << (bridge ? bridge->body.substr(0, 300) : "");
   return t == std::string::npos ? std::string() : bridge->body.substr(t + start.size(), 64);
 }
 
@@ -175,6 +181,11 @@ TEST(HeadlessPagePrompts, ACoreQuestionIsAnsweredInAWindowTheHostOpens) {
   HostStream stream(host.port(), host.token());
   ASSERT_TRUE(stream.frame("zoom"));
   auto asked = std::async(std::launch::async, [&] { return host.app().backend().prompt(confirm_request("Spend")); });
+  // A case that stops early still ends the question, so the wait above ends too.
+  struct EndQuestion {
+    test::HostedApp& host;
+    ~EndQuestion() { dynamic_cast<fw::headless::HeadlessBackend&>(host.app().backend()).end_questions(false); }
+  } end_question{host};
   auto window = stream.frame("window");
   ASSERT_TRUE(window);
   EXPECT_EQ((*window)["label"], "prompt");
