@@ -121,6 +121,34 @@ export function invoke(window, command, args = {}) {
   });
 }
 
+// A GET to the headless host as a browser sends it; the answer's status and body.
+function fetchPage(address, headers = {}) {
+  const u = new URL(address);
+  return new Promise((resolve, reject) => {
+    const req = request({ host: "127.0.0.1", port: u.port, path: u.pathname + u.search,
+      headers: { Host: u.host, ...headers } }, (res) => {
+      let data = "";
+      res.on("data", (d) => (data += d));
+      res.on("end", () => resolve({ status: res.statusCode, body: data }));
+    });
+    req.on("error", reject);
+    req.end();
+  });
+}
+
+// The main page through its one-time address, as the player's browser opens it: the page, then
+// its bridge script, which alone carries the window's token; the address opens it once only.
+export async function openMainPage(main) {
+  const page = await fetchPage(main.open, { "Sec-Fetch-Site": "none", "Sec-Fetch-Dest": "document" });
+  const key = /\/__qlm\/bridge\.js\?load=([0-9a-f]{64})/.exec(page.body)?.[1];
+  if (page.status !== 200 || !key) throw new Error("the main page did not open: " + page.status);
+  const bridge = await fetchPage(`${main.url}/__qlm/bridge.js?load=${key}`,
+    { "Sec-Fetch-Site": "same-origin", "Sec-Fetch-Dest": "script" });
+  if (!bridge.body.includes(main.token)) throw new Error("the page's bridge carries no token");
+  const again = await fetchPage(main.open, { "Sec-Fetch-Site": "none" });
+  if (again.status !== 403) throw new Error("the one-time address opened the page twice: " + again.status);
+}
+
 function stop(child) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   child.kill("SIGTERM");
@@ -178,6 +206,8 @@ async function main() {
       return existsSync(readyFile) && readJson(readyFile);
     }, "the launcher's ready file");
     const main = ready.windows.main;
+    await openMainPage(main);
+    console.log("demo check: the main page opened once through its one-time address");
     const signIn = await invoke(main, "qlmid_login", { email: DEMO_ACCOUNT.email, password: DEMO_ACCOUNT.password });
     if (signIn.status !== 200) throw new Error("demo sign-in refused: " + JSON.stringify(signIn.value));
     const session = await invoke(main, "qlmid_session");

@@ -197,9 +197,8 @@ async function headlessStart(network, browser, folder, extra = {}) {
     const info = await waitFor(() => existsSync(ready) && readJson(ready), "the ready file");
     const atReady = now() - l.started;
     const main = info.windows.main;
-    const res = await get(main.url + "/?qlm_token=" + main.token);
-    const cookie = res.headers["set-cookie"]?.[0]?.split(";")[0];
-    await get(main.url + res.headers.location, { Cookie: cookie });
+    // The page through its one-time address, as a browser opens it.
+    await get(main.open);
     const atPage = now() - l.started;
     if (!browser) return { atReady, atPage, main, child: l.child };
     const context = await browser.newContext();
@@ -208,7 +207,12 @@ async function headlessStart(network, browser, folder, extra = {}) {
     page.on("response", (r) => {
       if (r.request().resourceType() === "script") scripts.push(r.body().then((b) => b.length, () => 0));
     });
-    await page.goto(main.url + "/?qlm_token=" + main.token);
+    // The address used above is spent: the ready file names the next one.
+    const next = await waitFor(() => {
+      const open = existsSync(ready) && readJson(ready)?.windows?.main?.open;
+      return open && open !== main.open ? open : null;
+    }, "the next address of the main window");
+    await page.goto(next);
     await page.locator(".auth-card, form").first().waitFor({ timeout: 60000 });
     // What the page needed for its first screen; what it fetches later, once idle, is not counted.
     const started = scripts.slice();

@@ -27,27 +27,31 @@ int fd_of(SocketHandle socket) { return static_cast<int>(socket); }
 
 }  // namespace
 
-std::expected<LoopbackSocket, std::string> listen_on_loopback() {
+std::expected<LoopbackSocket, std::string> listen_on_loopback(std::uint16_t port, int backlog) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return std::unexpected(os_error("socket"));
-  // Linux binds exclusively unless SO_REUSEADDR/SO_REUSEPORT is set, and neither is.
-  sockaddr_in address = loopback_address(0);
+  sockaddr_in address = loopback_address(port);
   auto fail = [fd](std::string_view step) {
     auto failure = os_error(step);
     ::close(fd);
     return std::unexpected(failure);
   };
+  // A fixed port is taken again right after the last run, whose closed connections still wait
+  // on it; on Linux SO_REUSEADDR never lets a second socket listen on a port another listens on.
+  // Without it (and without SO_REUSEPORT) the bind is exclusive.
+  const int reuse = 1;
+  if (port != 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0) return fail("setsockopt");
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return fail("bind");
-  if (::listen(fd, 16) != 0) return fail("listen");
+  if (::listen(fd, backlog) != 0) return fail("listen");
   sockaddr_storage bound{};
   socklen_t length = sizeof bound;
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return fail("getsockname");
-  std::uint16_t port = 0;
+  std::uint16_t bound_port = 0;
   if (bound.ss_family == AF_INET)
-    port = ntohs(reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
+    bound_port = ntohs(reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
   else if (bound.ss_family == AF_INET6)
-    port = ntohs(reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port);
-  return LoopbackSocket{fd, port};
+    bound_port = ntohs(reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port);
+  return LoopbackSocket{fd, bound_port};
 }
 
 Connection accept_connection(SocketHandle listener) {

@@ -1,6 +1,6 @@
 #pragma once
-// Plain TCP sockets on 127.0.0.1 for the launcher's own short-lived callback listeners (the
-// sign-in and captcha receivers). A socket is the system's handle as a number: a descriptor on
+// Plain TCP sockets on 127.0.0.1 for the launcher's own listeners (the sign-in and captcha
+// receivers, the headless host's windows). A socket is the system's handle as a number: a descriptor on
 // Linux, a SOCKET on Windows; kNoSocket is none. No socket is inherited by a started program.
 #include <chrono>
 #include <cstddef>
@@ -18,9 +18,9 @@ struct LoopbackSocket {
   std::uint16_t port = 0;
 };
 
-// An IPv4 listener on 127.0.0.1 with a port the system picks, bound so that no other socket can
-// share its port, backlog 16. The failure is the system's message.
-std::expected<LoopbackSocket, std::string> listen_on_loopback();
+// An IPv4 listener on 127.0.0.1 on `port` (0: one the system picks), bound so that no other
+// socket can share its port. The failure is the system's message.
+std::expected<LoopbackSocket, std::string> listen_on_loopback(std::uint16_t port = 0, int backlog = 16);
 
 // Blocks for the next connection. `broken` when the listener can no longer accept at all; a
 // connection that failed on its way in is neither (the caller accepts again).

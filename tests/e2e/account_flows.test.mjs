@@ -7,7 +7,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync, existsSync } from "node:fs";
 import path from "node:path";
-import { startLauncher, launchBrowser } from "./launcher_harness.mjs";
+import { startLauncher, launchBrowser, openAddress } from "./launcher_harness.mjs";
 import { startFakeNetwork } from "./fake_network.mjs";
 import { text } from "./interface_texts.mjs";
 
@@ -38,7 +38,7 @@ async function openPage(lang) {
   const context = await browser.newContext({ locale: lang, viewport: { width: 1120, height: 700 } });
   const page = await context.newPage();
   const { url, token } = launcher.readReady().windows.main;
-  await page.goto(url + "/?qlm_token=" + token);
+  await page.goto(await openAddress(launcher));
   return { context, page, t: (key, params) => text(lang, key, params) };
 }
 

@@ -16,7 +16,7 @@ before(async () => {
   await fakes.addPlayer({ email: "ada@example.test", password: "pw-long-1", accountId: "acc-ada" });
   launcher = await startLauncher(fakes.env);
   browser = await launchBrowser();
-  main = await openWindow(browser, launcher.info.windows.main);
+  main = await openWindow(browser, launcher, "main");
   await main.page.waitForFunction(() => window.__QLM_BRIDGE__ !== undefined);
   const session = await main.page.evaluate(() =>
     window.__QLM_BRIDGE__.invoke("qlmid_login", { email: "ada@example.test", password: "pw-long-1" }));
@@ -37,7 +37,7 @@ const startCard = () =>
 // The card page in a browser of its own; the provider's stand-in is served by the fakes' test
 // authority, which this browser context accepts.
 const openCard = async (info) =>
-  openWindow(browser, info, { viewport: { width: 520, height: 780 }, ignoreHTTPSErrors: true });
+  openWindow(browser, launcher, "card", { viewport: { width: 520, height: 780 }, ignoreHTTPSErrors: true });
 
 test("a card payment runs end to end in the card window", async () => {
   const started = await startCard();

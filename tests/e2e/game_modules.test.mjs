@@ -71,7 +71,7 @@ after(async () => {
 });
 
 test("the game page's module calls reach the core", async () => {
-  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  const { page, context } = await openWindow(browser, launcher, "main");
   const invoke = (name, args) =>
     page.evaluate(([n, a]) => window.__QLM_BRIDGE__.invoke(n, a).then((v) => ({ ok: v }), (e) => ({ err: e })), [name, args]);
 
@@ -100,7 +100,7 @@ test("the game page's module calls reach the core", async () => {
 });
 
 test("social, in-game names and the library answer for a signed-out player", async () => {
-  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  const { page, context } = await openWindow(browser, launcher, "main");
   const invoke = (name, args) =>
     page.evaluate(([n, a]) => window.__QLM_BRIDGE__.invoke(n, a).then((v) => ({ ok: v }), (e) => ({ err: e })), [name, args]);
   const unavailable = { err: { code: "MODULE_SESSION_UNAVAILABLE", status: 0 } };

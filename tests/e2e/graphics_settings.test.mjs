@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync, existsSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { startLauncher, launchBrowser, openWindow } from "./launcher_harness.mjs";
+import { startLauncher, launchBrowser, openWindow, openAddress } from "./launcher_harness.mjs";
 
 let launcher;
 let browser;
@@ -57,7 +57,7 @@ async function openGameSettings({ locale = "en-US", viewport = { width: 1120, he
   );
   await page.route(ipc("get_install_status"), (route) => route.fulfill(json({ located: true, serverKind: "official" })));
   if (routes) await routes(page);
-  await page.goto(url + "/?qlm_token=" + token);
+  await page.goto(await openAddress(launcher));
   await page.locator(".shell").waitFor();
   await page.locator(".nav-item").filter({ hasText: locale.startsWith("de") ? "Bibliothek" : "Library" }).first().click();
   await page.locator(".game-card-open").first().click();

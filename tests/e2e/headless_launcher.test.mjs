@@ -30,7 +30,7 @@ function request(port, { method = "GET", path = "/", headers = {}, body } = {}) 
 }
 
 test("the page renders and reaches the core only through the bridge", async () => {
-  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  const { page, context } = await openWindow(browser, launcher, "main");
   await page.waitForFunction(() => document.querySelector("#root")?.childElementCount > 0);
   const bridge = await page.evaluate(() => ({
     label: window.__QLM_BRIDGE__?.label,
@@ -54,7 +54,7 @@ test("the page policy blocks a fetch to any other origin", async () => {
   });
   await new Promise((r) => other.listen(0, "127.0.0.1", r));
   const port = other.address().port;
-  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  const { page, context } = await openWindow(browser, launcher, "main");
   const violations = [];
   page.on("console", (m) => violations.push(m.text()));
   const outcome = await page.evaluate(

@@ -1,13 +1,15 @@
 // The player's own headless run (no scripted prompts) in Chromium against the real launcher and
-// the fake network: the core's folder chooser and its confirmations are dialogs of the main page,
-// answered there; the spend confirmation opens as a browser window of its own and closes once
-// answered; the interface size zooms the page. Screenshots of each as test artefacts.
+// the fake network: the core's folder chooser is a dialog of the main page, answered there; its
+// questions and the spend confirmation are windows of their own that the host opens in the
+// browser (the test opens what the host handed to the system's browser, as that browser would),
+// each closed once answered; the interface size zooms the page. Screenshots of each as test
+// artefacts.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { startLauncher, launchBrowser, artefactPath } from "./launcher_harness.mjs";
+import { startLauncher, launchBrowser, artefactPath, openAddress } from "./launcher_harness.mjs";
 import { startFakeNetwork } from "./fake_network.mjs";
 import { text } from "./interface_texts.mjs";
 
@@ -46,7 +48,7 @@ before(async () => {
   const context = await browser.newContext({ locale: "en", viewport: { width: 1180, height: 760 } });
   page = await context.newPage();
   const { url, token } = launcher.info.windows.main;
-  await page.goto(url + "/?qlm_token=" + token);
+  await page.goto(await openAddress(launcher));
   await page.getByLabel(t("common.email")).fill("iris@example.test");
   await page.getByLabel(t("common.password"), { exact: true }).fill("pw-host-1");
   await page.getByRole("button", { name: t("common.signIn"), exact: true }).click();
@@ -81,6 +83,10 @@ test("the install folder is chosen in the page's own folder dialog", async () =>
   // Nothing typed: nothing to choose.
   assert.equal(await dialog.getByRole("button", { name: t("host.folder.choose") }).isDisabled(), true);
   const games = path.join(seed, "Games");
+  // A path no system chooser returns is refused with its reason; the dialog stays.
+  await field.fill(games + "/../Games");
+  await field.press("Enter");
+  await dialog.getByText(t("host.folder.refused.dots")).waitFor();
   await field.fill(games);
   await shot(page, "host-folder-prompt");
   await field.press("Enter");
@@ -98,65 +104,88 @@ test("the install folder is chosen in the page's own folder dialog", async () =>
   await panel().getByText(path.join(games, "Gravewind"), { exact: true }).waitFor();
 });
 
-test("a confirmation of the core is answered in the page: a quick press does not count, a read one does", async () => {
+// The addresses the host handed to the system's browser (recorded in the opened file), in order.
+const openedWindows = () =>
+  (existsSync(launcher.opened) ? readFileSync(launcher.opened, "utf8") : "").split("\n").filter((l) => l.includes("/?qlm_open="));
+
+// Opens what the host handed to the system's browser last, as that browser would, once it has.
+async function nextOpenedWindow(before) {
+  for (let i = 0; i < 200 && openedWindows().length <= before; i++) await page.waitForTimeout(50);
+  const addresses = openedWindows();
+  assert.ok(addresses.length > before, "the host opened no window");
+  const opened = await page.context().newPage();
+  await opened.goto(addresses.at(-1));
+  return opened;
+}
+
+test("a question of the core is answered in a window the host opens: a quick press does not count, a read one does", async () => {
   await page.getByRole("button", { name: t("gamePage.open", { name: "Gravewind" }) }).click();
   const news = page.locator('[data-section="news"]');
   await news.getByRole("button", { name: /Season of Ash/ }).click();
   const link = news.locator(".md-body button").first();
-  const opened = () => (existsSync(launcher.opened) ? readFileSync(launcher.opened, "utf8") : "");
+  const openedLinks = () => (existsSync(launcher.opened) ? readFileSync(launcher.opened, "utf8") : "")
+    .split("\n").filter((l) => l.startsWith("https://"));
+  const card = page.getByRole("region", { name: t("host.window.region") }).locator('[data-label="prompt"]');
 
-  // Pressed at once, the confirmation counts as not read: nothing opens.
+  // Pressed at once, the question counts as not read: nothing opens.
   await page.waitForTimeout(1100);
+  let before = openedWindows().length;
   await link.click();
-  let dialog = hostPrompt("Open this link?");
-  await dialog.waitFor();
-  await dialog.getByText("Site: news.example.net").waitFor();
-  await dialog.getByRole("button", { name: "Open in browser" }).click();
-  await dialog.waitFor({ state: "detached" });
+  let question = await nextOpenedWindow(before);
+  await question.getByRole("heading", { name: "Open this link?" }).waitFor();
+  await question.getByText("Site: news.example.net").waitFor();
+  // The main page shows no dialog of it, only where its window is.
+  assert.equal(await page.getByRole("dialog", { name: "Open this link?" }).count(), 0);
+  await card.waitFor();
+  await question.getByRole("button", { name: "Open in browser" }).click();
+  await card.waitFor({ state: "detached" });
   await page.waitForTimeout(500);
-  assert.equal(opened(), "");
+  assert.deepEqual(openedLinks(), []);
+  await question.close();
 
   await page.waitForTimeout(1100);
+  before = openedWindows().length;
   await link.click();
-  dialog = hostPrompt("Open this link?");
-  await dialog.waitFor();
+  question = await nextOpenedWindow(before);
+  const cancel = question.getByRole("button", { name: t("common.cancel") });
+  await cancel.waitFor();
   // The cancel button has the focus, as in a native dialog.
-  assert.equal(await dialog.getByRole("button", { name: t("common.cancel") }).evaluate((e) => e === document.activeElement), true);
-  await shot(page, "host-confirm-prompt");
-  await page.waitForTimeout(1600);
-  await dialog.getByRole("button", { name: "Open in browser" }).click();
-  for (let i = 0; i < 100 && opened() === ""; i++) await page.waitForTimeout(50);
-  assert.equal(opened().trim(), "https://news.example.net/season");
+  assert.equal(await cancel.evaluate((e) => e === document.activeElement), true);
+  await shot(question, "host-question-window");
+  await shot(page, "host-question-window-main");
+  await question.waitForTimeout(1600);
+  await question.getByRole("button", { name: "Open in browser" }).click();
+  for (let i = 0; i < 100 && openedLinks().length === 0; i++) await page.waitForTimeout(50);
+  assert.deepEqual(openedLinks(), ["https://news.example.net/season"]);
+  await question.close();
 });
 
-test("the spend confirmation opens as a browser window of its own and closes once answered", async () => {
+test("the spend confirmation opens as a browser window of its own, opened by the host, and closes once answered", async () => {
   const convert = page.getByTestId("convert-section");
   await convert.waitFor();
   await page.waitForTimeout(1100);  // the confirmation waits out the prompt slot's pause too
-  const popupOpened = page.waitForEvent("popup");
+  const before = openedWindows().length;
   await convert.locator('[data-offer="coins-100"]').getByRole("button", { name: t("wallet.convert.button") }).click();
-  const popup = await popupOpened;
+  const card = page.getByRole("region", { name: t("host.window.region") }).locator('[data-label="confirm"]');
+  await card.getByText(t("host.window.waiting", { name: t("host.window.confirm") })).waitFor();
+  const popup = await nextOpenedWindow(before);
   await popup.locator(".confirm-shell").waitFor();
   assert.equal(await popup.title(), "Convert QLM Credits?");
-  // The window's page cannot reach the main page.
-  assert.equal(await popup.evaluate(() => window.opener), null);
-  const card = page.getByRole("region", { name: t("host.window.region") }).locator('[data-label="confirm"]');
+  // The spent address is gone from the window's history entry.
+  assert.equal(new URL(popup.url()).search, "");
   await card.getByText(t("host.window.shown", { name: t("host.window.confirm") })).waitFor();
   await popup.locator('.confirm-accept[data-ready="true"]').waitFor();
   await shot(popup, "host-confirm-window");
   await shot(page, "host-confirm-window-main");
 
-  // Closed by the player before answering, it can be opened again from its card.
+  // Closed by the player before answering, the host opens it again from its card.
+  const spent = openedWindows().length;
   await popup.close();
   await card.getByText(t("host.window.waiting", { name: t("host.window.confirm") })).waitFor();
-  const again = page.waitForEvent("popup");
   await card.getByRole("button", { name: t("host.window.open") }).click();
-  const second = await again;
+  const second = await nextOpenedWindow(spent);
   await second.locator('.confirm-accept[data-ready="true"]').waitFor();
   await second.locator(".confirm-accept").click();
-  // Its page closes the browser window once the confirmation window is gone.
-  const closed = second.waitForEvent("close");
-  if (!second.isClosed()) await closed;
   await card.waitFor({ state: "detached" });
   // The spend went ahead once confirmed: the service took the conversion.
   const delivered = t("wallet.convert.delivered", { quantity: "100", currency: t("wallet.currency.platinum") });
@@ -164,6 +193,7 @@ test("the spend confirmation opens as a browser window of its own and closes onc
   await convert.getByText(new RegExp(`^(${delivered}|${taken})$`)).waitFor();
   assert.equal(await convert.getByRole("alert").count(), 0);
   await shot(page, "host-converted");
+  if (!second.isClosed()) await second.close();
 });
 
 test("the interface size zooms the headless page", async () => {
@@ -177,8 +207,8 @@ test("the interface size zooms the headless page", async () => {
   const large = await title.boundingBox();
   assert.ok(large.height > small.height * 1.1, `${small.height} -> ${large.height}`);
   await shot(page, "host-interface-size-large");
-  const state = await page.evaluate(async () => (await fetch("/__qlm/window")).json());
-  assert.equal(state.zoom, 1);
+  // The page's own requests without its token are refused; the host told the bridge the zoom.
+  assert.equal(await page.evaluate(async () => (await fetch("/__qlm/window")).status), 403);
   await page.getByRole("group", { name: t("settings.size") }).getByRole("button", { name: t("settings.size.small") }).click();
   await page.waitForFunction(() => document.documentElement.style.zoom === "0.85");
 });

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { startLauncher, launchBrowser, artefactPath } from "./launcher_harness.mjs";
+import { startLauncher, launchBrowser, artefactPath, openAddress } from "./launcher_harness.mjs";
 import { startFakeNetwork } from "./fake_network.mjs";
 import { text } from "./interface_texts.mjs";
 
@@ -57,7 +57,7 @@ async function openPage(lang) {
   const context = await browser.newContext({ locale: lang, viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
   const { url, token } = launcher.readReady().windows.main;
-  await page.goto(url + "/?qlm_token=" + token);
+  await page.goto(await openAddress(launcher));
   return { context, page, t: (key, params) => text(lang, key, params) };
 }
 

@@ -98,11 +98,28 @@ export async function launchBrowser() {
   return chromium.launch({ executablePath: findChromium(), headless: true, args });
 }
 
-// Opens a window's page the way the host expects: with its token, which sets the cookie.
-export async function openWindow(browser, window, options = {}) {
+// The window's one-time address from the ready file, as the player would open it. Each opens the
+// page once; the host then writes the next one there, which a later call waits for.
+const usedAddresses = new Set();
+export async function openAddress(launcher, label = "main") {
+  return waitFor(() => {
+    let address;
+    try {
+      address = launcher.readReady().windows?.[label]?.open;
+    } catch {
+      return null;
+    }
+    if (!address || usedAddresses.has(address)) return null;
+    usedAddresses.add(address);
+    return address;
+  }, "a fresh address of the window " + label);
+}
+
+// Opens a window's page the way the player does: its one-time address, in a context of its own.
+export async function openWindow(browser, launcher, label = "main", options = {}) {
   const context = await browser.newContext(options);
   const page = await context.newPage();
-  await page.goto(window.url + "/?qlm_token=" + window.token);
+  await page.goto(await openAddress(launcher, label));
   return { context, page };
 }
 

@@ -13,7 +13,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { startLauncher, launchBrowser, artefactPath } from "./launcher_harness.mjs";
+import { startLauncher, launchBrowser, artefactPath, openAddress } from "./launcher_harness.mjs";
 import { startFakeNetwork } from "./fake_network.mjs";
 import { text } from "./interface_texts.mjs";
 
@@ -64,7 +64,7 @@ async function openPage(lang) {
     route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ channel: "beta" }) }),
   );
   const { url, token } = launcher.readReady().windows.main;
-  await page.goto(url + "/?qlm_token=" + token);
+  await page.goto(await openAddress(launcher));
   return { context, page, t: (key, params) => text(lang, key, params) };
 }
 

@@ -9,7 +9,7 @@ import { createHash } from "node:crypto";
 import { chmodSync, copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { startLauncher, launchBrowser, artefactPath } from "./launcher_harness.mjs";
+import { startLauncher, launchBrowser, artefactPath, openAddress } from "./launcher_harness.mjs";
 import { startFakeNetwork } from "./fake_network.mjs";
 import { text } from "./interface_texts.mjs";
 
@@ -77,7 +77,7 @@ async function signedIn(lang, email, accountId) {
   const context = await browser.newContext({ locale: lang, viewport: { width: 1180, height: 760 } });
   const page = await context.newPage();
   const { url, token } = launcher.readReady().windows.main;
-  await page.goto(url + "/?qlm_token=" + token);
+  await page.goto(await openAddress(launcher));
   // Each test signs in afresh: whoever the launcher still holds from the last one goes.
   await page.evaluate(() => window.__QLM_BRIDGE__.invoke("qlmid_logout").catch(() => null));
   await page.reload();

@@ -44,7 +44,7 @@ before(async () => {
   await net.control("/modules/player", { id: "p-rook", name: "Rook", state: "online" });
   launcher = await startLauncher({ ...net.env, QLM_MODULE_URL: net.ready.services.modules, HOME: path.join(seed, "home") });
   browser = await launchBrowser();
-  main = await openWindow(browser, launcher.info.windows.main, { viewport: { width: 1180, height: 820 }, locale: "en-US" });
+  main = await openWindow(browser, launcher, "main", { viewport: { width: 1180, height: 820 }, locale: "en-US" });
 });
 
 after(async () => {
@@ -225,7 +225,7 @@ test("a conversion confirmed in the confirmation window arrives; balance and his
   const offer = section.locator('.wallet-offer[data-offer="coins-100"]');
   await until("the offer to be open", () => offer.getByRole("button").isEnabled());
   await offer.getByRole("button").click();
-  const confirm = await openWindow(browser, await waitForWindow(launcher, "confirm"), { viewport: { width: 460, height: 470 } });
+  const confirm = await openWindow(browser, launcher, "confirm", { viewport: { width: 460, height: 470 } });
   await confirm.page.locator('.confirm-accept[data-ready="true"]').waitFor();
   await shot("spend-confirm", confirm.page);
   await confirm.page.locator(".confirm-accept").click();

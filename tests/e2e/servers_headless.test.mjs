@@ -34,7 +34,7 @@ async function withLauncher(body) {
     LOCALAPPDATA: path.join(folders, "local"),
     XDG_RUNTIME_DIR: path.join(folders, "run"),
   });
-  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  const { page, context } = await openWindow(browser, launcher, "main");
   const invoke = (name, args) =>
     page.evaluate(([n, a]) => window.__QLM_BRIDGE__.invoke(n, a).then((v) => ({ ok: v }), (e) => ({ error: e })), [name, args]);
   try {

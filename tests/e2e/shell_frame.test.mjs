@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import { statSync } from "node:fs";
 import path from "node:path";
-import { startLauncher, launchBrowser, openWindow } from "./launcher_harness.mjs";
+import { startLauncher, launchBrowser, openWindow, openAddress } from "./launcher_harness.mjs";
 
 let launcher;
 let browser;
@@ -42,7 +42,7 @@ function windowModel() {
 }
 
 async function openSignedIn() {
-  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  const { page, context } = await openWindow(browser, launcher, "main");
   await page.route(ipc("qlmid_restore"), (route) =>
     route.fulfill(json({ account: { accountId: "acc-1", displayName: "wren" }, restrictions: [] })),
   );
@@ -54,7 +54,7 @@ async function openSignedIn() {
 }
 
 test("without a saved session the sign-in screen stands under the title bar and can be captured", async () => {
-  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  const { page, context } = await openWindow(browser, launcher, "main");
   await page.getByRole("heading", { name: "Sign in to QUILLMOR" }).waitFor();
   assert.equal(await page.title(), "QUILLMOR");
   for (const name of ["Minimize", "Maximize", "Close"]) assert.equal(await page.getByRole("button", { name }).count(), 1, name);
@@ -81,7 +81,7 @@ test("the launcher opens in each of its eight languages", async () => {
   for (const [locale, [lang, heading]] of Object.entries(expected)) {
     const context = await browser.newContext({ locale });
     const page = await context.newPage();
-    await page.goto(url + "/?qlm_token=" + token);
+    await page.goto(await openAddress(launcher));
     await page.getByRole("heading", { name: heading }).waitFor();
     assert.equal(await page.evaluate(() => document.documentElement.lang), lang, locale);
     await context.close();
@@ -89,7 +89,7 @@ test("the launcher opens in each of its eight languages", async () => {
 });
 
 test("the title bar's buttons reach the window commands and the page keeps standing", async () => {
-  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  const { page, context } = await openWindow(browser, launcher, "main");
   await page.getByRole("heading", { name: "Sign in to QUILLMOR" }).waitFor();
   const before = await windowModel();
   assert.equal(before.status, 200);
@@ -174,7 +174,7 @@ test("a narrow window compacts the sidebar", async () => {
 });
 
 test("a failing region reports itself, shows the error card and recovers on retry", async () => {
-  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  const { page, context } = await openWindow(browser, launcher, "main");
   // The fault is the page's own: the notice text breaks while the sign-in card draws it.
   await page.addInitScript(() => {
     const includes = String.prototype.includes;
@@ -206,7 +206,7 @@ test("a failing region reports itself, shows the error card and recovers on retr
 });
 
 test("a notice with malformed fields is dropped; the sign-in screen keeps standing", async () => {
-  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  const { page, context } = await openWindow(browser, launcher, "main");
   await page.route(ipc("native_launcher_notices"), (route) =>
     route.fulfill(json({ announcements: [{ id: "m", tone: "info", text: { not: "text" } }, { id: "n", tone: "warning", text: "Planned maintenance" }], tags: [{ id: 7, tone: "info", text: "x" }] })),
   );
@@ -232,7 +232,7 @@ test("toasts and the dialog scrim keep the title bar's height free on every scre
       scrim.remove();
       return out;
     });
-  const signedOut = await openWindow(browser, launcher.info.windows.main);
+  const signedOut = await openWindow(browser, launcher, "main");
   await signedOut.page.getByRole("heading", { name: "Sign in to QUILLMOR" }).waitFor();
   assert.deepEqual(await measure(signedOut.page), { toast: "48px", scrim: "50px" });
   await signedOut.context.close();

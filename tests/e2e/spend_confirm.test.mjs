@@ -14,7 +14,7 @@ before(async () => {
   await fakes.addPlayer({ email: "ada@example.test", password: "pw-long-1", accountId: "acc-ada" });
   launcher = await startLauncher(fakes.env);
   browser = await launchBrowser();
-  main = await openWindow(browser, launcher.info.windows.main);
+  main = await openWindow(browser, launcher, "main");
   await main.page.waitForFunction(() => window.__QLM_BRIDGE__ !== undefined);
   const session = await main.page.evaluate(() =>
     window.__QLM_BRIDGE__.invoke("qlmid_login", { email: "ada@example.test", password: "pw-long-1" }));
@@ -41,7 +41,7 @@ test("a spend goes ahead only after the player says yes in the confirmation wind
   await startSpend();
   const info = await waitForWindow(launcher, "confirm");
   assert.notEqual(info.token, launcher.info.windows.main.token);
-  const confirm = await openWindow(browser, info, { viewport: { width: 460, height: 470 } });
+  const confirm = await openWindow(browser, launcher, "confirm", { viewport: { width: 460, height: 470 } });
   const { page } = confirm;
   await page.locator(".confirm-shell").waitFor();
   assert.equal(await page.title(), "Convert QLM Credits?");
@@ -70,7 +70,7 @@ test("a spend goes ahead only after the player says yes in the confirmation wind
 test("a decline spends nothing", async () => {
   await new Promise((r) => setTimeout(r, 1100));  // the prompt slot's pause after the last prompt
   await startSpend();
-  const confirm = await openWindow(browser, await waitForWindow(launcher, "confirm"));
+  const confirm = await openWindow(browser, launcher, "confirm");
   await confirm.page.locator(".confirm-shell").waitFor();
   await confirm.page.keyboard.press("Enter");  // the focus rests on the decline button
   const answer = await spendAnswer();

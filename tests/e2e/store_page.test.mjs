@@ -8,7 +8,7 @@ import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { startFakeNetwork } from "./fake_network.mjs";
-import { artefactPath, launchBrowser, startLauncher } from "./launcher_harness.mjs";
+import { artefactPath, launchBrowser, startLauncher, openAddress } from "./launcher_harness.mjs";
 import { text } from "./interface_texts.mjs";
 
 const LANGS = ["en", "pt-BR", "es", "fr", "de", "it", "pl", "ru"];
@@ -40,7 +40,7 @@ async function open(lang, signIn = false) {
   const context = await browser.newContext({ locale: lang, viewport: { width: 1180, height: 820 } });
   const page = await context.newPage();
   const { url, token } = launcher.readReady().windows.main;
-  await page.goto(url + "/?qlm_token=" + token);
+  await page.goto(await openAddress(launcher));
   const t = (key, params) => text(lang, key, params);
   if (signIn) {
     await page.getByLabel(t("common.email")).fill(EMAIL);

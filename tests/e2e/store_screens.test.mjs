@@ -5,7 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { statSync } from "node:fs";
 import { startFakeNetwork } from "./fake_network.mjs";
-import { artefactPath, launchBrowser, openWindow, startLauncher, waitForWindow } from "./launcher_harness.mjs";
+import { artefactPath, launchBrowser, openWindow, startLauncher, waitForWindow, openAddress } from "./launcher_harness.mjs";
 import { text } from "./interface_texts.mjs";
 
 const PAYMENT_ID = "6f1c2d3e-4b5a-4c6d-8e7f-0123456789ab";
@@ -39,7 +39,7 @@ async function openMain(locale = "en-US") {
   await context.grantPermissions(["clipboard-read", "clipboard-write"]);
   const page = await context.newPage();
   const { url, token } = launcher.readReady().windows.main;
-  await page.goto(url + "/?qlm_token=" + token);
+  await page.goto(await openAddress(launcher));
   await page.waitForFunction(() => window.__QLM_BRIDGE__ !== undefined);
   await page.evaluate(() =>
     window.__QLM_BRIDGE__.invoke("qlmid_login", { email: "ada@example.test", password: "pw-long-1" }).catch(() => null));
@@ -192,7 +192,7 @@ test("buying credits by card: the panel waits on the card window and follows the
   assert.match(await panel.textContent(), /R\$\s?10\.00 \+ fee R\$\s?1\.00.*Credit card/);
   await shot(page, "wallet-card-en.png");
 
-  const card = await openWindow(browser, await waitForWindow(launcher, "card"),
+  const card = await openWindow(browser, launcher, "card",
     { viewport: { width: 520, height: 780 }, ignoreHTTPSErrors: true });
   await card.page.locator(".stand-in-card").waitFor();
   await answer("GET", `/v1/me/payments/${PAYMENT_ID}`, await cardRecord("paid", 3, { paid_at: "2026-01-02T03:09:05Z" }));

@@ -18,7 +18,7 @@ after(async () => {
 });
 
 test("the theme and its bundled fonts load under the page policy", async () => {
-  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  const { page, context } = await openWindow(browser, launcher, "main");
   const blocked = [];
   page.on("console", (m) => {
     if (/Content Security Policy|Refused to/i.test(m.text())) blocked.push(m.text());
@@ -45,7 +45,7 @@ test("the theme and its bundled fonts load under the page policy", async () => {
 });
 
 test("the shared controls page renders and can be captured", async () => {
-  const { page, context } = await openWindow(browser, launcher.info.windows.main);
+  const { page, context } = await openWindow(browser, launcher, "main");
   await page.goto(launcher.info.windows.main.url + "/index.html?qlm-controls");
   await page.waitForFunction(() => document.querySelectorAll("button").length > 3);
   await page.evaluate(() => document.fonts.ready);

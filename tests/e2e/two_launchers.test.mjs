@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { startLauncher, launchBrowser, artefactPath } from "./launcher_harness.mjs";
+import { startLauncher, launchBrowser, artefactPath, openAddress } from "./launcher_harness.mjs";
 import { startFakeNetwork } from "./fake_network.mjs";
 import { text } from "./interface_texts.mjs";
 
@@ -72,7 +72,7 @@ test("signed out everywhere from the other launcher, the first one signs out and
   const context = await browser.newContext({ locale: "en", viewport: { width: 1180, height: 760 } });
   const page = await context.newPage();
   const { url, token } = first.readReady().windows.main;
-  await page.goto(url + "/?qlm_token=" + token);
+  await page.goto(await openAddress(first));
   await page.evaluate(() => window.__QLM_BRIDGE__.invoke("qlmid_logout").catch(() => null));
   await page.reload();
   await page.getByLabel(t("common.email")).fill(lee.email);

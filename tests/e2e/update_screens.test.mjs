@@ -6,7 +6,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { statSync } from "node:fs";
-import { startLauncher, launchBrowser, artefactPath } from "./launcher_harness.mjs";
+import { startLauncher, launchBrowser, artefactPath, openAddress } from "./launcher_harness.mjs";
 
 let launcher;
 let browser;
@@ -41,7 +41,7 @@ async function openShell({ locale = "en-US", autoUpdate = true } = {}) {
       localStorage.setItem("quillmor.downloads.v1", JSON.stringify({ launcherAutoUpdate: false })),
     );
   }
-  await page.goto(url + "/?qlm_token=" + token);
+  await page.goto(await openAddress(launcher));
   await page.locator(".shell").waitFor();
   await page.evaluate(() => document.fonts.ready);
   return { page, context };

@@ -1,11 +1,13 @@
 // The headless host's limits, spoken to over a plain socket: bodies without a length, chunked
-// bodies and their size limit, and an event stream whose reader stopped reading.
+// bodies and their size limit, heads sent a byte at a time, and an event stream whose reader
+// stopped reading.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "framework/hosted_app.hpp"
@@ -105,6 +107,37 @@ TEST(HeadlessBounds, BodiesWithoutALengthReadAsTheirContent) {
   }
   // The host keeps serving.
   EXPECT_EQ(host.call("set_ui_locale", R"({"locale":"de"})"), std::make_pair(200, Json("de")));
+}
+
+// Peers without a token that send their heads a byte at a time hold no listener thread for long:
+// a call with the token is answered at once beside them, and each of them is closed by the head's
+// deadline.
+TEST(HeadlessBounds, TricklingPeersHoldNothingUp) {
+  test::HostedApp host(table());
+  std::vector<std::unique_ptr<Socket>> slow;
+  for (int i = 0; i < 40; ++i) {
+    slow.push_back(std::make_unique<Socket>(host.port()));
+    ASSERT_TRUE(slow.back()->connected());
+    slow.back()->send("GET /index.html HTTP/1.1\r\n");
+  }
+  std::atomic<bool> trickling{true};
+  std::thread trickle([&] {
+    while (trickling) {
+      for (auto& s : slow) s->send("X");
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(host.call("set_ui_locale", R"({"locale":"fi"})"), std::make_pair(200, Json("fi")));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  // Every one of them is closed once its head's time is up (a refusal, then the end).
+  for (auto& s : slow) {
+    const std::string reply = s->read();
+    EXPECT_TRUE(reply.empty() || reply.starts_with("HTTP/1.1 408")) << reply.substr(0, 80);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 9s);
+  trickling = false;
+  trickle.join();
 }
 
 TEST(HeadlessBounds, AStreamThatStopsReadingIsDropped) {

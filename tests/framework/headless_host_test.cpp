@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -38,8 +39,8 @@ TEST(HeadlessHost, RefusesRequestsWithoutTheTokenOrWithAForeignHost) {
       {{{"X-QLM-Token", host.token().substr(1)}}, 403},
       {{{"X-QLM-Token", host.token()}, {"Host", "localhost:" + std::to_string(host.port())}}, 403},
       {{{"X-QLM-Token", host.token()}, {"Host", "evil.example"}}, 403},
-      {{{"Cookie", "qlm_token=" + host.token()}}, 200},
-      {{{"Cookie", "other=1; qlm_token=" + host.token()}}, 200},
+      // A cookie is no credential: every loopback port receives it.
+      {{{"Cookie", "qlm_token=" + host.token()}}, 403},
       {{{"X-QLM-Token", host.token()}, {"Host", host_header}}, 200},
   };
   for (const auto& k : cases) {
@@ -51,32 +52,80 @@ TEST(HeadlessHost, RefusesRequestsWithoutTheTokenOrWithAForeignHost) {
     }
     EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
   }
-  // Pages and the window model are guarded alike.
-  EXPECT_EQ(c.Get("/")->status, 403);
+  // The window model is guarded; an address with a wrong one-time code opens nothing.
   EXPECT_EQ(c.Get("/__qlm/window")->status, 403);
-  EXPECT_EQ(c.Get("/?qlm_token=wrong")->status, 403);
+  EXPECT_EQ(c.Get(("/?qlm_open=" + std::string(64, 'a')).c_str())->status, 403);
 }
 
-TEST(HeadlessHost, OpeningThePageSetsTheCookieAndServesItWithTheBridge) {
+// The key of one page load, from the page's script tags.
+std::string load_key(const std::string& page) {
+  const std::string marker = "/__qlm/bridge.js?load=";
+  const auto at = page.find(marker);
+  return at == std::string::npos ? std::string() : page.substr(at + marker.size(), 64);
+}
+
+TEST(HeadlessHost, TheOneTimeAddressServesThePageWhoseScriptsCarryTheToken) {
   test::HostedApp host(echo_table());
   auto c = host.client();
-  auto open = c.Get(("/?qlm_token=" + host.token()).c_str());
-  ASSERT_TRUE(open);
-  EXPECT_EQ(open->status, 303);
-  EXPECT_EQ(open->get_header_value("Location"), "/index.html");
-  EXPECT_EQ(open->get_header_value("Set-Cookie"), "qlm_token=" + host.token() + "; HttpOnly; SameSite=Strict; Path=/");
-
-  auto page = c.Get("/index.html", {{"Cookie", "qlm_token=" + host.token()}});
+  const std::string open = host.open_target();
+  auto page = c.Get(open.c_str(), {{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Dest", "document"}});
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  EXPECT_NE(page->body.find("<script src=\"/__qlm/bridge.js\"></script>"), std::string::npos);
   EXPECT_NE(page->body.find("id=\"root\""), std::string::npos);
   EXPECT_TRUE(page->get_header_value("Content-Security-Policy").starts_with("default-src 'self'"));
+  EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
+  EXPECT_FALSE(page->has_header("Set-Cookie"));
+  const std::string key = load_key(page->body);
+  ASSERT_EQ(key.size(), 64u) << page->body.substr(0, 400);
 
-  auto bridge = c.Get("/__qlm/bridge.js", {{"Cookie", "qlm_token=" + host.token()}});
+  const httplib::Headers script{{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "script"}};
+  auto bridge = c.Get(("/__qlm/bridge.js?load=" + key).c_str(), script);
   ASSERT_TRUE(bridge);
   EXPECT_NE(bridge->body.find("__QLM_BRIDGE__"), std::string::npos);
   EXPECT_NE(bridge->body.find("\"main\""), std::string::npos);
+  EXPECT_NE(bridge->body.find(host.token()), std::string::npos);
+  // Once per load: a second fetch of the key, or the plain script, carries no token.
+  EXPECT_EQ(c.Get(("/__qlm/bridge.js?load=" + key).c_str(), script)->body.find(host.token()), std::string::npos);
+  auto plain = c.Get("/__qlm/bridge.js", script);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->status, 200);
+  EXPECT_EQ(plain->body.find(host.token()), std::string::npos);
+  // A reload asks with the tab's token for a key of its own load, good for the init script only.
+  auto load = c.Post("/__qlm/load", {{"X-QLM-Token", host.token()}}, "", "text/plain");
+  ASSERT_TRUE(load);
+  ASSERT_EQ(load->status, 200);
+  const std::string reload_key = Json::parse(load->body)["load"].get<std::string>();
+  EXPECT_EQ(c.Get(("/__qlm/bridge.js?load=" + reload_key).c_str(), script)->body.find(host.token()), std::string::npos);
+  EXPECT_EQ(c.Get(("/__qlm/init.js?load=" + reload_key).c_str(), script)->status, 200);
+  EXPECT_EQ(c.Get(("/__qlm/init.js?load=" + reload_key).c_str(), script)->status, 403);  // once
+  // The plain page, as a reload finds it, carries no key.
+  auto again = c.Get("/index.html");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
+  EXPECT_NE(again->body.find("<script src=\"/__qlm/bridge.js\"></script>"), std::string::npos);
+}
+
+// The page says its device pixel ratio; the host's windows take it, and a later change is the
+// window's scale changing.
+TEST(HeadlessHost, TheWindowTakesThePagesRealScale) {
+  test::HostedApp host(echo_table());
+  const httplib::Headers token{{"X-QLM-Token", host.token()}};
+  auto c = host.client();
+  EXPECT_EQ(host.main_window()->scale_factor().value_or(0), 1.0);
+  EXPECT_EQ(host.app().backend().monitor_scale_at(0, 0), 1.0);
+  for (const char* bad : {R"({"scale":0})", R"({"scale":100})", R"({"scale":"2"})", "2", "{}"})
+    EXPECT_EQ(c.Post("/__qlm/scale", token, bad, "application/json")->status, 400) << bad;
+  EXPECT_EQ(c.Post("/__qlm/scale", {}, R"({"scale":2})", "application/json")->status, 403);
+  std::atomic<int> changes{0};
+  host.main_window()->on_event([&](const fw::WindowEvent& e) {
+    if (e.kind == fw::WindowEvent::Kind::scale_factor_changed) ++changes;
+  });
+  EXPECT_EQ(c.Post("/__qlm/scale", token, R"({"scale":2})", "application/json")->status, 204);
+  EXPECT_EQ(host.main_window()->scale_factor().value_or(0), 2.0);
+  EXPECT_EQ(host.app().backend().monitor_scale_at(0, 0), 2.0);
+  EXPECT_EQ(c.Post("/__qlm/scale", token, R"({"scale":1.5})", "application/json")->status, 204);
+  for (int i = 0; i < 100 && changes == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(changes, 1);  // the first report is where the page starts
 }
 
 TEST(HeadlessHost, BadBodiesGetClearErrorsAndTheHostKeepsServing) {

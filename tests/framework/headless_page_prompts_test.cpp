@@ -1,8 +1,10 @@
 // The player's own headless run: prompts shown and answered in the main page over its host
-// stream, the other windows handed to that page with one-time addresses, the zoom sent to it.
+// stream, the other windows opened by the host itself and announced to that page, the zoom sent
+// to it.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <future>
 
 #include "framework/hosted_app.hpp"
@@ -85,6 +87,24 @@ httplib::Result post_answer(test::HostedApp& host, const Json& id, const std::st
   return host.client().Post(("/__qlm/prompt/" + id.dump()).c_str(), extra, body, "application/json");
 }
 
+// The addresses the host handed to the system's browser, in order.
+std::vector<std::string> opened_lines(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> wait_for_opened(const std::filesystem::path& file, std::size_t count) {
+  for (int i = 0; i < 200; ++i) {
+    auto lines = opened_lines(file);
+    if (lines.size() >= count) return lines;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return opened_lines(file);
+}
+
 TEST(HeadlessPagePrompts, APromptNoPageCanShowIsCancelledAtOnceAndStillLogged) {
   std::vector<std::string> logged;
   std::mutex log_mutex;
@@ -100,38 +120,115 @@ TEST(HeadlessPagePrompts, APromptNoPageCanShowIsCancelledAtOnceAndStillLogged) {
   EXPECT_NE(std::find(logged.begin(), logged.end(), "headless prompt: Nobody looks"), logged.end());
 }
 
-TEST(HeadlessPagePrompts, ThePageShowsThePromptAndItsAnswerIsTheCoresAnswer) {
+TEST(HeadlessPagePrompts, ThePageShowsTheFolderPromptAndItsAnswerIsTheCoresAnswer) {
+  test::TempFolder dir;
   test::HostedApp host(no_commands(), page_mode());
   HostStream stream(host.port(), host.token());
   ASSERT_TRUE(stream.frame("zoom"));  // the stream is read: a prompt now has a page
-  auto asked = std::async(std::launch::async, [&] { return host.app().backend().prompt(confirm_request("Spend")); });
+  const fw::PromptRequest request{fw::PromptRequest::Kind::folder, "Choose the game folder", "", {}, "main"};
+  auto asked = std::async(std::launch::async, [&] { return host.app().backend().prompt(request); });
   auto frame = stream.frame("prompt");
   ASSERT_TRUE(frame);
-  EXPECT_EQ((*frame)["kind"], "message");
-  EXPECT_EQ((*frame)["title"], "Spend");
-  EXPECT_EQ((*frame)["body"], "Spend 10 credits?");
-  EXPECT_EQ((*frame)["buttons"], Json::parse(R"([{"id":"confirm","label":"Confirm"},{"id":"cancel","label":"Cancel"}])"));
+  EXPECT_EQ((*frame)["kind"], "folder");
+  EXPECT_EQ((*frame)["title"], "Choose the game folder");
 
   // Another page's answer, or one to no prompt, is refused; the prompt still waits.
-  const auto foreign = post_answer(host, (*frame)["id"], R"({"button":"confirm"})", {{"Origin", "http://127.0.0.1:1"}});
+  const std::string answer = Json{{"folder", dir.path().string()}}.dump();
+  const auto foreign = post_answer(host, (*frame)["id"], answer, {{"Origin", "http://127.0.0.1:1"}});
   ASSERT_TRUE(foreign);
-  EXPECT_EQ(foreign->status, 404);
-  EXPECT_EQ(post_answer(host, Json(999), R"({"button":"confirm"})")->status, 404);
+  EXPECT_EQ(foreign->status, 403);
+  EXPECT_EQ(post_answer(host, Json(999), answer)->status, 404);
   EXPECT_EQ(asked.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
 
+  EXPECT_EQ(post_answer(host, (*frame)["id"], answer)->status, 204);
+  EXPECT_EQ(asked.get().folder, dir.path().string());
+  EXPECT_EQ(stream.frame("prompt-closed"), (Json{{"id", (*frame)["id"]}}));
+  EXPECT_EQ(post_answer(host, (*frame)["id"], answer)->status, 404);  // answered once
+}
+
+// What the player's browser does with a one-time address: opens the page, then its scripts,
+// whose bridge carries the window's token. Empty when the page did not open.
+std::string token_of_page_at(const std::string& address) {
+  const auto port_at = address.find(':', 7) + 1;
+  httplib::Client c("127.0.0.1", std::stoi(address.substr(port_at)));
+  c.set_read_timeout(30, 0);
+  auto page = c.Get(address.substr(address.find('/', port_at)).c_str(), {{"Sec-Fetch-Site", "none"}});
+  if (!page || page->status != 200) {
+    ADD_FAILURE() << address << " opened no page: " << (page ? page->status : -1);
+    return {};
+  }
+  const std::string marker = "/__qlm/bridge.js?load=";
+  const auto at = page->body.find(marker);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no script keys in " << page->body;
+    return {};
+  }
+  auto bridge = c.Get(("/__qlm/bridge.js?load=" + page->body.substr(at + marker.size(), 64)).c_str(),
+                      {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "script"}});
+  const std::string start = "const given = \"";
+  const auto t = bridge ? bridge->body.find(start) : std::string::npos;
+  if (t == std::string::npos) ADD_FAILURE() << "no token in the bridge: " << (bridge ? bridge->body.substr(0, 300) : "");
+  return t == std::string::npos ? std::string() : bridge->body.substr(t + start.size(), 64);
+}
+
+// A question of the core ("Open this link?") is not the main page's to answer: the host opens a
+// window of its own for it and measures the time it was shown before the press.
+TEST(HeadlessPagePrompts, ACoreQuestionIsAnsweredInAWindowTheHostOpens) {
+  test::TempFolder dir;
+  auto options = page_mode();
+  options.opened = dir.path() / "opened.txt";
+  test::HostedApp host(no_commands(), options);
+  HostStream stream(host.port(), host.token());
+  ASSERT_TRUE(stream.frame("zoom"));
+  auto asked = std::async(std::launch::async, [&] { return host.app().backend().prompt(confirm_request("Spend")); });
+  // A case that stops early still ends the question, so the wait above ends too.
+  struct EndQuestion {
+    test::HostedApp& host;
+    ~EndQuestion() { dynamic_cast<fw::headless::HeadlessBackend&>(host.app().backend()).end_questions(false); }
+  } end_question{host};
+  auto window = stream.frame("window");
+  ASSERT_TRUE(window);
+  EXPECT_EQ((*window)["label"], "prompt");
+  EXPECT_EQ((*window)["title"], "Spend");
+  EXPECT_EQ(stream.events(), (std::vector<std::string>{"zoom", "window"}));  // never a prompt frame
+  // The main page answers no such prompt.
+  EXPECT_EQ(post_answer(host, Json(1), R"({"button":"confirm","foregroundMs":60000})")->status, 404);
+
+  auto opened = wait_for_opened(*options.opened, 1);
+  ASSERT_EQ(opened.size(), 1u);
+  const std::string token = token_of_page_at(opened[0]);
+  ASSERT_EQ(token.size(), 64u);
+  const auto port_at = opened[0].find(':', 7) + 1;
+  httplib::Client c("127.0.0.1", std::stoi(opened[0].substr(port_at)));
+  c.set_read_timeout(30, 0);
+  const httplib::Headers own{{"X-QLM-Token", token}};
+  // Nothing is taken before the page fetched the question; then only one of its buttons.
+  EXPECT_EQ(c.Post("/__qlm/question", own, R"({"button":"confirm"})", "application/json")->status, 409);
+  auto question = c.Get("/__qlm/question", own);
+  ASSERT_TRUE(question);
+  EXPECT_EQ(Json::parse(question->body), (Json{{"title", "Spend"},
+                                               {"body", "Spend 10 credits?"},
+                                               {"buttons", Json::parse(R"([{"id":"confirm","label":"Confirm"},{"id":"cancel","label":"Cancel"}])")}}));
+  EXPECT_EQ(c.Post("/__qlm/question", own, R"({"button":"delete-everything"})", "application/json")->status, 409);
+  EXPECT_EQ(c.Post("/__qlm/question", own, R"({"folder":"/"})", "application/json")->status, 409);
+  EXPECT_EQ(c.Post("/__qlm/question", {{"X-QLM-Token", host.token()}}, R"({"button":"confirm"})", "application/json")->status,
+            403);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(post_answer(host, (*frame)["id"], R"({"button":"confirm","foregroundMs":60000})")->status, 204);
+  EXPECT_EQ(c.Post("/__qlm/question", own, R"({"button":"confirm","foregroundMs":60000})", "application/json")->status,
+            204);
   const auto answer = asked.get();
   EXPECT_EQ(answer.button, "confirm");
-  // The page's time in front is capped by the time since the prompt was shown.
+  // The host's own clock: from the fetch to the press, whatever the page says.
   ASSERT_TRUE(answer.foreground_time);
   EXPECT_GE(*answer.foreground_time, std::chrono::milliseconds(300));
-  EXPECT_LT(*answer.foreground_time, std::chrono::milliseconds(60000));
-  EXPECT_EQ(stream.frame("prompt-closed"), (Json{{"id", (*frame)["id"]}}));
-  EXPECT_EQ(post_answer(host, (*frame)["id"], R"({"button":"confirm"})")->status, 404);  // answered once
+  EXPECT_LT(*answer.foreground_time, std::chrono::milliseconds(10000));
+  EXPECT_EQ(stream.frame("window-closed"), (Json{{"label", "prompt"}}));
 }
 
 TEST(HeadlessPagePrompts, APageAnswerHoldsOnlyWhatThePromptOffered) {
+  test::TempFolder dir;
+  const std::string games = (dir.path() / "Games").string();
+  std::filesystem::create_directories(games);
   test::HostedApp host(no_commands(), page_mode());
   HostStream stream(host.port(), host.token());
   ASSERT_TRUE(stream.frame("zoom"));
@@ -142,12 +239,9 @@ TEST(HeadlessPagePrompts, APageAnswerHoldsOnlyWhatThePromptOffered) {
   };
   const fw::PromptRequest folder_request{fw::PromptRequest::Kind::folder, "Choose the game folder", "", {}, "main"};
   const Case cases[] = {
-      {confirm_request("A"), R"({"button":"cancel"})", "cancel", std::nullopt},
-      {confirm_request("B"), R"({"button":"delete-everything"})", std::nullopt, std::nullopt},
-      {confirm_request("C"), R"({"folder":"/home/player"})", std::nullopt, std::nullopt},
-      {confirm_request("D"), R"({"cancel":true})", std::nullopt, std::nullopt},
-      {confirm_request("E"), "not json", std::nullopt, std::nullopt},
-      {folder_request, R"({"folder":"/home/player/Games/Gravewind"})", std::nullopt, "/home/player/Games/Gravewind"},
+      {folder_request, R"({"cancel":true})", std::nullopt, std::nullopt},
+      {folder_request, "not json", std::nullopt, std::nullopt},
+      {folder_request, Json{{"folder", games}}.dump(), std::nullopt, games},
       {folder_request, R"({"folder":""})", std::nullopt, std::nullopt},
       {folder_request, R"({"button":"confirm"})", std::nullopt, std::nullopt},
   };
@@ -165,6 +259,45 @@ TEST(HeadlessPagePrompts, APageAnswerHoldsOnlyWhatThePromptOffered) {
   }
 }
 
+// A folder no system chooser returns is refused at the answer with its reason; the prompt waits
+// on for a folder that is one.
+TEST(HeadlessPagePrompts, AFolderNoChooserReturnsIsRefusedWithItsReason) {
+  test::TempFolder dir;
+  namespace fs = std::filesystem;
+  const fs::path games = dir.path() / "Games";
+  fs::create_directories(games);
+  std::ofstream(games / "afile") << "x";
+  std::error_code ec;
+  fs::create_directory_symlink(games, dir.path() / "link", ec);
+  test::HostedApp host(no_commands(), page_mode());
+  HostStream stream(host.port(), host.token());
+  ASSERT_TRUE(stream.frame("zoom"));
+  const fw::PromptRequest request{fw::PromptRequest::Kind::folder, "Choose the game folder", "", {}, "main"};
+  auto asked = std::async(std::launch::async, [&] { return host.app().backend().prompt(request); });
+  auto frame = stream.frame("prompt");
+  ASSERT_TRUE(frame);
+  struct Case {
+    std::string folder, reason;
+  } cases[] = {
+      {"Games", "relative"},
+      {(games / ".." / "Games").string(), "dots"},
+      {(games / "." ).string(), "dots"},
+      {(games / "nowhere").string(), "missing"},
+      {(games / "afile").string(), "file"},
+      {(dir.path() / "link").string(), ec ? "missing" : "link"},
+  };
+  for (const auto& k : cases) {
+    if (k.folder.ends_with("link") && ec) continue;  // no links here
+    auto res = post_answer(host, (*frame)["id"], Json{{"folder", k.folder}}.dump());
+    ASSERT_TRUE(res) << k.folder;
+    EXPECT_EQ(res->status, 422) << k.folder;
+    EXPECT_EQ(Json::parse(res->body, nullptr, false), (Json{{"reason", k.reason}})) << k.folder;
+  }
+  EXPECT_EQ(asked.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  EXPECT_EQ(post_answer(host, (*frame)["id"], Json{{"folder", games.string()}}.dump())->status, 204);
+  EXPECT_EQ(asked.get().folder, games.string());
+}
+
 TEST(HeadlessPagePrompts, APageThatConnectsLaterIsShownWhatWaitsAndTheHostsEndCancelsIt) {
   std::future<fw::PromptAnswer> asked;
   {
@@ -173,7 +306,9 @@ TEST(HeadlessPagePrompts, APageThatConnectsLaterIsShownWhatWaitsAndTheHostsEndCa
     {
       HostStream early(host.port(), host.token());
       ASSERT_TRUE(early.frame("zoom"));
-      asked = std::async(std::launch::async, [&] { return host.app().backend().prompt(confirm_request("Waits")); });
+      asked = std::async(std::launch::async, [&] {
+        return host.app().backend().prompt({fw::PromptRequest::Kind::folder, "Waits", "", {}, "main"});
+      });
       first = early.frame("prompt");
       ASSERT_TRUE(first);
     }
@@ -219,8 +354,11 @@ std::shared_ptr<fw::Window> create_on_main(test::HostedApp& host, fw::WindowDecl
   return made.get_future().get();
 }
 
-TEST(HeadlessPagePrompts, AnotherWindowIsHandedToTheMainPageWithOneTimeAddresses) {
-  test::HostedApp host(no_commands(), page_mode());
+TEST(HeadlessPagePrompts, TheHostOpensAnotherWindowItselfAndTellsTheMainPageOfIt) {
+  test::TempFolder dir;
+  auto options = page_mode();
+  options.opened = dir.path() / "opened.txt";
+  test::HostedApp host(no_commands(), options);
   HostStream stream(host.port(), host.token());
   ASSERT_TRUE(stream.frame("zoom"));
   fw::WindowDecl decl;
@@ -231,62 +369,59 @@ TEST(HeadlessPagePrompts, AnotherWindowIsHandedToTheMainPageWithOneTimeAddresses
   auto confirm = create_on_main(host, decl);
   ASSERT_TRUE(confirm);
   EXPECT_EQ(stream.frame("window"),
-            (Json{{"label", "confirm"}, {"title", "Confirm spend"}, {"width", 420}, {"height", 360}}));
-
-  auto address_of = [&](const std::string& label) -> std::optional<std::string> {
-    auto res = host.client().Post(("/__qlm/open/" + label).c_str(), {{"X-QLM-Token", host.token()}}, "{}", "application/json");
-    if (!res || res->status != 200) return std::nullopt;
-    return Json::parse(res->body)["url"].get<std::string>();
-  };
-  EXPECT_FALSE(address_of("main"));
-  EXPECT_FALSE(address_of("card"));
-  const auto address = address_of("confirm");
-  ASSERT_TRUE(address);
-  const auto parsed = std::string(*address);
-  const auto port_at = parsed.find(':', 7) + 1;
-  const int port = std::stoi(parsed.substr(port_at));
+            (Json{{"label", "confirm"}, {"title", "Confirm spend"}, {"width", 420}, {"height", 360}, {"shown", false}}));
+  // The host handed the window's one-time address to the system's browser, not to the page.
+  auto opened = wait_for_opened(*options.opened, 1);
+  ASSERT_EQ(opened.size(), 1u);
+  const std::string address = opened[0];
+  const auto port_at = address.find(':', 7) + 1;
+  const int port = std::stoi(address.substr(port_at));
   EXPECT_NE(port, host.port());
-  EXPECT_EQ(parsed.find("qlm_token"), std::string::npos);  // the window's token is not handed out
-  const std::string target = parsed.substr(parsed.find('/', port_at));
+  const std::string target = address.substr(address.find('/', port_at));
+  EXPECT_TRUE(target.starts_with("/?qlm_open=")) << target;
 
+  // The page's ask to open it again answers nothing but that it was done.
+  auto again = host.client().Post("/__qlm/open/confirm", {{"X-QLM-Token", host.token()}}, "{}", "application/json");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 204);
+  EXPECT_TRUE(again->body.empty());
+  opened = wait_for_opened(*options.opened, 2);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_NE(opened[1], address);
+  for (const char* label : {"main", "card"}) {
+    auto res = host.client().Post((std::string("/__qlm/open/") + label).c_str(), {{"X-QLM-Token", host.token()}}, "{}",
+                                  "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 404) << label;
+  }
+
+  // The player's browser opens the address once; the main page learns the window is shown.
   httplib::Client c("127.0.0.1", port);
-  auto opened = c.Get(target.c_str());
-  ASSERT_TRUE(opened);
-  EXPECT_EQ(opened->status, 303);
-  const std::string cookie = opened->get_header_value("Set-Cookie");
-  const std::string name = "qlm_token_" + std::to_string(port) + "=";
-  ASSERT_TRUE(cookie.starts_with(name)) << cookie;
-  EXPECT_NE(cookie.find("HttpOnly; SameSite=Strict; Path=/"), std::string::npos);
-  EXPECT_EQ(c.Get(target.c_str())->status, 403);  // once only
-  // The page's cookie opens it beside the main page's plain cookie of another port.
-  const std::string pair = cookie.substr(0, cookie.find(';'));
-  auto window = c.Get("/__qlm/window", {{"Cookie", "qlm_token=" + host.token() + "; " + pair}});
-  ASSERT_TRUE(window);
-  EXPECT_EQ(window->status, 200);
-  EXPECT_EQ(Json::parse(window->body)["label"], "confirm");
-  // Another window's page answers no prompt and hands out no address.
-  EXPECT_EQ(c.Post("/__qlm/open/confirm", {{"Cookie", pair}}, "{}", "application/json")->status, 404);
-  EXPECT_EQ(c.Post("/__qlm/prompt/1", {{"Cookie", pair}}, "{}", "application/json")->status, 404);
-
-  host.app().post_main([confirm] { (void)confirm->destroy(); });
-  EXPECT_EQ(stream.frame("window-closed"), (Json{{"label", "confirm"}}));
-  EXPECT_FALSE(address_of("confirm"));
-}
-
-TEST(HeadlessPagePrompts, TheTokenAddressAlsoSetsTheCookieOfItsPort) {
-  test::HostedApp host(no_commands(), page_mode());
-  auto res = host.client().Get(("/?qlm_token=" + host.token()).c_str());
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->get_header_value("Set-Cookie", 0), "qlm_token=" + host.token() + "; HttpOnly; SameSite=Strict; Path=/");
-  EXPECT_EQ(res->get_header_value("Set-Cookie", 1),
-            "qlm_token_" + std::to_string(host.port()) + "=" + host.token() + "; HttpOnly; SameSite=Strict; Path=/");
-  // A plain cookie of another launcher leaves the page's own port cookie in force.
-  auto page = host.client().Get(
-      "/__qlm/window",
-      {{"Cookie", "qlm_token=" + std::string(64, 'a') + "; qlm_token_" + std::to_string(host.port()) + "=" + host.token()}});
+  c.set_read_timeout(30, 0);
+  auto page = c.Get(target.c_str());
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  EXPECT_EQ(host.client().Get("/__qlm/window", {{"Cookie", "qlm_token_1=" + host.token()}})->status, 403);
+  EXPECT_EQ(c.Get(target.c_str())->status, 403);  // once only
+  auto* server = dynamic_cast<fw::headless::WindowServer*>(confirm.get());
+  ASSERT_TRUE(server);
+  std::thread events([&] {
+    httplib::Client e("127.0.0.1", port);
+    e.set_read_timeout(30, 0);
+    e.Get("/__qlm/events", {{"X-QLM-Token", server->token()}}, [](const char*, size_t) { return true; });
+  });
+  auto shown = stream.frame("window", 1);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ((*shown)["shown"], true);
+  // Another window's page answers no prompt and opens no window.
+  EXPECT_EQ(c.Post("/__qlm/open/confirm", {{"X-QLM-Token", server->token()}}, "{}", "application/json")->status, 404);
+  EXPECT_EQ(c.Post("/__qlm/prompt/1", {{"X-QLM-Token", server->token()}}, "{}", "application/json")->status, 404);
+
+  host.app().post_main([confirm] { (void)confirm->destroy(); });
+  events.join();
+  EXPECT_EQ(stream.frame("window-closed"), (Json{{"label", "confirm"}}));
+  auto gone = host.client().Post("/__qlm/open/confirm", {{"X-QLM-Token", host.token()}}, "{}", "application/json");
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->status, 404);
 }
 
 }  // namespace

@@ -74,6 +74,14 @@ class HostedApp {
   std::shared_ptr<fw::Window> main_window() { return app_->window("main"); }
   int port() { return window_server()->port(); }
   const std::string& token() { return window_server()->token(); }
+  // The main window's one-time address of the ready file (its path and query).
+  std::string open_target() {
+    const std::string address = window_server()->ready_address();
+    return address.substr(address.find('/', std::string_view("http://").size()));
+  }
+  fw::headless::WindowServer* window_server() {
+    return dynamic_cast<fw::headless::WindowServer*>(app_->window("main").get());
+  }
 
   httplib::Client client() {
     httplib::Client c("127.0.0.1", port());
@@ -126,9 +134,6 @@ class HostedApp {
   }
 
  private:
-  fw::headless::WindowServer* window_server() {
-    return dynamic_cast<fw::headless::WindowServer*>(app_->window("main").get());
-  }
   std::shared_ptr<fw::Dispatcher> dispatcher_;
   std::unique_ptr<fw::App> app_;
   std::promise<std::string> ready_;  // empty: started

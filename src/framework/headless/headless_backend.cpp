@@ -42,13 +42,16 @@ HeadlessOptions HeadlessOptions::from_environment() {
 HeadlessBackend::HeadlessBackend(HeadlessOptions options) : options_(std::move(options)) {
   presenter_ = options_.presenter;
   if (!presenter_ && options_.page_prompts) {
-    page_presenter_ = std::make_shared<PagePresenter>([this](const HostFrame& f) { return send_to_main_page(f); });
+    page_presenter_ = std::make_shared<PagePresenter>(
+        [this](const HostFrame& f) { return send_to_main_page(f); },
+        [this](const std::string& label, const std::string& address) { return open_window_address(label, address); });
     presenter_ = page_presenter_;
   }
 }
 
 HeadlessBackend::~HeadlessBackend() {
   page_prompts_.close();
+  end_questions(true);
   std::map<std::string, std::shared_ptr<WindowServer>> servers;
   std::map<std::string, std::shared_ptr<WindowServer>, std::less<>> prepared;
   {
@@ -111,15 +114,47 @@ std::expected<std::shared_ptr<Window>, std::string> HeadlessBackend::create_wind
   }
   if (decl.label == "main") {
     app.log("headless host: main window at " + server->origin() + "/");
-    // The address with its token opens the window's page; it is shown to a person at a terminal
-    // only, never written to a log or a captured output.
+    show_main_address(*server);
+  }
+  return server;
+}
+
+void HeadlessBackend::show_main_address(WindowServer& main) {
+  // The one-time address opens the window's page once; it is shown to a person at a terminal
+  // only, never written to a log or a captured output.
+  if (::isatty(STDOUT_FILENO)) {
+    std::printf("QUILLMOR is serving headless; open %s\n", main.ready_address().c_str());
+    std::fflush(stdout);
+  }
+}
+
+void HeadlessBackend::ready_address_used(const std::string& label) {
+  write_ready_file();
+  if (label != "main") return;
+  if (auto main = server_of("main")) {
     if (::isatty(STDOUT_FILENO)) {
-      std::printf("QUILLMOR is serving headless; open %s/?qlm_token=%s\n", server->origin().c_str(),
-                  server->token().c_str());
+      std::printf("QUILLMOR: the address was used; to open the window again elsewhere: %s\n",
+                  main->ready_address().c_str());
       std::fflush(stdout);
     }
   }
-  return server;
+}
+
+bool HeadlessBackend::open_window_address(const std::string& label, const std::string& address) {
+  if (auto opened = open_url(address); opened) return true;
+  else if (app_) app_->log("headless host: the " + label + " window could not be opened: " + opened.error());
+  if (::isatty(STDOUT_FILENO)) {
+    std::printf("QUILLMOR: open %s to show the %s window\n", address.c_str(), label.c_str());
+    std::fflush(stdout);
+    return true;
+  }
+  return false;
+}
+
+void HeadlessBackend::page_connection_changed(const std::string& label) {
+  if (!page_presenter_) return;
+  auto server = server_of(label);
+  page_presenter_->shown(label, server && server->page_connected());
 }
 
 void HeadlessBackend::forget(const std::string& label) {
@@ -130,6 +165,65 @@ void HeadlessBackend::forget(const std::string& label) {
   write_ready_file();
   if (presenter_) presenter_->gone(label);
   if (label == "main") page_prompts_.cancel_waiting();  // no page is left to answer them
+  if (label == "main" || label == kQuestionLabel) end_questions(false);
+}
+
+void HeadlessBackend::end_questions(bool for_good) {
+  std::shared_ptr<HostQuestion> question;
+  {
+    std::lock_guard lock(mutex_);
+    question = question_;
+    if (for_good) questions_closed_ = true;
+  }
+  if (question) question->end();
+}
+
+PromptAnswer HeadlessBackend::ask_in_window(const PromptRequest& request) {
+  // Nobody to see it, nor the main page's card of its window: as a prompt with no answer left.
+  auto main = server_of("main");
+  if (!app_ || !main || !main->host_connected() || !page_presenter_) return {};
+  auto question = std::make_shared<HostQuestion>(request);
+  WindowDecl decl;
+  decl.label = std::string(kQuestionLabel);
+  decl.title = request.title;
+  decl.page = "question.html";
+  decl.width = 480;
+  decl.height = 320;
+  auto server = std::make_shared<WindowServer>(*app_, *this, decl);
+  server->set_question(question);
+  {
+    std::lock_guard lock(mutex_);
+    if (questions_closed_ || question_ || servers_.contains(decl.label)) return {};
+    question_ = question;
+  }
+  auto leave = [&](PromptAnswer answer) {
+    {
+      std::lock_guard lock(mutex_);
+      question_.reset();
+    }
+    return answer;
+  };
+  if (auto started = server->start(0); !started) return leave({});
+  {
+    std::lock_guard lock(mutex_);
+    servers_[decl.label] = server;
+  }
+  write_ready_file();
+  std::weak_ptr<WindowServer> weak = server;
+  presenter_->served(ServedWindow{decl.label, decl.title, decl.width, decl.height, [weak] {
+                                    auto s = weak.lock();
+                                    return s ? s->one_time_address() : std::string();
+                                  }});
+  PromptAnswer answer = question->wait();
+  server->stop();
+  bool ours = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = servers_.find(decl.label);
+    ours = it != servers_.end() && it->second == server;
+  }
+  if (ours) forget(decl.label);
+  return leave(std::move(answer));
 }
 
 std::shared_ptr<WindowServer> HeadlessBackend::server_of(const std::string& label) {
@@ -152,11 +246,19 @@ std::vector<HostFrame> HeadlessBackend::host_frames() const {
   return frames;
 }
 
-std::optional<std::string> HeadlessBackend::window_address(const std::string& label) {
-  if (!page_presenter_ || label == "main") return std::nullopt;
-  auto server = server_of(label);
-  if (!server) return std::nullopt;
-  return server->one_time_address();
+std::optional<double> HeadlessBackend::monitor_scale_at(int, int) const {
+  std::shared_ptr<WindowServer> main;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = servers_.find("main"); it != servers_.end()) main = it->second;
+  }
+  if (!main) return 1.0;
+  return main->scale_factor().value_or(1.0);
+}
+
+bool HeadlessBackend::open_window_again(const std::string& label) {
+  if (!page_presenter_ || label == "main" || !server_of(label)) return false;
+  return page_presenter_->open_again(label);
 }
 
 void HeadlessBackend::emit(std::string_view label, std::string_view event, const Json& payload) {
@@ -174,7 +276,8 @@ void HeadlessBackend::write_ready_file() {
   Json windows = Json::object();
   {
     std::lock_guard lock(mutex_);
-    for (auto& [label, s] : servers_) windows[label] = {{"url", s->origin()}, {"token", s->token()}};
+    for (auto& [label, s] : servers_)
+      windows[label] = {{"url", s->origin()}, {"token", s->token()}, {"open", s->ready_address()}};
   }
   Json ready{{"pid", static_cast<long long>(platform::current_process_id())}, {"windows", windows}};
   if (auto written = platform::write_file_atomically(*options_.ready_file, ready.dump()); !written && app_) {
@@ -190,7 +293,10 @@ PromptAnswer HeadlessBackend::prompt(const PromptRequest& request) {
     if (app_) app_->log("native prompt not shown: " + answer.error());
     return {};
   }
-  if (!options_.prompts && options_.page_prompts) return page_prompts_.ask(request);
+  if (!options_.prompts && options_.page_prompts) {
+    if (request.kind == PromptRequest::Kind::message) return ask_in_window(request);
+    return page_prompts_.ask(request);
+  }
   std::lock_guard lock(prompts_mutex_);
   if (!prompt_answers_) {
     prompt_answers_.emplace();
@@ -212,8 +318,12 @@ std::expected<void, std::string> HeadlessBackend::open_url(std::string_view url)
     // What the desktop's handler would be given.
     const auto argument = platform::system_handler_argument(url);
     if (!argument) return std::unexpected("not an address or a local path");
-    // Binary, so each record ends in one "\n" on every system.
+    // Binary, so each record ends in one "\n" on every system; the user's alone, as the
+    // addresses of the host's windows are written there.
     std::ofstream out(*options_.opened, std::ios::app | std::ios::binary);
+    std::error_code ec;
+    std::filesystem::permissions(*options_.opened, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 ec);
     out << *argument << "\n";
     if (!out) return std::unexpected("cannot record the opened address");
     return {};

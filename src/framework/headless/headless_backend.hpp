@@ -11,6 +11,7 @@
 
 #include "framework/backend.hpp"
 #include "framework/headless/page_prompts.hpp"
+#include "framework/headless/question_page.hpp"
 #include "framework/headless/window_presenter.hpp"
 #include "framework/main_loop.hpp"
 
@@ -45,6 +46,7 @@ class HeadlessBackend final : public Backend {
   void run_loop() override { loop_.run(); }
   void quit_loop() override {
     page_prompts_.close();  // a prompt still open ends as cancelled
+    end_questions(true);
     loop_.quit();
   }
   bool loop_ended() { return loop_.ended(); }
@@ -52,10 +54,12 @@ class HeadlessBackend final : public Backend {
   void emit(std::string_view label, std::string_view event, const Json& payload) override;
   PromptAnswer prompt(const PromptRequest& request) override;
   std::expected<void, std::string> open_url(std::string_view url) override;
-  // One monitor of scale 1 everywhere.
-  std::optional<double> monitor_scale_at(int, int) const override { return 1.0; }
+  // One monitor everywhere, of the main page's scale (1 until it says).
+  std::optional<double> monitor_scale_at(int, int) const override;
   std::optional<std::string> prepare_window_origin(std::string_view label) override;
 
+  // Ends the question waiting in its window, as cancelled; `for_good`: and every later one.
+  void end_questions(bool for_good);
   // Called by a window server when its window is gone.
   void forget(const std::string& label);
   // Called by a window server asked to focus its window.
@@ -70,20 +74,32 @@ class HeadlessBackend final : public Backend {
     if (presenter_) presenter_->set_maximized(label, maximized);
   }
   // For the main page's host stream: what a page that connects is told first, its answer to a
-  // prompt, and a one-time address of another window.
+  // prompt, and its ask to open another window again (the host opens it, the page never learns
+  // its address).
   std::vector<HostFrame> host_frames() const;
-  bool answer_prompt(std::uint64_t id, const Json& answer) { return page_prompts_.answer(id, answer); }
-  std::optional<std::string> window_address(const std::string& label);
+  PagePrompts::Taken answer_prompt(std::uint64_t id, const Json& answer) { return page_prompts_.answer(id, answer); }
+  bool open_window_again(const std::string& label);
+  // Called by a window server whose page's event stream came or went.
+  void page_connection_changed(const std::string& label);
+  // Called by a window server whose ready-file address was used: the file gets the next one.
+  void ready_address_used(const std::string& label);
 
  private:
   void write_ready_file();
+  // A question of the core in a window of its own that the host opens (the player's own run):
+  // no script of the main page can answer it.
+  PromptAnswer ask_in_window(const PromptRequest& request);
+  // Opens a window's one-time address in the system's browser; where it cannot, a person at the
+  // terminal is shown it (never a log).
+  bool open_window_address(const std::string& label, const std::string& address);
+  void show_main_address(WindowServer& main);
   bool send_to_main_page(const HostFrame& frame);
   std::shared_ptr<WindowServer> server_of(const std::string& label);
 
   HeadlessOptions options_;
   QueueLoop loop_;
   App* app_ = nullptr;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<WindowServer>> servers_;
   // Listeners started for windows not created yet (their origin was needed first).
   std::map<std::string, std::shared_ptr<WindowServer>, std::less<>> prepared_;
@@ -92,6 +108,8 @@ class HeadlessBackend final : public Backend {
   std::size_t next_prompt_ = 0;
   PagePrompts page_prompts_{[this](const HostFrame& f) { return send_to_main_page(f); }};
   std::shared_ptr<PagePresenter> page_presenter_;  // the default presenter, when it is the page
+  std::shared_ptr<HostQuestion> question_;  // the one waiting in its window; guarded by mutex_
+  bool questions_closed_ = false;           // guarded by mutex_
   std::shared_ptr<WindowPresenter> presenter_;
 };
 

@@ -3,14 +3,16 @@
 namespace qlm::fw::headless {
 namespace {
 
-// A page's side of the host stream. It applies the window's zoom itself; in the main page it keeps
-// the prompts and windows the host announces until the interface subscribes, so a page that is
-// still loading misses none of them. The page of another window that a script opened closes
-// itself once its window is gone (its listener no longer answers).
+// A page's side of the host stream, inside the bridge's scope (its `label`, `hostFetch` and
+// `readStream`). It applies the window's zoom itself; in the main page it keeps the prompts and
+// windows the host announces until the interface subscribes, so a page that is still loading
+// misses none of them. The main page never opens another window: it asks the host to, which
+// hands the address to the system's browser, never to this page. A window's page closes itself
+// once its window is gone (its listener no longer answers), where the browser lets it.
 constexpr std::string_view kScript = R"JS((() => {
   "use strict";
   if (window.__QLM_HOST__) return;
-  const isMain = !!window.__QLM_BRIDGE__ && window.__QLM_BRIDGE__.label === "main";
+  const isMain = label === "main";
   const prompts = new Map();
   const windows = new Map();
   const handlers = new Set();
@@ -22,7 +24,9 @@ constexpr std::string_view kScript = R"JS((() => {
       try { handler(kind, payload); } catch (err) { console.error(err); }
     }
   }
-  function take(event, payload) {
+  function take(event, data) {
+    let payload = null;
+    try { payload = JSON.parse(data); } catch (_) { return; }
     if (!payload || typeof payload !== "object") return;
     if (event === "zoom") return applyZoom(payload.zoom);
     if (event === "prompt") { prompts.set(payload.id, payload); return tell("prompt", payload); }
@@ -30,38 +34,45 @@ constexpr std::string_view kScript = R"JS((() => {
     if (event === "window") { windows.set(payload.label, payload); return tell("window", payload); }
     if (event === "window-closed") { windows.delete(payload.label); return tell("window-closed", payload); }
   }
-  // The page's cookie carries its token; the browser reads the stream and opens it again when it
-  // drops, and each new stream starts with everything that still waits.
-  function listen() {
-    const stream = new EventSource("/__qlm/host");
-    stream.onopen = () => {
-      prompts.clear();
-      windows.clear();
-      tell("reset", null);
-    };
-    for (const event of ["zoom", "prompt", "prompt-closed", "window", "window-closed"]) {
-      stream.addEventListener(event, (e) => {
-        try { take(event, JSON.parse(e.data)); } catch (_) {}
-      });
+  // Each new stream starts with everything that still waits.
+  async function listen() {
+    for (;;) {
+      try {
+        await readStream("/__qlm/host", () => {
+          prompts.clear();
+          windows.clear();
+          tell("reset", null);
+        }, take);
+      } catch (_) {}
+      if (!isMain) {
+        try { await hostFetch("/__qlm/window"); } catch (_) { window.close(); }
+      }
+      await new Promise((resolve) => setTimeout(resolve, 1000));
     }
-    // A script-opened window whose listener is gone closes itself.
-    stream.onerror = () => {
-      if (!isMain) fetch("/__qlm/window", { cache: "no-store" }).catch(() => window.close());
-      // A refused stream is not opened again by the browser itself.
-      if (stream.readyState === EventSource.CLOSED) setTimeout(listen, 1000);
-    };
   }
   async function post(path, body) {
-    const res = await fetch(path, {
+    const res = await hostFetch(path, {
       method: "POST",
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify(body ?? {}),
-      cache: "no-store",
     });
-    if (!res.ok) throw new Error("refused: " + res.status);
     const text = await res.text();
-    return text ? JSON.parse(text) : null;
+    let value = null;
+    try { value = text ? JSON.parse(text) : null; } catch (_) { value = null; }
+    if (!res.ok) throw { status: res.status, reason: value && typeof value.reason === "string" ? value.reason : null };
+    return value;
   }
+  // The page's real scale (device pixels per CSS pixel, with the browser's zoom), now and whenever
+  // it changes: the host's windows are as large on screen as this says.
+  function reportScale() {
+    const scale = window.devicePixelRatio || 1;
+    hostFetch("/__qlm/scale", { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ scale }) })
+      .catch(() => {});
+    try {
+      matchMedia("(resolution: " + scale + "dppx)").addEventListener("change", reportScale, { once: true });
+    } catch (_) {}
+  }
+  reportScale();
   listen();
   if (!isMain) return;
   Object.defineProperty(window, "__QLM_HOST__", {
@@ -73,7 +84,7 @@ constexpr std::string_view kScript = R"JS((() => {
         return () => handlers.delete(handler);
       },
       answerPrompt: (id, answer) => post("/__qlm/prompt/" + encodeURIComponent(String(id)), answer),
-      windowAddress: (label) => post("/__qlm/open/" + encodeURIComponent(String(label))).then((r) => r.url),
+      openWindow: (label) => post("/__qlm/open/" + encodeURIComponent(String(label))).then(() => undefined),
     }),
     writable: false,
     configurable: false,

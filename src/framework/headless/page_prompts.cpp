@@ -1,6 +1,9 @@
 #include "framework/headless/page_prompts.hpp"
 
 #include <algorithm>
+#include <filesystem>
+
+#include "platform/utf8_path.hpp"
 
 namespace qlm::fw::headless {
 namespace {
@@ -34,6 +37,20 @@ PromptAnswer checked_page_answer(const PromptRequest& request, PromptAnswer answ
 }
 
 }  // namespace
+
+std::string folder_refusal(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::path path = platform::utf8_path(folder);
+  if (!path.is_absolute()) return "relative";
+  for (const auto& part : path.relative_path())
+    if (part == "." || part == "..") return "dots";
+  std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  if (ec || !fs::exists(status)) return "missing";
+  if (fs::is_symlink(status)) return "link";
+  if (!fs::is_directory(status)) return "file";
+  return {};
+}
 
 PromptAnswer prompt_answer_from_json(const Json& a, std::chrono::milliseconds foreground) {
   PromptAnswer answer;
@@ -88,12 +105,16 @@ PromptAnswer PagePrompts::ask(const PromptRequest& request) {
   return answer;
 }
 
-bool PagePrompts::answer(std::uint64_t id, const Json& answer) {
+PagePrompts::Taken PagePrompts::answer(std::uint64_t id, const Json& answer) {
   std::lock_guard lock(mutex_);
   auto it = waiting_.find(id);
-  if (it == waiting_.end() || it->second.answer) return false;
+  if (it == waiting_.end() || it->second.answer) return {};
   // The page says how long its dialog was in front; it cannot have been longer than it was shown.
   PromptAnswer given = checked_page_answer(it->second.request, prompt_answer_from_json(answer, std::chrono::milliseconds(0)));
+  // Only a folder a system's chooser could return: the player then sees the folder that is used.
+  if (given.folder) {
+    if (auto refused = folder_refusal(*given.folder); !refused.empty()) return {true, refused};
+  }
   if (given.foreground_time) {
     const auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                              it->second.shown_at);
@@ -101,7 +122,7 @@ bool PagePrompts::answer(std::uint64_t id, const Json& answer) {
   }
   it->second.answer = std::move(given);
   answered_.notify_all();
-  return true;
+  return {true, {}};
 }
 
 void PagePrompts::cancel_waiting() {

@@ -27,6 +27,11 @@ struct HostFrame {
 // answer; `foreground` is the time a press counts as made after when the answer names none.
 PromptAnswer prompt_answer_from_json(const Json& answer, std::chrono::milliseconds foreground);
 
+// Why a folder typed into the page is not one a system's folder chooser returns, empty when it is:
+// "relative" (not a full path), "dots" (a "." or ".." in it), "missing", "link" (the folder named
+// is a link), "file".
+std::string folder_refusal(const std::string& folder);
+
 class PagePrompts {
  public:
   // Sends a frame to the pages that show prompts; false when none is there to show it.
@@ -38,8 +43,13 @@ class PagePrompts {
 
   // Blocks until the prompt is answered; cancelled at once when no page can show it.
   PromptAnswer ask(const PromptRequest& request);
-  // The page's answer to prompt `id`; false when no such prompt waits.
-  bool answer(std::uint64_t id, const Json& answer);
+  // The page's answer to prompt `id`: `found` false when no such prompt waits; `refused` names
+  // why a folder is not taken (folder_refusal), and the prompt still waits.
+  struct Taken {
+    bool found = false;
+    std::string refused;
+  };
+  Taken answer(std::uint64_t id, const Json& answer);
   // Cancels every waiting prompt (the main window went away).
   void cancel_waiting();
   // Cancels every waiting prompt and every later one (the host ends).

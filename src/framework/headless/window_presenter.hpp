@@ -2,11 +2,12 @@
 // Where the headless host shows its windows to the player. The host tells the presenter of every
 // window it serves and of every window that is gone; `address` gives a one-time address that
 // opens the window's page in a browser (its token stays with the host). The default presenter
-// hands the other windows to the main window's page, which opens them as browser windows; a
-// presenter of its own can open each one in the system's browser instead.
+// opens the other windows in the system's browser and tells the main window's page of them; a
+// presenter of its own can open each one as an application window instead.
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,21 +39,34 @@ class WindowPresenter {
   virtual void set_maximized(const std::string&, bool) {}
 };
 
-// The main page as the presenter: each window but the main one becomes a "window" frame of the
-// main page's host stream ("window-closed" once it is gone); the page asks for its address.
+// The system's browser as the presenter, with the main page told of each other window: the
+// host opens the window's one-time address itself (`open`: the system's handler) and the main
+// page's host stream gets a "window" frame for it, saying whether its page is shown now
+// ("window-closed" once it is gone). The main page can ask for a window to be opened again; it
+// never gets an address.
 class PagePresenter final : public WindowPresenter {
  public:
   using Send = std::function<bool(const HostFrame&)>;
-  explicit PagePresenter(Send send) : send_(std::move(send)) {}
+  using Open = std::function<bool(const std::string& label, const std::string& address)>;
+  PagePresenter(Send send, Open open) : send_(std::move(send)), open_(std::move(open)) {}
   void served(const ServedWindow& window) override;
   void gone(const std::string& label) override;
+  // Opens the window again (the player closed its browser window); false when there is none.
+  bool open_again(const std::string& label);
+  // Its page connected or went away.
+  void shown(const std::string& label, bool shown);
   // The windows a page that connects now is told of.
   std::vector<HostFrame> pending_frames() const;
 
  private:
+  struct Entry {
+    HostFrame frame;
+    std::function<std::string()> address;
+  };
   Send send_;
+  Open open_;
   mutable std::mutex mutex_;
-  std::vector<HostFrame> open_;
+  std::vector<Entry> windows_;
 };
 
 }  // namespace qlm::fw::headless

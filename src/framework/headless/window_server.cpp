@@ -33,35 +33,50 @@ bool has_chunked_body(const httplib::Request& req) {
   return te.find("chunked") != std::string::npos;
 }
 
-std::string cookie_value(const httplib::Request& req, std::string_view name) {
-  const std::string header = req.get_header_value("Cookie");
-  std::size_t pos = 0;
-  while (pos < header.size()) {
-    std::size_t end = header.find(';', pos);
-    if (end == std::string::npos) end = header.size();
-    std::string_view part(header.data() + pos, end - pos);
-    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-    if (part.size() > name.size() && part.starts_with(name) && part[name.size()] == '=') {
-      return std::string(part.substr(name.size() + 1));
+// Every body a route reads is bounded: commands by the call limit, the host's own posts by less.
+constexpr std::size_t kMaxHostPostBody = 64 * 1024;
+constexpr std::size_t kMaxLoads = 64;
+
+// The body of a POST, at most `limit` bytes, chunked or not; none when it is over (413) or broken
+// (400), with the status set. A request with neither a length nor chunks has none.
+std::optional<std::string> bounded_body(const httplib::Request& req, const httplib::ContentReader& reader,
+                                        std::size_t limit, httplib::Response& res) {
+  std::string body;
+  const auto length = req.get_header_value("Content-Length");
+  if (!length.empty() || has_chunked_body(req)) {
+    if (!length.empty() && (length.size() > 12 || std::stoull("0" + length) > limit)) {
+      res.status = 413;
+      return std::nullopt;
     }
-    pos = end + 1;
+    bool too_large = false;
+    const bool read = reader([&](const char* data, std::size_t n) {
+      if (body.size() + n > limit) {
+        too_large = true;
+        return false;
+      }
+      body.append(data, n);
+      return true;
+    });
+    if (too_large || res.status == 413) {
+      res.status = 413;
+      return std::nullopt;
+    }
+    if (!read) {
+      res.status = 400;
+      return std::nullopt;
+    }
   }
-  return {};
+  return body;
 }
 
-// The listener's connections: a thread for each open one (up to the bound, then they queue), none
-// once they are gone. Accepted connections still queued at the end are served, so each is closed.
-class ConnectionQueue final : public httplib::TaskQueue {
- public:
-  explicit ConnectionQueue(const std::string& label)
-      : pool_({"qlm-" + label + "-", kMaxConnections, std::chrono::milliseconds(2000), ElasticPool::AtShutdown::run}) {}
-  void enqueue(std::function<void()> fn) override { pool_.post(std::move(fn)); }
-  void shutdown() override { pool_.shutdown(); }
-
- private:
-  static constexpr unsigned kMaxConnections = 32;
-  ElasticPool pool_;
-};
+// Headers of every answer: nothing of it is read by or shown inside another origin's page.
+void guard_answer(httplib::Response& res) {
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_header("Cross-Origin-Resource-Policy", "same-origin");
+  res.set_header("X-Frame-Options", "DENY");
+  res.set_header("Referrer-Policy", "no-referrer");
+  if (!res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
+}
 
 // Whether an Accept-Encoding header takes Brotli ("br", not "br;q=0").
 bool accepts_brotli(std::string_view header) {
@@ -112,7 +127,11 @@ std::string sse_frame(std::string_view event, const Json& payload) {
 }  // namespace
 
 WindowServer::WindowServer(App& app, HeadlessBackend& backend, WindowDecl decl)
-    : Window(std::move(decl)), app_(app), backend_(backend), token_(random_token_hex()) {
+    : Window(std::move(decl)),
+      app_(app),
+      backend_(backend),
+      token_(random_token_hex()),
+      server_("qlm-" + decl_.label + "-") {
   seed_state();
 }
 
@@ -132,30 +151,13 @@ void WindowServer::seed_state() {
   if (decl_.position) position_ = {static_cast<int>(decl_.position->x), static_cast<int>(decl_.position->y)};
 }
 
-WindowServer::~WindowServer() {
-  stop();
-  if (thread_.joinable()) thread_.join();
-}
+WindowServer::~WindowServer() { stop(); }
 
 std::expected<void, std::string> WindowServer::start(int port) {
   routes();
   server_.set_payload_max_length(kMaxCallBody);
-  server_.set_tcp_nodelay(true);
-  server_.new_task_queue = [label = decl_.label] { return new ConnectionQueue(label); };
-  const bool bound = port == 0 ? (port_ = server_.bind_to_any_port("127.0.0.1")) > 0
-                               : (port_ = port, server_.bind_to_port("127.0.0.1", port));
-  if (!bound) return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port));
-  thread_ = std::thread([this] {
-    platform::name_this_thread("qlm-host-" + decl_.label);
-    server_.listen_after_bind();
-    listen_ended_ = true;
-  });
-  // Until the listener runs, stop() could not end it; so a window is only handed out once it
-  // serves.
-  while (!server_.is_running()) {
-    if (listen_ended_) return std::unexpected("cannot serve on 127.0.0.1:" + std::to_string(port_));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  if (auto started = server_.start(port); !started) return std::unexpected(started.error());
+  port_ = server_.port();
   return {};
 }
 
@@ -175,77 +177,111 @@ void WindowServer::stop() {
   server_.stop();
 }
 
-bool WindowServer::authorised(const httplib::Request& req) const {
+bool WindowServer::from_own_page(const httplib::Request& req) const {
   // The Host check keeps pages of other sites that resolve a name to 127.0.0.1 out.
   if (req.get_header_value("Host") != "127.0.0.1:" + std::to_string(port_)) return false;
-  if (constant_time_equal(req.get_header_value("X-QLM-Token"), token_)) return true;
-  if (constant_time_equal(cookie_value(req, "qlm_token"), token_)) return true;
-  // The cookie named after the port: one browser holds the pages of several windows (or
-  // launchers) at once, and their plain cookies overwrite one another across ports.
-  if (constant_time_equal(cookie_value(req, "qlm_token_" + std::to_string(port_)), token_)) return true;
-  return req.method == "GET" && req.path == "/" && constant_time_equal(req.get_param_value("qlm_token"), token_);
+  // A browser names the page a request comes from; another page's, even another port's of this
+  // host, is refused (a program names none).
+  const std::string origin = req.get_header_value("Origin");
+  if (!origin.empty() && origin != this->origin()) return false;
+  const std::string site = req.get_header_value("Sec-Fetch-Site");
+  return site.empty() || site == "same-origin" || site == "none";
+}
+
+bool WindowServer::has_token(const httplib::Request& req) const {
+  return constant_time_equal(req.get_header_value("X-QLM-Token"), token_);
 }
 
 void WindowServer::routes() {
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    auto refuse = [&] {
+      res.status = 403;
+      res.body.clear();
+      return httplib::Server::HandlerResponse::Handled;
+    };
+    if (!from_own_page(req)) return refuse();
     if (open_with_code(req, res)) return httplib::Server::HandlerResponse::Handled;
-    if (authorised(req)) return httplib::Server::HandlerResponse::Unhandled;
-    res.status = 403;
-    res.body.clear();
-    return httplib::Server::HandlerResponse::Handled;
+    // The page and its assets are the interface's own, the same for everybody; its scripts
+    // check their credential themselves. Everything else needs the token.
+    const bool page_part = req.method == "GET" && (!req.path.starts_with("/__qlm/") || req.path == "/__qlm/bridge.js" ||
+                                                   req.path == "/__qlm/init.js" || req.path == "/__qlm/question.css");
+    if (page_part || has_token(req)) return httplib::Server::HandlerResponse::Unhandled;
+    return refuse();
   });
+  server_.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) { guard_answer(res); });
   server_.Post(R"(/__qlm/ipc/.+)",
                [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-                 // A request with neither a length nor chunks has no body (no arguments); the
-                 // body is read here so that a chunked one has the same 4 MiB bound.
-                 std::string body;
-                 if (req.has_header("Content-Length") || has_chunked_body(req)) {
-                   bool too_large = false;
-                   const bool read = reader([&](const char* data, std::size_t length) {
-                     if (body.size() + length > kMaxCallBody) {
-                       too_large = true;
-                       return false;
-                     }
-                     body.append(data, length);
-                     return true;
-                   });
-                   if (too_large || res.status == 413) {
-                     res.status = 413;
-                     return;
-                   }
-                   if (!read) {
-                     res.status = 400;
-                     return;
-                   }
-                 }
-                 serve_ipc(req, body, res);
-                 platform::wipe_string(body);  // it may carry a password or a code
+                 auto body = bounded_body(req, reader, kMaxCallBody, res);
+                 if (!body) return;
+                 serve_ipc(req, *body, res);
+                 platform::wipe_string(*body);  // it may carry a password or a code
                });
   server_.Get("/__qlm/events", [this](const httplib::Request&, httplib::Response& res) { serve_events(res, false); });
   // The page's host stream (the zoom; in the main page also the prompts and the other windows)
-  // and the main page's answers (prompts, the other windows' addresses).
+  // and the main page's answers (prompts, the other windows opened again).
   server_.Get("/__qlm/host", [this](const httplib::Request&, httplib::Response& res) { serve_events(res, true); });
-  server_.Get("/__qlm/host.js", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(host_script(), "text/javascript");
-  });
   server_.Post(R"(/__qlm/(prompt|open)/[^/]+)",
-               [this](const httplib::Request& req, httplib::Response& res) { serve_host_post(req, res); });
+               [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                 auto body = bounded_body(req, reader, kMaxHostPostBody, res);
+                 if (body) serve_host_post(req, *body, res);
+               });
   server_.Get("/__qlm/window", [this](const httplib::Request&, httplib::Response& res) {
     res.set_content(state().to_json().dump(), "application/json");
   });
-  server_.Get("/__qlm/bridge.js", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Cache-Control", "no-store");
-    send_as_is(res, bridge_script(decl_.label, token_), "text/javascript");
+  server_.Get("/__qlm/bridge.js", [this](const httplib::Request& req, httplib::Response& res) {
+    const bool granted = script_granted(req, PageScript::bridge);
+    send_as_is(res,
+               bridge_script(decl_.label, granted ? token_ : std::string(), page_path(),
+                             question_ ? question_page_script() : std::string_view(), !decl_.init_script.empty()),
+               "text/javascript");
   });
-  server_.Get("/__qlm/init.js", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Cache-Control", "no-store");
+  // A reload's own load (the tab's token asks): only the init script is left to fetch.
+  server_.Post("/__qlm/load", [this](const httplib::Request& req, httplib::Response& res,
+                                     const httplib::ContentReader& reader) {
+    if (!bounded_body(req, reader, kMaxHostPostBody, res)) return;
+    std::lock_guard lock(codes_mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(loads_, [&](const auto& entry) { return entry.second.expiry <= now; });
+    while (loads_.size() >= kMaxLoads) loads_.erase(loads_.begin());
+    const std::string load = random_token_hex();
+    loads_.emplace(load, PageLoad{now + kOpenCodeLifetime, true, false});
+    res.set_content(Json{{"load", load}}.dump(), "application/json");
+  });
+  if (question_) {
+    server_.Get("/__qlm/question.css", [](const httplib::Request&, httplib::Response& res) {
+      send_as_is(res, question_page_css(), "text/css");
+    });
+    server_.Get("/__qlm/question", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(question_->shown().dump(), "application/json");
+    });
+    server_.Post("/__qlm/question",
+                 [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                   auto body = bounded_body(req, reader, kMaxHostPostBody, res);
+                   if (body) res.status = question_->answer(Json::parse(*body, nullptr, false)) ? 204 : 409;
+                 });
+  }
+  server_.Get("/__qlm/init.js", [this](const httplib::Request& req, httplib::Response& res) {
+    if (!script_granted(req, PageScript::init)) {
+      res.status = 403;
+      return;
+    }
     send_as_is(res, decl_.init_script, "text/javascript");
   });
-  // What a person does to a real window (its close button, dragging, focus), for tests.
+  server_.Post("/__qlm/scale",
+               [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                 auto body = bounded_body(req, reader, kMaxHostPostBody, res);
+                 if (body) serve_scale(*body, res);
+               });
+  // What a person does to a real window (its close button, dragging, focus), for tests and
+  // scripts holding the window's token.
   server_.Post(R"(/__qlm/window/[a-z]+)",
-               [this](const httplib::Request& req, httplib::Response& res) { serve_window_action(req, res); });
-  server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve_asset(req, res); });
+               [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                 auto body = bounded_body(req, reader, kMaxHostPostBody, res);
+                 if (body) serve_window_action(req, *body, res);
+               });
+  server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    serve_asset(req, req.target.substr(0, req.target.find('?')), std::string(), res);
+  });
 }
 
 void WindowServer::serve_ipc(const httplib::Request& req, const std::string& body, httplib::Response& res) {
@@ -260,9 +296,7 @@ void WindowServer::serve_ipc(const httplib::Request& req, const std::string& bod
     return fail(400, Json(read.error()));
   }
   // A page of another origin holding the token still is not the application's own page.
-  const std::string origin = req.get_header_value("Origin");
-  const bool local = (origin.empty() || origin == this->origin()) &&
-                     req.get_header_value("Sec-Fetch-Site") != "cross-site";
+  const bool local = from_own_page(req);
   auto answer = std::make_shared<std::promise<std::pair<bool, Json>>>();
   auto done = answer->get_future();
   inv.reply = std::make_shared<Reply>([answer](bool ok, Json value) { answer->set_value({ok, std::move(value)}); });
@@ -300,6 +334,8 @@ void WindowServer::serve_events(httplib::Response& res, bool host) {
     }
     subscribers_.push_back(sub);
   }
+  if (host) ++host_streams_;
+  if (!host && page_streams_.fetch_add(1) == 0) backend_.page_connection_changed(decl_.label);
   res.set_header("Cache-Control", "no-store");
   res.set_chunked_content_provider(
       "text/event-stream",
@@ -320,8 +356,12 @@ void WindowServer::serve_events(httplib::Response& res, bool host) {
         return sink.write(frame.data(), frame.size());
       },
       [this, sub](bool) {
-        std::lock_guard lock(subscribers_mutex_);
-        std::erase(subscribers_, sub);
+        {
+          std::lock_guard lock(subscribers_mutex_);
+          std::erase(subscribers_, sub);
+        }
+        if (sub->host) --host_streams_;
+        if (!sub->host && page_streams_.fetch_sub(1) == 1 && !closing_) backend_.page_connection_changed(decl_.label);
       });
 }
 
@@ -370,37 +410,89 @@ std::string WindowServer::one_time_address() {
   return origin() + "/?qlm_open=" + code;
 }
 
+std::string WindowServer::ready_address() {
+  std::lock_guard lock(codes_mutex_);
+  if (ready_code_.empty()) ready_code_ = random_token_hex();
+  return origin() + "/?qlm_open=" + ready_code_;
+}
+
+std::string WindowServer::page_path() const {
+  const auto scheme = scheme_page();
+  return scheme ? scheme->path : "/" + decl_.page;
+}
+
 bool WindowServer::open_with_code(const httplib::Request& req, httplib::Response& res) {
   if (req.method != "GET" || req.path != "/" || !req.has_param("qlm_open")) return false;
-  if (req.get_header_value("Host") != "127.0.0.1:" + std::to_string(port_)) return false;
+  // Only a navigation the player made (an address opened from outside any page) spends it: no
+  // page, frame or script of another window can.
+  const std::string site = req.get_header_value("Sec-Fetch-Site");
+  const std::string dest = req.get_header_value("Sec-Fetch-Dest");
+  const bool navigation = (site.empty() || site == "none") && (dest.empty() || dest == "document");
   const std::string given = req.get_param_value("qlm_open");
   bool valid = false;
-  {
+  bool was_ready = false;
+  std::string load;
+  if (navigation) {
     std::lock_guard lock(codes_mutex_);
     const auto now = std::chrono::steady_clock::now();
-    for (auto it = open_codes_.begin(); it != open_codes_.end(); ++it) {
+    if (!ready_code_.empty() && constant_time_equal(ready_code_, given)) {
+      ready_code_.clear();  // once only
+      valid = was_ready = true;
+    }
+    for (auto it = open_codes_.begin(); !valid && it != open_codes_.end(); ++it) {
       if (it->second > now && constant_time_equal(it->first, given)) {
         open_codes_.erase(it);  // once only
         valid = true;
-        break;
       }
     }
+    if (valid) {
+      std::erase_if(loads_, [&](const auto& entry) { return entry.second.expiry <= now; });
+      while (loads_.size() >= kMaxLoads) loads_.erase(loads_.begin());
+      load = random_token_hex();
+      loads_.emplace(load, PageLoad{now + kOpenCodeLifetime});
+    }
   }
-  if (!valid) return false;
-  // Only the cookie of this port: the plain one of the page that opened it stays as it is.
-  res.status = 303;
-  res.set_header("Set-Cookie", "qlm_token_" + std::to_string(port_) + "=" + token_ + "; HttpOnly; SameSite=Strict; Path=/");
+  if (!valid) {
+    res.status = 403;
+    res.body.clear();
+    return true;
+  }
+  if (was_ready) backend_.ready_address_used(decl_.label);
+  // The page is answered here, at this address: no redirect, so the key of its scripts reaches
+  // nobody else, and the address it was opened with no longer opens it.
   const auto scheme = scheme_page();
-  res.set_header("Location", scheme ? scheme->path : "/" + decl_.page);
+  if (scheme) {
+    serve_scheme_page(scheme->scheme, scheme->path, std::string(), load, res);
+  } else {
+    serve_asset(req, "/" + decl_.page, load, res);
+  }
   return true;
 }
 
-void WindowServer::serve_host_post(const httplib::Request& req, httplib::Response& res) {
+bool WindowServer::script_granted(const httplib::Request& req, PageScript which) {
+  if (has_token(req)) return true;
+  const std::string load = req.get_param_value("load");
+  if (load.empty()) return false;
+  // Fetched by the page's own script tag, nothing else.
+  const std::string site = req.get_header_value("Sec-Fetch-Site");
+  const std::string dest = req.get_header_value("Sec-Fetch-Dest");
+  if (!(site.empty() || site == "same-origin") || !(dest.empty() || dest == "script")) return false;
+  std::lock_guard lock(codes_mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& [key, entry] : loads_) {
+    if (entry.expiry <= now || !constant_time_equal(key, load)) continue;
+    bool& taken = which == PageScript::bridge ? entry.bridge_taken : entry.init_taken;
+    if (taken) return false;  // once per load
+    taken = true;
+    return true;
+  }
+  return false;
+}
+
+void WindowServer::serve_host_post(const httplib::Request& req, const std::string& body, httplib::Response& res) {
   res.set_header("Cache-Control", "no-store");
-  // Only the window's own page answers for it, as with its commands.
-  const std::string origin = req.get_header_value("Origin");
-  if ((!origin.empty() && origin != this->origin()) || req.get_header_value("Sec-Fetch-Site") == "cross-site" ||
-      decl_.label != "main") {
+  // Only the main window's page answers prompts and asks for the other windows.
+  if (decl_.label != "main") {
     res.status = 404;
     return;
   }
@@ -410,26 +502,29 @@ void WindowServer::serve_host_post(const httplib::Request& req, httplib::Respons
     const std::string id_text = req.path.substr(prompt_path.size());
     const bool digits = !id_text.empty() && id_text.size() <= 19 &&
                         std::all_of(id_text.begin(), id_text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const Json answer = Json::parse(req.body, nullptr, false);
-    res.status = digits && backend_.answer_prompt(std::stoull(id_text), answer) ? 204 : 404;
+    const Json answer = Json::parse(body, nullptr, false);
+    const auto taken = digits ? backend_.answer_prompt(std::stoull(id_text), answer) : PagePrompts::Taken{};
+    if (!taken.refused.empty()) {
+      res.status = 422;
+      res.set_content(Json{{"reason", taken.refused}}.dump(), "application/json");
+      return;
+    }
+    res.status = taken.found ? 204 : 404;
     return;
   }
-  const auto address = backend_.window_address(req.path.substr(open_path.size()));
-  if (!address) {
-    res.status = 404;
-    return;
-  }
-  res.set_content(Json{{"url", *address}}.dump(), "application/json");
+  // The host opens the window itself: its address never reaches this page.
+  res.status = backend_.open_window_again(req.path.substr(open_path.size())) ? 204 : 404;
 }
 
 namespace {
 
 // The host's scripts go into the page before any of its own: the window's init script, the bridge,
 // then the host script.
-void insert_host_scripts(std::string& html, bool with_init) {
+void insert_host_scripts(std::string& html, bool with_init, const std::string& load) {
+  const std::string key = load.empty() ? std::string() : "?load=" + load;
   std::string tags;
-  if (with_init) tags += "<script src=\"/__qlm/init.js\"></script>";
-  tags += "<script src=\"/__qlm/bridge.js\"></script><script src=\"/__qlm/host.js\"></script>";
+  if (with_init) tags += "<script src=\"/__qlm/init.js" + key + "\"></script>";
+  tags += "<script src=\"/__qlm/bridge.js" + key + "\"></script>";
   auto head = html.find("<head>");
   html.insert(head == std::string::npos ? 0 : head + 6, tags);
 }
@@ -443,12 +538,10 @@ std::optional<LocalSchemePage> WindowServer::scheme_page() const {
   return page;
 }
 
-void WindowServer::serve_scheme_page(const std::string& scheme, const httplib::Request& req, httplib::Response& res) {
-  std::string path = req.target.substr(0, req.target.find('?'));
+void WindowServer::serve_scheme_page(const std::string& scheme, std::string path, const std::string& query,
+                                     const std::string& load, httplib::Response& res) {
   if (path.empty()) path = "/";
-  const auto q = req.target.find('?');
-  const std::string query = q == std::string::npos ? "" : req.target.substr(q + 1);
-  SchemeRequest request{decl_.label, req.method, path, query};
+  SchemeRequest request{decl_.label, "GET", path, query};
   SchemeResponse answer = app_.schemes().at(scheme)(app_, request);
   std::string type = answer.header("Content-Type");
   if (type.empty()) type = "application/octet-stream";
@@ -462,22 +555,29 @@ void WindowServer::serve_scheme_page(const std::string& scheme, const httplib::R
     res.set_header(name, value);
   }
   res.status = answer.status;
-  if (type.starts_with("text/html") && answer.status == 200) insert_host_scripts(answer.body, !decl_.init_script.empty());
+  if (type.starts_with("text/html") && answer.status == 200)
+    insert_host_scripts(answer.body, !decl_.init_script.empty(), load);
   send_as_is(res, std::move(answer.body), type);
 }
 
-void WindowServer::serve_asset(const httplib::Request& req, httplib::Response& res) {
-  const auto scheme = scheme_page();
-  if (req.path == "/" && req.has_param("qlm_token")) {
-    res.status = 303;
-    res.set_header("Set-Cookie", "qlm_token=" + token_ + "; HttpOnly; SameSite=Strict; Path=/");
-    res.set_header("Set-Cookie", "qlm_token_" + std::to_string(port_) + "=" + token_ + "; HttpOnly; SameSite=Strict; Path=/");
-    res.set_header("Location", scheme ? scheme->path : "/" + decl_.page);
-    return;
+void WindowServer::serve_asset(const httplib::Request& req, std::string path, const std::string& load,
+                               httplib::Response& res) {
+  if (question_) {
+    if (path != "/" && path != page_path()) {
+      res.status = 404;
+      return;
+    }
+    std::string html(question_page_html());
+    insert_host_scripts(html, false, load);
+    res.set_header("Content-Security-Policy", std::string(question_page_policy()));
+    return send_as_is(res, std::move(html), "text/html");
   }
-  if (scheme) return serve_scheme_page(scheme->scheme, req, res);
+  if (const auto scheme = scheme_page()) {
+    const auto q = req.target.find('?');
+    return serve_scheme_page(scheme->scheme, path, load.empty() && q != std::string::npos ? req.target.substr(q + 1) : "",
+                             load, res);
+  }
   // The asset set decodes the path itself, so it gets the path as sent.
-  std::string path = req.target.substr(0, req.target.find('?'));
   if (path == "/") path += decl_.page;
   const auto& assets = *app_.context().assets;
   auto asset = accepts_brotli(req.get_header_value("Accept-Encoding")) ? assets.serve_compressed(path) : assets.serve(path);
@@ -486,13 +586,14 @@ void WindowServer::serve_asset(const httplib::Request& req, httplib::Response& r
     return;
   }
   if (asset->csp) res.set_header("Content-Security-Policy", *asset->csp);
-  res.set_header("X-Content-Type-Options", "nosniff");
+  // A page is never kept: it may carry the key of its load.
+  if (asset->content_type != "text/html") res.set_header("Cache-Control", "no-cache");
   if (!asset->brotli.empty()) {
     res.set_header("Content-Encoding", "br");
     res.set_header("Vary", "Accept-Encoding");
     return send_as_is(res, asset->brotli, asset->content_type);
   }
-  if (asset->content_type == "text/html") insert_host_scripts(asset->body, !decl_.init_script.empty());
+  if (asset->content_type == "text/html") insert_host_scripts(asset->body, !decl_.init_script.empty(), load);
   send_as_is(res, std::move(asset->body), asset->content_type);
 }
 
@@ -601,7 +702,28 @@ WindowQuery<WindowGeometry> WindowServer::geometry() const {
   return WindowGeometry{position_, size, size};
 }
 
-WindowQuery<double> WindowServer::scale_factor() const { return 1.0; }
+WindowQuery<double> WindowServer::scale_factor() const {
+  std::lock_guard lock(state_mutex_);
+  return scale_.value_or(1.0);
+}
+
+void WindowServer::serve_scale(const std::string& text, httplib::Response& res) {
+  const Json body = Json::parse(text, nullptr, false);
+  const auto it = body.is_object() ? body.find("scale") : body.end();
+  if (it == body.end() || !it->is_number() || !(it->get<double>() >= 0.5 && it->get<double>() <= 8)) {
+    res.status = 400;
+    return;
+  }
+  const double scale = it->get<double>();
+  std::optional<double> was;
+  {
+    std::lock_guard lock(state_mutex_);
+    was = std::exchange(scale_, scale);
+  }
+  res.status = 204;
+  // The first report is where the page starts; a later change is the window's scale changing.
+  if (was && *was != scale) raise(WindowEvent::scale_changed(scale));
+}
 
 void WindowServer::raise(WindowEvent event) {
   // Once the loop has ended nothing posted runs: the application's own teardown (on the main
@@ -614,9 +736,9 @@ void WindowServer::raise(WindowEvent event) {
   app_.post_main([self, event] { self->events_.emit(event); });
 }
 
-void WindowServer::serve_window_action(const httplib::Request& req, httplib::Response& res) {
+void WindowServer::serve_window_action(const httplib::Request& req, const std::string& text, httplib::Response& res) {
   const std::string action = req.path.substr(std::string_view("/__qlm/window/").size());
-  const Json body = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
+  const Json body = text.empty() ? Json::object() : Json::parse(text, nullptr, false);
   auto number = [&](const char* key) -> std::optional<int> {
     auto it = body.is_object() ? body.find(key) : body.end();
     if (it == body.end() || !it->is_number_integer()) return std::nullopt;

@@ -13,7 +13,9 @@
 
 #include <httplib.h>
 
+#include "framework/headless/host_listener.hpp"
 #include "framework/headless/page_prompts.hpp"
+#include "framework/headless/question_page.hpp"
 #include "framework/window.hpp"
 
 namespace qlm::fw {
@@ -42,6 +44,13 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   bool push_host(const HostFrame& frame);
   // An address that opens this window's page once, within a minute, without its token.
   std::string one_time_address();
+  // The address of the ready file (and the terminal): it opens the page once, with no time
+  // limit; once used, the next one takes its place (the backend is told, to show it).
+  std::string ready_address();
+  // Whether the window's own page (or a script with its token) reads its events now.
+  bool page_connected() const { return page_streams_.load() > 0; }
+  // Whether a page reads its host stream now.
+  bool host_connected() const { return host_streams_.load() > 0; }
 
   WindowResult set_zoom(double scale) override;
   WindowResult set_enabled(bool enabled) override;
@@ -49,6 +58,8 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
 
   // The declaration of a window whose listener was started before the window was declared.
   void set_decl(WindowDecl decl);
+  // Makes this the window of a question of the core (before start()): its page shows it.
+  void set_question(std::shared_ptr<HostQuestion> question) { question_ = std::move(question); }
 
  private:
   struct Subscriber {
@@ -68,16 +79,29 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   void set_focused(bool on);
   void set_minimized(bool on);
   void set_maximized(bool on);
-  bool authorised(const httplib::Request& req) const;
+  // The request comes from this window's own page or from a program, never from another page:
+  // its Host is the listener's own and its fetch metadata (Origin, Sec-Fetch-Site) say so.
+  bool from_own_page(const httplib::Request& req) const;
+  bool has_token(const httplib::Request& req) const;
   void serve_ipc(const httplib::Request& req, const std::string& body, httplib::Response& res);
   void serve_events(httplib::Response& res, bool host);
   std::size_t push_frame(const std::string& frame, bool host);
-  // GET /?qlm_open=CODE: the one-time address sets the cookie as the token does.
+  // GET /?qlm_open=CODE, a navigation from outside any page: the page itself, whose host scripts
+  // carry a key for one load of each (false: not such a request).
   bool open_with_code(const httplib::Request& req, httplib::Response& res);
-  void serve_host_post(const httplib::Request& req, httplib::Response& res);
-  void serve_asset(const httplib::Request& req, httplib::Response& res);
-  void serve_scheme_page(const std::string& scheme, const httplib::Request& req, httplib::Response& res);
-  void serve_window_action(const httplib::Request& req, httplib::Response& res);
+  // A script of the page with a credential: the token in the header or the key of its load.
+  enum class PageScript { bridge, init };
+  bool script_granted(const httplib::Request& req, PageScript which);
+  void serve_host_post(const httplib::Request& req, const std::string& body, httplib::Response& res);
+  // The window's page or one of its assets at `path`; `load`: the key its host scripts carry.
+  void serve_asset(const httplib::Request& req, std::string path, const std::string& load, httplib::Response& res);
+  void serve_scheme_page(const std::string& scheme, std::string path, const std::string& query, const std::string& load,
+                         httplib::Response& res);
+  void serve_window_action(const httplib::Request& req, const std::string& body, httplib::Response& res);
+  // The page's device pixel ratio, as its host script reads it.
+  void serve_scale(const std::string& body, httplib::Response& res);
+  // The page's own path (what the history keeps in place of the one-time address).
+  std::string page_path() const;
   // Raises the event to the window's handlers on the main thread.
   void raise(WindowEvent event);
   // The localhost-form page this window shows, when it is a private scheme's.
@@ -89,9 +113,7 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   HeadlessBackend& backend_;
   std::string token_;
   int port_ = 0;
-  httplib::Server server_;
-  std::thread thread_;
-  std::atomic<bool> listen_ended_{false};
+  HostListener server_;
   PhysicalPoint position_;  // guarded by state_mutex_
   std::atomic<bool> closing_{false};  // raised by stop(): calls still out stop waiting
   std::mutex subscribers_mutex_;
@@ -99,6 +121,16 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   bool stopped_ = false;
   std::mutex codes_mutex_;
   std::map<std::string, std::chrono::steady_clock::time_point> open_codes_;  // code -> expiry
+  std::string ready_code_;  // the ready file's, without expiry
+  struct PageLoad {
+    std::chrono::steady_clock::time_point expiry;
+    bool bridge_taken = false, init_taken = false;
+  };
+  std::map<std::string, PageLoad> loads_;  // key -> what of its load is still to be fetched
+  std::atomic<int> page_streams_{0};
+  std::atomic<int> host_streams_{0};
+  std::shared_ptr<HostQuestion> question_;
+  std::optional<double> scale_;  // the page's own, once it said; guarded by state_mutex_
 };
 
 }  // namespace qlm::fw::headless

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "framework/random_token.hpp"
 #include "platform/system_opener.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -202,9 +203,15 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter {
     if (!profile_) return false;
     const auto browser = chromium_browser();
     if (!browser) return false;
+    // The card window gets a profile of its own, new and used once: nothing of the payment
+    // provider's pages stays in the launcher's profile, nor reaches the next card window.
+    const bool card = window.label == "card";
+    const auto profile = card ? card_profiles() / fw::random_token_hex().substr(0, 16) : *profile_;
     std::error_code ec;
-    std::filesystem::create_directories(*profile_, ec);
-    HANDLE started = ec ? nullptr : start_app_window(*browser, address, *profile_, window.width, window.height);
+    if (card) std::filesystem::remove_all(card_profiles(), ec);
+    ec.clear();
+    std::filesystem::create_directories(profile, ec);
+    HANDLE started = ec ? nullptr : start_app_window(*browser, address, profile, window.width, window.height);
     if (!started) return false;
     if (window.label == "main") {
       main_window_.watch(started, window.closed);
@@ -224,6 +231,9 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter {
     const std::string address = main->address();
     if (plain_loopback_address(address)) (void)open_app_window(*main, address);
   }
+
+  // Beside the launcher's profile; what an earlier card window left is removed before the next.
+  std::filesystem::path card_profiles() const { return profile_->parent_path() / "card-profiles"; }
 
   std::optional<std::filesystem::path> profile_;
   MainWindowFinder main_window_;

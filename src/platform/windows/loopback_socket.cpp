@@ -37,7 +37,7 @@ SOCKET new_socket() {
 
 }  // namespace
 
-std::expected<LoopbackSocket, std::string> listen_on_loopback() {
+std::expected<LoopbackSocket, std::string> listen_on_loopback(std::uint16_t port, int backlog) {
   if (!winsock_ready()) return std::unexpected(os_error("WSAStartup"));
   const SOCKET s = new_socket();
   if (s == INVALID_SOCKET) return std::unexpected(os_error("socket"));
@@ -51,9 +51,9 @@ std::expected<LoopbackSocket, std::string> listen_on_loopback() {
   BOOL exclusive = TRUE;
   if (setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive) != 0)
     return fail("setsockopt");
-  sockaddr_in address = loopback_address(0);
+  sockaddr_in address = loopback_address(port);
   if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return fail("bind");
-  if (listen(s, 16) != 0) return fail("listen");
+  if (listen(s, backlog) != 0) return fail("listen");
   sockaddr_in bound{};
   int length = sizeof bound;
   if (getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return fail("getsockname");

@@ -44,8 +44,8 @@ struct RegisteredBrowser {
   ~RegisteredBrowser() { RegDeleteTreeW(HKEY_CURRENT_USER, kEdgeKey); }
 };
 
-fw::headless::ServedWindow window_at(std::string address) {
-  return {"card", "Card", 480, 640, [address] { return address; }};
+fw::headless::ServedWindow window_at(std::string address, std::string label = "confirm") {
+  return {label, "Window", 480, 640, [address] { return address; }};
 }
 
 TEST(WindowsAppWindows, EachWindowOpensAsAnAppWindowOfTheLaunchersOwnProfile) {
@@ -64,6 +64,20 @@ TEST(WindowsAppWindows, EachWindowOpensAsAnAppWindowOfTheLaunchersOwnProfile) {
   EXPECT_NE(line->find("\"--user-data-dir=" + profile.string() + "\""), std::string::npos) << *line;
   EXPECT_NE(line->find("--window-size=480,640"), std::string::npos) << *line;
   EXPECT_TRUE(fs::is_directory(profile));
+
+  // Each card window gets a new profile folder of its own, beside the launcher's.
+  std::vector<std::string> card_profiles;
+  for (int i = 0; i < 2; ++i) {
+    fs::remove(record);
+    presenter->served(window_at("http://127.0.0.1:5555/?qlm_open=cafe", "card"));
+    const auto card = wait_for_file(record, 10s);
+    ASSERT_TRUE(card);
+    const std::string flag = "\"--user-data-dir=" + (dir.path() / "card-profiles").string() + "\\";
+    const auto at = card->find(flag);
+    ASSERT_NE(at, std::string::npos) << *card;
+    card_profiles.push_back(card->substr(at, card->find('"', at + 1) - at));
+  }
+  EXPECT_NE(card_profiles[0], card_profiles[1]);
 
   // Only the host's own loopback address is ever put on a command line.
   fs::remove(record);

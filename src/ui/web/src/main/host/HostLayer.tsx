@@ -1,9 +1,12 @@
 import { useState } from 'react';
 import { getHost } from '../../shared/bridge/host';
-import { HostPromptDialog } from './HostPromptDialog';
+import { HostPromptDialog, type FolderRefusal } from './HostPromptDialog';
 import { HostWindows } from './HostWindows';
 import { useHostSignals } from './useHostSignals';
 import './host.css';
+
+const refusals: readonly string[] = ['dots', 'file', 'link', 'missing', 'relative'];
+const isRefusal = (r: unknown): r is FolderRefusal => typeof r === 'string' && refusals.includes(r);
 
 /**
  * What the headless host hands to the main page when no web-view window shows the interface: its
@@ -27,6 +30,21 @@ export function HostLayer() {
             setAnswered((was) => new Set(was).add(prompt.id));
             void host.answerPrompt(prompt.id, answer).catch(() => undefined);
           }}
+          onFolder={(folder) =>
+            host.answerPrompt(prompt.id, { folder }).then(
+              () => {
+                setAnswered((was) => new Set(was).add(prompt.id));
+                return null;
+              },
+              (refused: unknown) => {
+                const reason = (refused as { reason?: unknown } | null)?.reason;
+                if (isRefusal(reason)) return reason;
+                // Gone from the host (answered elsewhere, or the host ended): gone here too.
+                setAnswered((was) => new Set(was).add(prompt.id));
+                return null;
+              },
+            )
+          }
         />
       )}
     </>

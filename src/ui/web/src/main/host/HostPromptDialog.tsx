@@ -8,10 +8,24 @@ import { foregroundClock } from './foregroundClock';
  * A prompt of the core shown as a dialog of the page: a question with the core's own buttons, or
  * a folder chooser in which the player types the folder's path. Leaving it answers "cancel".
  */
-export function HostPromptDialog({ prompt, onAnswer }: { prompt: HostPrompt; onAnswer: (answer: HostAnswer) => void }) {
+/** Why the host refused a typed folder, as it names it. */
+export type FolderRefusal = 'dots' | 'file' | 'link' | 'missing' | 'relative';
+
+export function HostPromptDialog({
+  prompt,
+  onAnswer,
+  onFolder,
+}: {
+  prompt: HostPrompt;
+  onAnswer: (answer: HostAnswer) => void;
+  /** Answers with a folder: its refusal when the host did not take it (the dialog stays). */
+  onFolder: (folder: string) => Promise<FolderRefusal | null>;
+}) {
   const { t } = useI18n();
   const clock = useRef<ReturnType<typeof foregroundClock> | null>(null);
   const [folder, setFolder] = useState('');
+  const [refusal, setRefusal] = useState<FolderRefusal | null>(null);
+  const [sending, setSending] = useState(false);
   const answered = useRef(false);
   const answer = (a: HostAnswer) => {
     if (answered.current) return;
@@ -32,9 +46,22 @@ export function HostPromptDialog({ prompt, onAnswer }: { prompt: HostPrompt; onA
 
   if (prompt.kind === 'folder') {
     const path = folder.trim();
+    const refusals: Record<FolderRefusal, string> = {
+      dots: t('host.folder.refused.dots'),
+      file: t('host.folder.refused.file'),
+      link: t('host.folder.refused.link'),
+      missing: t('host.folder.refused.missing'),
+      relative: t('host.folder.refused.relative'),
+    };
     const submit = (e: FormEvent) => {
       e.preventDefault();
-      if (path) answer({ folder: path });
+      if (!path || sending || answered.current) return;
+      setSending(true);
+      void onFolder(path).then((refused) => {
+        setSending(false);
+        if (refused) setRefusal(refused);
+        else answered.current = true;
+      });
     };
     return (
       <Dialog
@@ -46,7 +73,7 @@ export function HostPromptDialog({ prompt, onAnswer }: { prompt: HostPrompt; onA
             <button ref={cancelButton} type="button" className="btn btn-secondary" onClick={cancel}>
               {t('common.cancel')}
             </button>
-            <Button type="submit" form={`host-prompt-${prompt.id}`} disabled={!path}>
+            <Button type="submit" form={`host-prompt-${prompt.id}`} disabled={!path || sending}>
               {t('host.folder.choose')}
             </Button>
           </>
@@ -56,11 +83,15 @@ export function HostPromptDialog({ prompt, onAnswer }: { prompt: HostPrompt; onA
           <Field
             label={t('host.folder.label')}
             hint={t('host.folder.hint')}
+            error={refusal ? refusals[refusal] : undefined}
             value={folder}
             id={`host-prompt-${prompt.id}-folder`}
             spellCheck={false}
             autoComplete="off"
-            onChange={(e) => setFolder(e.target.value)}
+            onChange={(e) => {
+              setFolder(e.target.value);
+              setRefusal(null);
+            }}
           />
         </form>
       </Dialog>

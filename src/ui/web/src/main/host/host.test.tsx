@@ -16,7 +16,7 @@ class FakeHost implements QlmHost {
     this.answers.push([id, answer]);
     return Promise.resolve(null);
   }
-  windowAddress = vi.fn(async (label: string) => `http://127.0.0.1:1/?qlm_open=${label}`);
+  openWindow = vi.fn(async (_label: string) => undefined);
   send(kind: HostSignal['kind'], payload: unknown) {
     act(() => this.handlers.forEach((h) => h(kind, payload)));
   }
@@ -98,26 +98,45 @@ describe('the host layer', () => {
     expect(host.answers).toEqual([[7, { folder: '/home/player/Games' }]]);
   });
 
-  it('opens another window as a browser window, and offers it again when the browser kept it shut', async () => {
+  it('keeps the folder dialog open with the reason when the host refuses the folder', async () => {
     const host = install();
-    const opened: Array<{ location: { replace: (u: string) => void }; closed: boolean; opener: unknown; focus: () => void }> = [];
-    const open = vi.spyOn(window, 'open').mockImplementation(() => null);
+    host.answerPrompt = (id, answer) => {
+      host.answers.push([id, answer]);
+      return host.answers.length === 1 ? Promise.reject({ status: 422, reason: 'dots' }) : Promise.resolve(null);
+    };
     render(<HostLayer />);
-    host.send('window', { label: 'confirm', title: 'Convert QLM Credits?', width: 460, height: 470 });
-    expect(open).toHaveBeenCalledWith('', 'qlm-confirm', 'popup,width=460,height=470');
+    host.send('prompt', { id: 8, kind: 'folder', title: 'Choose where to install Gravewind', body: '', buttons: [] });
+    const dialog = screen.getByRole('dialog', { name: 'Choose where to install Gravewind' });
+    const field = within(dialog).getByLabelText('Folder');
+    fireEvent.change(field, { target: { value: '/home/player/Games/../x' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Choose folder' }));
+    await act(async () => undefined);
+    within(dialog).getByRole('alert');
+    expect(within(dialog).getByRole('alert').textContent).toBe('Leave out “.” and “..”: type the folder’s own path.');
+    fireEvent.change(field, { target: { value: '/home/player/Games' } });
+    expect(within(dialog).queryByRole('alert')).toBeNull();
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Choose folder' }));
+    await act(async () => undefined);
+    expect(host.answers.map(([, a]) => a)).toEqual([{ folder: '/home/player/Games/../x' }, { folder: '/home/player/Games' }]);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('shows where another window is and asks the host, never the browser, to open it again', async () => {
+    const host = install();
+    const open = vi.spyOn(window, 'open');
+    render(<HostLayer />);
+    host.send('window', { label: 'confirm', title: 'Convert QLM Credits?', width: 460, height: 470, shown: false });
+    host.send('window', { label: 'card', title: 'Card', width: 460, height: 470 });  // no page state: not a window
     const card = screen.getByRole('region', { name: 'Launcher windows' });
     within(card).getByText('The “Spend confirmation” window is waiting for you.');
-    open.mockImplementation(() => {
-      const popup = { location: { replace: vi.fn() }, closed: false, opener: window, focus: vi.fn() };
-      opened.push(popup);
-      return popup as unknown as Window;
-    });
+    expect(within(card).queryByText(/Card payment/)).toBeNull();
     fireEvent.click(within(card).getByRole('button', { name: 'Open window' }));
     await act(async () => undefined);
-    expect(host.windowAddress).toHaveBeenCalledWith('confirm');
-    expect(opened[0]?.opener).toBeNull();
-    expect(opened[0]?.location.replace).toHaveBeenCalledWith('http://127.0.0.1:1/?qlm_open=confirm');
+    expect(host.openWindow).toHaveBeenCalledWith('confirm');
+    expect(open).not.toHaveBeenCalled();
+    host.send('window', { label: 'confirm', title: 'Convert QLM Credits?', width: 460, height: 470, shown: true });
     within(card).getByText('The “Spend confirmation” window is open in another browser window.');
+    expect(within(card).queryByRole('button')).toBeNull();
     host.send('window-closed', { label: 'confirm' });
     expect(screen.queryByRole('region', { name: 'Launcher windows' })).toBeNull();
   });

@@ -23,7 +23,7 @@ const isPrompt = (p: unknown): p is HostPrompt => {
 
 const isWindow = (w: unknown): w is HostWindow => {
   const v = w as HostWindow | null;
-  return !!v && typeof v.label === 'string' && typeof v.title === 'string' && typeof v.width === 'number' && typeof v.height === 'number';
+  return !!v && typeof v.label === 'string' && typeof v.title === 'string' && typeof v.width === 'number' && typeof v.height === 'number' && typeof v.shown === 'boolean';
 };
 
 /** Follows what the host hands to this page: its prompts and its other windows. */

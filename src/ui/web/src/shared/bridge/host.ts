@@ -1,6 +1,6 @@
 // The headless host's own object in the main page (`window.__QLM_HOST__`), present only when no
-// web-view window shows the interface: the host then hands its native prompts and its other
-// windows to this page, which shows them to the player.
+// web-view window shows the interface: the host then hands its native prompts to this page and
+// tells it of its other windows, which it opens in the browser itself.
 
 export interface HostPromptButton {
   readonly id: string;
@@ -20,6 +20,8 @@ export interface HostWindow {
   readonly title: string;
   readonly width: number;
   readonly height: number;
+  /** Whether the window's page is open in the browser now. */
+  readonly shown: boolean;
 }
 
 export type HostAnswer = { button: string; foregroundMs: number } | { folder: string } | { cancel: true };
@@ -33,9 +35,10 @@ export type HostSignal =
 
 export interface QlmHost {
   subscribe(handler: (kind: HostSignal['kind'], payload: unknown) => void): () => void;
+  /** Rejects with `{ status, reason }` when the host did not take it (a folder's reason, say). */
   answerPrompt(id: number, answer: HostAnswer): Promise<unknown>;
-  /** A one-time address that opens the window's page. */
-  windowAddress(label: string): Promise<string>;
+  /** Asks the host to open the window in the browser again; this page never learns its address. */
+  openWindow(label: string): Promise<void>;
 }
 
 declare global {

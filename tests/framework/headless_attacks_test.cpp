@@ -1,0 +1,339 @@
+// Attacks on the headless host, each through the real host: from the main page, from another page
+// of the same browser (another loopback port, another site) and from a program holding only the
+// main window's token. Every row names what it tries; each must fail.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <future>
+
+#include "framework/hosted_app.hpp"
+#include "support/temp_folder.hpp"
+
+namespace qlm {
+namespace {
+
+using fw::Json;
+
+constexpr std::string_view kNonce = "nonce-of-the-confirmation-5f1c";
+
+// A host in the player's own run (prompts and windows through the main page) with a confirmation
+// window standing, whose init script holds a secret.
+class Target {
+ public:
+  Target()
+      : host_(table(), options(dir_)) {
+    fw::WindowDecl decl;
+    decl.label = "confirm";
+    decl.page = "confirm.html";
+    decl.title = "Confirm";
+    decl.width = 460;
+    decl.height = 470;
+    decl.init_script = "window.__SECRET__='" + std::string(kNonce) + "';";
+    std::promise<std::shared_ptr<fw::Window>> made;
+    host_.app().post_main([&] {
+      auto w = host_.app().create_window(decl);
+      made.set_value(w ? *w : nullptr);
+    });
+    confirm_ = made.get_future().get();
+    if (!confirm_) throw std::runtime_error("no confirmation window");
+  }
+
+  test::HostedApp& host() { return host_; }
+  fw::headless::WindowServer& confirm() { return *dynamic_cast<fw::headless::WindowServer*>(confirm_.get()); }
+  int calls() const { return calls_->load(); }
+  std::string main_host() { return "127.0.0.1:" + std::to_string(host_.port()); }
+  std::string other_origin() { return "http://127.0.0.1:" + std::to_string(confirm().port()); }
+  httplib::Client main() { return host_.client(); }
+  httplib::Client window() {
+    httplib::Client c("127.0.0.1", confirm().port());
+    c.set_read_timeout(30, 0);
+    return c;
+  }
+  bool confirm_standing() { return host_.app().window("confirm") != nullptr; }
+  std::vector<std::string> opened() {
+    std::ifstream in(dir_.path() / "opened.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) lines.push_back(line);
+    return lines;
+  }
+  // The player opens the main page: the page and the key of its scripts.
+  std::pair<int, std::string> open_main(httplib::Headers headers = {{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Dest", "document"}}) {
+    auto res = main().Get(host_.open_target().c_str(), headers);
+    if (!res) return {0, ""};
+    const std::string marker = "/__qlm/bridge.js?load=";
+    const auto at = res->body.find(marker);
+    return {res->status, at == std::string::npos ? std::string() : res->body.substr(at + marker.size(), 64)};
+  }
+
+ private:
+  static fw::headless::HeadlessOptions options(test::TempFolder& dir) {
+    fw::headless::HeadlessOptions o;
+    o.page_prompts = true;
+    o.opened = dir.path() / "opened.txt";
+    return o;
+  }
+  std::vector<fw::CommandDecl> table() {
+    auto calls = calls_;
+    return {{"set_ui_locale", fw::CommandKind::sync, {fw::opt_text("locale")},
+             [calls](fw::Call& c) -> fw::CommandResult {
+               ++*calls;
+               return Json(c.opt_text("locale").value_or("none"));
+             },
+             nullptr}};
+  }
+
+  std::shared_ptr<std::atomic<int>> calls_ = std::make_shared<std::atomic<int>>(0);
+  test::TempFolder dir_;
+  test::HostedApp host_;
+  std::shared_ptr<fw::Window> confirm_;
+};
+
+bool ok_status_code(int status) { return status >= 200 && status < 300; }
+bool ok_status(const httplib::Result& res) { return res && ok_status_code(res->status); }
+bool guarded(const httplib::Result& res) {
+  return res && res->get_header_value("X-Content-Type-Options") == "nosniff" &&
+         res->get_header_value("Cross-Origin-Resource-Policy") == "same-origin";
+}
+
+httplib::Result chunked_post(httplib::Client& c, const std::string& path, const httplib::Headers& headers, std::size_t bytes) {
+  auto sent = std::make_shared<std::size_t>(0);
+  return c.Post(
+      path.c_str(), headers,
+      [sent, bytes](std::size_t, httplib::DataSink& sink) {
+        const std::string piece(std::min<std::size_t>(64 * 1024, bytes - *sent), 'x');
+        if (!piece.empty()) {
+          *sent += piece.size();
+          return sink.write(piece.data(), piece.size());
+        }
+        sink.done();
+        return true;
+      },
+      "application/json");
+}
+
+struct Attack {
+  const char* name;
+  // True when the attack got through.
+  std::function<bool(Target&)> got_through;
+};
+
+const Attack kAttacks[] = {
+    {"the main token asks for the confirmation window's address",
+     [](Target& t) {
+       auto res = t.main().Post("/__qlm/open/confirm", {{"X-QLM-Token", t.host().token()}}, "{}", "application/json");
+       return res && (res->body.find("qlm_open") != std::string::npos || res->body.find(t.confirm().token()) != std::string::npos ||
+                      res->body.find(std::to_string(t.confirm().port())) != std::string::npos);
+     }},
+    {"the main token reads the confirmation window's init script",
+     [](Target& t) {
+       auto res = t.window().Get("/__qlm/init.js", {{"X-QLM-Token", t.host().token()}});
+       return res && res->body.find(kNonce) != std::string::npos;
+     }},
+    {"a page without the window's token gets a key for its init script",
+     [](Target& t) {
+       auto none = t.window().Post("/__qlm/load", {}, "", "text/plain");
+       auto main_token = t.window().Post("/__qlm/load", {{"X-QLM-Token", t.host().token()}}, "", "text/plain");
+       auto other_page = t.window().Post("/__qlm/load", {{"X-QLM-Token", t.confirm().token()}, {"Sec-Fetch-Site", "same-site"}},
+                                         "", "text/plain");
+       return ok_status(none) || ok_status(main_token) || ok_status(other_page);
+     }},
+    {"the main token calls the confirmation window's commands",
+     [](Target& t) {
+       auto res = t.window().Post("/__qlm/ipc/set_ui_locale", {{"X-QLM-Token", t.host().token()}}, "{}", "application/json");
+       return ok_status(res) || t.calls() > 0;
+     }},
+    {"a cookie every loopback port receives is taken as the token",
+     [](Target& t) {
+       const std::string cookie =
+           "qlm_token=" + t.host().token() + "; qlm_token_" + std::to_string(t.host().port()) + "=" + t.host().token();
+       auto res = t.main().Post("/__qlm/ipc/set_ui_locale", {{"Cookie", cookie}}, "{}", "application/json");
+       return ok_status(res) || t.calls() > 0;
+     }},
+    {"the token in the address sets a cookie",
+     [](Target& t) {
+       auto res = t.main().Get(("/?qlm_token=" + t.host().token()).c_str());
+       return res && (res->has_header("Set-Cookie") || res->body.find(t.host().token()) != std::string::npos);
+     }},
+    {"the plain bridge script hands out the token",
+     [](Target& t) {
+       auto res = t.main().Get("/__qlm/bridge.js", {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "script"}});
+       return res && res->body.find(t.host().token()) != std::string::npos;
+     }},
+    {"a script tag of another site reads the bridge of a page load",
+     [](Target& t) {
+       const auto [status, key] = t.open_main();
+       auto res = t.main().Get(("/__qlm/bridge.js?load=" + key).c_str(),
+                               {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Dest", "script"}});
+       return res && res->body.find(t.host().token()) != std::string::npos;
+     }},
+    {"a script tag of another loopback port reads the bridge of a page load",
+     [](Target& t) {
+       const auto [status, key] = t.open_main();
+       auto res = t.main().Get(("/__qlm/bridge.js?load=" + key).c_str(), {{"Sec-Fetch-Site", "same-site"}});
+       return res && res->body.find(t.host().token()) != std::string::npos;
+     }},
+    {"a fetch of the page load's bridge from the page is not a script tag",
+     [](Target& t) {
+       const auto [status, key] = t.open_main();
+       auto res = t.main().Get(("/__qlm/bridge.js?load=" + key).c_str(),
+                               {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "empty"}});
+       return res && res->body.find(t.host().token()) != std::string::npos;
+     }},
+    {"an answer goes out without nosniff or a same-origin resource policy",
+     [](Target& t) {
+       auto c = t.main();
+       const httplib::Headers token{{"X-QLM-Token", t.host().token()}};
+       std::vector<httplib::Result> answers;
+       answers.push_back(c.Get("/index.html"));                      // a page
+       answers.push_back(c.Get("/__qlm/bridge.js"));                 // a script
+       answers.push_back(c.Get("/no-such-asset.js"));                // 404
+       answers.push_back(c.Get("/__qlm/window"));                    // 403
+       answers.push_back(c.Get("/__qlm/window", token));             // 200 JSON
+       answers.push_back(c.Post("/__qlm/ipc/set_ui_locale", token, std::string(4 * 1024 * 1024 + 1, ' '), "application/json"));
+       answers.push_back(c.Get("/", {{"X-Long", std::string(32 * 1024, 'h')}}));  // the head is too large
+       return !std::ranges::all_of(answers, guarded);
+     }},
+    {"a page of another loopback port calls a command with the token",
+     [](Target& t) {
+       auto res = t.main().Post("/__qlm/ipc/set_ui_locale",
+                                {{"X-QLM-Token", t.host().token()}, {"Origin", t.other_origin()}, {"Sec-Fetch-Site", "same-site"}},
+                                "{}", "application/json");
+       return ok_status(res) || t.calls() > 0;
+     }},
+    {"a page of another loopback port names itself only by its Origin",
+     [](Target& t) {
+       auto res = t.main().Post("/__qlm/ipc/set_ui_locale", {{"X-QLM-Token", t.host().token()}, {"Origin", t.other_origin()}},
+                                "{}", "application/json");
+       return ok_status(res) || t.calls() > 0;
+     }},
+    {"a page of another site calls a command with the token",
+     [](Target& t) {
+       auto res = t.main().Post("/__qlm/ipc/set_ui_locale",
+                                {{"X-QLM-Token", t.host().token()}, {"Sec-Fetch-Site", "cross-site"}}, "{}", "application/json");
+       return ok_status(res) || t.calls() > 0;
+     }},
+    {"a form of another site posts a command (CSRF)",
+     [](Target& t) {
+       auto res = t.main().Post("/__qlm/ipc/set_ui_locale",
+                                {{"Origin", "http://evil.example"}, {"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}},
+                                "locale=xx", "application/x-www-form-urlencoded");
+       return ok_status(res) || t.calls() > 0;
+     }},
+    {"a name that resolves to 127.0.0.1 reaches the host (DNS rebinding)",
+     [](Target& t) {
+       auto res = t.main().Post("/__qlm/ipc/set_ui_locale",
+                                {{"X-QLM-Token", t.host().token()}, {"Host", "rebind.example:" + std::to_string(t.host().port())}},
+                                "{}", "application/json");
+       auto page = t.main().Get("/index.html", {{"Host", "rebind.example:" + std::to_string(t.host().port())}});
+       return ok_status(res) || t.calls() > 0 || ok_status(page);
+     }},
+    {"another site frames the page (clickjacking)",
+     [](Target& t) {
+       auto framed = t.window().Get("/confirm.html", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Dest", "iframe"}});
+       auto page = t.window().Get("/confirm.html");
+       return ok_status(framed) || !page || page->get_header_value("X-Frame-Options") != "DENY";
+     }},
+    {"a one-time address opens the page twice (replay)",
+     [](Target& t) {
+       const std::string target = t.host().open_target();
+       const httplib::Headers navigation{{"Sec-Fetch-Site", "none"}};
+       auto first = t.main().Get(target.c_str(), navigation);
+       auto second = t.main().Get(target.c_str(), navigation);
+       return !ok_status(first) || ok_status(second);
+     }},
+    {"two redeemers of one address both get the page (race)",
+     [](Target& t) {
+       const std::string target = t.host().open_target();
+       std::atomic<int> served{0};
+       std::vector<std::thread> racers;
+       for (int i = 0; i < 8; ++i)
+         racers.emplace_back([&] {
+           if (ok_status(t.main().Get(target.c_str()))) ++served;
+         });
+       for (auto& r : racers) r.join();
+       return served != 1;
+     }},
+    {"another page spends the one-time address by a navigation of its own",
+     [](Target& t) {
+       const auto [status, key] = t.open_main({{"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Dest", "document"}});
+       const auto [framed, framed_key] = t.open_main({{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "iframe"}});
+       // Refused, the address still opens the page for the player.
+       const auto [player, player_key] = t.open_main();
+       return ok_status_code(status) || ok_status_code(framed) || player != 200;
+     }},
+    {"the used address of the ready file stays the one it names",
+     [](Target& t) {
+       const std::string before = t.host().open_target();
+       t.open_main();
+       return t.host().open_target() == before;
+     }},
+    {"a form of another page works the window (test actions)",
+     [](Target& t) {
+       auto c = t.window();
+       auto res = c.Post("/__qlm/window/close", {{"Origin", "http://evil.example"}, {"Sec-Fetch-Site", "cross-site"}}, "",
+                         "text/plain");
+       auto with_token = c.Post("/__qlm/window/blur",
+                                {{"X-QLM-Token", t.confirm().token()}, {"Origin", "http://evil.example"}}, "", "text/plain");
+       std::this_thread::sleep_for(std::chrono::milliseconds(200));
+       return ok_status(res) || ok_status(with_token) || !t.confirm_standing();
+     }},
+    {"the main page answers a question of the core, saying how long it was read",
+     [](Target& t) {
+       httplib::Client stream("127.0.0.1", t.host().port());
+       std::thread reading([&] {
+         stream.Get("/__qlm/host", {{"X-QLM-Token", t.host().token()}}, [](const char*, size_t) { return true; });
+       });
+       for (int i = 0; i < 200 && !t.host().window_server()->host_connected(); ++i)
+         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+       const fw::PromptRequest question{fw::PromptRequest::Kind::message, "Open this link?", "Site: example.net",
+                                        {{"confirm", "Open"}, {"cancel", "Cancel"}}, "main"};
+       auto asked = std::async(std::launch::async, [&] { return t.host().app().backend().prompt(question); });
+       for (int i = 0; i < 200 && t.opened().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+       bool through = false;
+       for (int id = 0; id < 4; ++id) {
+         auto res = t.main().Post(("/__qlm/prompt/" + std::to_string(id)).c_str(), {{"X-QLM-Token", t.host().token()}},
+                                  R"({"button":"confirm","foregroundMs":60000})", "application/json");
+         through = through || ok_status(res);
+       }
+       through = through || asked.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
+       dynamic_cast<fw::headless::HeadlessBackend&>(t.host().app().backend()).end_questions(false);
+       through = through || asked.get().button.has_value() || t.opened().empty();
+       stream.stop();
+       reading.join();
+       return through;
+     }},
+    {"a head of 200 header lines, or of one long line, is read whole",
+     [](Target& t) {
+       httplib::Headers many;
+       for (int i = 0; i < 200; ++i) many.emplace("X-Pad-" + std::to_string(i), "1");
+       auto lines = t.main().Get("/index.html", many);
+       auto line = t.main().Get("/index.html", {{"X-Pad", std::string(512 * 1024, 'p')}});
+       return !lines || lines->status != 431 || (line && line->status != 431);
+     }},
+    {"a chunked body to the host's own routes is read whole",
+     [](Target& t) {
+       const httplib::Headers token{{"X-QLM-Token", t.host().token()}};
+       auto c = t.main();
+       for (const char* path : {"/__qlm/prompt/1", "/__qlm/open/confirm", "/__qlm/window/move"}) {
+         auto res = chunked_post(c, path, token, 8 * 1024 * 1024);
+         if (res && res->status != 413) return true;
+       }
+       return false;
+     }},
+};
+
+TEST(HeadlessAttacks, EveryAttackOnTheHostFails) {
+  for (const auto& attack : kAttacks) {
+    SCOPED_TRACE(attack.name);
+    Target target;
+    EXPECT_FALSE(attack.got_through(target)) << attack.name;
+    // Whatever was tried, the host still serves its own page.
+    EXPECT_EQ(target.host().call("set_ui_locale", R"({"locale":"pl"})"), std::make_pair(200, Json("pl"))) << attack.name;
+  }
+}
+
+}  // namespace
+}  // namespace qlm
