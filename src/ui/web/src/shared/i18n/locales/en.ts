@@ -587,7 +587,7 @@ const tables: LocaleTables = {
     "downloads.card.idleSub": "Nothing to download right now.",
     "downloads.card.idleTitle": "Downloads",
     "downloads.channel.beta": "Beta",
-    "downloads.channel.dev": "Development",
+    "downloads.channel.dev": "Dev",
     "downloads.channel.stable": "Stable",
     "downloads.completed.at": "Completed: {when}",
     "downloads.completed.detail.channel": "Channel",
