@@ -144,6 +144,11 @@ describe('tables and plurals', () => {
     expect(Object.keys(en.errors)).toHaveLength(58);
   });
 
+  it('a Russian sentence that ends with a date takes no second full stop after its "г."', () => {
+    const ends = Object.entries(TABLES.ru.launcher).filter(([, text]) => /\{(?:date|day|end)\}\.$/.test(text));
+    expect(ends).toEqual([]);
+  });
+
   it('every language compiles every text with the placeholders English uses', () => {
     const names = (s: string) => [...s.matchAll(/\{(\w+)[,}]/g)].map((m) => m[1]).sort();
     for (const l of LANGUAGES) {

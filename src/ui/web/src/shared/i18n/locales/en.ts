@@ -1002,7 +1002,7 @@ const tables: LocaleTables = {
     "library.runtime.own": "This server uses its own runtime files. The launcher does not check or update them.",
     "library.runtime.signedOverlay": "The runtime comes from the signed update feed. Verify compares the files with the release applied.",
     "library.runtime.title": "Runtime files",
-    "library.runtimeTitle": "Runtime Gravewind",
+    "library.runtimeTitle": "Gravewind runtime",
     "library.search.placeholder": "Search the library…",
     "library.signedNote": "Every runtime file is signed. Play re-checks the game and runtime hashes with the server before it starts.",
     "library.status": "Status",
