@@ -8,8 +8,11 @@
 // --stand-in-game names the stand-in game the overlay release carries as its starter program
 // when it is not the network's own system's (launcher.exe under Wine needs the Windows build's).
 //
-// With --check it starts the launcher headless, signs the demo account in once through the
-// headless host, prints the session's account and stops (the check CTest runs).
+// With --check it starts the launcher headless and walks the demo through the headless host as a
+// player's screens would (the check CTest runs): the demo account signs in and finds its book and
+// the seeded local server; registering its address again is refused as taken; a new account
+// registers, starts empty, gets the display-name step, buys credits with PIX (paid by itself a few
+// seconds later), claims an in-game name of its own and befriends the seeded player, who accepts.
 import { spawn } from "node:child_process";
 import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, rmSync, chmodSync } from "node:fs";
 import { request } from "node:http";
@@ -17,6 +20,10 @@ import { homedir, tmpdir } from "node:os";
 import path from "node:path";
 
 export const DEMO_ACCOUNT = { email: "demo@quillmor.test", password: "demo-password-1", accountId: "demo-player" };
+// Another player of the network, to befriend: a friend request reaches them and they accept it.
+export const DEMO_FRIEND = { id: "demo-friend", name: "Marrow", state: "online", acceptsAfterMs: 4000 };
+// A PIX charge of the demo is paid this long after it was made, as a payer's bank would.
+export const DEMO_PIX_PAID_AFTER_MS = 5000;
 
 function argument(name) {
   const at = process.argv.indexOf(name);
@@ -61,8 +68,11 @@ export async function startDemoNetwork(program, folder, { standInGame } = {}) {
   await control("/pay/live-times");
   // The overlay's first release for the installed build, whose starter program is the stand-in game.
   await control("/modules/overlay-release", { sequence: 1, tag: "demo", standInStarter: true, version: "1.14.7-ashveil.1" });
-  // The payment service keeps the demo account's book, so a conversion takes its credits and arrives.
-  await control("/pay/keep-book", {});
+  // The payment service keeps a book per account: the demo account's starts with its credits and
+  // history, a new account's empty; a conversion takes its credits and arrives, a PIX charge is
+  // paid a few seconds after it was made.
+  await control("/pay/keep-book", { seeded: [DEMO_ACCOUNT.accountId], settleAfterMs: DEMO_PIX_PAID_AFTER_MS });
+  await control("/modules/player", DEMO_FRIEND);
   return { child, info, control };
 }
 
@@ -149,6 +159,85 @@ export async function openMainPage(main) {
   if (again.status !== 403) throw new Error("the one-time address opened the page twice: " + again.status);
 }
 
+// A command that must succeed; its answer.
+async function must(window, command, args = {}) {
+  const r = await invoke(window, command, args);
+  if (r.status !== 200) throw new Error(`${command} refused: ${r.status} ${JSON.stringify(r.value)}`);
+  return r.value;
+}
+
+// Asks until the answer passes, within a bound.
+async function eventually(what, ask, ms = 30000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await ask();
+    if (value) return value;
+    if (Date.now() > end) throw new Error("timed out waiting for " + what);
+    await new Promise((r) => setTimeout(r, 250));
+  }
+}
+
+// The demo as a new player meets it, after the demo account's own look (signed in on entry).
+async function checkNewPlayer(main) {
+  const wallet = await must(main, "pay_wallet");
+  if (wallet?.balanceCredits !== 120) throw new Error("the demo account's book does not start at 120: " + JSON.stringify(wallet));
+  await must(main, "qlmid_logout");
+  const documents = await must(main, "qlmid_legal_documents");
+  const consent = { termsVersion: documents.termsVersion, privacyVersion: documents.privacyVersion };
+  // The demo's own address is taken: the account service says so, in a code the interface words.
+  const taken = await invoke(main, "qlmid_register", { email: DEMO_ACCOUNT.email, password: "another-pass-1", consent });
+  if (taken.status === 200 || taken.value?.code !== "AUTH_EMAIL_TAKEN")
+    throw new Error("registering the demo's address again: " + JSON.stringify(taken));
+  console.log("demo check: the demo's address is refused as already registered");
+
+  await must(main, "qlmid_register", { email: "new.player@quillmor.test", password: "new-player-pass-1", consent });
+  const signedIn = await must(main, "qlmid_verify_email", { code: "246810" });
+  const account = signedIn?.account ?? (await must(main, "qlmid_session"))?.account;
+  if (!account || account.accountId === DEMO_ACCOUNT.accountId || account.displayNameAssigned !== true || account.identities?.length !== 0)
+    throw new Error("the new account is not a new one: " + JSON.stringify(account));
+  const fresh = await must(main, "pay_wallet");
+  const history = await must(main, "pay_ledger", {});
+  const charges = await must(main, "pay_payments", {});
+  const terms = await must(main, "pay_memberships");
+  if (fresh.balanceCredits !== 0 || history.items?.length !== 0 || charges.items?.length !== 0 || (terms.items ?? terms).length !== 0)
+    throw new Error("the new account does not start empty: " + JSON.stringify({ fresh, history, charges, terms }));
+  console.log(`demo check: ${account.displayName} starts with no credits, history, charge or term, and a name to choose`);
+
+  const charge = await must(main, "pay_create_charge", { packageId: "d10" });
+  const made = Date.now();
+  const paid = await eventually("the PIX charge to be paid", async () => {
+    const status = await must(main, "pay_charge_status", { paymentId: charge.payment.paymentId });
+    return status.state === "paid" && status;
+  }, DEMO_PIX_PAID_AFTER_MS + 20000);
+  const after = await must(main, "pay_wallet");
+  if (after.balanceCredits !== paid.credits) throw new Error("the paid charge is not in the balance: " + JSON.stringify(after));
+  console.log(`demo check: the PIX charge was paid after ${((Date.now() - made) / 1000).toFixed(1)} s; ${after.balanceCredits} credits`);
+
+  // Names are each account's own: the demo account's claim leaves the new player's to choose.
+  const name = await eventually("the in-game name service", async () => {
+    const r = await invoke(main, "native_gamename_state", { gameId: "gravewind" });
+    return r.status === 200 && r.value;
+  });
+  if (name.name != null) throw new Error("the new account already holds a name: " + JSON.stringify(name));
+  await must(main, "native_gamename_claim", { gameId: "gravewind", name: "NewWanderer" });
+
+  await must(main, "native_social_send_friend_request", { displayName: DEMO_FRIEND.name });
+  await eventually(`${DEMO_FRIEND.name} to accept`, async () => {
+    const friends = await invoke(main, "native_social_friends", { forced: true });
+    return friends.status === 200 && JSON.stringify(friends.value).includes(DEMO_FRIEND.id);
+  }, DEMO_FRIEND.acceptsAfterMs + 20000);
+  console.log(`demo check: ${DEMO_FRIEND.name} accepted the friend request`);
+
+  await must(main, "qlmid_logout");
+  await must(main, "qlmid_login", { email: DEMO_ACCOUNT.email, password: DEMO_ACCOUNT.password });
+  const demoName = await eventually("the demo account's in-game name", async () => {
+    const r = await invoke(main, "native_gamename_state", { gameId: "gravewind" });
+    return r.status === 200 && r.value;
+  });
+  if (demoName.name != null) throw new Error("the demo account took the new player's name: " + JSON.stringify(demoName));
+  console.log("demo check: each account keeps its own in-game name");
+}
+
 function stop(child) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   child.kill("SIGTERM");
@@ -191,6 +280,7 @@ async function main() {
     console.log("QUILLMOR demo network");
     console.log(`  account  ${DEMO_ACCOUNT.email}  password ${DEMO_ACCOUNT.password}`);
     console.log(`  e-mail code for new accounts: 246810; second-step code: 123456`);
+    console.log(`  a PIX charge is paid ${DEMO_PIX_PAID_AFTER_MS / 1000} s after it is shown; ${DEMO_FRIEND.name} accepts friend requests`);
     console.log(`  services ${JSON.stringify(network.info.services)}`);
     launcher = spawn(launcherProgram, [], { env, stdio: check ? ["ignore", "pipe", "pipe"] : "inherit" });
     let output = "";
@@ -227,6 +317,7 @@ async function main() {
     if (status.status !== 200 || status.value?.online !== true)
       throw new Error("the demo's local server does not answer: " + JSON.stringify(status.value));
     console.log(`demo check: ${DEMO_LOCAL_SERVER.name} online, build ${status.value.supportedBuildChangelist}`);
+    await checkNewPlayer(main);
   } catch (e) {
     console.error(String(e?.stack ?? e));
     code = 1;

@@ -105,6 +105,9 @@ for (const lang of LANGS) {
     await page.getByLabel(t("common.confirmPassword")).fill("correct horse");
     await page.getByLabel(t("auth.consent.age", { age: 16 })).check();
     await page.locator(".consent-checks .check").nth(1).locator("input").check();
+    // A ticked box shows its tick: the tick is the top layer of its background.
+    const layers = await page.locator(".consent-checks .check input").first().evaluate((e) => getComputedStyle(e).backgroundImage);
+    assert.match(layers, /^url\("data:image\/svg\+xml/, layers);
     await shot(page, "register", lang);
     await button(page, t("auth.register.submit")).click();
     await page.getByRole("heading", { name: t("auth.code.title") }).waitFor();
@@ -115,6 +118,13 @@ for (const lang of LANGS) {
     await page.getByLabel(t("common.codeLabel", { count: 6 })).fill("24 68-10");
     await button(page, t("auth.code.verify")).click();
     await page.locator(".shell").waitFor();
+    // A new account carries a name the service gave it: the display-name step asks for another.
+    const prompt = page.getByRole("dialog", { name: t("account.namePrompt.title") });
+    await prompt.waitFor();
+    await prompt.getByText(/Wanderer\d{4}/).first().waitFor();
+    await shot(page, "name-prompt", lang);
+    await button(prompt, t("account.namePrompt.skip")).click();
+    await prompt.waitFor({ state: "detached" });
     await page.getByTestId("profile-button").click();
     await page.locator('[data-page="account"]').waitFor();
     await page.getByText(email).first().waitFor();
@@ -122,6 +132,15 @@ for (const lang of LANGS) {
     await shot(page, "account", lang);
     await button(page, t("common.signOut")).click();
     await page.getByRole("heading", { name: t("auth.register.title") }).waitFor();
+    // The same address again: the account service answers that it is taken, in the player's words.
+    await page.getByLabel(t("common.email")).fill(email);
+    await page.getByLabel(t("common.password"), { exact: true }).fill("another horse");
+    await page.getByLabel(t("common.confirmPassword")).fill("another horse");
+    await page.getByLabel(t("auth.consent.age", { age: 16 })).check();
+    await page.locator(".consent-checks .check").nth(1).locator("input").check();
+    await button(page, t("auth.register.submit")).click();
+    await page.getByText(t("error.AUTH_EMAIL_TAKEN")).waitFor();
+    await shot(page, "email-taken", lang);
     await context.close();
   });
 

@@ -204,19 +204,32 @@ test("the in-game name is checked while typing and claimed", async () => {
   const dialog = page.getByRole("dialog", { name: t("gamename.title", { gameName: "Gravewind" }) });
   await dialog.waitFor();
   const field = dialog.getByLabel(t("gamename.label", { gameName: "Gravewind" }));
+  // The Confirm button stays where it is while the hints change under the field.
+  const confirm = dialog.getByRole("button", { name: t("gamename.confirm") });
+  // Its place within the dialog, which the dialog's opening movement leaves alone.
+  const top = () => confirm.evaluate((b) => b.offsetTop);
+  // The suggested name is checked first: its note and its answer show together.
+  await dialog.getByText(t("gamename.suggested")).waitFor();
+  await dialog.getByText(t("gamename.free")).waitFor();
+  const opened = await top();
   await field.fill("ab");
   await dialog.getByText(t("gamename.local.length", { min: 3, max: 16 })).waitFor();
+  assert.equal(await top(), opened, "Confirm moved once typing began");
   await field.fill("Taken1");
   await dialog.getByText(t("gamename.hint.NAME_TAKEN")).waitFor();
   await field.fill("Wren42");
   await dialog.getByText(t("gamename.free")).waitFor();
+  assert.equal(await top(), opened, "Confirm moved with the hint");
   await shot(page, "game-name", "en");
   await dialog.getByRole("button", { name: t("gamename.confirm") }).click();
   await dialog.getByText(t("gamename.chosen")).waitFor();
   await dialog.getByText("Wren42", { exact: true }).waitFor();
+  // The chosen name shows in the letter case it was typed in (the game's face has capitals only).
+  const face = await dialog.getByText("Wren42", { exact: true }).evaluate((e) => getComputedStyle(e).fontFamily);
+  assert.doesNotMatch(face, /Cinzel/, face);
   assert.equal((await net.control("/modules/state")).gameName, "Wren42");
   const checks = await net.control("/requests", { service: "modules", method: "POST", path: "/launcher/v1/gamename/v1/availability" });
-  assert.deepEqual(checks.map((r) => r.json.name), ["Taken1", "Wren42"]);
+  assert.deepEqual(checks.map((r) => r.json.name).slice(1), ["Taken1", "Wren42"]);
   await dialog.getByRole("button", { name: t("gamename.done") }).click();
   await page.getByText(t("gamename.playBlocked", { gameName: "Gravewind" })).waitFor({ state: "detached" });
   await context.close();

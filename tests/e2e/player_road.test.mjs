@@ -1,14 +1,15 @@
 // The whole player road in Chromium against the real launcher headless and the fake network of
 // every service, through the screens alone, as a new player goes: register and verify the e-mail
-// code; the store page opens; Play on the game's store page adds the game and leads to the
-// library's install panel; the tiny test build installs with a pause and a resume there; the
-// overlay release is fetched, verified and applied by itself; a graphics setting is saved in the
-// game's settings dialog; Play on the game page asks for the in-game name, then starts the
-// stand-in game through the starter, which runs and ends; credits bought with PIX (the fake pays
-// the charge); a conversion confirmed in the confirmation window, with the balance and the
-// history after it; a friend request; sign out. No step calls a command the screens do not call
-// themselves. A screenshot at each step lands in the test artefacts. After the run no password,
-// code or token of the run is in any log file.
+// code, then choose a display name; the store page opens; Play on the game's store page adds the
+// game and leads to the library's install panel; the tiny test build installs with a pause and a
+// resume there; the overlay release is fetched, verified and applied by itself; a graphics setting
+// is saved in the game's settings dialog; Play on the game page asks for the in-game name, then
+// starts the stand-in game through the starter, which runs and ends; credits bought with PIX (the
+// fake pays the charge a few seconds after it is shown); a conversion confirmed in the
+// confirmation window, with the balance and the history after it; a friend request that the other
+// player accepts; sign out. No step calls a command the screens do not call themselves. A
+// screenshot at each step lands in the test artefacts. After the run no password, code or token
+// of the run is in any log file.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
@@ -39,9 +40,10 @@ before(async () => {
   seed = mkdtempSync(path.join(tmpdir(), "qlm-e2e-road-"));
   mkdirSync(path.join(seed, "home"), { recursive: true });
   net = await startFakeNetwork();
-  // The payment service keeps the book of the player's credits; a player to befriend.
-  await net.control("/pay/keep-book", {});
-  await net.control("/modules/player", { id: "p-rook", name: "Rook", state: "online" });
+  // The payment service keeps the book of the player's credits and, as in the demo, a PIX charge
+  // is paid a few seconds after it was made; a player to befriend, who accepts.
+  await net.control("/pay/keep-book", { settleAfterMs: 4000 });
+  await net.control("/modules/player", { id: "p-rook", name: "Rook", state: "online", acceptsAfterMs: 2000 });
   launcher = await startLauncher({ ...net.env, QLM_MODULE_URL: net.ready.services.modules, HOME: path.join(seed, "home") });
   browser = await launchBrowser();
   main = await openWindow(browser, launcher, "main", { viewport: { width: 1180, height: 820 }, locale: "en-US" });
@@ -104,6 +106,14 @@ test("register and verify the e-mail code; the store page opens first", async ()
   await shot("email-code");
   await button(t("auth.code.verify")).click();
   await page().locator('.shell [data-page="store"]').waitFor();
+  // The new account's display-name step: the player chooses the name others see.
+  const prompt = page().getByRole("dialog", { name: t("account.namePrompt.title") });
+  await prompt.waitFor();
+  await prompt.getByLabel(t("account.name.label")).fill("RoadRunner");
+  await prompt.getByText(t("account.name.available")).waitFor();
+  await shot("display-name");
+  await button(t("account.name.save"), prompt).click();
+  await prompt.waitFor({ state: "detached" });
   const featured = page().getByRole("region", { name: t("store.featured.aria", { name: GAME }) });
   await featured.getByRole("heading", { name: GAME }).waitFor();
   // The hero picture has loaded.
@@ -202,7 +212,7 @@ test("Play on the game page asks for the in-game name, then the game runs and en
   await shot("game-ended");
 });
 
-test("buy credits with PIX; the fake pays the charge", async () => {
+test("buy credits with PIX; the charge is paid a few seconds after it is shown", async () => {
   await page().locator('[data-testid="wallet-pill"][data-state="ready"]').waitFor();
   await page().getByTestId("wallet-pill").click();
   await page().getByTestId("wallet-balance").getByText("120 QLM Credits").waitFor();
@@ -211,8 +221,7 @@ test("buy credits with PIX; the fake pays the charge", async () => {
   const panel = page().locator(".wallet-charge");
   await panel.getByRole("img", { name: "Pix QR code" }).waitFor();
   await shot("pix-charge");
-  await net.control("/pay/settle-charge", {});
-  await page().locator('.wallet-charge[data-state="paid"]').waitFor({ timeout: 20000 });
+  await page().locator('.wallet-charge[data-state="paid"]').waitFor({ timeout: 30000 });
   await page().getByTestId("wallet-balance").getByText("130 QLM Credits").waitFor({ timeout: 20000 });
   await shot("pix-paid");
 });
@@ -247,12 +256,19 @@ test("a conversion confirmed in the confirmation window arrives; balance and his
   await shot("wallet-history");
 });
 
-test("a friend request from the friends page", async () => {
+test("a friend request from the friends page, accepted by the other player", async () => {
   await nav("shell.nav.friends").click();
   const panel = page().locator(".social-panel");
   await panel.getByLabel(t("social.add.label")).fill("Rook");
   await panel.getByRole("button", { name: t("social.add.button") }).click();
   await panel.getByText(t("social.add.outcome.requested", { name: "Rook" })).waitFor();
+  await shot("friend-requested");
+  // Rook accepts; the panel's refresh shows the new friend.
+  await until("Rook among the friends", async () => {
+    await panel.getByRole("button", { name: t("social.refresh") }).click();
+    await page().waitForTimeout(500);
+    return (await panel.locator('.friend-row[data-player="p-rook"]').count()) > 0;
+  });
   await shot("friends");
 });
 

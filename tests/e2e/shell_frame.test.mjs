@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import { statSync } from "node:fs";
 import path from "node:path";
-import { startLauncher, launchBrowser, openWindow, openAddress } from "./launcher_harness.mjs";
+import { startLauncher, launchBrowser, openWindow, openAddress, artefactPath } from "./launcher_harness.mjs";
 
 let launcher;
 let browser;
@@ -170,6 +170,33 @@ test("a narrow window compacts the sidebar", async () => {
   await page.setViewportSize({ width: 1099, height: 700 });
   await page.locator('.shell[data-compact="true"]').waitFor();
   assert.equal(await page.locator(".nav-item[data-tip=Library]").count(), 1);
+  await context.close();
+});
+
+test("Settings at every interface size in a 1280-px window: the version card covers no control", async () => {
+  const { page, context } = await openSignedIn();
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.locator(".nav-item", { hasText: "Settings" }).click();
+  await page.locator(".settings-layout").waitFor();
+  const sizes = page.getByRole("group", { name: "Interface size" });
+  const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  for (const size of ["Small", "Medium", "Large"]) {
+    await sizes.getByRole("button", { name: size }).click();
+    await page.waitForTimeout(600);
+    const rects = await page.evaluate(() => {
+      const box = (s) => {
+        const r = document.querySelector(s).getBoundingClientRect();
+        return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+      };
+      return { card: box(".version-card"), body: box(".settings-body"), language: box(".language-dropdown"), sizes: box(".settings-body .segmented") };
+    });
+    for (const control of ["language", "sizes"]) {
+      assert.ok(!overlap(rects.card, rects[control]), `${size}: the version card covers the ${control} control ${JSON.stringify(rects)}`);
+      assert.ok(rects[control].right <= rects.body.right + 1, `${size}: the ${control} control runs out of its card ${JSON.stringify(rects)}`);
+    }
+    await page.screenshot({ path: artefactPath(`settings-1280-${size.toLowerCase()}.png`) });
+  }
+  await sizes.getByRole("button", { name: "Small" }).click();
   await context.close();
 });
 

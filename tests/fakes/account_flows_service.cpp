@@ -3,6 +3,7 @@
 #include <openssl/sha.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "fakes/request_body.hpp"
 
@@ -239,8 +240,9 @@ FakeReply AccountFlowsFake::register_player(const RecordedRequest& request) {
   const std::string email = text_of(body, "email");
   std::lock_guard lock(flows_mutex_);
   if (players_.contains(email)) return refusal(409, "AUTH_EMAIL_TAKEN");
-  players_[email] =
-      Player{text_of(body, "password"), "acc-" + std::to_string(players_.size() + 1), false, {}};
+  const std::string account_id = "acc-" + std::to_string(players_.size() + 1);
+  players_[email] = Player{text_of(body, "password"), account_id, false, {}};
+  registered_.insert(account_id);
   return FakeReply::json(201, "{}");
 }
 
@@ -318,16 +320,66 @@ FakeReply AccountFlowsFake::launch_ticket(const RecordedRequest& request) {
   if (const auto found = signed_in_devices_.find(*account); device.empty() && found != signed_in_devices_.end()) {
     device = found->second;
   }
-  return FakeReply::json(201, nlohmann::json{{"ticket", random_service_token("qlmt_")},
+  const std::string ticket = random_service_token("qlmt_");
+  if (ticket_listener_) ticket_listener_(ticket, *account);
+  return FakeReply::json(201, nlohmann::json{{"ticket", ticket},
                                              {"device_id", device},
                                              {"purpose", text_of(body, "purpose")}}
                                   .dump());
 }
 
+std::string AccountFlowsFake::service_token_of(const std::string& account_id) {
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  const std::string claims = nlohmann::json{{"sub", account_id}}.dump();
+  std::string middle;
+  unsigned bits = 0;
+  int count = 0;
+  for (unsigned char byte : claims) {
+    bits = (bits << 8) | byte;
+    count += 8;
+    while (count >= 6) {
+      middle += alphabet[(bits >> (count - 6)) & 63];
+      count -= 6;
+    }
+  }
+  if (count > 0) middle += alphabet[(bits << (6 - count)) & 63];
+  return "eyJhbGciOiJFZERTQSJ9." + middle + ".c2ln";
+}
+
+void AccountFlowsFake::on_service_token(IssuedListener listener) {
+  std::lock_guard lock(flows_mutex_);
+  service_token_listener_ = std::move(listener);
+}
+
+void AccountFlowsFake::on_launch_ticket(IssuedListener listener) {
+  std::lock_guard lock(flows_mutex_);
+  ticket_listener_ = std::move(listener);
+}
+
+nlohmann::json AccountFlowsFake::record_of(const std::string& account_id) const {
+  auto record = account_record(account_id);
+  std::lock_guard lock(flows_mutex_);
+  if (registered_.contains(account_id)) {
+    // The service names a new account itself until the player chooses a name.
+    record["display_name"] = "Wanderer" + std::to_string(1000 + std::hash<std::string>{}(account_id) % 9000);
+    record["display_name_assigned"] = true;
+    record["identities"] = nlohmann::json::array();
+  }
+  return record;
+}
+
 FakeReply AccountFlowsFake::service_access_token(const RecordedRequest& request) {
-  if (!bearer_account(request)) return refusal(401, "AUTH_UNAUTHORIZED");
+  const auto account = bearer_account(request);
+  if (!account) return refusal(401, "AUTH_UNAUTHORIZED");
   const auto body = object_body(request);
-  return FakeReply::json(201, nlohmann::json{{"access_token", "eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiJhIn0.c2ln"},
+  const std::string token = service_token_of(*account);
+  IssuedListener listener;
+  {
+    std::lock_guard lock(flows_mutex_);
+    listener = service_token_listener_;
+  }
+  if (listener) listener(token, *account);
+  return FakeReply::json(201, nlohmann::json{{"access_token", token},
                                              {"token_type", "Bearer"},
                                              {"expires_in", 300},
                                              {"service", text_of(body, "service")}}

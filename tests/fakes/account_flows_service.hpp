@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -39,7 +40,10 @@ namespace qlm::fakes {
 //   GET  /v1/captcha/policy                                       -> the policy set, else 503
 //   POST /v1/launch-tickets      bearer {"game_id",...}          -> 201 ticket for the ticket device,
 //                                 else for the device the account signed in from
-//   POST /v1/service-access-tokens bearer {"service"}             -> 201 a three-part token
+//   POST /v1/service-access-tokens bearer {"service"}             -> 201 a three-part token of the
+//                                 account: header.base64url({"sub": account id}).signature
+// A registered account's record is a new one's: a name the service gave it (display_name_assigned
+// true) and no linked provider.
 class AccountFlowsFake : public AccountServiceFake {
  public:
   // The code every second factor and every e-mail verification accepts.
@@ -68,8 +72,20 @@ class AccountFlowsFake : public AccountServiceFake {
   // The device a launch ticket is bound to (this launcher's device id in most tests).
   void set_ticket_device_id(std::string device_id);
 
+  // Told of every service-access token and launch ticket handed out, with its account (the fake
+  // network hands them to the payment and module fakes, which then know whose request it is).
+  using IssuedListener = std::function<void(const std::string& token, const std::string& account_id)>;
+  void on_service_token(IssuedListener listener);
+  void on_launch_ticket(IssuedListener listener);
+  // The service-access token this fake hands the account out.
+  static std::string service_token_of(const std::string& account_id);
+
   // The host and path of each provider's authorization address that the start answers.
   static std::string authorize_address(const std::string& provider);
+
+ protected:
+  // The record of a registered account is a new one's (see above).
+  [[nodiscard]] nlohmann::json record_of(const std::string& account_id) const override;
 
  private:
   FakeReply login(const RecordedRequest& request);
@@ -100,6 +116,9 @@ class AccountFlowsFake : public AccountServiceFake {
   std::set<std::string> link_tokens_;
   std::string ticket_device_id_;
   std::map<std::string, std::string> signed_in_devices_;  // account id -> device id
+  std::set<std::string> registered_;                       // account ids made by registration
+  IssuedListener service_token_listener_;
+  IssuedListener ticket_listener_;
 };
 
 }  // namespace qlm::fakes

@@ -161,7 +161,7 @@ void AccountProfileFake::set_legal_versions(std::string terms, std::string priva
 }
 
 nlohmann::json AccountProfileFake::record_of(const std::string& account_id) const {
-  auto record = account_record(account_id);
+  auto record = AccountFlowsFake::record_of(account_id);
   if (auto email = email_of(account_id)) record["email"] = *email;
   std::lock_guard lock(profile_mutex_);
   if (auto found = patches_.find(account_id); found != patches_.end()) {

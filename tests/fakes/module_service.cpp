@@ -100,11 +100,11 @@ std::size_t ModuleServiceFake::base_file_requests(const std::string& sha256) con
   return count("GET", path(base_files) + sha256);
 }
 
-nlohmann::json ModuleServiceFake::issue_pair_locked() {
+nlohmann::json ModuleServiceFake::issue_pair_locked(const std::string& account_id) {
   const std::string access = random_service_token("msa_");
   const std::string refresh_token = random_service_token("msr_");
-  access_tokens_.insert(access);
-  refresh_tokens_.insert(refresh_token);
+  access_tokens_[access] = account_id;
+  refresh_tokens_[refresh_token] = account_id;
   return nlohmann::json{{"accessToken", access}, {"refreshToken", refresh_token}};
 }
 
@@ -115,7 +115,8 @@ FakeReply ModuleServiceFake::exchange(const RecordedRequest& request) {
   }
   std::lock_guard lock(module_mutex_);
   ++sessions_issued_;
-  return FakeReply::json(200, issue_pair_locked().dump());
+  const auto owner = tickets_.find((*body)["launch_ticket"].get<std::string>());
+  return FakeReply::json(200, issue_pair_locked(owner != tickets_.end() ? owner->second : std::string()).dump());
 }
 
 FakeReply ModuleServiceFake::refresh(const RecordedRequest& request) {
@@ -124,10 +125,13 @@ FakeReply ModuleServiceFake::refresh(const RecordedRequest& request) {
     return error_reply(400, "VALIDATION_FAILED");
   }
   std::lock_guard lock(module_mutex_);
-  if (refresh_tokens_.erase((*body)["refreshToken"].get<std::string>()) == 0) {
+  const auto found = refresh_tokens_.find((*body)["refreshToken"].get<std::string>());
+  if (found == refresh_tokens_.end()) {
     return FakeReply::json(401, R"({"error":{"code":"REFRESH_INVALID"}})");
   }
-  return FakeReply::json(200, issue_pair_locked().dump());
+  const std::string account_id = found->second;
+  refresh_tokens_.erase(found);
+  return FakeReply::json(200, issue_pair_locked(account_id).dump());
 }
 
 FakeReply ModuleServiceFake::document(const std::string& below, const RecordedRequest& request) {
@@ -203,6 +207,19 @@ std::optional<std::string> ModuleServiceFake::bearer(const RecordedRequest& requ
   return token;
 }
 
+std::string ModuleServiceFake::account_of(const RecordedRequest& request) const {
+  const auto token = bearer(request);
+  if (!token) return {};
+  std::lock_guard lock(module_mutex_);
+  const auto found = access_tokens_.find(*token);
+  return found != access_tokens_.end() ? found->second : std::string();
+}
+
+void ModuleServiceFake::own_ticket(const std::string& ticket, const std::string& account_id) {
+  std::lock_guard lock(module_mutex_);
+  tickets_[ticket] = account_id;
+}
+
 }  // namespace qlm::fakes
 
 // --- social and names ---
@@ -253,6 +270,7 @@ void ModuleServiceFake::add_social_routes() {
   on("GET", social + "/friends", guarded([this](const RecordedRequest& r) { return friends_page(r); }));
   on("GET", social + "/friend-requests", guarded([this](const RecordedRequest&) {
        std::lock_guard lock(module_mutex_);
+       accept_due_locked();
        return FakeReply::json(200, nlohmann::json{{"incoming", entries(incoming_)}, {"outgoing", entries(outgoing_)}}.dump());
      }));
   on("GET", social + "/blocks", guarded([this](const RecordedRequest&) {
@@ -286,6 +304,7 @@ void ModuleServiceFake::add_social_routes() {
        for (const auto& p : players_) {
          if (p.name != name) continue;
          outgoing_.push_back(p);
+         sent_at_[p.id] = std::chrono::steady_clock::now();
          return FakeReply::json(200, nlohmann::json{{"outcome", "requested"}, {"player", player_json(p)}}.dump());
        }
        return error_reply(404, "PLAYER_NOT_FOUND");
@@ -311,8 +330,20 @@ void ModuleServiceFake::add_social_routes() {
   on_prefix("POST", social + "/party-invites/", guarded([this](const RecordedRequest& r) { return invite_change(r); }));
 }
 
+void ModuleServiceFake::accept_due_locked() {
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(outgoing_, [&](const Player& p) {
+    const auto sent = sent_at_.find(p.id);
+    if (p.accepts_after.count() <= 0 || sent == sent_at_.end() || now - sent->second < p.accepts_after) return false;
+    friends_.push_back(p);
+    sent_at_.erase(sent);
+    return true;
+  });
+}
+
 FakeReply ModuleServiceFake::friends_page(const RecordedRequest& request) {
   std::lock_guard lock(module_mutex_);
+  accept_due_locked();
   std::size_t start = 0;
   const auto at = request.target.find("cursor=c");
   if (at != std::string::npos) start = std::stoul(request.target.substr(at + 8));
@@ -398,10 +429,10 @@ void ModuleServiceFake::add_name_routes() {
   auto guarded = [this](std::function<FakeReply(const RecordedRequest&)> route) {
     return [this, route = std::move(route)](const RecordedRequest& r) { return authorised(r, route); };
   };
-  on("GET", names, guarded([this](const RecordedRequest&) {
+  on("GET", names, guarded([this](const RecordedRequest& r) {
+       const auto held = game_name(account_of(r));
        std::lock_guard lock(module_mutex_);
-       nlohmann::json body = {{"name", game_name_ ? nlohmann::json(*game_name_) : nlohmann::json(nullptr)},
-                              {"changeable", !game_name_}};
+       nlohmann::json body = {{"name", held ? nlohmann::json(*held) : nlohmann::json(nullptr)}, {"changeable", !held}};
        if (name_rules_) body["rules"] = *name_rules_;
        return FakeReply::json(200, body.dump());
      }));
@@ -418,10 +449,12 @@ void ModuleServiceFake::add_name_routes() {
        const auto body = object_of(r);
        if (!body || !has_text(*body, "name")) return error_reply(400, "VALIDATION_FAILED");
        const std::string name = (*body)["name"].get<std::string>();
+       const std::string account = account_of(r);
        std::lock_guard lock(module_mutex_);
-       if (game_name_) return error_reply(409, "NAME_ALREADY_SET");
+       if (game_name_ || claimed_names_.contains(account)) return error_reply(409, "NAME_ALREADY_SET");
        if (taken_names_.contains(name)) return error_reply(409, "NAME_TAKEN");
-       game_name_ = name;
+       claimed_names_[account] = name;
+       last_claimed_ = name;
        taken_names_.insert(name);
        return FakeReply::json(201, nlohmann::json{{"name", name}}.dump());
      }));
@@ -484,6 +517,9 @@ void ModuleServiceFake::set_self(Player self) {
 void ModuleServiceFake::set_game_name(std::optional<std::string> name) {
   std::lock_guard lock(module_mutex_);
   game_name_ = std::move(name);
+  // What the accounts claimed before gives way to the name now set for all.
+  claimed_names_.clear();
+  last_claimed_.reset();
 }
 void ModuleServiceFake::set_name_rules(std::optional<nlohmann::json> rules) {
   std::lock_guard lock(module_mutex_);
@@ -493,8 +529,10 @@ void ModuleServiceFake::add_taken_name(std::string name) {
   std::lock_guard lock(module_mutex_);
   taken_names_.insert(std::move(name));
 }
-std::optional<std::string> ModuleServiceFake::game_name() const {
+std::optional<std::string> ModuleServiceFake::game_name(const std::optional<std::string>& account_id) const {
   std::lock_guard lock(module_mutex_);
+  if (!account_id) return last_claimed_ ? last_claimed_ : game_name_;
+  if (auto own = claimed_names_.find(*account_id); own != claimed_names_.end()) return own->second;
   return game_name_;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -67,6 +68,9 @@ class ModuleServiceFake : public FakeService {
     std::string id;
     std::string name;
     std::string state = "online";  // presence
+    // Above zero: a friend request the session sends this player is accepted that long after it
+    // was sent (seen at the next read), as a player at the other end would.
+    std::chrono::milliseconds accepts_after{0};
   };
   struct Invite {
     std::string id;
@@ -90,11 +94,19 @@ class ModuleServiceFake : public FakeService {
   // The player the session speaks for ("me" unless set).
   void set_self(Player self);
 
+  // --- sessions and their accounts ---
+  // The account a launch ticket was handed out to: a session exchanged for it speaks for that
+  // account. A session of an unknown ticket speaks for no account in particular ("").
+  void own_ticket(const std::string& ticket, const std::string& account_id);
+
   // --- in-game names ---
+  // Each account claims its own name; this one is the name of every account that claimed none.
   void set_game_name(std::optional<std::string> name);
   void set_name_rules(std::optional<nlohmann::json> rules);
   void add_taken_name(std::string name);
-  [[nodiscard]] std::optional<std::string> game_name() const;
+  // The name an account holds (its own claim, else the name set for all); without an account,
+  // the name claimed last.
+  [[nodiscard]] std::optional<std::string> game_name(const std::optional<std::string>& account_id = std::nullopt) const;
   // The base-game files the module host serves.
   static constexpr const char* base_files = "/base/cl647472/files/";
   FileShelf& base_shelf() { return base_shelf_; }
@@ -125,7 +137,11 @@ class ModuleServiceFake : public FakeService {
   FakeReply document(const std::string& below, const RecordedRequest& request);
   FakeReply base_file(const RecordedRequest& request);
   FakeReply feed_reply(const RecordedRequest& request);
-  nlohmann::json issue_pair_locked();
+  nlohmann::json issue_pair_locked(const std::string& account_id);
+  // The account of a valid bearer ("" for none in particular).
+  std::string account_of(const RecordedRequest& request) const;
+  // Accepts the requests whose player accepts them after a delay that has passed.
+  void accept_due_locked();
   void add_social_routes();
   void add_name_routes();
   // The route's reply when the bearer is valid, else 401.
@@ -137,13 +153,15 @@ class ModuleServiceFake : public FakeService {
 
   mutable std::mutex module_mutex_;
   std::map<std::string, Document> documents_;
-  std::set<std::string> access_tokens_;
-  std::set<std::string> refresh_tokens_;
+  std::map<std::string, std::string> access_tokens_;   // token -> account id
+  std::map<std::string, std::string> refresh_tokens_;  // token -> account id
+  std::map<std::string, std::string> tickets_;         // launch ticket -> account id
   std::size_t sessions_issued_ = 0;
   std::vector<Player> players_;
   std::vector<Player> friends_;
   std::vector<Player> incoming_;
   std::vector<Player> outgoing_;
+  std::map<std::string, std::chrono::steady_clock::time_point> sent_at_;  // player id -> request sent
   std::vector<Player> blocks_;
   std::vector<Invite> received_;
   std::vector<Invite> sent_;
@@ -152,6 +170,8 @@ class ModuleServiceFake : public FakeService {
   Player self_{"me", "Me", "online"};
   std::size_t invites_made_ = 0;
   std::optional<std::string> game_name_;
+  std::map<std::string, std::string> claimed_names_;  // account id -> its name
+  std::optional<std::string> last_claimed_;
   std::optional<nlohmann::json> name_rules_;
   std::set<std::string> taken_names_;
   FileShelf base_shelf_;

@@ -21,6 +21,16 @@ struct PayBook {
   std::map<std::string, nlohmann::json> conversions;
   std::map<std::string, std::string> spend_keys;  // idempotency key -> conversion id
   std::uint64_t next_id = 0;
+  bool seeded = false;
+  std::map<std::string, std::chrono::system_clock::time_point> opened;  // open PIX charge -> made at
+};
+
+// Every account's book, made at its first request.
+struct PayBooks {
+  std::mutex mutex;
+  PayServiceFake::BookRules rules;
+  std::map<std::string, std::shared_ptr<PayBook>> books;  // account id -> book
+  std::uint64_t next_id = 0;                               // shared, so ids never repeat across books
 };
 
 namespace {
@@ -56,26 +66,83 @@ FakeReply json_reply(int status, const nlohmann::json& body) { return FakeReply:
 
 }  // namespace
 
-void PayServiceFake::keep_book() {
-  auto book = std::make_shared<PayBook>();
-  {
-    const auto start = wallet();
-    book->balance = start["balance_credits"].get<std::int64_t>();
-    book->ledger_seq = start["ledger_seq"].get<std::uint64_t>();
-    // The history's last two entries end at the starting balance and sequence, so the wallet's
-    // history and its balance agree from the first read.
-    const auto entry = [&](std::uint64_t seq, std::int64_t delta, std::int64_t after) {
-      auto e = ledger_entry(seq);
-      e["entry_id"] = numbered_id("9b2f0c4e-7d1a-4e3b-8c5d-", seq);
-      e["delta_credits"] = delta;
-      e["balance_after_credits"] = after;
-      return e;
-    };
-    const std::int64_t earlier = std::min<std::int64_t>(book->balance, 20);
-    book->ledger = {entry(book->ledger_seq, book->balance - earlier, book->balance),
-                    entry(book->ledger_seq - 1, earlier, earlier)};
+namespace {
+
+// The default wallet and the two history entries that end at its balance and sequence, so a
+// seeded book's history and its balance agree from the first read.
+void seed(PayBook& book) {
+  const auto start = PayServiceFake::wallet();
+  book.seeded = true;
+  book.balance = start["balance_credits"].get<std::int64_t>();
+  book.ledger_seq = start["ledger_seq"].get<std::uint64_t>();
+  const auto entry = [&](std::uint64_t seq, std::int64_t delta, std::int64_t after) {
+    auto e = PayServiceFake::ledger_entry(seq);
+    e["entry_id"] = numbered_id("9b2f0c4e-7d1a-4e3b-8c5d-", seq);
+    e["delta_credits"] = delta;
+    e["balance_after_credits"] = after;
+    return e;
+  };
+  const std::int64_t earlier = std::min<std::int64_t>(book.balance, 20);
+  book.ledger = {entry(book.ledger_seq, book.balance - earlier, book.balance),
+                 entry(book.ledger_seq - 1, earlier, earlier)};
+}
+
+// Pays an open charge and credits the book; the lock of the book is held.
+void pay(PayBook& book, nlohmann::json& charge) {
+  charge["state"] = "paid";
+  charge["paid_at"] = utc_text(std::chrono::system_clock::now());
+  book.opened.erase(charge["payment_id"].get<std::string>());
+  add_entry(book, "donation", charge["credits"].get<std::int64_t>(), "");
+}
+
+// With a delay to pay after, the charges made that long ago are paid now, as a payer would
+// have paid them; the lock of the book is held.
+void pay_due(PayBook& book, std::chrono::milliseconds after) {
+  if (after.count() <= 0) return;
+  const auto now = std::chrono::system_clock::now();
+  std::vector<std::string> due;
+  for (const auto& [id, made] : book.opened)
+    if (now - made >= after) due.push_back(id);
+  for (const auto& id : due) {
+    auto found = book.payments.find(id);
+    if (found != book.payments.end() && found->second["state"] == "created") pay(book, found->second);
+    else book.opened.erase(id);
   }
-  book_ = book;
+}
+
+}  // namespace
+
+void PayServiceFake::keep_book() { keep_book(BookRules{}); }
+
+void PayServiceFake::keep_book(BookRules rules) {
+  auto books = std::make_shared<PayBooks>();
+  books->rules = std::move(rules);
+  books_ = books;
+  // The book of the request's account, made at its first request, with what is due paid.
+  struct Held {
+    std::shared_ptr<PayBook> book;
+    std::unique_lock<std::mutex> lock;
+  };
+  const auto book_of = [this, books](const RecordedRequest& request) {
+    const std::string account = account_of(request).value_or("");
+    std::shared_ptr<PayBook> book;
+    {
+      std::lock_guard lock(books->mutex);
+      auto& slot = books->books[account];
+      if (!slot) {
+        slot = std::make_shared<PayBook>();
+        if (!books->rules.seeded || books->rules.seeded->contains(account)) seed(*slot);
+      }
+      book = slot;
+    }
+    Held held{book, std::unique_lock<std::mutex>(book->mutex)};
+    pay_due(*book, books->rules.settle_after);
+    return held;
+  };
+  const auto next_id = [books] {
+    std::lock_guard lock(books->mutex);
+    return ++books->next_id;
+  };
   // Every route of the book answers only a signed-in player, as the defaults do.
   const auto player = [this](FakeHandler handler) {
     return [this, handler = std::move(handler)](const RecordedRequest& request) {
@@ -83,61 +150,66 @@ void PayServiceFake::keep_book() {
       return handler(request);
     };
   };
-  on("GET", "/v1/me/wallet", player([book](const RecordedRequest&) {
-       std::lock_guard lock(book->mutex);
+  on("GET", "/v1/me/wallet", player([book_of](const RecordedRequest& request) {
+       auto [book, lock] = book_of(request);
        return json_reply(200, wallet_of(*book));
      }));
-  on("GET", "/v1/me/wallet/ledger", player([book](const RecordedRequest&) {
-       std::lock_guard lock(book->mutex);
+  on("GET", "/v1/me/wallet/ledger", player([book_of](const RecordedRequest& request) {
+       auto [book, lock] = book_of(request);
        return json_reply(200, {{"items", book->ledger}});
      }));
-  on("POST", "/v1/me/payments", player([book](const RecordedRequest& request) {
+  on("POST", "/v1/me/payments", player([book_of, next_id](const RecordedRequest& request) {
        const auto body = nlohmann::json::parse(request.body, nullptr, false);
        if (body.is_object() && body.value("method", "") == "card") return json_reply(201, card_payment_for("d10", "credit", "mp_test"));
-       std::lock_guard lock(book->mutex);
-       auto charge = pix_payment(numbered_id("6f1c2d3e-4b5a-4c6d-8e7f-", ++book->next_id));
-       charge["created_at"] = utc_text(std::chrono::system_clock::now());
-       charge["expires_at"] = utc_text(std::chrono::system_clock::now() + std::chrono::minutes(30));
-       book->payments[charge["payment_id"].get<std::string>()] = charge;
+       const auto id = numbered_id("6f1c2d3e-4b5a-4c6d-8e7f-", next_id());
+       auto [book, lock] = book_of(request);
+       auto charge = pix_payment(id);
+       const auto now = std::chrono::system_clock::now();
+       charge["created_at"] = utc_text(now);
+       charge["expires_at"] = utc_text(now + std::chrono::minutes(30));
+       book->payments[id] = charge;
+       book->opened[id] = now;
        return json_reply(201, charge);
      }));
-  on("GET", "/v1/me/payments", player([book](const RecordedRequest&) {
-       std::lock_guard lock(book->mutex);
+  on("GET", "/v1/me/payments", player([book_of](const RecordedRequest& request) {
+       auto [book, lock] = book_of(request);
        nlohmann::json items = nlohmann::json::array();
        for (const auto& [id, p] : book->payments) items.push_back(p);
        return json_reply(200, {{"items", items}});
      }));
-  on_prefix("GET", "/v1/me/payments/", player([book](const RecordedRequest& request) {
-              std::lock_guard lock(book->mutex);
+  on_prefix("GET", "/v1/me/payments/", player([book_of](const RecordedRequest& request) {
+              auto [book, lock] = book_of(request);
               const auto id = request.path.substr(std::string("/v1/me/payments/").size());
               auto found = book->payments.find(id);
               if (found == book->payments.end()) return FakeReply::json(404, error_body("NOT_FOUND"));
               return json_reply(200, found->second);
             }));
   // Cancelling an open charge ends it, as the defaults answer ("expired").
-  on_prefix("POST", "/v1/me/payments/", player([book](const RecordedRequest& request) {
+  on_prefix("POST", "/v1/me/payments/", player([book_of](const RecordedRequest& request) {
               const std::string base = "/v1/me/payments/";
               const std::string tail = "/cancel";
               const auto& path = request.path;
               if (!path.ends_with(tail)) return FakeReply::json(404, error_body("NOT_FOUND"));
               const auto id = path.substr(base.size(), path.size() - base.size() - tail.size());
-              std::lock_guard lock(book->mutex);
+              auto [book, lock] = book_of(request);
               auto found = book->payments.find(id);
               if (found == book->payments.end()) return FakeReply::json(404, error_body("NOT_FOUND"));
               if (found->second["state"] != "created") return FakeReply::json(409, error_body("PAYMENT_NOT_CANCELLABLE"));
               found->second["state"] = "expired";
+              book->opened.erase(id);
               return json_reply(200, found->second);
             }));
-  const auto convert = player([book](const RecordedRequest& request) {
+  const auto convert = player([book_of, next_id](const RecordedRequest& request) {
     const auto key = request.header("idempotency-key").value_or("");
-    std::lock_guard lock(book->mutex);
+    const auto number = next_id();
+    auto [book, lock] = book_of(request);
     if (auto again = book->spend_keys.find(key); !key.empty() && again != book->spend_keys.end())
       return json_reply(202, book->conversions[again->second]);
     auto conversion = PayServiceFake::conversion();
     const auto credits = conversion["credits"].get<std::int64_t>();
     if (book->balance < credits)
       return FakeReply::json(409, error_body("INSUFFICIENT_CREDITS", {{"balance_credits", book->balance}}));
-    conversion["conversion_id"] = numbered_id("0a1b2c3d-4e5f-4a6b-9c7d-", ++book->next_id);
+    conversion["conversion_id"] = numbered_id("0a1b2c3d-4e5f-4a6b-9c7d-", number);
     conversion["created_at"] = utc_text(std::chrono::system_clock::now());
     add_entry(*book, "conversion", -credits, game_id);
     const auto id = conversion["conversion_id"].get<std::string>();
@@ -147,8 +219,8 @@ void PayServiceFake::keep_book() {
   });
   on("POST", "/v1/me/conversions", convert);
   // A conversion is delivered once it is read again.
-  on_prefix("GET", "/v1/me/conversions/", player([book](const RecordedRequest& request) {
-              std::lock_guard lock(book->mutex);
+  on_prefix("GET", "/v1/me/conversions/", player([book_of](const RecordedRequest& request) {
+              auto [book, lock] = book_of(request);
               const auto id = request.path.substr(std::string("/v1/me/conversions/").size());
               auto found = book->conversions.find(id);
               if (found == book->conversions.end()) return FakeReply::json(404, error_body("NOT_FOUND"));
@@ -158,6 +230,22 @@ void PayServiceFake::keep_book() {
               }
               return json_reply(200, found->second);
             }));
+  // A founder term only in a seeded book: a new account has bought none.
+  on("GET", "/v1/me/founder-memberships", player([this, book_of](const RecordedRequest& request) {
+       bool seeded;
+       {
+         auto [book, lock] = book_of(request);
+         seeded = book->seeded;
+       }
+       if (!seeded) return json_reply(200, {{"items", nlohmann::json::array()}, {"next_cursor", nullptr}});
+       bool live;
+       {
+         std::lock_guard lock(charge_mutex_);
+         live = live_times_;
+       }
+       if (live) return live_memberships(request);
+       return json_reply(200, {{"items", {membership()}}, {"next_cursor", "abc"}});
+     }));
   // The default routes of the fixed ids would answer before the book's prefix routes.
   on("GET", std::string("/v1/me/conversions/") + conversion_id,
      [](const RecordedRequest&) { return FakeReply::json(404, error_body("NOT_FOUND")); });
@@ -166,18 +254,31 @@ void PayServiceFake::keep_book() {
 }
 
 nlohmann::json PayServiceFake::settle_charge(const std::string& payment_id) {
-  if (!book_) return nullptr;
-  std::lock_guard lock(book_->mutex);
-  auto found = book_->payments.find(payment_id);
-  // Without an id: the newest open charge (ids are numbered in order).
-  if (payment_id.empty())
-    for (auto it = book_->payments.begin(); it != book_->payments.end(); ++it)
-      if (it->second["state"] == "created") found = it;
-  if (found == book_->payments.end() || found->second["state"] != "created") return nullptr;
-  found->second["state"] = "paid";
-  found->second["paid_at"] = utc_text(std::chrono::system_clock::now());
-  add_entry(*book_, "donation", found->second["credits"].get<std::int64_t>(), "");
-  return found->second;
+  if (!books_) return nullptr;
+  std::vector<std::shared_ptr<PayBook>> books;
+  {
+    std::lock_guard lock(books_->mutex);
+    for (const auto& [account, book] : books_->books) books.push_back(book);
+  }
+  // Without an id: the newest open charge of any book (ids are numbered in order).
+  std::shared_ptr<PayBook> owner;
+  std::string chosen;
+  for (const auto& book : books) {
+    std::lock_guard lock(book->mutex);
+    for (const auto& [id, p] : book->payments) {
+      if (p["state"] != "created") continue;
+      if (payment_id.empty() ? id > chosen : id == payment_id) {
+        owner = book;
+        chosen = id;
+      }
+    }
+  }
+  if (!owner) return nullptr;
+  std::lock_guard lock(owner->mutex);
+  auto& charge = owner->payments[chosen];
+  if (charge["state"] != "created") return nullptr;
+  pay(*owner, charge);
+  return charge;
 }
 
 }  // namespace qlm::fakes

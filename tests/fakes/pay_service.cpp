@@ -48,9 +48,9 @@ PayServiceFake::PayServiceFake(Scheme scheme) : FakeService(scheme) {
      [](const RecordedRequest&) { return FakeReply::json(200, tiers().dump()); });
 }
 
-void PayServiceFake::accept_token(const std::string& token) {
+void PayServiceFake::accept_token(const std::string& token, const std::string& account_id) {
   std::lock_guard lock(tokens_mutex_);
-  tokens_.insert(token);
+  tokens_[token] = account_id;
 }
 
 void PayServiceFake::revoke_tokens() {
@@ -63,6 +63,15 @@ bool PayServiceFake::authorised(const RecordedRequest& request) const {
   if (!header || header->rfind("Bearer ", 0) != 0) return false;
   std::lock_guard lock(tokens_mutex_);
   return tokens_.count(header->substr(7)) != 0;
+}
+
+std::optional<std::string> PayServiceFake::account_of(const RecordedRequest& request) const {
+  const auto header = request.header("authorization");
+  if (!header || header->rfind("Bearer ", 0) != 0) return std::nullopt;
+  std::lock_guard lock(tokens_mutex_);
+  auto found = tokens_.find(header->substr(7));
+  if (found == tokens_.end()) return std::nullopt;
+  return found->second;
 }
 
 void PayServiceFake::on_player(const std::string& method, const std::string& path, int status,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,7 +31,9 @@ class PayServiceFake : public FakeService {
 
   explicit PayServiceFake(Scheme scheme = Scheme::Https);
 
-  void accept_token(const std::string& token);
+  // A bearer the service accepts, standing for that account (whose book it reads when the
+  // service keeps books).
+  void accept_token(const std::string& token, const std::string& account_id = {});
   void revoke_tokens();
   // From now on the route answers this for a signed-in player (a standing reply, unlike `script`).
   void answer(const std::string& method, const std::string& path, int status, nlohmann::json body);
@@ -38,14 +42,21 @@ class PayServiceFake : public FakeService {
   // term began two days ago and runs 28 more, an activation runs 30 days from now.
   void use_live_times();
 
-  // From now on the service keeps the player's book as the real one does, starting from the
-  // default wallet and ledger: a new PIX charge stays open for 30 minutes until `settle_charge`
-  // pays it and credits its credits; a conversion takes its credits off the balance with a
-  // ledger entry and is delivered when it is next read; a spend sent again with the same
-  // idempotency key answers what it did the first time.
+  // From now on the service keeps a book per account (the account its bearer stands for) as the
+  // real one does: a new PIX charge stays open for 30 minutes until `settle_charge` pays it and
+  // credits its credits, or until `settle_after` has passed since it was made, when that is not
+  // zero; a conversion takes its credits off the balance with a ledger entry and is delivered when
+  // it is next read; a spend sent again with the same idempotency key answers what it did the
+  // first time. A book starts from the default wallet, ledger and founder term when `seeded` is
+  // absent or names its account, else empty: no credits, no history, no charge, no term.
+  struct BookRules {
+    std::optional<std::set<std::string>> seeded;
+    std::chrono::milliseconds settle_after{0};
+  };
+  void keep_book(BookRules rules);
   void keep_book();
-  // Pays an open charge of the book (the newest one for an empty id) and credits the wallet; the
-  // payment as the service now answers it, or null when the book holds no such open charge.
+  // Pays an open charge of the books (the newest one for an empty id) and credits its wallet; the
+  // payment as the service now answers it, or null when no book holds such an open charge.
   nlohmann::json settle_charge(const std::string& payment_id);
 
   // Valid records as the service writes them.
@@ -70,6 +81,8 @@ class PayServiceFake : public FakeService {
 
  private:
   bool authorised(const RecordedRequest& request) const;
+  // The account a valid bearer stands for.
+  std::optional<std::string> account_of(const RecordedRequest& request) const;
   FakeReply create_payment(const RecordedRequest& request);
   nlohmann::json live_charge();
   FakeReply live_charge_reply(const RecordedRequest& request);
@@ -79,8 +92,8 @@ class PayServiceFake : public FakeService {
   void on_player(const std::string& method, const std::string& path, int status, nlohmann::json body);
 
   mutable std::mutex tokens_mutex_;
-  std::set<std::string> tokens_;
-  std::shared_ptr<struct PayBook> book_;
+  std::map<std::string, std::string> tokens_;  // bearer -> account id
+  std::shared_ptr<struct PayBooks> books_;
   std::mutex charge_mutex_;
   bool live_times_ = false;
   std::optional<nlohmann::json> live_charge_;  // the last PIX charge created with live times

@@ -38,8 +38,9 @@ constexpr const char* kPageHelpers =
 // fake of the fake network process: sign in, the store page, Play on the game's store page (which
 // adds the game and leads to the install panel), the install with a pause and a resume, the
 // overlay applied by itself, a graphics setting saved, Play asking for the in-game name and the
-// stand-in game running and ending, credits bought with PIX, a conversion confirmed in the
-// confirmation window with the balance and history after it, a friend request and sign-out. A
+// stand-in game running and ending, credits bought with PIX (paid a few seconds after the charge
+// shows), a conversion confirmed in the confirmation window with the balance and history after
+// it, a friend request that the other player accepts, and sign-out. A
 // picture of every step, each checked to show its screen.
 QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRealWindow) {
   test::TempFolder dir;
@@ -56,8 +57,10 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
   env.set("QLM_MODULE_URL", net.service("modules"));
   env.set("QLM_CA_BUNDLE", net.ca_bundle());
   ASSERT_TRUE(net.control("/account/players", {{"email", "gtk.road@example.test"}, {"password", "road-pass-123"}, {"accountId", "acc-gtk-road"}}));
-  ASSERT_TRUE(net.control("/pay/keep-book"));
-  ASSERT_TRUE(net.control("/modules/player", {{"id", "p-rook"}, {"name", "Rook"}, {"state", "online"}}));
+  // As in the demo: a PIX charge is paid a few seconds after it was made, and Rook accepts a
+  // friend request.
+  ASSERT_TRUE(net.control("/pay/keep-book", {{"settleAfterMs", 4000}}));
+  ASSERT_TRUE(net.control("/modules/player", {{"id", "p-rook"}, {"name", "Rook"}, {"state", "online"}, {"acceptsAfterMs", 2000}}));
   const auto game = home / "Games" / "Gravewind";
 
   GtkHostedApp::run(
@@ -171,7 +174,7 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
         ASSERT_TRUE(until(hero + ".textContent === 'Play'", 60));
         picture("game-ended");
 
-        // Credits bought with PIX; the fake pays the charge.
+        // Credits bought with PIX; the charge is paid a few seconds after it is shown.
         ASSERT_TRUE(until("q('[data-testid=\"wallet-pill\"][data-state=\"ready\"]')"));
         run("q('[data-testid=\"wallet-pill\"]').click()");
         ASSERT_TRUE(until("q('[data-testid=\"wallet-balance\"]')?.textContent === '120 QLM Credits'"));
@@ -180,8 +183,7 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
         run("byText('button', 'Pay with Pix').click()");
         ASSERT_TRUE(until("named('Pix QR code')"));
         picture("pix-charge");
-        ASSERT_TRUE(net.control("/pay/settle-charge"));
-        ASSERT_TRUE(until("q('.wallet-charge[data-state=\"paid\"]')", 30));
+        ASSERT_TRUE(until("q('.wallet-charge[data-state=\"paid\"]')", 40));
         ASSERT_TRUE(until("q('[data-testid=\"wallet-balance\"]')?.textContent === '130 QLM Credits'", 30));
         picture("pix-paid");
 
@@ -222,6 +224,14 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
         ASSERT_TRUE(until("!q('.social-panel .add-friend button').disabled"));
         run("q('.social-panel .add-friend button').click()");
         ASSERT_TRUE(until("q('.social-panel').textContent.includes('Friend request sent to Rook')"));
+        picture("friend-requested");
+        // Rook accepts; the panel's refresh shows the new friend.
+        ASSERT_TRUE(GtkHostedApp::eventually(
+            [&] {
+              run("named('Refresh', q('.social-panel'))?.click()");
+              return until("q('.friend-row[data-player=\"p-rook\"]')", 1);
+            },
+            30));
         picture("friends");
 
         // Sign out from the account page.

@@ -99,6 +99,14 @@ TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutside
         EXPECT_EQ((*shown)["folder"], game.string());
         EXPECT_EQ((*shown)["problem"], false);
         EXPECT_EQ((*shown)["close"], true);
+        // The window draws no blur behind a panel, so the dialog is opaque: its colours carry no
+        // transparency, and the page never reads through it.
+        auto panel = host.eval(
+            "const m = getComputedStyle(document.querySelector('.modal'));"
+            "return {blur: CSS.supports('backdrop-filter', 'blur(1px)'), image: m.backgroundImage, colour: m.backgroundColor};");
+        ASSERT_TRUE(panel) << panel.error();
+        EXPECT_EQ((*panel)["blur"], false);
+        EXPECT_EQ((*panel)["image"].get<std::string>().find("rgba"), std::string::npos) << *panel;
         EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-settings-dialog.png"));
 
         // Verified: nothing was applied here; the dialog tells the library, which asks for the runtime.

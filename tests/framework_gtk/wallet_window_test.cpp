@@ -29,8 +29,8 @@ QLM_OWN_PROCESS_TEST(GtkWalletWindow, TheWalletPageAndAPixChargeInTheRealWindow)
   fakes::AccountProfileFake account;
   account.add_player("ada@example.test", "pw-long-1", "acc-ada");
   fakes::PayServiceFake pay;
-  // The one service-access token the account fake hands out.
-  pay.accept_token("eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiJhIn0.c2ln");
+  // The service-access token the account fake hands this account out.
+  pay.accept_token(fakes::AccountFlowsFake::service_token_of("acc-ada"), "acc-ada");
   env.set("QLM_ACCOUNT_URL", account.base_url());
   env.set("QLM_PAY_URL", pay.base_url());
   // Nothing may leave this machine: the card provider is a closed loopback port.

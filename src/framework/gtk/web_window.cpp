@@ -130,8 +130,10 @@ std::expected<void, std::string> WebWindow::build(WebKitWebContext* context, Gtk
   // half of that process (its resident memory at idle after sign-in fell from 369 to 202 MiB in
   // the benchmark) and paint as soon. View transitions need compositing (without it WebKit leaves
   // the view blank once one starts), so the pages do without them, as where none are offered.
+  // Nor is the blur behind a panel drawn without it: with the feature off the pages know it is
+  // missing and keep their panels opaque.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  turn_off_features(settings, {"ViewTransitions", "CrossDocumentViewTransitions"});
+  turn_off_features(settings, {"ViewTransitions", "CrossDocumentViewTransitions", "CSSUnprefixedBackdropFilter"});
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   apply_background();
 

@@ -74,7 +74,8 @@ std::string read_whole(const std::filesystem::path& path) {
 }
 
 ModuleServiceFake::Player player_of(const nlohmann::json& b) {
-  return {b.value("id", std::string()), b.value("name", std::string()), b.value("state", std::string("online"))};
+  return {b.value("id", std::string()), b.value("name", std::string()), b.value("state", std::string("online")),
+          std::chrono::milliseconds(b.value("acceptsAfterMs", 0))};
 }
 
 void module_routes(ControlServer& control, ModuleServiceFake& modules, const std::filesystem::path& stand_in_game) {
@@ -93,7 +94,8 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules, const std
     modules.set_document(below, std::move(doc));
     return ControlAnswer{200, nullptr};
   });
-  // {"id", "name", "state"?}: a player the service knows, a friend, or one who sent a request.
+  // {"id", "name", "state"?, "acceptsAfterMs"?}: a player the service knows, a friend, or one who
+  // sent a request; with acceptsAfterMs the player accepts a friend request that long after it came.
   control.add_route("modules", "player", [&modules](const nlohmann::json& b) {
     modules.add_player(player_of(b));
     return ControlAnswer{200, nullptr};
@@ -130,8 +132,11 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules, const std
     }
     return ControlAnswer{200, nullptr};
   });
-  control.add_route("modules", "state", [&modules](const nlohmann::json&) {
-    const auto name = modules.game_name();
+  // {"accountId"?}: the friends, and the in-game name of that account (else the one claimed last).
+  control.add_route("modules", "state", [&modules](const nlohmann::json& b) {
+    const auto name = b.contains("accountId") && b["accountId"].is_string()
+                          ? modules.game_name(b["accountId"].get<std::string>())
+                          : modules.game_name();
     return ControlAnswer{200, {{"friends", modules.friend_ids()}, {"gameName", name ? nlohmann::json(*name) : nlohmann::json()}}};
   });
   // The module session and the base-game and overlay files of the tiny test build.
@@ -212,9 +217,20 @@ void pay_routes(ControlServer& control, qlm::fakes::PayServiceFake& pay) {
   control.add_route("pay", "pix-payment", [](const nlohmann::json& b) {
     return ControlAnswer{200, qlm::fakes::PayServiceFake::pix_payment(b.value("id", std::string(qlm::fakes::PayServiceFake::payment_id)))};
   });
-  // {}: from now on the service keeps the player's book (charges, balance, ledger, conversions).
-  control.add_route("pay", "keep-book", [&pay](const nlohmann::json&) {
-    pay.keep_book();
+  // {"seeded"?: [account ids], "settleAfterMs"?}: from now on the service keeps a book per account
+  // (charges, balance, ledger, conversions, founder term). With "seeded" only those accounts start
+  // with the default wallet and history, every other one empty; with "settleAfterMs" a PIX charge
+  // is paid that long after it was made.
+  control.add_route("pay", "keep-book", [&pay](const nlohmann::json& b) {
+    qlm::fakes::PayServiceFake::BookRules rules;
+    if (b.contains("seeded")) {
+      if (!b["seeded"].is_array()) return ControlAnswer{400, {{"error", "seeded is a list of account ids"}}};
+      rules.seeded.emplace();
+      for (const auto& id : b["seeded"])
+        if (id.is_string()) rules.seeded->insert(id.get<std::string>());
+    }
+    rules.settle_after = std::chrono::milliseconds(b.value("settleAfterMs", 0));
+    pay.keep_book(std::move(rules));
     return ControlAnswer{200, nullptr};
   });
   // {"id"?}: pays the book's open charge of that id (else the newest) and credits it; the payment, or 404.
@@ -273,10 +289,12 @@ int main(int argc, char** argv) {
   modules.serve_base_build(std::filesystem::path(base_build) / "files.json", std::filesystem::path(base_build) / "files");
   control.add_service("modules", modules);
   module_routes(control, modules, stand_in_game);
-  // The payment service: it takes the one service-access token the account fake hands out, and is
-  // scripted through the generic routes with {"service": "pay"}.
+  // The payment service: it takes the service-access tokens the account fake hands out, each for
+  // its account, and is scripted through the generic routes with {"service": "pay"}. The module
+  // host learns whose launch ticket each is, so each account's session keeps its own in-game name.
   qlm::fakes::PayServiceFake pay;
-  pay.accept_token("eyJhbGciOiJFZERTQSJ9.eyJzdWIiOiJhIn0.c2ln");
+  account.on_service_token([&pay](const std::string& token, const std::string& id) { pay.accept_token(token, id); });
+  account.on_launch_ticket([&modules](const std::string& ticket, const std::string& id) { modules.own_ticket(ticket, id); });
   control.add_service("pay", pay);
   pay_routes(control, pay);
   // The card provider's SDK stand-in: {"service": "cardProvider"}.

@@ -1,4 +1,5 @@
 import './shared/theme/fonts';
+import './shared/theme/backdrop';
 import './main/main.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';

@@ -1,7 +1,9 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeBridge } from '../../test/fakeBridge';
-import { ErrorBoundary, errorKind } from './ErrorBoundary';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { ErrorBoundary, errorKind, REPORT_SCREENS } from './ErrorBoundary';
 
 let failing = true;
 function Region() {
@@ -138,5 +140,27 @@ describe('the error boundary', () => {
     rerender(view('library'));
     expect(screen.getByText('region ok')).toBeTruthy();
     expect(reports()).toHaveLength(1);
+  });
+});
+
+describe('the screens a boundary reports as', () => {
+  const src = join(import.meta.dirname, '..', '..');
+  const files = (dir: string): string[] =>
+    readdirSync(dir).flatMap((name) => {
+      const path = join(dir, name);
+      if (statSync(path).isDirectory()) return files(path);
+      return /\.tsx$/.test(name) && !/\.test\.tsx$/.test(name) ? [path] : [];
+    });
+
+  it('are the ones the core takes, and every boundary of the interface names one of them', () => {
+    // The core's own list of the screens whose failures it logs.
+    const core = readFileSync(join(src, '..', '..', '..', 'commands', 'app_commands.cpp'), 'utf8');
+    const listed = /kScreens\{([^}]*)\}/.exec(core)?.[1] ?? '';
+    expect([...listed.matchAll(/"([a-z]+)"/g)].map((m) => m[1])).toEqual([...REPORT_SCREENS]);
+    for (const file of files(src)) {
+      for (const m of readFileSync(file, 'utf8').matchAll(/<ErrorBoundary[^>]*\bscope="([^"]+)"/g)) {
+        expect(REPORT_SCREENS as readonly string[], `${file}: ${m[1]}`).toContain(m[1]);
+      }
+    }
   });
 });

@@ -3,6 +3,13 @@ import { reportError } from '../../shared/api';
 import { useI18n } from '../../shared/i18n/useI18n';
 
 export const MAX_AUTO_RETRIES = 5;
+
+/** The screens the core takes a failure report for; a report under any other name is refused unlogged. */
+export const REPORT_SCREENS = [
+  'app', 'home', 'shell', 'store', 'wallet', 'footer', 'library', 'friends', 'account', 'sidebar', 'updates', 'settings',
+  'downloads', 'placeholder', 'achievements',
+] as const;
+export type ReportScreen = (typeof REPORT_SCREENS)[number];
 export const STABLE_AFTER_MS = 30_000;
 
 const KINDS: ReadonlySet<string> = new Set([
@@ -23,7 +30,7 @@ export function errorKind(error: unknown): string {
 }
 
 export interface ErrorBoundaryProps {
-  scope: string;
+  scope: ReportScreen;
   fallback?: 'window' | 'silent';
   chrome?: ReactNode;
   retryAfterMs?: number;

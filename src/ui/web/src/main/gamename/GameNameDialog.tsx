@@ -163,12 +163,15 @@ export function GameNameDialog({
             checker.current?.edit(e.target.value);
           }}
         />
-        {suggestion !== '' && value === suggestion && <p className="field-hint">{t('gamename.suggested')}</p>}
-        {line && (
-          <p className={`field-hint name-hint tone-${line.tone}`} role="status" data-testid="name-hint">
-            {line.text}
-          </p>
-        )}
+        {/* The hints' lines are held (two while a name is suggested), so the form does not move while the player types. */}
+        <div className="name-hints" data-lines={suggestion !== '' ? 2 : 1}>
+          {suggestion !== '' && value === suggestion && <p className="field-hint">{t('gamename.suggested')}</p>}
+          {line && (
+            <p className={`field-hint name-hint tone-${line.tone}`} role="status" data-testid="name-hint">
+              {line.text}
+            </p>
+          )}
+        </div>
         <p className="note">{t('gamename.warning')}</p>
         <p className="note">{t('gamename.public')}</p>
         {error && (

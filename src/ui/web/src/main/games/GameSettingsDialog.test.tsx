@@ -81,7 +81,7 @@ describe('the installation details and runtime', () => {
     expect(screen.getByTestId('game-folder').getAttribute('title')).toBe(located.exePath);
     expect(screen.getByText(`${'a'.repeat(12)}…${'c'.repeat(12)}`)).toBeTruthy();
     expect(screen.getByText('Gravewind 1.14.7 · CL 647472')).toBeTruthy();
-    expect(screen.getByText('Runtime Gravewind')).toBeTruthy();
+    expect(screen.getByText('Gravewind runtime')).toBeTruthy();
     await userEvent.click(screen.getByRole('button', { name: 'Verify runtime' }));
     // While the runtime is verified no other action of the dialog can start.
     await waitFor(() => expect((screen.getByRole('button', { name: 'Change folder' }) as HTMLButtonElement).disabled).toBe(true));

@@ -66,6 +66,13 @@ describe('progress texts', () => {
     [-5, '0 KB'],
   ])('%i bytes read %s', (n, text) => expect(byteSizeText(n, 'en')).toBe(text));
 
+  it('writes the units in the script of the language', () => {
+    expect(byteSizeText(16_512_832_524, 'ru')).toBe('16,51\u00a0ГБ'.replace('\u00a0', ' '));
+    expect(byteSizeText(2_350_000, 'ru')).toMatch(/^2,4 МБ$/);
+    expect(byteSizeText(999_499, 'ru')).toBe('999 КБ');
+    expect(byteSizeText(2_350_000, 'de')).toBe('2,4 MB');
+  });
+
   it('counts hashes while checking, bytes otherwise, and knows the time only with a rate', () => {
     expect(progressModel(job({ phase: 'checking', hashDone: 3, hashTotal: 12 }))).toMatchObject({ hashing: true, done: 3, total: 12, fraction: 0.25 });
     expect(progressModel(job({ etaSeconds: 30 }))).toMatchObject({ speed: null, etaSeconds: null });

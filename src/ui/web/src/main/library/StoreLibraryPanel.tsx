@@ -28,7 +28,7 @@ export function AccountChoiceQuestion({ gameId, busy, onChoose }: { gameId: stri
 }
 
 /** The library panel of a game's store page. */
-export function StoreLibraryPanel({ gameId }: { gameId: string }) {
+export function StoreLibraryPanel({ gameId, onOpenLibrary }: { gameId: string; onOpenLibrary: () => void }) {
   const { t } = useI18n();
   const library = useLibrary();
   const names = useGameName();
@@ -50,8 +50,17 @@ export function StoreLibraryPanel({ gameId }: { gameId: string }) {
     }
   };
 
+  // The way on to the library once the game is there; the name step that follows an add runs on its
+  // own and never holds it.
+  const openLibrary = (
+    <Button variant="secondary" disabled={busy} onClick={onOpenLibrary}>
+      {t('store.library.open')}
+    </Button>
+  );
   let body;
-  if (entry) {
+  // Nothing to offer until the account's list is known: the game may be there already.
+  if (library.status === 'loading') body = null;
+  else if (entry) {
     if (entry.choice === 'new' && entry.status === 'unlinked') body = <p className="section-desc">{t('store.library.addedNew')}</p>;
     else if (entry.choice === 'existing' && entry.status === 'unlinked')
       body = (
@@ -63,6 +72,12 @@ export function StoreLibraryPanel({ gameId }: { gameId: string }) {
         </>
       );
     else body = <p className="section-desc">{t('store.library.added')}</p>;
+    body = (
+      <>
+        {body}
+        {openLibrary}
+      </>
+    );
   } else if (game?.section !== 'live') body = <p className="note">{t('store.library.unreleased')}</p>;
   else if (game.accountChoice) body = <AccountChoiceQuestion gameId={gameId} busy={busy} onChoose={(c) => void add(c)} />;
   else

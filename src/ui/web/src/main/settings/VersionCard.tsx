@@ -39,7 +39,10 @@ export function VersionCard() {
   };
 
   return (
-    <aside className="kframe version-card" aria-label={t('settings.version.title')}>
+    <aside className="kframe version-card" aria-labelledby="settings-version-title">
+      <h3 className="section-title" id="settings-version-title">
+        {t('settings.version.title')}
+      </h3>
       <BrandMark variant="lockup" />
       <p className="version-line">{version ? t('about.version', { version }) : t('about.chip.launcher')}</p>
       <Button variant="secondary" size="sm" loading={checking} onClick={() => void check()}>

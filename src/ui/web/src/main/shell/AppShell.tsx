@@ -166,7 +166,8 @@ export function AppShell() {
                 </ErrorBoundary>
               </div>
             </main>
-            <ErrorBoundary scope="toasts" fallback="silent" resetKey={page}>
+            {/* The invite toasts report as the friends screen they belong to. */}
+            <ErrorBoundary scope="friends" fallback="silent" resetKey={page}>
               <InviteToasts />
             </ErrorBoundary>
             <ErrorBoundary scope="footer" fallback="silent" resetKey={page}>

@@ -41,7 +41,7 @@ export interface PageProps {
 export function PageContent({ page, onNavigate, section, onSection }: PageProps) {
   if (page === 'account') return <AccountPage onNavigate={onNavigate} />;
   if (page === 'library') return <LibraryPage onNavigate={onNavigate} />;
-  if (page === 'store') return <StorePage />;
+  if (page === 'store') return <StorePage onNavigate={onNavigate} />;
   if (page === 'friends') return <FriendsScreen />;
   if (page === 'wallet') return <WalletPage />;
   if (page === 'settings') {

@@ -96,17 +96,43 @@ describe('the store page', () => {
     expect(await screen.findByRole('region', { name: 'Featured: Gravewind' }, SLOW)).toBeTruthy();
   });
 
-  it('the library panel adds the game without a choice and hands it to the name step at once', async () => {
-    const bridge = await openShell({ name: null });
+  it('the library panel adds the game without a choice and hands it to the name step without waiting for it', async () => {
+    // The name service answers only when the test lets it.
+    let answerName!: () => void;
+    const named = new Promise<unknown>((resolve) => {
+      answerName = () => resolve({ name: null, rules: { minLength: 3, maxLength: 16, charset: 'ascii-alphanumeric-underscore' } });
+    });
+    const bridge = await openShell({ name: null }, (b) => b.on('native_gamename_state', () => named));
     fireEvent.click(await screen.findByRole('button', { name: 'Game details' }, SLOW));
     const panel = await screen.findByRole('region', { name: 'Your library' }, SLOW);
     fireEvent.click(await within(panel).findByRole('button', { name: 'Add to library' }, SLOW));
     await within(panel).findByText('This game is in your library.', undefined, SLOW);
     expect(calls(bridge, 'library_add')).toEqual([{ gameId: 'gravewind', choice: null }]);
-    // The name step asks, the game is not started.
+    // The add is over while the name step still waits for its answer: the way on is open.
+    const onward = within(panel).getByRole('button', { name: 'Go to your library' }) as HTMLButtonElement;
+    await waitFor(() => expect(onward.disabled).toBe(false), SLOW);
+    expect(calls(bridge, 'native_gamename_state').length).toBeGreaterThan(0);
+    expect(screen.queryByRole('dialog', { name: 'Name in Gravewind' })).toBeNull();
+    // Then the name step asks, and the game is not started.
+    answerName();
     expect(await screen.findByRole('dialog', { name: 'Name in Gravewind' }, SLOW)).toBeTruthy();
     expect(calls(bridge, 'game_play')).toEqual([]);
     expect(screen.getByText('In your library')).toBeTruthy();
+    fireEvent.click(onward);
+    await waitFor(() => expect(document.querySelector('[data-page="library"]')).not.toBeNull(), SLOW);
+  });
+
+  it('offers no add while the first list of the account is still being read', async () => {
+    let answerList!: () => void;
+    const listed = new Promise<unknown>((resolve) => {
+      answerList = () => resolve([]);
+    });
+    await openShell({}, (b) => b.on('library_list', () => listed));
+    fireEvent.click(await screen.findByRole('button', { name: 'Game details' }, SLOW));
+    const panel = await screen.findByRole('region', { name: 'Your library' }, SLOW);
+    expect(within(panel).queryByRole('button', { name: 'Add to library' })).toBeNull();
+    answerList();
+    expect(await within(panel).findByRole('button', { name: 'Add to library' }, SLOW)).toBeTruthy();
   });
 
   it.each([

@@ -6,6 +6,7 @@ import { useI18n } from '../../shared/i18n/useI18n';
 import { GameCover } from '../library/GameCover';
 import { StoreLibraryPanel } from '../library/StoreLibraryPanel';
 import { useLibrary } from '../library/useLibrary';
+import type { NavigateFn } from '../shell/PageHost';
 import { useTopBarSlot } from '../shell/shellContext';
 import { PlatformTable } from './PlatformTable';
 import { StoreBadges, StoreHero } from './StoreHero';
@@ -94,7 +95,7 @@ function StoreCatalog({ onOpen }: { onOpen: (gameId: string) => void }) {
 }
 
 /** A game's store page: its hero card, what it is, where it runs and its place in the library. */
-function StoreGamePage({ gameId, onBack }: { gameId: string; onBack: () => void }) {
+function StoreGamePage({ gameId, onBack, onNavigate }: { gameId: string; onBack: () => void; onNavigate: NavigateFn }) {
   const { t } = useI18n();
   const game = catalogEntry(gameId);
   if (!game) return null;
@@ -112,7 +113,7 @@ function StoreGamePage({ gameId, onBack }: { gameId: string; onBack: () => void 
           <p className="section-desc">{t(game.aboutKey)}</p>
         </section>
         <div className="store-game-side">
-          <StoreLibraryPanel gameId={gameId} />
+          <StoreLibraryPanel gameId={gameId} onOpenLibrary={() => onNavigate('library')} />
           <PlatformTable gameId={gameId} />
         </div>
       </div>
@@ -121,13 +122,13 @@ function StoreGamePage({ gameId, onBack }: { gameId: string; onBack: () => void 
 }
 
 /** The store page: the game catalog, or one game's store page opened from it. */
-export function StorePage() {
+export function StorePage({ onNavigate }: { onNavigate: NavigateFn }) {
   // The store page uses the library store: opening it reads the list again.
   useLibrary();
   const [open, setOpen] = useState<string | null>(null);
   return (
     <div className="subpage store-page" data-page="store">
-      {open && catalogEntry(open) ? <StoreGamePage gameId={open} onBack={() => setOpen(null)} /> : <StoreCatalog onOpen={setOpen} />}
+      {open && catalogEntry(open) ? <StoreGamePage gameId={open} onBack={() => setOpen(null)} onNavigate={onNavigate} /> : <StoreCatalog onOpen={setOpen} />}
     </div>
   );
 }

@@ -176,6 +176,24 @@ describe('library', () => {
     expect(store.snapshot('acc-b')).toEqual({ status: 'ready', entries: [{ gameId: 'gravewind', addedAt: 'now', status: 'linked' }] });
     expect(store.snapshot('acc-a')).toEqual({ status: 'loading', entries: [] });
   });
+
+  it('keeps a game added while an older list read ran, and drops one removed meanwhile', async () => {
+    const list = deferred();
+    const held = { gameId: 'held', status: 'unlinked', addedAt: 'earlier' };
+    new FakeBridge()
+      .on('library_list', () => list.promise)
+      .on('library_add', (a) => ({ gameId: (a as { gameId: string }).gameId, status: 'unlinked', addedAt: 'now' }))
+      .on('library_remove', () => null)
+      .install();
+    const store = new LibraryStore();
+    const read = store.load('acc-a');
+    await store.add('acc-a', 'gravewind', null);
+    await store.remove('acc-a', 'held');
+    // The list was read before both changes: it still holds the removed game and not the added one.
+    list.resolve([held]);
+    await read;
+    expect(store.snapshot('acc-a')).toEqual({ status: 'ready', entries: [{ gameId: 'gravewind', status: 'unlinked', addedAt: 'now' }] });
+  });
 });
 
 describe('events and first run', () => {

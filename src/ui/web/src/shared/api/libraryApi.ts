@@ -52,6 +52,10 @@ export class LibraryStore {
   private entries: LibraryEntry[] = [];
   private pending: Promise<void> | null = null;
   private readonly listeners = new Set<() => void>();
+  // Changes are numbered: a list read that began before a change is replayed with it on top, so a
+  // game added while the read ran is not wiped out by the older answer.
+  private changes = 0;
+  private recent: Array<{ seq: number; apply: (entries: LibraryEntry[]) => LibraryEntry[] }> = [];
 
   subscribe(l: () => void): () => void {
     this.listeners.add(l);
@@ -75,11 +79,12 @@ export class LibraryStore {
       this.entries = [];
       this.changed();
     }
+    const began = this.changes;
     const p = libraryApi.list().then(
       (entries) => {
         if (this.owner !== accountId) return;
         this.status = 'ready';
-        this.entries = entries;
+        this.entries = this.recent.filter((c) => c.seq > began).reduce((list, c) => c.apply(list), entries);
         this.changed();
       },
       () => {
@@ -89,7 +94,9 @@ export class LibraryStore {
       },
     );
     const tracked = p.finally(() => {
-      if (this.pending === tracked) this.pending = null;
+      if (this.pending !== tracked) return;
+      this.pending = null;
+      this.recent = [];
     });
     this.pending = tracked;
     return tracked;
@@ -97,19 +104,20 @@ export class LibraryStore {
 
   async add(accountId: string, gameId: string, choice?: 'new' | 'existing' | null): Promise<LibraryEntry | null> {
     const entry = await libraryApi.add(gameId, choice);
-    if (entry && this.owner === accountId) {
-      this.entries = [...this.entries.filter((e) => e.gameId !== entry.gameId), entry];
-      this.changed();
-    }
+    if (entry && this.owner === accountId) this.change((list) => [...list.filter((e) => e.gameId !== entry.gameId), entry]);
     return entry;
   }
 
   async remove(accountId: string, gameId: string): Promise<void> {
     await libraryApi.remove(gameId);
-    if (this.owner === accountId) {
-      this.entries = this.entries.filter((e) => e.gameId !== gameId);
-      this.changed();
-    }
+    if (this.owner === accountId) this.change((list) => list.filter((e) => e.gameId !== gameId));
+  }
+
+  private change(apply: (entries: LibraryEntry[]) => LibraryEntry[]): void {
+    this.changes += 1;
+    if (this.pending) this.recent.push({ seq: this.changes, apply });
+    this.entries = apply(this.entries);
+    this.changed();
   }
 }
 

@@ -96,6 +96,8 @@ describe('service_error_message', () => {
     [{ code: 'CLIENT_NOT_A_THING', status: 0 }, generic],
     [{ code: 'CLIENT_NETWORK' }, "Can't reach the QUILLMOR account server. Check your connection and try again."],
     [{ code: 'AUTH_ACCESS_RESTRICTED', status: 403 }, 'QUILLMOR is in a closed test: this account is not invited yet.'],
+    // Registering an address that already has an account.
+    [{ code: 'AUTH_EMAIL_TAKEN', status: 409 }, 'An account with this e-mail already exists.'],
     [{ status: 500 }, generic],
     ['AUTH_UNAUTHORIZED', generic],
   ];

@@ -140,7 +140,13 @@ describe('tables and plurals', () => {
       expect(Object.keys(TABLES[l].launcher).sort(), l).toEqual(Object.keys(en.launcher).sort());
       expect(Object.keys(TABLES[l].errors).sort(), l).toEqual(Object.keys(en.errors).sort());
     }
-    expect(Object.keys(en.errors)).toHaveLength(57);
+    // The service codes of the error table, and the account service's answer to an address already registered.
+    expect(Object.keys(en.errors)).toHaveLength(58);
+  });
+
+  it('a Russian sentence that ends with a date takes no second full stop after its "г."', () => {
+    const ends = Object.entries(TABLES.ru.launcher).filter(([, text]) => /\{(?:date|day|end)\}\.$/.test(text));
+    expect(ends).toEqual([]);
   });
 
   it('every language compiles every text with the placeholders English uses', () => {
