@@ -26,14 +26,13 @@ std::optional<std::wstring> volume_name(const wchar_t* root) {
   return std::wstring(name);
 }
 
-// Whether two letters reach one volume: a drive mapped onto a folder of another (subst, Wine's
-// Z: over the whole file system that holds C:) has no volume name of its own, but the same size
-// and, read a moment apart, nearly the same free space.
+// Whether two letters reach one volume: volumes the system names are compared by their names; a
+// drive mapped onto a folder of another (subst, Wine's Z: over the whole file system that holds
+// C:) has no name of its own, and counts as that volume when their sizes are the same (their free
+// space is one figure, which moves between two readings while other programs write).
 bool same_volume(const Drive& a, const Drive& b) {
   if (a.volume && b.volume) return *a.volume == *b.volume;
-  constexpr std::uint64_t kReadingsApart = 64ull << 20;
-  const std::uint64_t apart = a.free > b.free ? a.free - b.free : b.free - a.free;
-  return a.total == b.total && apart < kReadingsApart;
+  return a.total == b.total;
 }
 
 }  // namespace
