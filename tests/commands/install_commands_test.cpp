@@ -185,7 +185,9 @@ TEST_F(InstallCommands, ALinkedGameFolderIsRefusedHoweverItIsSpelled) {
 TEST_F(InstallCommands, AFolderInsideTheLaunchersOwnFoldersIsRefused) {
   env.set("LOCALAPPDATA", (dir.path() / "local").string());
   const std::vector<fs::path> own{data() / "Gravewind", dir.path() / "local" / "com.quillmor.launcher" / "Gravewind",
-                                  dir.path() / "local" / "QUILLMOR" / "Logs" / "Gravewind"};
+                                  dir.path() / "local" / "QUILLMOR" / "Logs" / "Gravewind",
+                                  // Beside the logs: the content-pak record's folder.
+                                  dir.path() / "local" / "QUILLMOR" / "Gravewind"};
   const auto beside = dir.path() / "roaming" / "com.quillmor.launcher-games" / "Gravewind";
   expect_refused_then_beside(own, beside);
 }

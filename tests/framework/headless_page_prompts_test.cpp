@@ -147,6 +147,8 @@ TEST(HeadlessPagePrompts, APageAnswerHoldsOnlyWhatThePromptOffered) {
       {confirm_request("C"), R"({"folder":"/home/player"})", std::nullopt, std::nullopt},
       {confirm_request("D"), R"({"cancel":true})", std::nullopt, std::nullopt},
       {confirm_request("E"), "not json", std::nullopt, std::nullopt},
+      // A key given twice is neither copy: the answer is no press at all.
+      {confirm_request("F"), R"({"button":"cancel","button":"confirm"})", std::nullopt, std::nullopt},
       {folder_request, R"({"folder":"/home/player/Games/Gravewind"})", std::nullopt, "/home/player/Games/Gravewind"},
       {folder_request, R"({"folder":""})", std::nullopt, std::nullopt},
       {folder_request, R"({"button":"confirm"})", std::nullopt, std::nullopt},

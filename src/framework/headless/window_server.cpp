@@ -9,6 +9,7 @@
 
 #include "framework/app.hpp"
 #include "framework/call_body.hpp"
+#include "platform/json_read.hpp"
 #include "framework/elastic_pool.hpp"
 #include "framework/headless/bridge_script.hpp"
 #include "framework/headless/headless_backend.hpp"
@@ -211,6 +212,7 @@ void WindowServer::routes() {
                    });
                    if (too_large || res.status == 413) {
                      res.status = 413;
+                     res.set_content(Json("invalid args: the request body is over 4 MiB").dump(), "application/json");
                      return;
                    }
                    if (!read) {
@@ -249,9 +251,12 @@ void WindowServer::routes() {
 }
 
 void WindowServer::serve_ipc(const httplib::Request& req, const std::string& body, httplib::Response& res) {
+  // Texts may quote what the page sent (a command name that is not UTF-8): such bytes are
+  // answered replaced, never as a failed answer.
+  const auto text_of = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
   auto fail = [&](int status, const Json& value) {
     res.status = status;
-    res.set_content(value.dump(), "application/json");
+    res.set_content(text_of(value), "application/json");
   };
   Invocation inv;
   inv.command = req.path.substr(kIpcPrefix.size());
@@ -279,7 +284,7 @@ void WindowServer::serve_ipc(const httplib::Request& req, const std::string& bod
   auto [ok, value] = done.get();
   res.status = ok ? 200 : 400;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(value.dump(), "application/json");
+  res.set_content(text_of(value), "application/json");
 }
 
 void WindowServer::serve_events(httplib::Response& res, bool host) {
@@ -410,7 +415,7 @@ void WindowServer::serve_host_post(const httplib::Request& req, httplib::Respons
     const std::string id_text = req.path.substr(prompt_path.size());
     const bool digits = !id_text.empty() && id_text.size() <= 19 &&
                         std::all_of(id_text.begin(), id_text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const Json answer = Json::parse(req.body, nullptr, false);
+    const Json answer = platform::read_ordered_json(req.body).value_or(Json(Json::value_t::discarded));
     res.status = digits && backend_.answer_prompt(std::stoull(id_text), answer) ? 204 : 404;
     return;
   }
@@ -615,7 +620,8 @@ void WindowServer::raise(WindowEvent event) {
 
 void WindowServer::serve_window_action(const httplib::Request& req, httplib::Response& res) {
   const std::string action = req.path.substr(std::string_view("/__qlm/window/").size());
-  const Json body = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
+  const Json body = req.body.empty() ? Json::object()
+                                     : platform::read_ordered_json(req.body).value_or(Json(Json::value_t::discarded));
   auto number = [&](const char* key) -> std::optional<int> {
     auto it = body.is_object() ? body.find(key) : body.end();
     if (it == body.end() || !it->is_number_integer()) return std::nullopt;
