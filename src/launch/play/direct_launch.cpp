@@ -334,10 +334,11 @@ std::expected<void, std::string> DirectStart::run() {
   start.session_folder = p_.session_folder;
   start.record = std::move(record);
   start.mitigations = parts_.mitigations;
-  // The libraries load by name once the game runs: each name must still lead to its held file.
+  // The libraries load by name once the game runs (the executable runs from its held file): each
+  // library's name must still lead to its held file.
   start.before_resume = [&held]() -> std::expected<void, std::string> {
-    for (const auto& h : held)
-      if (auto same = install::held_file_still_named(h); !same) return std::unexpected(same.error().text);
+    for (std::size_t i = 1; i < held.size(); ++i)
+      if (auto same = install::held_file_still_named(held[i]); !same) return std::unexpected(same.error().text);
     return {};
   };
   {

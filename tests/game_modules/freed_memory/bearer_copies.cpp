@@ -140,6 +140,7 @@ TEST(BearerCopies, EverySenderLeavesNoCopyBehind) {
     EXPECT_EQ(carried, 3u);  // the manifest, the library and the pak
   }
   {
+    ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string().c_str(), 1);
     fakes::GameBackendFake backend;
     const std::string server_token = "srv_" + std::string(60, 's') + "-server-token";
     const servers::ServerScopedToken token{"lan", platform::SecretText(server_token)};
