@@ -45,6 +45,12 @@ void search_freed(void* block) noexcept {
 
 }  // namespace
 
+// The replacements pair new with malloc and delete with free on purpose; a compiler that inlines
+// them into a caller would take that pairing for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
