@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 
 #include "play_fixture.hpp"
@@ -68,14 +69,12 @@ TEST_F(StarterFiles, WritersOfOneProcessAtOnceAllSucceed) {
   int failures = 0;
   for (int round = 0; round < kRounds; ++round) {
     test::write_file(json(), "stale");
-    std::atomic<int> waiting{kWriters};
+    std::latch together(kWriters);
     std::atomic<int> failed{0};
     std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w) {
       writers.emplace_back([&] {
-        --waiting;
-        while (waiting.load() > 0) {
-        }
+        together.arrive_and_wait();
         if (!write_starter_json(game_)) ++failed;
       });
     }
