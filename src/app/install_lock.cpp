@@ -5,6 +5,8 @@
 #include <unicode/unistr.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,6 +22,8 @@
 
 namespace qlm::app {
 namespace {
+
+constexpr std::chrono::seconds kEndingLauncherWait{8};
 
 std::string filtered_identifier(std::string_view identifier) {
   std::string out;
@@ -87,11 +91,19 @@ void install_lock(std::string_view identifier) {
   if (!exe) return;
   auto folder = runtime_folder();
   if (!folder) return;
-  if (take_install_lock(*folder / platform::utf8_path(install_lock_file_name(identifier, *exe))) != LockOutcome::held) return;
+  const auto lock_file = *folder / platform::utf8_path(install_lock_file_name(identifier, *exe));
+  if (take_install_lock(lock_file) != LockOutcome::held) return;
 
   const std::string file_name = path_text(exe->filename());
   auto others = find_processes_by_file_name(file_name);
   if (others) std::erase(*others, static_cast<pid_t>(platform::current_process_id()));
+  // A launcher that is ending has given its hand-over up but still holds the lock for a moment:
+  // this start takes over once it is free.
+  const auto give_up = std::chrono::steady_clock::now() + kEndingLauncherWait;
+  while (others && !others->empty() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (take_install_lock(lock_file) != LockOutcome::held) return;
+  }
   if (others && !others->empty()) {
     append_launcher_log("another launcher of this install is already running; this start ends");
     std::fflush(nullptr);

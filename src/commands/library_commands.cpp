@@ -19,10 +19,15 @@ using game_modules::LibraryEntry;
 using game_modules::LibraryState;
 using qlmid::QlmId;
 
-Json entry_json(const LibraryEntry& entry) { return Json(app::to_json_value(entry).value_or(nlohmann::ordered_json())); }
-
 CommandResult own_failure(std::string_view code) {
   return account_failure(qlmid::AccountError{std::string(code), std::nullopt, std::nullopt});
+}
+
+// An entry that cannot be written is the command's failure, never a null answer.
+std::expected<Json, CommandResult> entry_json(const LibraryEntry& entry) {
+  auto written = app::to_json_value(entry);
+  if (!written) return std::unexpected(own_failure(qlmid::client_code::internal));
+  return Json(std::move(*written));
 }
 
 // The key's game: the service's id of a catalog game ("gravewind" stays "gravewind").
@@ -36,7 +41,11 @@ fw::CommandDecl list_command() {
       auto list = game_modules::list_library_games(**account);
       if (!list) return account_failure(list.error());
       Json out = Json::array();
-      for (const auto& entry : *list) out.push_back(entry_json(entry));
+      for (const auto& entry : *list) {
+        auto written = entry_json(entry);
+        if (!written) return written.error();
+        out.push_back(std::move(*written));
+      }
       return out;
     });
   });
@@ -47,9 +56,8 @@ CommandResult add_body(fw::App& app, QlmId& account, LibraryState& library, cons
   const auto before = account->current_account_id();
   const std::string key_game = key_game_of(game);
   if (choice == "new") {
-    // Gravewind's new game account is asked for by Play itself (the play ticket's prompt); the
-    // library asks only for the catalog's further games.
-    if (key_game == game_modules::kGravewind) return own_failure(qlmid::client_code::invalid_input);
+    // Gravewind too: the store panel's switch from "existing" to a new game account asks the
+    // same question as Play's ticket, then adds the game with "new" (Play needs such an entry).
     const auto texts = app::new_account_dialog_text(app::current_ui_locale(), game);
     if (!texts) return own_failure(qlmid::client_code::invalid_input);
     // The prompt's own refusal (busy, no window) counts as declined.
@@ -68,7 +76,9 @@ CommandResult add_body(fw::App& app, QlmId& account, LibraryState& library, cons
       }
     });
   }
-  return entry_json(*added);
+  auto written = entry_json(*added);
+  if (!written) return written.error();
+  return std::move(*written);
 }
 
 fw::CommandDecl add_command() {

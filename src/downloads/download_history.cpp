@@ -9,6 +9,8 @@ namespace qlm::downloads {
 namespace {
 
 constexpr std::string_view kFileName = "history.json";
+constexpr std::string_view kStagedFileName = "history-staged.json";
+constexpr std::size_t kStagedTags = 8;
 
 bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -45,6 +47,40 @@ HistoryFile read_file(const std::filesystem::path& folder) {
   file.next = next;
   file.version = 2;
   return file;
+}
+
+std::vector<std::pair<std::string, Completed>> read_staged(const std::filesystem::path& folder) {
+  std::vector<std::pair<std::string, Completed>> out;
+  auto read = app::read_json_file<StagedFile>(app::JsonFileStore(folder), kStagedFileName);
+  if (!read || !*read || (*read)->version != 1) return out;
+  for (auto& s : (*read)->staged) {
+    if (out.size() == kStagedTags) break;
+    if (!s.tag.empty() && download_history_entry_valid(s.entry)) out.emplace_back(std::move(s.tag), std::move(s.entry));
+  }
+  return out;
+}
+
+Completed make_entry(std::string_view game_id, OperationKind kind, std::uint64_t bytes, std::int64_t completed_at,
+                     std::optional<std::string> version, HistoryExtras extras) {
+  Completed entry;
+  entry.game_id = std::string(game_id);
+  entry.kind = EntryKind{kind};
+  entry.bytes = bytes;
+  entry.completed_at = completed_at;
+  entry.files_changed = static_cast<std::uint32_t>(std::min<std::size_t>(extras.files.size(), UINT32_MAX));
+  for (auto& path : extras.files) {
+    if (entry.files.size() == kHistoryPaths) break;
+    if (history_file_path_valid(path)) entry.files.push_back(std::move(path));
+  }
+  if (version && history_version_valid(*version)) entry.version = std::move(version);
+  if (extras.channel && history_channel_valid(*extras.channel)) entry.channel = std::move(extras.channel);
+  entry.sequence = extras.sequence;
+  return entry;
+}
+
+bool same_operation(const Completed& a, const Completed& b) {
+  return a.game_id == b.game_id && a.kind == b.kind && a.completed_at == b.completed_at && a.version == b.version &&
+         a.sequence == b.sequence;
 }
 
 std::size_t compact_size(const HistoryFile& file) {
@@ -89,8 +125,60 @@ bool download_history_entry_valid(const Completed& entry) {
 }
 
 DownloadHistory DownloadHistory::load(std::optional<std::filesystem::path> folder) {
+  if (folder) {
+    // A write cut short by a kill leaves its temporary behind; nothing writes yet at load.
+    const app::JsonFileStore store(*folder);
+    store.clear_temporaries(kFileName);
+    store.clear_temporaries(kStagedFileName);
+  }
   HistoryFile file = folder ? read_file(*folder) : empty_file();
-  return DownloadHistory(std::move(folder), std::move(file));
+  auto staged = folder ? read_staged(*folder) : std::vector<std::pair<std::string, Completed>>{};
+  return DownloadHistory(std::move(folder), std::move(file), std::move(staged));
+}
+
+void DownloadHistory::write_staged_locked() const {
+  if (!folder_) return;
+  const app::JsonFileStore store(*folder_);
+  if (staged_.empty()) {
+    (void)app::remove_json_file(store, kStagedFileName);
+    return;
+  }
+  StagedFile out;
+  for (const auto& [tag, entry] : staged_) out.staged.push_back(StagedEntry{tag, entry});
+  (void)app::write_json_file(store, kStagedFileName, out);
+}
+
+void DownloadHistory::stage(std::string_view tag, std::string_view game_id, OperationKind kind, std::uint64_t bytes,
+                            std::int64_t completed_at, std::optional<std::string> version, HistoryExtras extras) {
+  if (tag.empty() || !history_game_id_valid(game_id)) return;
+  Completed entry = make_entry(game_id, kind, bytes, completed_at, std::move(version), std::move(extras));
+  std::lock_guard lock(mutex_);
+  std::erase_if(staged_, [&](const auto& s) { return s.first == tag; });
+  if (staged_.size() == kStagedTags) return;
+  staged_.emplace_back(std::string(tag), std::move(entry));
+  write_staged_locked();
+}
+
+std::optional<Completed> DownloadHistory::staged(std::string_view tag) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [t, entry] : staged_)
+    if (t == tag) return entry;
+  return std::nullopt;
+}
+
+void DownloadHistory::settle(std::string_view tag, bool completed) {
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(staged_.begin(), staged_.end(), [&](const auto& s) { return s.first == tag; });
+  if (it == staged_.end()) return;
+  Completed entry = std::move(it->second);
+  staged_.erase(it);
+  // The entry is in the history before the staged copy goes: a kill between them settles again
+  // at the next start and finds it there.
+  if (completed && std::ranges::none_of(file_.entries, [&](const Completed& e) { return same_operation(e, entry); })) {
+    insert_locked(std::move(entry));
+    write_locked();
+  }
+  write_staged_locked();
 }
 
 void DownloadHistory::write_locked() const {
@@ -101,21 +189,13 @@ void DownloadHistory::write_locked() const {
 void DownloadHistory::push(std::string_view game_id, OperationKind kind, std::uint64_t bytes,
                            std::int64_t completed_at, std::optional<std::string> version, HistoryExtras extras) {
   if (!history_game_id_valid(game_id)) return;
-  Completed entry;
-  entry.game_id = std::string(game_id);
-  entry.kind = EntryKind{kind};
-  entry.bytes = bytes;
-  entry.completed_at = completed_at;
-  entry.files_changed = static_cast<std::uint32_t>(std::min<std::size_t>(extras.files.size(), UINT32_MAX));
-  for (auto& path : extras.files) {
-    if (entry.files.size() == kHistoryPaths) break;
-    if (history_file_path_valid(path)) entry.files.push_back(std::move(path));
-  }
-  if (version && history_version_valid(*version)) entry.version = std::move(version);
-  if (extras.channel && history_channel_valid(*extras.channel)) entry.channel = std::move(extras.channel);
-  entry.sequence = extras.sequence;
-
+  Completed entry = make_entry(game_id, kind, bytes, completed_at, std::move(version), std::move(extras));
   std::lock_guard lock(mutex_);
+  insert_locked(std::move(entry));
+  write_locked();
+}
+
+void DownloadHistory::insert_locked(Completed entry) {
   entry.id = file_.next;
   if (file_.next != UINT64_MAX) ++file_.next;
   file_.entries.insert(file_.entries.begin(), std::move(entry));
@@ -126,7 +206,6 @@ void DownloadHistory::push(std::string_view game_id, OperationKind kind, std::ui
     if (oldest == file_.entries.rend()) break;
     oldest->files.clear();
   }
-  write_locked();
 }
 
 void DownloadHistory::record(std::string_view game_id, OperationKind kind, std::uint64_t bytes,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/record_codec.hpp"
@@ -68,7 +69,8 @@ class DownloadHistory {
   // Loads F/"history.json" (F none: kept in memory only).
   static DownloadHistory load(std::optional<std::filesystem::path> folder);
 
-  DownloadHistory(DownloadHistory&& other) noexcept : folder_(std::move(other.folder_)), file_(std::move(other.file_)) {}
+  DownloadHistory(DownloadHistory&& other) noexcept
+      : folder_(std::move(other.folder_)), file_(std::move(other.file_)), staged_(std::move(other.staged_)) {}
 
   // Adds one entry and writes the file; an invalid game id records nothing.
   void push(std::string_view game_id, OperationKind kind, std::uint64_t bytes, std::int64_t completed_at,
@@ -80,19 +82,44 @@ class DownloadHistory {
   // Removes every entry (`next` and `seeded` stay) and writes the file.
   void clear();
 
+  // An operation's entry, kept in "history-staged.json" under its owner's tag (one per tag, a
+  // later one replaces it) from just before the operation's point of no return until the owner
+  // settles it: a kill between the operation and its entry then loses neither, and the recovery
+  // that finishes the operation adds the entry.
+  void stage(std::string_view tag, std::string_view game_id, OperationKind kind, std::uint64_t bytes,
+             std::int64_t completed_at, std::optional<std::string> version, HistoryExtras extras = {});
+  std::optional<Completed> staged(std::string_view tag) const;
+  // Forgets the staged entry, adding it first when `completed` and the history does not hold it
+  // yet (the same game, kind, time, version and sequence): settling twice adds it once.
+  void settle(std::string_view tag, bool completed);
+
   std::vector<Completed> entries() const;
   // A copy of the whole record (tests, diagnostics).
   HistoryFile file() const;
   const std::optional<std::filesystem::path>& folder() const { return folder_; }
 
  private:
-  DownloadHistory(std::optional<std::filesystem::path> folder, HistoryFile file)
-      : folder_(std::move(folder)), file_(std::move(file)) {}
+  DownloadHistory(std::optional<std::filesystem::path> folder, HistoryFile file,
+                  std::vector<std::pair<std::string, Completed>> staged)
+      : folder_(std::move(folder)), file_(std::move(file)), staged_(std::move(staged)) {}
   void write_locked() const;
+  void write_staged_locked() const;
+  void insert_locked(Completed entry);
 
   std::optional<std::filesystem::path> folder_;
   mutable std::mutex mutex_;
   HistoryFile file_;
+  std::vector<std::pair<std::string, Completed>> staged_;
+};
+
+// The record of "history-staged.json".
+struct StagedEntry {
+  std::string tag;
+  Completed entry;
+};
+struct StagedFile {
+  std::uint32_t version = 1;
+  std::vector<StagedEntry> staged;
 };
 
 }  // namespace qlm::downloads
@@ -135,4 +162,22 @@ struct qlm::app::RecordForm<qlm::downloads::HistoryFile> {
   static constexpr ArrayForm arrays = ArrayForm::refused;
   static constexpr auto fields = std::tuple{field("version", &T::version), field("next", &T::next),
                                             defaulted("seeded", &T::seeded), field("entries", &T::entries)};
+};
+
+template <>
+struct qlm::app::RecordForm<qlm::downloads::StagedEntry> {
+  using T = qlm::downloads::StagedEntry;
+  static constexpr std::string_view name = "StagedEntry";
+  static constexpr bool strict = true;
+  static constexpr ArrayForm arrays = ArrayForm::refused;
+  static constexpr auto fields = std::tuple{field("tag", &T::tag), field("entry", &T::entry)};
+};
+
+template <>
+struct qlm::app::RecordForm<qlm::downloads::StagedFile> {
+  using T = qlm::downloads::StagedFile;
+  static constexpr std::string_view name = "StagedFile";
+  static constexpr bool strict = true;
+  static constexpr ArrayForm arrays = ArrayForm::refused;
+  static constexpr auto fields = std::tuple{field("version", &T::version), field("staged", &T::staged)};
 };

@@ -52,6 +52,7 @@ int App::run(RunEventFn on_run_event) {
     run_event(ready);
   });
   backend_->run_loop();
+  plugins_exiting();
   poster_->close();
   RunEvent exit;
   exit.kind = RunEvent::Kind::exit;
@@ -64,6 +65,11 @@ int App::run(RunEventFn on_run_event) {
 
 void App::run_event(RunEvent& event) {
   if (on_run_event_) on_run_event_(*this, event);
+}
+
+void App::plugins_exiting() {
+  if (exiting_.exchange(true)) return;
+  for (auto& p : plugins_) p->exiting(*this);
 }
 
 std::shared_ptr<Window> App::window(std::string_view label) const {
@@ -132,6 +138,7 @@ void App::request_exit(std::optional<int> code) {
     ev.exit_code = code;
     run_event(ev);
     if (ev.prevent_exit) return;
+    plugins_exiting();
     exit_code_ = code.value_or(0);
     backend_->quit_loop();
   });

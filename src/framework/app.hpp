@@ -95,6 +95,8 @@ class App {
  private:
   void handle_framework_command(Invocation inv, std::optional<int> scope);
   void run_event(RunEvent& event);
+  // Tells the plug-ins, once, that the exit has begun.
+  void plugins_exiting();
   // Destroys every window left, while the backend that built them still stands.
   void destroy_windows();
 

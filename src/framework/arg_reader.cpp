@@ -61,7 +61,8 @@ std::string reader_message(const Json& v, ParamType type) {
                    ? ""
                    : "invalid value: " + unexpected(v) + ", expected u32";
       }
-      if (v.is_number_integer()) return "invalid value: " + unexpected(v) + ", expected u32";
+      // A signed integer here is negative, or "-0", which is 0.
+      if (v.is_number_integer()) return v.get<std::int64_t>() == 0 ? "" : "invalid value: " + unexpected(v) + ", expected u32";
       return invalid_type();
     case ParamType::state: return "";
   }

@@ -13,7 +13,7 @@ std::expected<void, std::string> read_call_body(Invocation& inv, std::string_vie
   if (body.empty()) return {};
   // A key given twice would otherwise be read as its last copy; nesting is bounded so that no
   // argument's copy or comparison recurses without end.
-  auto parsed = platform::read_ordered_json(body, {.refuse_duplicate_keys = true});
+  auto parsed = platform::read_ordered_json(body);
   if (!parsed) {
     switch (parsed.error().fault) {
       case platform::JsonReadFault::too_deep:

@@ -140,9 +140,9 @@ std::expected<ModuleAnswer, ContentUnavailable> read_module_operation(ModuleCont
   request.url = *url;
   request.headers.push_back({"Accept", "application/json"});
   if (copy && copy->etag) request.headers.push_back({"If-None-Match", *copy->etag});
-  request.body_limit = module_operation_cap(op);  // a larger body is never read past its cap
-  auto sent = (*client)->send(request);
-  if (!sent) return failed(30);  // no answer, an unreadable body or one over the cap
+  // The cap bounds the content read; another reply's head alone decides, whatever its body's size.
+  auto sent = send_reading_body_of(**client, request, 200, module_operation_cap(op));
+  if (!sent) return failed(30);  // no answer, an unreadable body or content over the cap
 
   const auto retry_after = [&]() -> std::optional<std::uint64_t> {
     const auto header = printable_header(*sent, "Retry-After");

@@ -195,8 +195,8 @@ std::expected<MaintenanceAnswer, MaintenanceUnavailable> fetch_maintenance_statu
   request.headers.push_back({"Accept", "application/json"});
   if (copy && copy->etag) request.headers.push_back({"If-None-Match", *copy->etag});
   request.total_timeout = std::chrono::seconds(5);
-  request.body_limit = kMaintenanceBodyLimit;  // a larger body is never read past its cap
-  auto sent = (*client)->send(request);
+  // The cap bounds the status read; another reply's head alone decides, whatever its body's size.
+  auto sent = send_reading_body_of(**client, request, 200, kMaintenanceBodyLimit);
   if (!sent) return failed(std::nullopt);
   const auto cache_control = printable_header(*sent, "Cache-Control");
 

@@ -5,15 +5,6 @@
 
 namespace qlm::game_modules {
 
-std::string bearer_value(std::string_view token) {
-  constexpr std::string_view prefix = "Bearer ";
-  std::string value;
-  value.reserve(prefix.size() + token.size());
-  value.append(prefix);
-  value.append(token);
-  return value;
-}
-
 std::expected<platform::HttpResponse, ModuleError> send_bearer_request(const platform::HttpClient& client,
                                                                        const BearerRequest& bearer) {
   platform::HttpRequest request;

@@ -10,13 +10,12 @@
 #include <string_view>
 
 #include "game_modules/module_error.hpp"
+#include "platform/http/bearer_value.hpp"
 #include "platform/http/http_client.hpp"
 
 namespace qlm::game_modules {
 
-// "Bearer " + token, built in one buffer of exactly its size: no copy of the token is made on the
-// way, so wiping the header wipes the only one.
-std::string bearer_value(std::string_view token);
+using platform::bearer_value;
 
 struct BearerRequest {
   platform::HttpMethod method = platform::HttpMethod::Get;

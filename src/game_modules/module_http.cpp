@@ -1,6 +1,8 @@
 #include "game_modules/module_http.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "platform/settings/service_settings.hpp"
@@ -27,6 +29,32 @@ std::expected<std::shared_ptr<platform::HttpClient>, platform::HttpError> Shared
   std::lock_guard lock(mutex_);
   if (!client_) client_ = std::move(*built);
   return client_;
+}
+
+std::expected<platform::HttpResponse, platform::HttpError> send_reading_body_of(const platform::HttpClient& client,
+                                                                                const platform::HttpRequest& request,
+                                                                                long body_status, std::size_t cap) {
+  auto stream = client.open(request);
+  if (!stream) return std::unexpected(stream.error());
+  platform::HttpResponse out = (*stream)->head();
+  if (out.status != body_status) return out;
+  const auto too_large = [&] {
+    return std::unexpected(platform::HttpError{platform::HttpFailureKind::BodyTooLarge, "the body is over its cap", out.status});
+  };
+  // A declared length over the cap is refused before any of the body is read.
+  if (const auto declared = out.header("Content-Length")) {
+    std::uint64_t length = 0;
+    const auto [end, ec] = std::from_chars(declared->data(), declared->data() + declared->size(), length);
+    if (ec == std::errc() && end == declared->data() + declared->size() && length > cap) return too_large();
+  }
+  std::vector<std::uint8_t> buffer(16 * 1024);
+  for (;;) {
+    auto n = (*stream)->read(buffer);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) return out;
+    if (out.body.size() + *n > cap) return too_large();
+    out.body.append(reinterpret_cast<const char*>(buffer.data()), *n);
+  }
 }
 
 std::optional<std::string> module_read_url(std::string_view base, std::string_view path,

@@ -97,7 +97,8 @@ bool inside_launcher_folders(const fs::path& folder) {
   if (auto data = platform::roaming_data_dir()) own.push_back(*data / platform::utf8_path(app::kApplicationIdentifier));
   if (auto local = platform::local_data_dir()) own.push_back(*local / platform::utf8_path(app::kApplicationIdentifier));
   if (auto cache = platform::cache_data_dir()) own.push_back(*cache / platform::utf8_path(app::kApplicationIdentifier));
-  if (auto logs = app::log_folder()) own.push_back(*logs);
+  // The log folder's parent: the launcher's local folder holds the content-pak record too.
+  if (auto logs = app::log_folder()) own.push_back(logs->parent_path());
   const fs::path plain = platform::normal_folder_path(folder);
   const fs::path real = resolved(plain);
   for (const auto& o : own) {

@@ -26,6 +26,8 @@ namespace qlm::overlay {
 namespace {
 
 constexpr std::string_view kGameId = "gravewind";
+// The overlay apply's entry in the history's staged entries.
+constexpr std::string_view kHistoryTag = "overlay-apply";
 
 class GravewindUpdateHost final : public GameUpdateHost {
  public:
@@ -181,14 +183,26 @@ class GravewindUpdateHost final : public GameUpdateHost {
     return !downloads_ || downloads_->download_turn_granted({std::string(kGameId), downloads::OperationKind::update});
   }
 
-  void record_history(const HistorySummary& summary) override {
+  void stage_history(const HistorySummary& summary) override {
     if (!downloads_) return;
     downloads::HistoryExtras extras;
     extras.sequence = summary.sequence;
     extras.files = summary.files;
     extras.channel = summary.channel;
-    downloads_->history().push(kGameId, summary.kind, summary.bytes, downloads_->now_unix_seconds(), summary.version,
-                               std::move(extras));
+    downloads_->history().stage(kHistoryTag, kGameId, summary.kind, summary.bytes, summary.completed_at,
+                                summary.version, std::move(extras));
+  }
+
+  std::optional<HistorySummary> staged_history() override {
+    if (!downloads_) return std::nullopt;
+    auto staged = downloads_->history().staged(kHistoryTag);
+    if (!staged) return std::nullopt;
+    return HistorySummary{staged->kind.value, staged->bytes, staged->version.value_or(""), staged->sequence.value_or(0),
+                          staged->channel.value_or(""), staged->files, staged->completed_at};
+  }
+
+  void settle_history(bool completed) override {
+    if (downloads_) downloads_->history().settle(kHistoryTag, completed);
   }
 
   bool prerelease_signed_off() override { return true; }

@@ -186,7 +186,12 @@ RecoverAnswer recover_journal(const ControllerHandle& controller) {
   GameUpdateHost& host = c.host();
   const auto folder = current_game_folder(c);
   if (!folder) return {};
-  if (!app::json_file_exists(c.store(), kJournalFile)) return {};
+  if (!app::json_file_exists(c.store(), kJournalFile)) {
+    // An apply that committed just before a kill still owes its history entry.
+    if (host.staged_history())
+      if (auto gate = host.take_change_gate()) settle_apply_history(c);
+    return {};
+  }
   if (!host.game_folder_trusted(*folder)) {
     {
       auto held = c.lock();
@@ -205,6 +210,8 @@ RecoverAnswer recover_journal(const ControllerHandle& controller) {
     app::launcher_log("recover: the journal could not be resolved (" + std::string(apply_error_name(resolved.error())) + ")");
     return {RecoverOutcome::NeedsRepair, std::nullopt};
   }
+  // A rolled-forward apply gets its entry here, an undone one loses it.
+  settle_apply_history(c);
   return {*resolved, std::nullopt};
 }
 

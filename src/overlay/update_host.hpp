@@ -34,6 +34,9 @@ struct HistorySummary {
   std::uint64_t sequence = 0;
   std::string channel;
   std::vector<std::string> files;
+  // The apply's time, which its applied record carries too.
+  std::int64_t completed_at = 0;
+  friend bool operator==(const HistorySummary&, const HistorySummary&) = default;
 };
 
 class GameUpdateHost {
@@ -71,7 +74,12 @@ class GameUpdateHost {
   virtual void notify_changed() = 0;
   // The download queue's turn for the game update.
   virtual bool queue_turn() = 0;
-  virtual void record_history(const HistorySummary& summary) = 0;
+  // An apply's entry, kept from before its journal until it is settled (a later one replaces
+  // it), so a kill between the apply and its entry loses neither.
+  virtual void stage_history(const HistorySummary& summary) = 0;
+  virtual std::optional<HistorySummary> staged_history() = 0;
+  // Forgets the staged entry, adding it first when `completed` (once, however often settled).
+  virtual void settle_history(bool completed) = 0;
   // Whether the beta and dev channels may be used when the key table serves them.
   virtual bool prerelease_signed_off() = 0;
 };

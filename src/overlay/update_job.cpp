@@ -232,19 +232,28 @@ JobOutcome apply_staged(const ControllerHandle& controller, const Release& relea
 
   const ApplyContext context{*folder, c.state_folder()};
   const auto store = c.store();
-  std::vector<std::string> changed;
+  const std::int64_t applied_at = host.now_unix();
+  // The entry is staged before the journal exists and settled by whoever resolves the apply: this
+  // job, or the recovery after a kill.
+  HistorySummary summary{history_kind(kind), bytes, release.release_version, release.sequence, release.channel, {},
+                         applied_at};
+  host.stage_history(summary);
   const ApplyCallback hook = [&](const ApplyEvent& event) {
-    if (event.kind == ApplyEvent::Kind::JournalWritten) changed = journal_paths(store);
+    if (event.kind == ApplyEvent::Kind::JournalWritten) {
+      summary.files = journal_paths(store);
+      host.stage_history(summary);
+    }
     return count_applied_file(c, event);
   };
-  auto applied = apply_overlay_release(context, release, applied_folder_text(*folder), host.dlss_chosen(),
-                                       host.now_unix(), hook);
+  auto applied = apply_overlay_release(context, release, applied_folder_text(*folder), host.dlss_chosen(), applied_at,
+                                       hook);
   if (!applied) {
     app::launcher_log("apply: failed (" + std::string(apply_error_name(applied.error())) + "); undoing it");
     if (auto undone = resolve_journal(context); undone)
       app::launcher_log("apply: " + std::string(recover_outcome_name(*undone)));
     else
       app::launcher_log("apply: the journal could not be resolved (" + std::string(apply_error_name(undone.error())) + ")");
+    settle_apply_history(c);
     return fail_job(c, std::string(kFailed));
   }
   {
@@ -260,10 +269,18 @@ JobOutcome apply_staged(const ControllerHandle& controller, const Release& relea
   }
   app::launcher_log("apply: " + std::string(job_kind_text(kind)) + " of sequence " + std::to_string(release.sequence) +
                     " completed");
-  host.record_history(
-      HistorySummary{history_kind(kind), bytes, release.release_version, release.sequence, release.channel, changed});
+  settle_apply_history(c);
   host.notify_changed();
   return JobOutcome::applied();
+}
+
+void settle_apply_history(UpdateController& c) {
+  GameUpdateHost& host = c.host();
+  const auto staged = host.staged_history();
+  if (!staged) return;
+  if (app::json_file_exists(c.store(), kJournalFile)) return;
+  const auto applied = read_applied_for_folder(c);
+  host.settle_history(applied && applied->sequence == staged->sequence && applied->applied_at == staged->completed_at);
 }
 
 void track_download_progress(UpdateController& controller, std::uint64_t total, std::uint64_t received, bool fetched) {

@@ -26,6 +26,11 @@ JobOutcome run_game_update(const ControllerHandle& controller);
 JobOutcome apply_staged(const ControllerHandle& controller, const Release& release,
                         ApplyCaller caller = ApplyCaller::direct);
 
+// Settles the staged entry of an apply once no journal waits: added when the folder's applied
+// record is that apply (its sequence and time), forgotten otherwise. Only with the change gate
+// held, so no apply runs meanwhile.
+void settle_apply_history(UpdateController& controller);
+
 // The download engine's progress sink for a job of `total` bytes; `fetched`: the bytes came over
 // the network now (not found in place).
 void track_download_progress(UpdateController& controller, std::uint64_t total, std::uint64_t received, bool fetched);

@@ -92,8 +92,10 @@ std::expected<void, AtomicWriteError> write_file_atomically_through(const std::f
                                                                     std::string_view bytes) {
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + temporary.filename().native() +
-                                                                         ": " + std::strerror(errno)});
+    const int error = errno;
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write,
+                                            "cannot create " + temporary.filename().native() + ": " + std::strerror(error),
+                                            error == EEXIST});
   }
   return commit_temporary(fd, temporary, target, bytes);
 }

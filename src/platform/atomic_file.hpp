@@ -15,6 +15,8 @@ enum class AtomicWriteStage { write, commit };
 struct AtomicWriteError {
   AtomicWriteStage stage = AtomicWriteStage::write;
   std::string message;  // names the file and the system's error text
+  // The caller's temporary name was taken already (write_file_atomically_through).
+  bool temporary_taken = false;
 };
 
 std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/adopted_processes.hpp"
 #include "platform/credentials/secret_text.hpp"
 #include "platform/job_keeper.hpp"
 
@@ -271,7 +272,10 @@ std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& re
                        life_fd,
                        link[1],
                        request.ends_with_launcher};
-  // Two forks: the first ends at once, so the keeper is never a child the launcher must reap.
+  // Two forks: the first ends at once, so the keeper leaves the launcher's tree of waits; the
+  // launcher keeps orphans, so the keeper is still its child and what it keeps comes back to the
+  // launcher, not to the system's init, should the keeper be killed.
+  (void)keep_orphans();
   const pid_t first = ::fork();
   if (first == 0) {
     const pid_t keeper_pid = ::_Fork();
@@ -296,6 +300,11 @@ std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& re
   }
   const pid_t pid = hello.pid;
   forget_launcher_code(pid);
+  // Reaped by its pidfd once it ends; a tree it left behind (it was killed) ends with it. The
+  // program is its group's leader (a program that does not end with the launcher has no
+  // remains ended).
+  if (const int watched = ::fcntl(handles[1], F_DUPFD_CLOEXEC, 3); watched >= 0)
+    (void)watch_keeper(watched, hello.code, request.ends_with_launcher ? pid : 0);
   ChildProcess child(pid, handles[0], report[0]);
   child.keeper_fd_ = std::exchange(link[0], -1);
   child.keeper_pidfd_ = handles[1];

@@ -7,7 +7,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <cstring>
 
 #include "platform/unique_fd.hpp"
@@ -66,39 +68,64 @@ void remove_stale_socket(const std::string& path) {
 
 class SocketListener final : public InstanceListener {
  public:
-  SocketListener(UniqueFd listen_fd, int wake_read, int wake_write, std::string path)
-      : listen_(std::move(listen_fd)), wake_read_(wake_read), wake_write_(wake_write), path_(std::move(path)) {}
+  SocketListener(UniqueFd listen_fd, int wake_read, int wake_write, std::string path, ino_t inode)
+      : listen_(std::move(listen_fd)), wake_read_(wake_read), wake_write_(wake_write), path_(std::move(path)), inode_(inode) {}
   ~SocketListener() override {
     listen_.reset();
-    ::unlink(path_.c_str());
+    give_up_address();
   }
 
-  std::optional<std::string> next() override {
+  std::optional<std::string> next(const Taker& take) override {
     for (;;) {
+      if (stopped_.load()) return closed();
       pollfd fds[2] = {{static_cast<int>(listen_.get()), POLLIN, 0}, {static_cast<int>(wake_read_.get()), POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
         return std::nullopt;
       }
-      if (fds[1].revents) return std::nullopt;
+      if (fds[1].revents) return closed();
       if (!(fds[0].revents & POLLIN)) continue;
       UniqueFd conn(::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC));
       if (!conn) continue;
       set_timeouts(conn.get(), 2);
       if (!peer_is_this_user(conn.get())) continue;
       auto text = read_all(conn.get());
+      // The receipt says the running instance acted on it, so it waits for the taker.
+      if (!text || !take(*text)) continue;
       write_all(conn.get(), "ok");
-      if (text) return text;
+      return text;
     }
   }
 
-  void stop() override { [[maybe_unused]] auto ignored = ::write(wake_write_.get(), "x", 1); }
+  void stop() override {
+    stopped_.store(true);
+    give_up_address();
+    [[maybe_unused]] auto ignored = ::write(wake_write_.get(), "x", 1);
+  }
 
  private:
+  // Starts still queued are refused (their connection resets), so they start on their own.
+  std::optional<std::string> closed() {
+    listen_.reset();
+    return std::nullopt;
+  }
+  // Unlinks the socket's name unless a later listener has bound its own there meanwhile.
+  void give_up_address() {
+    std::lock_guard lock(address_mutex_);
+    if (address_given_up_) return;
+    address_given_up_ = true;
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0 && st.st_ino == inode_) ::unlink(path_.c_str());
+  }
+
   UniqueFd listen_;
   UniqueFd wake_read_;
   UniqueFd wake_write_;
   std::string path_;
+  ino_t inode_;
+  std::atomic<bool> stopped_{false};
+  std::mutex address_mutex_;
+  bool address_given_up_ = false;
 };
 
 }  // namespace
@@ -147,13 +174,15 @@ std::expected<std::unique_ptr<InstanceListener>, InstanceListener::ListenError> 
     return std::unexpected(ListenError{err == EADDRINUSE ? Failure::in_use : Failure::failed, std::strerror(err)});
   }
   ::chmod(address.c_str(), 0600);
+  struct stat bound_st {};
+  ::lstat(address.c_str(), &bound_st);
   int wake[2];
   if (::listen(fd.get(), 8) != 0 || ::pipe2(wake, O_CLOEXEC) != 0) {
     const int err = errno;
     ::unlink(address.c_str());
     return std::unexpected(ListenError{Failure::failed, std::strerror(err)});
   }
-  return std::make_unique<SocketListener>(std::move(fd), wake[0], wake[1], address);
+  return std::make_unique<SocketListener>(std::move(fd), wake[0], wake[1], address, bound_st.st_ino);
 }
 
 }  // namespace qlm::platform

@@ -6,6 +6,7 @@
 // take the name first and read the command line).
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,12 +41,18 @@ class InstanceListener {
   // process that is gone is removed first).
   static std::expected<std::unique_ptr<InstanceListener>, ListenError> listen(const std::string& address);
 
+  // Acts on a received message; true once it was acted on. The sender waits for the receipt
+  // only until kHandOverSeconds, so a taker that cannot act should return false no sooner.
+  using Taker = std::function<bool(const std::string& message)>;
+
   virtual ~InstanceListener() = default;
-  // Blocks until a peer of this same user has sent a whole message, answers its receipt and
-  // returns the message; none once stop() was called or the listener failed. Peers of other
-  // users and broken or oversized messages are dropped and the wait goes on.
-  virtual std::optional<std::string> next() = 0;
-  // Makes a waiting and every later next() return none; any thread may call it.
+  // Blocks until a peer of this same user has sent a whole message, hands it to `take` and,
+  // when that took it, answers its receipt and returns the message; none once stop() was called
+  // or the listener failed. Peers of other users, broken or oversized messages and messages
+  // `take` refused get no receipt and the wait goes on.
+  virtual std::optional<std::string> next(const Taker& take) = 0;
+  // Makes a waiting and every later next() return none, and gives the address up at once: a
+  // later start finds nobody listening; any thread may call it.
   virtual void stop() = 0;
 };
 

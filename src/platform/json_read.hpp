@@ -2,7 +2,8 @@
 // The one reader of JSON that comes from outside the program: command bodies, service replies
 // and files. One value, only white space after it, containers nested at most `max_depth` deep
 // (deeper documents fail instead of building a tree whose copy, comparison or printing would
-// recurse without bound), and, where asked, no key given twice in any object. The record codec's
+// recurse without bound), and no key given twice in any object (a reply or body that names a
+// key twice is not read as either copy). The record codec's
 // tree reader (`app/json_tree.hpp`) keeps the same depth bound.
 //
 // And the small member helpers of the readers that walk a parsed reply.
@@ -19,8 +20,8 @@ inline constexpr std::size_t kMaxJsonDepth = 128;
 struct JsonReadRules {
   // Containers nested deeper fail the read (the outermost container counts as one level).
   std::size_t max_depth = kMaxJsonDepth;
-  // A key given twice in one object fails the read; otherwise its last value is kept.
-  bool refuse_duplicate_keys = false;
+  // A key given twice in one object fails the read; when switched off its last value is kept.
+  bool refuse_duplicate_keys = true;
 };
 
 enum class JsonReadFault { syntax, too_deep, duplicate_key };

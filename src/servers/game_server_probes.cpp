@@ -9,6 +9,7 @@
 #include "servers/game_server_errors.hpp"
 #include "servers/local_server_consent.hpp"
 #include "servers/server_list_file.hpp"
+#include "platform/http/bearer_value.hpp"
 
 namespace qlm::servers {
 namespace {
@@ -80,7 +81,7 @@ std::expected<NativePolicy, app::CodedError> fetch_server_policy(const std::opti
   }
   platform::HttpRequest request;
   request.url = target->backend_url + "/launcher/v1/policy";
-  request.headers.push_back({"Authorization", "Bearer " + std::string(token.token.reveal()), true});
+  request.headers.push_back({"Authorization", platform::bearer_value(token.token.reveal()), true});
   auto reply = (*client)->send(request);
   platform::wipe_string(request.headers.back().value);
   if (!reply) {

@@ -8,12 +8,23 @@
 #include "updates/runtime_manifest.hpp"
 
 namespace qlm::updates {
+namespace {
+
+// The answers of the steps before any backend is asked: nothing is published there.
+bool manifest_unpublished(const std::string& code) {
+  return code == "CORE_GRAVEWIND_MODULE_PENDING" || code == "GRAVEWIND_LAUNCH_UNAVAILABLE";
+}
+
+}  // namespace
 
 std::optional<std::vector<std::string>> signed_runtime_capability_names(const RuntimeParts& parts, std::string_view channel,
                                                                        const servers::ResolvedServer& server) {
   if (server.entry.kind == servers::ServerKind::local) return std::nullopt;
   auto fetched = runtime_manifest_with_session(parts, channel);
-  if (!fetched || !*fetched) return std::nullopt;
+  // A backend that publishes no manifest (yet) has no word; a manifest that should speak but
+  // cannot be had, or is refused, gives no capabilities at all.
+  if (!fetched) return manifest_unpublished(fetched.error()) ? std::nullopt : std::optional(std::vector<std::string>{});
+  if (!*fetched) return std::nullopt;
   const RuntimeManifest& manifest = (*fetched)->manifest;
   const auto key = decode_runtime_public_key();
   if (!key) return std::vector<std::string>{};

@@ -1,6 +1,7 @@
 #include "updates/runtime_fetch.hpp"
 
 #include "updates/runtime_files.hpp"
+#include "platform/http/bearer_value.hpp"
 
 namespace qlm::updates {
 namespace {
@@ -24,7 +25,7 @@ FetchOutcome fetch_runtime_manifest(const RuntimeParts& parts, std::string_view 
   }
   platform::HttpRequest request;
   request.url = *url;
-  if (token) request.headers.push_back({"Authorization", "Bearer " + std::string(token->reveal()), true});
+  if (token) request.headers.push_back({"Authorization", platform::bearer_value(token->reveal()), true});
   request.body_limit = kManifestBodyLimit;
   auto reply = (*client)->send(request);
   if (token) platform::wipe_string(request.headers.back().value);

@@ -8,6 +8,7 @@
 #include "platform/unique_fd.hpp"
 #include "platform/utf8_path.hpp"
 #include "qlmid/account_transport.hpp"
+#include "platform/http/bearer_value.hpp"
 
 namespace qlm::updates {
 namespace {
@@ -44,7 +45,7 @@ std::expected<Bytes, BodyFailure> fetch_body(const platform::HttpClient& client,
                                              const std::optional<platform::SecretText>& token, std::uint64_t limit) {
   platform::HttpRequest request;
   request.url = url;
-  if (token) request.headers.push_back({"Authorization", "Bearer " + std::string(token->reveal()), true});
+  if (token) request.headers.push_back({"Authorization", platform::bearer_value(token->reveal()), true});
   request.body_limit = static_cast<std::size_t>(limit);
   auto reply = client.send(request);
   if (token) platform::wipe_string(request.headers.back().value);

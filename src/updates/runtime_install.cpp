@@ -15,6 +15,7 @@
 #include "updates/runtime_files.hpp"
 #include "updates/runtime_local_state.hpp"
 #include "updates/runtime_lock.hpp"
+#include "platform/http/bearer_value.hpp"
 
 namespace qlm::updates {
 namespace {
@@ -59,6 +60,7 @@ class Install {
   std::expected<void, std::string> stage_library();
   std::expected<void, std::string> commit(ContentLedger& ledger);
   void discard_staged();
+  void drop_stale_staged(const RuntimeLocalState& local);
   RuntimeUpdateStatus status(std::optional<std::string> current) const;
 
   const RuntimeParts& parts_;
@@ -165,7 +167,7 @@ std::expected<void, std::string> Install::stage_pak(const ContentPak& pak) {
 
   platform::HttpRequest request;
   request.url = pak.url;
-  if (token_) request.headers.push_back({"Authorization", "Bearer " + std::string(token_->reveal()), true});
+  if (token_) request.headers.push_back({"Authorization", platform::bearer_value(token_->reveal()), true});
   auto stream = (*client)->open(request);
   if (token_) platform::wipe_string(request.headers.back().value);
   if (!stream) {
@@ -256,6 +258,19 @@ std::expected<void, std::string> Install::commit(ContentLedger& ledger) {
   return {};
 }
 
+// A kill right after a swap leaves the replaced file under its staging name while the current
+// one is in place: nothing else would ever remove it.
+void Install::drop_stale_staged(const RuntimeLocalState& local) {
+  const auto drop_unless = [&](std::string_view name, std::string_view sha256) {
+    const fs::path staged = binaries_ / (std::string(name) + std::string(kStagedSuffix));
+    if (!files::file_present(staged)) return;
+    if (files::file_sha256(staged) != overlay::lower_ascii_digest(sha256)) discard_staged_file(binaries_, name);
+  };
+  if (local.main_current) drop_unless(kRuntimeLibrary, manifest_.sha256);
+  for (const auto& extra : manifest_.extra_files)
+    if (extra_file_current(binaries_ / extra.name, extra, key_)) drop_unless(extra.name, extra.sha256);
+}
+
 void Install::discard_staged() {
   for (const auto& name : staged_extras_) discard_staged_file(binaries_, name);
   for (const auto& pak : staged_paks_) (void)files::remove_game_file(pak.staged);
@@ -295,6 +310,7 @@ Result Install::run() {
 
   auto local = runtime_local_state(binaries_, manifest_, key_, parts_.ledger_path);
   if (!local) return std::unexpected(local.error());
+  drop_stale_staged(*local);
   if (local->all_current) return status(local->installed_sha256);
 
   auto running = parts_.game_running ? parts_.game_running() : std::expected<bool, std::string>(false);

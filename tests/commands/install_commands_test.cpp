@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "commands/install_commands_app.hpp"
+#include "downloads/download_history.hpp"
 #include "support/wine.hpp"
 
 namespace qlm {
@@ -181,11 +182,45 @@ TEST_F(InstallCommands, ALinkedGameFolderIsRefusedHoweverItIsSpelled) {
   EXPECT_FALSE(fs::exists(data() / "base-install.json"));
 }
 
+// A kill between the install's end and its history entry: the next start adds the staged entry
+// once when base-install.json is gone (the run ended), and drops it when the run is still pending
+// (its resume records it).
+TEST_F(InstallCommands, AnInstallKilledBeforeItsHistoryEntryIsRecordedOnceAtTheNextStart) {
+  const auto history_folder = data() / "downloads";
+  const auto staged_entries = [&] {
+    return downloads::DownloadHistory::load(history_folder).staged("base-install").has_value();
+  };
+  const auto entries = [&] { return downloads::DownloadHistory::load(history_folder).entries(); };
+  host_.reset();
+  downloads::DownloadHistory::load(history_folder)
+      .stage("base-install", "gravewind", downloads::OperationKind::install, 1234, 77, "1.14.7");
+  start_launcher();
+  host_.reset();
+  ASSERT_EQ(entries().size(), 1u);
+  EXPECT_EQ(entries()[0].kind.value, downloads::OperationKind::install);
+  EXPECT_EQ(entries()[0].bytes, 1234u);
+  EXPECT_FALSE(staged_entries());
+  start_launcher();
+  host_.reset();
+  EXPECT_EQ(entries().size(), 1u);
+
+  downloads::DownloadHistory::load(history_folder)
+      .stage("base-install", "gravewind", downloads::OperationKind::repair, 99, 78, "1.14.7");
+  test::write_file(data() / "base-install.json",
+                   R"({"version":1,"gameDir":)" + test::json_quoted((dir.path() / "Games" / "GW").string()) +
+                       R"(,"mode":"repair"})");
+  start_launcher();
+  EXPECT_EQ(entries().size(), 1u);
+  EXPECT_FALSE(staged_entries());
+}
+
 // The launcher's own folders never take the game; a folder beside them is not theirs.
 TEST_F(InstallCommands, AFolderInsideTheLaunchersOwnFoldersIsRefused) {
   env.set("LOCALAPPDATA", (dir.path() / "local").string());
   const std::vector<fs::path> own{data() / "Gravewind", dir.path() / "local" / "com.quillmor.launcher" / "Gravewind",
-                                  dir.path() / "local" / "QUILLMOR" / "Logs" / "Gravewind"};
+                                  dir.path() / "local" / "QUILLMOR" / "Logs" / "Gravewind",
+                                  // Beside the logs: the content-pak record's folder.
+                                  dir.path() / "local" / "QUILLMOR" / "Gravewind"};
   const auto beside = dir.path() / "roaming" / "com.quillmor.launcher-games" / "Gravewind";
   expect_refused_then_beside(own, beside);
 }

@@ -58,10 +58,10 @@ TEST(LibraryCommands, ThroughTheHost) {
   EXPECT_EQ(s1, 200);
   EXPECT_EQ(list, Json::parse(R"([{"gameId":"gravewind","addedAt":"2025-01-31","choice":"new","status":"unlinked"}])"));
 
-  // Gravewind's new game account is Play's question: the library refuses it without a prompt and
-  // sends nothing.
+  // A new game account needs the player's confirmation: a prompt not confirmed sends nothing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the prompt slot rests between prompts
   EXPECT_EQ(h.call("library_add", {{"gameId", "gravewind"}, {"choice", "new"}}).second,
-            Json::parse(R"({"code":"CLIENT_INVALID_INPUT"})"));
+            Json::parse(R"({"code":"CORE_GAME_NEW_ACCOUNT_DECLINED"})"));
   EXPECT_EQ(h.account_fake->count("PUT", "/v1/library/gravewind"), 0u);
   EXPECT_EQ(h.call("library_add", {{"gameId", "gravewind"}, {"choice", "maybe"}}).second,
             Json::parse(R"({"code":"CLIENT_INVALID_INPUT"})"));
@@ -88,6 +88,24 @@ TEST(LibraryCommands, ThroughTheHost) {
   // acc-1 held no key: nothing written.
   EXPECT_EQ(library_file(h), R"({"new":["acc-2|gravewind"]})");
   EXPECT_EQ(library_file_identity(h), before_removals);
+}
+
+// The store panel's switch of an entry added with "existing": the player confirms Play's question,
+// the game is added again with "new", and Play then asks for that new account without a second
+// question.
+TEST(LibraryCommands, AnExistingChoiceSwitchesToANewAccountOnceConfirmed) {
+  ModulesApp h(R"([{"button":"confirm"}])");
+  h.sign_in("acc-1");
+  h.account_fake->script("PUT", "/v1/library/gravewind",
+                         FakeReply::json(200, R"({"game_id":"gravewind","added_at":"2025-01-31","game_account":"new"})"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  auto [status, entry] = h.call("library_add", {{"gameId", "gravewind"}, {"choice", "new"}});
+  EXPECT_EQ(status, 200) << entry.dump();
+  EXPECT_EQ(entry, Json::parse(R"({"gameId":"gravewind","addedAt":"2025-01-31","choice":"new","status":"unlinked"})"));
+  ASSERT_EQ(h.account_fake->count("PUT", "/v1/library/gravewind"), 1u);
+  EXPECT_EQ(h.account_fake->requests_to("PUT", "/v1/library/gravewind")[0].body, R"({"game_account":"new"})");
+  EXPECT_EQ(library_file(h), R"({"new":["acc-1|gravewind"]})");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 }
 
 TEST(LibraryCommands, AnAccountChangeMeanwhileLeavesTheChoicesAlone) {

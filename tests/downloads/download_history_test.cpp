@@ -219,5 +219,63 @@ TEST_F(History, SeedingAddsNothingForAReleaseThisRunInstalled) {
   EXPECT_EQ(other.entries().size(), 2u);
 }
 
+// A kill can fall between an operation and its entry, or inside the entry's own writes: the
+// staged entry outlives the process, is added by the settle that finds the operation done, and
+// is added once however often a settle is cut short and repeated.
+TEST_F(History, AStagedEntrySurvivesAKillAndIsAddedOnce) {
+  {
+    auto history = DownloadHistory::load(folder);
+    history.push("gravewind", OperationKind::install, 80, 1, "1.4.0");
+    history.stage("overlay-apply", "gravewind", OperationKind::update, 54, 7, "1.5.0", HistoryExtras{2, {"a.dll"}, "stable"});
+    ASSERT_TRUE(history.staged("overlay-apply"));
+  }  // killed before the settle
+  {
+    auto history = DownloadHistory::load(folder);
+    const auto staged = history.staged("overlay-apply");
+    ASSERT_TRUE(staged);
+    EXPECT_EQ(staged->sequence, std::optional<std::uint64_t>(2));
+    EXPECT_EQ(staged->files, std::vector<std::string>{"a.dll"});
+    EXPECT_EQ(history.entries().size(), 1u);
+    history.settle("overlay-apply", true);
+    ASSERT_EQ(history.entries().size(), 2u);
+    EXPECT_EQ(history.entries()[0].completed_at, 7);
+    EXPECT_EQ(history.entries()[0].id, 2u);
+    EXPECT_FALSE(history.staged("overlay-apply"));
+    EXPECT_FALSE(fs::exists(folder / "history-staged.json"));
+  }
+  // A kill after the entry went in but before the staged copy went: the next settle adds nothing.
+  {
+    auto history = DownloadHistory::load(folder);
+    history.stage("overlay-apply", "gravewind", OperationKind::update, 54, 7, "1.5.0", HistoryExtras{2, {"a.dll"}, "stable"});
+    history.settle("overlay-apply", true);
+    EXPECT_EQ(history.entries().size(), 2u);
+  }
+  // An operation undone loses its entry; tags are kept apart.
+  auto history = DownloadHistory::load(folder);
+  history.stage("base-install", "gravewind", OperationKind::repair, 9, 8, "1.14.7");
+  history.stage("overlay-apply", "gravewind", OperationKind::update, 5, 8, "1.6.0", HistoryExtras{3, {}, "stable"});
+  history.settle("overlay-apply", false);
+  EXPECT_EQ(history.entries().size(), 2u);
+  EXPECT_TRUE(DownloadHistory::load(folder).staged("base-install"));
+  EXPECT_FALSE(DownloadHistory::load(folder).staged("overlay-apply"));
+  history.settle("base-install", true);
+  EXPECT_EQ(DownloadHistory::load(folder).entries()[0].kind.value, OperationKind::repair);
+}
+
+TEST_F(History, TemporariesOfWritesCutShortAreClearedAtLoad) {
+  put(ordered_json{{"version", 2}, {"next", 2}, {"entries", ordered_json::array({entry(1)})}}.dump());
+  for (const char* name : {"history.json.tmp", "history.json.tmp.Ab12Cd", "history-staged.json.tmp"})
+    test::write_file(folder / name, "{\"cut");
+  fs::create_directories(folder / "history.json.tmp.folder");
+  test::write_file(folder / "history.json.other", "kept");
+  auto history = DownloadHistory::load(folder);
+  EXPECT_EQ(history.entries().size(), 1u);
+  EXPECT_FALSE(fs::exists(folder / "history.json.tmp"));
+  EXPECT_FALSE(fs::exists(folder / "history.json.tmp.Ab12Cd"));
+  EXPECT_FALSE(fs::exists(folder / "history-staged.json.tmp"));
+  EXPECT_TRUE(fs::is_directory(folder / "history.json.tmp.folder"));
+  EXPECT_TRUE(fs::exists(folder / "history.json.other"));
+}
+
 }  // namespace
 }  // namespace qlm::downloads

@@ -241,6 +241,8 @@ TEST(HeadlessPagePrompts, APageAnswerHoldsOnlyWhatThePromptOffered) {
   const Case cases[] = {
       {folder_request, R"({"cancel":true})", std::nullopt, std::nullopt},
       {folder_request, "not json", std::nullopt, std::nullopt},
+      // A key given twice is neither copy: the answer is no choice at all.
+      {folder_request, Json{{"folder", games}}.dump().insert(1, "\"folder\":\"/elsewhere\","), std::nullopt, std::nullopt},
       {folder_request, Json{{"folder", games}}.dump(), std::nullopt, games},
       {folder_request, R"({"folder":""})", std::nullopt, std::nullopt},
       {folder_request, R"({"button":"confirm"})", std::nullopt, std::nullopt},

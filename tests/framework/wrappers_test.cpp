@@ -95,6 +95,7 @@ TEST_F(Wrappers, ArgumentFailuresAnswerTheFrameworkTexts) {
       {"native_recent_sessions", R"({"accountId":"a","limit":1.5})", 400,
        "invalid args `limit` for command `native_recent_sessions`: invalid type: floating point `1.5`, expected u32"},
       {"native_recent_sessions", R"({"accountId":"a","limit":7})", 200, 7},
+      {"native_recent_sessions", R"({"accountId":"a","limit":-0})", 200, 0},
       {"window_set_zoom", R"({"scale":"big"})", 400,
        "invalid args `scale` for command `window_set_zoom`: invalid type: string \"big\", expected f64"},
       {"window_set_zoom", R"({"scale":0.5})", 200, 1.0},
@@ -107,6 +108,20 @@ TEST_F(Wrappers, ArgumentFailuresAnswerTheFrameworkTexts) {
     EXPECT_EQ(status, c.status) << c.command << " " << c.body;
     EXPECT_EQ(answer, c.answer) << c.command << " " << c.body;
   }
+}
+
+// What the page sends cannot keep an answer from being written: a name that is not UTF-8 and a
+// body over the bound are answered with their reason.
+TEST_F(Wrappers, MalformedCallsAreAnsweredWithTheirReason) {
+  const auto [name_status, name_text] = host.call_raw(std::string("caf\xff\xfe"), "{}");
+  EXPECT_EQ(name_status, 400);
+  const auto name_answer = Json::parse(name_text, nullptr, false);
+  ASSERT_TRUE(name_answer.is_string()) << name_text;
+  EXPECT_NE(name_answer.get<std::string>().find("caf\xEF\xBF\xBD"), std::string::npos) << name_text;
+
+  const auto [size_status, size_text] = host.call_raw("set_ui_locale", std::string(4 * 1024 * 1024 + 1, ' '));
+  EXPECT_EQ(size_status, 413);
+  EXPECT_EQ(Json::parse(size_text, nullptr, false), "invalid args: the request body is over 4 MiB") << size_text;
 }
 
 TEST_F(Wrappers, MissingAndNullOptionalsReadAlike) {

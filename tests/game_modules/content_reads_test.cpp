@@ -74,6 +74,24 @@ TEST_F(Reads, AnOversizedBodyIsRefusedAtItsOperationsCap) {
   EXPECT_LT(produced->load(), 256u * 1024);
 }
 
+// The caps bound the content read, not an error page: a large 404 still means not served, and a
+// large 503 keeps its Retry-After.
+TEST_F(Reads, ErrorRepliesOverTheCapKeepTheirMeaning) {
+  const std::string big(300 * 1024, ' ');
+  fake.script("GET", ModuleServiceFake::path("/notices"), FakeReply::json(404, big));
+  auto gone = read(ModuleOperation::notices, t0);
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->status, ModuleStatus::not_served);
+
+  fake.script("GET", kNews, with_header(FakeReply::json(503, std::string(2 * 1024 * 1024, ' ')), "Retry-After", "120"));
+  EXPECT_FALSE(news(t0));
+  EXPECT_FALSE(news(t0 + 119s));
+  EXPECT_EQ(news_requests(), 1u);
+  fake.set_document("/news", {ModuleServiceFake::news_document(), std::nullopt, std::nullopt});
+  EXPECT_TRUE(news(t0 + 120s));
+  EXPECT_EQ(news_requests(), 2u);
+}
+
 TEST_F(Reads, CacheControlSetsTheFreshness) {
   const std::pair<std::optional<std::string>, int> cases[] = {
       {std::nullopt, 60}, {"max-age=0", 60},        {"max-age=59", 60},       {"max-age=86400", 3600},

@@ -47,6 +47,8 @@ TEST(DeepReplies, EveryReaderRefusesADocumentOverTheBound) {
     EXPECT_TRUE(r.reads(object_nesting(kWithin, r.members))) << r.name << ": within the bound";
     EXPECT_FALSE(r.reads(object_nesting(kOver, r.members))) << r.name << ": over the bound";
     EXPECT_FALSE(r.reads(object_nesting(5000, r.members))) << r.name << ": 5,000 deep";
+    // A key given twice is read as neither copy.
+    EXPECT_FALSE(r.reads(object_nesting(2, r.members + r.members))) << r.name << ": every key twice";
   }
 }
 

@@ -64,6 +64,26 @@ TEST_F(Maintenance, AnOversizedBodyIsRefusedAtItsCap) {
   EXPECT_LT(produced->load(), 256u * 1024);
 }
 
+// The cap bounds the status read, not an error page: a 404 of any size is not served, and a large
+// 503 keeps its Retry-After.
+TEST_F(Maintenance, ErrorRepliesOverTheCapKeepTheirMeaning) {
+  fake.script("GET", kPath, FakeReply::json(404, std::string(20 * 1024, ' ')));
+  auto gone = fetch(t0);
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->status, ModuleStatus::not_served);
+
+  const auto later = t0 + 1h;
+  FakeReply busy = FakeReply::json(503, std::string(300 * 1024, ' '));
+  busy.headers.emplace_back("Retry-After", "100");
+  fake.script("GET", kPath, busy);
+  EXPECT_FALSE(fetch(later));
+  serve(ModuleServiceFake::maintenance_document());
+  EXPECT_FALSE(fetch(later + 99s));
+  EXPECT_EQ(requests(), 2u);
+  EXPECT_TRUE(fetch(later + 100s));
+  EXPECT_EQ(requests(), 3u);
+}
+
 TEST_F(Maintenance, CacheControlAges) {
   const std::pair<std::optional<std::string>, std::optional<int>> cases[] = {
       {std::nullopt, std::nullopt}, {"no-cache, max-age=30", 30}, {"max-age=4", 15}, {"max-age=61", 15},

@@ -61,7 +61,7 @@ TEST(GraphicsRecord, RefusesWhatTheRecordCannotHold) {
 TEST(GraphicsRecord, WritesAllKeysInOrder) {
   Graphics only_vsync;
   only_vsync.vsync = true;
-  const auto j = serialize_graphics(only_vsync);
+  const auto j = *app::to_json_value(only_vsync);
   ASSERT_EQ(j.size(), 28u);
   int nulls = 0;
   for (const auto& [k, v] : j.items()) nulls += v.is_null();
@@ -74,9 +74,9 @@ TEST(GraphicsRecord, WritesAllKeysInOrder) {
   g.resolution = Resolution{1920, 1080};
   g.vsync = false;
   g.frame_rate_limit = 0;
-  EXPECT_TRUE(serialize_graphics(g).dump().starts_with(
+  EXPECT_TRUE(app::to_json_value(g)->dump().starts_with(
       R"({"displayMode":"borderless","resolution":{"width":1920,"height":1080},"vsync":false,"frameRateLimit":0,)"));
-  EXPECT_EQ(*deserialize_graphics(json::parse(serialize_graphics(g).dump())), g);
+  EXPECT_EQ(*deserialize_graphics(json::parse(app::to_json_value(g)->dump())), g);
 }
 
 }  // namespace

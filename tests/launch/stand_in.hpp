@@ -139,9 +139,11 @@ class StandIn {
   std::filesystem::path folder_, exe_;
 };
 
-// A program started under the game's name, with the given arguments; resumed and running.
-inline platform::ChildProcess run_named(const StandIn& game, const std::string& args) {
-  game.script({});
+// A program started under the game's name, with the given arguments and script lines; resumed
+// and running.
+inline platform::ChildProcess run_named(const StandIn& game, const std::string& args,
+                                        const std::vector<std::string>& script = {}) {
+  game.script(script);
   auto exe = game.open_exe();
   const std::string line = "\"" + game.exe().string() + "\"" + args;
   platform::StartRequest r;

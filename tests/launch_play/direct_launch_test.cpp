@@ -161,6 +161,29 @@ TEST_F(DirectLaunch, TheVerifiedFilesAreHeldUntilTheGameHasStarted) {
   game_.release();
 }
 
+// A library loads by its name: one swapped in after its check refuses the start before the game
+// runs (on Windows the held name cannot be moved, and the start goes on).
+TEST_F(DirectLaunch, ALibrarySwappedAfterItsCheckRefusesTheStart) {
+  const fs::path library = game_.folder() / "Ashveil.dll";
+  bool swapped = false;
+  backend_.on_game_session([&] {
+    const fs::path other = library.string() + ".other";
+    test::write_file(other, test::read_file(library));
+    std::error_code ec;
+    fs::rename(other, library, ec);
+    swapped = !ec;
+  });
+  const auto started = secure_launch_body("stable", parts());
+  if (swapped) {
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), "CORE_VERIFY_FILE_IDENTITY");
+    EXPECT_FALSE(game_.wait_record(std::chrono::milliseconds(1500))) << "the game ran with the swapped library";
+  } else {
+    EXPECT_TRUE(started);
+  }
+  game_.release();
+}
+
 TEST_F(DirectLaunch, ThisReleasesTokenStepRefusesBeforeAnythingIsSent) {
   auto p = parts();
   p.issue_token = issue_game_backend_token;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+#include <thread>
+
 #include "play_fixture.hpp"
 #include "support/wine.hpp"
 
@@ -56,6 +60,31 @@ TEST_F(StarterFiles, AnotherWritersTemporaryIsLeftAlone) {
   EXPECT_EQ(test::read_file(json()), kStarterJson);
   EXPECT_EQ(test::read_file(theirs), "theirs");
   EXPECT_EQ(test::read_file(also_theirs), "theirs too");
+}
+
+// Writers of one process that start together may draw the same instant for their temporaries:
+// the one that finds its name taken draws again instead of failing.
+TEST_F(StarterFiles, WritersOfOneProcessAtOnceAllSucceed) {
+  constexpr int kWriters = 8, kRounds = 300;
+  int failures = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    test::write_file(json(), "stale");
+    std::latch together(kWriters);
+    std::atomic<int> failed{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      writers.emplace_back([&] {
+        together.arrive_and_wait();
+        if (!write_starter_json(game_)) ++failed;
+      });
+    }
+    for (auto& t : writers) t.join();
+    failures += failed.load();
+  }
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(test::read_file(json()), kStarterJson);
+  for (const auto& e : fs::directory_iterator(game_))
+    EXPECT_FALSE(e.path().filename().string().ends_with(".qlmtmp")) << e.path();
 }
 
 TEST_F(StarterFiles, AnUnsafeFolderOrEntryIsNeverWritten) {

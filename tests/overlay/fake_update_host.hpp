@@ -77,9 +77,18 @@ class FakeUpdateHost : public overlay::GameUpdateHost {
     }
     return turn.load();
   }
-  void record_history(const overlay::HistorySummary& summary) override {
+  void stage_history(const overlay::HistorySummary& summary) override {
     std::lock_guard lock(mutex);
-    history.push_back(summary);
+    staged = summary;
+  }
+  std::optional<overlay::HistorySummary> staged_history() override {
+    std::lock_guard lock(mutex);
+    return staged;
+  }
+  void settle_history(bool completed) override {
+    std::lock_guard lock(mutex);
+    if (completed && staged) history.push_back(*staged);
+    staged.reset();
   }
   bool prerelease_signed_off() override { return true; }
 
@@ -103,6 +112,7 @@ class FakeUpdateHost : public overlay::GameUpdateHost {
   std::string bearer = "beta-bearer";
   std::optional<std::uint64_t> free;
   std::vector<overlay::HistorySummary> history;
+  std::optional<overlay::HistorySummary> staged;
   std::size_t notices = 0;
   servers::ChangeGate gate;
   bool trusted = true;

@@ -145,6 +145,38 @@ TEST_F(InterruptedApply, PlayRollsAnInterruptedApplyForward) {
   EXPECT_FALSE(std::filesystem::exists(state_folder / "journal.json"));
 }
 
+// The job stages its entry before the journal; a kill leaves it for the recovery. The apply that
+// Play rolls forward, or that committed just before the kill, gets its entry once; an apply the
+// recovery does not finish gets none.
+TEST_F(InterruptedApply, TheRecoveryThatFinishesAnApplyWritesItsEntryOnce) {
+  const auto before = host->history.size();
+  const overlay::HistorySummary eight{downloads::OperationKind::update, 40, latest()->release_version, 8, "stable", {},
+                                      feed::fixture::kNow};
+  host->stage_history(eight);
+  ASSERT_TRUE(overlay::before_play(controller, game));
+  EXPECT_NE(log_text().find("recover: RolledForward"), std::string::npos);
+  ASSERT_EQ(host->history.size(), before + 1);
+  EXPECT_EQ(host->history.back(), eight);
+  EXPECT_FALSE(host->staged);
+
+  // Committed, then killed before the entry: the next recovery adds it.
+  host->history.pop_back();
+  host->stage_history(eight);
+  ASSERT_TRUE(overlay::before_play(controller, game));
+  ASSERT_EQ(host->history.size(), before + 1);
+  EXPECT_EQ(host->history.back(), eight);
+  ASSERT_TRUE(overlay::before_play(controller, game));
+  EXPECT_EQ(host->history.size(), before + 1);
+
+  // The staged entry of an apply that never committed (another time than the applied record's).
+  auto other = eight;
+  other.completed_at += 60;
+  host->stage_history(other);
+  ASSERT_TRUE(overlay::before_play(controller, game));
+  EXPECT_EQ(host->history.size(), before + 1);
+  EXPECT_FALSE(host->staged);
+}
+
 // A journal that is not the record can never be resolved. Kept, it held Play at
 // CORE_GAME_UPDATING for good (every repair failed on it); now it is set aside, and what the
 // applied record proves of the folder decides: the intact folder plays at once.

@@ -33,12 +33,10 @@ TEST(JsonRead, DepthAndDuplicateRules) {
       {"5,000 arrays (a 10 KB body)", nested(5000), {}, JsonReadFault::too_deep},
       {"a narrower bound", nested(9), {.max_depth = 8}, JsonReadFault::too_deep},
       {"scalars do not count", R"([[["x", 1, null, true]]])", {.max_depth = 3}, std::nullopt},
-      {"a duplicate kept by default", R"({"a":1,"a":2})", {}, std::nullopt},
-      {"a duplicate refused", R"({"a":1,"a":2})", {.refuse_duplicate_keys = true}, JsonReadFault::duplicate_key},
-      {"a nested duplicate refused", R"({"a":{"b":[{"c":1,"c":1}]}})", {.refuse_duplicate_keys = true},
-       JsonReadFault::duplicate_key},
-      {"the same key in sibling objects", R"({"a":{"k":1},"b":{"k":2},"k":3})", {.refuse_duplicate_keys = true},
-       std::nullopt},
+      {"a duplicate kept when allowed", R"({"a":1,"a":2})", {.refuse_duplicate_keys = false}, std::nullopt},
+      {"a duplicate refused by default", R"({"a":1,"a":2})", {}, JsonReadFault::duplicate_key},
+      {"a nested duplicate refused", R"({"a":{"b":[{"c":1,"c":1}]}})", {}, JsonReadFault::duplicate_key},
+      {"the same key in sibling objects", R"({"a":{"k":1},"b":{"k":2},"k":3})", {}, std::nullopt},
       {"text after the value", R"({"a":1} x)", {}, JsonReadFault::syntax},
       {"a NUL byte", std::string("{\"a\":1}\0", 8), {}, JsonReadFault::syntax},
       {"not JSON", "{", {}, JsonReadFault::syntax},
@@ -67,7 +65,7 @@ TEST(JsonRead, BuildsTheSameDocumentAsTheGeneralReader) {
   EXPECT_EQ(ordered, nlohmann::ordered_json::parse(text));
   EXPECT_EQ(ordered.dump(), nlohmann::ordered_json::parse(text).dump());  // members keep their order
   // A duplicate that is not refused keeps its last value, as the general reader does.
-  EXPECT_EQ((*read_ordered_json(R"({"a":1,"b":2,"a":3})")).dump(), R"({"a":3,"b":2})");
+  EXPECT_EQ((*read_ordered_json(R"({"a":1,"b":2,"a":3})", {.refuse_duplicate_keys = false})).dump(), R"({"a":3,"b":2})");
 }
 
 TEST(JsonRead, MemberHelpers) {

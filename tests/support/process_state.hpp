@@ -61,8 +61,15 @@ inline bool no_children_left() {
   CloseHandle(snapshot);
   return none;
 #else
-  int status = 0;
-  return ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
+  // The launcher keeps orphans, so a start's keeper is its child until it has ended and been
+  // reaped, which may take a moment after the start failed.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    int status = 0;
+    if (::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 #endif
 }
 

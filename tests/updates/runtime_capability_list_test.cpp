@@ -51,5 +51,24 @@ TEST(RuntimeCapabilityList, NoManifestNoWord) {
   EXPECT_EQ(signed_runtime_capability_names(fx.parts(), "beta", fx.server()), (Names{std::vector<std::string>{"dx12"}}));
 }
 
+// A manifest that is published but cannot be had or read is a failure, not silence: the list is
+// empty rather than left to another source.
+TEST(RuntimeCapabilityList, AFailedManifestFetchGivesTheEmptyList) {
+  test::RuntimeFixture fx;
+  test::write_file(fx.binaries() / "Ashveil.dll", "runtime library");
+  test::SignedRuntime(fx.host(), "runtime library").capabilities({"dx12"}, "beta").publish("beta");
+  const Names empty = std::vector<std::string>{};
+  auto unreachable = fx.parts();
+  unreachable.manifest_url = [](std::string_view) -> std::expected<std::string, std::string> {
+    return std::string("https://127.0.0.1:9/runtime/beta/manifest.json");
+  };
+  EXPECT_EQ(signed_runtime_capability_names(unreachable, "beta", fx.server()), empty);
+  auto no_token = fx.parts();
+  no_token.token_request = [](std::string_view) -> std::expected<platform::SecretText, std::string> {
+    return std::unexpected(std::string("CORE_AUTH_CANT_REACH_SERVICE"));
+  };
+  EXPECT_EQ(signed_runtime_capability_names(no_token, "beta", fx.server()), empty);
+}
+
 }  // namespace
 }  // namespace qlm::updates

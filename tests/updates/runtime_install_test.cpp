@@ -91,6 +91,28 @@ TEST_F(RuntimeInstallTest, CurrentLibraryWithAMissingExtraFetchesOnlyTheExtra) {
   EXPECT_EQ(read_file(fx.binaries() / "helper.dll"), "helper");
 }
 
+// A kill right after the swap leaves the old file under the staging name beside the current one.
+TEST_F(RuntimeInstallTest, AStagedCopyLeftBesideACurrentFileGoesUnlessItIsTheManifestsOwn) {
+  write_file(fx.binaries() / "Ashveil.dll", "library");
+  write_file(fx.binaries() / "helper.dll", "helper");
+  test::SignedRuntime(fx.host(), "library").extra("helper.dll", "helper").publish();
+  struct Case {
+    std::string library_staged, helper_staged;
+    bool library_kept, helper_kept;
+  };
+  const Case cases[] = {{"old library", "old helper", false, false}, {"library", "helper", true, true}};
+  for (const auto& c : cases) {
+    write_file(fx.binaries() / "Ashveil.dll.new", c.library_staged);
+    write_file(fx.binaries() / "helper.dll.new", c.helper_staged);
+    auto status = install();
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(fs::exists(fx.binaries() / "Ashveil.dll.new"), c.library_kept) << c.library_staged;
+    EXPECT_EQ(fs::exists(fx.binaries() / "helper.dll.new"), c.helper_kept) << c.helper_staged;
+    EXPECT_EQ(fx.library(), "library");
+  }
+  EXPECT_EQ(file_requests(), 0u);
+}
+
 TEST_F(RuntimeInstallTest, NoLibraryInPlaceIsInstalledWithoutABackup) {
   test::SignedRuntime(fx.host(), "library").publish();
   ASSERT_TRUE(install());

@@ -9,6 +9,7 @@
 
 #include "framework/app.hpp"
 #include "framework/call_body.hpp"
+#include "platform/json_read.hpp"
 #include "framework/elastic_pool.hpp"
 #include "framework/headless/bridge_script.hpp"
 #include "framework/headless/headless_backend.hpp"
@@ -212,7 +213,11 @@ void WindowServer::routes() {
   server_.Post(R"(/__qlm/ipc/.+)",
                [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
                  auto body = bounded_body(req, reader, kMaxCallBody, res);
-                 if (!body) return;
+                 if (!body) {
+                   if (res.status == 413)
+                     res.set_content(Json("invalid args: the request body is over 4 MiB").dump(), "application/json");
+                   return;
+                 }
                  serve_ipc(req, *body, res);
                  platform::wipe_string(*body);  // it may carry a password or a code
                });
@@ -285,9 +290,12 @@ void WindowServer::routes() {
 }
 
 void WindowServer::serve_ipc(const httplib::Request& req, const std::string& body, httplib::Response& res) {
+  // Texts may quote what the page sent (a command name that is not UTF-8): such bytes are
+  // answered replaced, never as a failed answer.
+  const auto text_of = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
   auto fail = [&](int status, const Json& value) {
     res.status = status;
-    res.set_content(value.dump(), "application/json");
+    res.set_content(text_of(value), "application/json");
   };
   Invocation inv;
   inv.command = req.path.substr(kIpcPrefix.size());
@@ -313,7 +321,7 @@ void WindowServer::serve_ipc(const httplib::Request& req, const std::string& bod
   auto [ok, value] = done.get();
   res.status = ok ? 200 : 400;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(value.dump(), "application/json");
+  res.set_content(text_of(value), "application/json");
 }
 
 void WindowServer::serve_events(httplib::Response& res, bool host) {
@@ -502,7 +510,7 @@ void WindowServer::serve_host_post(const httplib::Request& req, const std::strin
     const std::string id_text = req.path.substr(prompt_path.size());
     const bool digits = !id_text.empty() && id_text.size() <= 19 &&
                         std::all_of(id_text.begin(), id_text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const Json answer = Json::parse(body, nullptr, false);
+    const Json answer = platform::read_ordered_json(body).value_or(Json(Json::value_t::discarded));
     const auto taken = digits ? backend_.answer_prompt(std::stoull(id_text), answer) : PagePrompts::Taken{};
     if (!taken.refused.empty()) {
       res.status = 422;
@@ -738,7 +746,8 @@ void WindowServer::raise(WindowEvent event) {
 
 void WindowServer::serve_window_action(const httplib::Request& req, const std::string& text, httplib::Response& res) {
   const std::string action = req.path.substr(std::string_view("/__qlm/window/").size());
-  const Json body = text.empty() ? Json::object() : Json::parse(text, nullptr, false);
+  const Json body = text.empty() ? Json::object()
+                                 : platform::read_ordered_json(text).value_or(Json(Json::value_t::discarded));
   auto number = [&](const char* key) -> std::optional<int> {
     auto it = body.is_object() ? body.find(key) : body.end();
     if (it == body.end() || !it->is_number_integer()) return std::nullopt;

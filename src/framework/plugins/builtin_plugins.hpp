@@ -1,6 +1,9 @@
 #pragma once
 // The plug-ins the launcher registers, in the framework's own terms.
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -14,6 +17,13 @@ namespace qlm::fw {
 // Hands a second start's command line to the running instance. With a channel address, the first
 // start listens there (platform/instance_channel.hpp: only this user's starts reach it); a later start
 // that reaches it sends its arguments and working directory and ends with exit code 0.
+// A second start's command line as its message carries it.
+struct HandOverMessage {
+  std::vector<std::string> args;
+  std::string cwd;
+};
+std::optional<HandOverMessage> parse_hand_over(const std::string& text);
+
 class SingleInstancePlugin final : public Plugin {
  public:
   using Callback = std::function<void(App&, std::vector<std::string> args, std::string cwd)>;
@@ -23,10 +33,17 @@ class SingleInstancePlugin final : public Plugin {
   ~SingleInstancePlugin() override;
   std::string_view name() const override { return "single-instance"; }
   void init(App& app) override;
+  // Listening ends when the exit begins: a start from then on finds no one to hand over to and
+  // starts itself once this launcher's install lock is free.
+  void exiting(App& app) override;
   const Callback& callback() const { return callback_; }
 
  private:
   void serve(App& app);
+  bool take(App& app, const std::string& text);
+  std::mutex turn_mutex_;
+  std::condition_variable turn_done_;
+  bool stopping_ = false;
   Callback callback_;
   std::string channel_path_;
   std::vector<std::string> own_args_;

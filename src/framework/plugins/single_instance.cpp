@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,11 @@ platform::HandOver hand_over(const std::string& address, const std::vector<std::
 }  // namespace
 
 SingleInstancePlugin::~SingleInstancePlugin() {
+  {
+    std::lock_guard lock(turn_mutex_);
+    stopping_ = true;
+  }
+  turn_done_.notify_all();
   if (listener_) listener_->stop();
   if (thread_.joinable()) thread_.join();
 }
@@ -56,26 +62,61 @@ void SingleInstancePlugin::init(App& app) {
   }
 }
 
-void SingleInstancePlugin::serve(App& app) {
-  while (auto text = listener_->next()) {
-    Json message = platform::read_ordered_json(*text).value_or(Json());
-    std::vector<std::string> args;
-    std::string cwd;
-    bool valid = message.is_object() && message.contains("args") && message["args"].is_array();
-    if (valid) {
-      for (const auto& a : message["args"]) {
-        if (!a.is_string()) {
-          valid = false;
-          break;
-        }
-        args.push_back(a.get<std::string>());
-      }
-      if (auto c = message.find("cwd"); c != message.end() && c->is_string()) cwd = c->get<std::string>();
+std::optional<HandOverMessage> parse_hand_over(const std::string& text) {
+  Json message = platform::read_ordered_json(text).value_or(Json());
+  if (!message.is_object() || !message.contains("args") || !message["args"].is_array()) return std::nullopt;
+  HandOverMessage out;
+  for (const auto& a : message["args"]) {
+    if (!a.is_string()) return std::nullopt;
+    out.args.push_back(a.get<std::string>());
+  }
+  if (auto c = message.find("cwd"); c != message.end() && c->is_string()) out.cwd = c->get<std::string>();
+  return out;
+}
+
+void SingleInstancePlugin::exiting(App& /*app*/) {
+  {
+    std::lock_guard lock(turn_mutex_);
+    stopping_ = true;
+  }
+  turn_done_.notify_all();
+  if (listener_) listener_->stop();
+}
+
+bool SingleInstancePlugin::take(App& app, const std::string& text) {
+  auto message = parse_hand_over(text);
+  if (!message || !callback_) return false;
+  // The hand-over runs on the main loop, and only its run is a receipt: a loop that hangs, or a
+  // launcher that is ending, leaves the second start unanswered instead of told all is well.
+  struct Turn {
+    bool started = false;
+    bool done = false;
+    bool abandoned = false;
+  };
+  auto turn = std::make_shared<Turn>();
+  app.post_main([this, &app, turn, message = std::move(*message)]() mutable {
+    {
+      std::lock_guard lock(turn_mutex_);
+      if (turn->abandoned || stopping_) return;
+      turn->started = true;
     }
-    if (!valid || !callback_) continue;
-    app.post_main([this, &app, args = std::move(args), cwd = std::move(cwd)]() mutable {
-      callback_(app, std::move(args), std::move(cwd));
-    });
+    callback_(app, std::move(message.args), std::move(message.cwd));
+    {
+      std::lock_guard lock(turn_mutex_);
+      turn->done = true;
+    }
+    turn_done_.notify_all();
+  });
+  std::unique_lock lock(turn_mutex_);
+  // A little past the second start's own wait, so a silent loop reads as one to it.
+  turn_done_.wait_for(lock, std::chrono::seconds(platform::kHandOverSeconds + 1),
+                      [&] { return turn->done || (stopping_ && !turn->started); });
+  if (!turn->started) turn->abandoned = true;
+  return turn->done;
+}
+
+void SingleInstancePlugin::serve(App& app) {
+  while (listener_->next([this, &app](const std::string& text) { return take(app, text); })) {
   }
 }
 

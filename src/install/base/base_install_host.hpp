@@ -44,6 +44,9 @@ class BaseInstallHost {
   // install.json could not be written (the run then fails and its pending record comes back).
   virtual std::optional<std::string> on_done(InstallMode mode, const std::filesystem::path& folder,
                                              std::uint64_t files, std::uint64_t bytes) = 0;
+  // Just before base-install.json goes: whatever on_done will record is kept where a kill
+  // before on_done's end cannot lose it.
+  virtual void before_done(InstallMode /*mode*/, std::uint64_t /*bytes*/) {}
   virtual void save_state(const std::optional<PendingInstall>& pending) = 0;
   virtual std::optional<PendingInstall> load_state() = 0;
 };

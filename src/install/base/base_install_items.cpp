@@ -124,6 +124,7 @@ std::shared_ptr<BaseInstallJob> create_base_install_items(fw::App& app,
     if (auto folder = app::app_data_dir()) data_dir = *folder;
   }
   auto host = std::make_shared<LauncherInstallHost>(app, downloads, data_dir, std::move(client));
+  host->settle_staged_history();
   auto job = std::make_shared<BaseInstallJob>(host);
   downloads->register_download_item(std::make_shared<BaseInstallItem>(job, false));
   downloads->register_download_item(std::make_shared<BaseInstallItem>(job, true));

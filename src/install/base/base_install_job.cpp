@@ -241,8 +241,9 @@ void BaseInstallJob::run_base_install(bool repair, fs::path folder, const BaseFi
   // The completion steps run once the job no longer runs (the follow-up they start sees it
   // done) and after base-install.json is gone, so no later resume can record the run twice.
   if (outcome.kind == RunOutcome::Kind::done) {
-    host_->save_state(std::nullopt);
     const InstallMode mode = repair ? InstallMode::repair : InstallMode::install;
+    host_->before_done(mode, outcome.b);
+    host_->save_state(std::nullopt);
     if (auto failure = host_->on_done(mode, folder, outcome.a, outcome.b)) {
       // install.json could not be written: the run fails and stays resumable, so a resume
       // writes it again.

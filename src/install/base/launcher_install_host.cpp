@@ -23,6 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The base install's entry in the history's staged entries.
+constexpr std::string_view kHistoryTag = "base-install";
 constexpr std::string_view kManifestDownload = "CORE_GAME_INSTALL_MANIFEST_DOWNLOAD";
 constexpr std::string_view kSignIn = "CORE_GAME_INSTALL_SIGN_IN";
 constexpr std::string_view kUntrusted = "CORE_GAME_INSTALL_FOLDER_UNTRUSTED";
@@ -127,22 +129,30 @@ void LauncherInstallHost::emit_progress(const std::optional<BaseInstallProgress>
   downloads_->advance_download_queue();
 }
 
-std::optional<std::string> LauncherInstallHost::on_done(InstallMode mode, const fs::path& folder, std::uint64_t,
-                                                        std::uint64_t bytes) {
+std::optional<std::string> LauncherInstallHost::on_done(InstallMode, const fs::path& folder, std::uint64_t,
+                                                        std::uint64_t) {
   const fs::path exe = game_exe_in_root(folder);
   const auto written = data_dir_ ? write_install_config_in(*data_dir_, exe) : write_install_config(exe);
   if (!written) {
     app::launcher_log("base install: done, but install.json could not be written");
+    downloads_->history().settle(kHistoryTag, false);
     return written.error().text;
   }
-  downloads_->history().push("gravewind", mode == InstallMode::repair ? downloads::OperationKind::repair
-                                                                       : downloads::OperationKind::install,
-                             bytes, downloads_->now_unix_seconds(), std::string(kBaseVersion));
+  downloads_->history().settle(kHistoryTag, true);
   if (const auto* follow_up = base_install_hooks().after_base_install.get()) {
     (void)platform::spawn_named_thread("overlay-after-base", [follow_up, folder] { (*follow_up)(folder); });
   }
   return std::nullopt;
 }
+
+void LauncherInstallHost::before_done(InstallMode mode, std::uint64_t bytes) {
+  downloads_->history().stage(kHistoryTag, "gravewind",
+                              mode == InstallMode::repair ? downloads::OperationKind::repair
+                                                          : downloads::OperationKind::install,
+                              bytes, downloads_->now_unix_seconds(), std::string(kBaseVersion));
+}
+
+void LauncherInstallHost::settle_staged_history() { downloads_->history().settle(kHistoryTag, !load_state()); }
 
 void write_pending_install(const fs::path& data_dir, const std::optional<PendingInstall>& pending) {
   const app::JsonFileStore store(data_dir);

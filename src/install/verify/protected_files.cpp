@@ -144,7 +144,17 @@ std::expected<HeldProtectedFile, app::CodedError> verify_and_hold_protected_file
   if (!hashed) return std::unexpected(hashed.error());
   // A file that changed while it was read is not the file that was hashed.
   if (!hashed->stable) return std::unexpected(bare("CORE_VERIFY_FILE_IDENTITY"));
-  return HeldProtectedFile{std::move(hashed->sha256), std::move(hashed->fd)};
+  return HeldProtectedFile{std::move(hashed->sha256), std::move(hashed->fd), path};
+}
+
+std::expected<void, app::CodedError> held_file_still_named(const HeldProtectedFile& held) {
+  const auto named = inspect_protected_path(held.path);
+  if (!named) return std::unexpected(named.error());
+  const auto open = platform::entry_info(held.fd.get());
+  if (!open) return std::unexpected(bare("CORE_VERIFY_FILE_IDENTITY"));
+  const FileIdentity a = identity_of(*named), b = identity_of(*open);
+  if (a.device != b.device || a.inode != b.inode) return std::unexpected(bare("CORE_VERIFY_FILE_IDENTITY"));
+  return {};
 }
 
 std::expected<void, app::CodedError> check_runtime_binaries(const fs::path& binaries_folder) {

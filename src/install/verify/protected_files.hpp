@@ -48,8 +48,13 @@ std::expected<std::string, app::CodedError> verify_protected_file(const std::fil
 struct HeldProtectedFile {
   std::string sha256;
   platform::UniqueFd fd;  // the file that was hashed, open for reading
+  std::filesystem::path path;
 };
 std::expected<HeldProtectedFile, app::CodedError> verify_and_hold_protected_file(const std::filesystem::path& path);
+// Whether the held file is still the one at its name (same volume and file number), reached
+// without links: a program loads its libraries by name, so one swapped in after the hash would
+// run unchecked. CORE_VERIFY_FILE_IDENTITY when the name leads elsewhere now.
+std::expected<void, app::CodedError> held_file_still_named(const HeldProtectedFile& held);
 
 // Ashveil.dll and winmm.dll in the executable's folder are present, reached without links,
 // regular and not empty; CORE_INSTALL_BINARIES_CORRUPT otherwise.

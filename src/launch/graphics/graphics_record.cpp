@@ -14,9 +14,4 @@ std::expected<Resolution, std::string> deserialize_resolution(const nlohmann::js
   return *r;
 }
 
-nlohmann::ordered_json serialize_graphics(const Graphics& g) {
-  // Every value of the record has a spelling, so writing cannot fail.
-  return app::to_json_value(g).value_or(nlohmann::ordered_json());
-}
-
 }  // namespace qlm::launch

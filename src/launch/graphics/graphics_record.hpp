@@ -70,8 +70,6 @@ struct Graphics {
 // the error names the offending key or value.
 std::expected<Graphics, std::string> deserialize_graphics(const nlohmann::json& value);
 std::expected<Resolution, std::string> deserialize_resolution(const nlohmann::json& value);
-// All 28 keys in order, absent fields as null.
-nlohmann::ordered_json serialize_graphics(const Graphics& g);
 
 // The text forms, both ways.
 template <class E>

@@ -26,6 +26,7 @@
 #include "servers/realm_presence.hpp"
 #include "servers/server_address.hpp"
 #include "platform/json_read.hpp"
+#include "platform/http/bearer_value.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -137,7 +138,7 @@ std::expected<platform::HttpResponse, std::string> DirectStart::get(const std::s
                                                                     const std::string& url) const {
   platform::HttpRequest request;
   request.url = url;
-  request.headers.push_back({"Authorization", "Bearer " + std::string(bearer_.reveal()), true});
+  request.headers.push_back({"Authorization", platform::bearer_value(bearer_.reveal()), true});
   auto reply = client->send(request);
   platform::wipe_string(request.headers.back().value);
   if (!reply) return std::unexpected(reply.error().message);
@@ -296,8 +297,9 @@ std::expected<void, std::string> DirectStart::run() {
   platform::HttpRequest session_request;
   session_request.method = platform::HttpMethod::Post;
   session_request.url = base + "/launcher/v1/game-sessions";
-  session_request.headers = {{"Authorization", "Bearer " + std::string(bearer_.reveal()), true},
-                             {"Content-Type", "application/json", false}};
+  // Moved in, never listed: a list's elements are copies, freed without a wipe.
+  session_request.headers.push_back({"Authorization", platform::bearer_value(bearer_.reveal()), true});
+  session_request.headers.push_back({"Content-Type", "application/json", false});
   session_request.body = body_text;
   auto session_reply = (*client)->send(session_request);
   platform::wipe_string(session_request.headers.front().value);
@@ -333,6 +335,13 @@ std::expected<void, std::string> DirectStart::run() {
   start.session_folder = p_.session_folder;
   start.record = std::move(record);
   start.mitigations = parts_.mitigations;
+  // The libraries load by name once the game runs (the executable runs from its held file): each
+  // library's name must still lead to its held file.
+  start.before_resume = [&held]() -> std::expected<void, std::string> {
+    for (std::size_t i = 1; i < held.size(); ++i)
+      if (auto same = install::held_file_still_named(held[i]); !same) return std::unexpected(same.error().text);
+    return {};
+  };
   {
     auto guard = qlmid::lock_server_session_epochs(p_.server_id);
     if (auto same = qlmid::check_session_epoch_unchanged(p_.epoch, qlmid::epoch_table_get(guard)); !same)

@@ -41,6 +41,8 @@ bool is_regular_following_links(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
+constexpr int kTemporaryRetries = 16;
+
 fs::path starter_temporary(const fs::path& game_folder) {
   // Unique to this writer (process and instant), so writers of two launchers at once never take
   // each other's temporary.
@@ -75,8 +77,11 @@ std::expected<StarterWrite, std::string> write_starter_json(const fs::path& game
   } else if (st->size == kStarterJson.size() && holds_exact_content(target)) {
     return StarterWrite::unchanged;
   }
-  if (!platform::write_file_atomically_through(target, starter_temporary(game_folder), kStarterJson))
-    return std::unexpected(std::string(kStarterWriteFailed));
+  // Two writers of one process may draw the same instant: the second takes a new one.
+  auto written = platform::write_file_atomically_through(target, starter_temporary(game_folder), kStarterJson);
+  for (int retry = 0; retry < kTemporaryRetries && !written && written.error().temporary_taken; ++retry)
+    written = platform::write_file_atomically_through(target, starter_temporary(game_folder), kStarterJson);
+  if (!written) return std::unexpected(std::string(kStarterWriteFailed));
   // The file is in place; a folder that stopped being trusted meanwhile still refuses the launch.
   if (!folder_trusted_with(game_folder, {std::string(install::kStarterFile)})) return std::unexpected(unsafe);
   return StarterWrite::written;

@@ -162,6 +162,15 @@ std::expected<void, std::string> start_game_process(GameStartRequest request) {
     return std::unexpected(bound.error());
   }
 
+  if (request.before_resume) {
+    if (auto checked = request.before_resume(); !checked) {
+      (void)child.terminate(kBindFailedExitCode);
+      (void)child.wait();
+      log.line("the checked files changed before the start: " + std::string(classify_launch_code(checked.error())));
+      return std::unexpected(checked.error());
+    }
+  }
+
   hand_over_foreground(request.app, child.native_handle(), pid);
 
   if (auto resumed = child.resume(); !resumed) {

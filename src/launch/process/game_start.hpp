@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,8 @@ struct GameStartRequest {
   // The launcher's environment as the game inherits it (the process's own by default).
   std::vector<std::string> inherited_environment = platform::launcher_environment();
   std::vector<platform::Mitigation> mitigations = platform::direct_start_mitigations();
+  // Run once the game is bound, right before its resume; its code refuses the start.
+  std::function<std::expected<void, std::string>()> before_resume;
 };
 
 // The twelve game arguments, in order.

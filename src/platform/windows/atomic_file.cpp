@@ -117,8 +117,10 @@ std::expected<void, AtomicWriteError> write_file_atomically_through(const std::f
                                                                     std::string_view bytes) {
   File file{create_new(temporary)};
   if (file.h == INVALID_HANDLE_VALUE) {
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + temporary.filename().string() +
-                                                                         ": " + windows::error_text(GetLastError())});
+    const DWORD error = GetLastError();
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::write,
+                                            "cannot create " + temporary.filename().string() + ": " + windows::error_text(error),
+                                            error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS});
   }
   return commit_temporary(file, temporary, target, bytes);
 }

@@ -98,16 +98,16 @@ class PipeListener final : public InstanceListener {
  public:
   PipeListener(Handle pipe, Handle stop) : pipe_(std::move(pipe)), stop_(std::move(stop)) {}
 
-  std::optional<std::string> next() override {
+  std::optional<std::string> next(const Taker& take) override {
     for (;;) {
-      if (WaitForSingleObject(stop_.h, 0) == WAIT_OBJECT_0) return std::nullopt;
+      if (WaitForSingleObject(stop_.h, 0) == WAIT_OBJECT_0) return closed();
       Overlapped io;
       const BOOL started = ConnectNamedPipe(pipe_.h, &io.ov);
       if (!started && GetLastError() != ERROR_PIPE_CONNECTED) {
         DWORD done = 0;
         if (GetLastError() != ERROR_IO_PENDING) return std::nullopt;
         if (finish_io(pipe_.h, io, FALSE, stop_.h, INFINITE, done) != Io::done) {
-          if (WaitForSingleObject(stop_.h, 0) == WAIT_OBJECT_0) return std::nullopt;
+          if (WaitForSingleObject(stop_.h, 0) == WAIT_OBJECT_0) return closed();
           DisconnectNamedPipe(pipe_.h);
           continue;
         }
@@ -115,7 +115,8 @@ class PipeListener final : public InstanceListener {
       // The client can be asked for its user only once something of it was read: the message
       // first, then the check; another user's message is dropped unanswered.
       std::optional<std::string> message = read_message(pipe_.h, stop_.h, kPeerWaitMs);
-      if (message && client_is_this_user(pipe_.h)) {
+      // The receipt says the running instance acted on it, so it waits for the taker.
+      if (message && client_is_this_user(pipe_.h) && take(*message)) {
         write_message(pipe_.h, "ok", stop_.h, kPeerWaitMs);
       } else {
         message.reset();
@@ -128,6 +129,12 @@ class PipeListener final : public InstanceListener {
   void stop() override { SetEvent(stop_.h); }
 
  private:
+  // The pipe goes with the listening: a later start can then make its own.
+  std::optional<std::string> closed() {
+    pipe_ = Handle();
+    return std::nullopt;
+  }
+
   Handle pipe_;
   Handle stop_;
 };

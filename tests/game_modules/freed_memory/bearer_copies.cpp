@@ -11,11 +11,16 @@
 #include <string>
 #include <string_view>
 
+#include "fakes/game_backend.hpp"
 #include "fakes/module_service.hpp"
 #include "fakes/test_certificates.hpp"
 #include "game_modules/module_bearer.hpp"
 #include "game_modules/module_http.hpp"
 #include "platform/credentials/secret_text.hpp"
+#include "servers/game_server_probes.hpp"
+#include "updates/runtime_fixture.hpp"
+#include "updates/runtime_install.hpp"
+#include "updates/signed_runtime.hpp"
 
 namespace {
 
@@ -39,6 +44,12 @@ void search_freed(void* block) noexcept {
 }
 
 }  // namespace
+
+// The replacements pair new with malloc and delete with free on purpose; a compiler that inlines
+// them into a caller would take that pairing for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 void* operator new(std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
@@ -111,6 +122,42 @@ TEST(BearerCopies, ASentRequestLeavesNoCopyBehind) {
   EXPECT_EQ(status, 401);  // the fake knows no such session: answered, not sent astray
   ASSERT_EQ(fake.requests().size(), 1u);
   EXPECT_EQ(fake.requests()[0].header("Authorization"), "Bearer " + kToken);
+}
+
+// Every other sender of a token builds its header with the same builder and wipes it: the runtime
+// install (its manifest, its library and its content pak) and the server policy of a local
+// backend leave no copy of theirs either.
+TEST(BearerCopies, EverySenderLeavesNoCopyBehind) {
+  {
+    test::RuntimeFixture fx;
+    fx.token = "rst_" + std::string(60, 'r') + "-runtime-token";
+    test::write_file(fx.binaries() / "Ashveil.dll", "old library");
+    test::SignedRuntime(fx.host(), "new library").pak("Morrow/Content/Paks/runtime_extra.pak", "pak bytes").publish("beta");
+    const auto parts = fx.parts();
+    bool installed = false;
+    EXPECT_EQ(freed_copies(fx.token, [&] {
+                installed = updates::run_runtime_update(parts, "beta", fx.server()).has_value();
+              }),
+              0);
+    EXPECT_TRUE(installed);
+    std::size_t carried = 0;
+    for (const auto& r : fx.host().requests())
+      if (r.header("Authorization") == "Bearer " + fx.token) ++carried;
+    EXPECT_EQ(carried, 3u);  // the manifest, the library and the pak
+  }
+  {
+    ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string().c_str(), 1);
+    fakes::GameBackendFake backend;
+    const std::string server_token = "srv_" + std::string(60, 's') + "-server-token";
+    const servers::ServerScopedToken token{"lan", platform::SecretText(server_token)};
+    bool answered = false;
+    EXPECT_EQ(freed_copies(server_token, [&] {
+                answered = servers::fetch_server_policy(servers::LocalServerBackend{"lan", backend.base_url()}, token)
+                               .has_value();
+              }),
+              0);
+    EXPECT_TRUE(answered);
+  }
 }
 
 }  // namespace

@@ -28,5 +28,23 @@ TEST(ProtectedFileHold, ASwappedNameDoesNotChangeWhatIsHeld) {
   EXPECT_EQ(std::string(buffer, 3), "abc");
 }
 
+// What runs loads the names, not the held files: a swap after the hash is found before the start.
+TEST(ProtectedFileHold, ANameSwappedUnderTheHoldIsFoundBeforeTheStart) {
+  clear_protected_caches_for_tests();
+  test::TempFolder dir;
+  const auto library = dir.path() / "Ashveil.dll";
+  test::write_file(library, "library");
+  auto held = verify_and_hold_protected_file(library);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(held_file_still_named(*held));
+  test::write_file(dir.path() / "swap", "library");
+  fs::rename(dir.path() / "swap", library);
+  const auto swapped = held_file_still_named(*held);
+  ASSERT_FALSE(swapped);
+  EXPECT_EQ(swapped.error().text, "CORE_VERIFY_FILE_IDENTITY");
+  fs::remove(library);
+  EXPECT_FALSE(held_file_still_named(*held));
+}
+
 }  // namespace
 }  // namespace qlm::install

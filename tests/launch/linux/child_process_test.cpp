@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "launch/stand_in.hpp"
+#include "support/process_state.hpp"
 
 namespace qlm::platform {
 namespace {
@@ -21,10 +22,7 @@ StartRequest request_for(const StandIn& game, int fd, std::string_view line) {
   return r;
 }
 
-bool no_children_left() {
-  int status = 0;
-  return ::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD;
-}
+bool no_children_left() { return test::no_children_left(); }
 
 TEST(ChildProcess, NothingOfTheProgramRunsBeforeTheResume) {
   StandIn game;

@@ -1,13 +1,19 @@
 // However the launcher ends, nothing of a game job outlives it: not the game, not what the game
 // started, not a child that left for a session of its own, not a grandchild whose parent ended.
 // The launcher here is a stand-in program that starts a job and then dies.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "launch/stand_in.hpp"
+#include "platform/adopted_processes.hpp"
+#include "platform/child_process.hpp"
+#include "platform/job_keeper.hpp"
 
 extern char** environ;
 
@@ -66,6 +72,70 @@ TEST(LauncherEnd, NothingOfTheJobOutlivesTheLauncher) {
     EXPECT_EQ(ending.killed ? WIFSIGNALED(status) : WIFEXITED(status), true);
     for (pid_t pid : job) EXPECT_TRUE(test::wait_gone(pid)) << pid;
   }
+}
+
+pid_t parent_of(pid_t pid) {
+  for (const auto& e : platform::process_table())
+    if (e.pid == pid) return e.parent;
+  return 0;
+}
+
+// The keeper killed while the launcher lives (a program of the same user, or the game itself,
+// can do it): the game goes with it, and what the game started comes to the launcher, which
+// ends it, a child in a session of its own and an orphaned grandchild too.
+TEST(LauncherEnd, AKilledKeeperLeavesNothingOfTheJobRunning) {
+  StandIn game("kept-game.exe");
+  auto process = test::run_named(game, "", {"child=1", "escape=1", "orphan=1"});
+  auto record = game.wait_record();
+  ASSERT_TRUE(record);
+  std::vector<pid_t> job;
+  for (const char* key : {"pid", "child", "escaped", "orphan"}) job.push_back((*record)[key].get<pid_t>());
+  for (pid_t pid : job) ASSERT_TRUE(test::process_alive(pid)) << pid;
+  const pid_t keeper = parent_of(process.pid());
+  ASSERT_TRUE(platform::keeper::is_job_keeper(keeper)) << keeper;
+  // The launcher's watch looks over the keeper's tree every second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(::kill(keeper, SIGKILL), 0);
+  for (pid_t pid : job) EXPECT_TRUE(test::wait_gone(pid, std::chrono::seconds(10))) << pid;
+  EXPECT_TRUE(test::wait_gone(keeper, std::chrono::seconds(10)));
+  game.release();
+}
+
+// A process group whose id no child of the launcher holds may be another group by now (the id
+// was free and given again): ending a job's group never signals it.
+TEST(LauncherEnd, AGroupIdThatNoChildHoldsIsNeverSignalled) {
+  int ids[2];
+  ASSERT_EQ(::pipe2(ids, O_CLOEXEC), 0);
+  // A child that starts a group leader of its own: that group is a grandchild's, not ours.
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const pid_t leader = ::fork();
+    if (leader == 0) {
+      ::setpgid(0, 0);
+      ::pause();
+      ::_exit(0);
+    }
+    (void)!::write(ids[1], &leader, sizeof leader);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ids[1]);
+  pid_t leader = 0;
+  ASSERT_EQ(::read(ids[0], &leader, sizeof leader), static_cast<ssize_t>(sizeof leader));
+  ::close(ids[0]);
+  for (int i = 0; i < 200 && ::getpgid(leader) != leader; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(::getpgid(leader), leader);
+
+  EXPECT_EQ(platform::end_adopted_group(leader), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(test::process_alive(leader));
+  EXPECT_TRUE(test::process_alive(holder));
+
+  ::kill(leader, SIGKILL);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(test::wait_gone(leader, std::chrono::seconds(10)));
 }
 
 }  // namespace
