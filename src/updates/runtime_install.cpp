@@ -262,13 +262,13 @@ std::expected<void, std::string> Install::commit(ContentLedger& ledger) {
 // one is in place: nothing else would ever remove it.
 void Install::drop_stale_staged(const RuntimeLocalState& local) {
   const auto drop_unless = [&](std::string_view name, std::string_view sha256) {
-    const fs::path staged = binaries_ / (std::string(name) + std::string(kStagedSuffix));
+    const fs::path staged = binaries_ / platform::utf8_path(std::string(name) + std::string(kStagedSuffix));
     if (!files::file_present(staged)) return;
     if (files::file_sha256(staged) != overlay::lower_ascii_digest(sha256)) discard_staged_file(binaries_, name);
   };
   if (local.main_current) drop_unless(kRuntimeLibrary, manifest_.sha256);
   for (const auto& extra : manifest_.extra_files)
-    if (extra_file_current(binaries_ / extra.name, extra, key_)) drop_unless(extra.name, extra.sha256);
+    if (extra_file_current(binaries_ / platform::utf8_path(extra.name), extra, key_)) drop_unless(extra.name, extra.sha256);
 }
 
 void Install::discard_staged() {
