@@ -103,7 +103,8 @@ TEST(BearerCopies, TheHeaderIsBuiltWithoutACopyOfTheToken) {
 TEST(BearerCopies, ASentRequestLeavesNoCopyBehind) {
   ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string().c_str(), 1);
   fakes::ModuleServiceFake fake;
-  SharedModuleClient shared({std::chrono::seconds(5), std::chrono::seconds(5), 16'384});
+  // Generous limits: the case is about copies, and a first TLS handshake of a loaded machine can take seconds.
+  SharedModuleClient shared({std::chrono::seconds(30), std::chrono::seconds(30), 16'384});
   auto client = shared.get();
   ASSERT_TRUE(client);
   const platform::SecretText token(kToken);
