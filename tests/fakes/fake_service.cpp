@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "fakes/open_connections.hpp"
 #include "fakes/test_certificates.hpp"
 #include "framework/elastic_pool.hpp"
 
@@ -89,11 +90,13 @@ FakeReply FakeReply::broken(std::string body) {
   return reply;
 }
 
-FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
+FakeService::FakeService(Scheme scheme, std::optional<std::chrono::seconds> keep_alive) : scheme_(scheme) {
   if (scheme == Scheme::Https) {
     const auto& certificates = test_certificates();
-    server_ = std::make_unique<httplib::SSLServer>(certificates.server_cert.string().c_str(),
-                                                   certificates.server_key.string().c_str());
+    auto tls = std::make_unique<httplib::SSLServer>(certificates.server_cert.string().c_str(),
+                                                    certificates.server_key.string().c_str());
+    if (tls->is_valid()) connections_ = std::make_unique<OpenConnections>(tls->ssl_context());
+    server_ = std::move(tls);
   } else {
     server_ = std::make_unique<httplib::Server>();
   }
@@ -103,7 +106,22 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
   // Many idle keep-alive connections must not starve new ones: every connection gets a worker at
   // once, up to a hundred and more.
   server_->new_task_queue = [] { return new ConnectionWorkers(); };
-  server_->set_keep_alive_timeout(1);
+  // A loaded machine may hold a client back for seconds between its handshake and its request,
+  // which the library counts against the same keep-alive time: a TLS service, which ends its
+  // connections itself when it stops, can wait long.
+  server_->set_keep_alive_timeout(keep_alive.value_or(std::chrono::seconds(connections_ ? 30 : 1)).count());
+#ifdef _WIN32
+  // Under Wine a socket shut down from another thread does not wake the worker that waits on it,
+  // and the client keeps idle connections after its session is gone: each answer closes its
+  // connection, so no worker waits on an idle one when the service stops.
+  if (!keep_alive) server_->set_keep_alive_max_count(1);
+#endif
+  // The library's own 5 s bound on a TLS handshake and on each read is far too short for a
+  // client starved by a loaded machine (a Wine program's handshake can take that long): the
+  // service then drops the connection and the case fails for nothing. Stalls a test wants are
+  // scripted faults, never these bounds.
+  server_->set_read_timeout(60, 0);
+  server_->set_write_timeout(60, 0);
   auto serve = [this](const httplib::Request& req, httplib::Response& res) {
     // Replies go out exactly as scripted: the library would otherwise cut a reply to the
     // request's Range header (or answer 416 for it) by itself. The request object is the
@@ -198,6 +216,7 @@ FakeService::~FakeService() { stop(); }
 
 void FakeService::stop() {
   server_->stop();
+  if (connections_) connections_->end_all();
   if (thread_.joinable()) {
     thread_.join();
   }

@@ -20,6 +20,8 @@ class Server;
 
 namespace qlm::fakes {
 
+class OpenConnections;
+
 // One request as the fake received it.
 struct RecordedRequest {
   std::string method;
@@ -71,7 +73,10 @@ class FakeService {
  public:
   enum class Scheme { Https, Http };
 
-  explicit FakeService(Scheme scheme = Scheme::Https);
+  // A connection idle for `keep_alive` after an answer (or after its handshake, before its first
+  // request) is closed. A stopping service ends its TLS connections itself; a plain one cannot,
+  // so its stop waits out the time of an idle connection.
+  explicit FakeService(Scheme scheme = Scheme::Https, std::optional<std::chrono::seconds> keep_alive = std::nullopt);
   virtual ~FakeService();
   FakeService(const FakeService&) = delete;
   FakeService& operator=(const FakeService&) = delete;
@@ -100,6 +105,8 @@ class FakeService {
   FakeReply dispatch(const RecordedRequest& request);
 
   using Route = std::pair<std::string, std::string>;
+  // Before the server: its sessions are all freed before this goes.
+  std::unique_ptr<OpenConnections> connections_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   std::uint16_t port_ = 0;

@@ -221,7 +221,7 @@ TEST(HttpClient, TimesOutWaitingForTheHeadOrTheBody) {
 // answered, never failed because a kept connection had died.
 TEST(HttpClient, AConnectionTheServerClosedMeanwhileIsNotUsed) {
   auto client = make_client();
-  FakeService first;
+  FakeService first(FakeService::Scheme::Https, std::chrono::seconds(1));
   const std::string body = R"({"n":1})";
   auto post = [&](const std::string& base) {
     return client->send(HttpRequest{HttpMethod::Post, base + "/v1/call", {{"Content-Type", "application/json"}}, body});

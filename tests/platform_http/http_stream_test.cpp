@@ -89,7 +89,7 @@ TEST(HttpStream, AReaderThatStopsHoldsTheTransferBack) {
   service.script("GET", "/big", pattern_reply(kLength, produced));
   auto http = client(true, std::chrono::milliseconds(500));
   auto stream = http->open({HttpMethod::Get, service.base_url() + "/big", {}, std::nullopt});
-  ASSERT_TRUE(stream);
+  ASSERT_TRUE(stream) << stream.error().message;
   std::vector<std::uint8_t> buffer(16384);
   ASSERT_TRUE((*stream)->read(buffer));
   // Longer than the read timeout: time away from reading is not an idle transfer.
@@ -108,7 +108,7 @@ TEST(HttpStream, ADroppedOrStalledBodyIsAReadFailure) {
   auto http = client(true, std::chrono::milliseconds(1500));
   for (const char* path : {"/drop", "/stall"}) {
     auto stream = http->open({HttpMethod::Get, service.base_url() + path, {}, std::nullopt});
-    ASSERT_TRUE(stream) << path;
+    ASSERT_TRUE(stream) << path << ": " << stream.error().message;
     auto body = drain(**stream, 65536);
     ASSERT_FALSE(body) << path;
     EXPECT_EQ(body.error().kind, HttpFailureKind::BodyRead) << path;
@@ -122,7 +122,7 @@ TEST(HttpStream, AStopAskedDuringAStallEndsTheReadAtOnce) {
   service.script("GET", "/stall", pattern_reply(1'000'000, nullptr, UINT64_MAX, std::chrono::milliseconds(4000)));
   auto http = client(true, std::chrono::milliseconds(30'000));
   auto stream = http->open({HttpMethod::Get, service.base_url() + "/stall", {}, std::nullopt});
-  ASSERT_TRUE(stream);
+  ASSERT_TRUE(stream) << stream.error().message;
   std::vector<std::uint8_t> buffer(65536);
   std::uint64_t got = 0;
   std::optional<std::chrono::steady_clock::time_point> asked;
@@ -175,7 +175,7 @@ TEST(HttpStream, RedirectsAreAnsweredNotFollowedAndTlsIsChecked) {
   redirect.headers = {{"Location", service.base_url() + "/elsewhere"}};
   service.script("GET", "/moved", redirect);
   auto stream = client()->open({HttpMethod::Get, service.base_url() + "/moved", {}, std::nullopt});
-  ASSERT_TRUE(stream);
+  ASSERT_TRUE(stream) << stream.error().message;
   EXPECT_EQ((*stream)->head().status, 302);
   EXPECT_EQ(service.count("GET", "/elsewhere"), 0u);
 
