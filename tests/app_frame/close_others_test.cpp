@@ -97,30 +97,34 @@ TEST_F(CloseOthersTest, FindsProcessesByFileNameIgnoringAsciiCase) {
 TEST_F(CloseOthersTest, AGameKeeperIsNoOtherLauncher) {
   const auto self = platform::current_executable_path();
   ASSERT_TRUE(self);
+  std::string program;
   if (!::getenv(test::kOwnProcessVariable)) {
     const auto copy = dir_.path() / "own" / self->filename();
     std::filesystem::create_directories(copy.parent_path());
     std::filesystem::copy_file(*self, copy);
     std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
-    test::in_own_process([] {}, copy.string());
-    return;
+    program = copy.string();
   }
-  const auto game = copy_of("/bin/sleep", "game");
-  const int fd = ::open(game.c_str(), O_RDONLY | O_CLOEXEC);
-  const std::string line = "\"" + game.string() + "\" 30";
-  platform::StartRequest request;
-  request.executable_fd = fd;
-  request.command_line = line;
-  auto started = platform::start_suspended(request);
-  ::close(fd);
-  ASSERT_TRUE(started);
-  ASSERT_TRUE(started->process.resume());
-  auto closed = app::close_other_instances(*self, ::getpid(), 1s);
-  ASSERT_TRUE(closed) << closed.error().text;
-  EXPECT_EQ(*closed, 0u);
-  EXPECT_FALSE(started->process.ended_within(0ms));
-  ASSERT_TRUE(started->process.terminate(1));
-  EXPECT_EQ(started->process.wait(), 1u);
+  test::in_own_process(
+      [&] {
+        const auto game = copy_of("/bin/sleep", "game");
+        const int fd = ::open(game.c_str(), O_RDONLY | O_CLOEXEC);
+        const std::string line = "\"" + game.string() + "\" 30";
+        platform::StartRequest request;
+        request.executable_fd = fd;
+        request.command_line = line;
+        auto started = platform::start_suspended(request);
+        ::close(fd);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(started->process.resume());
+        auto closed = app::close_other_instances(*self, ::getpid(), 1s);
+        ASSERT_TRUE(closed) << closed.error().text;
+        EXPECT_EQ(*closed, 0u);
+        EXPECT_FALSE(started->process.ended_within(0ms));
+        ASSERT_TRUE(started->process.terminate(1));
+        EXPECT_EQ(started->process.wait(), 1u);
+      },
+      program);
 }
 
 }  // namespace

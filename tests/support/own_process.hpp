@@ -29,6 +29,28 @@ extern char** environ;
 namespace qlm::test {
 
 inline constexpr const char* kOwnProcessVariable = "QLM_TEST_OWN_PROCESS";
+// A file the started process writes once its case's body begins: a process that ran no case
+// (a name its filter did not match) ends with 0 too, and must not pass for the case.
+inline constexpr const char* kOwnProcessMarkVariable = "QLM_TEST_OWN_PROCESS_MARK";
+
+// Where the process started for the current case marks that its body began.
+inline std::filesystem::path own_process_mark() {
+  static int count = 0;
+#ifdef _WIN32
+  const auto id = GetCurrentProcessId();
+#else
+  const auto id = ::getpid();
+#endif
+  return std::filesystem::temp_directory_path() /
+         ("qlm-own-process-" + std::to_string(id) + "-" + std::to_string(++count) + ".mark");
+}
+
+// After the started process ended with 0: its case must have run.
+inline void expect_own_process_ran(const std::string& name, const std::filesystem::path& mark) {
+  std::error_code ignored;
+  EXPECT_TRUE(std::filesystem::exists(mark, ignored)) << name << " did not run in its own process (its output is above)";
+  std::filesystem::remove(mark, ignored);
+}
 
 inline std::string current_test_name() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -36,7 +58,8 @@ inline std::string current_test_name() {
 }
 
 inline bool is_own_process_entry(const std::string& entry) {
-  return entry.starts_with("GTEST_") || entry.starts_with(std::string(kOwnProcessVariable) + "=");
+  return entry.starts_with("GTEST_") || entry.starts_with(std::string(kOwnProcessVariable) + "=") ||
+         entry.starts_with(std::string(kOwnProcessMarkVariable) + "=");
 }
 
 #ifdef _WIN32
@@ -61,6 +84,10 @@ inline void run_own_process(const std::string& name, const std::string& program)
   }
   const std::wstring wide_name(name.begin(), name.end());
   block += std::wstring(kOwnProcessVariable, kOwnProcessVariable + std::strlen(kOwnProcessVariable)) + L"=" + wide_name;
+  block.push_back(L'\0');
+  const auto mark = own_process_mark();
+  block += std::wstring(kOwnProcessMarkVariable, kOwnProcessMarkVariable + std::strlen(kOwnProcessMarkVariable)) + L"=" +
+           mark.native();
   block.push_back(L'\0');
   block.push_back(L'\0');
   std::wstring line = L"\"" + self + L"\" --gtest_filter=" + wide_name;
@@ -93,6 +120,7 @@ inline void run_own_process(const std::string& name, const std::string& program)
   GetExitCodeProcess(created.hProcess, &code);
   CloseHandle(created.hProcess);
   EXPECT_EQ(code, 0u) << name << " failed in its own process (exit code " << code << "; its output is above)";
+  if (code == 0) expect_own_process_ran(name, mark);
 }
 #else
 // Starts `program` (this binary when empty) for the case `name` and waits for it.
@@ -106,6 +134,8 @@ inline void run_own_process(const std::string& name, std::string program) {
     env_text.push_back(entry);
   }
   env_text.push_back(std::string(kOwnProcessVariable) + "=" + name);
+  const auto mark = own_process_mark();
+  env_text.push_back(std::string(kOwnProcessMarkVariable) + "=" + mark.string());
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -119,9 +149,10 @@ inline void run_own_process(const std::string& name, std::string program) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << name << " failed in its own process (" << (WIFSIGNALED(status) ? "signal " : "exit code ")
-      << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) << "; its output is above)";
+  const bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  EXPECT_TRUE(passed) << name << " failed in its own process (" << (WIFSIGNALED(status) ? "signal " : "exit code ")
+                      << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) << "; its output is above)";
+  if (passed) expect_own_process_ran(name, mark);
 }
 #endif
 
@@ -131,6 +162,9 @@ template <typename F>
 void in_own_process(F body, std::string program = {}) {
   const std::string name = current_test_name();
   if (const char* own = ::getenv(kOwnProcessVariable); own && name == own) {
+    if (const char* mark = ::getenv(kOwnProcessMarkVariable)) {
+      if (std::FILE* f = std::fopen(mark, "w")) std::fclose(f);
+    }
     body();
     return;
   }
