@@ -4,11 +4,10 @@
 // emit_game_run_changed over the application; a second filling is discarded.
 #include <functional>
 
+#include "app/event_table.hpp"
 #include "framework/app.hpp"
 
 namespace qlm::app {
-
-inline constexpr std::string_view kGameRunChangedEvent = "game-run-changed";
 
 // Emits "game-run-changed" with a null payload to the window "main" (nothing when it is missing).
 void emit_game_run_changed(fw::App& app);

@@ -1,5 +1,6 @@
 #include "app/second_instance.hpp"
 
+#include "app/event_table.hpp"
 #include "app/exit_sequence.hpp"
 #include "app/first_run_state.hpp"
 #include "app/game_hooks.hpp"
@@ -10,7 +11,7 @@ namespace qlm::app {
 void on_second_instance(fw::App& app, std::vector<std::string> args, std::string /*cwd*/) {
   if (args.size() == 2 && args[1] == kFirstRunArg) {
     if (auto state = app.states().get<FirstRunState>()) state->request();
-    app.emit("first-run", fw::Json(std::string(kFirstRunGame)));
+    app.emit(kFirstRunEvent, fw::Json(std::string(kFirstRunGame)));
     if (const auto* spawn = game_hooks().spawn_first_run_thread.get()) (*spawn)(app, true);
   }
   if (auto main = app.window(kMainLabel)) {

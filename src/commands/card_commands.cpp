@@ -43,19 +43,25 @@ fw::CommandDecl card_start() {
       });
 }
 
+// The card window's own commands.
+fw::CommandDecl for_card_window(fw::CommandDecl decl) {
+  decl.windows = {"card"};
+  return decl;
+}
+
 fw::CommandDecl card_page_event() {
-  return store_command("card_page_event", {fw::record("report"), fw::state<CardSessions>("sessions")},
+  return for_card_window(store_command("card_page_event", {fw::record("report"), fw::state<CardSessions>("sessions")},
                        [](Call& call) -> CommandResult {
                          auto report = read_card_record<pay::CardPageReport>(call, "report");
                          if (!report) return std::move(report.error());
                          auto sessions = call.state<CardSessions>("sessions");
                          return pay_answer_null(
                              pay::card_page_event_body(call.app(), call.window_label(), *sessions, *report));
-                       });
+                       }));
 }
 
 fw::CommandDecl card_token_submit() {
-  return store_command(
+  return for_card_window(store_command(
       "card_token_submit",
       {fw::record("submit"), fw::state<CardSessions>("sessions"), fw::state<PayState>("state")},
       [](Call& call) -> CommandResult {
@@ -65,7 +71,7 @@ fw::CommandDecl card_token_submit() {
         auto state = call.state<PayState>("state");
         return pay_answer(pay::card_token_submit_body(call.app(), call.window_label(), *sessions, state, *submit),
                           pay::serialize_card_submit_result);
-      });
+      }));
 }
 
 }  // namespace

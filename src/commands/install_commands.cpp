@@ -185,7 +185,9 @@ std::vector<fw::CommandDecl> install_commands() {
   t.push_back({"game_install_snapshot", fw::CommandKind::sync, {}, [](Call&) -> CommandResult {
                  auto job = install::base_install_job();
                  return job ? optional_progress(job->base_install_snapshot()) : Json(nullptr);
-               }});
+               },
+               nullptr,
+               {}});  // served, but granted to no window
 
   t.push_back(async("pick_install_path", {fw::opt_text("serverId"), fw::opt_flag("ownFolder")}, [](Call& call) -> CommandResult {
     fw::App& app = call.app();

@@ -109,7 +109,9 @@ fw::CommandDecl confirm_answer() {
                                            std::chrono::steady_clock::now());
             if (!answered) return std::unexpected(Json(app::format_coded_error(answered.error())));
             return Json(nullptr);
-          }};
+          },
+          nullptr,
+          {"confirm"}};
 }
 
 }  // namespace

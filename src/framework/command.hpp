@@ -64,6 +64,10 @@ struct CommandDecl {
   // What the call answers when its blocking work aborts (a coded error text or a service error
   // record); null for commands that do all their work on the task or handle that themselves.
   Json on_abort = nullptr;
+  // The windows granted the command: the permission tables and the interface's command file are
+  // generated from this. Most commands belong to the main window's interface; none: served but
+  // callable from no page.
+  std::vector<std::string_view> windows{"main"};
 };
 
 // Overwrites every text inside a JSON value (strings, object keys stay).

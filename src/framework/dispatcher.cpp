@@ -53,14 +53,13 @@ void run_now(const CommandDecl& decl, Invocation& inv) {
 
 Dispatcher::Dispatcher(std::vector<CommandDecl> table) : table_(std::move(table)) {
   for (std::size_t i = 0; i < table_.size(); ++i) {
-    const auto n = table_[i].name.size();
-    if (n >= kMinCommandName && n <= kMaxCommandName) by_length_[n].push_back(i);
+    if (command_name_fits(table_[i].name)) by_length_[table_[i].name.size()].push_back(i);
   }
 }
 
 const CommandDecl* Dispatcher::find(std::string_view name) const {
+  if (!command_name_fits(name)) return nullptr;
   const auto n = name.size();
-  if (n < kMinCommandName || n > kMaxCommandName) return nullptr;
   for (auto i : by_length_[n]) {
     if (std::memcmp(table_[i].name.data(), name.data(), n) == 0) return &table_[i];
   }
@@ -92,9 +91,22 @@ Json export_command_table(std::span<const CommandDecl> table) {
       if (p.type == ParamType::state) continue;
       args.push_back({{"key", p.key}, {"type", kTypes[static_cast<int>(p.type)]}, {"optional", p.optional}});
     }
-    out.push_back({{"name", d.name}, {"kind", d.kind == CommandKind::sync ? "sync" : "async"}, {"args", args}});
+    Json windows = Json::array();
+    for (const auto w : d.windows) windows.push_back(w);
+    out.push_back({{"name", d.name},
+                   {"kind", d.kind == CommandKind::sync ? "sync" : "async"},
+                   {"windows", windows},
+                   {"args", args}});
   }
   return out;
+}
+
+std::string export_file_text(const Json& rows) {
+  std::string text = "[\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    text += "  " + rows[i].dump() + (i + 1 < rows.size() ? ",\n" : "\n");
+  }
+  return text + "]\n";
 }
 
 }  // namespace qlm::fw

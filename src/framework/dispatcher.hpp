@@ -14,6 +14,13 @@ namespace qlm::fw {
 inline constexpr std::size_t kMinCommandName = 9;
 inline constexpr std::size_t kMaxCommandName = 35;
 
+// The one rule for a command name's length: 9 to 35 bytes, never 29 or 30. Any other length is
+// refused before a single byte is compared; a declaration outside the rule is never served.
+constexpr bool command_name_fits(std::string_view name) {
+  const auto n = name.size();
+  return n >= kMinCommandName && n <= kMaxCommandName && n != 29 && n != 30;
+}
+
 class Dispatcher {
  public:
   explicit Dispatcher(std::vector<CommandDecl> table);
@@ -34,7 +41,11 @@ class Dispatcher {
 // The wrapper: reads the parameters, runs the body and answers the call exactly once.
 void run_wrapper(const CommandDecl& decl, Invocation inv);
 
-// The table as JSON (name, kind, argument keys and types), for the interface's typed calls.
+// The table as JSON (name, kind, the windows granted it, argument keys and types): the
+// interface's command file, from which its typed calls and the permission tables are generated.
 Json export_command_table(std::span<const CommandDecl> table);
+
+// A generated file's text: a JSON array, one row per line, so a change shows as changed rows.
+std::string export_file_text(const Json& rows);
 
 }  // namespace qlm::fw

@@ -1,11 +1,35 @@
-// Prints the command table as JSON: the interface's typed call methods are checked against it.
+// Writes the interface's generated files from the core's declarations: commands.json (every
+// command: name, kind, the windows granted it, its arguments) and events.json (every event). The
+// permission tables and the interface's typed calls are generated from them; a test proves the
+// checked-in files match.
+// usage: qlm_export_commands OUT_FOLDER   (prints commands.json when no folder is given)
+#include <fstream>
 #include <iostream>
 
+#include "app/event_table.hpp"
 #include "commands/command_table.hpp"
 #include "framework/dispatcher.hpp"
 
-int main() {
-  auto table = qlm::commands::command_table();
-  std::cout << qlm::fw::export_command_table(table).dump(2) << "\n";
-  return 0;
+namespace {
+
+bool write_file(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) std::cerr << "cannot write " << path.string() << "\n";
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto table = qlm::commands::command_table();
+  const std::string commands = qlm::fw::export_file_text(qlm::fw::export_command_table(table));
+  if (argc < 2) {
+    std::cout << commands;
+    return 0;
+  }
+  const std::filesystem::path folder = argv[1];
+  const std::string events = qlm::fw::export_file_text(qlm::app::export_event_table());
+  return write_file(folder / "commands.json", commands) && write_file(folder / "events.json", events) ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "app/event_table.hpp"
 #include "app/json_record_file.hpp"
 #include "app/log_writer.hpp"
 #include "game_modules/account_ticket_issuer.hpp"
@@ -173,7 +174,7 @@ class GravewindUpdateHost final : public GameUpdateHost {
   std::optional<servers::ChangeGate::Permit> take_change_gate() override { return servers::change_gate().try_acquire(); }
 
   void notify_changed() override {
-    (void)app_->with([](fw::App& app) { app.emit("game-update-changed", fw::Json(nullptr)); });
+    (void)app_->with([](fw::App& app) { app.emit(app::kGameUpdateChangedEvent, fw::Json(nullptr)); });
     if (!downloads_) return;
     downloads_->sample_download_graph(std::chrono::steady_clock::now());
     downloads_->advance_download_queue();

@@ -1,6 +1,8 @@
 #pragma once
 // The per-window command grants: which window may call which command, and the opener's scope.
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/acl.hpp"
@@ -18,11 +20,19 @@ struct OpenerAddresses {
   std::string chat_invite_code;
 };
 
+// One grant of a command to a window. The grants are generated at build time from the
+// interface's command file, the export of each command's declaration (its `windows`).
+struct CommandGrant {
+  std::string_view command;
+  std::string_view window;
+};
+std::span<const CommandGrant> command_grants();
+
 // The command names of the permission manifest, by group.
 const std::vector<std::string>& main_window_commands();   // 141
 const std::vector<std::string>& card_window_commands();   // 2
 const std::vector<std::string>& confirm_window_commands();  // 1
-const std::vector<std::string>& ungranted_commands();     // 25: served by nobody, and game_install_snapshot
+const std::vector<std::string>& ungranted_commands();     // 24: names no command serves
 
 fw::AclTables build_permission_tables(const OpenerAddresses& opener);
 std::vector<std::string> opener_scope_patterns(const OpenerAddresses& opener);

@@ -10,7 +10,10 @@ fw::CommandDecl named(std::string_view name) {
 }
 
 TEST(Dispatcher, MatchesNamesExactlyByteForByte) {
-  fw::Dispatcher d({named("game_play"), named("qlmid_logout"), named("qlmid_logout_all")});
+  // The 29- and 30-byte declarations break the length rule: they are never served.
+  const std::string long29(29, 'b'), long30(30, 'c'), long31(31, 'd');
+  fw::Dispatcher d({named("game_play"), named("qlmid_logout"), named("qlmid_logout_all"), named(long29), named(long30),
+                    named("a_name_of_28_bytes_just_fits"), named(long31)});
   struct Case {
     std::string name;
     bool known;
@@ -21,6 +24,10 @@ TEST(Dispatcher, MatchesNamesExactlyByteForByte) {
       {"qlmid_logou", false},      {"qlmid_logout_al", false}, {"", false},
       {"game_pla", false},  // 8 bytes: below the shortest name
       {std::string(36, 'a'), false},
+      {long29, false},
+      {long30, false},
+      {"a_name_of_28_bytes_just_fits", true},
+      {long31, true},
   };
   for (const auto& c : cases) {
     const fw::CommandDecl* found = d.find(c.name);
@@ -40,8 +47,15 @@ TEST(Dispatcher, ExportsDeclaredArgumentsWithoutStates) {
                        nullptr};
   auto json = fw::export_command_table(std::vector<fw::CommandDecl>{decl});
   EXPECT_EQ(json.dump(),
-            R"([{"name":"qlmid_login","kind":"async","args":[{"key":"email","type":"text","optional":false},)"
+            R"([{"name":"qlmid_login","kind":"async","windows":["main"],"args":[{"key":"email","type":"text","optional":false},)"
             R"({"key":"password","type":"text","optional":false},{"key":"withCaptcha","type":"flag","optional":true}]}])");
+}
+
+TEST(Dispatcher, NameLengthRule) {
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const bool fits = n >= 9 && n <= 35 && n != 29 && n != 30;
+    EXPECT_EQ(fw::command_name_fits(std::string(n, 'a')), fits) << n;
+  }
 }
 
 }  // namespace

@@ -15,13 +15,13 @@ TEST(Permissions, ManifestGroupsHaveTheirSizesAndNoNameTwice) {
   EXPECT_EQ(ui::main_window_commands().size(), 141u);
   EXPECT_EQ(ui::card_window_commands().size(), 2u);
   EXPECT_EQ(ui::confirm_window_commands().size(), 1u);
-  EXPECT_EQ(ui::ungranted_commands().size(), 25u);
+  EXPECT_EQ(ui::ungranted_commands().size(), 24u);
   std::set<std::string> all;
   for (const auto* group : {&ui::main_window_commands(), &ui::card_window_commands(), &ui::confirm_window_commands(),
                             &ui::ungranted_commands()}) {
     all.insert(group->begin(), group->end());
   }
-  EXPECT_EQ(all.size(), 169u);
+  EXPECT_EQ(all.size(), 168u);
 }
 
 TEST(Permissions, EachWindowMayCallOnlyItsOwnCommands) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/event_table.hpp"
 #include "downloads/download_manager.hpp"
 #include "framework/app.hpp"
 #include "install/base/base_install_host.hpp"
@@ -17,7 +18,7 @@
 
 namespace qlm::install {
 
-inline constexpr std::string_view kInstallProgressEvent = "game-install-progress";
+using app::kInstallProgressEvent;
 
 class LauncherInstallHost final : public BaseInstallHost {
  public:

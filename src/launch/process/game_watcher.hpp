@@ -7,13 +7,14 @@
 #include <filesystem>
 #include <string_view>
 
+#include "app/event_table.hpp"
 #include "framework/app.hpp"
 #include "launch/logs/session_logs.hpp"
 #include "platform/child_process.hpp"
 
 namespace qlm::launch {
 
-inline constexpr std::string_view kGameExitedEvent = "game-exited";
+using app::kGameExitedEvent;
 
 struct WatchedGame {
   std::filesystem::path session_folder;

@@ -1,10 +1,10 @@
 import { useEffect, useState } from 'react';
-import { accountApi, readCaptchaPayload, subscribe } from '../../shared/api';
+import { accountApi, EVENTS, readCaptchaPayload, subscribe } from '../../shared/api';
 import { Button } from '../../shared/controls';
 import { ShieldTickIcon } from '../../shared/controls/icons';
 import { useI18n } from '../../shared/i18n/useI18n';
 
-export const CAPTCHA_EVENT = 'qlmid-captcha';
+export const CAPTCHA_EVENT = EVENTS.qlmidCaptcha;
 
 /** Shown while the core waits for a captcha solved in the browser, over every screen. */
 export function CaptchaToast() {

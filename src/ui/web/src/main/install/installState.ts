@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useRef, useSyncExternalStore } from 'react';
-import { installOverview, subscribe } from '../../shared/api';
+import { EVENTS, installOverview, subscribe } from '../../shared/api';
 import { isActive, readOverview, readSnapshot, type InstallOverview, type InstallSnapshot } from './installRecords';
 
-export const INSTALL_PROGRESS_EVENT = 'game-install-progress';
+export const INSTALL_PROGRESS_EVENT = EVENTS.gameInstallProgress;
 
 interface Cached {
   overview: InstallOverview | null;

@@ -1,5 +1,5 @@
 import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
-import { GAME_STATES_REFRESH_EVENT, gamesApi, subscribe } from '../../shared/api';
+import { EVENTS, GAME_STATES_REFRESH_EVENT, gamesApi, subscribe } from '../../shared/api';
 
 export interface GameState {
   gameId: string;
@@ -49,7 +49,7 @@ export function GameStatesProvider({ children }: { children: ReactNode }) {
     window.addEventListener('focus', trigger);
     document.addEventListener('visibilitychange', trigger);
     window.addEventListener(GAME_STATES_REFRESH_EVENT, trigger);
-    const stopEvent = subscribe('game-run-changed', trigger);
+    const stopEvent = subscribe(EVENTS.gameRunChanged, trigger);
     return () => {
       live = false;
       clearInterval(timer);

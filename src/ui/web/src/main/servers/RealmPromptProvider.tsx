@@ -1,12 +1,12 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { realmLookup, setRealmHostKey, subscribe } from '../../shared/api';
+import { EVENTS, realmLookup, setRealmHostKey, subscribe } from '../../shared/api';
 import { core_error_message } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { useServers, type ServerEntry } from '../providers/ServersProvider';
 import { RealmHostPrompt, type RealmLookupReply } from './RealmHostPrompt';
 import { serverDisplayName } from './serverName';
 
-export const REALM_NOTICE_EVENT = 'realm-notice';
+export const REALM_NOTICE_EVENT = EVENTS.realmNotice;
 
 export interface RealmNotice {
   reason: string;

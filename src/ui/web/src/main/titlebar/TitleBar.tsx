@@ -1,10 +1,10 @@
 import { useEffect, useState } from 'react';
-import { launcherExit, subscribe, windowApi } from '../../shared/api';
+import { EVENTS, launcherExit, subscribe, windowApi } from '../../shared/api';
 import { isHosted } from '../../shared/bridge/bridge';
 import { useI18n } from '../../shared/i18n/useI18n';
 
 /** The framework's event for a resize of the main window (maximising and restoring resize it too). */
-export const WINDOW_RESIZED_EVENT = 'window-resized';
+export const WINDOW_RESIZED_EVENT = EVENTS.windowResized;
 
 const ICON = { viewBox: '0 0 16 16', width: 14, height: 14, fill: 'none', stroke: 'currentColor', strokeWidth: 1.25, 'aria-hidden': true } as const;
 

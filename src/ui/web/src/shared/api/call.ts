@@ -1,3 +1,4 @@
+import type { CommandName } from '../../generated/interface';
 import { getBridge } from '../bridge/bridge';
 import { noteFailure } from './sessionEnded';
 
@@ -10,7 +11,10 @@ export const NOT_HOSTED = 'not hosted by the application';
  * service error record). A failure that says the account session is over is also told to the
  * sign-in state (`onSessionEnded`).
  */
-export function call<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T> {
+/** A framework or plug-in command ("plugin:NAME|COMMAND"), granted by the core's own table. */
+export type PluginCommand = `plugin:${string}|${string}`;
+
+export function call<T = unknown>(cmd: CommandName | PluginCommand, args?: Record<string, unknown>): Promise<T> {
   const bridge = getBridge();
   if (!bridge) return Promise.reject(NOT_HOSTED);
   try {

@@ -1,3 +1,4 @@
+import type { ArgKey, CommandName } from '../../generated/interface';
 import { call } from './call';
 
 /**
@@ -5,19 +6,22 @@ import { call } from './call';
  * a default takes it when the caller leaves the value out (optional values go as null, switches as
  * false), so the argument object always holds every declared key.
  */
-export type Param = string | { readonly key: string; readonly default: null | boolean | string | number };
+export type Param<K extends string = string> =
+  | K
+  | { readonly key: K; readonly default: null | boolean | string | number };
 
 export interface CommandRow {
-  readonly command: string;
+  readonly command: CommandName;
   readonly params: readonly Param[];
 }
 
-export function cmd(command: string, ...params: Param[]): CommandRow {
+/** A row names a command the core declares and only keys that command reads. */
+export function cmd<N extends CommandName>(command: N, ...params: Param<ArgKey<N>>[]): CommandRow {
   return { command, params };
 }
-export const optional = (key: string): Param => ({ key, default: null });
-export const flag = (key: string): Param => ({ key, default: false });
-export const withDefault = (key: string, value: string | number): Param => ({ key, default: value });
+export const optional = <K extends string>(key: K): Param<K> => ({ key, default: null });
+export const flag = <K extends string>(key: K): Param<K> => ({ key, default: false });
+export const withDefault = <K extends string>(key: K, value: string | number): Param<K> => ({ key, default: value });
 
 export function paramKey(p: Param): string {
   return typeof p === 'string' ? p : p.key;

@@ -1,3 +1,5 @@
+import type { EventName } from '../../generated/interface';
+export { EVENTS, type EventName } from '../../generated/interface';
 import { getBridge } from '../bridge/bridge';
 
 /**
@@ -5,7 +7,7 @@ import { getBridge } from '../bridge/bridge';
  * before the framework has confirmed the subscription, it is ended as soon as the confirmation
  * arrives. A failed subscription is ignored.
  */
-export function subscribe(event: string, handler: (payload: unknown) => void): () => void {
+export function subscribe(event: EventName, handler: (payload: unknown) => void): () => void {
   const bridge = getBridge();
   if (!bridge) return () => undefined;
   let gone = false;

@@ -1,5 +1,5 @@
 import { GRAVEWIND } from '../catalog';
-import { subscribe } from './events';
+import { EVENTS, subscribe } from './events';
 import { firstRunTake } from './standalone';
 
 type Listener = () => void;
@@ -29,7 +29,7 @@ export function startFirstRunDetection(): () => void {
     if (!stopped && v === GRAVEWIND) firstRunFlag.set(true);
   };
   firstRunTake().then(mark, () => undefined);
-  const unsubscribe = subscribe('first-run', mark);
+  const unsubscribe = subscribe(EVENTS.firstRun, mark);
   return () => {
     stopped = true;
     unsubscribe();

@@ -1,7 +1,7 @@
 import { GRAVEWIND } from '../catalog';
 import { effectiveAutoUpdate, updatePrefs } from '../prefs/updatePrefs';
 import { downloadsViewStore } from './downloadsApi';
-import { subscribe } from './events';
+import { EVENTS, subscribe } from './events';
 import { gamesApi } from './gamesApi';
 import { gameUpdateViewStore } from './gameUpdateView';
 
@@ -70,11 +70,11 @@ export function startGameUpdateWatcher(win: Window = window): () => void {
 
   sendPrefs();
   refreshBoth();
-  const stopEvent = subscribe('game-update-changed', refreshBoth);
+  const stopEvent = subscribe(EVENTS.gameUpdateChanged, refreshBoth);
   // The install panel follows the base install's progress events; the queue's screens (footer,
   // sidebar card, downloads page) read the downloads view again at each one, so every screen
   // shows the same step of the install at the same moment.
-  const stopInstall = subscribe('game-install-progress', () => downloadsViewStore.refresh());
+  const stopInstall = subscribe(EVENTS.gameInstallProgress, () => downloadsViewStore.refresh());
   return () => {
     stopped = true;
     clearInterval(timer);

@@ -10,7 +10,7 @@ export { gamesApi, windowApi, maintenanceApi, moduleApi } from './gamesApi';
 export { libraryApi, libraryStore } from './libraryApi';
 export * from './standalone';
 export * from './framework';
-export { subscribe, readCaptchaPayload } from './events';
+export { subscribe, readCaptchaPayload, EVENTS } from './events';
 export { firstRunFlag, startFirstRunDetection } from './firstRun';
 export { systemLanguages } from './systemLanguages';
 export { SocialCallError, GameNameCallError, PayCallError } from './callFailure';
