@@ -59,7 +59,14 @@ void* operator new[](std::size_t size) { return ::operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
 void operator delete(void* p) noexcept {
-  search_freed(p);
+  if (g_secret) {
+    search_freed(p);
+  } else if (p) {
+    // Blocks given back anywhere else are wiped: the in-process fake services keep the header
+    // they received, and a block of theirs reused and freed by the checked thread would otherwise
+    // carry their copy into the search.
+    std::memset(p, 0, block_size(p));
+  }
   std::free(p);
 }
 void operator delete[](void* p) noexcept { ::operator delete(p); }
