@@ -56,8 +56,8 @@ before(async () => {
   await net.control("/modules/player", { id: "p-rook", name: "Rook", state: "online", acceptsAfterMs: 2000 });
   if (WINE) {
     launcher = wineRun({ wineLauncher: WINE, env: { ...net.env, QLM_CONTENT_URL: "https://127.0.0.1:9" } });
+    // The window is as large as the launcher asked the browser to make it.
     main = await launcher.start();
-    await main.page.setViewportSize(VIEWPORT);
     return;
   }
   launcher = await startLauncher({ ...net.env, QLM_MODULE_URL: net.ready.services.modules, HOME: path.join(seed, "home") });
@@ -167,10 +167,11 @@ test("the install runs with a pause and a resume in the install panel", async ()
   // The overlay's first release waits on the module host; the install's end asks for it.
   release = await net.control("/modules/overlay-release", { sequence: 1, tag: "road-1", standInStarter: true });
   // The pak stalls midway in the first run, so the pause finds the install running.
-  await net.control("/modules/base-fault", { sha256: PAK, afterBytes: 1000, stallMs: 8000 });
+  // launcher.exe under Wine is slower to reach the transfer: its stall is longer.
+  await net.control("/modules/base-fault", { sha256: PAK, afterBytes: 1000, stallMs: WINE ? 30000 : 8000 });
   await button(t("gameInstall.install"), installPanel()).click();
   await installPanel().getByRole("heading", { name: t("gameInstall.title.running") }).waitFor();
-  await page().getByText(t("gameInstall.phase.downloading")).waitFor({ timeout: 20000 });
+  await page().getByText(t("gameInstall.phase.downloading")).waitFor({ timeout: WINE ? 60000 : 20000 });
   await shot("install-running");
   await button(t("gameInstall.pause"), installPanel()).click();
   await installPanel().getByRole("heading", { name: t("gameInstall.title.paused") }).waitFor({ timeout: 20000 });
@@ -301,6 +302,12 @@ test("a friend request from the friends page, accepted by the other player", asy
   await shot("friends");
 });
 
+test("the settings page opens, with the launcher's version", async () => {
+  await page().getByRole("navigation", { name: t("shell.nav.footAria") }).getByRole("button", { name: new RegExp(`^${t("shell.nav.settings")}`) }).click();
+  await page().getByRole("heading", { name: t("settings.version.title") }).waitFor();
+  await shot("settings");
+});
+
 test("sign out, and no password, code or token of the run is in any log file", async () => {
   await page().getByTestId("profile-button").click();
   await page().locator('[data-page="account"]').waitFor();
@@ -345,12 +352,13 @@ test("sign out, and no password, code or token of the run is in any log file", a
   }
 });
 
-// The launcher's end as the page sees it: the page stays open in the browser and says so.
-async function launcherEnded(what) {
+// The launcher's end, within `ms`. A page's end is seen when the host's next keep-alive to it
+// fails (one every 10 s), then the launcher waits for a reload before it takes it as a close.
+async function launcherEnded(what, ms = 30000) {
   const gone = WINE
-    ? await launcher.exited(30000)
+    ? await launcher.exited(ms)
     : launcher.child.exitCode !== null ||
-      (await Promise.race([new Promise((r) => launcher.child.once("exit", () => r(true))), new Promise((r) => setTimeout(() => r(false), 30000))]));
+      (await Promise.race([new Promise((r) => launcher.child.once("exit", () => r(true))), new Promise((r) => setTimeout(() => r(false), ms))]));
   assert.ok(gone, `${what} did not end the launcher:\n${launcher.output()}`);
 }
 
@@ -364,7 +372,6 @@ test("Close ends the launcher, and its page says so instead of looking signed in
 
 test("started again, the player signs in; closing the main window's page ends the launcher", { skip: !WINE }, async () => {
   main = await launcher.start();
-  await main.page.setViewportSize(VIEWPORT);
   await page().getByRole("heading", { name: t("auth.login.title") }).waitFor({ timeout: 60000 });
   await page().getByLabel(t("common.email")).fill(EMAIL);
   await page().getByLabel(t("common.password"), { exact: true }).fill(PASSWORD);
@@ -373,5 +380,5 @@ test("started again, the player signs in; closing the main window's page ends th
   await page().locator(".shell").waitFor({ timeout: 30000 });
   await shot("signed-in-again");
   await main.page.close();
-  await launcherEnded("Closing the main window's page");
+  await launcherEnded("Closing the main window's page", 90000);
 });

@@ -64,6 +64,7 @@ export function wineRun({ wineLauncher, env }) {
     connected.push({ browser, folder: start.folder });
     const page = await until("the window's page", () => browser.contexts()[0]?.pages().find((p) => p.url().startsWith("http://127.0.0.1:")), 20000);
     await page.waitForLoadState("domcontentloaded");
+    await page.bringToFront();
     return { browser, context: browser.contexts()[0], page, args };
   }
 

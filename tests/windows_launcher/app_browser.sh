@@ -18,4 +18,5 @@ done
 echo "$$" >"$profile/pid"
 exec "${QLM_WALK_CHROMIUM:-chromium}" --headless=new --no-sandbox --disable-gpu --disable-quic \
   --disable-background-networking --disable-component-update --disable-sync --remote-debugging-port=0 \
+  --disable-backgrounding-occluded-windows --disable-renderer-backgrounding --disable-background-timer-throttling \
   "--user-data-dir=$profile/data" "${keep[@]}"
