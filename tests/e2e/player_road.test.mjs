@@ -69,6 +69,7 @@ after(async () => {
   await browser?.close();
   await launcher?.stop();
   await net?.stop();
+  if (WINE && shownGameDir) rmSync(gameDir(), { recursive: true, force: true });
   if (seed) rmSync(seed, { recursive: true, force: true });
 });
 
@@ -154,6 +155,8 @@ test("Play on the game's store page adds the game and leads to the install panel
     const shown = page().getByText(/^[A-Z]:\\(?:[^\\]+\\)*Gravewind$/).first();
     await shown.waitFor();
     shownGameDir = (await shown.textContent()).trim();
+    // The Wine prefix outlives the run: an earlier walk's install must not stand in for this one.
+    rmSync(gameDir(), { recursive: true, force: true });
   } else {
     await page().getByText(gameDir(), { exact: true }).waitFor();
   }
