@@ -355,8 +355,7 @@ test("sign out, and no password, code or token of the run is in any log file", a
   }
 });
 
-// The launcher's end, within `ms`. A page's end is seen when the host's next keep-alive to it
-// fails (one every 10 s), then the launcher waits for a reload before it takes it as a close.
+// The launcher's end, within `ms`.
 async function launcherEnded(what, ms = 30000) {
   const gone = WINE
     ? await launcher.exited(ms)
