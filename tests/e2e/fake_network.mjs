@@ -3,8 +3,9 @@
 // QLM_CARD_PROVIDER_URL, QLM_MODULE_URL and QLM_CA_BUNDLE.
 import { spawn } from "node:child_process";
 
-export async function startFakeNetwork() {
-  const child = spawn(process.env.QLM_FAKE_NETWORK, [], { stdio: ["ignore", "pipe", "pipe"] });
+// `args` are the fake network's own (a stand-in game of another system, say).
+export async function startFakeNetwork({ args = [] } = {}) {
+  const child = spawn(process.env.QLM_FAKE_NETWORK, args, { stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   child.stderr.on("data", (d) => (output += d));
   const ready = await new Promise((resolve, reject) => {

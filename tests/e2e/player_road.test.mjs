@@ -9,7 +9,12 @@
 // confirmation window, with the balance and the history after it; a friend request that the other
 // player accepts; sign out. No step calls a command the screens do not call themselves. A
 // screenshot at each step lands in the test artefacts. After the run no password, code or token
-// of the run is in any log file.
+// of the run is in any log file. Close then ends the launcher, and its page says so.
+//
+// With QLM_ROAD_WINE_LAUNCHER the same road is walked by launcher.exe under Wine in the player's
+// own run (each window opened by the launcher itself in the browser App Paths names), into the
+// folder it suggests on a Windows drive; after Close the launcher starts again, the player signs
+// in, and Close ends it again.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
@@ -19,6 +24,7 @@ import path from "node:path";
 import { startLauncher, launchBrowser, openWindow, artefactPath, waitForWindow } from "./launcher_harness.mjs";
 import { startFakeNetwork } from "./fake_network.mjs";
 import { text } from "./interface_texts.mjs";
+import { wineRun, linuxPathOf } from "./wine_player_run.mjs";
 
 const t = (key, params) => text("en", key, params);
 const EMAIL = "road.runner@example.test";
@@ -27,6 +33,8 @@ const EMAIL_CODE = "246810";
 const GAME = "Gravewind";
 const build = JSON.parse(readFileSync(path.join(process.env.QLM_WEB_DIR, "../../../tests/fixtures/base-build/files.json"), "utf8"));
 const PAK = build.arquivos.find((a) => a.path === "Morrow/Content/Paks/Morrow_0-WindowsClient.pak").sha256;
+const WINE = process.env.QLM_ROAD_WINE_LAUNCHER;
+const VIEWPORT = { width: 1180, height: 820 };
 
 let net;
 let launcher;
@@ -35,31 +43,41 @@ let seed;
 let main;
 let release;
 let step = 0;
+let shownGameDir;
 
 before(async () => {
   seed = mkdtempSync(path.join(tmpdir(), "qlm-e2e-road-"));
   mkdirSync(path.join(seed, "home"), { recursive: true });
-  net = await startFakeNetwork();
+  // launcher.exe starts the Windows build of the stand-in game as the release's starter.
+  net = await startFakeNetwork(WINE ? { args: ["--stand-in-game", process.env.QLM_STAND_IN_GAME] } : {});
   // The payment service keeps the book of the player's credits and, as in the demo, a PIX charge
   // is paid a few seconds after it was made; a player to befriend, who accepts.
   await net.control("/pay/keep-book", { settleAfterMs: 4000 });
   await net.control("/modules/player", { id: "p-rook", name: "Rook", state: "online", acceptsAfterMs: 2000 });
+  if (WINE) {
+    launcher = wineRun({ wineLauncher: WINE, env: { ...net.env, QLM_CONTENT_URL: "https://127.0.0.1:9" } });
+    // The window is as large as the launcher asked the browser to make it.
+    main = await launcher.start();
+    return;
+  }
   launcher = await startLauncher({ ...net.env, QLM_MODULE_URL: net.ready.services.modules, HOME: path.join(seed, "home") });
   browser = await launchBrowser();
-  main = await openWindow(browser, launcher, "main", { viewport: { width: 1180, height: 820 }, locale: "en-US" });
+  main = await openWindow(browser, launcher, "main", { viewport: VIEWPORT, locale: "en-US" });
 });
 
 after(async () => {
   await browser?.close();
   await launcher?.stop();
   await net?.stop();
+  if (WINE && shownGameDir) rmSync(gameDir(), { recursive: true, force: true });
   if (seed) rmSync(seed, { recursive: true, force: true });
 });
 
 const page = () => main.page;
 const button = (name, within = page()) => within.getByRole("button", { name, exact: true });
 const nav = (key) => page().getByRole("navigation", { name: t("shell.nav.aria") }).getByRole("button", { name: new RegExp(`^${t(key)}`) });
-const gameDir = () => path.join(seed, "home", "Games", "Gravewind");
+// Linux suggests the home folder's Games folder; Windows a Games folder on a fixed drive.
+const gameDir = () => (WINE ? linuxPathOf(shownGameDir) : path.join(seed, "home", "Games", "Gravewind"));
 const installPanel = () => page().locator(".install-panel");
 
 async function until(what, check, ms = 30000) {
@@ -133,7 +151,15 @@ test("Play on the game's store page adds the game and leads to the install panel
   // Not installed: the library opens on the install panel, and no name is asked for yet.
   await page().locator('[data-page="library"]').waitFor();
   await installPanel().getByRole("heading", { name: t("gameInstall.title.setup") }).waitFor();
-  await page().getByText(gameDir(), { exact: true }).waitFor();
+  if (WINE) {
+    const shown = page().getByText(/^[A-Z]:\\(?:[^\\]+\\)*Gravewind$/).first();
+    await shown.waitFor();
+    shownGameDir = (await shown.textContent()).trim();
+    // The Wine prefix outlives the run: an earlier walk's install must not stand in for this one.
+    rmSync(gameDir(), { recursive: true, force: true });
+  } else {
+    await page().getByText(gameDir(), { exact: true }).waitFor();
+  }
   assert.equal(await page().getByRole("dialog").count(), 0);
   const focused = await page().evaluate(() => document.activeElement?.classList.contains("install-host"));
   assert.ok(focused, "the install panel has the focus");
@@ -147,7 +173,8 @@ test("the install runs with a pause and a resume in the install panel", async ()
   await net.control("/modules/base-fault", { sha256: PAK, afterBytes: 1000, stallMs: 8000 });
   await button(t("gameInstall.install"), installPanel()).click();
   await installPanel().getByRole("heading", { name: t("gameInstall.title.running") }).waitFor();
-  await page().getByText(t("gameInstall.phase.downloading")).waitFor({ timeout: 20000 });
+  // launcher.exe under Wine is slower to get there.
+  await page().getByText(t("gameInstall.phase.downloading")).or(installPanel().getByRole("progressbar")).first().waitFor({ timeout: WINE ? 60000 : 20000 });
   await shot("install-running");
   await button(t("gameInstall.pause"), installPanel()).click();
   await installPanel().getByRole("heading", { name: t("gameInstall.title.paused") }).waitFor({ timeout: 20000 });
@@ -170,7 +197,7 @@ test("the overlay release is fetched, verified and applied by itself", async () 
       const file = path.join(gameDir(), f.path);
       return existsSync(file) && sha256(file) === f.sha256;
     }), 60000);
-  assert.equal(statSync(path.join(gameDir(), "qlm-start.exe")).mode & 0o111, 0o111);
+  if (!WINE) assert.equal(statSync(path.join(gameDir(), "qlm-start.exe")).mode & 0o111, 0o111);
   // The cover's Play button is a plain Play again: no update waits and none applies.
   const cover = page().locator('.game-card[data-game="gravewind"]');
   const play = cover.getByRole("button", { name: t("game.play.aria", { name: GAME }) });
@@ -234,12 +261,18 @@ test("a conversion confirmed in the confirmation window arrives; balance and his
   const offer = section.locator('.wallet-offer[data-offer="coins-100"]');
   await until("the offer to be open", () => offer.getByRole("button").isEnabled());
   await offer.getByRole("button").click();
-  const confirm = await openWindow(browser, launcher, "confirm", { viewport: { width: 460, height: 470 } });
+  // Under Wine the launcher opens the confirmation in a browser window of its own.
+  const confirm = WINE ? await launcher.nextWindow() : await openWindow(browser, launcher, "confirm", { viewport: { width: 460, height: 470 } });
   await confirm.page.locator('.confirm-accept[data-ready="true"]').waitFor();
   await shot("spend-confirm", confirm.page);
   await confirm.page.locator(".confirm-accept").click();
-  await waitForWindow(launcher, "confirm", { gone: true });
-  await confirm.context.close();
+  if (WINE) {
+    // Its window is gone: the page closes itself.
+    if (!confirm.page.isClosed()) await confirm.page.waitForEvent("close", { timeout: 20000 });
+  } else {
+    await waitForWindow(launcher, "confirm", { gone: true });
+    await confirm.context.close();
+  }
   // The section follows the conversion until it is delivered, and shows the new balance.
   await section.getByText("Done: 100 Platinum delivered to your game account.").waitFor({ timeout: 20000 });
   await section.getByText(/120 QLM Credits/).waitFor();
@@ -270,6 +303,12 @@ test("a friend request from the friends page, accepted by the other player", asy
     return (await panel.locator('.friend-row[data-player="p-rook"]').count()) > 0;
   });
   await shot("friends");
+});
+
+test("the settings page opens, with the launcher's version", async () => {
+  await page().getByRole("navigation", { name: t("shell.nav.footAria") }).getByRole("button", { name: new RegExp(`^${t("shell.nav.settings")}`) }).click();
+  await page().getByRole("heading", { name: t("settings.version.title") }).waitFor();
+  await shot("settings");
 });
 
 test("sign out, and no password, code or token of the run is in any log file", async () => {
@@ -314,4 +353,38 @@ test("sign out, and no password, code or token of the run is in any log file", a
     for (const secret of secrets) assert.ok(!body.includes(secret), `${file} holds a secret of the run`);
     assert.doesNotMatch(body, /qlm[dmrtol]_[A-Za-z0-9_-]{43}/, file);
   }
+});
+
+// The launcher's end, within `ms`.
+async function launcherEnded(what, ms = 30000) {
+  const gone = WINE
+    ? await launcher.exited(ms)
+    : launcher.child.exitCode !== null ||
+      (await Promise.race([new Promise((r) => launcher.child.once("exit", () => r(true))), new Promise((r) => setTimeout(() => r(false), ms))]));
+  assert.ok(gone, `${what} did not end the launcher:\n${launcher.output()}`);
+}
+
+test("Close ends the launcher, and its page says so instead of looking signed in", async () => {
+  await button(t("shell.window.close")).click();
+  await launcherEnded("Close");
+  await page().getByRole("heading", { name: t("host.ended.title") }).waitFor({ timeout: 20000 });
+  assert.equal(await page().locator(".shell").count(), 0);
+  await shot("launcher-ended");
+});
+
+// Wine gives launcher.exe no handle to a browser of its host system, so the launcher takes the
+// app window for one it could not start and its page's end is not its close there (the
+// app-window presenter's own case shows that under Wine): Close ends it again.
+test("started again, the player signs in; Close ends the launcher again", { skip: !WINE }, async () => {
+  main = await launcher.start();
+  await page().getByRole("heading", { name: t("auth.login.title") }).waitFor({ timeout: 60000 });
+  await page().getByLabel(t("common.email")).fill(EMAIL);
+  await page().getByLabel(t("common.password"), { exact: true }).fill(PASSWORD);
+  await shot("sign-in-again");
+  await button(t("common.signIn")).click();
+  await page().locator(".shell").waitFor({ timeout: 30000 });
+  await shot("signed-in-again");
+  await button(t("shell.window.close")).click();
+  await launcherEnded("Close after the new start");
+  await page().getByRole("heading", { name: t("host.ended.title") }).waitFor({ timeout: 20000 });
 });

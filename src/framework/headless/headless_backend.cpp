@@ -152,9 +152,10 @@ bool HeadlessBackend::open_window_address(const std::string& label, const std::s
 }
 
 void HeadlessBackend::page_connection_changed(const std::string& label) {
-  if (!page_presenter_) return;
   auto server = server_of(label);
-  page_presenter_->shown(label, server && server->page_connected());
+  const bool connected = server && server->page_connected();
+  if (page_presenter_) page_presenter_->shown(label, connected);
+  else if (presenter_) presenter_->page_connected(label, connected);
 }
 
 void HeadlessBackend::forget(const std::string& label) {

@@ -8,7 +8,8 @@ namespace {
 // windows the host announces until the interface subscribes, so a page that is still loading
 // misses none of them. The main page never opens another window: it asks the host to, which
 // hands the address to the system's browser, never to this page. A window's page closes itself
-// once its window is gone (its listener no longer answers), where the browser lets it.
+// once its window is gone (its listener no longer answers), where the browser lets it; the main
+// page tells the interface instead, which then says the launcher has closed.
 constexpr std::string_view kScript = R"JS((() => {
   "use strict";
   if (window.__QLM_HOST__) return;
@@ -16,6 +17,7 @@ constexpr std::string_view kScript = R"JS((() => {
   const prompts = new Map();
   const windows = new Map();
   const handlers = new Set();
+  let ended = false;
   function applyZoom(zoom) {
     if (typeof zoom === "number" && zoom > 0) document.documentElement.style.zoom = String(zoom);
   }
@@ -46,8 +48,23 @@ constexpr std::string_view kScript = R"JS((() => {
       } catch (_) {}
       if (!isMain) {
         try { await hostFetch("/__qlm/window"); } catch (_) { window.close(); }
+      } else if (!(await reachable())) {
+        // Twice in a row, a second apart: the launcher has ended (or this window's listener has,
+        // or another launcher answers in its place), and the page says so.
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        if (!(await reachable())) {
+          ended = true;
+          return tell("ended", null);
+        }
       }
       await new Promise((resolve) => setTimeout(resolve, 1000));
+    }
+  }
+  async function reachable() {
+    try {
+      return (await hostFetch("/__qlm/window")).status !== 403;
+    } catch (_) {
+      return false;
     }
   }
   async function post(path, body) {
@@ -81,6 +98,7 @@ constexpr std::string_view kScript = R"JS((() => {
         handlers.add(handler);
         for (const p of prompts.values()) handler("prompt", p);
         for (const w of windows.values()) handler("window", w);
+        if (ended) handler("ended", null);
         return () => handlers.delete(handler);
       },
       answerPrompt: (id, answer) => post("/__qlm/prompt/" + encodeURIComponent(String(id)), answer),

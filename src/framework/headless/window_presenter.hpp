@@ -37,6 +37,8 @@ class WindowPresenter {
   virtual void set_minimized(const std::string&, bool) {}
   // The window was asked to maximise (the page's own button) or to come back from it.
   virtual void set_maximized(const std::string&, bool) {}
+  // The window's page holds its event stream (it is open in the browser) or no longer does.
+  virtual void page_connected(const std::string&, bool) {}
 };
 
 // The system's browser as the presenter, with the main page told of each other window: the

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <iostream>
 #include <mutex>
@@ -144,14 +146,18 @@ class MainWindowFinder {
   std::shared_ptr<Watched> watched_;
 };
 
-class AppWindowPresenter final : public fw::headless::WindowPresenter {
+class AppWindowPresenter final : public fw::headless::WindowPresenter,
+                                 public std::enable_shared_from_this<AppWindowPresenter> {
  public:
-  explicit AppWindowPresenter(std::optional<std::filesystem::path> profile) : profile_(std::move(profile)) {}
+  AppWindowPresenter(std::optional<std::filesystem::path> profile, std::chrono::milliseconds page_grace)
+      : profile_(std::move(profile)), page_grace_(page_grace) {}
 
   void served(const fw::headless::ServedWindow& window) override {
     if (window.label == "main") {
       std::lock_guard lock(mutex_);
       main_ = window;
+      main_opened_ = false;
+      ++page_generation_;
     }
     const std::string address = window.address();
     if (!plain_loopback_address(address)) return;
@@ -165,6 +171,32 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter {
     if (label != "main") return;
     std::lock_guard lock(mutex_);
     main_.reset();
+  }
+
+  // The main page's end in an app window the launcher started is the main window closing, as its
+  // close box would be: the browser may keep running (a tab of a browser already open, or a
+  // window this build cannot find). A reload connects again within the grace.
+  void page_connected(const std::string& label, bool connected) override {
+    if (label != "main") return;
+    std::uint64_t generation = 0;
+    {
+      std::lock_guard lock(mutex_);
+      generation = ++page_generation_;
+      if (connected || !main_opened_ || !main_ || !main_->closed) return;
+    }
+    std::weak_ptr<AppWindowPresenter> weak = weak_from_this();
+    std::thread([weak, generation, grace = page_grace_] {
+      std::this_thread::sleep_for(grace);
+      auto self = weak.lock();
+      if (!self) return;
+      std::function<void()> closed;
+      {
+        std::lock_guard lock(self->mutex_);
+        if (self->page_generation_ != generation || !self->main_) return;
+        closed = self->main_->closed;
+      }
+      closed();
+    }).detach();
   }
 
   void set_maximized(const std::string& label, bool maximized) override {
@@ -215,6 +247,8 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter {
     if (!started) return false;
     if (window.label == "main") {
       main_window_.watch(started, window.closed);
+      std::lock_guard lock(mutex_);
+      main_opened_ = true;
     } else {
       CloseHandle(started);
     }
@@ -237,14 +271,18 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter {
 
   std::optional<std::filesystem::path> profile_;
   MainWindowFinder main_window_;
+  const std::chrono::milliseconds page_grace_;
   std::mutex mutex_;
   std::optional<fw::headless::ServedWindow> main_;  // the main window the host serves
+  bool main_opened_ = false;                        // in an app window the launcher started
+  std::uint64_t page_generation_ = 0;               // each change of the main page's connection
 };
 
 }  // namespace
 
-std::shared_ptr<fw::headless::WindowPresenter> make_app_window_presenter(std::optional<std::filesystem::path> profile) {
-  return std::make_shared<AppWindowPresenter>(std::move(profile));
+std::shared_ptr<fw::headless::WindowPresenter> make_app_window_presenter(std::optional<std::filesystem::path> profile,
+                                                                         std::chrono::milliseconds page_grace) {
+  return std::make_shared<AppWindowPresenter>(std::move(profile), page_grace);
 }
 
 }  // namespace qlm::main

@@ -6,7 +6,10 @@
 // of its own each time. Each window keeps its own listener and
 // token; the browser is handed only the window's one-time address. The main window, when its
 // browser process is the one the launcher started, is found as that process's first top-level
-// window, so a second start's hand-over can bring it to the front.
+// window, so a second start's hand-over can bring it to the front. The main page's end in an app
+// window the launcher started (no page holds its event stream for `page_grace`) is the main
+// window closing.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,6 +18,7 @@
 
 namespace qlm::main {
 
-std::shared_ptr<fw::headless::WindowPresenter> make_app_window_presenter(std::optional<std::filesystem::path> profile);
+std::shared_ptr<fw::headless::WindowPresenter> make_app_window_presenter(
+    std::optional<std::filesystem::path> profile, std::chrono::milliseconds page_grace = std::chrono::seconds(4));
 
 }  // namespace qlm::main

@@ -215,5 +215,48 @@ TEST(WindowsAppWindows, ABrowserThatEndsWithoutAWindowClosesNothing) {
   EXPECT_EQ(closed.load(), 0);
 }
 
+// The main page's end in the app window the launcher started is the main window closing, even
+// where no window of the browser can be found (it kept running, or is not a Windows program); a
+// reload that connects again within the grace is no close, nor is the end of a page the launcher
+// opened no app window for.
+TEST(WindowsAppWindows, TheMainPagesEndClosesTheMainWindowButAReloadDoesNot) {
+  test::TempFolder dir;
+  test::EnvGuard env;
+  env.set("QLM_CHILD_RECORD", (dir.path() / "browser.txt").string());
+  RegisteredBrowser browser(fs::absolute(QLM_WIN_CHILD_HELPER));
+  auto presenter = make_app_window_presenter(dir.path() / "browser-profile", 300ms);
+  std::atomic<int> closed{0};
+  fw::headless::ServedWindow main{"main", "QUILLMOR", 800, 600,
+                                  [] { return std::string("http://127.0.0.1:5555/?qlm_open=cc33"); },
+                                  [&] { ++closed; }};
+  presenter->served(main);
+  ASSERT_TRUE(wait_for_file(dir.path() / "browser.txt", 10s));
+
+  // A reload: the page goes and comes back within the grace.
+  presenter->page_connected("main", true);
+  presenter->page_connected("main", false);
+  presenter->page_connected("main", true);
+  std::this_thread::sleep_for(900ms);
+  EXPECT_EQ(closed.load(), 0);
+  // Another window's page is not the main one.
+  presenter->page_connected("confirm", false);
+  std::this_thread::sleep_for(900ms);
+  EXPECT_EQ(closed.load(), 0);
+
+  presenter->page_connected("main", false);
+  EXPECT_TRUE(wait_until([&] { return closed.load() == 1; }, 10s)) << "the page's end was not seen";
+  std::this_thread::sleep_for(900ms);
+  EXPECT_EQ(closed.load(), 1);
+
+  // A main window the launcher opened no app window for: its page's end is not ours to judge.
+  auto plain = make_app_window_presenter(dir.path() / "browser-profile", 300ms);
+  main.address = [] { return std::string("http://localhost:5555/"); };
+  plain->served(main);
+  plain->page_connected("main", true);
+  plain->page_connected("main", false);
+  std::this_thread::sleep_for(900ms);
+  EXPECT_EQ(closed.load(), 1);
+}
+
 }  // namespace
 }  // namespace qlm::main

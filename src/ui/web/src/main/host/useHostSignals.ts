@@ -58,3 +58,15 @@ export function useHostSignals(host: QlmHost | undefined): HostSignals {
   }, [host]);
   return signals;
 }
+
+/** Whether the host told this page that the launcher has ended; once told, it stays so. */
+export function useHostEnded(host: QlmHost | undefined): boolean {
+  const [ended, setEnded] = useState(false);
+  useEffect(() => {
+    if (!host) return undefined;
+    return host.subscribe((kind) => {
+      if (kind === 'ended') setEnded(true);
+    });
+  }, [host]);
+  return ended;
+}

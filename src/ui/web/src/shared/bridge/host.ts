@@ -31,7 +31,9 @@ export type HostSignal =
   | { kind: 'prompt-closed'; payload: { id: number } }
   | { kind: 'window'; payload: HostWindow }
   | { kind: 'window-closed'; payload: { label: string } }
-  | { kind: 'reset'; payload: null };
+  | { kind: 'reset'; payload: null }
+  /** The launcher no longer answers this page: it has ended (or closed this window). */
+  | { kind: 'ended'; payload: null };
 
 export interface QlmHost {
   subscribe(handler: (kind: HostSignal['kind'], payload: unknown) => void): () => void;

@@ -957,6 +957,8 @@ const tables: LocaleTables = {
     "home.localWarning": "WARNUNG: LOKALER SERVER",
     "home.sessions": "Letzte Sitzungen",
     "home.sessions.empty": "Noch keine Spielsitzungen.",
+    "host.ended.desc": "Dieses Fenster ist nicht mehr mit dem Launcher verbunden. Starte {network} erneut, um weiterzumachen; dieses Fenster kannst du schließen.",
+    "host.ended.title": "{network} wurde beendet",
     "host.folder.choose": "Ordner wählen",
     "host.folder.hint": "Gib den vollständigen Pfad eines Ordners auf diesem Computer ein.",
     "host.folder.label": "Ordner",

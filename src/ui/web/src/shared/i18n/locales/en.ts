@@ -957,6 +957,8 @@ const tables: LocaleTables = {
     "home.localWarning": "LOCAL SERVER WARNING",
     "home.sessions": "Recent sessions",
     "home.sessions.empty": "No game sessions yet.",
+    "host.ended.desc": "This window is no longer connected to the launcher. Start {network} again to go on; you can close this window.",
+    "host.ended.title": "{network} has closed",
     "host.folder.choose": "Choose folder",
     "host.folder.hint": "Type the full path of a folder on this computer.",
     "host.folder.label": "Folder",

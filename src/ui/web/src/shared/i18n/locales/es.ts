@@ -957,6 +957,8 @@ const tables: LocaleTables = {
     "home.localWarning": "AVISO DE SERVIDOR LOCAL",
     "home.sessions": "Sesiones recientes",
     "home.sessions.empty": "Aún no hay sesiones de juego.",
+    "host.ended.desc": "Esta ventana ya no está conectada al launcher. Vuelve a iniciar {network} para continuar; puedes cerrar esta ventana.",
+    "host.ended.title": "{network} se ha cerrado",
     "host.folder.choose": "Elegir carpeta",
     "host.folder.hint": "Escribe la ruta completa de una carpeta de este equipo.",
     "host.folder.label": "Carpeta",

@@ -957,6 +957,8 @@ const tables: LocaleTables = {
     "home.localWarning": "AVERTISSEMENT : SERVEUR LOCAL",
     "home.sessions": "Sessions récentes",
     "home.sessions.empty": "Aucune session de jeu pour l’instant.",
+    "host.ended.desc": "Cette fenêtre n’est plus reliée au launcher. Relancez {network} pour continuer ; vous pouvez fermer cette fenêtre.",
+    "host.ended.title": "{network} est fermé",
     "host.folder.choose": "Choisir le dossier",
     "host.folder.hint": "Saisissez le chemin complet d’un dossier de cet ordinateur.",
     "host.folder.label": "Dossier",

@@ -957,6 +957,8 @@ const tables: LocaleTables = {
     "home.localWarning": "AVVISO: SERVER LOCALE",
     "home.sessions": "Sessioni recenti",
     "home.sessions.empty": "Ancora nessuna sessione di gioco.",
+    "host.ended.desc": "Questa finestra non è più collegata al launcher. Avvia di nuovo {network} per continuare; puoi chiudere questa finestra.",
+    "host.ended.title": "{network} è stato chiuso",
     "host.folder.choose": "Scegli cartella",
     "host.folder.hint": "Scrivi il percorso completo di una cartella di questo computer.",
     "host.folder.label": "Cartella",

@@ -957,6 +957,8 @@ const tables: LocaleTables = {
     "home.localWarning": "OSTRZEŻENIE: SERWER LOKALNY",
     "home.sessions": "Ostatnie sesje",
     "home.sessions.empty": "Brak sesji gry.",
+    "host.ended.desc": "To okno nie jest już połączone z launcherem. Uruchom {network} ponownie, aby kontynuować; możesz zamknąć to okno.",
+    "host.ended.title": "{network} został zamknięty",
     "host.folder.choose": "Wybierz folder",
     "host.folder.hint": "Wpisz pełną ścieżkę folderu na tym komputerze.",
     "host.folder.label": "Folder",

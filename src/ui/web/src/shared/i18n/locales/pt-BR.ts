@@ -957,6 +957,8 @@ const tables: LocaleTables = {
     "home.localWarning": "AVISO DE SERVIDOR LOCAL",
     "home.sessions": "Sessões recentes",
     "home.sessions.empty": "Nenhuma sessão de jogo ainda.",
+    "host.ended.desc": "Esta janela não está mais conectada ao launcher. Abra o {network} de novo para continuar; você pode fechar esta janela.",
+    "host.ended.title": "O {network} foi fechado",
     "host.folder.choose": "Escolher pasta",
     "host.folder.hint": "Digite o caminho completo de uma pasta neste computador.",
     "host.folder.label": "Pasta",

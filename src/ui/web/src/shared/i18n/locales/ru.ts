@@ -957,6 +957,8 @@ const tables: LocaleTables = {
     "home.localWarning": "ВНИМАНИЕ: ЛОКАЛЬНЫЙ СЕРВЕР",
     "home.sessions": "Последние сеансы",
     "home.sessions.empty": "Игровых сеансов пока нет.",
+    "host.ended.desc": "Это окно больше не связано с лаунчером. Запустите {network} снова, чтобы продолжить; это окно можно закрыть.",
+    "host.ended.title": "{network} закрыт",
     "host.folder.choose": "Выбрать папку",
     "host.folder.hint": "Введите полный путь к папке на этом компьютере.",
     "host.folder.label": "Папка",
