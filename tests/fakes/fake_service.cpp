@@ -103,7 +103,10 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
   // Many idle keep-alive connections must not starve new ones: every connection gets a worker at
   // once, up to a hundred and more.
   server_->new_task_queue = [] { return new ConnectionWorkers(); };
-  server_->set_keep_alive_timeout(1);
+  // The library waits this long for every request of a connection, its first too: at 1 s a
+  // hundred callers' handshakes under load left some connection past it before its request came,
+  // and the fake closed it unanswered.
+  server_->set_keep_alive_timeout(5);
   auto serve = [this](const httplib::Request& req, httplib::Response& res) {
     // Replies go out exactly as scripted: the library would otherwise cut a reply to the
     // request's Range header (or answer 416 for it) by itself. The request object is the
