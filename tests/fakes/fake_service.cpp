@@ -103,10 +103,7 @@ FakeService::FakeService(Scheme scheme) : scheme_(scheme) {
   // Many idle keep-alive connections must not starve new ones: every connection gets a worker at
   // once, up to a hundred and more.
   server_->new_task_queue = [] { return new ConnectionWorkers(); };
-  // The library waits this long for every request of a connection, its first too: at 1 s a
-  // hundred callers' handshakes under load left some connection past it before its request came,
-  // and the fake closed it unanswered.
-  server_->set_keep_alive_timeout(5);
+  server_->set_keep_alive_timeout(1);
   auto serve = [this](const httplib::Request& req, httplib::Response& res) {
     // Replies go out exactly as scripted: the library would otherwise cut a reply to the
     // request's Range header (or answer 416 for it) by itself. The request object is the
@@ -208,6 +205,10 @@ void FakeService::stop() {
 
 std::string FakeService::base_url() const {
   return std::string(scheme_ == Scheme::Https ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
+void FakeService::set_keep_alive_timeout(std::chrono::seconds wait) {
+  server_->set_keep_alive_timeout(static_cast<time_t>(wait.count()));
 }
 
 void FakeService::on(const std::string& method, const std::string& path, FakeHandler handler) {

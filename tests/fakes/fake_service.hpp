@@ -80,6 +80,13 @@ class FakeService {
   [[nodiscard]] std::string base_url() const;
   [[nodiscard]] std::uint16_t port() const noexcept { return port_; }
 
+  // How long a connection may stay without a request, its first request after the handshake
+  // too (1 s by default, so a stop waits at most that long for an idle connection a client
+  // keeps). A test whose callers open many connections at once under load sets more: a handshake
+  // that ends late leaves its request past a second, and the fake would close it unanswered.
+  // Set before the requests it is for.
+  void set_keep_alive_timeout(std::chrono::seconds wait);
+
   void on(const std::string& method, const std::string& path, FakeHandler handler);
   // A handler for every path that starts with the prefix and has no route of its own.
   void on_prefix(const std::string& method, const std::string& prefix, FakeHandler handler);

@@ -91,6 +91,8 @@ TEST(Session, HundredExpiredCallersShareOneRefresh) {
   ClientHarness h;
   ASSERT_TRUE(h.sign_in("acc-1", 30));  // 30 s left counts as expired
   h.fake->set_refresh_delay(std::chrono::milliseconds(300));
+  // A hundred handshakes at once take seconds here; a real service waits as long for a request.
+  h.fake->set_keep_alive_timeout(std::chrono::seconds(5));
   constexpr int callers = 100;
   std::latch start(callers);
   std::atomic<int> ok{0};
