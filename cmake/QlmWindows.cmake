@@ -13,6 +13,36 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 
 enable_language(RC)
 
+# The system libraries that are not KnownDLLs (WINHTTP, CRYPT32, bcrypt) would be searched beside
+# the program first, so a library of that name planted in a Downloads folder would load with it.
+# They are linked through delay-import libraries instead, made here from mingw-w64's own import
+# libraries and found before them: each loads at its first call, after the program has limited
+# the search to the system folder (platform::load_system_libraries_from_system_folder_only).
+# The other system libraries the programs import are KnownDLLs, always the system folder's own.
+set(QLM_DELAY_IMPORT_DIR ${CMAKE_BINARY_DIR}/delay-import)
+file(MAKE_DIRECTORY ${QLM_DELAY_IMPORT_DIR})
+foreach(system_library winhttp:WINHTTP.dll crypt32:CRYPT32.dll bcrypt:bcrypt.dll)
+  string(REPLACE ":" ";" parts ${system_library})
+  list(GET parts 0 lib)
+  list(GET parts 1 dll)
+  set(import_lib /usr/${QLM_MINGW_HOST}/lib/lib${lib}.a)
+  set(delay_lib ${QLM_DELAY_IMPORT_DIR}/lib${lib}.a)
+  if(NOT EXISTS ${delay_lib} OR ${import_lib} IS_NEWER_THAN ${delay_lib})
+    execute_process(COMMAND ${CMAKE_NM} --defined-only ${import_lib} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+    # Every function the import library names ("I __imp_NAME" beside "T NAME").
+    string(REGEX MATCHALL "[0-9a-f]+ T [A-Za-z_][A-Za-z0-9_@]*" functions "${symbols}")
+    set(def "LIBRARY ${dll}\nEXPORTS\n")
+    foreach(entry ${functions})
+      string(REGEX REPLACE "^[0-9a-f]+ T " "" name "${entry}")
+      string(APPEND def "${name}\n")
+    endforeach()
+    file(WRITE ${QLM_DELAY_IMPORT_DIR}/${lib}.def "${def}")
+    execute_process(COMMAND ${CMAKE_DLLTOOL} --input-def ${QLM_DELAY_IMPORT_DIR}/${lib}.def --dllname ${dll}
+                            --output-delaylib ${delay_lib} COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endforeach()
+add_link_options(-L${QLM_DELAY_IMPORT_DIR})
+
 # A program that shows the launcher's task dialogs: its manifest asks for the common controls
 # that have them.
 function(qlm_windows_manifest target)

@@ -12,6 +12,8 @@ std::vector<std::string> program_arguments(int argc, char** argv) { return std::
 
 void ignore_broken_pipes() noexcept { std::signal(SIGPIPE, SIG_IGN); }
 
+void load_system_libraries_from_system_folder_only() noexcept {}
+
 // SIGTERM is blocked in this thread and every thread started after it; one thread waits for it.
 void watch_close_requests(std::function<void()> on_close) {
   static sigset_t set;

@@ -16,6 +16,12 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 // ignores SIGPIPE; Windows never ends a process for it).
 void ignore_broken_pipes() noexcept;
 
+// Libraries the program loads come from the system folder alone, never from the program's own
+// folder (a Downloads folder where anyone may have left a library of a system library's name)
+// or the working folder. Windows: the system libraries that are not KnownDLLs are delay-loaded
+// and load after this; Linux's loader never searches the program's folder.
+void load_system_libraries_from_system_folder_only() noexcept;
+
 // Calls `on_close` (on a thread of its own) for every close request from outside: Linux SIGTERM;
 // Windows a close message to the process's hidden top-level window (what a launcher closing its
 // other instances posts) or the session ending. Set up once, first thing, before other threads.

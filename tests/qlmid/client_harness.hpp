@@ -40,7 +40,11 @@ class FaultyCredentialStore final : public platform::CredentialStore {
 inline platform::HttpClientOptions test_http_options() {
   platform::HttpClientOptions options;
   options.user_agent = std::string(launcher_user_agent);
-  options.connect_timeout = std::chrono::seconds(2);
+  // The launcher's own connect budget. It covers the TLS handshake too, and a hundred callers
+  // opening their connections at once cost a hundred full handshakes: in the sanitizer build
+  // these took 0.75 s (median) to 1.5 s on an idle machine and over 3.5 s beside other tests,
+  // so a budget of 2 s failed callers that the launcher itself would have served.
+  options.connect_timeout = std::chrono::seconds(10);
   options.read_timeout = std::chrono::seconds(5);
   options.ca_bundle = fakes::test_certificates().ca_bundle.string();
   return options;

@@ -63,8 +63,9 @@ inline bool is_own_process_entry(const std::string& entry) {
 }
 
 #ifdef _WIN32
-// Starts `program` (this binary when empty) for the case `name` and waits for it.
-inline void run_own_process(const std::string& name, const std::string& program) {
+// Starts `program` (this binary when empty) for the case `name` and waits for it; with a
+// `token` (a primary token), the child runs as that token says (a limited one, say).
+inline void run_own_process(const std::string& name, const std::string& program, HANDLE token = nullptr) {
   std::wstring self(MAX_PATH, L'\0');
   if (program.empty()) {
     self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
@@ -108,8 +109,12 @@ inline void run_own_process(const std::string& name, const std::string& program)
   startup.hStdOutput = inherited[1];
   startup.hStdError = inherited[2];
   PROCESS_INFORMATION created{};
-  const BOOL started = CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                                      block.data(), nullptr, &startup, &created);
+  const BOOL started =
+      token != nullptr
+          ? CreateProcessAsUserW(token, self.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                 block.data(), nullptr, &startup, &created)
+          : CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                           nullptr, &startup, &created);
   const DWORD error = started ? 0 : GetLastError();
   for (HANDLE h : inherited)
     if (h != nullptr) CloseHandle(h);

@@ -41,6 +41,10 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 
 void ignore_broken_pipes() noexcept {}
 
+void load_system_libraries_from_system_folder_only() noexcept {
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 // A hidden top-level window of the process (message-only windows are not among the top-level
 // windows another launcher enumerates), pumped by a thread of its own.
 void watch_close_requests(std::function<void()> on_close) {
