@@ -1,4 +1,5 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useLiveRef } from '../../shared/hooks/useLiveRef';
 import { accountApi, type IdentityProvider, type Proof } from '../../shared/api';
 import { onSessionEnded, SESSION_ENDED_CODES } from '../../shared/api/sessionEnded';
 import { error_text, service_error_message } from '../../shared/errors/messages';
@@ -60,7 +61,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   // The running account refresh, so an overtaken one never clears a newer one's mark.
   const refreshing = useRef<object | null>(null);
   const restoreError = useRef<unknown>(null);
-  const mounted = useRef(true);
+  const mounted = useLiveRef();
 
   const update = useCallback((patch: Partial<AuthState> | ((s: AuthState) => Partial<AuthState>)) => {
     if (!mounted.current) return;
@@ -207,10 +208,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   );
 
   useEffect(() => {
-    mounted.current = true;
     void restore(false);
     return () => {
-      mounted.current = false;
       generation.current++;
     };
   }, [restore]);

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { useLiveRef } from '../../shared/hooks/useLiveRef';
 import { moduleApi } from '../../shared/api';
 import { readModuleAnswer, type ModuleAnswer, type ModuleOperation } from './moduleContent';
 
@@ -19,7 +20,7 @@ export function useModuleRead(
 ) {
   const [state, setState] = useState<ModuleReadState>({ phase: 'loading' });
   const seq = useRef(0);
-  const live = useRef(true);
+  const live = useLiveRef();
 
   const read = useCallback(() => {
     const mine = ++seq.current;
@@ -38,13 +39,11 @@ export function useModuleRead(
   }, [gameId, module]);
 
   useEffect(() => {
-    live.current = true;
     if (!enabled) return;
     setState({ phase: 'loading' });
     read();
     const timer = pollMs ? setInterval(read, pollMs) : null;
     return () => {
-      live.current = false;
       seq.current++;
       if (timer) clearInterval(timer);
     };
