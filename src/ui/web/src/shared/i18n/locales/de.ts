@@ -1387,6 +1387,7 @@ const tables: LocaleTables = {
     "wallet.card.upTo": "bis zu {count} Raten",
     "wallet.charge.amount": "Betrag",
     "wallet.charge.cancel": "Zahlung abbrechen",
+    "wallet.charge.cancelled": "Abgebrochen",
     "wallet.charge.checkReceiver": "Prüfe vor der Bestätigung in deiner Banking-App, dass der Empfänger {name} (CNPJ {cnpj}) ist. Steht dort jemand anderes, bezahle nicht.",
     "wallet.charge.close": "Schließen",
     "wallet.charge.copied": "Code kopiert",

@@ -1387,6 +1387,7 @@ const tables: LocaleTables = {
     "wallet.card.upTo": "up to {count}x",
     "wallet.charge.amount": "Amount",
     "wallet.charge.cancel": "Cancel charge",
+    "wallet.charge.cancelled": "Cancelled",
     "wallet.charge.checkReceiver": "Before you confirm in your bank’s app, check that the receiver is {name} (CNPJ {cnpj}). If it is anyone else, do not pay.",
     "wallet.charge.close": "Close",
     "wallet.charge.copied": "Code copied",

@@ -1387,6 +1387,7 @@ const tables: LocaleTables = {
     "wallet.card.upTo": "hasta {count} cuotas",
     "wallet.charge.amount": "Importe",
     "wallet.charge.cancel": "Cancelar cobro",
+    "wallet.charge.cancelled": "Cancelado",
     "wallet.charge.checkReceiver": "Antes de confirmar en la app de tu banco, comprueba que el destinatario sea {name} (CNPJ {cnpj}). Si es otro, no pagues.",
     "wallet.charge.close": "Cerrar",
     "wallet.charge.copied": "Código copiado",

@@ -1387,6 +1387,7 @@ const tables: LocaleTables = {
     "wallet.card.upTo": "jusqu’à {count} fois",
     "wallet.charge.amount": "Montant",
     "wallet.charge.cancel": "Annuler le paiement",
+    "wallet.charge.cancelled": "Annulé",
     "wallet.charge.checkReceiver": "Avant de valider dans l’application de votre banque, vérifiez que le bénéficiaire est {name} (CNPJ {cnpj}). Si c’est quelqu’un d’autre, ne payez pas.",
     "wallet.charge.close": "Fermer",
     "wallet.charge.copied": "Code copié",

@@ -1387,6 +1387,7 @@ const tables: LocaleTables = {
     "wallet.card.upTo": "fino a {count} rate",
     "wallet.charge.amount": "Importo",
     "wallet.charge.cancel": "Annulla pagamento",
+    "wallet.charge.cancelled": "Annullato",
     "wallet.charge.checkReceiver": "Prima di confermare nell’app della banca, controlla che il beneficiario sia {name} (CNPJ {cnpj}). Se è qualcun altro, non pagare.",
     "wallet.charge.close": "Chiudi",
     "wallet.charge.copied": "Codice copiato",

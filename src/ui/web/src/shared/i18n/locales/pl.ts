@@ -1387,6 +1387,7 @@ const tables: LocaleTables = {
     "wallet.card.upTo": "do {count} rat",
     "wallet.charge.amount": "Kwota",
     "wallet.charge.cancel": "Anuluj płatność",
+    "wallet.charge.cancelled": "Anulowana",
     "wallet.charge.checkReceiver": "Zanim potwierdzisz w aplikacji banku, sprawdź, czy odbiorcą jest {name} (CNPJ {cnpj}). Jeśli to ktoś inny, nie płać.",
     "wallet.charge.close": "Zamknij",
     "wallet.charge.copied": "Kod skopiowany",

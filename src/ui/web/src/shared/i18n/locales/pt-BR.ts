@@ -1387,6 +1387,7 @@ const tables: LocaleTables = {
     "wallet.card.upTo": "até {count}x",
     "wallet.charge.amount": "Valor",
     "wallet.charge.cancel": "Cancelar cobrança",
+    "wallet.charge.cancelled": "Cancelado",
     "wallet.charge.checkReceiver": "Antes de confirmar no app do banco, verifique se o recebedor é {name} (CNPJ {cnpj}). Se for qualquer outro, não pague.",
     "wallet.charge.close": "Fechar",
     "wallet.charge.copied": "Código copiado",

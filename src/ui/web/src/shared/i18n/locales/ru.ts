@@ -1387,6 +1387,7 @@ const tables: LocaleTables = {
     "wallet.card.upTo": "до {count} платежей",
     "wallet.charge.amount": "Сумма",
     "wallet.charge.cancel": "Отменить платёж",
+    "wallet.charge.cancelled": "Отменён",
     "wallet.charge.checkReceiver": "Прежде чем подтвердить в приложении банка, проверьте, что получатель — {name} (CNPJ {cnpj}). Если там кто-то другой, не платите.",
     "wallet.charge.close": "Закрыть",
     "wallet.charge.copied": "Код скопирован",
