@@ -1419,6 +1419,7 @@ const tables: LocaleTables = {
     "wallet.convert.title": "QLM Credits umwandeln",
     "wallet.credits": "{count, plural, one {# QLM Credit} other {# QLM Credits}}",
     "wallet.currency.platinum": "Platin",
+    "wallet.currency.platinum.count": "{count, plural, one {# Platin} other {# Platin}}",
     "wallet.donate.cap": "Monatslimit: {cap} Credits pro Konto (Spenden und offene Zahlungen zählen mit).",
     "wallet.donate.card": "Mit Karte bezahlen",
     "wallet.donate.creating": "Zahlung wird erstellt…",

@@ -1419,6 +1419,7 @@ const tables: LocaleTables = {
     "wallet.convert.title": "Convert QLM Credits",
     "wallet.credits": "{count, plural, one {# QLM Credit} other {# QLM Credits}}",
     "wallet.currency.platinum": "Platinum",
+    "wallet.currency.platinum.count": "{count, plural, one {# Platinum} other {# Platinum}}",
     "wallet.donate.cap": "Monthly limit: {cap} credits per account (donations and open charges count).",
     "wallet.donate.card": "Pay by card",
     "wallet.donate.creating": "Creating the charge…",

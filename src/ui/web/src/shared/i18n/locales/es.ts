@@ -1419,6 +1419,7 @@ const tables: LocaleTables = {
     "wallet.convert.title": "Convertir Créditos QLM",
     "wallet.credits": "{count, plural, one {# Crédito QLM} other {# Créditos QLM}}",
     "wallet.currency.platinum": "Platino",
+    "wallet.currency.platinum.count": "{count, plural, one {# de platino} other {# de platino}}",
     "wallet.donate.cap": "Límite mensual: {cap} créditos por cuenta (cuentan las donaciones y los cobros abiertos).",
     "wallet.donate.card": "Pagar con tarjeta",
     "wallet.donate.creating": "Creando el cobro…",

@@ -1419,6 +1419,7 @@ const tables: LocaleTables = {
     "wallet.convert.title": "Convertir des Crédits QLM",
     "wallet.credits": "{count, plural, one {# Crédit QLM} other {# Crédits QLM}}",
     "wallet.currency.platinum": "Platine",
+    "wallet.currency.platinum.count": "{count, plural, one {# platine} other {# platine}}",
     "wallet.donate.cap": "Limite mensuelle : {cap} crédits par compte (dons et paiements en attente compris).",
     "wallet.donate.card": "Payer par carte",
     "wallet.donate.creating": "Création du paiement…",

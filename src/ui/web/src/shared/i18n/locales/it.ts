@@ -1419,6 +1419,7 @@ const tables: LocaleTables = {
     "wallet.convert.title": "Converti Crediti QLM",
     "wallet.credits": "{count, plural, one {# Credito QLM} other {# Crediti QLM}}",
     "wallet.currency.platinum": "Platino",
+    "wallet.currency.platinum.count": "{count, plural, one {# platino} other {# platino}}",
     "wallet.donate.cap": "Limite mensile: {cap} crediti per account (contano donazioni e pagamenti aperti).",
     "wallet.donate.card": "Paga con carta",
     "wallet.donate.creating": "Creazione del pagamento…",

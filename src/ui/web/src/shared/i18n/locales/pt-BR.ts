@@ -1419,6 +1419,7 @@ const tables: LocaleTables = {
     "wallet.convert.title": "Converter Créditos QLM",
     "wallet.credits": "{count, plural, one {# Crédito QLM} other {# Créditos QLM}}",
     "wallet.currency.platinum": "Platina",
+    "wallet.currency.platinum.count": "{count, plural, one {# de platina} other {# de platina}}",
     "wallet.donate.cap": "Limite mensal: {cap} créditos por conta (doações e cobranças em aberto contam).",
     "wallet.donate.card": "Pagar com cartão",
     "wallet.donate.creating": "Criando a cobrança…",
