@@ -19,6 +19,8 @@ const tables: LocaleTables = {
     "about.legal.version": "Version {version}",
     "about.notice.localTime": "(Ortszeit)",
     "about.notice.tags": "Launcher-Hinweise",
+    "about.panel.desc": "Der {network}-Launcher: anmelden, Gravewind installiert und aktuell halten und auf den Servern der Community spielen.",
+    "about.panel.title": "Über den Launcher",
     "about.version": "Version {version}",
     "account.methods.label": "Anmeldemethoden",
     "account.methods.link": "{provider} verknüpfen",

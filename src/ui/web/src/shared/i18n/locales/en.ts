@@ -19,6 +19,8 @@ const tables: LocaleTables = {
     "about.legal.version": "Version {version}",
     "about.notice.localTime": "(local time)",
     "about.notice.tags": "Launcher notices",
+    "about.panel.desc": "The {network} launcher: sign in, keep Gravewind installed and up to date, and play on the community’s servers.",
+    "about.panel.title": "About the launcher",
     "about.version": "Version {version}",
     "account.methods.label": "Sign-in methods",
     "account.methods.link": "Link {provider}",

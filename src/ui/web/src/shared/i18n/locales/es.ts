@@ -19,6 +19,8 @@ const tables: LocaleTables = {
     "about.legal.version": "Versión {version}",
     "about.notice.localTime": "(hora local)",
     "about.notice.tags": "Avisos del launcher",
+    "about.panel.desc": "El launcher de {network}: inicia sesión, mantén Gravewind instalado y al día y juega en los servidores de la comunidad.",
+    "about.panel.title": "Acerca del launcher",
     "about.version": "Versión {version}",
     "account.methods.label": "Métodos de inicio de sesión",
     "account.methods.link": "Vincular {provider}",

@@ -19,6 +19,8 @@ const tables: LocaleTables = {
     "about.legal.version": "Version {version}",
     "about.notice.localTime": "(heure locale)",
     "about.notice.tags": "Annonces du launcher",
+    "about.panel.desc": "Le launcher {network} : connectez-vous, gardez Gravewind installé et à jour, et jouez sur les serveurs de la communauté.",
+    "about.panel.title": "À propos du launcher",
     "about.version": "Version {version}",
     "account.methods.label": "Méthodes de connexion",
     "account.methods.link": "Associer {provider}",

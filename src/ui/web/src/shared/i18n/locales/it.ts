@@ -19,6 +19,8 @@ const tables: LocaleTables = {
     "about.legal.version": "Versione {version}",
     "about.notice.localTime": "(ora locale)",
     "about.notice.tags": "Avvisi del launcher",
+    "about.panel.desc": "Il launcher di {network}: accedi, tieni Gravewind installato e aggiornato e gioca sui server della community.",
+    "about.panel.title": "Informazioni sul launcher",
     "about.version": "Versione {version}",
     "account.methods.label": "Metodi di accesso",
     "account.methods.link": "Collega {provider}",

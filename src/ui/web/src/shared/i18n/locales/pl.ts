@@ -19,6 +19,8 @@ const tables: LocaleTables = {
     "about.legal.version": "Wersja {version}",
     "about.notice.localTime": "(czas lokalny)",
     "about.notice.tags": "Komunikaty launchera",
+    "about.panel.desc": "Launcher {network}: zaloguj się, utrzymuj Gravewind zainstalowany i aktualny, i graj na serwerach społeczności.",
+    "about.panel.title": "O launcherze",
     "about.version": "Wersja {version}",
     "account.methods.label": "Metody logowania",
     "account.methods.link": "Połącz {provider}",

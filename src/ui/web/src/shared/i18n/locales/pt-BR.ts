@@ -19,6 +19,8 @@ const tables: LocaleTables = {
     "about.legal.version": "Versão {version}",
     "about.notice.localTime": "(horário local)",
     "about.notice.tags": "Avisos do launcher",
+    "about.panel.desc": "O launcher da {network}: entre, mantenha Gravewind instalado e atualizado e jogue nos servidores da comunidade.",
+    "about.panel.title": "Sobre o launcher",
     "about.version": "Versão {version}",
     "account.methods.label": "Formas de login",
     "account.methods.link": "Vincular {provider}",

@@ -19,6 +19,8 @@ const tables: LocaleTables = {
     "about.legal.version": "Версия {version}",
     "about.notice.localTime": "(местное время)",
     "about.notice.tags": "Уведомления лаунчера",
+    "about.panel.desc": "Лаунчер {network}: войдите, держите Gravewind установленным и обновлённым и играйте на серверах сообщества.",
+    "about.panel.title": "О лаунчере",
     "about.version": "Версия {version}",
     "account.methods.label": "Способы входа",
     "account.methods.link": "Привязать {provider}",
