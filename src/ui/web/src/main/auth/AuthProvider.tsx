@@ -7,6 +7,7 @@ import { applyAccountLanguage, registerLanguageSync } from '../../shared/i18n/la
 import { viaProvider as viaProviderMarker } from '../../shared/prefs/markers';
 import { errorCode, isMissingCommand, restoreRetryDelay } from './accountErrors';
 import { readSession, START_STATE, stringList, type AccountView, type AuthState, type ConsentInput, type SessionResult } from './authTypes';
+import { startPolling } from '../../shared/polling';
 
 export const RESTORE_ATTEMPTS = 3;
 export const RESTORE_BACKOFF_MS = 750;
@@ -301,7 +302,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       if (at !== null && Date.now() - at < ACCOUNT_MIN_AGE_MS) return;
       void refreshAccount();
     };
-    const timer = setInterval(auto, ACCOUNT_POLL_MS);
+    const stopPolling = startPolling(auto, ACCOUNT_POLL_MS, { now: false });
     window.addEventListener('focus', auto);
     document.addEventListener('visibilitychange', auto);
     const stopSync = registerLanguageSync((choice) => {
@@ -316,7 +317,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       );
     });
     return () => {
-      clearInterval(timer);
+      stopPolling();
       window.removeEventListener('focus', auto);
       document.removeEventListener('visibilitychange', auto);
       stopSync();

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useLiveRef } from '../../shared/hooks/useLiveRef';
 import { moduleApi } from '../../shared/api';
 import { readModuleAnswer, type ModuleAnswer, type ModuleOperation } from './moduleContent';
+import { startPolling } from '../../shared/polling';
 
 export type ModuleReadState =
   | { phase: 'loading' }
@@ -41,11 +42,16 @@ export function useModuleRead(
   useEffect(() => {
     if (!enabled) return;
     setState({ phase: 'loading' });
-    read();
-    const timer = pollMs ? setInterval(read, pollMs) : null;
+    if (!pollMs) {
+      read();
+      return () => {
+        seq.current++;
+      };
+    }
+    const stopPolling = startPolling(read, pollMs);
     return () => {
       seq.current++;
-      if (timer) clearInterval(timer);
+      stopPolling();
     };
   }, [enabled, pollMs, read]);
 
