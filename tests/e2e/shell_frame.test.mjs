@@ -196,6 +196,25 @@ test("Settings at every interface size in a 1280-px window: the version card cov
     }
     await page.screenshot({ path: artefactPath(`settings-1280-${size.toLowerCase()}.png`) });
   }
+  // The window's default size: the section list keeps its column beside the section.
+  await page.setViewportSize({ width: 1120, height: 700 });
+  for (const size of ["Small", "Medium", "Large"]) {
+    await sizes.getByRole("button", { name: size }).click();
+    await page.waitForTimeout(600);
+    const rects = await page.evaluate(() => {
+      const box = (s) => {
+        const r = document.querySelector(s).getBoundingClientRect();
+        return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width };
+      };
+      return { nav: box(".settings-nav"), card: box(".version-card"), body: box(".settings-body"), language: box(".language-dropdown"), sizes: box(".settings-body .segmented") };
+    });
+    assert.ok(rects.nav.right <= rects.body.left, `${size} at 1120 px: the section list takes a row of its own ${JSON.stringify(rects)}`);
+    for (const control of ["language", "sizes"]) {
+      assert.ok(!overlap(rects.card, rects[control]), `${size} at 1120 px: the version card covers the ${control} control ${JSON.stringify(rects)}`);
+      assert.ok(rects[control].right <= rects.body.right + 1, `${size} at 1120 px: the ${control} control runs out of its card ${JSON.stringify(rects)}`);
+    }
+    await page.screenshot({ path: artefactPath(`settings-1120-${size.toLowerCase()}.png`) });
+  }
   await sizes.getByRole("button", { name: "Small" }).click();
   await context.close();
 });

@@ -10,6 +10,10 @@
 #include "framework/hosted_app.hpp"
 #include "support/temp_folder.hpp"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace qlm {
 namespace {
 
@@ -425,6 +429,65 @@ TEST(HeadlessPagePrompts, TheHostOpensAnotherWindowItselfAndTellsTheMainPageOfIt
   ASSERT_TRUE(gone);
   EXPECT_EQ(gone->status, 404);
 }
+
+
+#ifndef _WIN32
+// Sets an environment variable for one scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* was = std::getenv(name)) was_ = was;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (was_) ::setenv(name_, was_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> was_;
+};
+
+TEST(HeadlessPagePrompts, AWebAddressTheSystemCannotOpenIsOfferedToTheMainPageAndNothingElseIs) {
+  // A system handler that has no method, as on a machine without a desktop.
+  test::TempFolder dir;
+  const auto handler = dir.path() / "xdg-open";
+  std::ofstream(handler) << "#!/bin/sh\necho \"$1\" >> \"${0%/*}/asked.txt\"\necho 'xdg-open: no method available' >&2\nexit 3\n";
+  std::filesystem::permissions(handler, std::filesystem::perms::owner_all);
+  ScopedVariable path("PATH", dir.path().string());
+  test::HostedApp host(no_commands(), page_mode());
+  HostStream stream(host.port(), host.token());
+  ASSERT_TRUE(stream.frame("zoom"));
+  auto& backend = host.app().backend();
+
+  ASSERT_TRUE(backend.open_url("https://Quillmor.example/legal/terms?lang=de"));
+  EXPECT_EQ(stream.frame("link"), (Json{{"url", "https://quillmor.example/legal/terms?lang=de"}}));
+  // A local path, another scheme or no address at all stays a failure, and the page is told nothing.
+  for (const char* refused : {"/home/player/logs", "file:///etc/passwd", "javascript:alert(1)", "ftp://quillmor.example/x", "not an address"})
+    EXPECT_FALSE(backend.open_url(refused)) << refused;
+  ASSERT_TRUE(backend.open_url("http://127.0.0.1:9/next"));
+  EXPECT_EQ(stream.frame("link", 1), (Json{{"url", "http://127.0.0.1:9/next"}}));
+  EXPECT_EQ(stream.events(), (std::vector<std::string>{"zoom", "link", "link"}));
+  // The system's handler was asked first each time it could be given the address.
+  std::ifstream asked(dir.path() / "asked.txt");
+  std::string line;
+  int asks = 0;
+  while (std::getline(asked, line)) ++asks;
+  EXPECT_EQ(asks, 4);  // the local path and the ftp address are the system's to try; the rest are no address
+}
+
+TEST(HeadlessPagePrompts, WithoutAMainPageAWebAddressTheSystemCannotOpenStaysAFailure) {
+  test::TempFolder dir;
+  const auto handler = dir.path() / "xdg-open";
+  std::ofstream(handler) << "#!/bin/sh\nexit 3\n";
+  std::filesystem::permissions(handler, std::filesystem::perms::owner_all);
+  ScopedVariable path("PATH", dir.path().string());
+  test::HostedApp host(no_commands(), page_mode());
+  if (::isatty(STDOUT_FILENO)) GTEST_SKIP() << "at a terminal the address is shown there";
+  EXPECT_FALSE(host.app().backend().open_url("https://quillmor.example/legal/privacy"));
+}
+#endif
 
 }  // namespace
 }  // namespace qlm

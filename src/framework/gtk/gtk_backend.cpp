@@ -15,6 +15,12 @@
 
 namespace qlm::fw::gtk {
 std::expected<std::unique_ptr<GtkBackend>, std::string> GtkBackend::create() {
+  // The pages paint without GL (web_window.cpp), yet WebKit would still hand their frames over as
+  // DMA-BUF buffers, which makes the launcher's own process load the system's GL driver and, in
+  // software (Mesa's llvmpipe), start a rasteriser thread per core. Its shared-memory hand-over
+  // needs neither. Set before GTK and WebKit start, so the web processes inherit it too; a name
+  // of the web view's, which no program the launcher starts inherits. A value already given wins.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr))
     return std::unexpected("cannot open a display for the gtk web-view backend");
   return std::unique_ptr<GtkBackend>(new GtkBackend());

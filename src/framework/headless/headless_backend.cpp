@@ -12,6 +12,7 @@
 #include "platform/json_read.hpp"
 #include "platform/process_facts.hpp"
 #include "platform/system_opener.hpp"
+#include "platform/url.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace qlm::fw::headless {
@@ -141,7 +142,7 @@ void HeadlessBackend::ready_address_used(const std::string& label) {
 }
 
 bool HeadlessBackend::open_window_address(const std::string& label, const std::string& address) {
-  if (auto opened = open_url(address); opened) return true;
+  if (auto opened = hand_to_system(address); opened) return true;
   else if (app_) app_->log("headless host: the " + label + " window could not be opened: " + opened.error());
   if (::isatty(STDOUT_FILENO)) {
     std::printf("QUILLMOR: open %s to show the %s window\n", address.c_str(), label.c_str());
@@ -315,6 +316,24 @@ PromptAnswer HeadlessBackend::prompt(const PromptRequest& request) {
 }
 
 std::expected<void, std::string> HeadlessBackend::open_url(std::string_view url) {
+  auto opened = hand_to_system(url);
+  if (opened || !page_presenter_) return opened;
+  // No handler on this system (no desktop, say): the player is at the main page's browser, so a
+  // web address is shown there for them to open. Only an http(s) address with a host, as its
+  // serialised form; a local path or another scheme stays the system's alone.
+  const auto parsed = platform::parse_url(url);
+  if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https") || parsed->host.empty()) return opened;
+  if (app_) app_->log("headless host: the system cannot open web addresses; the main page offers it");
+  if (send_to_main_page(HostFrame{"link", Json{{"url", parsed->href()}}})) return {};
+  if (::isatty(STDOUT_FILENO)) {
+    std::printf("QUILLMOR: open %s\n", parsed->href().c_str());
+    std::fflush(stdout);
+    return {};
+  }
+  return opened;
+}
+
+std::expected<void, std::string> HeadlessBackend::hand_to_system(std::string_view url) {
   if (options_.opened) {
     // What the desktop's handler would be given.
     const auto argument = platform::system_handler_argument(url);

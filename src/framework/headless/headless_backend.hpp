@@ -92,6 +92,8 @@ class HeadlessBackend final : public Backend {
   // Opens a window's one-time address in the system's browser; where it cannot, a person at the
   // terminal is shown it (never a log).
   bool open_window_address(const std::string& label, const std::string& address);
+  // What the system's handler is given (or, in tests, the record of it).
+  std::expected<void, std::string> hand_to_system(std::string_view url);
   void show_main_address(WindowServer& main);
   bool send_to_main_page(const HostFrame& frame);
   std::shared_ptr<WindowServer> server_of(const std::string& label);

@@ -35,6 +35,8 @@ constexpr std::string_view kScript = R"JS((() => {
     if (event === "prompt-closed") { prompts.delete(payload.id); return tell("prompt-closed", payload); }
     if (event === "window") { windows.set(payload.label, payload); return tell("window", payload); }
     if (event === "window-closed") { windows.delete(payload.label); return tell("window-closed", payload); }
+    // A web address the system could not open, for the player to open from this page.
+    if (event === "link") return tell("link", payload);
   }
   // Each new stream starts with everything that still waits.
   async function listen() {

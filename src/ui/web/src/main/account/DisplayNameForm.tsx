@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
+import { useLiveRef } from '../../shared/hooks/useLiveRef';
 import { accountApi } from '../../shared/api';
 import { Banner, Button, Field } from '../../shared/controls';
 import { useI18n } from '../../shared/i18n/useI18n';
@@ -29,13 +30,7 @@ export function DisplayNameForm({ onSaved, onCancel }: { onSaved: (name: string)
   const [reauth, setReauth] = useState(false);
   const generation = useRef(0);
   const holdUntil = useRef(0);
-  const live = useRef(true);
-  useEffect(
-    () => () => {
-      live.current = false;
-    },
-    [],
-  );
+  const live = useLiveRef();
 
   useEffect(() => {
     const gen = ++generation.current;

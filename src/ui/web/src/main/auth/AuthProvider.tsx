@@ -1,4 +1,5 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useLiveRef } from '../../shared/hooks/useLiveRef';
 import { accountApi, type IdentityProvider, type Proof } from '../../shared/api';
 import { onSessionEnded, SESSION_ENDED_CODES } from '../../shared/api/sessionEnded';
 import { error_text, service_error_message } from '../../shared/errors/messages';
@@ -6,6 +7,7 @@ import { applyAccountLanguage, registerLanguageSync } from '../../shared/i18n/la
 import { viaProvider as viaProviderMarker } from '../../shared/prefs/markers';
 import { errorCode, isMissingCommand, restoreRetryDelay } from './accountErrors';
 import { readSession, START_STATE, stringList, type AccountView, type AuthState, type ConsentInput, type SessionResult } from './authTypes';
+import { startPolling } from '../../shared/polling';
 
 export const RESTORE_ATTEMPTS = 3;
 export const RESTORE_BACKOFF_MS = 750;
@@ -60,7 +62,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   // The running account refresh, so an overtaken one never clears a newer one's mark.
   const refreshing = useRef<object | null>(null);
   const restoreError = useRef<unknown>(null);
-  const mounted = useRef(true);
+  const mounted = useLiveRef();
 
   const update = useCallback((patch: Partial<AuthState> | ((s: AuthState) => Partial<AuthState>)) => {
     if (!mounted.current) return;
@@ -207,10 +209,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
   );
 
   useEffect(() => {
-    mounted.current = true;
     void restore(false);
     return () => {
-      mounted.current = false;
       generation.current++;
     };
   }, [restore]);
@@ -302,7 +302,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       if (at !== null && Date.now() - at < ACCOUNT_MIN_AGE_MS) return;
       void refreshAccount();
     };
-    const timer = setInterval(auto, ACCOUNT_POLL_MS);
+    const stopPolling = startPolling(auto, ACCOUNT_POLL_MS, { now: false });
     window.addEventListener('focus', auto);
     document.addEventListener('visibilitychange', auto);
     const stopSync = registerLanguageSync((choice) => {
@@ -317,7 +317,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       );
     });
     return () => {
-      clearInterval(timer);
+      stopPolling();
       window.removeEventListener('focus', auto);
       document.removeEventListener('visibilitychange', auto);
       stopSync();

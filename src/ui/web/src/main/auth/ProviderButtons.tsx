@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
+import { useLiveRef } from '../../shared/hooks/useLiveRef';
 import type { IdentityProvider } from '../../shared/api';
 import { Button } from '../../shared/controls';
 import { useI18n } from '../../shared/i18n/useI18n';
@@ -46,13 +47,7 @@ export function ProviderButtons({
   const { t } = useI18n();
   const { startOAuth } = useAuth();
   const [busy, setBusy] = useState<IdentityProvider | null>(null);
-  const live = useRef(true);
-  useEffect(() => {
-    live.current = true;
-    return () => {
-      live.current = false;
-    };
-  }, []);
+  const live = useLiveRef();
 
   const press = async (provider: IdentityProvider, withCaptcha: boolean) => {
     let consent: ConsentInput | null = null;

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { useLiveRef } from '../../shared/hooks/useLiveRef';
 
 /**
  * What a screen's banner shows: its own translated text, or a command failure (an account error
@@ -23,13 +24,7 @@ export function useAuthAction() {
   const [busy, setBusy] = useState<string | null>(null);
   const [error, setErrorState] = useState<ShownError>(null);
   const [retry, setRetry] = useState<(() => void) | null>(null);
-  const live = useRef(true);
-  useEffect(() => {
-    live.current = true;
-    return () => {
-      live.current = false;
-    };
-  }, []);
+  const live = useLiveRef();
 
   const setError = useCallback((e: ShownError) => {
     setErrorState(e);

@@ -1,4 +1,5 @@
 import { launcherUpdateStore, updaterCheck } from '../../shared/api';
+import { startPolling } from '../../shared/polling';
 
 export const LAUNCHER_UPDATE_POLL_MS = 30 * 60_000;
 
@@ -12,10 +13,9 @@ export function startLauncherUpdatePoll(): () => void {
       },
       () => undefined,
     );
-  void check();
-  const timer = setInterval(check, LAUNCHER_UPDATE_POLL_MS);
+  const stopPolling = startPolling(() => void check(), LAUNCHER_UPDATE_POLL_MS);
   return () => {
     stopped = true;
-    clearInterval(timer);
+    stopPolling();
   };
 }

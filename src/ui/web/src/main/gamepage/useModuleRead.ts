@@ -1,6 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { useLiveRef } from '../../shared/hooks/useLiveRef';
 import { moduleApi } from '../../shared/api';
 import { readModuleAnswer, type ModuleAnswer, type ModuleOperation } from './moduleContent';
+import { startPolling } from '../../shared/polling';
 
 export type ModuleReadState =
   | { phase: 'loading' }
@@ -19,7 +21,7 @@ export function useModuleRead(
 ) {
   const [state, setState] = useState<ModuleReadState>({ phase: 'loading' });
   const seq = useRef(0);
-  const live = useRef(true);
+  const live = useLiveRef();
 
   const read = useCallback(() => {
     const mine = ++seq.current;
@@ -38,15 +40,18 @@ export function useModuleRead(
   }, [gameId, module]);
 
   useEffect(() => {
-    live.current = true;
     if (!enabled) return;
     setState({ phase: 'loading' });
-    read();
-    const timer = pollMs ? setInterval(read, pollMs) : null;
+    if (!pollMs) {
+      read();
+      return () => {
+        seq.current++;
+      };
+    }
+    const stopPolling = startPolling(read, pollMs);
     return () => {
-      live.current = false;
       seq.current++;
-      if (timer) clearInterval(timer);
+      stopPolling();
     };
   }, [enabled, pollMs, read]);
 

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { useLiveRef } from '../../shared/hooks/useLiveRef';
 import { restoreGraphicsSettings, saveGraphicsSettings, graphicsSettings } from '../../shared/api/standalone';
 import { Banner, Button, Dropdown, Switch, type DropdownOption } from '../../shared/controls';
 import { core_error_message } from '../../shared/errors/messages';
@@ -75,7 +76,7 @@ export function GraphicsSettingsCard() {
   const [feedback, setFeedback] = useState<Feedback | null>(null);
   const [confirmRestore, setConfirmRestore] = useState(false);
   const [loadError, setLoadError] = useState<string | null>(null);
-  const alive = useRef(true);
+  const alive = useLiveRef();
 
   const load = useCallback((next: GameSettingsView) => {
     setView(next);
@@ -87,7 +88,6 @@ export function GraphicsSettingsCard() {
   }, []);
 
   useEffect(() => {
-    alive.current = true;
     graphicsSettings().then(
       (v) => alive.current && load(v as GameSettingsView),
       (e) => {
@@ -96,9 +96,6 @@ export function GraphicsSettingsCard() {
         setLoadError(message || t('graphics.loadFailed'));
       },
     );
-    return () => {
-      alive.current = false;
-    };
     // The view loads once per showing of the card.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);

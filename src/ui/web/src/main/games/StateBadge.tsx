@@ -9,6 +9,7 @@ const TONE: Record<CardState, string> = {
   needsAttention: 'warn',
   running: 'free',
   comingSoon: 'gold',
+  installing: 'free',
 };
 
 /** A game's state with its translated label. */

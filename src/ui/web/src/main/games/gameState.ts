@@ -1,7 +1,7 @@
 import { catalogEntry } from '../../shared/catalog';
 import type { GameState } from '../providers/GameStatesProvider';
 
-export const CARD_STATES = ['checking', 'installed', 'notInstalled', 'updateAvailable', 'needsAttention', 'running', 'comingSoon'] as const;
+export const CARD_STATES = ['checking', 'installed', 'notInstalled', 'updateAvailable', 'needsAttention', 'running', 'comingSoon', 'installing'] as const;
 export type CardState = (typeof CARD_STATES)[number];
 
 type Rec = Record<string, unknown>;
@@ -22,6 +22,9 @@ export function cardState(states: readonly GameState[], gameId: string): CardSta
   if (button === 'update') return 'updateAvailable';
   return 'installed';
 }
+
+/** A game that is not installed while its install runs shows that it is being installed. */
+export const withInstall = (state: CardState, installing: boolean): CardState => (installing && state === 'notInstalled' ? 'installing' : state);
 
 /** The states the library's "installed" tab counts. */
 export const INSTALLED_STATES: ReadonlySet<CardState> = new Set(['installed', 'updateAvailable', 'needsAttention', 'running']);

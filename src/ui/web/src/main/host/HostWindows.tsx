@@ -8,7 +8,18 @@ import { useI18n } from '../../shared/i18n/useI18n';
  * the browser itself, never through this page, and says whether its page is shown. A card per
  * window says where it is and asks the host to open it again when the player closed it.
  */
-export function HostWindows({ host, windows }: { host: QlmHost; windows: readonly HostWindow[] }) {
+export function HostWindows({
+  host,
+  windows,
+  links = [],
+  onLinkOpened = () => undefined,
+}: {
+  host: QlmHost;
+  windows: readonly HostWindow[];
+  /** Web pages the system could not open: the player opens each from here, in a tab of their own. */
+  links?: readonly string[];
+  onLinkOpened?: (url: string) => void;
+}) {
   const { t } = useI18n();
   const [asking, setAsking] = useState<ReadonlySet<string>>(new Set());
 
@@ -23,7 +34,7 @@ export function HostWindows({ host, windows }: { host: QlmHost; windows: readonl
     host.openWindow(label).then(done, done);
   };
 
-  if (windows.length === 0) return null;
+  if (windows.length === 0 && links.length === 0) return null;
   return (
     <div className="host-windows" role="region" aria-label={t('host.window.region')}>
       {windows.map((w) => {
@@ -39,6 +50,17 @@ export function HostWindows({ host, windows }: { host: QlmHost; windows: readonl
           </div>
         );
       })}
+      {links.map((url) => (
+        <div key={url} className="glass glass-strong host-window host-link" data-url={url}>
+          <p>{t('host.link.waiting', { site: new URL(url).host })}</p>
+          <a className="btn btn-primary btn-sm" href={url} target="_blank" rel="noopener noreferrer" onClick={() => onLinkOpened(url)}>
+            {t('host.link.open')}
+          </a>
+          <Button size="sm" variant="ghost" onClick={() => onLinkOpened(url)}>
+            {t('host.link.dismiss')}
+          </Button>
+        </div>
+      ))}
     </div>
   );
 }

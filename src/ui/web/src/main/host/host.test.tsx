@@ -142,6 +142,30 @@ describe('the host layer', () => {
   });
 });
 
+describe('web pages the system could not open', () => {
+  it('offers a web address as a link of its own tab, once, and drops every other address', () => {
+    const host = install();
+    render(<HostLayer />);
+    for (const url of ['javascript:alert(1)', 'file:///etc/passwd', 'data:text/html,hi', 'not an address', 42])
+      host.send('link', { url });
+    host.send('link', null);
+    expect(screen.queryByRole('region', { name: 'Launcher windows' })).toBeNull();
+    host.send('link', { url: 'https://quillmor.example/legal/terms?lang=de' });
+    host.send('link', { url: 'https://quillmor.example/legal/terms?lang=de' });
+    const card = screen.getByRole('region', { name: 'Launcher windows' });
+    within(card).getByText('A page of quillmor.example is ready to open.');
+    const links = within(card).getAllByRole('link', { name: 'Open page' });
+    expect(links).toHaveLength(1);
+    expect(links[0]!.getAttribute('href')).toBe('https://quillmor.example/legal/terms?lang=de');
+    expect(links[0]!.getAttribute('target')).toBe('_blank');
+    expect(links[0]!.getAttribute('rel')).toBe('noopener noreferrer');
+    // A new stream keeps what the player has not opened yet; opening it takes it away.
+    host.send('reset', null);
+    fireEvent.click(within(card).getByRole('link', { name: 'Open page' }));
+    expect(screen.queryByRole('region', { name: 'Launcher windows' })).toBeNull();
+  });
+});
+
 describe('the time in front', () => {
   it('counts only while the page is visible and focused', () => {
     let now = 0;

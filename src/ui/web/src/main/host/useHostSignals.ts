@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import type { HostPrompt, HostWindow, QlmHost } from '../../shared/bridge/host';
 
 export interface HostSignals {
@@ -6,7 +6,21 @@ export interface HostSignals {
   prompts: readonly HostPrompt[];
   /** The host's other windows that are open now. */
   windows: readonly HostWindow[];
+  /** Web addresses the system could not open, for the player to open from here. */
+  links: readonly string[];
 }
+
+/** Only a web address is offered as a link; anything else is dropped. */
+export const webAddress = (p: unknown): string | null => {
+  const url = (p as { url?: unknown } | null)?.url;
+  if (typeof url !== 'string') return null;
+  try {
+    const parsed = new URL(url);
+    return parsed.protocol === 'https:' || parsed.protocol === 'http:' ? parsed.href : null;
+  } catch {
+    return null;
+  }
+};
 
 const isPrompt = (p: unknown): p is HostPrompt => {
   const v = p as HostPrompt | null;
@@ -27,15 +41,21 @@ const isWindow = (w: unknown): w is HostWindow => {
 };
 
 /** Follows what the host hands to this page: its prompts and its other windows. */
-export function useHostSignals(host: QlmHost | undefined): HostSignals {
-  const [signals, setSignals] = useState<HostSignals>({ prompts: [], windows: [] });
+export function useHostSignals(host: QlmHost | undefined): HostSignals & { dismissLink: (url: string) => void } {
+  const [signals, setSignals] = useState<HostSignals>({ prompts: [], windows: [], links: [] });
+  const dismissLink = useCallback((url: string) => setSignals((s) => ({ ...s, links: s.links.filter((l) => l !== url) })), []);
   useEffect(() => {
     if (!host) return undefined;
     return host.subscribe((kind, payload) => {
       setSignals((s) => {
         switch (kind) {
           case 'reset':
-            return { prompts: [], windows: [] };
+            return { prompts: [], windows: [], links: s.links };
+          case 'link': {
+            const url = webAddress(payload);
+            if (!url || s.links.includes(url)) return s;
+            return { ...s, links: [...s.links, url] };
+          }
           case 'prompt':
             if (!isPrompt(payload) || s.prompts.some((p) => p.id === payload.id)) return s;
             return { ...s, prompts: [...s.prompts, payload].sort((a, b) => a.id - b.id) };
@@ -56,7 +76,7 @@ export function useHostSignals(host: QlmHost | undefined): HostSignals {
       });
     });
   }, [host]);
-  return signals;
+  return { ...signals, dismissLink };
 }
 
 /** Whether the host told this page that the launcher has ended; once told, it stays so. */

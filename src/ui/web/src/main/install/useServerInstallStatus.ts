@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { useLiveRef } from '../../shared/hooks/useLiveRef';
 import { getInstallStatus } from '../../shared/api';
 
 /** What the screens read of the selected server's installation status (`get_install_status`). */
@@ -53,7 +54,7 @@ export function useServerInstallStatus(enabled = true): ServerInstallStatus {
   const [status, setStatus] = useState<InstallStatusView | null>(null);
   const [error, setError] = useState<unknown>(null);
   const seq = useRef(0);
-  const live = useRef(true);
+  const live = useLiveRef();
   const reload = useCallback(() => {
     const mine = ++seq.current;
     getInstallStatus().then(
@@ -77,11 +78,7 @@ export function useServerInstallStatus(enabled = true): ServerInstallStatus {
     setError(null);
   }, []);
   useEffect(() => {
-    live.current = true;
     if (enabled) reload();
-    return () => {
-      live.current = false;
-    };
   }, [reload, enabled]);
   return { status, error, reload, set };
 }

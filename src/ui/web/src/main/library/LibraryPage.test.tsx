@@ -106,6 +106,24 @@ describe('the library page', () => {
     await waitFor(() => expect(within(grid).getByText('Update available')).toBeTruthy());
   });
 
+  it('while the install runs the card says so; once it ends the card follows the game states', async () => {
+    const job = { state: 'running', mode: 'install', gameDir: '/games/Gravewind', phase: 'downloading', downloadDone: 1, downloadTotal: 10, hashDone: 0, hashTotal: 0, speed: 0, etaSeconds: null, round: 0, cdn: 'modules.example', error: null };
+    const space = { gameDir: '/games/Gravewind', freeBytes: 40, requiredBytes: 10, enoughSpace: true, hasGame: false };
+    const bridge = await openLibrary(
+      () => [GRAVEWIND_ENTRY],
+      (b) =>
+        b
+          .on('game_states', () => [{ gameId: 'gravewind', installed: false, running: false, update: null }])
+          .on('game_install_overview', () => ({ installBytes: 10, downloadBytes: 10, defaultFolder: space, pending: null, job })),
+    );
+    const grid = await screen.findByRole('list', { name: 'Games in your library' });
+    await waitFor(() => expect(within(grid).getByText('Installing…')).toBeTruthy());
+    expect(within(grid).queryByText('Not installed')).toBeNull();
+    // The job ended without installing: the card is not installed again.
+    bridge.emit('game-install-progress', { ...job, state: 'failed', error: 'CORE_INSTALL_NETWORK' });
+    await waitFor(() => expect(within(grid).getByText('Not installed')).toBeTruthy());
+  });
+
   it('a list that failed shows the empty state with the error line', async () => {
     await openLibrary(() => {
       throw { code: 'SERVER_UNAVAILABLE', status: 503 };

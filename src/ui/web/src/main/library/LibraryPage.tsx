@@ -7,7 +7,9 @@ import { GamePage } from '../gamepage/GamePage';
 import { InstallHost } from '../install/InstallHost';
 import { useServerInstallStatus } from '../install/useServerInstallStatus';
 import { installLead } from '../install/installLead';
-import { cardState, INSTALLED_STATES, type CardState } from '../games/gameState';
+import { cardState, INSTALLED_STATES, withInstall, type CardState } from '../games/gameState';
+import { isActive } from '../install/installRecords';
+import { useInstallState } from '../install/installState';
 import { useGameStates } from '../providers/GameStatesProvider';
 import type { NavigateFn } from '../shell/PageHost';
 import { useTopBarSlot } from '../shell/shellContext';
@@ -70,6 +72,8 @@ export function LibraryPage({ onNavigate }: { onNavigate: NavigateFn }) {
   const [removing, setRemoving] = useState<string | null>(null);
   const install = useServerInstallStatus();
   const runtime = useRuntimeStatus();
+  // The card follows the install the panel above it runs.
+  const installing = isActive(useInstallState().job);
   // The game's settings dialog changed something: the install status and the runtime are read again.
   const settingsChanged = () => {
     install.reload();
@@ -83,14 +87,14 @@ export function LibraryPage({ onNavigate }: { onNavigate: NavigateFn }) {
       CATALOG.filter((g) => library.entries.some((e) => e.gameId === g.id)).map((g) => ({
         id: g.id,
         name: t(g.nameKey),
-        state: withRuntime(cardState(states, g.id), g.id === GRAVEWIND && runtime.updateAvailable),
+        state: withInstall(withRuntime(cardState(states, g.id), g.id === GRAVEWIND && runtime.updateAvailable), g.id === GRAVEWIND && installing),
       })),
-    [library.entries, states, t, runtime.updateAvailable],
+    [library.entries, states, t, runtime.updateAvailable, installing],
   );
   const inTab = (tabId: Tab, g: (typeof games)[number]) =>
     tabId === 'all' ||
     (tabId === 'installed' && INSTALLED_STATES.has(g.state)) ||
-    (tabId === 'notInstalled' && g.state === 'notInstalled') ||
+    (tabId === 'notInstalled' && (g.state === 'notInstalled' || g.state === 'installing')) ||
     (tabId === 'favorites' && favs.includes(g.id));
   const query = search.trim().toLocaleLowerCase(locale);
   const shown = games.filter((g) => inTab(tab, g) && (query === '' || g.name.toLocaleLowerCase(locale).includes(query)));

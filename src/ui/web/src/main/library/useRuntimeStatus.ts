@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { useLiveRef } from '../../shared/hooks/useLiveRef';
 import { checkRuntimeUpdate } from '../../shared/api';
 import { useOptionalPolicy } from '../providers/PolicyProvider';
 
@@ -13,14 +14,8 @@ const asRecord = (v: unknown): Rec | null => (typeof v === 'object' && v !== nul
 export function useRuntimeStatus(): { updateAvailable: boolean; check: () => void } {
   const policy = useOptionalPolicy()?.policy ?? null;
   const [status, setStatus] = useState<Rec | null>(null);
-  const live = useRef(true);
+  const live = useLiveRef();
   const seq = useRef(0);
-  useEffect(() => {
-    live.current = true;
-    return () => {
-      live.current = false;
-    };
-  }, []);
   const check = useCallback(() => {
     if (!policy) return;
     const channel = typeof policy.channel === 'string' && policy.channel !== '' ? policy.channel : 'stable';

@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useSyncExternalStore } from 'react';
 import { maintenanceApi } from '../../shared/api';
 import { CATALOG } from '../../shared/catalog';
+import { startPolling } from '../../shared/polling';
 
 export const MAINTENANCE_POLL_MS = 15_000;
 
@@ -42,7 +43,7 @@ export const WATCHED_GAMES: readonly string[] = CATALOG.filter((g) => g.modules.
 
 interface Watch {
   watchers: number;
-  timer: ReturnType<typeof setInterval>;
+  stop: () => void;
 }
 
 /**
@@ -76,8 +77,9 @@ export class MaintenanceStore {
     if (existing) existing.watchers++;
     else {
       if (this.watches.size === 0) document.addEventListener('visibilitychange', this.onVisible);
-      this.watches.set(gameId, { watchers: 1, timer: setInterval(() => this.poll(gameId), MAINTENANCE_POLL_MS) });
-      this.poll(gameId);
+      const watch = { watchers: 1, stop: () => undefined as void };
+      this.watches.set(gameId, watch);
+      watch.stop = startPolling(() => this.poll(gameId), MAINTENANCE_POLL_MS);
     }
     let stopped = false;
     return () => {
@@ -91,7 +93,7 @@ export class MaintenanceStore {
     const w = this.watches.get(gameId);
     if (!w) return;
     if (--w.watchers > 0) return;
-    clearInterval(w.timer);
+    w.stop();
     this.watches.delete(gameId);
     if (this.watches.size === 0) document.removeEventListener('visibilitychange', this.onVisible);
     if (this.records[gameId]) this.store(gameId, null);

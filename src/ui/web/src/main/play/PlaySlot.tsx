@@ -1,9 +1,11 @@
 import { useCallback, useMemo, type ReactNode } from 'react';
-import { catalogEntry, currentPlatform, hasModule } from '../../shared/catalog';
+import { catalogEntry, currentPlatform, GRAVEWIND, hasModule } from '../../shared/catalog';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { useGameName } from '../gamename/GameNameProvider';
 import { cardState } from '../games/gameState';
 import { playLeadsToInstall, useInstallOpener } from '../install/installLead';
+import { isActive } from '../install/installRecords';
+import { useInstallState } from '../install/installState';
 import { GameScreenSlotsContext, useGameScreenSlots } from '../library/screenSlots';
 import { AccountChoiceQuestion } from '../library/StoreLibraryPanel';
 import { useAddThenPlay } from '../library/useAddThenPlay';
@@ -29,6 +31,9 @@ function usePlacePlay(gameId: string) {
   const records = useMaintenance([gameId]);
   const blockedText = blockedPlayText(records[gameId], name, new Date(), t, locale);
   const notInstalled = cardState(states, gameId) === 'notInstalled';
+  // While its install runs, the game's Play waits for it instead of pointing at the panel.
+  const { job } = useInstallState();
+  const installing = notInstalled && gameId === GRAVEWIND && isActive(job);
   const { controller } = play;
   const start = useCallback(async () => {
     if (openInstall && notInstalled && (await playLeadsToInstall())) return openInstall();
@@ -43,6 +48,7 @@ function usePlacePlay(gameId: string) {
       entry,
       platform: currentPlatform(),
       maintenance: { blocked: blockedText !== null, text: blockedText },
+      holding: installing,
     },
   };
 }
@@ -59,7 +65,7 @@ function HeroPlayControl({ gameId }: { gameId: string }) {
   const add = useAddThenPlay(gameId, () => void start());
   return (
     <>
-      <PlayControl {...props} variant="hero" holding={add.adding} onPlay={add.press} />
+      <PlayControl {...props} variant="hero" holding={add.adding || props.holding} onPlay={add.press} />
       {add.asking && <AccountChoiceQuestion gameId={gameId} busy={add.adding} onChoose={add.choose} />}
       {add.note && (
         <p className={`play-add-note ${add.note.failed ? 'feedback bad' : 'note'}`} role={add.note.failed ? 'alert' : 'status'}>

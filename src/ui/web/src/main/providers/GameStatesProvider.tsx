@@ -1,5 +1,6 @@
 import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
 import { EVENTS, GAME_STATES_REFRESH_EVENT, gamesApi, subscribe } from '../../shared/api';
+import { startPolling } from '../../shared/polling';
 
 export interface GameState {
   gameId: string;
@@ -45,14 +46,14 @@ export function GameStatesProvider({ children }: { children: ReactNode }) {
       if (!inFlight) read();
     };
     trigger();
-    const timer = setInterval(tick, GAME_STATES_POLL_MS);
+    const stopPolling = startPolling(tick, GAME_STATES_POLL_MS, { now: false });
     window.addEventListener('focus', trigger);
     document.addEventListener('visibilitychange', trigger);
     window.addEventListener(GAME_STATES_REFRESH_EVENT, trigger);
     const stopEvent = subscribe(EVENTS.gameRunChanged, trigger);
     return () => {
       live = false;
-      clearInterval(timer);
+      stopPolling();
       window.removeEventListener('focus', trigger);
       document.removeEventListener('visibilitychange', trigger);
       window.removeEventListener(GAME_STATES_REFRESH_EVENT, trigger);

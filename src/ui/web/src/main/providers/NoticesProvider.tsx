@@ -1,6 +1,7 @@
 import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
 import { launcherNotices } from '../../shared/api';
 import { isAnnouncement, isNoticeTag } from '../../shared/api/checks/noticeChecks';
+import { startPolling } from '../../shared/polling';
 
 export interface Announcement {
   id: string;
@@ -60,12 +61,11 @@ export function NoticesProvider({ children }: { children: ReactNode }) {
         },
       );
     };
-    fetchNow();
-    const timer = setInterval(fetchNow, NOTICES_POLL_MS);
+    const stopPolling = startPolling(fetchNow, NOTICES_POLL_MS);
     window.addEventListener('focus', fetchNow);
     return () => {
       live = false;
-      clearInterval(timer);
+      stopPolling();
       window.removeEventListener('focus', fetchNow);
     };
   }, []);

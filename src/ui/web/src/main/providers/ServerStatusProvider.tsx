@@ -3,6 +3,7 @@ import { send } from '../../shared/api/declare';
 import { standaloneRows } from '../../shared/api/standalone';
 import { parse_core_error } from '../../shared/errors/messages';
 import { useServers } from './ServersProvider';
+import { startPolling } from '../../shared/polling';
 
 export type Health = 'checking' | 'online' | 'degraded' | 'unreachable';
 
@@ -99,13 +100,13 @@ export function ServerStatusProvider({ children }: { children: ReactNode }) {
     };
     refreshRef.current = check;
     check(true);
-    const timer = setInterval(() => check(false), STATUS_POLL_MS);
+    const stopPolling = startPolling(() => check(false), STATUS_POLL_MS, { now: false });
     const onWake = () => check(false);
     window.addEventListener('focus', onWake);
     document.addEventListener('visibilitychange', onWake);
     return () => {
       generation.current++;
-      clearInterval(timer);
+      stopPolling();
       window.removeEventListener('focus', onWake);
       document.removeEventListener('visibilitychange', onWake);
     };

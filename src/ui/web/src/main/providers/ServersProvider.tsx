@@ -1,6 +1,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { acknowledgeLocalServer, listServers, officialPlay, selectServer } from '../../shared/api';
 import { LocalServerWarning } from './LocalServerWarning';
+import { startPolling } from '../../shared/polling';
 
 /** A row of the server list as the core answers it. */
 export interface ServerEntry {
@@ -81,11 +82,10 @@ export function ServersProvider({ children }: { children: ReactNode }) {
         (v) => live && setPlay(typeof v === 'object' && v !== null ? (v as OfficialPlay) : null),
         () => live && setPlay(null),
       );
-    poll();
-    const timer = setInterval(poll, OFFICIAL_PLAY_POLL_MS);
+    const stopPolling = startPolling(poll, OFFICIAL_PLAY_POLL_MS);
     return () => {
       live = false;
-      clearInterval(timer);
+      stopPolling();
     };
   }, []);
 

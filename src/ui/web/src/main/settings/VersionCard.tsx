@@ -1,27 +1,18 @@
-import { useEffect, useState } from 'react';
-import { appVersion, updaterCheck } from '../../shared/api/framework';
+import { useState } from 'react';
+import { updaterCheck } from '../../shared/api/framework';
 import { launcherUpdateStore } from '../../shared/api/launcherUpdateStore';
 import { BrandMark, Button } from '../../shared/controls';
 import { useI18n } from '../../shared/i18n/useI18n';
+import { useAppVersion } from './useAppVersion';
 
 type Outcome = { kind: 'found'; version: string } | { kind: 'upToDate' } | { kind: 'failed' } | null;
 
 /** The launcher's version and its update check; a found update goes to the launcher-update offer. */
 export function VersionCard() {
   const { t } = useI18n();
-  const [version, setVersion] = useState<string | null>(null);
+  const version = useAppVersion();
   const [checking, setChecking] = useState(false);
   const [outcome, setOutcome] = useState<Outcome>(null);
-
-  useEffect(() => {
-    let gone = false;
-    void appVersion().then((v) => {
-      if (!gone) setVersion(v);
-    });
-    return () => {
-      gone = true;
-    };
-  }, []);
 
   const check = async () => {
     setChecking(true);

@@ -6,6 +6,7 @@ import { FakeBridge } from '../../test/fakeBridge';
 import { resetLanguagesForTest, languageState } from '../../shared/i18n/languageState';
 import { uiPrefs } from '../../shared/prefs/uiPrefs';
 import { launcherUpdateStore } from '../../shared/api';
+import { AboutPanel } from './AboutPanel';
 import { SettingsPage as Page } from './SettingsPage';
 import type { SettingsSection } from './sectionStore';
 
@@ -109,5 +110,18 @@ describe('settings page', () => {
     await userEvent.click(copy);
     expect((await screen.findByRole('alert')).textContent).toBe("Couldn't copy the log folder path.");
     expect(writeText).toHaveBeenCalledWith('/logs');
+  });
+});
+
+describe('about panel', () => {
+  it.each([
+    ['the version the application gives', () => '0.0.68', 'Version 0.0.68'],
+    ['the launcher alone when the version cannot be read', () => Promise.reject(new Error('no version')), 'Launcher'],
+  ])('names the launcher, what it is for and %s', async (_case, version, shown) => {
+    new FakeBridge().on('plugin:app|version', version).onAny(() => null).install();
+    render(<AboutPanel />);
+    const panel = screen.getByRole('region', { name: 'About the launcher' });
+    within(panel).getByText(/The QUILLMOR launcher: sign in/);
+    await waitFor(() => expect(within(panel).getByTestId('about-version').textContent).toBe(shown));
   });
 });

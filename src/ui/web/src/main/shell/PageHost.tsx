@@ -7,6 +7,7 @@ import { LibraryPage } from '../library/LibraryPage';
 import { GameUpdateSettings } from '../play/GameUpdateSettings';
 import { InstallFolderCard } from '../servers/InstallFolderCard';
 import { ServiceStatusCard } from '../servers/ServiceStatusCard';
+import { AboutPanel } from '../settings/AboutPanel';
 import { SettingsPage } from '../settings/SettingsPage';
 import { StorePage } from '../store/StorePage';
 import { FriendsScreen } from '../social/FriendsScreen';
@@ -56,7 +57,12 @@ export function PageContent({ page, onNavigate, section, onSection }: PageProps)
           <LauncherAutoUpdateCard />
         </>
       ),
-      about: <ServiceStatusCard />,
+      about: (
+        <>
+          <AboutPanel />
+          <ServiceStatusCard />
+        </>
+      ),
     };
     return <SettingsPage section={section} onSection={onSection} bodies={bodies} />;
   }

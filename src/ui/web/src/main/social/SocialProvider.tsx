@@ -4,6 +4,7 @@ import { socialFailure } from '../../shared/api/callFailure';
 import { GRAVEWIND } from '../../shared/catalog';
 import { useAuth } from '../auth/AuthProvider';
 import { useLibrary } from '../library/useLibrary';
+import { startPolling } from '../../shared/polling';
 import {
   LIST_KINDS,
   type InviteAcceptance,
@@ -235,10 +236,13 @@ export function SocialProvider({
   useEffect(() => {
     if (!enabled || stopped || !anyPanel) return;
     void refresh(['invites', 'friends', 'requests', 'blocks', 'settings'], false);
-    const timer = setInterval(() => {
-      if (!documentHidden()) void refresh(['friends', 'requests'], false);
-    }, LISTS_PANEL_MS);
-    return () => clearInterval(timer);
+    return startPolling(
+      () => {
+        if (!documentHidden()) void refresh(['friends', 'requests'], false);
+      },
+      LISTS_PANEL_MS,
+      { now: false },
+    );
   }, [enabled, stopped, anyPanel, accountId, refresh]);
 
   const registerPanel = useCallback(() => {

@@ -8,6 +8,7 @@ import { core_error_message, error_text } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { updatePrefs } from '../../shared/prefs/updatePrefs';
 import { daysLeft, launcherUpdateDeadline } from './updateDeadline';
+import { startPolling } from '../../shared/polling';
 
 export const NOTES_CUT = 160;
 export const HOLD_POLL_MS = 5000;
@@ -57,11 +58,10 @@ function Notice({ update }: { update: LauncherUpdate }) {
         },
         () => undefined,
       );
-    void poll();
-    const timer = setInterval(() => void poll(), HOLD_POLL_MS);
+    const stopPolling = startPolling(() => void poll(), HOLD_POLL_MS);
     return () => {
       gone = true;
-      clearInterval(timer);
+      stopPolling();
     };
   }, []);
 

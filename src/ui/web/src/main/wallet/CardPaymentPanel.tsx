@@ -1,12 +1,11 @@
 import { useState } from 'react';
-import { payApi } from '../../shared/api';
-import type { CallFailure } from '../../shared/api/callFailure';
 import type { PaymentView } from '../../shared/api/payTypes';
 import { Banner, Button } from '../../shared/controls';
 import { netCents } from './pay/payFormat';
 import { isSettled } from './pay/polling';
+import { chargeStateKey, useChargeCancel } from './pay/useChargeCancel';
 import { usePaymentPolling } from './pay/usePaymentPolling';
-import { failureOf, useLiveRef, useWalletText } from './walletHooks';
+import { useWalletText } from './walletHooks';
 
 /** A card payment made in the card window, followed here until it settles. */
 export function CardPaymentPanel({
@@ -19,36 +18,19 @@ export function CardPaymentPanel({
   onClose: () => void;
 }) {
   const { t, money, credits, failureText } = useWalletText();
-  const live = useLiveRef();
   const [followed, setFollowed] = useState(started);
   const payment = usePaymentPolling(followed, onSettled);
   // A created payment with an instalment count was sent from the card window: it is being processed.
   const sent = payment.state === 'created' && payment.installments !== undefined;
   const state = sent ? 'processing' : payment.state;
   const waiting = !isSettled(payment.state) && !sent;
-  const [cancelling, setCancelling] = useState(false);
-  const [failure, setFailure] = useState<CallFailure | null>(null);
-
-  const cancel = () => {
-    setCancelling(true);
-    setFailure(null);
-    payApi.cancelCharge(payment.paymentId).then(
-      (answer) => {
-        if (!live.current) return;
-        setCancelling(false);
-        setFollowed(answer);
-        onSettled(answer);
-      },
-      (e) => {
-        if (!live.current) return;
-        setCancelling(false);
-        setFailure(failureOf(e));
-      },
-    );
-  };
+  const { cancel, cancelling, failure, cancelled } = useChargeCancel(payment.paymentId, (answer) => {
+    setFollowed(answer);
+    onSettled(answer);
+  });
 
   return (
-    <section className="kframe wallet-section wallet-card" aria-labelledby="wallet-card-title" data-state={state}>
+    <section className="kframe wallet-section wallet-card" aria-labelledby="wallet-card-title" data-state={cancelled ? 'cancelled' : state}>
       <h2 id="wallet-card-title" className="section-title">
         {t('wallet.card.title')}
       </h2>
@@ -76,7 +58,7 @@ export function CardPaymentPanel({
         <div className="wallet-quote-row">
           <dt>{t('wallet.charge.status')}</dt>
           <dd className="wallet-state" data-testid="card-state">
-            {t(`wallet.payment.state.${state}`)}
+            {t(chargeStateKey(state, cancelled))}
           </dd>
         </div>
       </dl>

@@ -25,7 +25,7 @@ type Notice = { tone: 'success' | 'muted'; text: string } | { tone: 'danger'; fa
 
 /** Converting credits into the game's currency, and the game's founder terms. */
 export function ConvertSection({ gameId }: { gameId: string }) {
-  const { t, whole, credits, formatDate, failureText } = useWalletText();
+  const { t, tn, whole, credits, formatDate, failureText } = useWalletText();
   const openWallet = useWalletOpener();
   const live = useLiveRef();
   const [load, setLoad] = useState<Load<Reads>>({ phase: 'loading' });
@@ -48,6 +48,9 @@ export function ConvertSection({ gameId }: { gameId: string }) {
   const reread = useCallback(() => setAttempt((a) => a + 1), []);
 
   const currencyName = (currency: string) => (hasKey(`wallet.currency.${currency}`) ? t(`wallet.currency.${currency}`) : currency);
+  // An amount takes its noun's plural form in the language; an unknown currency keeps its code.
+  const currencyAmount = (quantity: number, currency: string) =>
+    hasKey(`wallet.currency.${currency}.count`) ? tn(`wallet.currency.${currency}.count`, quantity) : `${whole(quantity)} ${currencyName(currency)}`;
   const conversionText = (c: ConversionView) => {
     const key =
       c.state === 'delivered' ? 'wallet.convert.delivered' : c.state === 'cancelled' ? 'wallet.convert.cancelled' : `wallet.conversion.state.${c.state}`;
@@ -158,7 +161,7 @@ export function ConvertSection({ gameId }: { gameId: string }) {
             {offers.offers.map((o) => (
               <li key={o.offerId} className="wallet-offer" data-offer={o.offerId}>
                 <span className="wallet-offer-quantity">
-                  {whole(o.quantity)} {currencyName(offers.currency)}
+                  {currencyAmount(o.quantity, offers.currency)}
                 </span>
                 <span className="muted">{credits(o.credits)}</span>
                 <Button size="sm" disabled={working || hold || balance < o.credits} onClick={() => convert(o.offerId)}>

@@ -1,13 +1,12 @@
 import { useEffect, useState } from 'react';
-import { payApi } from '../../shared/api';
-import type { CallFailure } from '../../shared/api/callFailure';
 import type { PaymentView, PixChargeView } from '../../shared/api/payTypes';
 import { Banner, Button } from '../../shared/controls';
 import { formatCountdown } from './pay/payFormat';
 import { isSettled } from './pay/polling';
 import { PixQr } from './pay/PixQr';
+import { chargeStateKey, useChargeCancel } from './pay/useChargeCancel';
 import { usePaymentPolling } from './pay/usePaymentPolling';
-import { failureOf, useCopy, useLiveRef, useWalletText } from './walletHooks';
+import { useCopy, useWalletText } from './walletHooks';
 
 /** Seconds until a time, redrawn every second; null without a time. */
 function useSecondsLeft(until: string | undefined, running: boolean): number | null {
@@ -33,36 +32,19 @@ export function PixChargePanel({
   onClose: () => void;
 }) {
   const { t, money, credits, failureText } = useWalletText();
-  const live = useLiveRef();
   const [followed, setFollowed] = useState(charge.payment);
   const payment = usePaymentPolling(followed, onSettled);
   const open = !isSettled(payment.state);
   const left = useSecondsLeft(payment.expiresAt, open);
   const { state: copied, copy } = useCopy();
-  const [cancelling, setCancelling] = useState(false);
-  const [failure, setFailure] = useState<CallFailure | null>(null);
+  const { cancel, cancelling, failure, cancelled } = useChargeCancel(payment.paymentId, (answer) => {
+    setFollowed(answer);
+    onSettled(answer);
+  });
   const receiver = { name: charge.receiverName, cnpj: charge.receiverCnpj };
 
-  const cancel = () => {
-    setCancelling(true);
-    setFailure(null);
-    payApi.cancelCharge(payment.paymentId).then(
-      (answer) => {
-        if (!live.current) return;
-        setCancelling(false);
-        setFollowed(answer);
-        onSettled(answer);
-      },
-      (e) => {
-        if (!live.current) return;
-        setCancelling(false);
-        setFailure(failureOf(e));
-      },
-    );
-  };
-
   return (
-    <section className="kframe wallet-section wallet-charge" aria-labelledby="wallet-charge-title" data-state={payment.state}>
+    <section className="kframe wallet-section wallet-charge" aria-labelledby="wallet-charge-title" data-state={cancelled ? 'cancelled' : payment.state}>
       <h2 id="wallet-charge-title" className="section-title">
         {t('wallet.charge.title')}
       </h2>
@@ -94,7 +76,7 @@ export function PixChargePanel({
             <div className="wallet-quote-row">
               <dt>{t('wallet.charge.status')}</dt>
               <dd className="wallet-state" data-testid="charge-state">
-                {t(`wallet.payment.state.${payment.state}`)}
+                {t(chargeStateKey(payment.state, cancelled))}
               </dd>
             </div>
           </dl>

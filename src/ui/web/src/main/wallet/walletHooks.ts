@@ -7,17 +7,7 @@ import { formatMoney, formatWhole } from './pay/payFormat';
 /** A read of a section: loading, failed with its failure, or ready with its value. */
 export type Load<T> = { phase: 'loading' } | { phase: 'failed'; failure: CallFailure } | { phase: 'ready'; value: T };
 
-/** False once the component is gone, so a late reply changes nothing. */
-export function useLiveRef() {
-  const live = useRef(true);
-  useEffect(() => {
-    live.current = true;
-    return () => {
-      live.current = false;
-    };
-  }, []);
-  return live;
-}
+export { useLiveRef } from '../../shared/hooks/useLiveRef';
 
 /** The store's formats and failure texts in the current language. */
 export function useWalletText() {

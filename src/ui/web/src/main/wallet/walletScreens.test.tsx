@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeBridge } from '../../test/fakeBridge';
 import type { MembershipView, PaymentView } from '../../shared/api/payTypes';
 import { WalletOpenerContext } from '../shell/shellContext';
+import { CardPaymentPanel } from './CardPaymentPanel';
 import { ConvertSection } from './ConvertSection';
 import { DonateSection } from './DonateSection';
 import { tierAction } from './founder';
@@ -139,8 +140,9 @@ describe('the pill and the wallet page', () => {
     expect(screen.getByRole('heading', { name: 'Get QLM Credits' })).toBeTruthy();
   });
 
-  it('cancelling a charge shows the answer as settled', async () => {
-    bridge.on('pay_create_charge', () => charge).on('pay_cancel_charge', () => payment({ state: 'expired' }));
+  it('cancelling a charge shows the answer as settled and reads as cancelled, not as run out', async () => {
+    // The service answers a cancelled charge as "expired", its expiry time still ahead.
+    bridge.on('pay_create_charge', () => charge).on('pay_cancel_charge', () => payment({ state: 'expired', expiresAt: '2999-01-01T00:00:00Z' }));
     render(<WalletPage />);
     await flush();
     fireEvent.click(screen.getByRole('button', { name: /10 QLM Credits/ }));
@@ -148,8 +150,21 @@ describe('the pill and the wallet page', () => {
     await flush();
     fireEvent.click(screen.getByRole('button', { name: 'Cancel charge' }));
     await flush();
-    expect(screen.getByTestId('charge-state').textContent).toBe('Expired');
+    expect(screen.getByTestId('charge-state').textContent).toBe('Cancelled');
+    expect(screen.queryByTestId('charge-countdown')).toBeNull();
     expect(screen.getByRole('button', { name: 'Close' })).toBeTruthy();
+  });
+
+  it('a charge that runs out while followed still reads as expired', async () => {
+    vi.useFakeTimers();
+    bridge.on('pay_create_charge', () => charge).on('pay_charge_status', () => payment({ state: 'expired' }));
+    render(<WalletPage />);
+    await flush();
+    fireEvent.click(screen.getByRole('button', { name: /10 QLM Credits/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Pay with Pix' }));
+    await flush();
+    await act(() => vi.advanceTimersByTimeAsync(3_000));
+    expect(screen.getByTestId('charge-state').textContent).toBe('Expired');
   });
 
   it('a failed charge shows its text under the section', async () => {
@@ -166,6 +181,16 @@ describe('the pill and the wallet page', () => {
 });
 
 describe('buying by card', () => {
+  it('a card payment cancelled from its panel reads as cancelled', async () => {
+    const onSettled = vi.fn();
+    bridge.on('pay_cancel_charge', () => payment({ method: 'card', state: 'expired' }));
+    render(<CardPaymentPanel payment={payment({ method: 'card' })} onSettled={onSettled} onClose={() => undefined} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel charge' }));
+    await flush();
+    expect(screen.getByTestId('card-state').textContent).toBe('Cancelled');
+    expect(onSettled).toHaveBeenCalledWith(expect.objectContaining({ state: 'expired' }));
+  });
+
   it('offers the fundings that have packages and shows the amount less the fee', async () => {
     const onCard = vi.fn();
     bridge.on('pay_card_start', () => payment({ method: 'card', amountCents: 1100, feeCents: 150, cardFunding: 'credit' }));

@@ -4,6 +4,7 @@ import { downloadsViewStore } from './downloadsApi';
 import { EVENTS, subscribe } from './events';
 import { gamesApi } from './gamesApi';
 import { gameUpdateViewStore } from './gameUpdateView';
+import { startPolling } from '../polling';
 
 export const FAST_POLL_MS = 1000;
 export const SLOW_POLL_MS = 5000;
@@ -42,11 +43,15 @@ export function startGameUpdateWatcher(win: Window = window): () => void {
   };
   // One tick a second: refresh at once while work is visible, else every fifth tick.
   const ticks = SLOW_POLL_MS / FAST_POLL_MS;
-  const timer = setInterval(() => {
-    if (stopped) return;
-    sinceRefresh++;
-    if (sinceRefresh >= ticks || workVisible(gameUpdateViewStore.current, downloadsViewStore.current)) refreshBoth();
-  }, FAST_POLL_MS);
+  const stopPolling = startPolling(
+    () => {
+      if (stopped) return;
+      sinceRefresh++;
+      if (sinceRefresh >= ticks || workVisible(gameUpdateViewStore.current, downloadsViewStore.current)) refreshBoth();
+    },
+    FAST_POLL_MS,
+    { now: false },
+  );
 
   let lastSummary: string | null = null;
   const onUpdateView = () => {
@@ -77,7 +82,7 @@ export function startGameUpdateWatcher(win: Window = window): () => void {
   const stopInstall = subscribe(EVENTS.gameInstallProgress, () => downloadsViewStore.refresh());
   return () => {
     stopped = true;
-    clearInterval(timer);
+    stopPolling();
     stopEvent();
     stopInstall();
     stopView();

@@ -31,6 +31,7 @@ export type HostSignal =
   | { kind: 'prompt-closed'; payload: { id: number } }
   | { kind: 'window'; payload: HostWindow }
   | { kind: 'window-closed'; payload: { label: string } }
+  | { kind: 'link'; payload: { url: string } }
   | { kind: 'reset'; payload: null }
   /** The launcher no longer answers this page: it has ended (or closed this window). */
   | { kind: 'ended'; payload: null };

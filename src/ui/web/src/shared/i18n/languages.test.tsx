@@ -178,6 +178,20 @@ describe('tables and plurals', () => {
     expect(translateIn(locale, 'launcher', 'settings.uploaded', { count })).toBe(text);
   });
 
+  it.each([
+    ['en', 'wallet.currency.platinum.count', 100, '100 Platinum'],
+    ['ru', 'wallet.currency.platinum.count', 1, '1 платина'],
+    ['ru', 'wallet.currency.platinum.count', 100, '100 платины'],
+    ['ru', 'wallet.currency.platinum.count', 1500, '1\u00a0500 платины'],
+    ['pl', 'wallet.currency.platinum.count', 5, '5 platyny'],
+    ['ru', 'wallet.card.upTo', 1, 'до 1 платежа'],
+    ['ru', 'wallet.card.upTo', 12, 'до 12 платежей'],
+    ['pl', 'wallet.card.upTo', 2, 'do 2 rat'],
+    ['pl', 'wallet.card.upTo', 1, 'do 1 raty'],
+  ] as const)('%s %s with %i takes its plural form', (locale, key, count, text) => {
+    expect(translateIn(locale, 'launcher', key, { count })).toBe(text);
+  });
+
   it('yields the key for a missing key or a failing format', () => {
     expect(translateIn('de', 'launcher', 'no.such.key')).toBe('no.such.key');
     expect(translateIn('en', 'launcher', 'settings.uploaded')).toBe('settings.uploaded');
