@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qlm::overlay {
+namespace qlm::files {
 
 struct RuntimeTarget {
   std::string path;
@@ -15,4 +15,4 @@ struct RuntimeTarget {
   friend bool operator==(const RuntimeTarget&, const RuntimeTarget&) = default;
 };
 
-}  // namespace qlm::overlay
+}  // namespace qlm::files

@@ -1,4 +1,4 @@
-#include "launch/play/adapter_process.hpp"
+#include "play/adapter_process.hpp"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "platform/child_environment.hpp"
 #include "platform/utf8_path.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,9 +38,9 @@ std::optional<std::array<std::uint8_t, 32>> pin_digest(const std::string& hex) {
   return out;
 }
 
-AdapterError start_failed(std::string_view detail) {
+launch::AdapterError start_failed(std::string_view detail) {
   app::log_core_error(kStartFailed, detail);
-  return AdapterError::of(std::string(kStartFailed));
+  return launch::AdapterError::of(std::string(kStartFailed));
 }
 
 }  // namespace
@@ -57,18 +57,18 @@ std::optional<fs::path> check_starter_exe_path(const fs::path& path) {
   return canonical;
 }
 
-std::expected<PinnedStarter, AdapterError> pin_starter(const fs::path& program, const std::vector<StarterPin>& pins) {
+std::expected<PinnedStarter, launch::AdapterError> pin_starter(const fs::path& program, const std::vector<launch::StarterPin>& pins) {
   const auto checked = check_starter_exe_path(program);
   if (!checked) {
-    if (auto code = install::classify_game_file_open(program)) return std::unexpected(AdapterError::of(*code));
-    return std::unexpected(AdapterError::invalid());
+    if (auto code = install::classify_game_file_open(program)) return std::unexpected(launch::AdapterError::of(*code));
+    return std::unexpected(launch::AdapterError::invalid());
   }
   auto pinned = platform::pin_game_exe(*checked);
   if (!pinned) {
     if (pinned.error().kind == platform::PinError::Kind::cannot_open)
       if (auto code = install::game_file_error_code(std::error_code(pinned.error().system_error, std::generic_category())))
-        return std::unexpected(AdapterError::of(*code));
-    return std::unexpected(AdapterError::invalid());
+        return std::unexpected(launch::AdapterError::of(*code));
+    return std::unexpected(launch::AdapterError::invalid());
   }
   const auto size = platform::native_file_size(pinned->fd());
   if (!size) return std::unexpected(start_failed("the starter program's size could not be read"));
@@ -77,10 +77,10 @@ std::expected<PinnedStarter, AdapterError> pin_starter(const fs::path& program, 
   for (const auto& pin : pins)
     if (pin_digest(pin.sha256) == *digest && pin.size == *size)
       return PinnedStarter{*checked, std::move(*pinned)};
-  return std::unexpected(AdapterError::changed());
+  return std::unexpected(launch::AdapterError::changed());
 }
 
-std::expected<AdapterChild, AdapterError> spawn_adapter_process(PinnedStarter starter, platform::SecretText command_line,
+std::expected<AdapterChild, launch::AdapterError> spawn_adapter_process(PinnedStarter starter, platform::SecretText command_line,
                                                                 const SpawnHooks& hooks) {
   platform::StartRequest request;
   request.environment = platform::child_environment(platform::launcher_environment());
@@ -89,7 +89,7 @@ std::expected<AdapterChild, AdapterError> spawn_adapter_process(PinnedStarter st
   request.capture_output = hooks.capture_output;
 
   if (hooks.hold_reason)
-    if (auto reason = hooks.hold_reason()) return std::unexpected(AdapterError::of(*reason));
+    if (auto reason = hooks.hold_reason()) return std::unexpected(launch::AdapterError::of(*reason));
 
   request.command_line = command_line.reveal();
   auto started = [&] {
@@ -116,18 +116,18 @@ std::expected<AdapterChild, AdapterError> spawn_adapter_process(PinnedStarter st
   platform::UniqueFd output(started->output_fd);
   if (hooks.bind_job) {
     if (auto bound = hooks.bind_job(&child); !bound) {
-      (void)child.terminate(kBindFailedExitCode);
+      (void)child.terminate(launch::kBindFailedExitCode);
       (void)child.wait();
-      return std::unexpected(AdapterError::of(bound.error()));
+      return std::unexpected(launch::AdapterError::of(bound.error()));
     }
   }
   if (auto resumed = child.resume(); !resumed) {
     if (resumed.error().exec_failed)
       return std::unexpected(start_failed("CreateProcessW error " + std::to_string(resumed.error().error)));
-    (void)child.terminate(kResumeFailedExitCode);
+    (void)child.terminate(launch::kResumeFailedExitCode);
     (void)child.wait();
     app::log_core_error(kResumeFailed, "ResumeThread error " + std::to_string(resumed.error().error));
-    return std::unexpected(AdapterError::of(std::string(kResumeFailed)));
+    return std::unexpected(launch::AdapterError::of(std::string(kResumeFailed)));
   }
   const auto pid = static_cast<std::uint32_t>(child.pid());
   return AdapterChild{std::move(child), pid, std::move(output)};
@@ -139,4 +139,4 @@ std::uint32_t wait_child_exit(AdapterChild& child) {
   return code;
 }
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

@@ -1,4 +1,4 @@
-#include "launch/play/direct_launch.hpp"
+#include "play/direct_launch.hpp"
 
 #include <chrono>
 #include <map>
@@ -13,7 +13,7 @@
 #include "install/verify/protected_files.hpp"
 #include "launch/codes/launch_codes.hpp"
 #include "launch/logs/session_logs.hpp"
-#include "launch/play/play_trusted_files.hpp"
+#include "play/play_trusted_files.hpp"
 #include "launch/process/game_processes.hpp"
 #include "launch/process/game_start.hpp"
 #include "platform/utf8_path.hpp"
@@ -28,7 +28,7 @@
 #include "platform/json_read.hpp"
 #include "platform/http/bearer_value.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -122,7 +122,7 @@ class DirectStart {
   std::expected<void, std::string> run();
 
  private:
-  void log(std::string_view text) const { (void)append_session_log(p_.session_folder, text); }
+  void log(std::string_view text) const { (void)launch::append_session_log(p_.session_folder, text); }
   std::expected<platform::HttpResponse, std::string> get(const std::shared_ptr<platform::HttpClient>& client,
                                                          const std::string& url) const;
   std::expected<RuntimeRelease, std::string> read_channel_release(const std::shared_ptr<platform::HttpClient>& client,
@@ -211,7 +211,7 @@ std::expected<void, std::string> DirectStart::run() {
   if (!exe.has_parent_path()) return fail("CORE_LAUNCH_INVALID_INSTALL_PATH");
   const auto install = exe.parent_path();
   if (auto binaries = install::check_runtime_binaries(install); !binaries) return fail(binaries.error());
-  auto running = is_game_process_running();
+  auto running = launch::is_game_process_running();
   if (!running) return fail(running.error());
   if (*running) return fail("CORE_LAUNCH_ALREADY_RUNNING");
   // The executable and both libraries stay open, as they were hashed, until the game has started.
@@ -244,7 +244,7 @@ std::expected<void, std::string> DirectStart::run() {
     const auto began = Clock::now();
     auto report = install::count_untrusted_game_files(install, trusted);
     if (!report) {
-      log("play refused: " + std::string(classify_launch_code(report.error().text)));
+      log("play refused: " + std::string(launch::classify_launch_code(report.error().text)));
       return fail(report.error());
     }
     log("game files verified (play): " + std::to_string(report->files) + " files, " + std::to_string(report->hashed) +
@@ -255,7 +255,7 @@ std::expected<void, std::string> DirectStart::run() {
 
   const std::vector<std::string> features = enforce_policy ? policy->managed_feature_ids : std::vector<std::string>{};
   if (auto flags = install::apply_managed_flags(install, features); !flags)
-    log("flag reconcile failed: " + std::string(classify_launch_code(flags.error().text)));
+    log("flag reconcile failed: " + std::string(launch::classify_launch_code(flags.error().text)));
 
   auto client = servers::auth_http_client(*target);
   if (!client) return fail(client.error());
@@ -310,8 +310,8 @@ std::expected<void, std::string> DirectStart::run() {
   platform::wipe_string(session_reply->body);
   if (!session) return fail("CORE_LAUNCH_INVALID_LAUNCH");
 
-  LaunchSessionRecord record{p_.session_id,
-                             utc_timestamp_now(),
+  launch::LaunchSessionRecord record{p_.session_id,
+                             launch::utc_timestamp_now(),
                              token->account_id,
                              token->display_name,
                              platform::path_utf8(exe),
@@ -320,9 +320,9 @@ std::expected<void, std::string> DirectStart::run() {
                              platform::path_utf8(install),
                              std::nullopt,
                              std::nullopt};
-  (void)write_session_record(p_.session_folder, record);
+  (void)launch::write_session_record(p_.session_folder, record);
 
-  GameStartRequest start;
+  launch::GameStartRequest start;
   start.app = parts_.app;
   start.game_exe = exe;
   start.verified_exe_fd = held.front().fd.get();
@@ -347,7 +347,7 @@ std::expected<void, std::string> DirectStart::run() {
     if (auto same = qlmid::check_session_epoch_unchanged(p_.epoch, qlmid::epoch_table_get(guard)); !same)
       return fail(same.error());
   }
-  if (auto started = start_game_process(std::move(start)); !started) return started;
+  if (auto started = launch::start_game_process(std::move(start)); !started) return started;
   held.clear();  // the game runs: what it loaded is what was hashed
   if (p_.realm) servers::start_realm_presence(p_.realm->realm_name);
   return {};
@@ -408,16 +408,16 @@ std::expected<void, std::string> launch_game_secure(std::string_view expected_ch
                         : (entry.kind == servers::ServerKind::local ? entry.id : std::string(servers::kOfficialId));
   p.epoch = qlmid::server_session_epoch(p.server_id);
 
-  p.session_id = new_session_log_folder();
+  p.session_id = launch::new_session_log_folder();
   std::size_t removed = 0;
-  if (auto root = session_logs_root()) removed = prune_session_folders(*root);
-  auto folder = create_session_log_folder(p.session_id);
+  if (auto root = launch::session_logs_root()) removed = launch::prune_session_folders(*root);
+  auto folder = launch::create_session_log_folder(p.session_id);
   if (!folder) return fail(folder.error());
   p.session_folder = *folder;
   const std::optional<std::string> install_text =
       p.server.game_exe ? std::optional<std::string>(platform::path_utf8(p.server.game_exe->parent_path())) : std::nullopt;
-  (void)write_session_metadata(p.session_folder, p.session_id, p.server_id, install_text);
-  const auto log = [&](std::string_view text) { (void)append_session_log(p.session_folder, text); };
+  (void)launch::write_session_metadata(p.session_folder, p.session_id, p.server_id, install_text);
+  const auto log = [&](std::string_view text) { (void)launch::append_session_log(p.session_folder, text); };
   if (removed > 0) log("removed " + std::to_string(removed) + " old session log folder(s)");
 
   const auto began = Clock::now();
@@ -429,7 +429,7 @@ std::expected<void, std::string> launch_game_secure(std::string_view expected_ch
     std::expected<std::optional<RuntimeRelease>, std::string> runtime = std::optional<RuntimeRelease>();
     if (parts.run_runtime_update) runtime = parts.run_runtime_update(expected_channel, p.server);
     if (!runtime) {
-      log("runtime preparation failed: " + std::string(classify_launch_code(runtime.error())));
+      log("runtime preparation failed: " + std::string(launch::classify_launch_code(runtime.error())));
       return fail(runtime.error());
     }
     if (!*runtime) return fail("CORE_LAUNCH_NO_RUNTIME_RELEASE");
@@ -447,8 +447,8 @@ std::expected<void, std::string> launch_game_secure(std::string_view expected_ch
   }
   const std::string summary =
       outcome ? std::string("process started (the player's arrival in the hub is not yet verified)")
-              : "preparation failed: " + std::string(classify_launch_code(outcome.error()));
-  (void)append_session_log(folder_for_log, summary + "; elapsed=" + elapsed_ms(began) + "ms");
+              : "preparation failed: " + std::string(launch::classify_launch_code(outcome.error()));
+  (void)launch::append_session_log(folder_for_log, summary + "; elapsed=" + elapsed_ms(began) + "ms");
   return outcome;
 }
 
@@ -458,4 +458,4 @@ std::expected<void, std::string> secure_launch_body(std::string_view expected_ch
   return first;
 }
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

@@ -21,12 +21,12 @@
 #include "app/record_codec.hpp"
 #include "framework/app.hpp"
 #include "overlay/applied_record.hpp"
-#include "overlay/runtime_target.hpp"
+#include "files/runtime_target.hpp"
 #include "platform/child_process.hpp"
 #include "platform/credentials/secret_text.hpp"
 #include "servers/server_resolution.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 inline constexpr std::string_view kLaunchUnavailable = "GRAVEWIND_LAUNCH_UNAVAILABLE";
 inline constexpr std::string_view kTestRuntimeLaneLeft = "TEST_RUNTIME_LANE_LEFT";
@@ -56,7 +56,7 @@ struct RuntimeRelease {
   std::vector<RuntimeArtifact> files;
   // The runtime update's target list (content paks by their path below the game's root), which
   // the game-file check trusts; not part of the record.
-  std::vector<overlay::RuntimeTarget> targets;
+  std::vector<files::RuntimeTarget> targets;
 };
 
 // A channel release the direct start may use: its channel, a version of 1 to 64 characters, at
@@ -96,11 +96,11 @@ std::expected<void, std::string> secure_launch_body(std::string_view expected_ch
 // Forgets the cached game session of a server ("official" when none is given).
 void note_session_server(std::optional<std::string_view> server_id);
 
-}  // namespace qlm::launch
+}  // namespace qlm::play
 
 template <>
-struct qlm::app::RecordForm<qlm::launch::RuntimeArtifact> {
-  using R = qlm::launch::RuntimeArtifact;
+struct qlm::app::RecordForm<qlm::play::RuntimeArtifact> {
+  using R = qlm::play::RuntimeArtifact;
   static constexpr std::string_view name = "RuntimeArtifact";
   static constexpr bool strict = false;
   static constexpr ArrayForm arrays = ArrayForm::refused;
@@ -108,8 +108,8 @@ struct qlm::app::RecordForm<qlm::launch::RuntimeArtifact> {
 };
 
 template <>
-struct qlm::app::RecordForm<qlm::launch::RuntimeRelease> {
-  using R = qlm::launch::RuntimeRelease;
+struct qlm::app::RecordForm<qlm::play::RuntimeRelease> {
+  using R = qlm::play::RuntimeRelease;
   static constexpr std::string_view name = "RuntimeRelease";
   static constexpr bool strict = false;
   static constexpr ArrayForm arrays = ArrayForm::refused;

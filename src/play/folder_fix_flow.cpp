@@ -1,4 +1,4 @@
-#include "launch/play/folder_fix_flow.hpp"
+#include "play/folder_fix_flow.hpp"
 
 #include <iostream>
 
@@ -9,14 +9,14 @@
 #include "install/base/base_install_job.hpp"
 #include "install_config/game_folder.hpp"
 #include "install_config/starter_choice.hpp"
-#include "launch/play/gravewind_starter.hpp"
-#include "launch/play/launch_holds.hpp"
+#include "play/gravewind_starter.hpp"
+#include "play/launch_holds.hpp"
 #include "platform/file_at.hpp"
 #include "platform/folder_fix.hpp"
 #include "platform/folder_trust.hpp"
 #include "platform/utf8_path.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,7 +27,7 @@ FixFailed unsafe() { return {std::string(kFolderUnsafe)}; }
 
 std::vector<std::string> existing_starter_names(const fs::path& folder) {
   std::vector<std::string> names;
-  for (auto name : {install::kStarterProgram, install::kStarterFile}) {
+  for (auto name : {install_config::kStarterProgram, install_config::kStarterFile}) {
     if (platform::entry_info(folder / platform::utf8_path(name))) names.emplace_back(name);
   }
   return names;
@@ -118,16 +118,16 @@ FixFlowOutcome run_folder_fix(fw::App& app, const fs::path& folder) {
     std::cerr << "gravewind folder fix: failed (" << platform::fix_outcome_text(fixed.error().kind) << ")\n";
     return ask_manual_folder_fix(app, folder, reason_of(fixed.error().kind, true), who);
   }
-  const auto checked = install::check_game_folder_candidate(folder);
-  if (checked.kind != install::FolderCheckKind::trusted) {
+  const auto checked = install_config::check_game_folder_candidate(folder);
+  if (checked.kind != install_config::FolderCheckKind::trusted) {
     std::cerr << "gravewind folder fix: the folder is still not trusted\n";
     return ask_manual_folder_fix(app, folder, FolderFixReason::failed, who);
   }
   // The game is not started from a folder just fixed: the player verifies its files first and
   // the next Play finds the stored, now trusted folder.
   auto data_dir = app::app_data_dir();
-  if (!data_dir || !install::save_starter_folder_choice(*data_dir, checked.folder)) return unsafe();
+  if (!data_dir || !install_config::save_starter_folder_choice(*data_dir, checked.folder)) return unsafe();
   return FixFailed{std::string(kFolderFixed)};
 }
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

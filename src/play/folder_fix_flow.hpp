@@ -11,7 +11,7 @@
 #include "app/dialog_texts.hpp"
 #include "framework/app.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 inline constexpr std::string_view kFolderFixed = "CORE_GAME_GRAVEWIND_FOLDER_FIXED";
 
@@ -32,4 +32,4 @@ FixFlowOutcome run_folder_fix(fw::App& app, const std::filesystem::path& folder)
 FixFlowOutcome ask_manual_folder_fix(fw::App& app, const std::filesystem::path& folder, app::FolderFixReason reason,
                                      const std::vector<std::string>& accounts);
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

@@ -1,4 +1,4 @@
-#include "launch/play/game_folder_resolution.hpp"
+#include "play/game_folder_resolution.hpp"
 
 #include <iostream>
 #include <vector>
@@ -13,21 +13,21 @@
 #include "install_config/install_config.hpp"
 #include "install_config/starter_choice.hpp"
 #include "launch/game_folder/quiet_game_folder.hpp"
-#include "launch/play/folder_fix_flow.hpp"
-#include "launch/play/gravewind_starter.hpp"
+#include "play/folder_fix_flow.hpp"
+#include "play/gravewind_starter.hpp"
 #include "overlay/state_folder.hpp"
 #include "platform/utf8_path.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
-using install::FolderCheckKind;
-using install::FolderPick;
+using install_config::FolderCheckKind;
+using install_config::FolderPick;
 
 constexpr std::string_view kPickerTitle = "dialog.folder.gravewindStarterTitle";
 
-struct Candidates : KnownFolderCandidates {
+struct Candidates : launch::KnownFolderCandidates {
   std::vector<fs::path> earlier_launcher;
   std::vector<fs::path> drive_scan;
 };
@@ -35,14 +35,14 @@ struct Candidates : KnownFolderCandidates {
 // Every list; the earlier launcher's records and the drive scan are only searched on the play road.
 Candidates play_candidates() {
   Candidates c;
-  static_cast<KnownFolderCandidates&>(c) = known_folder_candidates();
+  static_cast<launch::KnownFolderCandidates&>(c) = launch::known_folder_candidates();
   c.earlier_launcher = install::earlier_launcher_game_folder();
-  c.drive_scan = install::candidate_game_folders(install::fixed_drive_roots());
+  c.drive_scan = install_config::candidate_game_folders(install::fixed_drive_roots());
   return c;
 }
 
-std::expected<AdapterTable, std::string> stored_table(const std::optional<fs::path>& data_dir, const fs::path& folder) {
-  if (!data_dir || !install::save_starter_folder_choice(*data_dir, folder)) return std::unexpected(std::string(kFolderUnsafe));
+std::expected<launch::AdapterTable, std::string> stored_table(const std::optional<fs::path>& data_dir, const fs::path& folder) {
+  if (!data_dir || !install_config::save_starter_folder_choice(*data_dir, folder)) return std::unexpected(std::string(kFolderUnsafe));
   return adapter_table_for_folder(folder);
 }
 
@@ -50,31 +50,31 @@ std::expected<AdapterTable, std::string> stored_table(const std::optional<fs::pa
 std::optional<std::string> broken_known_client(const Candidates& c) {
   std::vector<fs::path> known;
   if (c.data_dir)
-    if (auto loaded = install::load_starter_folder_choice(*c.data_dir / platform::utf8_path(install::kStarterChoiceFile)))
+    if (auto loaded = install_config::load_starter_folder_choice(*c.data_dir / platform::utf8_path(install_config::kStarterChoiceFile)))
       known.push_back(*loaded);
   known.insert(known.end(), c.configured.begin(), c.configured.end());
   for (const auto& folder : known)
-    if (auto problem = install::game_client_problem(folder)) return problem;
+    if (auto problem = install_config::game_client_problem(folder)) return problem;
   return std::nullopt;
 }
 
 // The canonical folder the player meant: the folder itself, the game folder above it, or its
 // "Gravewind" subfolder.
-install::FolderCheck check_picked_folder(const fs::path& picked) {
-  const auto canonical = install::canonical_path(picked);
+install_config::FolderCheck check_picked_folder(const fs::path& picked) {
+  const auto canonical = install_config::canonical_path(picked);
   std::error_code ec;
-  if (!canonical || !install::is_plain_local_path(*canonical) || !fs::is_directory(*canonical, ec)) return {};
+  if (!canonical || !install_config::is_plain_local_path(*canonical) || !fs::is_directory(*canonical, ec)) return {};
   std::vector<fs::path> tries{*canonical};
-  if (auto root = install::game_root_from_path(*canonical)) tries.push_back(*root);
+  if (auto root = install_config::game_root_from_path(*canonical)) tries.push_back(*root);
   tries.push_back(*canonical / "Gravewind");
   for (const auto& t : tries) {
-    auto checked = install::check_game_folder_candidate(t);
+    auto checked = install_config::check_game_folder_candidate(t);
     if (checked.kind != FolderCheckKind::not_game_folder) return checked;
   }
   return {};
 }
 
-std::expected<AdapterTable, std::string> run_folder_picker(fw::App& app, const Candidates& c, bool after_dialog) {
+std::expected<launch::AdapterTable, std::string> run_folder_picker(fw::App& app, const Candidates& c, bool after_dialog) {
   for (int opened = 0; opened < kFolderPickerTries; ++opened) {
     std::optional<app::PromptSlot::Guard> guard;
     if (after_dialog || opened > 0) {
@@ -101,24 +101,24 @@ std::expected<AdapterTable, std::string> run_folder_picker(fw::App& app, const C
 
 }  // namespace
 
-AdapterTable adapter_table_for_folder(const fs::path& folder) {
+launch::AdapterTable adapter_table_for_folder(const fs::path& folder) {
   return game_adapter_table(folder, starter_pins(applied_starter_of(overlay::update_state_folder(), folder)));
 }
 
-AdapterTable play_adapter_table(fw::App&) {
-  const auto c = known_folder_candidates();
-  const auto pick = install::pick_game_folder(c.stored, c.configured, {}, {});
+launch::AdapterTable play_adapter_table(fw::App&) {
+  const auto c = launch::known_folder_candidates();
+  const auto pick = install_config::pick_game_folder(c.stored, c.configured, {}, {});
   if (pick.kind == FolderPick::Kind::known) return adapter_table_for_folder(pick.folder);
   return game_adapter_table(std::nullopt, builtin_starter_pins());
 }
 
-std::expected<AdapterTable, std::string> resolve_game_folder_for_play(fw::App& app) {
+std::expected<launch::AdapterTable, std::string> resolve_game_folder_for_play(fw::App& app) {
   const auto c = play_candidates();
-  const auto pick = install::pick_game_folder(c.stored, c.configured, c.earlier_launcher, c.drive_scan);
+  const auto pick = install_config::pick_game_folder(c.stored, c.configured, c.earlier_launcher, c.drive_scan);
   if (pick.kind == FolderPick::Kind::known) {
     if (!pick.from_stored_choice && c.data_dir) {
       // Taken from the install configuration: a failed store only prints its line.
-      (void)install::save_starter_folder_choice(*c.data_dir, pick.folder);
+      (void)install_config::save_starter_folder_choice(*c.data_dir, pick.folder);
     }
     return adapter_table_for_folder(pick.folder);
   }
@@ -147,4 +147,4 @@ std::expected<AdapterTable, std::string> resolve_game_folder_for_play(fw::App& a
   return run_folder_picker(app, c, false);
 }
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

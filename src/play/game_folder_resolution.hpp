@@ -13,17 +13,17 @@
 #include "launch/adapters/adapter_records.hpp"
 #include "launch/game_folder/quiet_game_folder.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 inline constexpr int kFolderPickerTries = 3;
 
 // The folder's row with the pins of its applied overlay record.
-AdapterTable adapter_table_for_folder(const std::filesystem::path& folder);
+launch::AdapterTable adapter_table_for_folder(const std::filesystem::path& folder);
 // The adapter table for play without any dialog: the known trusted folder's, else a row without
 // a program and with the built-in pins.
-AdapterTable play_adapter_table(fw::App& app);
+launch::AdapterTable play_adapter_table(fw::App& app);
 
 // The play flow's folder step: the adapter table of the folder to start from, or a code.
-std::expected<AdapterTable, std::string> resolve_game_folder_for_play(fw::App& app);
+std::expected<launch::AdapterTable, std::string> resolve_game_folder_for_play(fw::App& app);
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

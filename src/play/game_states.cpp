@@ -1,19 +1,19 @@
-#include "launch/play/game_states.hpp"
+#include "play/game_states.hpp"
 
 #include "launch/adapters/adapter_records.hpp"
-#include "launch/play/game_folder_resolution.hpp"
-#include "launch/play/gravewind_starter.hpp"
-#include "launch/play/install_status.hpp"
-#include "launch/play/play_hooks.hpp"
-#include "launch/play/running_check.hpp"
+#include "play/game_folder_resolution.hpp"
+#include "play/gravewind_starter.hpp"
+#include "play/install_status.hpp"
+#include "play/play_hooks.hpp"
+#include "play/running_check.hpp"
 #include "platform/utf8_path.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool program_exists(const AdapterTable& table, std::string_view game_id) {
+bool program_exists(const launch::AdapterTable& table, std::string_view game_id) {
   auto it = table.find(game_id);
   if (it == table.end() || !it->second.program) return false;
   const auto program = platform::utf8_path(*it->second.program);
@@ -25,7 +25,7 @@ bool program_exists(const AdapterTable& table, std::string_view game_id) {
 
 std::vector<GameStateRecord> game_state_of(fw::App& app) {
   auto& runtime = app.runtime();
-  const AdapterTable table = runtime.run_blocking([&app] { return play_adapter_table(app); }).value_or(AdapterTable{});
+  const launch::AdapterTable table = runtime.run_blocking([&app] { return play_adapter_table(app); }).value_or(launch::AdapterTable{});
   const bool located = runtime
                            .run_blocking([] {
                              auto status = server_install_status(std::nullopt);
@@ -48,22 +48,22 @@ std::vector<GameStateRecord> game_state_of(fw::App& app) {
     check = probe->check;
     if (check.running || check.launch_game) (void)start_game_run_watch(probe->candidates);
   } else {
-    check.launch_game = running_adapter_game();
+    check.launch_game = launch::running_adapter_game();
   }
 
   std::vector<GameStateRecord> records;
-  for (auto id : kKnownGameIds) {
+  for (auto id : launch::kKnownGameIds) {
     GameStateRecord r;
     r.game_id = std::string(id);
-    r.running = check.launch_game == id || (id == kGravewindId && check.running);
-    r.installed = program_exists(table, id) || (id == kGravewindId && located) || r.running;
+    r.running = check.launch_game == id || (id == launch::kGravewindId && check.running);
+    r.installed = program_exists(table, id) || (id == launch::kGravewindId && located) || r.running;
     records.push_back(std::move(r));
   }
   if (const auto* view = play_hooks().update_view.get()) {
     auto answer = runtime.run_blocking([&app, view] { return (*view)(app); });
     if (answer && *answer && (*answer)->is_object() && (**answer).value("enabled", false))
       for (auto& r : records)
-        if (r.game_id == kGravewindId) r.update = std::move(**answer);
+        if (r.game_id == launch::kGravewindId) r.update = std::move(**answer);
   }
   return records;
 }
@@ -81,4 +81,4 @@ fw::Json serialize_game_states_result(const std::vector<GameStateRecord>& record
   return out;
 }
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

@@ -8,7 +8,7 @@
 #include "framework/app.hpp"
 #include "framework/json.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 struct GameStateRecord {
   std::string game_id;
@@ -23,4 +23,4 @@ std::vector<GameStateRecord> game_state_of(fw::App& app);
 // [{gameId, installed, running, update?}] in catalog order.
 fw::Json serialize_game_states_result(const std::vector<GameStateRecord>& records);
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

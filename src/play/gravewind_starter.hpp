@@ -14,7 +14,7 @@
 #include "launch/adapters/adapter_records.hpp"
 #include "platform/unique_fd.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 // The 64 bytes the starter reads: no byte-order mark, no white space, no line end.
 inline constexpr std::string_view kStarterJson = R"({"gameExe":"Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe"})";
@@ -27,7 +27,7 @@ inline constexpr std::string_view kStarterWriteFailed = "CORE_GAME_UPDATE_FAILED
 
 // What the applied overlay record of a game folder says of the starter.
 struct AppliedStarterPin {
-  StarterPin pin;
+  launch::StarterPin pin;
 };
 struct AppliedStarterUnreadable {};  // a record that cannot be read or names no starter
 struct AppliedStarterNoRecord {};    // nothing applied to this folder
@@ -53,13 +53,13 @@ std::string starter_error_code(std::string_view code);
 
 // The accepted starter builds: the applied pin (hash lower-cased), none for an unreadable
 // record, the built-in pins without a record.
-std::vector<StarterPin> starter_pins(const AppliedStarter& applied);
-std::vector<StarterPin> builtin_starter_pins();
+std::vector<launch::StarterPin> starter_pins(const AppliedStarter& applied);
+std::vector<launch::StarterPin> builtin_starter_pins();
 
 // The table of one row, "gravewind": program FOLDER/qlm-start.exe (none without a folder),
 // arguments --ticket {ticket} --device {device_id}, the pins, both flags set.
-AdapterTable game_adapter_table(const std::optional<std::filesystem::path>& folder, std::vector<StarterPin> pins);
+launch::AdapterTable game_adapter_table(const std::optional<std::filesystem::path>& folder, std::vector<launch::StarterPin> pins);
 // The folder of the "gravewind" row's program, or none.
-std::optional<std::filesystem::path> adapter_game_folder(const AdapterTable& table);
+std::optional<std::filesystem::path> adapter_game_folder(const launch::AdapterTable& table);
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

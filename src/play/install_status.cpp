@@ -1,11 +1,11 @@
-#include "launch/play/install_status.hpp"
+#include "play/install_status.hpp"
 
 #include "app/path_text.hpp"
 #include "install/verify/protected_files.hpp"
 #include "install/base/base_install_job.hpp"
 #include "servers/local_server_consent.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 InstallStatus build_install_status(const servers::ResolvedServer& server, bool warning_accepted, bool located,
                                    std::optional<std::string> exe_path, std::optional<std::string> exe_sha256,
@@ -54,4 +54,4 @@ std::expected<InstallStatus, app::CodedError> server_install_status(std::optiona
   return status(true, exe_text, *digest, false, std::nullopt);
 }
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

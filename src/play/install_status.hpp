@@ -12,7 +12,7 @@
 #include "servers/server_model.hpp"
 #include "servers/server_resolution.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 inline constexpr std::uint32_t kTargetChangelist = 647472;
 inline constexpr std::string_view kWarningBeforePlay = "CORE_SERVERS_WARNING_BEFORE_PLAY";
@@ -39,11 +39,11 @@ InstallStatus build_install_status(const servers::ResolvedServer& server, bool w
 // be resolved.
 std::expected<InstallStatus, app::CodedError> server_install_status(std::optional<std::string_view> id);
 
-}  // namespace qlm::launch
+}  // namespace qlm::play
 
 template <>
-struct qlm::app::RecordForm<qlm::launch::InstallStatus> {
-  using S = qlm::launch::InstallStatus;
+struct qlm::app::RecordForm<qlm::play::InstallStatus> {
+  using S = qlm::play::InstallStatus;
   static constexpr std::string_view name = "InstallStatus";
   static constexpr bool strict = false;
   static constexpr auto fields = std::tuple{

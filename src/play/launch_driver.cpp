@@ -1,17 +1,17 @@
-#include "launch/play/launch_driver.hpp"
+#include "play/launch_driver.hpp"
 
 #include <memory>
 #include <mutex>
 
 #include "app/token_shape.hpp"
 #include "launch/adapters/start_signal.hpp"
-#include "launch/play/gravewind_starter.hpp"
+#include "play/gravewind_starter.hpp"
 #include "launch/process/command_line.hpp"
 #include "platform/named_thread.hpp"
 #include "game_modules/library_client.hpp"
 #include "platform/utf8_path.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 // The started program's output, shared by the two threads; whichever takes it reads it.
@@ -31,7 +31,7 @@ bool is_hex_digest(const std::string& text) {
   return true;
 }
 
-bool row_is_startable(const GameAdapter& row) {
+bool row_is_startable(const launch::GameAdapter& row) {
   if (!row.program || !row.enabled || !row.launch_enabled || row.arguments.empty()) return false;
   for (const auto& a : row.arguments)
     if (a.find("{ticket}") != std::string::npos) return true;
@@ -44,7 +44,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 }
 
 void watch_output(OutputSlot& slot, const std::string& game_id, const std::function<bool()>& job_active) {
-  if (auto reader = slot.take()) watch_game_started(reader->get(), game_id, job_active);
+  if (auto reader = slot.take()) launch::watch_game_started(reader->get(), game_id, job_active);
 }
 
 }  // namespace
@@ -59,22 +59,22 @@ std::string substitute_launch_placeholders(std::string_view argument, std::strin
   return out;
 }
 
-std::expected<platform::SecretText, std::string> build_adapter_command_line(const GameAdapter& row,
+std::expected<platform::SecretText, std::string> build_adapter_command_line(const launch::GameAdapter& row,
                                                                             std::string_view ticket,
                                                                             std::string_view device_id) {
   std::vector<std::string> arguments;
   for (const auto& a : row.arguments) arguments.push_back(substitute_launch_placeholders(a, ticket, device_id));
-  auto line = build_game_command_line(row.program.value_or(""), arguments);
+  auto line = launch::build_game_command_line(row.program.value_or(""), arguments);
   for (auto& a : arguments) platform::wipe_string(a);
-  if (!line) return std::unexpected(std::string(kAdapterInvalid));
+  if (!line) return std::unexpected(std::string(launch::kAdapterInvalid));
   return std::move(*line);
 }
 
-std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& context, const AdapterTable& table,
+std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& context, const launch::AdapterTable& table,
                                                      std::string_view game_id) {
-  const GameAdapter* row = find_game_adapter(table, game_id);
+  const launch::GameAdapter* row = launch::find_game_adapter(table, game_id);
   if (!row) return std::unexpected(std::string("CORE_GAME_LAUNCH_DISABLED"));
-  const std::string invalid(kAdapterInvalid);
+  const std::string invalid(launch::kAdapterInvalid);
   if (!row_is_startable(*row)) return std::unexpected(invalid);
   for (const auto& pin : row->pins)
     if (!is_hex_digest(pin.sha256)) return std::unexpected(invalid);
@@ -82,19 +82,19 @@ std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& conte
   if (!build_adapter_command_line(*row, dry_run_ticket(), kDryRunDeviceId)) return std::unexpected(invalid);
   if (context.maintenance)
     if (auto blocked = context.maintenance(game_id, false)) return std::unexpected(*blocked);
-  AdapterLaunchState& state = *context.state;
+  launch::AdapterLaunchState& state = *context.state;
   if (state.running_game()) return std::unexpected(std::string("CORE_LAUNCH_ALREADY_RUNNING"));
   if (!state.try_begin_launch()) return std::unexpected(std::string("CORE_LAUNCH_ALREADY_PREPARING"));
   // From here every way out clears the launch-in-progress flag.
   struct EndLaunch {
-    AdapterLaunchState& state;
+    launch::AdapterLaunchState& state;
     ~EndLaunch() { state.end_launch(); }
   } end_launch{state};
 
   if (context.hold_reason)
     if (auto reason = context.hold_reason()) return std::unexpected(*reason);
   auto pinned = context.pin(platform::utf8_path(*row->program), row->pins);
-  if (!pinned) return std::unexpected(launch_adapter_error_code(pinned.error()));
+  if (!pinned) return std::unexpected(launch::launch_adapter_error_code(pinned.error()));
   if (context.hold_starter_file && context.starter_file_slot) {
     auto held = hold_starter_json(pinned->path);
     if (!held) return std::unexpected(held.error());
@@ -118,10 +118,10 @@ std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& conte
   ticket->ticket.clear();
   if (!line) return std::unexpected(invalid);
 
-  const bool capture = game_id == kGravewindId && game_hook_slots().game_started.filled();
+  const bool capture = game_id == launch::kGravewindId && launch::game_hook_slots().game_started.filled();
   auto child = spawn_adapter_process(std::move(*pinned), std::move(*line),
                                      SpawnHooks{context.hold_reason, context.bind_job, capture});
-  if (!child) return std::unexpected(launch_adapter_error_code(child.error()));
+  if (!child) return std::unexpected(launch::launch_adapter_error_code(child.error()));
 
   const std::string game(game_id);
   const std::uint64_t generation = state.record(child->pid, game);
@@ -143,21 +143,21 @@ std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& conte
         const std::uint32_t code = wait_child_exit(*waited);
         if (!state->clear(generation)) return;
         if (launch_changed) launch_changed();
-        if (const auto* on_exit = game_hook_slots().adapter_exit.get()) (*on_exit)(game, code);
+        if (const auto* on_exit = launch::game_hook_slots().adapter_exit.get()) (*on_exit)(game, code);
       });
   return {};
 }
 
 fw::Json adapter_status_list() {
-  const AdapterTable table = game_adapter_table(std::nullopt, builtin_starter_pins());
+  const launch::AdapterTable table = game_adapter_table(std::nullopt, builtin_starter_pins());
   fw::Json out = fw::Json::array();
-  for (auto id : kKnownGameIds) {
+  for (auto id : launch::kKnownGameIds) {
     fw::Json entry = fw::Json::object();
     entry["gameId"] = std::string(id);
-    entry["enabled"] = find_game_adapter(table, id) != nullptr;
+    entry["enabled"] = launch::find_game_adapter(table, id) != nullptr;
     out.push_back(std::move(entry));
   }
   return out;
 }
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

@@ -13,19 +13,19 @@
 
 #include "framework/json.hpp"
 #include "launch/adapters/adapter_records.hpp"
-#include "launch/play/adapter_process.hpp"
+#include "play/adapter_process.hpp"
 #include "platform/credentials/secret_text.hpp"
 #include "platform/unique_fd.hpp"
 #include "qlmid/launch_ticket.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 // A ticket of the real ticket's shape and a device id of a version-4 UUID's, for the dry run.
 inline constexpr std::string_view kDryRunDeviceId = "00000000-0000-4000-8000-000000000000";
 std::string dry_run_ticket();
 
 struct AdapterLaunchContext {
-  std::function<std::expected<PinnedStarter, AdapterError>(const std::filesystem::path&, const std::vector<StarterPin>&)>
+  std::function<std::expected<PinnedStarter, launch::AdapterError>(const std::filesystem::path&, const std::vector<launch::StarterPin>&)>
       pin = pin_starter;
   std::function<std::expected<bool, std::string>(std::string_view game_id)> decide_new_game_account;
   std::function<std::expected<qlmid::LaunchTicket, std::string>(std::string_view service_id, std::string_view platform,
@@ -33,7 +33,7 @@ struct AdapterLaunchContext {
       issue_play_ticket;
   std::function<std::optional<std::string>()> hold_reason;
   std::function<std::expected<void, std::string>(const platform::ChildProcess*)> bind_job;
-  AdapterLaunchState* state = &adapter_launch_state();
+  launch::AdapterLaunchState* state = &launch::adapter_launch_state();
   std::string platform = "windows";
   // The starter file is held open while the starter starts (the main game only); the caller
   // owns the slot and closes what it holds after the call.
@@ -53,15 +53,15 @@ std::string substitute_launch_placeholders(std::string_view argument, std::strin
 
 // The substituted arguments on the program's command line; CORE_GAME_ADAPTER_INVALID when an
 // argument cannot be carried unchanged.
-std::expected<platform::SecretText, std::string> build_adapter_command_line(const GameAdapter& row,
+std::expected<platform::SecretText, std::string> build_adapter_command_line(const launch::GameAdapter& row,
                                                                             std::string_view ticket,
                                                                             std::string_view device_id);
 
-std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& context, const AdapterTable& table,
+std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& context, const launch::AdapterTable& table,
                                                      std::string_view game_id);
 
 // game_adapters_status: each known game id in catalog order with its row's enabled flag, for a
 // table without a game folder.
 fw::Json adapter_status_list();
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

@@ -1,9 +1,9 @@
-#include "launch/play/launch_holds.hpp"
+#include "play/launch_holds.hpp"
 
 #include "app/launch_flags.hpp"
 #include "install/base/base_install_job.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 std::optional<std::string> launch_hold_reason() {
   if (app::launcher_closing()) return std::string(kLauncherClosing);
@@ -12,4 +12,4 @@ std::optional<std::string> launch_hold_reason() {
   return std::nullopt;
 }
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace qlm::launch {
+namespace qlm::play {
 
 inline constexpr std::string_view kLauncherClosing = "CORE_LAUNCH_LAUNCHER_CLOSING";
 inline constexpr std::string_view kUpdateInstalling = "CORE_LAUNCH_UPDATE_INSTALLING";
@@ -13,4 +13,4 @@ inline constexpr std::string_view kInstallWaitPlay = "CORE_GAME_INSTALL_WAIT_PLA
 // The first reason that holds, in the order above, or none.
 std::optional<std::string> launch_hold_reason();
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

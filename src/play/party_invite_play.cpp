@@ -1,10 +1,10 @@
-#include "launch/play/party_invite_play.hpp"
+#include "play/party_invite_play.hpp"
 
 #include "launch/adapters/adapter_records.hpp"
-#include "launch/play/game_states.hpp"
-#include "launch/play/play_flow.hpp"
+#include "play/game_states.hpp"
+#include "play/play_flow.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 fw::Json play_state_payload(std::string_view state, const std::optional<std::string>& code) {
   fw::Json out = fw::Json::object();
@@ -26,10 +26,10 @@ fw::Json party_invite_launch(fw::App& app, const fw::Json& acceptance) {
   if (invite_join_state(acceptance) != "waitingGame") return play_state_payload("notNeeded");
   // The same read as the game states (it also starts the run watcher when the game runs).
   for (const auto& record : game_state_of(app))
-    if (record.game_id == kGravewindId && record.running) return play_state_payload("running");
-  auto played = run_play_flow(app, kGravewindId);
+    if (record.game_id == launch::kGravewindId && record.running) return play_state_payload("running");
+  auto played = run_play_flow(app, launch::kGravewindId);
   if (!played) return play_state_payload("failed", played.error());
   return play_state_payload("started");
 }
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

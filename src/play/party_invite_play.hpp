@@ -9,7 +9,7 @@
 #include "framework/app.hpp"
 #include "framework/json.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 // {"state": state} or {"state": state, "code": code}.
 fw::Json play_state_payload(std::string_view state, const std::optional<std::string>& code = std::nullopt);
@@ -22,4 +22,4 @@ std::string invite_join_state(const fw::Json& acceptance);
 // "failed" with its code. Runs on a command task; its steps run as blocking tasks.
 fw::Json party_invite_launch(fw::App& app, const fw::Json& acceptance);
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

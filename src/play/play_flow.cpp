@@ -1,4 +1,4 @@
-#include "launch/play/play_flow.hpp"
+#include "play/play_flow.hpp"
 
 #include <chrono>
 #include <iostream>
@@ -10,14 +10,15 @@
 #include "game_modules/pinned_bases.hpp"
 #include "launch/codes/launch_codes.hpp"
 #include "launch/graphics/before_play.hpp"
-#include "launch/graphics/capability.hpp"
-#include "launch/play/game_folder_resolution.hpp"
-#include "launch/play/gravewind_starter.hpp"
-#include "launch/play/launch_driver.hpp"
-#include "launch/play/launch_holds.hpp"
-#include "launch/play/play_hooks.hpp"
-#include "launch/play/play_ticket.hpp"
-#include "launch/play/running_check.hpp"
+#include "launch/game_settings/capability.hpp"
+#include "launch/graphics/graphics_hooks.hpp"
+#include "play/game_folder_resolution.hpp"
+#include "play/gravewind_starter.hpp"
+#include "play/launch_driver.hpp"
+#include "play/launch_holds.hpp"
+#include "play/play_hooks.hpp"
+#include "play/play_ticket.hpp"
+#include "play/running_check.hpp"
 #include "app/game_run_notifier.hpp"
 #include "launch/process/game_jobs.hpp"
 #include "overlay/state_folder.hpp"
@@ -25,7 +26,7 @@
 #include "game_modules/library_state.hpp"
 #include "servers/change_gate.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -68,13 +69,13 @@ std::expected<AppliedStarter, std::string> starter_gate(const fs::path& folder) 
   return applied;
 }
 
-std::optional<std::string> launch_step(fw::App& app, std::string_view game_id, const AdapterTable& table,
-                                       const CapabilityList& capabilities, std::optional<OverlayHold>& hold,
+std::optional<std::string> launch_step(fw::App& app, std::string_view game_id, const launch::AdapterTable& table,
+                                       const launch::CapabilityList& capabilities, std::optional<OverlayHold>& hold,
                                        std::optional<servers::LaunchPreparation>& gate) {
-  const bool main_game = game_id == kGravewindId;
+  const bool main_game = game_id == launch::kGravewindId;
   if (main_game) {
-    apply_display_mode_before_play();
-    apply_graphics_api_before_play(capabilities);
+    launch::apply_display_mode_before_play();
+    launch::apply_graphics_api_before_play(capabilities);
   }
   PlayTicketProvider tickets(app, app.states().get<qlmid::QlmId>(), app.states().get<game_modules::LibraryState>());
   std::optional<platform::UniqueFd> starter_file;
@@ -84,12 +85,12 @@ std::optional<std::string> launch_step(fw::App& app, std::string_view game_id, c
     return tickets.issue_play_ticket(service, platform, create);
   };
   context.hold_reason = launch_hold_reason;
-  context.bind_job = bind_game_job;
+  context.bind_job = launch::bind_game_job;
   context.platform = std::string(kTicketPlatform);
   context.hold_starter_file = main_game;
   context.starter_file_slot = &starter_file;
   context.maintenance = [&app](std::string_view id, bool fresh) { return play_maintenance_gate(app, id, fresh); };
-  context.job_active = job_has_active_processes;
+  context.job_active = launch::job_has_active_processes;
   context.launch_changed = app::notify_game_run_changed;
 
   std::optional<std::string> refused;
@@ -120,12 +121,12 @@ std::optional<std::string> play_maintenance_gate(fw::App& app, std::string_view 
 
 std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view game_id) {
   const std::string game(game_id);
-  const bool main_game = game == kGravewindId;
+  const bool main_game = game == launch::kGravewindId;
 
   if (auto blocked = play_maintenance_gate(app, game, false)) return fail(*blocked);
   if (auto first = running_check(app, std::nullopt, game); !first) return first;
 
-  AdapterTable table;
+  launch::AdapterTable table;
   if (main_game) {
     auto resolved = blocking(app, [&app] { return resolve_game_folder_for_play(app); });
     if (!resolved) return std::unexpected(resolved.error());
@@ -147,7 +148,7 @@ std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view ga
     });
     if (!checked) return std::unexpected(checked.error());
     if (!*checked) {
-      app::launcher_log("play: before_play refused (" + std::string(before_play_refusal_code(checked->error())) + ")");
+      app::launcher_log("play: before_play refused (" + std::string(launch::before_play_refusal_code(checked->error())) + ")");
       return std::unexpected(checked->error());
     }
     hold = std::move(**checked);
@@ -164,13 +165,13 @@ std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view ga
     }
   }
 
-  if (!find_game_adapter(table, game)) return fail(kLaunchDisabled);
+  if (!launch::find_game_adapter(table, game)) return fail(kLaunchDisabled);
   auto gate = servers::try_prepare_launch();
   if (!gate) return fail(kAlreadyPreparing);
 
-  CapabilityList capabilities;
+  launch::CapabilityList capabilities;
   if (main_game) {
-    auto caps = blocking(app, [&app] { return runtime_capabilities(app); });
+    auto caps = blocking(app, [&app] { return launch::runtime_capabilities(app); });
     if (caps) capabilities = std::move(*caps);
   }
 
@@ -187,4 +188,4 @@ std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view ga
   return {};
 }
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

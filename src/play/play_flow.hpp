@@ -13,7 +13,7 @@
 #include "framework/app.hpp"
 #include "launch/adapters/adapter_records.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 inline constexpr std::string_view kSecureLaunchTask = "CORE_LAUNCH_SECURE_LAUNCH_TASK";
 inline constexpr std::string_view kAlreadyRunning = "CORE_LAUNCH_ALREADY_RUNNING";
@@ -26,4 +26,4 @@ std::optional<std::string> play_maintenance_gate(fw::App& app, std::string_view 
 
 std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view game_id);
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

@@ -1,10 +1,10 @@
-#include "launch/play/play_hooks.hpp"
+#include "play/play_hooks.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 PlayHooks& play_hooks() {
   static PlayHooks hooks;
   return hooks;
 }
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

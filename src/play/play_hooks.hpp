@@ -14,7 +14,7 @@
 #include "framework/json.hpp"
 #include "framework/once_slot.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 // The applied overlay files, open so nothing can change them before the game reads them.
 using OverlayHold = std::vector<files::FileHandle>;
@@ -30,4 +30,4 @@ struct PlayHooks {
 
 PlayHooks& play_hooks();
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

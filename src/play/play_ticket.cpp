@@ -1,4 +1,4 @@
-#include "launch/play/play_ticket.hpp"
+#include "play/play_ticket.hpp"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "app/ui_locale.hpp"
 #include "game_modules/library_client.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 constexpr std::string_view kTicketPurpose = "play";
@@ -78,4 +78,4 @@ std::expected<qlmid::LaunchTicket, std::string> PlayTicketProvider::issue_play_t
   return std::move(*ticket);
 }
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

@@ -13,7 +13,7 @@
 #include "qlmid/launch_ticket.hpp"
 #include "game_modules/library_state.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 inline constexpr std::string_view kNewAccountDeclined = "CORE_GAME_NEW_ACCOUNT_DECLINED";
 inline constexpr std::string_view kTicketPlatform = "windows";
@@ -42,4 +42,4 @@ class PlayTicketProvider {
   std::shared_ptr<game_modules::LibraryState> library_;
 };
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

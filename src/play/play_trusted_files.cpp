@@ -1,4 +1,4 @@
-#include "launch/play/play_trusted_files.hpp"
+#include "play/play_trusted_files.hpp"
 
 #include "install_config/game_folder.hpp"
 #include "install_config/install_config.hpp"
@@ -6,11 +6,11 @@
 #include "overlay/runtime_targets.hpp"
 #include "overlay/update_state.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
-std::vector<overlay::RuntimeTarget> play_trusted_files(const std::optional<RuntimeRelease>& runtime,
+std::vector<files::RuntimeTarget> play_trusted_files(const std::optional<RuntimeRelease>& runtime,
                                                        const std::optional<overlay::Applied>& applied) {
-  std::vector<overlay::RuntimeTarget> trusted;
+  std::vector<files::RuntimeTarget> trusted;
   if (runtime) {
     if (!runtime->targets.empty())
       trusted = runtime->targets;
@@ -25,11 +25,11 @@ std::vector<overlay::RuntimeTarget> play_trusted_files(const std::optional<Runti
 std::optional<overlay::Applied> applied_overlay_of(fw::App& app, const std::filesystem::path& binaries_folder) {
   auto update = app.states().get<overlay::UpdateState>();
   if (!update || !update->controller) return std::nullopt;
-  auto root = install::game_root_from_exe(binaries_folder);
+  auto root = install_config::game_root_from_exe(binaries_folder);
   if (!root) return std::nullopt;
   // The record names the folder as the controller knew it: its real path.
-  const auto real = install::canonical_path(*root);
+  const auto real = install_config::canonical_path(*root);
   return overlay::read_applied_for_folder(update->controller->store(), real.value_or(*root));
 }
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

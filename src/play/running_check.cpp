@@ -1,4 +1,4 @@
-#include "launch/play/running_check.hpp"
+#include "play/running_check.hpp"
 
 #include <thread>
 
@@ -7,14 +7,14 @@
 #include "app/launch_flags.hpp"
 #include "install_config/install_config.hpp"
 #include "launch/adapters/adapter_records.hpp"
-#include "launch/play/game_folder_resolution.hpp"
+#include "play/game_folder_resolution.hpp"
 #include "launch/process/game_processes.hpp"
 #include "platform/ascii_case.hpp"
 #include "platform/exe_pin.hpp"
 #include "platform/named_thread.hpp"
 #include "platform/utf8_path.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,13 +44,13 @@ bool same_path(const fs::path& a, const fs::path& b) {
 std::vector<fs::path> game_exe_candidates(fw::App&, const std::optional<fs::path>& extra) {
   std::vector<fs::path> folders;
   if (extra) folders.push_back(*extra);
-  if (auto resolved = resolve_game_folder()) folders.push_back(*resolved);
+  if (auto resolved = launch::resolve_game_folder()) folders.push_back(*resolved);
   std::vector<fs::path> out;
   for (const auto& f : folders) add_once(out, f / platform::utf8_path(kGameExeRelative));
   if (auto dir = app::app_data_dir())
-    if (auto configured = install::read_install_config(*dir)) {
+    if (auto configured = install_config::read_install_config(*dir)) {
       const fs::path exe = platform::utf8_path(*configured);
-      if (platform::ascii_iequals(platform::path_utf8(exe.filename()), install::kGameExeName)) add_once(out, exe);
+      if (platform::ascii_iequals(platform::path_utf8(exe.filename()), install_config::kGameExeName)) add_once(out, exe);
     }
   return out;
 }
@@ -58,12 +58,12 @@ std::vector<fs::path> game_exe_candidates(fw::App&, const std::optional<fs::path
 GameProcessCheck game_process_check(const std::vector<fs::path>& candidates) {
   std::optional<bool> observed = false;
   if (!candidates.empty()) {
-    auto listed = find_game_process_by_path(install::kGameExeName);
+    auto listed = launch::find_game_process_by_path(install_config::kGameExeName);
     if (!listed) {
       observed.reset();
     } else {
       for (const auto& p : *listed) {
-        if (p.command_line && is_server_instance(*p.command_line)) continue;
+        if (p.command_line && launch::is_server_instance(*p.command_line)) continue;
         if (!p.image_path) continue;
         bool match = false;
         for (const auto& c : candidates) match = match || same_path(platform::utf8_path(*p.image_path), c);
@@ -75,7 +75,7 @@ GameProcessCheck game_process_check(const std::vector<fs::path>& candidates) {
     }
   }
   GameProcessCheck out;
-  out.launch_game = adapter_launch_state().note_game_observation(observed);
+  out.launch_game = launch::adapter_launch_state().note_game_observation(observed);
   if (!observed) {
     const auto before = g_unknown_in_a_row.fetch_add(1);
     out.running = before < kUnknownAnswersRepeated ? g_last_known.load() : false;
@@ -88,9 +88,9 @@ GameProcessCheck game_process_check(const std::vector<fs::path>& candidates) {
 }
 
 bool is_game_running_for(fw::App& app, const std::optional<fs::path>& extra, std::string_view game_id) {
-  if (game_id != kGravewindId) return running_adapter_game() == game_id;
+  if (game_id != launch::kGravewindId) return launch::running_adapter_game() == game_id;
   const auto check = game_process_check(game_exe_candidates(app, extra));
-  return check.launch_game == kGravewindId || check.running;
+  return check.launch_game == launch::kGravewindId || check.running;
 }
 
 bool game_run_watch_running() { return g_watching.load(); }
@@ -115,4 +115,4 @@ bool start_game_run_watch(std::vector<fs::path> candidates) {
   return started;
 }
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

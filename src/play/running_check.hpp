@@ -12,7 +12,7 @@
 
 #include "framework/app.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 inline constexpr std::chrono::seconds kRunWatchInterval{2};
 inline constexpr std::uint32_t kUnknownAnswersRepeated = 5;
@@ -39,4 +39,4 @@ bool is_game_running_for(fw::App& app, const std::optional<std::filesystem::path
 bool start_game_run_watch(std::vector<std::filesystem::path> candidates);
 bool game_run_watch_running();
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

@@ -1,4 +1,4 @@
-#include "launch/play/direct_launch.hpp"
+#include "play/direct_launch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "support/system_rules.hpp"
 #include "servers/change_gate.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -254,9 +254,9 @@ TEST_F(DirectLaunch, TheBackendsAnswersRefuseWithTheirCodes) {
   // A refused game session never writes the full record: only the first one stands.
   for (const auto& folder : session_folders())
     EXPECT_FALSE(nlohmann::json::parse(test::read_file(folder / "metadata.json")).contains("accountId"));
-  running_game_pid().store(4242);
+  launch::running_game_pid().store(4242);
   EXPECT_EQ(launch_game_secure("stable", parts()).error(), "CORE_LAUNCH_ALREADY_RUNNING");
-  running_game_pid().store(0);
+  launch::running_game_pid().store(0);
 }
 
 TEST_F(DirectLaunch, LeavingTheTestLaneRunsTheLaunchOnceMore) {
@@ -272,4 +272,4 @@ TEST_F(DirectLaunch, LeavingTheTestLaneRunsTheLaunchOnceMore) {
 }
 
 }  // namespace
-}  // namespace qlm::launch
+}  // namespace qlm::play

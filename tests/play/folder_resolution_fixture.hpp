@@ -10,12 +10,12 @@
 
 #include "app/dialog_texts.hpp"
 #include "install_config/starter_choice.hpp"
-#include "launch/play/game_folder_resolution.hpp"
-#include "launch/play/gravewind_starter.hpp"
+#include "play/game_folder_resolution.hpp"
+#include "play/gravewind_starter.hpp"
 #include "play_fixture.hpp"
 #include "prompt_host.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 
 namespace fs = std::filesystem;
 
@@ -27,17 +27,17 @@ inline const std::string kManualTitle = title("dialog.gravewindFolderManual.titl
 
 class FolderResolution : public ::testing::Test {
  protected:
-  std::expected<AdapterTable, std::string> resolve(const std::string& answers) {
+  std::expected<launch::AdapterTable, std::string> resolve(const std::string& answers) {
     host_ = std::make_unique<test::PromptHost>(folders_.temp(), answers);
     return resolve_game_folder_for_play(host_->app());
   }
   std::vector<std::string> prompts() { return host_->prompts(); }
   std::optional<fs::path> stored() {
-    return install::load_starter_folder_choice(folders_.data_dir() / "gravewind-starter.json");
+    return install_config::load_starter_folder_choice(folders_.data_dir() / "gravewind-starter.json");
   }
   // A picker's answer: the folder, as JSON text.
   static std::string pick(const fs::path& folder) { return nlohmann::json{{"folder", folder.string()}}.dump(); }
-  static std::optional<fs::path> folder_of(const std::expected<AdapterTable, std::string>& r) {
+  static std::optional<fs::path> folder_of(const std::expected<launch::AdapterTable, std::string>& r) {
     if (!r) return std::nullopt;
     return adapter_game_folder(*r);
   }
@@ -45,4 +45,4 @@ class FolderResolution : public ::testing::Test {
   std::unique_ptr<test::PromptHost> host_;
 };
 
-}  // namespace qlm::launch
+}  // namespace qlm::play

@@ -1,16 +1,16 @@
 // The play flow's folder step against real folders, with the prompts answered by script.
-#include "launch/play/game_folder_resolution.hpp"
+#include "play/game_folder_resolution.hpp"
 
 #include <gtest/gtest.h>
 
 #include "app/log_writer.hpp"
 #include "folder_resolution_fixture.hpp"
-#include "launch/play/folder_fix_flow.hpp"
-#include "launch/play/gravewind_starter.hpp"
+#include "play/folder_fix_flow.hpp"
+#include "play/gravewind_starter.hpp"
 #include "platform/process_facts.hpp"
 #include "support/wine.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,7 +22,7 @@ TEST_F(FolderResolution, AStoredTrustedChoiceIsUsedWithoutAQuestion) {
   EXPECT_EQ(folder_of(r), game);
   EXPECT_EQ(r->at("gravewind").pins.size(), 3u);  // nothing applied: the built-in pins
   EXPECT_TRUE(prompts().empty());
-  EXPECT_EQ(resolve_game_folder(), game);
+  EXPECT_EQ(launch::resolve_game_folder(), game);
   EXPECT_EQ(adapter_game_folder(play_adapter_table(host_->app())), game);
 }
 
@@ -32,7 +32,7 @@ TEST_F(FolderResolution, TheInstallConfigurationsFolderIsStoredWithoutAsking) {
   folders_.applied(game, std::make_pair(std::string(64, 'd'), 42));
   const auto r = resolve("[]");
   EXPECT_EQ(folder_of(r), game);
-  EXPECT_EQ(r->at("gravewind").pins, (std::vector<StarterPin>{{std::string(64, 'd'), 42}}));
+  EXPECT_EQ(r->at("gravewind").pins, (std::vector<launch::StarterPin>{{std::string(64, 'd'), 42}}));
   EXPECT_EQ(stored(), game);
   EXPECT_TRUE(prompts().empty());
 }
@@ -87,13 +87,13 @@ TEST_F(FolderResolution, AnUntrustedFolderIsFixedOnlyWithConsentAndNotPlayedAtOn
   }
   EXPECT_EQ(resolve(R"([{"button":"cancel"}])"), std::unexpected(std::string(kFolderUnsafe)));
   EXPECT_EQ(prompts(), std::vector<std::string>{kFixTitle});
-  EXPECT_EQ(install::check_game_folder_candidate(game).kind, install::FolderCheckKind::untrusted);
+  EXPECT_EQ(install_config::check_game_folder_candidate(game).kind, install_config::FolderCheckKind::untrusted);
   // The quiet resolution still names the untrusted folder; only play refuses it.
-  EXPECT_EQ(resolve_game_folder(), game);
+  EXPECT_EQ(launch::resolve_game_folder(), game);
   EXPECT_FALSE(adapter_game_folder(play_adapter_table(host_->app())));
 
   EXPECT_EQ(resolve(R"([{"button":"confirm"}])"), std::unexpected(std::string(kFolderFixed)));
-  EXPECT_EQ(install::check_game_folder_candidate(game).kind, install::FolderCheckKind::trusted);
+  EXPECT_EQ(install_config::check_game_folder_candidate(game).kind, install_config::FolderCheckKind::trusted);
   EXPECT_EQ(stored(), game);
   // The next Play finds the fixed folder.
   EXPECT_EQ(folder_of(resolve("[]")), game);
@@ -130,4 +130,4 @@ TEST_F(FolderResolution, AFolderTrustedMeanwhileIsReadyAtOnce) {
 }
 
 }  // namespace
-}  // namespace qlm::launch
+}  // namespace qlm::play

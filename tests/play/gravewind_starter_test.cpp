@@ -1,4 +1,4 @@
-#include "launch/play/gravewind_starter.hpp"
+#include "play/gravewind_starter.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "play_fixture.hpp"
 #include "support/wine.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -148,7 +148,7 @@ TEST_F(StarterFiles, TheAppliedRecordGivesThePins) {
   folders_.applied(game_, std::make_pair(std::string(64, 'A'), 1234));
   const auto found = applied_starter_of(overlay::update_state_folder(), game_);
   ASSERT_TRUE(std::holds_alternative<AppliedStarterPin>(found));
-  EXPECT_EQ(starter_pins(found), (std::vector<StarterPin>{{std::string(64, 'a'), 1234}}));
+  EXPECT_EQ(starter_pins(found), (std::vector<launch::StarterPin>{{std::string(64, 'a'), 1234}}));
   // Written for another folder: as if nothing were applied. The same folder spelled with a
   // trailing separator is that folder.
   EXPECT_TRUE(std::holds_alternative<AppliedStarterNoRecord>(
@@ -181,4 +181,4 @@ TEST_F(StarterFiles, TheGamesAdapterRow) {
 }
 
 }  // namespace
-}  // namespace qlm::launch
+}  // namespace qlm::play

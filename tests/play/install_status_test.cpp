@@ -1,4 +1,4 @@
-#include "launch/play/install_status.hpp"
+#include "play/install_status.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "play_fixture.hpp"
 #include "servers/server_list_file.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -80,4 +80,4 @@ TEST_F(InstallStatusTest, AFolderInPlaceOfTheExecutableIsNotLocated) {
 }
 
 }  // namespace
-}  // namespace qlm::launch
+}  // namespace qlm::play

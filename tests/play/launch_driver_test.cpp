@@ -1,6 +1,6 @@
 // The launch driver with the stand-in program as the starter: the checks before the start, the
 // ticket on its command line, its environment, the start line and the end of the program.
-#include "launch/play/launch_driver.hpp"
+#include "play/launch_driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "launch/play/gravewind_starter.hpp"
+#include "play/gravewind_starter.hpp"
 #include "launch/process/game_jobs.hpp"
 #include "platform/sha256_stream.hpp"
 #include "game_hook_recorder.hpp"
 #include "starter_stand_in.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,8 +48,8 @@ class LaunchDriver : public ::testing::Test {
       if (ticket_failure_) return std::unexpected(*ticket_failure_);
       return qlmid::LaunchTicket{platform::SecretText(kTicket), kDevice};
     };
-    c.bind_job = bind_game_job;
-    c.job_active = job_has_active_processes;
+    c.bind_job = launch::bind_game_job;
+    c.job_active = launch::job_has_active_processes;
     c.launch_changed = [] {
       std::lock_guard lock(hooks().mutex);
       ++hooks().launch_changes;
@@ -57,14 +57,14 @@ class LaunchDriver : public ::testing::Test {
     };
     return c;
   }
-  AdapterTable table(std::vector<StarterPin> pins) const { return game_adapter_table(starter_.folder(), std::move(pins)); }
+  launch::AdapterTable table(std::vector<launch::StarterPin> pins) const { return game_adapter_table(starter_.folder(), std::move(pins)); }
   bool ended() {
     return hooks().wait([](HookRecorder& r) { return !r.exits.empty() && r.launch_changes >= 2; });
   }
 
   test::EnvGuard env_;
   StarterStandIn starter_;
-  AdapterLaunchState state_;
+  launch::AdapterLaunchState state_;
   int decisions_ = 0, tickets_ = 0;
   std::string asked_;
   std::optional<std::string> ticket_failure_;
@@ -79,21 +79,21 @@ TEST_F(LaunchDriver, ARowThatCannotStartIsRefusedBeforeAnyTicket) {
   };
   struct Case {
     const char* name;
-    AdapterTable table;
+    launch::AdapterTable table;
     std::string game;
     std::string code;
   } cases[] = {
-      {"no row", AdapterTable{}, "gravewind", "CORE_GAME_LAUNCH_DISABLED"},
+      {"no row", launch::AdapterTable{}, "gravewind", "CORE_GAME_LAUNCH_DISABLED"},
       {"unknown game", table({good}), "othergame", "CORE_GAME_LAUNCH_DISABLED"},
-      {"row disabled", with([](GameAdapter& r) { r.enabled = false; }), "gravewind", "CORE_GAME_LAUNCH_DISABLED"},
-      {"launch disabled", with([](GameAdapter& r) { r.launch_enabled = false; }), "gravewind", "CORE_GAME_ADAPTER_INVALID"},
+      {"row disabled", with([](launch::GameAdapter& r) { r.enabled = false; }), "gravewind", "CORE_GAME_LAUNCH_DISABLED"},
+      {"launch disabled", with([](launch::GameAdapter& r) { r.launch_enabled = false; }), "gravewind", "CORE_GAME_ADAPTER_INVALID"},
       {"no program", game_adapter_table(std::nullopt, {good}), "gravewind", "CORE_GAME_ADAPTER_INVALID"},
-      {"a device but no ticket", with([](GameAdapter& r) { r.arguments = {"--device", "{device_id}"}; }), "gravewind",
+      {"a device but no ticket", with([](launch::GameAdapter& r) { r.arguments = {"--device", "{device_id}"}; }), "gravewind",
        "CORE_GAME_ADAPTER_INVALID"},
-      {"no arguments", with([](GameAdapter& r) { r.arguments.clear(); }), "gravewind", "CORE_GAME_ADAPTER_INVALID"},
-      {"a pin of 63 digits", with([](GameAdapter& r) { r.pins[0].sha256.pop_back(); }), "gravewind",
+      {"no arguments", with([](launch::GameAdapter& r) { r.arguments.clear(); }), "gravewind", "CORE_GAME_ADAPTER_INVALID"},
+      {"a pin of 63 digits", with([](launch::GameAdapter& r) { r.pins[0].sha256.pop_back(); }), "gravewind",
        "CORE_GAME_ADAPTER_INVALID"},
-      {"an argument with a quote", with([](GameAdapter& r) { r.arguments.push_back("a\"b"); }), "gravewind",
+      {"an argument with a quote", with([](launch::GameAdapter& r) { r.arguments.push_back("a\"b"); }), "gravewind",
        "CORE_GAME_ADAPTER_INVALID"},
   };
   for (const auto& c : cases) {
@@ -178,7 +178,7 @@ TEST_F(LaunchDriver, RefusalsOnTheWayStartNothing) {
   struct Case {
     const char* name;
     std::function<void(AdapterLaunchContext&)> edit;
-    std::vector<StarterPin> pins;
+    std::vector<launch::StarterPin> pins;
     std::string code;
   } cases[] = {
       {"held back", [](AdapterLaunchContext& c) { c.hold_reason = [] { return std::optional<std::string>("CORE_LAUNCH_LAUNCHER_CLOSING"); }; },
@@ -228,10 +228,10 @@ TEST_F(LaunchDriver, ThePinWantsALocalExecutableFile) {
   fs::rename(starter_.exe(), starter_.folder() / "QLM-START.EXE");
   EXPECT_TRUE(pin_starter(starter_.folder() / "QLM-START.EXE", {pin}));
   fs::rename(starter_.folder() / "QLM-START.EXE", starter_.folder() / "qlm-start.bin");
-  EXPECT_EQ(pin_starter(starter_.folder() / "qlm-start.bin", {pin}).error(), AdapterError::invalid());
-  EXPECT_EQ(pin_starter(starter_.exe(), {pin}).error(), AdapterError::of("CORE_GAME_FILE_MISSING"));
+  EXPECT_EQ(pin_starter(starter_.folder() / "qlm-start.bin", {pin}).error(), launch::AdapterError::invalid());
+  EXPECT_EQ(pin_starter(starter_.exe(), {pin}).error(), launch::AdapterError::of("CORE_GAME_FILE_MISSING"));
   fs::create_directory(starter_.exe());
-  EXPECT_EQ(pin_starter(starter_.exe(), {pin}).error(), AdapterError::invalid());
+  EXPECT_EQ(pin_starter(starter_.exe(), {pin}).error(), launch::AdapterError::invalid());
 }
 
 TEST(LaunchPlaceholders, SubstitutionAndTheCommandLine) {
@@ -240,7 +240,7 @@ TEST(LaunchPlaceholders, SubstitutionAndTheCommandLine) {
   EXPECT_EQ(substitute_launch_placeholders("{device_id}", "{ticket}", "D"), "D");
   EXPECT_EQ(substitute_launch_placeholders("plain", "T", "D"), "plain");
   EXPECT_EQ(dry_run_ticket().size(), 48u);
-  GameAdapter row{"/g/qlm-start.exe", {"--ticket", "{ticket}", "--device", "{device_id}"}, {}, true, true};
+  launch::GameAdapter row{"/g/qlm-start.exe", {"--ticket", "{ticket}", "--device", "{device_id}"}, {}, true, true};
   auto line = build_adapter_command_line(row, "T1", "D1");
   ASSERT_TRUE(line);
   EXPECT_EQ(line->reveal(), "\"/g/qlm-start.exe\" --ticket T1 --device D1");
@@ -252,4 +252,4 @@ TEST(AdapterStatus, TheGameIsEnabledWithoutAFolder) {
 }
 
 }  // namespace
-}  // namespace qlm::launch
+}  // namespace qlm::play

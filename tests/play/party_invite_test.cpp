@@ -7,12 +7,12 @@
 #include "commands/play_commands.hpp"
 #include "game_hook_recorder.hpp"
 #include "launch/adapters/adapter_records.hpp"
-#include "launch/play/party_invite_play.hpp"
+#include "play/party_invite_play.hpp"
 #include "play_fixture.hpp"
 #include "run_changes.hpp"
 #include "starter_stand_in.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -81,9 +81,9 @@ TEST_F(PartyInvite, AJoinThatWaitsForTheGameStartsIt) {
 }
 
 TEST_F(PartyInvite, AGameThatRunsIsNotStartedAgain) {
-  const auto generation = adapter_launch_state().record(4242, "gravewind");
+  const auto generation = launch::adapter_launch_state().record(4242, "gravewind");
   auto [status, answer] = accept();
-  EXPECT_TRUE(adapter_launch_state().clear(generation));
+  EXPECT_TRUE(launch::adapter_launch_state().clear(generation));
   ASSERT_EQ(status, 200) << answer.dump();
   EXPECT_EQ(answer["launch"], Json::parse(R"({"state":"running"})"));
   EXPECT_EQ(tickets(), 0u);
@@ -126,4 +126,4 @@ TEST_F(PartyInvite, ARefusedAcceptanceFailsWithTheSocialErrorAndStartsNothing) {
 }
 
 }  // namespace
-}  // namespace qlm::launch
+}  // namespace qlm::play

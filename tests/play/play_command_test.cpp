@@ -10,8 +10,8 @@
 #include "game_hook_recorder.hpp"
 #include "game_modules/modules_state.hpp"
 #include "launch/adapters/adapter_records.hpp"
-#include "launch/play/gravewind_starter.hpp"
-#include "launch/play/play_hooks.hpp"
+#include "play/gravewind_starter.hpp"
+#include "play/play_hooks.hpp"
 #include "play_fixture.hpp"
 #include "prompt_host.hpp"
 #include "game_modules/library_state.hpp"
@@ -19,7 +19,7 @@
 #include "servers/change_gate.hpp"
 #include "starter_stand_in.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,7 +70,7 @@ class PlayCommand : public ::testing::Test {
   std::string log() { return test::read_file(*app::log_folder() / "launcher.log"); }
   bool launch_over() {
     return test::hooks().wait([](test::HookRecorder& r) { return !r.exits.empty(); }) &&
-           adapter_launch_state().running_game() == std::nullopt;
+           launch::adapter_launch_state().running_game() == std::nullopt;
   }
 
   test::StarterStandIn starter_;
@@ -119,10 +119,10 @@ TEST_F(PlayCommand, PlayStartsTheStarterWithItsTicketAndFollowsIt) {
 TEST_F(PlayCommand, TheChecksRefuseInTheirOrder) {
   host();
   // A launch already under way.
-  const auto generation = adapter_launch_state().record(4242, "gravewind");
+  const auto generation = launch::adapter_launch_state().record(4242, "gravewind");
   EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_LAUNCH_ALREADY_RUNNING"}));
   EXPECT_NE(log().find("play: refused, the game already runs"), std::string::npos);
-  EXPECT_TRUE(adapter_launch_state().clear(generation));
+  EXPECT_TRUE(launch::adapter_launch_state().clear(generation));
 
   EXPECT_EQ(play("othergame"), (std::pair<int, Json>{400, "CORE_GAME_LAUNCH_DISABLED"}));
 
@@ -167,7 +167,7 @@ TEST_F(PlayCommand, AFailedTicketStartsNothingAndFreesTheGate) {
   account_.fake->stop();  // the account service cannot be reached
   EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_TICKET_NETWORK"}));
   EXPECT_FALSE(fs::exists(starter_.record_path()));
-  EXPECT_EQ(adapter_launch_state().running_game(), std::nullopt);
+  EXPECT_EQ(launch::adapter_launch_state().running_game(), std::nullopt);
   EXPECT_TRUE(servers::try_prepare_launch());
 }
 
@@ -179,9 +179,9 @@ TEST_F(PlayCommand, MaintenanceRefusesFirstAndAMissingFolderAsksForOne) {
   blocked.fetched_at = std::chrono::steady_clock::now();
   modules->maintenance().store({"gravewind", "en"}, blocked);
   host("[]", modules);
-  const auto generation = adapter_launch_state().record(4242, "gravewind");
+  const auto generation = launch::adapter_launch_state().record(4242, "gravewind");
   EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_MAINTENANCE"}));  // before the running check
-  EXPECT_TRUE(adapter_launch_state().clear(generation));
+  EXPECT_TRUE(launch::adapter_launch_state().clear(generation));
 
   // No folder known: the picker opens; cancelling it ends the play.
   fs::remove(folders_.data_dir() / "gravewind-starter.json");
@@ -197,14 +197,14 @@ TEST_F(PlayCommand, TheGameStatesAndTheAdapters) {
   EXPECT_EQ(states, Json::parse(R"([{"gameId":"gravewind","installed":true,"running":false}])"));
   EXPECT_EQ(host_->hosted().call("game_adapters_status"),
             (std::pair<int, Json>{200, Json::parse(R"([{"gameId":"gravewind","enabled":true}])")}));
-  const auto generation = adapter_launch_state().record(4242, "gravewind");
+  const auto generation = launch::adapter_launch_state().record(4242, "gravewind");
   EXPECT_EQ(host_->hosted().call("game_states").second,
             Json::parse(R"([{"gameId":"gravewind","installed":true,"running":true}])"));
-  EXPECT_TRUE(adapter_launch_state().clear(generation));
+  EXPECT_TRUE(launch::adapter_launch_state().clear(generation));
   fs::remove(folders_.data_dir() / "gravewind-starter.json");
   EXPECT_EQ(host_->hosted().call("game_states").second,
             Json::parse(R"([{"gameId":"gravewind","installed":false,"running":false}])"));
 }
 
 }  // namespace
-}  // namespace qlm::launch
+}  // namespace qlm::play

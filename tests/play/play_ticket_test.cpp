@@ -1,4 +1,4 @@
-#include "launch/play/play_ticket.hpp"
+#include "play/play_ticket.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "framework/hosted_app.hpp"
 #include "support/temp_folder.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 using fakes::FakeReply;
@@ -139,4 +139,4 @@ TEST(LaunchTicketCodes, TheTable) {
 }
 
 }  // namespace
-}  // namespace qlm::launch
+}  // namespace qlm::play

@@ -1,13 +1,13 @@
 // The game-file check before play over a folder the launcher itself changed: the runtime
 // release's files (a content pak among them) and the applied overlay's files count as official.
-#include "launch/play/play_trusted_files.hpp"
+#include "play/play_trusted_files.hpp"
 
 #include <gtest/gtest.h>
 
 #include "install/game_files/game_files_check.hpp"
 #include "support/temp_folder.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -58,4 +58,4 @@ TEST(PlayTrustedFiles, RuntimeAndOverlayFilesPassTheCheck) {
 }
 
 }  // namespace
-}  // namespace qlm::launch
+}  // namespace qlm::play

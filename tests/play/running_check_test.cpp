@@ -1,5 +1,5 @@
 // The running check against real processes of the stand-in program under the game's file name.
-#include "launch/play/running_check.hpp"
+#include "play/running_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "support/wine.hpp"
 #include "support/system_rules.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,7 +59,7 @@ TEST(RunningCheck, OnlyTheGameOfAKnownFolderCounts) {
 }
 
 TEST(RunningCheck, ALaunchInProgressRunsBeforeTheGameAppears) {
-  auto& state = adapter_launch_state();
+  auto& state = launch::adapter_launch_state();
   const auto generation = state.record(4242, "gravewind");
   const auto check = game_process_check({"/nowhere/Gravewind-Win64-Shipping.exe"});
   EXPECT_EQ(check.launch_game, "gravewind");
@@ -96,4 +96,4 @@ TEST(RunningCheck, SamePath) {
 }
 
 }  // namespace
-}  // namespace qlm::launch
+}  // namespace qlm::play

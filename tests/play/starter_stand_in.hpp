@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "launch/adapters/adapter_records.hpp"
-#include "launch/play/gravewind_starter.hpp"
+#include "play/gravewind_starter.hpp"
 #include "launch/stand_in.hpp"
 #include "platform/exe_pin.hpp"
 
@@ -25,7 +25,7 @@ class StarterStandIn {
  public:
   StarterStandIn() : program_("qlm-start.exe", "Gravewind") {
     std::filesystem::permissions(folder(), std::filesystem::perms(0755));
-    write_file(folder() / "qlm-start.json", std::string(launch::kStarterJson));
+    write_file(folder() / "qlm-start.json", std::string(play::kStarterJson));
     std::filesystem::permissions(folder() / "qlm-start.json", std::filesystem::perms(0644));
     std::filesystem::permissions(exe(), std::filesystem::perms(0755));
   }

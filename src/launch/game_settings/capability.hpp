@@ -10,10 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-namespace qlm::fw {
-class App;
-}
-
 namespace qlm::launch {
 
 enum class Capability : std::uint8_t { dx12, fsr2, dlss, reflex, framegen, profiles, sharpen, perfmeter };
@@ -30,11 +26,5 @@ CapabilityList normalize_capability_names(const std::vector<std::string>& names)
 bool has_capability(const CapabilityList& list, Capability c);
 // The list as the interface sees it: its names in code order.
 nlohmann::ordered_json capability_names_json(const CapabilityList& list);
-
-// The capability list of the runtime installed in the game folder, asked afresh on each call
-// (blocking: run it on the blocking pool): the signed list of the selected server's runtime
-// manifest when one can be had, else the names of the applied overlay release. Never fails:
-// without an answer the list is empty.
-CapabilityList runtime_capabilities(fw::App& app);
 
 }  // namespace qlm::launch

@@ -1,4 +1,4 @@
-#include "launch/logs/session_log_mirror.hpp"
+#include "launch/process/session_log_mirror.hpp"
 
 #include "app/session_log_hook.hpp"
 #include "launch/codes/launch_codes.hpp"

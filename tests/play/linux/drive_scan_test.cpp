@@ -2,10 +2,10 @@
 // fixed drives of the machine are).
 #include <gtest/gtest.h>
 
-#include "launch/play/gravewind_starter.hpp"
-#include "launch_play/folder_resolution_fixture.hpp"
+#include "play/gravewind_starter.hpp"
+#include "play/folder_resolution_fixture.hpp"
 
-namespace qlm::launch {
+namespace qlm::play {
 namespace {
 
 TEST_F(FolderResolution, AFolderFoundByTheDriveScanIsUsedOnlyOnceConfirmed) {
@@ -17,8 +17,8 @@ TEST_F(FolderResolution, AFolderFoundByTheDriveScanIsUsedOnlyOnceConfirmed) {
   EXPECT_EQ(stored(), game);
   // The quiet variants never search.
   fs::remove(folders_.data_dir() / "gravewind-starter.json");
-  EXPECT_EQ(resolve_game_folder(), std::nullopt);
+  EXPECT_EQ(launch::resolve_game_folder(), std::nullopt);
 }
 
 }  // namespace
-}  // namespace qlm::launch
+}  // namespace qlm::play
