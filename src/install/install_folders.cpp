@@ -14,6 +14,7 @@
 #include "platform/data_folders.hpp"
 #include "platform/folder_path.hpp"
 #include "platform/free_space.hpp"
+#include "platform/games_root.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace qlm::install {
@@ -56,6 +57,10 @@ std::uint64_t base_download_bytes() {
 }
 
 std::uint64_t base_required_bytes() { return required_space(base_download_bytes()); }
+
+fs::path default_install_folder() {
+  return platform::normal_folder_path(platform::default_games_root() / "Games" / platform::utf8_path(kGameFolderName));
+}
 
 fs::path suggested_install_folder() {
   {

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "pay/card_profiles.hpp"
+#include "platform/folder_listing.hpp"
 
-namespace qlm::pay {
+namespace qlm::platform {
 
 std::optional<FolderListing> list_folder_entries(const std::filesystem::path& folder) {
   // A listing that keeps failing ends here rather than asking for ever.
@@ -29,4 +29,4 @@ std::optional<FolderListing> list_folder_entries(const std::filesystem::path& fo
   return entries;
 }
 
-}  // namespace qlm::pay
+}  // namespace qlm::platform

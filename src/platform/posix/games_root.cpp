@@ -1,21 +1,15 @@
+#include "platform/games_root.hpp"
+
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "install_config/install_config.hpp"
-#include "install/install_folders.hpp"
-#include "platform/folder_path.hpp"
-#include "platform/utf8_path.hpp"
+namespace qlm::platform {
 
-namespace qlm::install {
-
-namespace fs = std::filesystem;
-
-// The home folder's Games folder.
-fs::path default_install_folder() {
-  fs::path home;
+std::filesystem::path default_games_root() {
+  std::filesystem::path home;
   if (const char* env = ::getenv("HOME"); env && *env) {
     home = env;
   } else {
@@ -26,7 +20,7 @@ fs::path default_install_folder() {
       home = found->pw_dir;
   }
   if (home.empty() || !home.is_absolute()) home = "/";
-  return platform::normal_folder_path(home / "Games" / platform::utf8_path(kGameFolderName));
+  return home;
 }
 
-}  // namespace qlm::install
+}  // namespace qlm::platform

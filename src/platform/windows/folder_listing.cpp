@@ -1,9 +1,9 @@
 #include <windows.h>
 
-#include "pay/card_profiles.hpp"
+#include "platform/folder_listing.hpp"
 #include "platform/utf8_path.hpp"
 
-namespace qlm::pay {
+namespace qlm::platform {
 
 std::optional<FolderListing> list_folder_entries(const std::filesystem::path& folder) {
   // A listing that keeps failing ends here rather than asking for ever.
@@ -14,7 +14,7 @@ std::optional<FolderListing> list_folder_entries(const std::filesystem::path& fo
   FolderListing entries;
   for (int failed = 0; failed < kUnreadableInARow;) {
     const std::wstring_view name = found.cFileName;
-    if (name != L"." && name != L"..") entries.emplace_back(platform::path_utf8(std::filesystem::path(name)));
+    if (name != L"." && name != L"..") entries.emplace_back(path_utf8(std::filesystem::path(name)));
     if (FindNextFileW(search, &found)) {
       failed = 0;
       continue;
@@ -27,4 +27,4 @@ std::optional<FolderListing> list_folder_entries(const std::filesystem::path& fo
   return entries;
 }
 
-}  // namespace qlm::pay
+}  // namespace qlm::platform

@@ -1,4 +1,4 @@
-#include "install/install_folders.hpp"
+#include "platform/games_root.hpp"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 
 #include "platform/free_space.hpp"
 
-namespace qlm::install {
+namespace qlm::platform {
 namespace {
 
 // A fixed drive as the choice sees it: its letter, the system's name of its volume (where the
@@ -39,8 +39,8 @@ bool same_volume(const Drive& a, const Drive& b) {
 
 // The fixed drive with the most free space (the earlier letter among equals, and of letters on
 // one volume, whose free space is one figure that only moves between two readings; C when none
-// answers), and its Games folder.
-std::filesystem::path default_install_folder() {
+// answers).
+std::filesystem::path default_games_root() {
   const DWORD drives = GetLogicalDrives();
   std::vector<Drive> seen;
   const Drive* kept = nullptr;
@@ -49,7 +49,7 @@ std::filesystem::path default_install_folder() {
     if ((drives & (1u << bit)) == 0) continue;
     const wchar_t root[4] = {static_cast<wchar_t>(L'A' + bit), L':', L'\\', L'\0'};
     if (GetDriveTypeW(root) != DRIVE_FIXED) continue;
-    const auto space = platform::free_disk_space(std::filesystem::path(root));
+    const auto space = free_disk_space(std::filesystem::path(root));
     ULARGE_INTEGER total{};
     if (!space.ok || !GetDiskFreeSpaceExW(root, nullptr, &total, nullptr)) continue;
     const Drive drive{root[0], volume_name(root), total.QuadPart, space.bytes};
@@ -60,7 +60,7 @@ std::filesystem::path default_install_folder() {
     if (kept == nullptr || drive.free > kept->free) kept = &seen.back();
   }
   const std::wstring letter(1, kept == nullptr ? L'C' : kept->letter);
-  return std::filesystem::path(letter + L":\\Games\\") / std::wstring(kGameFolderName.begin(), kGameFolderName.end());
+  return std::filesystem::path(letter + L":\\");
 }
 
-}  // namespace qlm::install
+}  // namespace qlm::platform
