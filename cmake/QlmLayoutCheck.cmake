@@ -1,12 +1,17 @@
-# The layout check: every include in src/ runs from a library to itself or to a library it
-# stands on (directly or through others), the libraries link without a cycle, and a library that
-# lies inside another's folder stands on that library, so a folder's place says what it may use.
+# The layout check: every library stands on a floor of FLOORS and links only libraries on floors
+# below its own, the libraries link without a cycle, a library that lies inside another's folder
+# stands on that library, and every include in src/ (however it is spelled: "x/y.hpp", a name
+# beside the file, "../x/y.hpp", <x/y.hpp>) runs from a library to itself or to one it stands on
+# (directly or through others).
 #
-#   cmake -DLAYOUT=FILE -DSOURCE_DIR=SRC -P QlmLayoutCheck.cmake
-# LAYOUT is written by qlm_write_library_layout (cmake/QlmLibraryLayout.cmake).
+#   cmake -DLAYOUT=FILE -DFLOORS=FILE -DSOURCE_DIR=SRC -P QlmLayoutCheck.cmake
+# LAYOUT is written by qlm_write_library_layout (cmake/QlmLibraryLayout.cmake), FLOORS read by
+# qlm_read_floors (cmake/QlmFloors.cmake).
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/QlmFloors.cmake)
 
 get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
+qlm_read_floors(${FLOORS} floors)
 file(STRINGS ${LAYOUT} lines)
 set(libs "")
 foreach(line ${lines})
@@ -39,9 +44,26 @@ endforeach()
 
 set(faults "")
 foreach(name ${libs})
+  if(NOT DEFINED floors_floor_${name})
+    list(APPEND faults "${name} stands on no floor of the floor list")
+  endif()
+endforeach()
+foreach(name ${floors_libraries})
+  if(NOT name IN_LIST libs)
+    list(APPEND faults "the floor list names ${name}, which is no library")
+  endif()
+endforeach()
+foreach(name ${libs})
   if(name IN_LIST below_${name})
     list(APPEND faults "${name} links itself through a cycle")
   endif()
+  set(mine ${floors_floor_${name}})
+  foreach(dep ${deps_${name}})
+    set(theirs ${floors_floor_${dep}})
+    if(DEFINED floors_floor_${name} AND DEFINED floors_floor_${dep} AND NOT theirs LESS mine)
+      list(APPEND faults "${name} (floor ${floors_floor_name_${mine}}) links ${dep} (floor ${floors_floor_name_${theirs}}), which is not below it")
+    endif()
+  endforeach()
   foreach(other ${libs})
     if(NOT other STREQUAL name AND folder_${name} MATCHES "^${folder_${other}}/"
        AND NOT other IN_LIST below_${name})
@@ -67,6 +89,25 @@ function(owner_of rel out)
   set(${out} ${best} PARENT_SCOPE)
 endfunction()
 
+# The file of src/ an include names, as the compiler finds it (the including file's folder first
+# for a quoted name, then src/), relative to src/; empty for a header from elsewhere.
+function(resolve_include rel quoted target out)
+  get_filename_component(dir ${SOURCE_DIR}/${rel} DIRECTORY)
+  set(candidates ${SOURCE_DIR}/${target})
+  if(quoted)
+    list(PREPEND candidates ${dir}/${target})
+  endif()
+  foreach(candidate ${candidates})
+    cmake_path(NORMAL_PATH candidate)
+    if(EXISTS ${candidate} AND NOT IS_DIRECTORY ${candidate} AND candidate MATCHES "^${SOURCE_DIR}/")
+      file(RELATIVE_PATH found ${SOURCE_DIR} ${candidate})
+      set(${out} ${found} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.hpp ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h)
 set(checked 0)
 foreach(rel ${sources})
@@ -77,11 +118,18 @@ foreach(rel ${sources})
   if(from STREQUAL "")
     continue()
   endif()
-  file(STRINGS ${SOURCE_DIR}/${rel} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+  file(STRINGS ${SOURCE_DIR}/${rel} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line ${includes})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" target "${line}")
-    if(NOT EXISTS ${SOURCE_DIR}/${target})
-      continue()  # a generated header or one beside the file
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(quoted TRUE)
+    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
+      set(quoted FALSE)
+    else()
+      continue()
+    endif()
+    resolve_include(${rel} ${quoted} "${CMAKE_MATCH_1}" target)
+    if(target STREQUAL "")
+      continue()  # a system or generated header
     endif()
     math(EXPR checked "${checked} + 1")
     owner_of(${target} to)
@@ -100,4 +148,4 @@ if(faults)
   message(FATAL_ERROR "The layout breaks the library order:\n  ${text}")
 endif()
 list(LENGTH libs count)
-message(STATUS "${count} libraries, ${checked} includes inside src/, all in library order")
+message(STATUS "${count} libraries on their floors, ${checked} includes inside src/, all in library order")

@@ -111,13 +111,14 @@ macro(qlm_add_existing_subdirs base)
 endmacro()
 
 # The .cpp files below the current folder that belong to the target system: a windows/ folder
-# holds the Windows forms, a linux/ folder the Linux ones; EXCLUDE names files (relative to the
-# folder; a name ending in "/" a whole folder) that the Windows build replaces or has no form of.
+# holds the Windows forms, a posix/ folder the POSIX ones and a linux/ folder those of Linux alone;
+# EXCLUDE names files (relative to the folder; a name ending in "/" a whole folder) that the
+# Windows build replaces or has no form of.
 function(qlm_platform_sources out)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(WIN32)
-    list(FILTER srcs EXCLUDE REGEX "/linux/")
+    list(FILTER srcs EXCLUDE REGEX "/(linux|posix)/")
     foreach(file ${ARG_EXCLUDE})
       if(file MATCHES "/$")
         list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${file}")

@@ -71,7 +71,6 @@ qlm_windows_library(qlm_win_qrcodegen LIBS qrcodegencpp)
 # cpp-httplib as the header-only library it is upstream, with OpenSSL for the HTTPS fakes.
 qlm_windows_library(qlm_win_httplib DEPS qlm_win_openssl ws2_32 mswsock)
 target_compile_definitions(qlm_win_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
-qlm_windows_library(qlm_win_asio DEPS ws2_32 mswsock)
 
 # What each pkg-config module of the Linux build is on Windows (qlm_pkg_modules); libcurl is
 # WinHTTP and libsecret the Credential Manager, both inside qlm_platform; the GTK window has none.

@@ -2,7 +2,8 @@
 
 #include "app/coded_error.hpp"
 #include "framework/arg_reader.hpp"
-#include "launch/graphics/capability.hpp"
+#include "launch/game_settings/capability.hpp"
+#include "launch/graphics/graphics_hooks.hpp"
 #include "launch/graphics/graphics_settings.hpp"
 
 namespace qlm::commands {

@@ -12,7 +12,7 @@
 #include "install/first_run/first_run.hpp"
 #include "install/install_folders.hpp"
 #include "install_config/install_config.hpp"
-#include "launch/play/install_status.hpp"
+#include "play/install_status.hpp"
 #include "platform/folder_path.hpp"
 #include "platform/utf8_path.hpp"
 #include "servers/change_gate.hpp"
@@ -93,7 +93,7 @@ std::expected<std::optional<fs::path>, std::string> pick_folder(fw::App& app, st
 }
 
 CommandResult install_status_reply(const std::optional<std::string>& server_id) {
-  auto status = launch::server_install_status(server_id);
+  auto status = play::server_install_status(server_id);
   if (!status) return fail(status.error());
   return record_reply(*status);
 }
@@ -209,7 +209,7 @@ std::vector<fw::CommandDecl> install_commands() {
       auto picked = pick_folder(app, "dialog.folder.locateTitle");
       if (!picked) return fail(picked.error());
       if (*picked) {
-        auto exe = install::validate_game_folder(**picked);
+        auto exe = install_config::validate_game_folder(**picked);
         if (!exe) return fail(exe.error());
         if (auto stored = servers::store_chosen_game_folder(*data, id, *exe); !stored) return fail(stored.error());
       }

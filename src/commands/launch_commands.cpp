@@ -1,6 +1,6 @@
 #include "commands/launch_commands.hpp"
 
-#include "launch/play/direct_launch.hpp"
+#include "play/direct_launch.hpp"
 #include "launch/process/game_processes.hpp"
 #include "updates/runtime_play.hpp"
 
@@ -34,7 +34,7 @@ fw::CommandDecl secure_launch() {
             const std::string channel = call.text("expectedChannel");
             if (!kDirectLaunchOffered) return std::unexpected(Json(std::string(kLaunchUnavailable)));
             return call.blocking([app = &call.app(), channel]() -> CommandResult {
-              auto started = launch::secure_launch_body(channel, launcher_direct_launch_parts(app));
+              auto started = play::secure_launch_body(channel, launcher_direct_launch_parts(app));
               if (!started) return std::unexpected(Json(started.error()));
               return Json(nullptr);
             });
@@ -44,8 +44,8 @@ fw::CommandDecl secure_launch() {
 
 }  // namespace
 
-launch::DirectLaunchParts launcher_direct_launch_parts(fw::App* app) {
-  auto parts = launch::default_direct_launch_parts(app);
+play::DirectLaunchParts launcher_direct_launch_parts(fw::App* app) {
+  auto parts = play::default_direct_launch_parts(app);
   updates::fill_runtime_launch_parts(parts, app);
   return parts;
 }

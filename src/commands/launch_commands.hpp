@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "framework/command.hpp"
-#include "launch/play/direct_launch.hpp"
+#include "play/direct_launch.hpp"
 
 namespace qlm::commands {
 std::vector<fw::CommandDecl> launch_commands();
 
 // The direct start's neighbours as this launcher has them, the runtime update of the selected
 // server and the runtime lock included: what the command would start with.
-launch::DirectLaunchParts launcher_direct_launch_parts(fw::App* app);
+play::DirectLaunchParts launcher_direct_launch_parts(fw::App* app);
 }  // namespace qlm::commands

@@ -3,10 +3,10 @@
 #include "commands/social_commands.hpp"
 #include "game_modules/modules_state.hpp"
 #include "game_modules/social_state.hpp"
-#include "launch/play/game_states.hpp"
-#include "launch/play/launch_driver.hpp"
-#include "launch/play/party_invite_play.hpp"
-#include "launch/play/play_flow.hpp"
+#include "play/game_states.hpp"
+#include "play/launch_driver.hpp"
+#include "play/party_invite_play.hpp"
+#include "play/play_flow.hpp"
 
 namespace qlm::commands {
 namespace {
@@ -17,22 +17,22 @@ using fw::Json;
 
 fw::CommandDecl game_play() {
   return {"game_play", fw::CommandKind::async, {fw::text("gameId")}, [](Call& call) -> CommandResult {
-            auto played = launch::run_play_flow(call.app(), call.text("gameId"));
+            auto played = play::run_play_flow(call.app(), call.text("gameId"));
             if (!played) return std::unexpected(Json(played.error()));
             return Json(nullptr);
           },
-          Json(std::string(launch::kSecureLaunchTask))};
+          Json(std::string(play::kSecureLaunchTask))};
 }
 
 fw::CommandDecl game_states() {
   return {"game_states", fw::CommandKind::async, {}, [](Call& call) -> CommandResult {
-            return launch::serialize_game_states_result(launch::game_state_of(call.app()));
+            return play::serialize_game_states_result(play::game_state_of(call.app()));
           }};
 }
 
 fw::CommandDecl game_adapters_status() {
   return {"game_adapters_status", fw::CommandKind::sync, {},
-          [](Call&) -> CommandResult { return launch::adapter_status_list(); }};
+          [](Call&) -> CommandResult { return play::adapter_status_list(); }};
 }
 
 // The acceptance answers the social action's value or error record; the game start that may
@@ -46,7 +46,7 @@ fw::CommandDecl accept_party_invite() {
                 call, game_modules::SocialOperation::of(game_modules::SocialOp::acceptPartyInvite, call.text("inviteId")));
             if (!accepted) return accepted;
             Json answer = std::move(*accepted);
-            Json stage = launch::party_invite_launch(call.app(), answer);
+            Json stage = play::party_invite_launch(call.app(), answer);
             answer["launch"] = std::move(stage);
             return answer;
           },

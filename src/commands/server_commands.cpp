@@ -7,7 +7,7 @@
 #include "app/ui_locale.hpp"
 #include "framework/app.hpp"
 #include "framework/arg_reader.hpp"
-#include "launch/play/direct_launch.hpp"
+#include "play/direct_launch.hpp"
 #include "servers/change_gate.hpp"
 #include "servers/game_server_probes.hpp"
 #include "servers/server_address.hpp"
@@ -79,7 +79,7 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
       if (auto store = p->credentials()) servers::forget_server_session(*removed, *p->consent, *store);
       else p->consent->forget(id);
       // Its saved sign-in is gone, so is any game session cached for it.
-      launch::note_session_server(removed->id);
+      play::note_session_server(removed->id);
       return views_reply(servers::list_server_views(folder, *p->consent));
     });
   }));

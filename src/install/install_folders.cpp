@@ -14,6 +14,7 @@
 #include "platform/data_folders.hpp"
 #include "platform/folder_path.hpp"
 #include "platform/free_space.hpp"
+#include "platform/games_root.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace qlm::install {
@@ -57,6 +58,10 @@ std::uint64_t base_download_bytes() {
 
 std::uint64_t base_required_bytes() { return required_space(base_download_bytes()); }
 
+fs::path default_install_folder() {
+  return platform::normal_folder_path(platform::default_games_root() / "Games" / platform::utf8_path(kGameFolderName));
+}
+
 fs::path suggested_install_folder() {
   {
     std::lock_guard lock(remembered().mutex);
@@ -74,7 +79,7 @@ void remember_install_folder(std::optional<fs::path> folder) {
 fs::path install_target_folder(const fs::path& picked) {
   const fs::path chosen = platform::normal_folder_path(picked);
   const std::string last = app::path_text(chosen.filename());
-  if (platform::utf8_path(last) == chosen.filename() && ascii_iequals(last, kGameFolderName)) return chosen;
+  if (platform::utf8_path(last) == chosen.filename() && install_config::ascii_iequals(last, kGameFolderName)) return chosen;
   std::error_code ec;
   if (std::filesystem::is_directory(chosen / "Morrow", ec)) return chosen;
   return chosen / platform::utf8_path(kGameFolderName);
@@ -88,7 +93,7 @@ InstallSpace check_install_space(const fs::path& folder) {
   out.required_bytes = base_required_bytes();
   out.enough_space = !(out.free_bytes && *out.free_bytes < out.required_bytes);
   std::error_code ec;
-  out.has_game = fs::is_regular_file(game_exe_in_root(folder), ec);
+  out.has_game = fs::is_regular_file(install_config::game_exe_in_root(folder), ec);
   return out;
 }
 
@@ -109,11 +114,11 @@ bool inside_launcher_folders(const fs::path& folder) {
 }
 
 std::optional<fs::path> official_game_folder(const fs::path& data_dir) {
-  if (auto exe = read_install_config(data_dir)) {
-    if (auto root = game_root_from_exe(platform::utf8_path(*exe).parent_path())) return platform::normal_folder_path(*root);
+  if (auto exe = install_config::read_install_config(data_dir)) {
+    if (auto root = install_config::game_root_from_exe(platform::utf8_path(*exe).parent_path())) return platform::normal_folder_path(*root);
   }
-  if (auto stored = load_starter_folder_choice(data_dir / platform::utf8_path(kStarterChoiceFile))) {
-    if (auto folder = check_game_starter_folder(*stored)) return folder;
+  if (auto stored = install_config::load_starter_folder_choice(data_dir / platform::utf8_path(install_config::kStarterChoiceFile))) {
+    if (auto folder = install_config::check_game_starter_folder(*stored)) return folder;
   }
   return std::nullopt;
 }

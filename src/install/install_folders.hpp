@@ -26,8 +26,9 @@ struct InstallSpace {
   bool has_game = false;
 };
 
-// HOME/Games/Gravewind (the system's record of the user's home when HOME is not set). Every
-// folder answered here is in the one form of a folder path (platform/folder_path.hpp).
+// Games/Gravewind below the system's default games root (platform/games_root.hpp: the home
+// folder; on Windows the roomiest fixed drive). Every folder answered here is in the one form of
+// a folder path (platform/folder_path.hpp).
 std::filesystem::path default_install_folder();
 std::filesystem::path suggested_install_folder();
 void remember_install_folder(std::optional<std::filesystem::path> folder);

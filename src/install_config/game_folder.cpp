@@ -7,7 +7,7 @@
 #include "platform/folder_trust.hpp"
 #include "platform/utf8_path.hpp"
 
-namespace qlm::install {
+namespace qlm::install_config {
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,4 +150,4 @@ std::optional<fs::path> game_root_from_path(const fs::path& path) {
   return std::nullopt;
 }
 
-}  // namespace qlm::install
+}  // namespace qlm::install_config

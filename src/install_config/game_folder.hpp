@@ -12,7 +12,7 @@
 
 #include "platform/ascii_case.hpp"
 
-namespace qlm::install {
+namespace qlm::install_config {
 
 inline constexpr std::string_view kStarterProgram = "qlm-start.exe";
 inline constexpr std::string_view kStarterFile = "qlm-start.json";
@@ -67,4 +67,4 @@ std::optional<std::filesystem::path> check_game_starter_folder(const std::filesy
 // (ASCII case ignored), only when something lies above it.
 std::optional<std::filesystem::path> game_root_from_path(const std::filesystem::path& path);
 
-}  // namespace qlm::install
+}  // namespace qlm::install_config

@@ -10,7 +10,7 @@
 #include "install_config/starter_choice.hpp"
 #include "platform/utf8_path.hpp"
 
-namespace qlm::install {
+namespace qlm::install_config {
 namespace {
 
 constexpr std::string_view kConfigFailed = "CORE_INSTALL_CONFIG_FAILED";
@@ -113,4 +113,4 @@ std::expected<std::filesystem::path, app::CodedError> validate_game_folder(const
   return exe;
 }
 
-}  // namespace qlm::install
+}  // namespace qlm::install_config

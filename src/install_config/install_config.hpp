@@ -12,7 +12,7 @@
 #include "app/coded_error.hpp"
 #include "app/record_codec.hpp"
 
-namespace qlm::install {
+namespace qlm::install_config {
 
 inline constexpr std::string_view kGameExeName = "Gravewind-Win64-Shipping.exe";
 inline constexpr std::string_view kInstallConfigFile = "install.json";
@@ -55,11 +55,11 @@ std::filesystem::path game_exe_in_root(const std::filesystem::path& root);
 // CORE_INSTALL_INVALID_FILE_NAME or CORE_INSTALL_SELECT_EXE (detail exe) otherwise.
 std::expected<std::filesystem::path, app::CodedError> validate_game_folder(const std::filesystem::path& folder);
 
-}  // namespace qlm::install
+}  // namespace qlm::install_config
 
 template <>
-struct qlm::app::RecordForm<qlm::install::InstallConfig> {
-  using C = qlm::install::InstallConfig;
+struct qlm::app::RecordForm<qlm::install_config::InstallConfig> {
+  using C = qlm::install_config::InstallConfig;
   static constexpr std::string_view name = "InstallConfig";
   static constexpr bool strict = false;
   static constexpr auto fields = std::tuple{field("game_exe_path", &C::game_exe_path)};

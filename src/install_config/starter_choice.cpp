@@ -12,7 +12,7 @@
 #include "platform/utf8_path.hpp"
 #include "platform/volume_kind.hpp"
 
-namespace qlm::install {
+namespace qlm::install_config {
 namespace {
 
 namespace fs = std::filesystem;
@@ -141,4 +141,4 @@ std::optional<fs::path> probe_game_folder(const fs::path& state_folder, const st
   return std::nullopt;
 }
 
-}  // namespace qlm::install
+}  // namespace qlm::install_config

@@ -14,7 +14,7 @@
 #include "app/record_codec.hpp"
 #include "install_config/game_folder.hpp"
 
-namespace qlm::install {
+namespace qlm::install_config {
 
 inline constexpr std::uint64_t kStarterChoiceLimit = 4096;
 
@@ -72,11 +72,11 @@ std::optional<std::filesystem::path> probe_game_folder(const std::filesystem::pa
                                                        const std::vector<std::filesystem::path>& fixed_roots,
                                                        std::string_view file_name, const ExePathReader& reader);
 
-}  // namespace qlm::install
+}  // namespace qlm::install_config
 
 template <>
-struct qlm::app::RecordForm<qlm::install::StarterChoice> {
-  using C = qlm::install::StarterChoice;
+struct qlm::app::RecordForm<qlm::install_config::StarterChoice> {
+  using C = qlm::install_config::StarterChoice;
   static constexpr std::string_view name = "StarterChoice";
   static constexpr bool strict = true;
   static constexpr ArrayForm arrays = ArrayForm::refused;

@@ -1,10 +1,9 @@
 #include "main/backend_module_loader.hpp"
 
-#include <dlfcn.h>
-
 #include "app/path_text.hpp"
 #include "framework/backend_module.hpp"
 #include "platform/process_facts.hpp"
+#include "platform/program_module.hpp"
 
 namespace qlm::main {
 
@@ -12,18 +11,13 @@ std::expected<std::unique_ptr<fw::Backend>, std::string> load_backend_module(std
   const auto program = platform::current_executable_path();
   if (!program) return std::unexpected("cannot find the program's own folder for " + std::string(file_name));
   const auto module = program->parent_path() / file_name;
-  // Every symbol at once: a module that does not fit this program fails here, not mid-run.
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    return std::unexpected("cannot load " + app::path_text(module) + ": " + (why ? why : "unknown error"));
+  auto found = platform::module_symbol(module, fw::kBackendModuleEntry);
+  if (!found) {
+    if (found.error().kind == platform::ModuleError::Kind::no_entry)
+      return std::unexpected(app::path_text(module) + " has no backend entry");
+    return std::unexpected("cannot load " + app::path_text(module) + ": " + found.error().reason);
   }
-  auto entry = reinterpret_cast<fw::BackendModuleEntry>(dlsym(handle, fw::kBackendModuleEntry));
-  if (!entry) {
-    dlclose(handle);
-    return std::unexpected(app::path_text(module) + " has no backend entry");
-  }
-  return entry();
+  return reinterpret_cast<fw::BackendModuleEntry>(*found)();
 }
 
 }  // namespace qlm::main

@@ -33,7 +33,7 @@
 #include "install/first_run/first_run.hpp"
 #include "install/game_files/game_files_check.hpp"
 #include "launch/guard_loop/guard_loop.hpp"
-#include "launch/play/play_hooks.hpp"
+#include "play/play_hooks.hpp"
 #include "launch/process/frame_hooks.hpp"
 #include "main/backend_choice.hpp"
 #include "main/teardown_bound.hpp"
@@ -148,7 +148,7 @@ class CloseOnTerm {
 
 // The play flow's two questions to the update controller: its pre-play check and its view.
 void fill_play_slots(const overlay::ControllerHandle& controller) {
-  auto& hooks = launch::play_hooks();
+  auto& hooks = play::play_hooks();
   hooks.before_play.fill([controller](fw::App&, const std::filesystem::path& folder) {
     return overlay::before_play(controller, folder);
   });

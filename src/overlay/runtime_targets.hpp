@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "overlay/runtime_target.hpp"
+#include "files/runtime_target.hpp"
 
 namespace qlm::overlay {
 
@@ -17,15 +17,15 @@ std::string lower_ascii_digest(std::string_view digest);
 // The manifest's extra files (`name`, `size`, `sha256`) and content paks (`path`, `size`,
 // `sha256`) after the runtime library's own entry, which is moved in first.
 template <class ExtraFile, class ContentPak>
-std::vector<RuntimeTarget> collect_runtime_targets(RuntimeTarget first, std::span<const ExtraFile> extra_files,
+std::vector<files::RuntimeTarget> collect_runtime_targets(files::RuntimeTarget first, std::span<const ExtraFile> extra_files,
                                                    std::span<const ContentPak> content_paks) {
-  std::vector<RuntimeTarget> targets;
+  std::vector<files::RuntimeTarget> targets;
   targets.reserve(1 + extra_files.size() + content_paks.size());
   targets.push_back(std::move(first));
   for (const auto& f : extra_files)
-    targets.push_back(RuntimeTarget{std::string(f.name), lower_ascii_digest(f.sha256), f.size, false});
+    targets.push_back(files::RuntimeTarget{std::string(f.name), lower_ascii_digest(f.sha256), f.size, false});
   for (const auto& p : content_paks)
-    targets.push_back(RuntimeTarget{std::string(p.path), lower_ascii_digest(p.sha256), p.size, true});
+    targets.push_back(files::RuntimeTarget{std::string(p.path), lower_ascii_digest(p.sha256), p.size, true});
   return targets;
 }
 

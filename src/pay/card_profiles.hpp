@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "framework/app.hpp"
+#include "platform/folder_listing.hpp"
 
 namespace qlm::pay {
 
@@ -38,8 +39,8 @@ std::optional<std::filesystem::path> is_stale_card_profile(const std::filesystem
 
 // A folder's entries in listing order ("." and ".." left out), each its name or none for an entry
 // that could not be read; none when the listing cannot be started.
-using FolderListing = std::vector<std::optional<std::string>>;
-std::optional<FolderListing> list_folder_entries(const std::filesystem::path& folder);
+using platform::FolderListing;
+using platform::list_folder_entries;
 using FolderLister = std::function<std::optional<FolderListing>(const std::filesystem::path&)>;
 
 // The start-up sweep of the root, one watchdog per stale folder; a root that is a link is not

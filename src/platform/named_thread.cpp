@@ -1,14 +1,8 @@
 #include "platform/named_thread.hpp"
 
-#include <pthread.h>
-
 #include <system_error>
 
 namespace qlm::platform {
-
-void name_this_thread(const std::string& name) noexcept {
-  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
-}
 
 bool spawn_named_thread(std::string name, std::function<void()> body) noexcept {
   try {

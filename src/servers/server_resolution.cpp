@@ -21,7 +21,7 @@ std::filesystem::path canonical_or_saved(const std::filesystem::path& p) {
 
 bool names_game_exe(const std::filesystem::path& exe) {
   const std::string name = app::path_text(exe.filename());
-  return app::utf8::count(name) == install::kGameExeName.size() && ascii_lower(name) == ascii_lower(install::kGameExeName);
+  return app::utf8::count(name) == install_config::kGameExeName.size() && ascii_lower(name) == ascii_lower(install_config::kGameExeName);
 }
 
 bool is_existing_file(const std::optional<std::filesystem::path>& p) {
@@ -65,7 +65,7 @@ std::expected<ResolvedServer, app::CodedError> server_game_exe(const StoredServe
   r.folder_source = FolderSource::own;
   const std::filesystem::path saved = platform::utf8_path(*r.entry.game_exe_path);
   if (!names_game_exe(saved)) {
-    r.folder_problem = app::format_coded_error("CORE_INSTALL_SAVED_FILE_NOT_EXE", {{"exe", std::string(install::kGameExeName)}});
+    r.folder_problem = app::format_coded_error("CORE_INSTALL_SAVED_FILE_NOT_EXE", {{"exe", std::string(install_config::kGameExeName)}});
     return r;
   }
   const auto resolved = canonical_or_saved(saved);
@@ -80,7 +80,7 @@ std::expected<ResolvedServer, app::CodedError> server_game_exe(const StoredServe
 
 std::expected<ResolvedServer, app::CodedError> server_with_game_exe_in(const std::filesystem::path& data_dir,
                                                                        std::optional<std::string_view> id) {
-  return server_game_exe(load_servers_file_in(data_dir), install::official_game_exe_in(data_dir), id);
+  return server_game_exe(load_servers_file_in(data_dir), install_config::official_game_exe_in(data_dir), id);
 }
 
 ResolvedServer active_server_in(const std::filesystem::path& data_dir) {
@@ -97,7 +97,7 @@ std::expected<ResolvedServer, app::CodedError> server_with_game_exe(std::optiona
 ResolvedServer active_server() { return *server_with_game_exe(std::nullopt); }
 
 ServersWithState server_entries_with_state(const std::filesystem::path& data_dir) {
-  return server_entries_with_state(load_servers_file_in(data_dir), install::official_game_exe_in(data_dir));
+  return server_entries_with_state(load_servers_file_in(data_dir), install_config::official_game_exe_in(data_dir));
 }
 
 ServersWithState server_entries_with_state(const StoredServers& list,
@@ -161,19 +161,19 @@ std::vector<ServerView> views_of(const ServersWithState& state, const LocalServe
 
 std::expected<void, app::CodedError> set_server_game_folder(const std::filesystem::path& data_dir, std::string_view id,
                                                             const std::filesystem::path& exe) {
-  const auto official = install::official_game_exe_in(data_dir);
+  const auto official = install_config::official_game_exe_in(data_dir);
   auto done = servers_transaction(data_dir, [&](StoredServers& list) -> std::expected<void, app::CodedError> {
     if (id != kOfficialId) return set_server_folder_rule(list, id, exe, official);
     if (auto ok = check_folder_separation(list, id, exe, official); !ok) return ok;
     // install.json is written while the store lock is held; the list itself does not change.
-    return install::write_install_config_in(data_dir, exe);
+    return install_config::write_install_config_in(data_dir, exe);
   });
   if (!done) return std::unexpected(done.error());
   return {};
 }
 
 std::optional<std::string> server_content_root(const std::filesystem::path& binaries_folder) {
-  auto root = install::game_root_from_exe(binaries_folder);
+  auto root = install_config::game_root_from_exe(binaries_folder);
   if (!root) return std::nullopt;
   return ascii_lower(app::path_text(*root));
 }

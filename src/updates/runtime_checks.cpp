@@ -195,7 +195,7 @@ std::expected<void, std::string> check_content_pak_signature(const ContentPak& p
 }
 
 std::optional<fs::path> game_root_of_binaries(const fs::path& binaries) {
-  auto root = install::game_root_from_exe(binaries);
+  auto root = install_config::game_root_from_exe(binaries);
   if (!root) return std::nullopt;
   return *root;
 }

@@ -10,9 +10,9 @@ std::expected<RuntimeManifest, std::string> parse_runtime_manifest(std::string_v
   return std::move(*manifest);
 }
 
-std::vector<overlay::RuntimeTarget> runtime_file_list(const RuntimeManifest& manifest) {
+std::vector<files::RuntimeTarget> runtime_file_list(const RuntimeManifest& manifest) {
   return overlay::collect_runtime_targets<ExtraFile, ContentPak>(
-      overlay::RuntimeTarget{std::string(kRuntimeLibrary), overlay::lower_ascii_digest(manifest.sha256), manifest.size,
+      files::RuntimeTarget{std::string(kRuntimeLibrary), overlay::lower_ascii_digest(manifest.sha256), manifest.size,
                              false},
       manifest.extra_files, manifest.content_paks);
 }

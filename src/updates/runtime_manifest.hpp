@@ -11,7 +11,7 @@
 
 #include "app/record_codec.hpp"
 #include "launch/capabilities/signed_capabilities.hpp"
-#include "overlay/runtime_target.hpp"
+#include "files/runtime_target.hpp"
 
 namespace qlm::updates {
 
@@ -51,7 +51,7 @@ std::expected<RuntimeManifest, std::string> parse_runtime_manifest(std::string_v
 
 // The library (Ashveil.dll), then the extra files, then the content paks, in manifest order, with
 // their digests lower-cased.
-std::vector<overlay::RuntimeTarget> runtime_file_list(const RuntimeManifest& manifest);
+std::vector<files::RuntimeTarget> runtime_file_list(const RuntimeManifest& manifest);
 
 }  // namespace qlm::updates
 

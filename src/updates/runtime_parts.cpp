@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "launch/play/direct_launch.hpp"
+#include "play/direct_launch.hpp"
 #include "launch/process/game_processes.hpp"
 #include "overlay/binaries_folder.hpp"
 #include "platform/utf8_path.hpp"
@@ -21,7 +21,7 @@ RuntimeParts default_runtime_parts(fw::App* app) {
   parts.app = app;
   parts.manifest_url = runtime_manifest_url;
   parts.token_request = runtime_token_request;
-  parts.clear_official_session = [] { launch::note_session_server(std::nullopt); };
+  parts.clear_official_session = [] { play::note_session_server(std::nullopt); };
   parts.reference_url = runtime_manifest_reference();
   parts.game_running = [] { return launch::any_game_process(); };
   parts.ledger_path = content_ledger_path();

@@ -5,12 +5,12 @@
 
 namespace qlm::updates {
 
-std::expected<std::optional<launch::RuntimeRelease>, std::string> runtime_release_for_play(
+std::expected<std::optional<play::RuntimeRelease>, std::string> runtime_release_for_play(
     const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server) {
   auto status = run_runtime_update(parts, channel, server);
   if (!status) return std::unexpected(status.error());
   if (!status->version) return std::nullopt;
-  launch::RuntimeRelease release;
+  play::RuntimeRelease release;
   release.version = *status->version;
   release.channel = std::string(channel);
   for (const auto& f : status->files) release.files.push_back({f.path, f.sha256, f.size});
@@ -19,7 +19,7 @@ std::expected<std::optional<launch::RuntimeRelease>, std::string> runtime_releas
   return release;
 }
 
-void fill_runtime_launch_parts(launch::DirectLaunchParts& launch_parts, fw::App* app) {
+void fill_runtime_launch_parts(play::DirectLaunchParts& launch_parts, fw::App* app) {
   auto parts = std::make_shared<RuntimeParts>(default_runtime_parts(app));
   launch_parts.run_runtime_update = [parts](std::string_view channel, const servers::ResolvedServer& server) {
     return runtime_release_for_play(*parts, channel, server);

@@ -8,16 +8,16 @@
 #include <string>
 #include <string_view>
 
-#include "launch/play/direct_launch.hpp"
+#include "play/direct_launch.hpp"
 #include "updates/runtime_parts.hpp"
 
 namespace qlm::updates {
 
 // Blocking; waits for the runtime update lock while it installs.
-std::expected<std::optional<launch::RuntimeRelease>, std::string> runtime_release_for_play(
+std::expected<std::optional<play::RuntimeRelease>, std::string> runtime_release_for_play(
     const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server);
 
 // Fills the direct start's two runtime slots with this launcher's runtime update.
-void fill_runtime_launch_parts(launch::DirectLaunchParts& launch_parts, fw::App* app);
+void fill_runtime_launch_parts(play::DirectLaunchParts& launch_parts, fw::App* app);
 
 }  // namespace qlm::updates

@@ -8,7 +8,7 @@
 
 #include "app/record_codec.hpp"
 #include "framework/json.hpp"
-#include "overlay/runtime_target.hpp"
+#include "files/runtime_target.hpp"
 
 namespace qlm::updates {
 
@@ -20,7 +20,7 @@ struct RuntimeUpdateStatus {
   std::optional<std::uint64_t> size;
   bool feed_managed = false;
   // The manifest's runtime files (not part of the reply): what the play flow keeps for a launch.
-  std::vector<overlay::RuntimeTarget> files;
+  std::vector<files::RuntimeTarget> files;
 };
 
 struct RuntimeVerifyResult {

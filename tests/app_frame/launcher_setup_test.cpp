@@ -15,7 +15,7 @@
 #include "install/base/base_install_hooks.hpp"
 #include "launch/adapters/adapter_records.hpp"
 #include "launch/graphics/graphics_hooks.hpp"
-#include "launch/play/play_hooks.hpp"
+#include "play/play_hooks.hpp"
 #include "main/run.hpp"
 #include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
@@ -76,7 +76,7 @@ QLM_OWN_PROCESS_TEST(LauncherSetup, EveryStepStateAndSlotIsFilled) {
   const auto& game = app::game_hooks();
   const auto& account = commands::account_hooks();
   const auto& install = install::base_install_hooks();
-  const auto& play = launch::play_hooks();
+  const auto& play = play::play_hooks();
   const auto& adapter = launch::game_hook_slots();
   const Slot slots[] = {
       {"game_running", game.game_running.filled()},

@@ -63,7 +63,7 @@ TEST_F(InstallCommands, InstallRepairAndTheInstallStatus) {
             std::string::npos) << events.substr(0, 400);
   EXPECT_NE(events.find(R"("state":"done")"), std::string::npos);
   const fs::path game = dir.path() / "Games" / "Gravewind";
-  EXPECT_EQ(install::read_install_config(data()), install::game_exe_in_root(game).string());
+  EXPECT_EQ(install_config::read_install_config(data()), install_config::game_exe_in_root(game).string());
   // The remembered choice is gone after the start.
   EXPECT_EQ(call("game_install_overview").second["defaultFolder"]["gameDir"], default_game_dir());
 
@@ -71,7 +71,7 @@ TEST_F(InstallCommands, InstallRepairAndTheInstallStatus) {
   auto [got, install_status] = call("get_install_status", R"({"serverId":null})");
   ASSERT_EQ(got, 200) << install_status;
   EXPECT_EQ(install_status["located"], true);
-  EXPECT_EQ(install_status["exePath"], install::game_exe_in_root(game).string());
+  EXPECT_EQ(install_status["exePath"], install_config::game_exe_in_root(game).string());
   EXPECT_EQ(install_status["runtimeRepairRequired"], true);
   EXPECT_EQ(install_status["error"], "CORE_INSTALL_BINARIES_CORRUPT");
   EXPECT_EQ(install_status["targetChangelist"], 647472);
@@ -126,7 +126,7 @@ TEST_F(InstallCommands, AnInstallThatOutlivesTheLauncherFinishesWithoutIt) {
   host_.reset();
   ASSERT_TRUE(job->running()) << "the run ended before the launcher went";
   EXPECT_EQ(wait_idle()["state"], "done");
-  EXPECT_EQ(install::read_install_config(data()), install::game_exe_in_root(dir.path() / "Games" / "Gravewind").string());
+  EXPECT_EQ(install_config::read_install_config(data()), install_config::game_exe_in_root(dir.path() / "Games" / "Gravewind").string());
   EXPECT_FALSE(fs::exists(data() / "base-install.json"));
 }
 
@@ -174,8 +174,8 @@ TEST_F(InstallCommands, ALinkedGameFolderIsRefusedHoweverItIsSpelled) {
     EXPECT_EQ(call("game_install_resume").second, not_writable);
     fs::remove(data() / "base-install.json");
 
-    ASSERT_TRUE(install::write_install_config_in(data(), link.string() + spelling + "/Morrow/Binaries/Win64/" +
-                                                             std::string(install::kGameExeName)));
+    ASSERT_TRUE(install_config::write_install_config_in(data(), link.string() + spelling + "/Morrow/Binaries/Win64/" +
+                                                             std::string(install_config::kGameExeName)));
     EXPECT_EQ(call("game_install_repair").second, not_writable);
   }
   EXPECT_TRUE(fs::is_empty(target));
@@ -239,10 +239,10 @@ TEST_F(InstallCommands, APickedFolderBecomesTheServersGameFolder) {
   auto [status, picked] = call("pick_install_path", R"({"serverId":null,"ownFolder":null})");
   ASSERT_EQ(status, 200) << picked;
   EXPECT_EQ(picked["located"], true);
-  EXPECT_EQ(picked["exePath"], install::game_exe_in_root(game).string());
-  EXPECT_EQ(install::read_install_config(data()), install::game_exe_in_root(game).string());
+  EXPECT_EQ(picked["exePath"], install_config::game_exe_in_root(game).string());
+  EXPECT_EQ(install_config::read_install_config(data()), install_config::game_exe_in_root(game).string());
   // Cancelled: the unchanged status. A folder without the game: the folder check's code.
-  EXPECT_EQ(call("pick_install_path", "{}").second["exePath"], install::game_exe_in_root(game).string());
+  EXPECT_EQ(call("pick_install_path", "{}").second["exePath"], install_config::game_exe_in_root(game).string());
   EXPECT_EQ(call("pick_install_path", "{}").second, R"(CORE_INSTALL_EXE_NOT_FOUND {"exe":"Gravewind-Win64-Shipping.exe"})");
   EXPECT_EQ(call("pick_install_path", R"({"serverId":"nope"})").second, "CORE_SERVERS_NOT_IN_LIST");
 }

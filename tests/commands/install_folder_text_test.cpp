@@ -20,12 +20,12 @@ TEST_F(InstallCommands, AFolderBeyondAsciiInstallsAndReadsBackAsItsOwnName) {
   choose_folder_in(parent);
   ASSERT_EQ(call("game_install_start").first, 200);
   EXPECT_EQ(wait_idle()["state"], "done");
-  const fs::path exe = install::game_exe_in_root(parent / "Gravewind");
+  const fs::path exe = install_config::game_exe_in_root(parent / "Gravewind");
   // The very name, not a code page's reading of its bytes, holds the game.
   EXPECT_TRUE(fs::is_regular_file(exe)) << utf8_of(exe);
   EXPECT_EQ(test::read_file(exe),
             test::read_file(test::test_build_files() / "Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe"));
-  EXPECT_EQ(install::read_install_config(data()), utf8_of(exe));
+  EXPECT_EQ(install_config::read_install_config(data()), utf8_of(exe));
   auto [got, status] = call("get_install_status", R"({"serverId":null})");
   ASSERT_EQ(got, 200) << status;
   EXPECT_EQ(status["located"], true) << status;
@@ -45,8 +45,8 @@ TEST_F(InstallCommands, APickedGameFolderBeyondAsciiIsLocatedByItsOwnName) {
   auto [status, picked] = call("pick_install_path", R"({"serverId":null,"ownFolder":null})");
   ASSERT_EQ(status, 200) << picked;
   EXPECT_EQ(picked["located"], true) << picked;
-  EXPECT_EQ(picked["exePath"], utf8_of(install::game_exe_in_root(game)));
-  EXPECT_EQ(install::read_install_config(data()), utf8_of(install::game_exe_in_root(game)));
+  EXPECT_EQ(picked["exePath"], utf8_of(install_config::game_exe_in_root(game)));
+  EXPECT_EQ(install_config::read_install_config(data()), utf8_of(install_config::game_exe_in_root(game)));
 }
 
 }  // namespace

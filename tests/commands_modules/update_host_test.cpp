@@ -43,11 +43,11 @@ TEST(GravewindUpdateHost, ThePolicysChannelIsUpdatedFromThePinnedModuleBase) {
   env.set("APPDATA", (app.dir.path() / "roaming").string());
   env.set("LOCALAPPDATA", (app.dir.path() / "local").string());
   const auto game = app.dir.path() / "game";
-  const auto exe = install::game_exe_in_root(game);
+  const auto exe = install_config::game_exe_in_root(game);
   std::filesystem::create_directories(exe.parent_path());
   std::filesystem::create_directories(game / "Morrow/Content/Paks");
   test::write_file(exe, "game");
-  ASSERT_TRUE(install::write_install_config(exe));
+  ASSERT_TRUE(install_config::write_install_config(exe));
 
   auto update = overlay::new_update_state(app.hosted->app(), nullptr);
   app.hosted->app().states().manage<overlay::UpdateState>(update, "UpdateState");

@@ -37,7 +37,7 @@ TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutside
   test::write_file(binaries / "Ashveil.dll", "ashveil runtime");
   test::write_file(binaries / "winmm.dll", "proxy runtime");
   const auto exe = binaries / "Gravewind-Win64-Shipping.exe";
-  ASSERT_TRUE(install::write_install_config(exe));
+  ASSERT_TRUE(install_config::write_install_config(exe));
   // The game's module serves none of its sections, only a maintenance that holds play.
   fakes::ModuleServiceFake modules;
   modules.set_document("/maintenance", {fakes::ModuleServiceFake::maintenance_document("draining", true), std::nullopt, std::nullopt});

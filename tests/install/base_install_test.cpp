@@ -64,7 +64,7 @@ TEST_F(BaseInstall, AFreshInstallFromStartToDone) {
   EXPECT_EQ(last->eta_seconds, std::nullopt);
   expect_installed();
   EXPECT_FALSE(fs::exists(data / "base-install.json"));
-  EXPECT_EQ(read_install_config(data), game_exe_in_root(game).string());
+  EXPECT_EQ(install_config::read_install_config(data), install_config::game_exe_in_root(game).string());
   ASSERT_EQ(host->done_calls.size(), 1u);
   EXPECT_EQ(host->done_calls[0].files, base_manifest()->entries.size());
   EXPECT_EQ(host->done_calls[0].bytes, list_total());
@@ -364,7 +364,7 @@ TEST_F(BaseInstall, AnInstallJsonThatCannotBeWrittenFailsTheRun) {
   std::filesystem::remove_all(data / "install.json");
   ASSERT_TRUE(job->start_base_install(false, game, true));
   EXPECT_EQ(finish(*job)->state, InstallState::done);
-  EXPECT_EQ(read_install_config(data), game_exe_in_root(game).string());
+  EXPECT_EQ(install_config::read_install_config(data), install_config::game_exe_in_root(game).string());
 }
 
 }  // namespace

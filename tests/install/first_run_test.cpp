@@ -49,7 +49,7 @@ class FirstRun : public ::testing::Test {
     run_first_run(host.app(), context_, forced);
   }
   bool marked() const { return fs::exists(data_ / "first-run.json"); }
-  std::optional<fs::path> stored() const { return load_starter_folder_choice(data_ / "gravewind-starter.json"); }
+  std::optional<fs::path> stored() const { return install_config::load_starter_folder_choice(data_ / "gravewind-starter.json"); }
 
   test::TempFolder dir_;
   fs::path data_ = dir_.path() / "data";
@@ -70,7 +70,7 @@ TEST_F(FirstRun, NothingRecordedMarksItDoneWithoutAsking) {
 
 TEST_F(FirstRun, YesStoresTheFoundFolder) {
   const auto game = test::install_test_build(dir_.path() / "Games" / "Gravewind");
-  earlier_install(game_exe_in_root(game));
+  earlier_install(install_config::game_exe_in_root(game));
   testing::internal::CaptureStderr();
   run(R"([{"button":"confirm"}])");
   EXPECT_NE(testing::internal::GetCapturedStderr().find("first run: a Gravewind folder was found (category other)"),
@@ -85,7 +85,7 @@ TEST_F(FirstRun, YesStoresTheFoundFolder) {
 
 TEST_F(FirstRun, NoStoresNothingAndIsNotAskedAgain) {
   const auto game = test::install_test_build(dir_.path() / "Gravewind");
-  earlier_install(game_exe_in_root(game));
+  earlier_install(install_config::game_exe_in_root(game));
   run(R"([{"button":"cancel"}])");
   EXPECT_TRUE(marked());
   EXPECT_EQ(stored(), std::nullopt);
@@ -100,7 +100,7 @@ TEST_F(FirstRun, TheServersFileIsTheSecondSourceAndAnUntrustedFolderGetsTheHint)
     GTEST_SKIP() << test::kAccessListNotKept;
   }
   test::write_file(roaming_ / "games.ashveil.launcher/servers.json",
-                   nlohmann::json{{"servers", {{{"id", "lan"}}, {{"id", "official"}, {"gameExePath", game_exe_in_root(game).string()}}}}}
+                   nlohmann::json{{"servers", {{{"id", "lan"}}, {{"id", "official"}, {"gameExePath", install_config::game_exe_in_root(game).string()}}}}}
                        .dump());
   testing::internal::CaptureStderr();
   run(R"([{"button":"cancel"}])");
@@ -111,7 +111,7 @@ TEST_F(FirstRun, TheServersFileIsTheSecondSourceAndAnUntrustedFolderGetsTheHint)
 
 TEST_F(FirstRun, ABusyPromptSlotEndsWithoutMarking) {
   const auto game = test::install_test_build(dir_.path() / "Gravewind");
-  earlier_install(game_exe_in_root(game));
+  earlier_install(install_config::game_exe_in_root(game));
   test::write_file(dir_.path() / "prompts.json", "[]");
   fw::headless::HeadlessOptions options;
   options.prompts = dir_.path() / "prompts.json";
@@ -129,7 +129,7 @@ TEST_F(FirstRun, AFolderRecordedThroughALinkIsNotOffered) {
   const auto real = test::install_test_build(dir_.path() / "Real");
   const auto game = dir_.path() / "Gravewind";
   QLM_PLANT_LINK(real, game, true);
-  earlier_install(game_exe_in_root(game));
+  earlier_install(install_config::game_exe_in_root(game));
   run(R"([{"button":"confirm"}])");
   EXPECT_TRUE(marked());
   EXPECT_EQ(stored(), std::nullopt);

@@ -29,7 +29,7 @@ class InstallKill : public test::BaseInstallFixture {
       EXPECT_TRUE(read_pending_install(data)) << test::read_file(data / "base-install.json");
     }
     if (fs::exists(data / "install.json")) {
-      EXPECT_EQ(read_install_config(data), game_exe_in_root(game).string()) << test::read_file(data / "install.json");
+      EXPECT_EQ(install_config::read_install_config(data), install_config::game_exe_in_root(game).string()) << test::read_file(data / "install.json");
     }
   }
 };
@@ -60,7 +60,7 @@ TEST_F(InstallKill, KilledRunsLeaveWholeStateAndTheNextStartFinishes) {
   ASSERT_TRUE(!last.killed && last.exit_code == 0) << test::read_file(output);
   EXPECT_NE(test::read_file(output).find("done"), std::string::npos) << test::read_file(output);
   EXPECT_FALSE(fs::exists(data / "base-install.json"));
-  EXPECT_EQ(read_install_config(data), game_exe_in_root(game).string());
+  EXPECT_EQ(install_config::read_install_config(data), install_config::game_exe_in_root(game).string());
   for (const auto& e : base_manifest()->entries) {
     if (e.preserve) continue;
     EXPECT_EQ(test::read_file(game / e.path), test::read_file(test::test_build_files() / e.path)) << e.path;

@@ -56,7 +56,7 @@ class RecordingHost final : public install::BaseInstallHost {
     if (during_done) during_done();
     std::lock_guard lock(mutex_);
     done_calls.push_back({mode, folder, files, bytes});
-    auto written = install::write_install_config_in(data_, install::game_exe_in_root(folder));
+    auto written = install_config::write_install_config_in(data_, install_config::game_exe_in_root(folder));
     if (!written) return written.error().text;
     return std::nullopt;
   }

@@ -11,7 +11,7 @@
 #include "support/portable_paths.hpp"
 #include "support/wine.hpp"
 
-namespace qlm::install {
+namespace qlm::install_config {
 namespace {
 
 namespace fs = std::filesystem;
@@ -159,4 +159,4 @@ TEST_F(GameFolders, AnEarlierLaunchersStateFileMayNotBeALink) {
 }
 
 }  // namespace
-}  // namespace qlm::install
+}  // namespace qlm::install_config

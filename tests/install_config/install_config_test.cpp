@@ -9,7 +9,7 @@
 #include "support/portable_paths.hpp"
 #include "support/wine.hpp"
 
-namespace qlm::install {
+namespace qlm::install_config {
 namespace {
 
 namespace fs = std::filesystem;
@@ -137,4 +137,4 @@ TEST(GameLayout, RootFromTheExecutablesFolder) {
 }
 
 }  // namespace
-}  // namespace qlm::install
+}  // namespace qlm::install_config

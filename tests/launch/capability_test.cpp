@@ -1,4 +1,4 @@
-#include "launch/graphics/capability.hpp"
+#include "launch/game_settings/capability.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "launch/graphics/graphics_record.hpp"
+#include "launch/game_settings/graphics_record.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "app/log_writer.hpp"
 #include "app/session_history.hpp"
-#include "launch/logs/session_log_mirror.hpp"
+#include "launch/process/session_log_mirror.hpp"
 #include "launch/process/running_game.hpp"
 #include "support/file_times.hpp"
 #include "support/wine.hpp"

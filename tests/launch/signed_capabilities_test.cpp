@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include "launch/graphics/capability.hpp"
+#include "launch/game_settings/capability.hpp"
 
 namespace qlm::launch {
 namespace {

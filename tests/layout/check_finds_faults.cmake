@@ -2,7 +2,7 @@
 # that it fails naming each fault and passes none of the includes that follow the order.
 #
 #   cmake -DCHECK=QlmLayoutCheck.cmake -DTREE=faulty_tree -P check_finds_faults.cmake
-execute_process(COMMAND ${CMAKE_COMMAND} -DLAYOUT=${TREE}/layout.txt -DSOURCE_DIR=${TREE}
+execute_process(COMMAND ${CMAKE_COMMAND} -DLAYOUT=${TREE}/layout.txt -DFLOORS=${TREE}/floors.txt -DSOURCE_DIR=${TREE}
                         -P ${CHECK}
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(text "${out}${err}")
@@ -15,7 +15,16 @@ set(wanted
     "loop_b links itself through a cycle"
     "stray lies in low/ but does not stand on low"
     "src/low/down.hpp (low) includes high/up.hpp of high, which low does not stand on"
-    "src/high/up.hpp (high) includes high/inner/deep.hpp of inner, which high does not stand on")
+    "src/high/up.hpp (high) includes high/inner/deep.hpp of inner, which high does not stand on"
+    # an include is judged by the file it reaches, however it is spelled
+    "src/low/relative.hpp (low) includes high/up.hpp of high, which low does not stand on"
+    "src/low/angled.hpp (low) includes high/up.hpp of high, which low does not stand on"
+    "src/high/beside.hpp (high) includes high/inner/deep.hpp of inner, which high does not stand on"
+    # a link runs only down the floors, so adding one cannot make an upward include fine
+    "climber (floor bottom) links high (floor top), which is not below it"
+    "loop_a (floor bottom) links loop_b (floor bottom), which is not below it"
+    "unplaced stands on no floor of the floor list"
+    "the floor list names ghost, which is no library")
 foreach(fault ${wanted})
   string(FIND "${text}" "${fault}" at)
   if(at EQUAL -1)
@@ -23,7 +32,8 @@ foreach(fault ${wanted})
   endif()
 endforeach()
 # Including your own library, one below, or one below through another is in order.
-foreach(fine "down.hpp (low) includes low/" "(inner) includes")
+foreach(fine "down.hpp (low) includes low/" "(inner) includes" "(climber) includes" "src/low/beside.hpp"
+             "links low")
   string(FIND "${text}" "${fine}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "The layout check refused an include in order (${fine}):\n${text}")

@@ -20,14 +20,14 @@ struct Pak {
 };
 
 TEST(RuntimeTargets, OneEntryPerSourceItemInOrder) {
-  const RuntimeTarget library{"Ashveil.dll", lower_ascii_digest("ABCDEF0123"), 10, false};
+  const files::RuntimeTarget library{"Ashveil.dll", lower_ascii_digest("ABCDEF0123"), 10, false};
   EXPECT_EQ(collect_runtime_targets(library, std::span<const Extra>{}, std::span<const Pak>{}),
-            std::vector<RuntimeTarget>{library});
+            std::vector<files::RuntimeTarget>{library});
 
   const std::vector<Extra> extras{{"Extra.DLL", 5, "AbC", "sig"}, {"Extra.DLL", 6, "", "sig"}};
   const std::vector<Pak> paks{{"Morrow/Content/Paks/zzz_Ashveil_X.pak", 7, "\xc3\x89" "F9", "url"}};
   const auto targets = collect_runtime_targets(library, std::span<const Extra>(extras), std::span<const Pak>(paks));
-  const std::vector<RuntimeTarget> expected{
+  const std::vector<files::RuntimeTarget> expected{
       library,
       {"Extra.DLL", "abc", 5, false},
       {"Extra.DLL", "", 6, false},

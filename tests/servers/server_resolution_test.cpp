@@ -28,7 +28,7 @@ class Resolution : public ::testing::Test {
   }
   // A game folder with its executable under ROOT/Morrow/Binaries/Win64.
   fs::path game(const std::string& root) {
-    const auto exe = install::game_exe_in_root(dir_.path() / root);
+    const auto exe = install_config::game_exe_in_root(dir_.path() / root);
     fs::create_directories(exe.parent_path());
     test::write_file(exe, "MZ");
     return exe;
@@ -48,7 +48,7 @@ class Resolution : public ::testing::Test {
 TEST_F(Resolution, TheOfficialInstallAndARealmOnIt) {
   EXPECT_FALSE(resolve("official").game_exe);
   const auto official = game("official");
-  ASSERT_TRUE(install::write_install_config_in(dir_.path(), official));
+  ASSERT_TRUE(install_config::write_install_config_in(dir_.path(), official));
   EXPECT_EQ(test::read_file(dir_.path() / "install.json"),
             "{\n  \"game_exe_path\": " + fw::Json(app::path_text(official)).dump() + "\n}");
   const auto realm = add({ServerKind::ashveil_realm, {}, {}, "ember-hold"});
@@ -68,9 +68,9 @@ TEST_F(Resolution, TheOfficialInstallAndARealmOnIt) {
   fs::create_directories(dir_.path() / "starter/Morrow/Content/Paks");
   test::write_file(dir_.path() / "starter/Morrow/Content/Paks/Morrow_0-WindowsClient.pak", "pak");
   store_choice(dir_.path() / "starter");
-  EXPECT_EQ(install::official_game_exe_in(dir_.path()), starter);
+  EXPECT_EQ(install_config::official_game_exe_in(dir_.path()), starter);
   store_choice(dir_.path() / "empty");
-  EXPECT_EQ(install::official_game_exe_in(dir_.path()), official);
+  EXPECT_EQ(install_config::official_game_exe_in(dir_.path()), official);
 }
 
 // Session records carry the server they were played on: the realm's or local server's own id.
@@ -86,7 +86,7 @@ TEST_F(Resolution, TheSessionScopeIsTheSelectedServersOwn) {
 
 TEST_F(Resolution, SavedFoldersOfLocalServers) {
   const auto official = game("official");
-  ASSERT_TRUE(install::write_install_config_in(dir_.path(), official));
+  ASSERT_TRUE(install_config::write_install_config_in(dir_.path(), official));
   const auto lan = add({ServerKind::local, "LAN", "https://lan.example", {}});
   EXPECT_EQ(resolve(lan.id).folder_source, FolderSource::none);
   EXPECT_EQ(row(lan.id).folder, std::nullopt);
@@ -114,15 +114,15 @@ TEST_F(Resolution, SavedFoldersOfLocalServers) {
   // The official executable in other letters, or a game folder inside the official one.
   std::string upper = official.string();
   upper.replace(upper.find("official"), 8, "OFFICIAL");
-  for (const auto& saved : {upper, install::game_exe_in_root(dir_.path() / "official" / "nested").string()}) {
+  for (const auto& saved : {upper, install_config::game_exe_in_root(dir_.path() / "official" / "nested").string()}) {
     with_saved(saved);
     EXPECT_EQ(resolve(lan.id).folder_problem, "CORE_INSTALL_FOLDER_IS_OFFICIAL") << saved;
   }
   // A saved executable that is gone: no problem, just not located.
-  with_saved(install::game_exe_in_root(dir_.path() / "gone").string());
+  with_saved(install_config::game_exe_in_root(dir_.path() / "gone").string());
   r = resolve(lan.id);
   EXPECT_FALSE(r.folder_problem);
-  EXPECT_EQ(r.game_exe, install::game_exe_in_root(dir_.path() / "gone"));
+  EXPECT_EQ(r.game_exe, install_config::game_exe_in_root(dir_.path() / "gone"));
   EXPECT_FALSE(row(lan.id).located);
 }
 
@@ -132,7 +132,7 @@ TEST_F(Resolution, StoringFolders) {
   const auto before = fs::exists(dir_.path() / "servers.json") ? test::read_file(dir_.path() / "servers.json") : "";
   ASSERT_TRUE(set_server_game_folder(dir_.path(), "official", official));
   EXPECT_EQ(test::read_file(dir_.path() / "servers.json"), before);
-  EXPECT_EQ(install::read_install_config(dir_.path()), official.string());
+  EXPECT_EQ(install_config::read_install_config(dir_.path()), official.string());
   EXPECT_EQ(set_server_game_folder(dir_.path(), lan.id, official).error().text, "CORE_SERVERS_OFFICIAL_FOLDER_LOCAL");
   const auto own = game("lan");
   ASSERT_TRUE(set_server_game_folder(dir_.path(), lan.id, own));
@@ -154,16 +154,16 @@ TEST_F(Resolution, StoringFolders) {
 TEST_F(Resolution, InstallConfigReadsOnlyItsRecord) {
   for (const char* text : {"{}", R"({"game_exe_path":null})", "not json", R"({"game_exe_path":7})"}) {
     test::write_file(dir_.path() / "install.json", text);
-    EXPECT_FALSE(install::read_install_config(dir_.path())) << text;
+    EXPECT_FALSE(install_config::read_install_config(dir_.path())) << text;
   }
   test::write_file(dir_.path() / "install.json", R"({"game_exe_path":"C:\\G\\x.exe","other":1})");
-  EXPECT_EQ(install::read_install_config(dir_.path()), "C:\\G\\x.exe");
+  EXPECT_EQ(install_config::read_install_config(dir_.path()), "C:\\G\\x.exe");
 }
 
 TEST_F(Resolution, InstallConfigIsNotReadThroughALink) {
   test::write_file(dir_.path() / "real.json", R"({"game_exe_path":"/x"})");
   QLM_PLANT_LINK(dir_.path() / "real.json", dir_.path() / "install.json", false);
-  EXPECT_FALSE(install::read_install_config(dir_.path()));
+  EXPECT_FALSE(install_config::read_install_config(dir_.path()));
 }
 
 TEST_F(Resolution, ContentRootsAndLayout) {
@@ -171,7 +171,7 @@ TEST_F(Resolution, ContentRootsAndLayout) {
   EXPECT_EQ(server_content_root("/Games/GW/MORROW/binaries/WIN64/"), "/games/gw");
   EXPECT_FALSE(server_content_root("/Games/GW/Binaries/Win64"));
   EXPECT_FALSE(server_content_root("/Games/GW/Morrow/Binaries/Win32"));
-  EXPECT_EQ(install::game_root_from_exe("/x/Morrow/Binaries/Win").error().text, "CORE_GAME_FILES_LAYOUT");
+  EXPECT_EQ(install_config::game_root_from_exe("/x/Morrow/Binaries/Win").error().text, "CORE_GAME_FILES_LAYOUT");
 }
 
 TEST_F(Resolution, GuardsConcernTheGameThatWouldStart) {

@@ -71,10 +71,10 @@ TEST(RuntimeManifest, FileListHoldsLibraryExtrasThenPaksWithLowerDigests) {
   ASSERT_TRUE(m) << m.error();
   const auto list = runtime_file_list(*m);
   ASSERT_EQ(list.size(), 4u);
-  EXPECT_EQ(list[0], (overlay::RuntimeTarget{"Ashveil.dll", "ab", 3, false}));
-  EXPECT_EQ(list[1], (overlay::RuntimeTarget{"b.dll", "cd", 1, false}));
-  EXPECT_EQ(list[2], (overlay::RuntimeTarget{"a.dll", "ef", 2, false}));
-  EXPECT_EQ(list[3], (overlay::RuntimeTarget{"Morrow/Content/Paks/x.pak", "0a", 9, true}));
+  EXPECT_EQ(list[0], (files::RuntimeTarget{"Ashveil.dll", "ab", 3, false}));
+  EXPECT_EQ(list[1], (files::RuntimeTarget{"b.dll", "cd", 1, false}));
+  EXPECT_EQ(list[2], (files::RuntimeTarget{"a.dll", "ef", 2, false}));
+  EXPECT_EQ(list[3], (files::RuntimeTarget{"Morrow/Content/Paks/x.pak", "0a", 9, true}));
 }
 
 }  // namespace

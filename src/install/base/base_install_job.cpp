@@ -105,7 +105,7 @@ std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_insta
   if (!host_->queue_turn()) return std::unexpected(code("CORE_DOWNLOAD_BUSY"));
   auto grant = host_->file_source();
   if (!grant) return std::unexpected(grant.error());
-  if (!is_plain_local_path(folder) || inside_launcher_folders(folder))
+  if (!install_config::is_plain_local_path(folder) || inside_launcher_folders(folder))
     return std::unexpected(code("CORE_GAME_INSTALL_NOT_WRITABLE"));
   if (folder.relative_path().empty()) return std::unexpected(code("CORE_GAME_INSTALL_DRIVE_ROOT"));
 

@@ -47,7 +47,7 @@ BaseInstallHooks& base_install_hooks() {
 std::optional<PendingInstall> read_pending_install(const fs::path& data_dir) {
   auto record = app::read_json_file<PendingInstall>(app::JsonFileStore(data_dir), kBaseInstallFile);
   if (!record || !*record) return std::nullopt;
-  if ((*record)->version != 1 || !is_plain_local_path(platform::utf8_path((*record)->game_dir))) return std::nullopt;
+  if ((*record)->version != 1 || !install_config::is_plain_local_path(platform::utf8_path((*record)->game_dir))) return std::nullopt;
   PendingInstall pending = **record;
   pending.game_dir = platform::path_utf8(platform::normal_folder_path(platform::utf8_path(pending.game_dir)));
   return pending;
@@ -131,8 +131,8 @@ void LauncherInstallHost::emit_progress(const std::optional<BaseInstallProgress>
 
 std::optional<std::string> LauncherInstallHost::on_done(InstallMode, const fs::path& folder, std::uint64_t,
                                                         std::uint64_t) {
-  const fs::path exe = game_exe_in_root(folder);
-  const auto written = data_dir_ ? write_install_config_in(*data_dir_, exe) : write_install_config(exe);
+  const fs::path exe = install_config::game_exe_in_root(folder);
+  const auto written = data_dir_ ? install_config::write_install_config_in(*data_dir_, exe) : install_config::write_install_config(exe);
   if (!written) {
     app::launcher_log("base install: done, but install.json could not be written");
     downloads_->history().settle(kHistoryTag, false);

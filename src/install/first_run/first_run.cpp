@@ -44,8 +44,8 @@ std::optional<std::string> install_json_exe(std::string_view bytes) {
 std::optional<fs::path> probe_earlier_launcher(const fs::path& roaming) {
   const fs::path state = roaming / platform::utf8_path(kEarlierLauncherFolder);
   const auto roots = fixed_drive_roots();
-  if (auto folder = probe_game_folder(state, roots, "install.json", install_json_exe)) return folder;
-  return probe_game_folder(state, roots, "servers.json", servers::lax_official_game_exe_path_of);
+  if (auto folder = install_config::probe_game_folder(state, roots, "install.json", install_json_exe)) return folder;
+  return install_config::probe_game_folder(state, roots, "servers.json", servers::lax_official_game_exe_path_of);
 }
 
 void mark_first_run_done(const FirstRunContext& context) {
@@ -56,9 +56,9 @@ void mark_first_run_done(const FirstRunContext& context) {
 // Every component exists and none is a link; the folder still checks out as trusted, at the
 // same canonical place.
 bool first_run_folder_acceptable(const fs::path& folder) {
-  if (!components_real(folder)) return false;
-  const auto checked = check_game_folder_candidate(folder);
-  return checked.kind == FolderCheckKind::trusted && checked.folder == folder;
+  if (!install_config::components_real(folder)) return false;
+  const auto checked = install_config::check_game_folder_candidate(folder);
+  return checked.kind == install_config::FolderCheckKind::trusted && checked.folder == folder;
 }
 
 }  // namespace
@@ -101,9 +101,9 @@ bool first_run_due(const FirstRunContext& context, bool forced) {
   if (data) {
     // A game folder known from stored state alone ends it: no drives searched, nobody asked.
     std::optional<fs::path> configured;
-    if (auto exe = read_install_config(*data)) configured = platform::utf8_path(*exe);
-    const auto pick = pick_game_folder(stored_starter_folder(*data), inspect_starter_folder(configured), {}, {});
-    if (pick.kind == FolderPick::Kind::known || pick.kind == FolderPick::Kind::needs_fix) return false;
+    if (auto exe = install_config::read_install_config(*data)) configured = platform::utf8_path(*exe);
+    const auto pick = install_config::pick_game_folder(install_config::stored_starter_folder(*data), install_config::inspect_starter_folder(configured), {}, {});
+    if (pick.kind == install_config::FolderPick::Kind::known || pick.kind == install_config::FolderPick::Kind::needs_fix) return false;
   }
   if (forced) return true;
   if (!data) return true;
@@ -116,13 +116,13 @@ void run_first_run(fw::App& app, const FirstRunContext& context, bool forced) {
   const auto roaming = context.roaming_dir();
   if (!roaming) return;  // stays due
   const auto found = probe_earlier_launcher(*roaming);
-  const auto checked = found ? check_game_folder_candidate(*found) : FolderCheck{};
-  if (checked.kind == FolderCheckKind::not_game_folder) {
+  const auto checked = found ? install_config::check_game_folder_candidate(*found) : install_config::FolderCheck{};
+  if (checked.kind == install_config::FolderCheckKind::not_game_folder) {
     mark_first_run_done(context);
     return;
   }
   const std::string folder_text = app::path_text(checked.folder);
-  if (checked.kind == FolderCheckKind::trusted) {
+  if (checked.kind == install_config::FolderCheckKind::trusted) {
     std::cerr << "first run: a Gravewind folder was found (category " << game_folder_category(checked.folder) << ")\n";
     for (int attempt = 0; attempt < kFirstRunAttempts && first_run_due(context, forced); ++attempt) {
       auto answer = app::show_prompt_if_free(app, app::game_folder_dialog_text(app::current_ui_locale(), folder_text));
@@ -132,7 +132,7 @@ void run_first_run(fw::App& app, const FirstRunContext& context, bool forced) {
         continue;
       }
       if (*answer && first_run_folder_acceptable(checked.folder)) {
-        if (auto data = context.data_dir()) (void)save_starter_folder_choice(*data, checked.folder);
+        if (auto data = context.data_dir()) (void)install_config::save_starter_folder_choice(*data, checked.folder);
       }
       mark_first_run_done(context);
       return;

@@ -57,7 +57,7 @@ bool has_suffix(std::string_view lowered, std::initializer_list<std::string_view
 
 class Checker {
  public:
-  Checker(fs::path root, const BaseFileList& list, const std::vector<overlay::RuntimeTarget>& extra)
+  Checker(fs::path root, const BaseFileList& list, const std::vector<files::RuntimeTarget>& extra)
       : root_(std::move(root)), list_(list), extra_(extra) {}
 
   GameFilesReport run() {
@@ -98,7 +98,7 @@ class Checker {
     return sha && *sha == sha256;
   }
 
-  const overlay::RuntimeTarget* extra_for(std::string_view relative) const {
+  const files::RuntimeTarget* extra_for(std::string_view relative) const {
     const std::string binaries = "Morrow/Binaries/Win64/";
     for (const auto& target : extra_) {
       if (target.content_pak ? target.path == relative
@@ -154,14 +154,14 @@ class Checker {
 
   fs::path root_;
   const BaseFileList& list_;
-  const std::vector<overlay::RuntimeTarget>& extra_;
+  const std::vector<files::RuntimeTarget>& extra_;
   GameFilesReport report_;
 };
 
 }  // namespace
 
 std::expected<GameFilesReport, app::CodedError> game_files_status(const fs::path& binaries_folder,
-                                                                  const std::vector<overlay::RuntimeTarget>& extra,
+                                                                  const std::vector<files::RuntimeTarget>& extra,
                                                                   bool without_waiting) {
   std::unique_lock lock(game_files_lock(), std::defer_lock);
   if (without_waiting) {
@@ -169,7 +169,7 @@ std::expected<GameFilesReport, app::CodedError> game_files_status(const fs::path
   } else {
     lock.lock();
   }
-  auto root = game_root_from_exe(binaries_folder);
+  auto root = install_config::game_root_from_exe(binaries_folder);
   if (!root) return std::unexpected(root.error());
   const auto* list = base_manifest();
   if (!list) return std::unexpected(app::CodedError{app::format_coded_error("CORE_GAME_FILES_LIST_INTEGRITY")});
@@ -177,7 +177,7 @@ std::expected<GameFilesReport, app::CodedError> game_files_status(const fs::path
 }
 
 std::expected<GameFilesReport, app::CodedError> count_untrusted_game_files(
-    const fs::path& binaries_folder, const std::vector<overlay::RuntimeTarget>& extra) {
+    const fs::path& binaries_folder, const std::vector<files::RuntimeTarget>& extra) {
   auto report = game_files_status(binaries_folder, extra, false);
   if (!report || report->untrusted.empty()) return report;
   const auto n = report->untrusted.size();
@@ -193,7 +193,7 @@ std::expected<GameFilesReport, app::CodedError> count_untrusted_game_files(
 
 void spawn_game_files_warm_up(const fs::path& binaries_folder) {
   (void)platform::spawn_named_thread("game-files-warm-up", [binaries_folder] {
-    if (!game_root_from_exe(binaries_folder)) return;
+    if (!install_config::game_root_from_exe(binaries_folder)) return;
     auto report = game_files_status(binaries_folder, {}, true);
     if (report) {
       std::cerr << "[game files] warm-up: " << report->files << " files, " << report->hashed << " hashed ("

@@ -24,7 +24,7 @@ struct Place {
   std::string relative;
 };
 Place place_of(const fs::path& binaries_folder, std::string_view name) {
-  if (auto root = game_root_from_exe(binaries_folder))
+  if (auto root = install_config::game_root_from_exe(binaries_folder))
     return {*root, "Morrow/Binaries/Win64/" + std::string(name)};
   return {binaries_folder, std::string(name)};
 }

@@ -15,7 +15,7 @@ namespace qlm::launch {
 // folder search), read afresh.
 struct KnownFolderCandidates {
   std::optional<std::filesystem::path> data_dir;
-  install::FolderCheck stored;
+  install_config::FolderCheck stored;
   std::vector<std::filesystem::path> configured;
 };
 KnownFolderCandidates known_folder_candidates();

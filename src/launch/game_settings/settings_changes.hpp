@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "launch/game_settings/settings_files.hpp"
-#include "launch/graphics/capability.hpp"
-#include "launch/graphics/graphics_record.hpp"
+#include "launch/game_settings/capability.hpp"
+#include "launch/game_settings/graphics_record.hpp"
 
 namespace qlm::launch {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "launch/game_settings/settings_files.hpp"
-#include "launch/graphics/graphics_record.hpp"
+#include "launch/game_settings/graphics_record.hpp"
 
 namespace qlm::launch {
 

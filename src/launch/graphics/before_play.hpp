@@ -3,7 +3,7 @@
 // display mode first, then the graphics interface. Neither can stop a launch: each logs what
 // happened ("play: " lines in launcher.log) and returns nothing. Blocking; the caller holds the
 // launch preparation gate, so a graphics save or restore never writes the same files meanwhile.
-#include "launch/graphics/capability.hpp"
+#include "launch/game_settings/capability.hpp"
 
 namespace qlm::launch {
 

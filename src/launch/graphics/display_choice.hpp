@@ -10,7 +10,7 @@
 
 #include "app/coded_error.hpp"
 #include "launch/game_settings/settings_changes.hpp"
-#include "launch/graphics/graphics_record.hpp"
+#include "launch/game_settings/graphics_record.hpp"
 
 namespace qlm::launch {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launch/graphics/graphics_record.hpp"
+#include "launch/game_settings/graphics_record.hpp"
 
 namespace qlm::launch {
 

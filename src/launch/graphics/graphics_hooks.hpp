@@ -8,6 +8,7 @@
 
 #include "framework/app.hpp"
 #include "framework/once_slot.hpp"
+#include "launch/game_settings/capability.hpp"
 
 namespace qlm::launch {
 
@@ -21,5 +22,11 @@ struct GraphicsHooks {
 };
 
 GraphicsHooks& graphics_hooks();
+
+// The capability list of the runtime installed in the game folder, asked afresh on each call
+// (blocking: run it on the blocking pool): the signed list of the selected server's runtime
+// manifest when one can be had, else the names of the applied overlay release. Never fails:
+// without an answer the list is empty.
+CapabilityList runtime_capabilities(fw::App& app);
 
 }  // namespace qlm::launch

@@ -3,7 +3,7 @@
 #include "app/game_hooks.hpp"
 #include "launch/adapters/adapter_records.hpp"
 #include "launch/guard_loop/guard_loop.hpp"
-#include "launch/logs/session_log_mirror.hpp"
+#include "launch/process/session_log_mirror.hpp"
 #include "launch/process/game_jobs.hpp"
 #include "launch/process/running_game.hpp"
 

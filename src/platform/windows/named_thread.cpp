@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <system_error>
-
 #include "platform/windows/wide_text.hpp"
 
 namespace qlm::platform {
@@ -30,20 +28,6 @@ void name_this_thread(const std::string& name) noexcept {
       set(GetCurrentThread(), windows::to_wide(name).c_str());
     } catch (...) {
     }
-  }
-}
-
-bool spawn_named_thread(std::string name, std::function<void()> body) noexcept {
-  try {
-    std::thread([name = std::move(name), body = std::move(body)] {
-      name_this_thread(name);
-      body();
-    }).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  } catch (const std::bad_alloc&) {
-    return false;
   }
 }
 

@@ -1,0 +1,84 @@
+#include "play/game_states.hpp"
+
+#include "launch/adapters/adapter_records.hpp"
+#include "play/game_folder_resolution.hpp"
+#include "play/gravewind_starter.hpp"
+#include "play/install_status.hpp"
+#include "play/play_hooks.hpp"
+#include "play/running_check.hpp"
+#include "platform/utf8_path.hpp"
+
+namespace qlm::play {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool program_exists(const launch::AdapterTable& table, std::string_view game_id) {
+  auto it = table.find(game_id);
+  if (it == table.end() || !it->second.program) return false;
+  const auto program = platform::utf8_path(*it->second.program);
+  std::error_code ec;
+  return std::filesystem::exists(program, ec) && !std::filesystem::is_directory(program, ec);
+}
+
+}  // namespace
+
+std::vector<GameStateRecord> game_state_of(fw::App& app) {
+  auto& runtime = app.runtime();
+  const launch::AdapterTable table = runtime.run_blocking([&app] { return play_adapter_table(app); }).value_or(launch::AdapterTable{});
+  const bool located = runtime
+                           .run_blocking([] {
+                             auto status = server_install_status(std::nullopt);
+                             return status && status->located;
+                           })
+                           .value_or(false);
+  const auto folder = adapter_game_folder(table);
+  struct Probe {
+    std::vector<fs::path> candidates;
+    GameProcessCheck check;
+  };
+  auto probe = runtime.run_blocking([&app, folder] {
+    Probe p;
+    p.candidates = game_exe_candidates(app, folder);
+    p.check = game_process_check(p.candidates);
+    return p;
+  });
+  GameProcessCheck check;
+  if (probe) {
+    check = probe->check;
+    if (check.running || check.launch_game) (void)start_game_run_watch(probe->candidates);
+  } else {
+    check.launch_game = launch::running_adapter_game();
+  }
+
+  std::vector<GameStateRecord> records;
+  for (auto id : launch::kKnownGameIds) {
+    GameStateRecord r;
+    r.game_id = std::string(id);
+    r.running = check.launch_game == id || (id == launch::kGravewindId && check.running);
+    r.installed = program_exists(table, id) || (id == launch::kGravewindId && located) || r.running;
+    records.push_back(std::move(r));
+  }
+  if (const auto* view = play_hooks().update_view.get()) {
+    auto answer = runtime.run_blocking([&app, view] { return (*view)(app); });
+    if (answer && *answer && (*answer)->is_object() && (**answer).value("enabled", false))
+      for (auto& r : records)
+        if (r.game_id == launch::kGravewindId) r.update = std::move(**answer);
+  }
+  return records;
+}
+
+fw::Json serialize_game_states_result(const std::vector<GameStateRecord>& records) {
+  fw::Json out = fw::Json::array();
+  for (const auto& r : records) {
+    fw::Json entry = fw::Json::object();
+    entry["gameId"] = r.game_id;
+    entry["installed"] = r.installed;
+    entry["running"] = r.running;
+    if (r.update) entry["update"] = *r.update;
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+}  // namespace qlm::play

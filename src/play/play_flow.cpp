@@ -1,0 +1,191 @@
+#include "play/play_flow.hpp"
+
+#include <chrono>
+#include <iostream>
+
+#include "app/log_writer.hpp"
+#include "app/ui_locale.hpp"
+#include "game_modules/maintenance.hpp"
+#include "game_modules/modules_state.hpp"
+#include "game_modules/pinned_bases.hpp"
+#include "launch/codes/launch_codes.hpp"
+#include "launch/graphics/before_play.hpp"
+#include "launch/game_settings/capability.hpp"
+#include "launch/graphics/graphics_hooks.hpp"
+#include "play/game_folder_resolution.hpp"
+#include "play/gravewind_starter.hpp"
+#include "play/launch_driver.hpp"
+#include "play/launch_holds.hpp"
+#include "play/play_hooks.hpp"
+#include "play/play_ticket.hpp"
+#include "play/running_check.hpp"
+#include "app/game_run_notifier.hpp"
+#include "launch/process/game_jobs.hpp"
+#include "overlay/state_folder.hpp"
+#include "qlmid/account_client.hpp"
+#include "game_modules/library_state.hpp"
+#include "servers/change_gate.hpp"
+
+namespace qlm::play {
+namespace {
+
+namespace fs = std::filesystem;
+using Failure = std::unexpected<std::string>;
+
+Failure fail(std::string_view code) { return std::unexpected(std::string(code)); }
+
+// One blocking task of the flow; a task that aborts answers CORE_LAUNCH_SECURE_LAUNCH_TASK.
+template <class F>
+auto blocking(fw::App& app, F&& work) -> std::expected<std::invoke_result_t<F>, std::string> {
+  auto done = app.runtime().run_blocking(std::forward<F>(work));
+  if (!done) return std::unexpected(std::string(kSecureLaunchTask));
+  return std::move(*done);
+}
+
+std::expected<void, std::string> running_check(fw::App& app, const std::optional<fs::path>& folder,
+                                               std::string_view game_id) {
+  auto running = blocking(app, [&app, folder, game = std::string(game_id)] {
+    return is_game_running_for(app, folder, game);
+  });
+  if (!running) return std::unexpected(running.error());
+  if (*running) {
+    app::launcher_log("play: refused, the game already runs");
+    return fail(kAlreadyRunning);
+  }
+  return {};
+}
+
+// The starter file and the program as the launch will use them: the file in its exact form,
+// both ready, the applied record's pin as read now.
+std::expected<AppliedStarter, std::string> starter_gate(const fs::path& folder) {
+  const AppliedStarter applied = applied_starter_of(overlay::update_state_folder(), folder);
+  std::error_code ec;
+  if (fs::is_regular_file(folder / "qlm-start.exe", ec)) {
+    auto written = write_starter_json(folder);
+    if (!written) return std::unexpected(written.error());
+    if (*written == StarterWrite::written) app::launcher_log("play: qlm-start.json written");
+  }
+  if (auto problem = starter_status(folder, applied)) return std::unexpected(*problem);
+  return applied;
+}
+
+std::optional<std::string> launch_step(fw::App& app, std::string_view game_id, const launch::AdapterTable& table,
+                                       const launch::CapabilityList& capabilities, std::optional<OverlayHold>& hold,
+                                       std::optional<servers::LaunchPreparation>& gate) {
+  const bool main_game = game_id == launch::kGravewindId;
+  if (main_game) {
+    launch::apply_display_mode_before_play();
+    launch::apply_graphics_api_before_play(capabilities);
+  }
+  PlayTicketProvider tickets(app, app.states().get<qlmid::QlmId>(), app.states().get<game_modules::LibraryState>());
+  std::optional<platform::UniqueFd> starter_file;
+  AdapterLaunchContext context;
+  context.decide_new_game_account = [&](std::string_view id) { return tickets.decide_new_game_account(id); };
+  context.issue_play_ticket = [&](std::string_view service, std::string_view platform, bool create) {
+    return tickets.issue_play_ticket(service, platform, create);
+  };
+  context.hold_reason = launch_hold_reason;
+  context.bind_job = launch::bind_game_job;
+  context.platform = std::string(kTicketPlatform);
+  context.hold_starter_file = main_game;
+  context.starter_file_slot = &starter_file;
+  context.maintenance = [&app](std::string_view id, bool fresh) { return play_maintenance_gate(app, id, fresh); };
+  context.job_active = launch::job_has_active_processes;
+  context.launch_changed = app::notify_game_run_changed;
+
+  std::optional<std::string> refused;
+  if (!app.states().get<qlmid::QlmId>()) {
+    refused = "CORE_GAME_SESSION_EXPIRED";
+  } else if (auto launched = launch_with_adapter(context, table, game_id); !launched) {
+    refused = main_game ? starter_error_code(launched.error()) : launched.error();
+    std::cerr << "game " << game_id << ": Play refused (" << *refused << ")\n";
+  }
+  starter_file.reset();
+  hold.reset();
+  gate.reset();
+  return refused;
+}
+
+}  // namespace
+
+std::optional<std::string> play_maintenance_gate(fw::App& app, std::string_view game_id, bool fresh) {
+  auto modules = app.states().get<game_modules::ModulesState>();
+  if (!modules) return std::nullopt;
+  if (fresh) {
+    if (const auto* base = game_modules::find_pinned_base(modules->bases(), game_id, game_modules::kNewsContract))
+      (void)game_modules::fetch_maintenance_status(modules->maintenance(), base->base, game_id,
+                                                   app::current_ui_locale(), std::chrono::steady_clock::now());
+  }
+  return game_modules::check_maintenance_before_play(*modules, game_id, std::chrono::steady_clock::now());
+}
+
+std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view game_id) {
+  const std::string game(game_id);
+  const bool main_game = game == launch::kGravewindId;
+
+  if (auto blocked = play_maintenance_gate(app, game, false)) return fail(*blocked);
+  if (auto first = running_check(app, std::nullopt, game); !first) return first;
+
+  launch::AdapterTable table;
+  if (main_game) {
+    auto resolved = blocking(app, [&app] { return resolve_game_folder_for_play(app); });
+    if (!resolved) return std::unexpected(resolved.error());
+    if (!*resolved) return std::unexpected(resolved->error());
+    table = std::move(**resolved);
+  } else {
+    table = play_adapter_table(app);
+  }
+  if (auto second = running_check(app, adapter_game_folder(table), game); !second) return second;
+
+  std::optional<OverlayHold> hold;
+  if (main_game) {
+    const auto folder = adapter_game_folder(table);
+    app::launcher_log(std::string("play: production=true launch folder=") + (folder ? "known" : "none (overlay skipped)"));
+    auto checked = blocking(app, [&app, folder]() -> std::expected<std::optional<OverlayHold>, std::string> {
+      const auto* before_play = play_hooks().before_play.get();
+      if (!folder || !before_play) return std::optional<OverlayHold>();
+      return (*before_play)(app, *folder);
+    });
+    if (!checked) return std::unexpected(checked.error());
+    if (!*checked) {
+      app::launcher_log("play: before_play refused (" + std::string(launch::before_play_refusal_code(checked->error())) + ")");
+      return std::unexpected(checked->error());
+    }
+    hold = std::move(**checked);
+    app::launcher_log(hold ? "play: before_play ok, overlay held" : "play: before_play ok, overlay off or nothing applied");
+
+    if (folder) {
+      auto starter = blocking(app, [folder] { return starter_gate(*folder); });
+      if (!starter) return std::unexpected(starter.error());
+      if (!*starter) {
+        app::launcher_log("play: starter gate refused (" + starter->error() + ")");
+        return std::unexpected(starter->error());
+      }
+      table = game_adapter_table(*folder, starter_pins(**starter));
+    }
+  }
+
+  if (!launch::find_game_adapter(table, game)) return fail(kLaunchDisabled);
+  auto gate = servers::try_prepare_launch();
+  if (!gate) return fail(kAlreadyPreparing);
+
+  launch::CapabilityList capabilities;
+  if (main_game) {
+    auto caps = blocking(app, [&app] { return launch::runtime_capabilities(app); });
+    if (caps) capabilities = std::move(*caps);
+  }
+
+  auto launched = app.runtime().run_blocking(
+      [&] { return launch_step(app, game, table, capabilities, hold, gate); });
+  // Whatever became of the task, nothing it held outlives the flow.
+  hold.reset();
+  gate.reset();
+  if (!launched) return fail(kSecureLaunchTask);
+  if (*launched) return std::unexpected(**launched);
+
+  (void)app.runtime().run_blocking(
+      [&app, folder = adapter_game_folder(table)] { return start_game_run_watch(game_exe_candidates(app, folder)); });
+  return {};
+}
+
+}  // namespace qlm::play

@@ -1,0 +1,118 @@
+#include "play/running_check.hpp"
+
+#include <thread>
+
+#include "app/app_data_dir.hpp"
+#include "app/game_run_notifier.hpp"
+#include "app/launch_flags.hpp"
+#include "install_config/install_config.hpp"
+#include "launch/adapters/adapter_records.hpp"
+#include "play/game_folder_resolution.hpp"
+#include "launch/process/game_processes.hpp"
+#include "platform/ascii_case.hpp"
+#include "platform/exe_pin.hpp"
+#include "platform/named_thread.hpp"
+#include "platform/utf8_path.hpp"
+
+namespace qlm::play {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kGameExeRelative = "Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe";
+
+std::atomic<bool> g_last_known{false};
+std::atomic<std::uint32_t> g_unknown_in_a_row{0};
+std::atomic<bool> g_watching{false};
+
+void add_once(std::vector<fs::path>& list, const fs::path& path) {
+  for (const auto& p : list)
+    if (same_path(p, path)) return;
+  list.push_back(path);
+}
+
+}  // namespace
+
+bool same_path(const fs::path& a, const fs::path& b) {
+  if (platform::normalize_path_text(a) == platform::normalize_path_text(b)) return true;
+  std::error_code ea, eb;
+  const auto ca = fs::canonical(a, ea), cb = fs::canonical(b, eb);
+  if (ea || eb) return false;
+  return platform::normalize_path_text(ca) == platform::normalize_path_text(cb);
+}
+
+std::vector<fs::path> game_exe_candidates(fw::App&, const std::optional<fs::path>& extra) {
+  std::vector<fs::path> folders;
+  if (extra) folders.push_back(*extra);
+  if (auto resolved = launch::resolve_game_folder()) folders.push_back(*resolved);
+  std::vector<fs::path> out;
+  for (const auto& f : folders) add_once(out, f / platform::utf8_path(kGameExeRelative));
+  if (auto dir = app::app_data_dir())
+    if (auto configured = install_config::read_install_config(*dir)) {
+      const fs::path exe = platform::utf8_path(*configured);
+      if (platform::ascii_iequals(platform::path_utf8(exe.filename()), install_config::kGameExeName)) add_once(out, exe);
+    }
+  return out;
+}
+
+GameProcessCheck game_process_check(const std::vector<fs::path>& candidates) {
+  std::optional<bool> observed = false;
+  if (!candidates.empty()) {
+    auto listed = launch::find_game_process_by_path(install_config::kGameExeName);
+    if (!listed) {
+      observed.reset();
+    } else {
+      for (const auto& p : *listed) {
+        if (p.command_line && launch::is_server_instance(*p.command_line)) continue;
+        if (!p.image_path) continue;
+        bool match = false;
+        for (const auto& c : candidates) match = match || same_path(platform::utf8_path(*p.image_path), c);
+        if (match) {
+          observed = true;
+          break;
+        }
+      }
+    }
+  }
+  GameProcessCheck out;
+  out.launch_game = launch::adapter_launch_state().note_game_observation(observed);
+  if (!observed) {
+    const auto before = g_unknown_in_a_row.fetch_add(1);
+    out.running = before < kUnknownAnswersRepeated ? g_last_known.load() : false;
+  } else {
+    out.running = *observed;
+    g_last_known.store(*observed);
+    g_unknown_in_a_row.store(0);
+  }
+  return out;
+}
+
+bool is_game_running_for(fw::App& app, const std::optional<fs::path>& extra, std::string_view game_id) {
+  if (game_id != launch::kGravewindId) return launch::running_adapter_game() == game_id;
+  const auto check = game_process_check(game_exe_candidates(app, extra));
+  return check.launch_game == launch::kGravewindId || check.running;
+}
+
+bool game_run_watch_running() { return g_watching.load(); }
+
+bool start_game_run_watch(std::vector<fs::path> candidates) {
+  if (g_watching.exchange(true)) return false;
+  const bool started = platform::spawn_named_thread("game-run-watch", [candidates = std::move(candidates)] {
+    bool closing = false;
+    for (;;) {
+      std::this_thread::sleep_for(kRunWatchInterval);
+      if (app::launcher_closing()) {
+        closing = true;
+        break;
+      }
+      const auto check = game_process_check(candidates);
+      if (!check.launch_game && !check.running) break;
+    }
+    g_watching.store(false);
+    if (!closing) app::notify_game_run_changed();
+  });
+  if (!started) g_watching.store(false);
+  return started;
+}
+
+}  // namespace qlm::play

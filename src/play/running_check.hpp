@@ -1,0 +1,42 @@
+#pragma once
+// Whether the game runs: a launch in progress through the adapter, or the game's executable of
+// one of the known game folders among the running processes (game server instances left out).
+// Also the watcher thread "game-run-watch" that tells the interface once a started game is gone.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/app.hpp"
+
+namespace qlm::play {
+
+inline constexpr std::chrono::seconds kRunWatchInterval{2};
+inline constexpr std::uint32_t kUnknownAnswersRepeated = 5;
+
+// Two paths name one file: the same text once trailing separators are dropped, or the same
+// canonical path on disk.
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The game executable of the extra folder, of the quietly resolved game folder and of the
+// install configuration, each once.
+std::vector<std::filesystem::path> game_exe_candidates(fw::App& app, const std::optional<std::filesystem::path>& extra);
+
+struct GameProcessCheck {
+  std::optional<std::string> launch_game;  // the game of the adapter launch in progress
+  bool running = false;                    // the game's executable runs
+};
+// One process listing; a listing that fails repeats the last answer five times in a row, then
+// answers not running.
+GameProcessCheck game_process_check(const std::vector<std::filesystem::path>& candidates);
+
+bool is_game_running_for(fw::App& app, const std::optional<std::filesystem::path>& extra, std::string_view game_id);
+
+// Starts the watcher unless one runs; true when it started one.
+bool start_game_run_watch(std::vector<std::filesystem::path> candidates);
+bool game_run_watch_running();
+
+}  // namespace qlm::play

@@ -1,0 +1,2 @@
+#pragma once
+#include "inner/deep.hpp"

@@ -1,0 +1,4 @@
+#pragma once
+#include "fine.hpp"
+#include <low/fine.hpp>
+#include "../low/fine.hpp"

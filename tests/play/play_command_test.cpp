@@ -1,0 +1,210 @@
+// game_play end to end through the headless host: the real play flow over a game folder of the
+// test build with the stand-in starter, the account fake for the ticket, the scripted prompts.
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "../qlmid/flows_harness.hpp"
+#include "app/log_writer.hpp"
+#include "commands/play_commands.hpp"
+#include "game_hook_recorder.hpp"
+#include "game_modules/modules_state.hpp"
+#include "launch/adapters/adapter_records.hpp"
+#include "play/gravewind_starter.hpp"
+#include "play/play_hooks.hpp"
+#include "play_fixture.hpp"
+#include "prompt_host.hpp"
+#include "game_modules/library_state.hpp"
+#include "run_changes.hpp"
+#include "servers/change_gate.hpp"
+#include "starter_stand_in.hpp"
+
+namespace qlm::play {
+namespace {
+
+namespace fs = std::filesystem;
+using fw::Json;
+
+// The update controller's pre-play answer, as each test scripts it.
+std::function<std::expected<std::optional<OverlayHold>, std::string>(const fs::path&)>& scripted_before_play() {
+  static std::function<std::expected<std::optional<OverlayHold>, std::string>(const fs::path&)> answer;
+  static const bool filled = play_hooks().before_play.fill([](fw::App&, const fs::path& folder) {
+    return answer ? answer(folder) : std::expected<std::optional<OverlayHold>, std::string>(std::nullopt);
+  });
+  (void)filled;
+  return answer;
+}
+
+class PlayCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::hooks().reset();
+    scripted_before_play() = nullptr;
+    game_ = test::install_test_build(starter_.folder());
+    fs::permissions(starter_.exe(), fs::perms(0755));  // the build's files are made 0644
+    folders_.stored_choice(game_);
+    folders_.applied(game_, std::make_pair(starter_.pin().sha256, starter_.pin().size));
+    fs::remove(game_ / "qlm-start.json");
+    starter_.script({"read=qlm-start.json", "print=game-started", "sleep_ms=300", "exit_code=0"});
+    ASSERT_TRUE(account_.sign_in("acc-1"));
+    account_.fake->set_ticket_device_id(account_.client->device_id().device_id);
+  }
+  void TearDown() override { test::run_changes().app = nullptr; }
+
+  test::PromptHost& host(const std::string& prompts = "[]",
+                         std::shared_ptr<game_modules::ModulesState> modules = nullptr) {
+    host_.reset();
+    host_ = std::make_unique<test::PromptHost>(
+        folders_.temp(), prompts, commands::play_commands(), [this, modules](fw::App& app) -> std::expected<void, std::string> {
+          app.states().manage(std::make_shared<qlmid::QlmId>(account_.client));
+          app.states().manage(std::make_shared<game_modules::LibraryState>(folders_.temp()));
+          if (modules) app.states().manage(modules);
+          return {};
+        });
+    test::run_changes().app = &host_->app();
+    return *host_;
+  }
+  std::pair<int, Json> play(const std::string& game = "gravewind") {
+    return host_->hosted().call("game_play", Json{{"gameId", game}}.dump());
+  }
+  std::string log() { return test::read_file(*app::log_folder() / "launcher.log"); }
+  bool launch_over() {
+    return test::hooks().wait([](test::HookRecorder& r) { return !r.exits.empty(); }) &&
+           launch::adapter_launch_state().running_game() == std::nullopt;
+  }
+
+  test::StarterStandIn starter_;
+  test::PlayFolders folders_;
+  qlmid::testing::FlowsHarness account_;
+  fs::path game_;
+  std::unique_ptr<test::PromptHost> host_;
+};
+
+TEST_F(PlayCommand, PlayStartsTheStarterWithItsTicketAndFollowsIt) {
+  auto& changes = test::run_changes();
+  const int before = changes.count.load();
+  host();
+  EXPECT_EQ(play(), (std::pair<int, Json>{200, nullptr}));
+  // The starter file, byte for byte, written before the start.
+  EXPECT_EQ(test::read_file(game_ / "qlm-start.json"), kStarterJson);
+  auto record = starter_.wait_record();
+  ASSERT_TRUE(record);
+  EXPECT_EQ((*record)["read"], kStarterJson);  // what the starter read of its file
+  const auto argv = (*record)["argv"];
+  ASSERT_EQ(argv.size(), 5u);
+  EXPECT_EQ(argv[1], "--ticket");
+  EXPECT_TRUE(argv[2].get<std::string>().starts_with("qlmt_"));
+  EXPECT_EQ(argv[3], "--device");
+  EXPECT_EQ(argv[4], account_.client->device_id().device_id);
+  EXPECT_EQ(account_.only_body("POST", "/v1/launch-tickets"),
+            nlohmann::json::parse(R"({"game_id":"gravewind","platform":"windows","purpose":"play"})"));
+  ASSERT_TRUE(launch_over());
+  {
+    std::lock_guard lock(test::hooks().mutex);
+    EXPECT_EQ(test::hooks().started, 1);  // "game-started" seen while the starter ran
+    EXPECT_EQ(test::hooks().exits, (std::vector<std::pair<std::string, std::uint32_t>>{{"gravewind", 0u}}));
+  }
+  // The start and the end of the starter; the watcher adds one more once nothing runs.
+  EXPECT_TRUE(changes.wait_for(before + 3));
+  const auto text = log();
+  EXPECT_NE(text.find("play: production=true launch folder=known"), std::string::npos);
+  EXPECT_NE(text.find("play: before_play ok, overlay off or nothing applied"), std::string::npos);
+  EXPECT_NE(text.find("play: qlm-start.json written"), std::string::npos);
+  // The ticket never reaches a log.
+  EXPECT_EQ(text.find(argv[2].get<std::string>()), std::string::npos);
+  // The gate is free again.
+  EXPECT_TRUE(servers::try_prepare_launch());
+}
+
+TEST_F(PlayCommand, TheChecksRefuseInTheirOrder) {
+  host();
+  // A launch already under way.
+  const auto generation = launch::adapter_launch_state().record(4242, "gravewind");
+  EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_LAUNCH_ALREADY_RUNNING"}));
+  EXPECT_NE(log().find("play: refused, the game already runs"), std::string::npos);
+  EXPECT_TRUE(launch::adapter_launch_state().clear(generation));
+
+  EXPECT_EQ(play("othergame"), (std::pair<int, Json>{400, "CORE_GAME_LAUNCH_DISABLED"}));
+
+  // The overlay's pre-play step: its code comes back whole, the log shows only a known code.
+  scripted_before_play() = [](const fs::path&) -> std::expected<std::optional<OverlayHold>, std::string> {
+    return std::unexpected(std::string(R"(CORE_GAME_UPDATING {"percent":"5"})"));
+  };
+  EXPECT_EQ(play(), (std::pair<int, Json>{400, R"(CORE_GAME_UPDATING {"percent":"5"})"}));
+  EXPECT_NE(log().find("play: before_play refused (out-of-scope)"), std::string::npos);
+  scripted_before_play() = [](const fs::path&) -> std::expected<std::optional<OverlayHold>, std::string> {
+    return std::unexpected(std::string("CORE_GAME_DLSS_UNAVAILABLE"));
+  };
+  EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_DLSS_UNAVAILABLE"}));
+  EXPECT_NE(log().find("play: before_play refused (CORE_GAME_DLSS_UNAVAILABLE)"), std::string::npos);
+  scripted_before_play() = nullptr;
+
+  // Another holder of the preparation gate.
+  {
+    auto held = servers::change_gate().try_acquire();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_LAUNCH_ALREADY_PREPARING"}));
+  }
+
+  // The applied release names another starter build.
+  folders_.applied(game_, std::make_pair(std::string(64, 'e'), 99));
+  EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_GRAVEWIND_STARTER_OUTDATED"}));
+  // No starter program where the applied release put one.
+  fs::remove(starter_.exe());
+  EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_FILE_MISSING"}));
+  EXPECT_NE(log().find("play: starter gate refused (CORE_GAME_FILE_MISSING)"), std::string::npos);
+  // Nothing applied: only the two starter files are asked for.
+  fs::remove(overlay::update_state_folder() / "applied.json");
+  EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_GRAVEWIND_STARTER_UNAVAILABLE"}));
+  EXPECT_EQ(test::hooks().exits.size(), 0u);
+  EXPECT_EQ(account_.fake->count("POST", "/v1/launch-tickets"), 0u);
+}
+
+TEST_F(PlayCommand, AFailedTicketStartsNothingAndFreesTheGate) {
+  host();
+  account_.fake->script("POST", "/v1/launch-tickets", fakes::FakeReply::json(429, R"({"code":"RATE_LIMITED"})"));
+  EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_TICKET_RATE_LIMITED"}));
+  account_.fake->stop();  // the account service cannot be reached
+  EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_TICKET_NETWORK"}));
+  EXPECT_FALSE(fs::exists(starter_.record_path()));
+  EXPECT_EQ(launch::adapter_launch_state().running_game(), std::nullopt);
+  EXPECT_TRUE(servers::try_prepare_launch());
+}
+
+TEST_F(PlayCommand, MaintenanceRefusesFirstAndAMissingFolderAsksForOne) {
+  auto modules = std::make_shared<game_modules::ModulesState>(std::vector<game_modules::PinnedBase>{
+      {"gravewind", "news.v1", "https://127.0.0.1:9/launcher/v1"}});
+  game_modules::MaintenanceEntry blocked;
+  blocked.record.play_blocked = true;
+  blocked.fetched_at = std::chrono::steady_clock::now();
+  modules->maintenance().store({"gravewind", "en"}, blocked);
+  host("[]", modules);
+  const auto generation = launch::adapter_launch_state().record(4242, "gravewind");
+  EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_MAINTENANCE"}));  // before the running check
+  EXPECT_TRUE(launch::adapter_launch_state().clear(generation));
+
+  // No folder known: the picker opens; cancelling it ends the play.
+  fs::remove(folders_.data_dir() / "gravewind-starter.json");
+  host(R"([{"cancel":true}])");
+  EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_GRAVEWIND_STARTER_MISSING"}));
+  EXPECT_EQ(host_->prompts().size(), 1u);
+}
+
+TEST_F(PlayCommand, TheGameStatesAndTheAdapters) {
+  host();
+  auto [status, states] = host_->hosted().call("game_states");
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(states, Json::parse(R"([{"gameId":"gravewind","installed":true,"running":false}])"));
+  EXPECT_EQ(host_->hosted().call("game_adapters_status"),
+            (std::pair<int, Json>{200, Json::parse(R"([{"gameId":"gravewind","enabled":true}])")}));
+  const auto generation = launch::adapter_launch_state().record(4242, "gravewind");
+  EXPECT_EQ(host_->hosted().call("game_states").second,
+            Json::parse(R"([{"gameId":"gravewind","installed":true,"running":true}])"));
+  EXPECT_TRUE(launch::adapter_launch_state().clear(generation));
+  fs::remove(folders_.data_dir() / "gravewind-starter.json");
+  EXPECT_EQ(host_->hosted().call("game_states").second,
+            Json::parse(R"([{"gameId":"gravewind","installed":false,"running":false}])"));
+}
+
+}  // namespace
+}  // namespace qlm::play
