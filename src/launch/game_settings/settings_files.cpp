@@ -2,6 +2,7 @@
 
 #include "app/path_text.hpp"
 #include "app/utf8.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/data_folders.hpp"
 #include "platform/file_at.hpp"
 #include "platform/plain_file.hpp"
@@ -220,9 +221,7 @@ SettingsResult write_settings_text(const GameConfigFile& file, std::string_view 
     return guard;
   }
   fd.reset();
-  std::error_code renamed;
-  fs::rename(temp, file.path, renamed);
-  if (renamed) return fail(renamed);
+  if (auto replaced = platform::replace_with_temporary(temp, file.path); !replaced) return fail(replaced.error());
   return {};
 }
 
