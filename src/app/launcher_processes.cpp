@@ -12,18 +12,10 @@
 #include <cstdlib>
 
 #include "platform/job_keeper.hpp"
+#include "platform/process_list.hpp"
 
 namespace qlm::app {
 namespace {
-
-bool equal_ascii_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::optional<uid_t> process_owner(pid_t pid) {
   struct stat st {};
@@ -36,24 +28,16 @@ std::optional<uid_t> process_owner(pid_t pid) {
 
 std::optional<std::vector<pid_t>> find_processes_by_file_name(const std::string& file_name) {
   if (file_name.empty()) return std::vector<pid_t>{};
-  std::error_code ec;
-  std::filesystem::directory_iterator it("/proc", ec);
-  if (ec) return std::nullopt;
+  auto listed = platform::list_processes_named(file_name);
+  if (!listed) return std::nullopt;
   std::vector<pid_t> found;
   const uid_t me = ::getuid();
-  for (const auto& entry : it) {
-    const std::string name = entry.path().filename().native();
-    char* end = nullptr;
-    const long pid = std::strtol(name.c_str(), &end, 10);
-    if (name.empty() || *end != '\0' || pid <= 0) continue;
-    if (process_owner(static_cast<pid_t>(pid)) != me) continue;
-    std::error_code link_ec;
-    auto exe = std::filesystem::read_symlink(entry.path() / "exe", link_ec);
-    if (link_ec) continue;
-    if (!equal_ascii_nocase(exe.filename().native(), file_name)) continue;
+  for (const auto& p : *listed) {
+    // Named by its program file only, and this user's.
+    if (!p.image_path || process_owner(p.pid) != me) continue;
     // A game's keeper runs the launcher's own file, but is no launcher.
-    if (platform::keeper::is_job_keeper(static_cast<pid_t>(pid))) continue;
-    found.push_back(static_cast<pid_t>(pid));
+    if (platform::keeper::is_job_keeper(p.pid)) continue;
+    found.push_back(p.pid);
   }
   return found;
 }

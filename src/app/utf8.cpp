@@ -42,6 +42,16 @@ void append(std::string& out, char32_t cp) {
     }
 }
 
+char32_t decode_utf16(std::u16string_view units, std::size_t pos, std::size_t& len) {
+    len = 1;
+    const char32_t u = units[pos];
+    if (u >= 0xDC00 && u <= 0xDFFF) return kInvalid;
+    if (u < 0xD800 || u > 0xDBFF) return u;
+    if (pos + 1 >= units.size() || units[pos + 1] < 0xDC00 || units[pos + 1] > 0xDFFF) return kInvalid;
+    len = 2;
+    return 0x10000 + ((u - 0xD800) << 10) + (static_cast<char32_t>(units[pos + 1]) - 0xDC00);
+}
+
 std::size_t count(std::string_view text) {
     std::size_t n = 0;
     for (std::size_t pos = 0; pos < text.size();) {

@@ -1,6 +1,10 @@
 #include "commands/account_args.hpp"
 
+#include <atomic>
+#include <memory>
+
 #include "app/ui_locale.hpp"
+#include "commands/account_hooks.hpp"
 #include "framework/arg_reader.hpp"
 
 namespace qlm::commands {
@@ -66,6 +70,23 @@ bool consent_restored(bool outdated_before, const qlmid::AccountView& after) {
     if (r == "consent_outdated") return false;
   }
   return true;
+}
+
+fw::CommandResult consent_restoring_call(
+    const fw::Call& call, std::function<qlmid::AccountResult<qlmid::AccountView>(qlmid::AccountClient&)> step) {
+  // Shared with the blocking task, which may outlive this call when the runtime shuts down.
+  auto restored = std::make_shared<std::atomic<bool>>(false);
+  auto result = call.blocking([c = client_of(call), step = std::move(step), restored]() -> fw::CommandResult {
+    const bool outdated = c->has_consent_outdated_restriction();
+    auto after = step(*c);
+    if (after && consent_restored(outdated, *after)) {
+      run_hook(account_hooks().clear_module_session_backoff);
+      restored->store(true);
+    }
+    return answer(after, account_view_record);
+  });
+  if (result && restored->load()) start_overlay_consent_thread();
+  return result;
 }
 
 fw::Json client_internal_record() { return fw::Json{{"code", qlmid::client_code::internal}}; }

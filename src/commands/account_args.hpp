@@ -2,6 +2,7 @@
 // The account commands' shared frame: reading the record arguments and writing results and
 // account errors as the interface expects them.
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,13 @@ std::optional<std::string> accept_language_now();
 
 // Consent was outdated before a refresh or an acceptance and no longer is after it.
 bool consent_restored(bool outdated_before, const qlmid::AccountView& after);
+
+// Runs `step` (a refresh, an acceptance of the consents) with the call's account client on the
+// blocking pool and answers its `AccountView`. When it restored a session whose consent was
+// outdated, the module session is tried again at once and, once answered, the overlay's consent
+// step starts.
+fw::CommandResult consent_restoring_call(
+    const fw::Call& call, std::function<qlmid::AccountResult<qlmid::AccountView>(qlmid::AccountClient&)> step);
 
 // Writes a result through `to_json`, or answers its error.
 template <class T, class F>

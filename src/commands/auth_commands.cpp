@@ -1,6 +1,5 @@
 // The sign-in and session commands: password sign-in, registration, the second factor, the
 // e-mail code, the password reset, the session at start and while signed in, and sign-out.
-#include <atomic>
 #include <memory>
 
 #include "app/ui_locale.hpp"
@@ -133,19 +132,7 @@ fw::CommandDecl restore() {
 
 fw::CommandDecl refresh() {
   return async("qlmid_refresh", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
-    // Shared with the blocking task, which may outlive this call when the runtime shuts down.
-    auto restored = std::make_shared<std::atomic<bool>>(false);
-    auto result = call.blocking([c = client_of(call), restored]() -> CommandResult {
-      const bool outdated = c->has_consent_outdated_restriction();
-      auto refreshed = c->refresh_session();
-      if (refreshed && consent_restored(outdated, *refreshed)) {
-        run_hook(account_hooks().clear_module_session_backoff);
-        restored->store(true);
-      }
-      return answer(refreshed, view_json);
-    });
-    if (result && restored->load()) start_overlay_consent_thread();
-    return result;
+    return consent_restoring_call(call, [](qlmid::AccountClient& c) { return c.refresh_session(); });
   });
 }
 

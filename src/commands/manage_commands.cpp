@@ -1,11 +1,9 @@
 // The account management commands: password, e-mail address, consents and legal documents,
 // display name, language, re-authentication, identity links and the link confirmation.
-#include <atomic>
 #include <memory>
 
 #include "commands/account_args.hpp"
 #include "commands/account_commands.hpp"
-#include "commands/account_hooks.hpp"
 #include "framework/app.hpp"
 #include "framework/backend.hpp"
 
@@ -57,19 +55,9 @@ fw::CommandDecl accept_consents() {
       "qlmid_accept_consents", {fw::state<QlmId>("state"), fw::record("consent")}, [](Call& call) -> CommandResult {
         auto consent = read_consent(call.record("consent"));
         if (!consent) return invalid_record(call, "consent", consent.error());
-        // Shared with the blocking task, which may outlive this call when the runtime shuts down.
-        auto restored = std::make_shared<std::atomic<bool>>(false);
-        auto result = call.blocking([c = client_of(call), consent = *consent, restored]() -> CommandResult {
-          const bool outdated = c->has_consent_outdated_restriction();
-          auto accepted = c->accept_consents(consent, accept_language_now());
-          if (accepted && consent_restored(outdated, *accepted)) {
-            run_hook(account_hooks().clear_module_session_backoff);
-            restored->store(true);
-          }
-          return answer(accepted, view_json);
+        return consent_restoring_call(call, [consent = *consent](qlmid::AccountClient& c) {
+          return c.accept_consents(consent, accept_language_now());
         });
-        if (result && restored->load()) start_overlay_consent_thread();
-        return result;
       });
 }
 

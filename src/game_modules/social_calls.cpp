@@ -1,8 +1,8 @@
 #include "game_modules/social_calls.hpp"
 
-#include <iostream>
 #include <set>
 
+#include "app/log_writer.hpp"
 #include "game_modules/module_bearer.hpp"
 #include "game_modules/module_call.hpp"
 #include "game_modules/module_error_body.hpp"
@@ -75,8 +75,8 @@ std::expected<fw::Json, SocialError> module_http_request(std::string_view social
   }
   const auto body_fields = parse_module_error_body(sent->body);
   SocialError error = social_error(social_error_code(status, body_fields.code), status);
-  std::cerr << "social " << social_operation_name(operation.op) << ": answered " << status << " " << error.code
-            << "\n";
+  app::launcher_log("social " + std::string(social_operation_name(operation.op)) + ": answered " +
+                    std::to_string(status) + " " + error.code);
   if (error.code == "RATE_LIMITED") error.retry_after_secs = parse_retry_after(retry_after);
   if (error.code == "INVITE_CLOSED" && body_fields.invite_status) error.invite_status = body_fields.invite_status;
   return std::unexpected(std::move(error));

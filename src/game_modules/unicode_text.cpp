@@ -1,10 +1,8 @@
 #include "game_modules/unicode_text.hpp"
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-
 #include "app/utf8.hpp"
 #include "game_modules/unicode_categories.hpp"
+#include "game_modules/unicode_normalization.hpp"
 
 namespace qlm::game_modules {
 std::optional<std::vector<char32_t>> utf8_scalars(std::string_view text) {
@@ -28,17 +26,9 @@ std::string utf8_text(const std::vector<char32_t>& scalars) {
 }
 
 std::optional<std::string> to_nfc(std::string_view text) {
-  if (!utf8_scalars(text)) return std::nullopt;
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status) || nfc == nullptr) return std::nullopt;
-  const icu::UnicodeString input =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  const icu::UnicodeString normal = nfc->normalize(input, status);
-  if (U_FAILURE(status)) return std::nullopt;
-  std::string out;
-  normal.toUTF8String(out);
-  return out;
+  auto scalars = utf8_scalars(text);
+  if (!scalars) return std::nullopt;
+  return utf8_text(nfc_scalars(*scalars));
 }
 
 CategoryGroup category_group(char32_t c) noexcept {

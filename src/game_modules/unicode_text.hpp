@@ -1,6 +1,7 @@
 #pragma once
 // The Unicode services the social and game-name rules need: scalar values, normalisation form
-// C (ICU) and general categories (the Unicode 17.0 tables of `unicode_categories.hpp`).
+// C and general categories (the Unicode 17.0 tables of `unicode_normalization.hpp` and
+// `unicode_categories.hpp`).
 #include <cstdint>
 #include <optional>
 #include <string>

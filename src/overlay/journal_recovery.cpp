@@ -1,5 +1,6 @@
 #include "overlay/journal_recovery.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "overlay/journal_record.hpp"
 #include "overlay/overlay_apply.hpp"
 #include "overlay/release_file_rules.hpp"
+#include "overlay/release_files.hpp"
+#include "overlay/release_records.hpp"
 #include "overlay/state_folder.hpp"
 
 namespace qlm::overlay {
@@ -100,6 +103,40 @@ std::expected<RecoverOutcome, ApplyError> roll_back(const ApplyContext& context,
   return incomplete ? RecoverOutcome::NeedsRepair : RecoverOutcome::RolledBack;
 }
 
+// The interrupted apply of a set-aside journal may have moved files to their ".qlmbak" siblings,
+// and no commit will list them. The paths it can have backed up are those of the applied record,
+// the ledger and the staged release; each whose copy is there joins "backups.json", so the next
+// clean-up deletes it. A record that cannot be written leaves the copies as they were.
+void list_leftover_backups(const ApplyContext& context, const app::JsonFileStore& store,
+                           const std::optional<Applied>& applied) {
+  std::vector<std::string> candidates;
+  Backups backups;
+  if (auto earlier = app::read_json_file<Backups>(store, kBackupsFile); earlier && *earlier) backups = **earlier;
+  candidates = backups.paths;
+  if (applied) {
+    backups.sequence = std::max(backups.sequence, applied->sequence);
+    for (const auto& f : applied->files) candidates.push_back(f.path);
+  }
+  if (auto ledger = app::read_json_file<Ledger>(store, kLedgerFile); ledger && *ledger)
+    for (const auto& e : (*ledger)->files) candidates.push_back(e.path);
+  if (auto staged = app::read_json_file<Staged>(store, kStagedFile); staged && *staged) {
+    const auto channel = feed::channel_code((*staged)->channel);
+    if (auto release = read_latest_release(store, channel); release && release->sequence == (*staged)->sequence)
+      for (const auto& f : release->files) candidates.push_back(f.path);
+  }
+  std::vector<std::string> listed;
+  for (const auto& p : candidates) {
+    auto path = safe_game_path(context, p);
+    if (path && files::file_present(files::path_with_suffix(*path, files::kBakSuffix))) listed.push_back(p);
+  }
+  std::sort(listed.begin(), listed.end());
+  listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+  if (listed == backups.paths) return;
+  backups.paths = std::move(listed);
+  if (!app::write_json_file(store, kBackupsFile, backups))
+    app::launcher_log("recover: backups.json could not be written; the interrupted apply's backups stay");
+}
+
 // A journal that is not the record (cut short, edited, not a file) can never be resolved, and
 // kept in place it would hold every later apply back. It is set aside; what the folder holds is
 // then judged by the applied record alone: every applied file as recorded means the folder is the
@@ -110,6 +147,7 @@ std::expected<RecoverOutcome, ApplyError> recover_without_journal(const ApplyCon
   if (!store.set_aside(kJournalFile)) return std::unexpected(ApplyError::StateFile);
   app::launcher_log("recover: journal.json is damaged; set aside as journal.json.bad");
   const auto applied = read_applied_for_folder(store, context.game_folder);
+  list_leftover_backups(context, store, applied);
   if (!applied) return RecoverOutcome::NeedsRepair;
   const auto checked = check_applied_files(context.game_folder, *applied);
   return std::holds_alternative<AppliedFilesHeld>(checked) ? RecoverOutcome::RolledBack : RecoverOutcome::NeedsRepair;

@@ -28,6 +28,10 @@ void play_log(const std::string& text) { app::launcher_log("before_play: " + tex
 const char* flag(bool value) { return value ? "true" : "false"; }
 
 std::unexpected<std::string> refuse(std::string_view code) { return std::unexpected(std::string(code)); }
+// Applied files changed that only the overlay can restore, and it cannot now.
+std::unexpected<std::string> refuse_overlay_changed(std::size_t count) {
+  return std::unexpected(app::format_coded_error("CORE_GAME_FILES_OVERLAY_CHANGED", {{"count", std::to_string(count)}}));
+}
 
 // Why the overlay is off for Play, or none when it is on.
 std::optional<std::string> overlay_off_reason(UpdateController& controller) {
@@ -55,7 +59,7 @@ PlayCheck check_without_overlay(UpdateController& controller, const std::filesys
   }
   const auto count = std::get<AppliedFilesFailed>(checked).paths.size();
   play_log("overlay off; " + std::to_string(count) + " applied file(s) changed; Play refused");
-  return std::unexpected(app::format_coded_error("CORE_GAME_FILES_OVERLAY_CHANGED", {{"count", std::to_string(count)}}));
+  return refuse_overlay_changed(count);
 }
 
 // 0 proceed, 1 fetch the missing upscaler files, 2 refuse.
@@ -225,6 +229,14 @@ PlayCheck check_overlay_integrity(const ControllerHandle& controller, const std:
   if (auto* held = std::get_if<AppliedFilesHeld>(&checked)) {
     app::launcher_log("integrity: ok");
     return std::optional<HeldFiles>(std::move(held->files));
+  }
+  // A repair downloads the channel's verified release; without one it fails every time, and
+  // Play would wait on it for ever. Only the overlay restores these files, so Play says so.
+  if (!read_latest_release(controller->store(), update_channel(*controller))) {
+    const auto count = std::get<AppliedFilesFailed>(checked).paths.size();
+    app::launcher_log("integrity: mismatch; no verified release of " +
+                      std::string(feed::channel_name(update_channel(*controller))) + " to repair from; Play refused");
+    return refuse_overlay_changed(count);
   }
   app::launcher_log("integrity: mismatch; repair started, Play waits");
   (void)start_update(controller, true);

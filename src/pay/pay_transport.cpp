@@ -10,35 +10,6 @@
 
 namespace qlm::pay {
 
-PayRequest& PayRequest::operator=(const PayRequest& other) {
-  if (this != &other) {
-    if (body) qlmid::wipe_json_value(*body);
-    path = other.path;
-    bearer = other.bearer;
-    idempotency_key = other.idempotency_key;
-    body = other.body;
-    method = other.method;
-  }
-  return *this;
-}
-
-PayRequest& PayRequest::operator=(PayRequest&& other) noexcept {
-  if (this != &other) {
-    if (body) qlmid::wipe_json_value(*body);
-    path = std::move(other.path);
-    bearer = std::move(other.bearer);
-    idempotency_key = std::move(other.idempotency_key);
-    body = std::move(other.body);
-    other.body.reset();
-    method = other.method;
-  }
-  return *this;
-}
-
-PayRequest::~PayRequest() {
-  if (body) qlmid::wipe_json_value(*body);
-}
-
 PayResponse::PayResponse(PayResponse&& other) noexcept
     : status(other.status), retry_after_secs(other.retry_after_secs), body(std::move(other.body)) {
   platform::wipe_string(other.body);

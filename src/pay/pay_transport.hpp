@@ -12,6 +12,7 @@
 #include "pay/pay_error.hpp"
 #include "platform/credentials/secret_text.hpp"
 #include "platform/http/http_client.hpp"
+#include "qlmid/wipe.hpp"
 
 namespace qlm::pay {
 
@@ -23,15 +24,8 @@ struct PayRequest {
   std::string path;  // path and query, appended to the base URL
   std::optional<platform::SecretText> bearer;
   std::optional<std::string> idempotency_key;
-  std::optional<nlohmann::json> body;  // a sorted map: keys go out in byte order
+  qlmid::WipedJson body;  // a sorted map: keys go out in byte order
   PayMethod method = PayMethod::Get;
-
-  PayRequest() = default;
-  PayRequest(const PayRequest&) = default;
-  PayRequest(PayRequest&&) = default;
-  PayRequest& operator=(const PayRequest& other);
-  PayRequest& operator=(PayRequest&& other) noexcept;
-  ~PayRequest();
 };
 
 // An answer within the limits, whatever its status. Its owner wipes the body when done.

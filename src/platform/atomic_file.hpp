@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace qlm::platform {
 
@@ -27,5 +28,12 @@ std::expected<void, AtomicWriteError> write_file_atomically_through(const std::f
                                                                     const std::filesystem::path& temporary,
                                                                     std::string_view bytes);
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// The commit step alone, for writers that make their temporary themselves (its permissions, a
+// check before the replace): moves the written, flushed and closed temporary over the target and
+// makes the rename durable. On Windows a program that holds the target open without delete
+// sharing is waited out, up to two seconds. The temporary stays on failure.
+std::expected<void, std::error_code> replace_with_temporary(const std::filesystem::path& temporary,
+                                                            const std::filesystem::path& target);
 
 }  // namespace qlm::platform

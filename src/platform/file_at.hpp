@@ -106,8 +106,9 @@ std::expected<void, std::error_code> seek_to(NativeFile file, std::uint64_t offs
 // sync_file_range; Windows writes back on its own), so a later flush has less to wait for.
 void start_write_back(NativeFile file, std::uint64_t offset, std::uint64_t length) noexcept;
 // What a file's replacement takes over of it: Linux its permission bits; Windows its
-// attributes. Read-only: Linux the owner's write bit off for the user's own file, no write bit
-// at all for anybody else's; Windows the read-only attribute.
+// attributes. Read-only: Linux the owner's write bit off for the user's own file, and for anybody
+// else's no write bit at all or the system's answer that this user may not write it; Windows the
+// read-only attribute, or the file's access check refusing this user writing.
 struct FilePermissions {
   std::uint32_t mode = 0644;  // Linux permission bits, or Windows file attributes
   bool read_only = false;

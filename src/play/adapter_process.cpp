@@ -114,18 +114,15 @@ std::expected<AdapterChild, launch::AdapterError> spawn_adapter_process(PinnedSt
   }
   platform::ChildProcess child = std::move(started->process);
   platform::UniqueFd output(started->output_fd);
-  if (hooks.bind_job) {
-    if (auto bound = hooks.bind_job(&child); !bound) {
-      (void)child.terminate(launch::kBindFailedExitCode);
-      (void)child.wait();
-      return std::unexpected(launch::AdapterError::of(bound.error()));
+  if (auto resumed = launch::bind_and_resume(child, hooks.bind_job); !resumed) {
+    using Step = launch::SuspendedStartFailure::Step;
+    switch (resumed.error().step) {
+      case Step::bind:
+      case Step::check: return std::unexpected(launch::AdapterError::of(resumed.error().code));
+      case Step::exec:
+        return std::unexpected(start_failed("CreateProcessW error " + std::to_string(resumed.error().error)));
+      case Step::resume: break;
     }
-  }
-  if (auto resumed = child.resume(); !resumed) {
-    if (resumed.error().exec_failed)
-      return std::unexpected(start_failed("CreateProcessW error " + std::to_string(resumed.error().error)));
-    (void)child.terminate(launch::kResumeFailedExitCode);
-    (void)child.wait();
     app::log_core_error(kResumeFailed, "ResumeThread error " + std::to_string(resumed.error().error));
     return std::unexpected(launch::AdapterError::of(std::string(kResumeFailed)));
   }

@@ -1,8 +1,7 @@
 #include "play/folder_fix_flow.hpp"
 
-#include <iostream>
-
 #include "app/app_data_dir.hpp"
+#include "app/log_writer.hpp"
 #include "app/native_prompts.hpp"
 #include "app/path_text.hpp"
 #include "app/ui_locale.hpp"
@@ -96,7 +95,7 @@ FixFlowOutcome run_folder_fix(fw::App& app, const fs::path& folder) {
   if (install::base_install_running()) return FixFailed{std::string(kInstallWaitPlay)};
   auto plan = platform::harden_folder_for_user(folder, false);
   if (!plan) {
-    std::cerr << "gravewind folder fix: not offered (" << platform::fix_outcome_text(plan.error().kind) << ")\n";
+    app::launcher_log("gravewind folder fix: not offered (" + std::string(platform::fix_outcome_text(plan.error().kind)) + ")");
     auto named = who;
     if (plan.error().kind == FixOutcomeKind::refused_live_owner)
       named = {platform::principal_account_name(plan.error().principal)};
@@ -108,19 +107,19 @@ FixFlowOutcome run_folder_fix(fw::App& app, const fs::path& folder) {
   auto answer = app::show_prompt_if_free(app, texts);
   if (!answer) return FixFailed{answer.error().text};
   if (!*answer) {
-    std::cerr << "gravewind folder fix: declined\n";
+    app::launcher_log("gravewind folder fix: declined");
     return unsafe();
   }
 
   if (install::base_install_running()) return FixFailed{std::string(kInstallWaitPlay)};
   auto fixed = platform::fix_folder_trust(folder);
   if (!fixed) {
-    std::cerr << "gravewind folder fix: failed (" << platform::fix_outcome_text(fixed.error().kind) << ")\n";
+    app::launcher_log("gravewind folder fix: failed (" + std::string(platform::fix_outcome_text(fixed.error().kind)) + ")");
     return ask_manual_folder_fix(app, folder, reason_of(fixed.error().kind, true), who);
   }
   const auto checked = install_config::check_game_folder_candidate(folder);
   if (checked.kind != install_config::FolderCheckKind::trusted) {
-    std::cerr << "gravewind folder fix: the folder is still not trusted\n";
+    app::launcher_log("gravewind folder fix: the folder is still not trusted");
     return ask_manual_folder_fix(app, folder, FolderFixReason::failed, who);
   }
   // The game is not started from a folder just fixed: the player verifies its files first and

@@ -6,26 +6,20 @@
 #include <string>
 
 #include "platform/credentials/secret_text.hpp"
+#include "qlmid/wipe.hpp"
 
 namespace qlm::qlmid {
 
 enum class AccountMethod : std::uint8_t { Get = 0, Post = 1, Put = 2, Delete = 3 };
 
 // One request to the account service. Dropping it wipes every string of the body, then the
-// bearer (SecretText wipes itself).
+// bearer (both wipe themselves; the body is released first).
 struct AccountRequest {
   std::string path;  // appended to the base address unchanged, starts with "/"
   AccountMethod method = AccountMethod::Get;
   std::optional<platform::SecretText> bearer;
   std::optional<std::string> language;  // Accept-Language, unchanged
-  std::optional<nlohmann::json> body;
-
-  AccountRequest() = default;
-  AccountRequest(const AccountRequest&) = default;
-  AccountRequest(AccountRequest&&) = default;
-  AccountRequest& operator=(const AccountRequest&);
-  AccountRequest& operator=(AccountRequest&&) noexcept;
-  ~AccountRequest();
+  WipedJson body;
 };
 
 // A reply that arrived within the limits, whatever its status.

@@ -1,8 +1,8 @@
 #include "servers/game_server_probes.hpp"
 
-#include <iostream>
 #include <mutex>
 
+#include "app/log_writer.hpp"
 #include "platform/settings/service_settings.hpp"
 #include "qlmid/legacy_saved_session.hpp"
 #include "qlmid/token_shape.hpp"
@@ -86,7 +86,7 @@ std::expected<NativePolicy, app::CodedError> fetch_server_policy(const std::opti
   platform::wipe_string(request.headers.back().value);
   if (!reply) {
     if (reply.error().kind == platform::HttpFailureKind::BodyTooLarge) return fail("CORE_AUTH_INVALID_RESPONSE");
-    std::cerr << "[auth register error] " << reply.error().message << "\n";
+    app::append_launcher_log("[auth register error] " + reply.error().message);
     return fail("CORE_AUTH_CANT_REACH_SERVER");
   }
   if (reply->status < 200 || reply->status > 299) {

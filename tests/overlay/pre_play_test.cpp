@@ -50,6 +50,28 @@ TEST_F(UpdateFixture, PlayRepairsAChangedFileFirst) {
   EXPECT_NE(log_text().find("before_play: mandatory=false staged_ready=false"), std::string::npos);
 }
 
+// A changed file that no repair can restore (the policy's channel has no verified release) is
+// refused with what the player can do, every time, and no repair is started that would fail.
+TEST_F(UpdateFixture, PlayWithAChangedFileAndNoReleaseToRepairFromIsRefused) {
+  auto release = sign_release("stable", 7, 5, release_files("seven"));
+  apply_release(release);
+  write_game_file(release.files[0].path, "changed by someone");
+  host->policy_channel = feed::kChannelBeta;
+  host->confirmed = feed::kChannelBeta;
+  const auto finished = jobs_finished();
+  for (int play = 0; play < 3; ++play) {
+    auto refused = overlay::before_play(controller, game);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), R"(CORE_GAME_FILES_OVERLAY_CHANGED {"count":"1"})") << log_text();
+    EXPECT_TRUE(idle());
+  }
+  EXPECT_EQ(jobs_finished(), finished);
+  EXPECT_NE(log_text().find("integrity: mismatch; no verified release of beta to repair from; Play refused"),
+            std::string::npos)
+      << log_text();
+  EXPECT_EQ(log_text().find("repair started, Play waits"), std::string::npos);
+}
+
 // With the overlay switched off the folder is still held to what was applied to it.
 TEST_F(UpdateFixture, PlayWithTheOverlayOffStillChecksTheAppliedFiles) {
   auto release = sign_release("stable", 7, 5, release_files("seven"));

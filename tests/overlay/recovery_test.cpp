@@ -5,6 +5,8 @@
 // killed at random moments on every system: crash_kill_test.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "overlay/recovery_fixture.hpp"
 #include "support/wine.hpp"
 
@@ -117,6 +119,30 @@ TEST_F(OverlayRecovery, DamagedJournalIsSetAsideAndTheAppliedRecordJudges) {
   ASSERT_TRUE(outcome.has_value());
   EXPECT_EQ(*outcome, RecoverOutcome::NeedsRepair);
   EXPECT_FALSE(app::json_file_exists(store, kJournalFile));
+}
+
+// The copies an interrupted apply made before its journal was damaged are listed, so the next
+// clean-up deletes them instead of leaving them in the game folder for good.
+TEST_F(OverlayRecovery, BackupsOfASetAsideJournalAreListedAndCleared) {
+  for (const std::size_t at : {std::size_t{1}, std::size_t{7}}) {
+    SCOPED_TRACE(at);
+    reset();
+    stop_at(at);
+    test::write_file(f.state / "journal.json", "{");
+    ASSERT_TRUE(resolve_journal(ctx).has_value());
+    std::vector<std::string> copies;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(f.game)) {
+      const std::string rel = std::filesystem::relative(e.path(), f.game).generic_string();
+      if (rel.ends_with(".qlmbak")) copies.push_back(rel.substr(0, rel.size() - 7));
+    }
+    std::sort(copies.begin(), copies.end());
+    ASSERT_FALSE(copies.empty());
+    auto listed = app::read_json_file<Backups>(store, kBackupsFile);
+    ASSERT_TRUE(listed && *listed);
+    EXPECT_EQ((*listed)->paths, copies);
+    EXPECT_TRUE(clear_backups(ctx));
+    for (const auto& c : copies) EXPECT_FALSE(get_file(f.game / (c + ".qlmbak"))) << c;
+  }
 }
 
 TEST_F(OverlayRecovery, LinkPlantedMidApplyIsRefused) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/log_writer.hpp"
 #include "fakes/game_backend.hpp"
 #include "servers/local_server_consent.hpp"
 #include "servers/server_list_file.hpp"
@@ -68,9 +69,15 @@ TEST_F(GameServerProbes, NoTargetOrNoServerSendsNothing) {
   const std::string address = gone.base_url();
   gone.stop();
   EXPECT_EQ(status_code(LocalServerBackend{"lan", address}), "CORE_AUTH_CANT_REACH_SERVER");
-  testing::internal::CaptureStderr();
+  // The failure is written to the launcher log.
+  test::TempFolder logs;
+  test::EnvGuard env;
+  env.set("LOCALAPPDATA", (logs.path() / "local").string());
+  env.set("XDG_DATA_HOME", (logs.path() / "local").string());
   EXPECT_EQ(fetch_server_policy(LocalServerBackend{"lan", address}, token()).error().text, "CORE_AUTH_CANT_REACH_SERVER");
-  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("[auth register error] ", 0), 0u);
+  const auto folder = app::log_folder();
+  ASSERT_TRUE(folder);
+  EXPECT_NE(test::read_file(*folder / "launcher.log").find("[auth register error] "), std::string::npos);
 }
 
 TEST_F(GameServerProbes, PolicyCarriesOnlyTheServersOwnBearer) {

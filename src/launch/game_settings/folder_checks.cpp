@@ -5,6 +5,7 @@
 
 #include "app/path_text.hpp"
 #include "launch/game_settings/ini_text.hpp"
+#include "platform/child_environment.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace qlm::launch {
@@ -13,14 +14,6 @@ namespace {
 bool plain(const std::filesystem::path& c) {
   const std::string s = platform::path_utf8(c);
   return !s.empty() && s != "." && s != ".." && c != c.root_directory();
-}
-
-// The launcher's own, the Windows web view's, the local web view's and the runtime's prefixes; the
-// framework layer's variables share the launcher's "QLM_".
-constexpr std::array<std::string_view, 4> kDroppedPrefixes{"QLM_", "ASHVEIL_", "WEBVIEW2_", "WEBKIT_"};
-
-bool starts_ci(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && equals_ascii_ci(s.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
@@ -50,8 +43,7 @@ std::optional<std::filesystem::path> match_path_tail(const std::filesystem::path
 std::optional<EnvironmentEntry> child_environment_entry(std::string_view name, std::string_view value) {
   const std::string text = app::lossy_text(name);
   if (text.empty() || text.find('=') != std::string::npos || text.find('\0') != std::string::npos) return std::nullopt;
-  for (auto prefix : kDroppedPrefixes)
-    if (starts_ci(text, prefix)) return std::nullopt;
+  if (platform::is_launcher_variable(text)) return std::nullopt;
   return EnvironmentEntry{text, text + "=" + std::string(value)};
 }
 

@@ -7,19 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "launch/process/environment_entry.hpp"
+
 namespace qlm::launch {
 
 // The path without its last n (1 to 3) components when they are Morrow, Binaries, Win64 (the
 // first n of them, in any letter case) and something lies above them; else none.
 std::optional<std::filesystem::path> match_path_tail(const std::filesystem::path& path, int n);
 
-struct EnvironmentEntry {
-  std::string name;   // for ordering the block
-  std::string entry;  // "NAME=VALUE"
-};
-// The entry an inherited variable gives a started program, or none when it is dropped: names that
-// are empty or hold "=" or NUL, and names beginning (ASCII case ignored) with the launcher's, the
-// web view's or the framework's own prefixes.
+// The entry an inherited variable gives a started program (its name as lossy text), or none when
+// it is dropped: names that are empty or hold "=" or NUL, and the launcher's own variables
+// (platform::is_launcher_variable, the one rule of what stays with the launcher).
 std::optional<EnvironmentEntry> child_environment_entry(std::string_view name, std::string_view value);
 
 // True when the membership is for the game (exact) and its state is processing, scheduled or active.

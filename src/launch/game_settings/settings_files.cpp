@@ -2,6 +2,7 @@
 
 #include "app/path_text.hpp"
 #include "app/utf8.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/data_folders.hpp"
 #include "platform/file_at.hpp"
 #include "platform/plain_file.hpp"
@@ -26,24 +27,17 @@ bool plain_component(const fs::path& c) {
 
 bool valid_utf8(std::string_view s) { return app::utf8::count(s) != static_cast<std::size_t>(-1); }
 
+// The caller has checked that the bytes come in whole units.
 std::optional<std::string> decode_utf16le(std::string_view bytes) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i)
+    units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
   std::string out;
   out.reserve(bytes.size());
-  auto unit = [&](std::size_t i) {
-    return static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  };
-  for (std::size_t i = 0; i < bytes.size(); i += 2) {
-    const char16_t u = unit(i);
-    char32_t cp = u;
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i + 4 > bytes.size()) return std::nullopt;  // a high surrogate without its partner
-      const char16_t low = unit(i + 2);
-      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-      cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00);
-      i += 2;
-    } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      return std::nullopt;
-    }
+  for (std::size_t i = 0, len = 0; i < units.size(); i += len) {
+    const char32_t cp = app::utf8::decode_utf16(units, i, len);
+    if (cp == app::utf8::kInvalid) return std::nullopt;  // a lone surrogate
     app::utf8::append(out, cp);
   }
   return out;
@@ -220,9 +214,7 @@ SettingsResult write_settings_text(const GameConfigFile& file, std::string_view 
     return guard;
   }
   fd.reset();
-  std::error_code renamed;
-  fs::rename(temp, file.path, renamed);
-  if (renamed) return fail(renamed);
+  if (auto replaced = platform::replace_with_temporary(temp, file.path); !replaced) return fail(replaced.error());
   return {};
 }
 

@@ -38,14 +38,10 @@ std::optional<std::string> clean_adapter_name(const char16_t* units, std::size_t
   while (n < length && units[n] != 0) ++n;
   std::string text;
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < n && kept < kAdapterNameChars; ++i) {
-    char32_t cp = units[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
+  const std::u16string_view name(units, n);
+  for (std::size_t i = 0, len = 0; i < n && kept < kAdapterNameChars; i += len) {
+    char32_t cp = app::utf8::decode_utf16(name, i, len);
+    if (cp == app::utf8::kInvalid) cp = 0xFFFD;
     if (cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F)) continue;
     app::utf8::append(text, cp);
     ++kept;

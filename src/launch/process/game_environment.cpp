@@ -68,10 +68,10 @@ std::vector<std::string> game_environment_block(const std::vector<std::string>& 
     }
   }
   std::stable_sort(entries.begin(), entries.end(),
-                   [](const EnvironmentEntry& a, const EnvironmentEntry& b) { return a.sort_key < b.sort_key; });
+                   [](const EnvironmentEntry& a, const EnvironmentEntry& b) { return a.name < b.name; });
   std::vector<std::string> block;
   block.reserve(entries.size());
-  for (auto& e : entries) block.push_back(std::move(e.text));
+  for (auto& e : entries) block.push_back(std::move(e.entry));
   return block;
 }
 

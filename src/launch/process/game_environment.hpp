@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "launch/process/environment_entry.hpp"
 #include "qlmid/game_session_response.hpp"
 
 namespace qlm::launch {
@@ -18,11 +19,7 @@ struct GameStartEnvironment {
   std::optional<qlmid::EosVoiceIds> eos_voice;  // the game session's voice service ids
 };
 
-struct EnvironmentEntry {
-  std::string sort_key;  // the name in lower case
-  std::string text;      // "NAME=VALUE", the name in its own case
-};
-
+// An entry's name is the variable's name in lower case: the game's block is ordered by it.
 // None for the nine names the launcher sets itself.
 std::optional<EnvironmentEntry> filter_game_environment(std::string_view name, std::string_view value);
 // The kept entries of an environment block ("NAME=VALUE" strings), in its order.

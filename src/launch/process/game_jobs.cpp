@@ -68,4 +68,28 @@ bool job_has_active_processes() {
   return false;
 }
 
+std::expected<void, SuspendedStartFailure> bind_and_resume(
+    platform::ChildProcess& child,
+    const std::function<std::expected<void, std::string>(const platform::ChildProcess*)>& bind,
+    const std::function<std::expected<void, std::string>()>& check, const std::function<void()>& then) {
+  using Step = SuspendedStartFailure::Step;
+  auto end_child = [&](std::uint32_t exit_code, Step step, std::string code) {
+    (void)child.terminate(exit_code);
+    (void)child.wait();
+    return std::unexpected(SuspendedStartFailure{step, std::move(code), 0});
+  };
+  if (bind)
+    if (auto bound = bind(&child); !bound) return end_child(kBindFailedExitCode, Step::bind, std::move(bound.error()));
+  if (check)
+    if (auto checked = check(); !checked) return end_child(kBindFailedExitCode, Step::check, std::move(checked.error()));
+  if (then) then();
+  if (auto resumed = child.resume(); !resumed) {
+    if (resumed.error().exec_failed) return std::unexpected(SuspendedStartFailure{Step::exec, {}, resumed.error().error});
+    auto failure = end_child(kResumeFailedExitCode, Step::resume, {});
+    failure.error().error = resumed.error().error;
+    return failure;
+  }
+  return {};
+}
+
 }  // namespace qlm::launch

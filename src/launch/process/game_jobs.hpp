@@ -3,6 +3,7 @@
 // of the launcher), and the two questions the exit sequence and the running checks ask of them.
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 
 #include "platform/child_process.hpp"
@@ -18,6 +19,21 @@ inline constexpr std::uint32_t kResumeFailedExitCode = 57858;  // 0xE202
 // ("CORE_PROTECT_INVALID_GAME", "CORE_PROTECT_BIND", "CORE_PROTECT_CREATE_JOB",
 // "CORE_PROTECT_CONFIGURE"); the system error is logged. The caller ends a child that failed.
 std::expected<void, std::string> bind_game_job(const platform::ChildProcess* child);
+
+// The steps after a game program was created suspended, the same for every start: bind it to its
+// job (`bind`, none: no job), a last check (`check`, none: nothing to check), what the caller
+// does just before (`then`), resume. A failure before the program runs ends the child with the
+// exit code of its step and waits for it, so nothing is left half-started.
+struct SuspendedStartFailure {
+  enum class Step { bind, check, exec, resume };
+  Step step = Step::bind;
+  std::string code;  // the refusal of the bind or the check
+  int error = 0;     // the system's error of the execution or the resume
+};
+std::expected<void, SuspendedStartFailure> bind_and_resume(
+    platform::ChildProcess& child,
+    const std::function<std::expected<void, std::string>(const platform::ChildProcess*)>& bind,
+    const std::function<std::expected<void, std::string>()>& check = {}, const std::function<void()>& then = {});
 
 // Ends every process of every job; "CORE_PROTECT_TERMINATE" (logged with the last error) when
 // any job could not be ended. The jobs stay.

@@ -155,29 +155,22 @@ std::expected<void, std::string> start_game_process(GameStartRequest request) {
   platform::ChildProcess child = std::move(started_child->process);
   const auto pid = static_cast<std::uint32_t>(child.pid());
 
-  if (auto bound = bind_game_job(&child); !bound) {
-    (void)child.terminate(kBindFailedExitCode);
-    (void)child.wait();
-    log.line("process protection failed: " + std::string(classify_launch_code(bound.error())));
-    return std::unexpected(bound.error());
-  }
-
-  if (request.before_resume) {
-    if (auto checked = request.before_resume(); !checked) {
-      (void)child.terminate(kBindFailedExitCode);
-      (void)child.wait();
-      log.line("the checked files changed before the start: " + std::string(classify_launch_code(checked.error())));
-      return std::unexpected(checked.error());
+  auto resumed = bind_and_resume(child, bind_game_job, request.before_resume,
+                                 [&] { hand_over_foreground(request.app, child.native_handle(), pid); });
+  if (!resumed) {
+    using Step = SuspendedStartFailure::Step;
+    const auto& failure = resumed.error();
+    switch (failure.step) {
+      case Step::bind:
+        log.line("process protection failed: " + std::string(classify_launch_code(failure.code)));
+        return std::unexpected(failure.code);
+      case Step::check:
+        log.line("the checked files changed before the start: " + std::string(classify_launch_code(failure.code)));
+        return std::unexpected(failure.code);
+      case Step::exec: return creation_failed(failure.error);
+      case Step::resume: break;
     }
-  }
-
-  hand_over_foreground(request.app, child.native_handle(), pid);
-
-  if (auto resumed = child.resume(); !resumed) {
-    if (resumed.error().exec_failed) return creation_failed(resumed.error().error);
-    (void)child.terminate(kResumeFailedExitCode);
-    (void)child.wait();
-    const auto error = std::to_string(static_cast<unsigned>(resumed.error().error));
+    const auto error = std::to_string(static_cast<unsigned>(failure.error));
     log.line("process resume failed (error " + error + ")");
     app::log_core_error("CORE_LAUNCH_RESUME_FAILED", error);
     return code("CORE_LAUNCH_RESUME_FAILED");

@@ -58,12 +58,19 @@ std::expected<void, AtomicWriteError> commit_temporary(int fd, const std::filesy
                                             "cannot write " + target.filename().native() + ": " +
                                                 std::strerror(written ? errno : write_error)});
   }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    const int error = errno;
+  if (auto replaced = replace_with_temporary(tmp, target); !replaced) {
     ::unlink(tmp.c_str());
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::commit,
-                                            "cannot write " + target.filename().native() + ": " + std::strerror(error)});
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::commit, "cannot write " + target.filename().native() +
+                                                                          ": " + std::strerror(replaced.error().value())});
   }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::error_code> replace_with_temporary(const std::filesystem::path& temporary,
+                                                            const std::filesystem::path& target) {
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return std::unexpected(std::error_code(errno, std::system_category()));
   // The new content is in place; a failed folder flush does not undo the write.
   const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -73,8 +80,6 @@ std::expected<void, AtomicWriteError> commit_temporary(int fd, const std::filesy
   }
   return {};
 }
-
-}  // namespace
 
 std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
                                                                    std::string_view bytes) {

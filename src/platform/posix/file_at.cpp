@@ -231,8 +231,12 @@ void start_write_back(NativeFile file, std::uint64_t offset, std::uint64_t lengt
 std::optional<FilePermissions> file_permissions(const std::filesystem::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  const bool read_only = st.st_uid == ::geteuid() ? (st.st_mode & S_IWUSR) == 0
-                                                  : (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  // Another account's file: the folder's write bit would let a rename replace it, so the system
+  // is asked whether this user (its effective ids) may write the file itself.
+  const bool read_only = st.st_uid == ::geteuid()
+                             ? (st.st_mode & S_IWUSR) == 0
+                             : (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                                   ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
   return FilePermissions{static_cast<std::uint32_t>(st.st_mode & 07777), read_only};
 }
 

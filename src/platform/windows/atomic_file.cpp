@@ -76,14 +76,24 @@ std::expected<void, AtomicWriteError> commit_temporary(File& file, const std::fi
     return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot write " + target.filename().string() + ": " +
                                                                          windows::error_text(error)});
   }
+  if (auto replaced = replace_with_temporary(tmp, target); !replaced) {
+    DeleteFileW(tmp.c_str());
+    return std::unexpected(AtomicWriteError{AtomicWriteStage::commit, "cannot write " + target.filename().string() + ": " +
+                                                                          windows::error_text(static_cast<DWORD>(replaced.error().value()))});
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::error_code> replace_with_temporary(const std::filesystem::path& temporary,
+                                                            const std::filesystem::path& target) {
   // The rename is written through to the disk before it returns. A program that has the target
   // open without delete sharing (a reader, a scanner) blocks the replace while it holds it: that
   // moment is waited out, up to two seconds, rather than losing the record.
-  bool moved = false;
   DWORD error = ERROR_SUCCESS;
-  for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
-    moved = MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (moved) break;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
     error = GetLastError();
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool held = (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) &&
@@ -91,15 +101,8 @@ std::expected<void, AtomicWriteError> commit_temporary(File& file, const std::fi
     if (!held) break;
     Sleep(20);
   }
-  if (!moved) {
-    DeleteFileW(tmp.c_str());
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::commit, "cannot write " + target.filename().string() + ": " +
-                                                                          windows::error_text(error)});
-  }
-  return {};
+  return std::unexpected(std::error_code(static_cast<int>(error), std::system_category()));
 }
-
-}  // namespace
 
 std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
                                                                    std::string_view bytes) {

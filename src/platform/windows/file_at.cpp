@@ -395,7 +395,19 @@ std::optional<FilePermissions> file_permissions(const std::filesystem::path& pat
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
-  return FilePermissions{attributes & kKept, (attributes & FILE_ATTRIBUTE_READONLY) != 0};
+  // The file's own access check: a rename would replace a file this user may not write (another
+  // account's) whenever the folder lets it, so an open for writing asks first. Only a refusal
+  // counts; a file open elsewhere without sharing is for the replacement to find out.
+  bool denied = false;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+    HANDLE probe = CreateFileW(path.c_str(), FILE_GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe != INVALID_HANDLE_VALUE)
+      CloseHandle(probe);
+    else
+      denied = GetLastError() == ERROR_ACCESS_DENIED;
+  }
+  return FilePermissions{attributes & kKept, (attributes & FILE_ATTRIBUTE_READONLY) != 0 || denied};
 }
 
 std::expected<UniqueFd, std::error_code> create_file_with(const std::filesystem::path& path,
