@@ -9,6 +9,7 @@
 #include "app/event_table.hpp"
 #include "commands/command_table.hpp"
 #include "framework/dispatcher.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace {
 
@@ -16,7 +17,7 @@ bool write_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
-  if (!out) std::cerr << "cannot write " << path.string() << "\n";
+  if (!out) std::cerr << "cannot write " << qlm::platform::path_utf8(path) << "\n";
   return static_cast<bool>(out);
 }
 

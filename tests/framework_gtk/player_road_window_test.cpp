@@ -178,6 +178,8 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
         ASSERT_TRUE(until("q('[data-testid=\"wallet-pill\"][data-state=\"ready\"]')"));
         run("q('[data-testid=\"wallet-pill\"]').click()");
         ASSERT_TRUE(until("q('[data-testid=\"wallet-balance\"]')?.textContent === '120 QLM Credits'"));
+        // The packages come with their own read, after the balance.
+        ASSERT_TRUE(until("q('.wallet-package[data-package=\"d10\"]')"));
         run("q('.wallet-package[data-package=\"d10\"]').click()");
         ASSERT_TRUE(until("byText('button', 'Pay with Pix') && !byText('button', 'Pay with Pix').disabled"));
         run("byText('button', 'Pay with Pix').click()");
