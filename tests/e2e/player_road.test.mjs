@@ -70,6 +70,7 @@ after(async () => {
   await launcher?.stop();
   await net?.stop();
   if (WINE && shownGameDir) rmSync(gameDir(), { recursive: true, force: true });
+  launcher?.dispose?.();
   if (seed) rmSync(seed, { recursive: true, force: true });
 });
 

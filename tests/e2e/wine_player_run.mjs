@@ -13,6 +13,7 @@ const require = createRequire(path.join(process.env.QLM_WEB_DIR, "package.json")
 const { chromium } = require("playwright-core");
 
 const WINE = process.env.QLM_WINE ?? "/usr/lib/wine/wine64";
+const WINESERVER = path.join(path.dirname(WINE), "wineserver");
 const APP_PATHS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\chrome.exe";
 const windowsPath = (p) => "Z:" + p.replaceAll("/", "\\");
 
@@ -37,6 +38,14 @@ export function linuxPathOf(shown) {
 
 // One set of folders for every start of the run: a second start finds what the first left.
 export function wineRun({ wineLauncher, env }) {
+  // A Wine prefix of the walk's own: it installs into C:\Games and turns the prefix's AppData
+  // folders into links, which the run's other programs, sharing their prefix, must never meet.
+  const prefix = mkdtempSync(path.join(tmpdir(), "qlm-wine-walk-prefix-"));
+  process.env.WINEPREFIX = prefix;
+  execFileSync(WINE, ["wineboot", "--init"], { stdio: "ignore" });
+  // A crash ends with its backtrace in the output, not in a dialog that waits for a click.
+  execFileSync(WINE, ["reg", "add", "HKCU\\Software\\Wine\\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"], { stdio: "ignore" });
+  execFileSync(WINESERVER, ["-w"], { stdio: "ignore" });
   const dir = mkdtempSync(path.join(tmpdir(), "qlm-wine-road-"));
   // The browser's profiles stay apart from the launcher's folders, which the road searches for secrets.
   const browsers = mkdtempSync(path.join(tmpdir(), "qlm-wine-browsers-"));
@@ -114,6 +123,13 @@ export function wineRun({ wineLauncher, env }) {
       } catch {}
       rmSync(dir, { recursive: true, force: true });
       rmSync(browsers, { recursive: true, force: true });
+    },
+    // Ends the prefix's programs and removes it, once nothing more is read from it.
+    dispose() {
+      try {
+        execFileSync(WINESERVER, ["-k"], { stdio: "ignore" });
+      } catch {}
+      rmSync(prefix, { recursive: true, force: true });
     },
   };
 }

@@ -108,14 +108,17 @@ FakeService::FakeService(Scheme scheme, std::optional<std::chrono::seconds> keep
   server_->new_task_queue = [] { return new ConnectionWorkers(); };
   // A loaded machine may hold a client back for seconds between its handshake and its request,
   // which the library counts against the same keep-alive time: a TLS service, which ends its
-  // connections itself when it stops, can wait long.
-  server_->set_keep_alive_timeout(keep_alive.value_or(std::chrono::seconds(connections_ ? 30 : 1)).count());
+  // connections itself when it stops, can wait long. Under Wine a socket shut down from another
+  // thread does not wake the worker that waits on it, and the client keeps idle connections after
+  // its session is gone, so every stop would wait that time out: there it stays short. (Closing
+  // each connection after its answer instead made every request a new handshake, too slow for
+  // the install's kill trials.)
 #ifdef _WIN32
-  // Under Wine a socket shut down from another thread does not wake the worker that waits on it,
-  // and the client keeps idle connections after its session is gone: each answer closes its
-  // connection, so no worker waits on an idle one when the service stops.
-  if (!keep_alive) server_->set_keep_alive_max_count(1);
+  const auto usual = std::chrono::seconds(1);
+#else
+  const auto usual = std::chrono::seconds(connections_ ? 30 : 1);
 #endif
+  server_->set_keep_alive_timeout(keep_alive.value_or(usual).count());
   // The library's own 5 s bound on a TLS handshake and on each read is far too short for a
   // client starved by a loaded machine (a Wine program's handshake can take that long): the
   // service then drops the connection and the case fails for nothing. Stalls a test wants are

@@ -45,6 +45,14 @@ inline std::filesystem::path own_process_mark() {
          ("qlm-own-process-" + std::to_string(id) + "-" + std::to_string(++count) + ".mark");
 }
 
+// In the process started for a case: marks that its body began. A case that starts itself again
+// by hand (not through in_own_process) calls it where its body begins.
+inline void mark_own_process_ran() {
+  if (const char* mark = ::getenv(kOwnProcessMarkVariable)) {
+    if (std::FILE* f = std::fopen(mark, "w")) std::fclose(f);
+  }
+}
+
 // After the started process ended with 0: its case must have run.
 inline void expect_own_process_ran(const std::string& name, const std::filesystem::path& mark) {
   std::error_code ignored;
@@ -167,9 +175,7 @@ template <typename F>
 void in_own_process(F body, std::string program = {}) {
   const std::string name = current_test_name();
   if (const char* own = ::getenv(kOwnProcessVariable); own && name == own) {
-    if (const char* mark = ::getenv(kOwnProcessMarkVariable)) {
-      if (std::FILE* f = std::fopen(mark, "w")) std::fclose(f);
-    }
+    mark_own_process_ran();
     body();
     return;
   }

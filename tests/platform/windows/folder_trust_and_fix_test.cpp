@@ -66,6 +66,7 @@ TEST(WindowsFolderTrust, AnotherWriterIsFoundAndTheFixTakesItsWriteAccessAway) {
     CloseHandle(limited);
     return;
   }
+  test::mark_own_process_ran();  // in the limited child: its body begins here
   auto plan = harden_folder_for_user(game, false);
   ASSERT_TRUE(plan) << fix_outcome_text(plan.error().kind);
   EXPECT_EQ(folder_is_trusted(game, {"qlm-start.exe"}), TrustState::foreign_writer);  // a plan writes nothing
