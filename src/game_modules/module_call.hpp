@@ -76,7 +76,7 @@ auto send_with_one_replacement(Obtain&& obtain, Send&& send, Ask&& ask, Replace&
     carrier = std::move(fresh);
     answer = send(std::as_const(*carrier));
   }
-  return Result(ResentCall<Carrier, Answer>{std::move(answer), std::move(*carrier), replaced});
+  return Result(std::in_place, std::move(answer), std::move(*carrier), replaced);
 }
 
 // The whole protocol with the session's own credential. `send(credential)` answers a
