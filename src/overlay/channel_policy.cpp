@@ -4,6 +4,7 @@
 
 #include "app/json_record_file.hpp"
 #include "app/log_writer.hpp"
+#include "game_modules/module_call.hpp"
 #include "overlay/channel_record.hpp"
 #include "overlay/state_folder.hpp"
 #include "qlm-adopted-feed/payload.hpp"
@@ -98,28 +99,31 @@ feed::ChannelCode resolve_channel_policy(const PolicyLookup& lookup, std::chrono
     }
   }
 
-  auto credential = lookup.credentials.obtain_module_credential(lookup.social_base, kGameId);
-  if (!credential) {
-    app::launcher_log("policy: no module session credential (code " + credential.error().code + ")");
+  auto call = game_modules::call_with_module_credential(
+      lookup.credentials, lookup.social_base, kGameId, lookup.request,
+      [](PolicyAnswerFailure failure) {
+        if (failure != PolicyAnswerFailure::unauthorized) return game_modules::CredentialAsk::nothing;
+        app::launcher_log("policy: 401, renewing the session once");
+        return game_modules::CredentialAsk::renew;
+      },
+      game_modules::AccountCheck::none);
+  if (!call) {
+    app::launcher_log((call.error().during == game_modules::CredentialAsk::nothing
+                           ? "policy: no module session credential (code "
+                           : "policy: renew failed (code ") +
+                      call.error().error.code + ")");
     return fallback(lookup, account_id);
   }
-  auto answer = lookup.request(*credential);
-  if (!answer && answer.error() == PolicyAnswerFailure::unauthorized) {
-    app::launcher_log("policy: 401, renewing the session once");
-    auto renewed = lookup.credentials.renew_module_credential(lookup.social_base, kGameId, *credential);
-    if (!renewed) {
-      app::launcher_log("policy: renew failed (code " + renewed.error().code + ")");
-      return fallback(lookup, account_id);
-    }
-    answer = lookup.request(*renewed);
-    if (!answer) {
-      app::launcher_log(std::string("policy: failed again after renew (") +
-                        (answer.error() == PolicyAnswerFailure::unauthorized ? "401"
-                                                                             : "other; the reason is on the line before") +
-                        ")");
-      return fallback(lookup, account_id);
-    }
-  } else if (!answer) {
+  const PolicyAnswer& answer = call->answer;
+  if (!answer && call->replaced == game_modules::CredentialAsk::renew) {
+    app::launcher_log(std::string("policy: failed again after renew (") +
+                      (answer.error() == PolicyAnswerFailure::unauthorized
+                           ? "401"
+                           : "other; the reason is on the line before") +
+                      ")");
+    return fallback(lookup, account_id);
+  }
+  if (!answer) {
     app::launcher_log("policy: failed (other; the reason is on the line before)");
     return fallback(lookup, account_id);
   }

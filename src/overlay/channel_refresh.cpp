@@ -2,6 +2,7 @@
 
 #include "app/json_record_file.hpp"
 #include "app/log_writer.hpp"
+#include "game_modules/module_call.hpp"
 #include "overlay/feed_source.hpp"
 #include "overlay/release_files.hpp"
 #include "overlay/state_folder.hpp"
@@ -191,21 +192,28 @@ FeedCheck refresh_channel(UpdateController& controller, bool use_policy, std::st
     return std::unexpected(error);
   };
 
-  auto result = verify_channel_release(controller, *source, *table, channel, host.now_unix());
-  if (result) return succeeded(std::move(*result));
   const bool prerelease = channel != feed::kChannelStable;
-  const FeedCheckError error = result.error();
-
-  if (prerelease && error.kind == Kind::unauthorized) {
-    app::launcher_log(head + "401; renewing the module session once");
-    if (host.renew_feed_session(channel)) {
-      auto again = host.feed_sources(channel);
-      if (!again) return failed(error_of(Kind::unavailable));
-      auto second = verify_channel_release(controller, *again, *table, channel, host.now_unix());
-      if (second) return succeeded(std::move(*second));
-      if (second.error().kind == Kind::unauthorized || second.error().kind == Kind::refused) return forget();
-      return failed(second.error());
-    }
+  // A pre-release feed carries the module session's bearer; the source is what carries it.
+  enum class NotReplaced { not_renewed, no_sources };
+  using Carried = std::expected<std::shared_ptr<FeedSource>, NotReplaced>;
+  auto call = game_modules::send_with_one_replacement(
+      [&] { return Carried(std::move(source)); },
+      [&](const std::shared_ptr<FeedSource>& carrier) {
+        return verify_channel_release(controller, *carrier, *table, channel, host.now_unix());
+      },
+      [&](const FeedCheckError& error) {
+        if (!prerelease || error.kind != Kind::unauthorized) return game_modules::CredentialAsk::nothing;
+        app::launcher_log(head + "401; renewing the module session once");
+        return game_modules::CredentialAsk::renew;
+      },
+      [&](game_modules::CredentialAsk, const std::shared_ptr<FeedSource>&) -> Carried {
+        if (!host.renew_feed_session(channel)) return std::unexpected(NotReplaced::not_renewed);
+        auto again = host.feed_sources(channel);
+        if (!again) return std::unexpected(NotReplaced::no_sources);
+        return again;
+      });
+  if (!call) {
+    if (call.error().error == NotReplaced::no_sources) return failed(error_of(Kind::unavailable));
     const bool consent = host.consent_outdated();
     app::launcher_log(head + "the session could not be renewed");
     if (consent) {
@@ -213,6 +221,12 @@ FeedCheck refresh_channel(UpdateController& controller, bool use_policy, std::st
       return std::unexpected(error_of(Kind::unavailable));
     }
     return forget();
+  }
+  if (call->answer) return succeeded(std::move(*call->answer));
+  const FeedCheckError error = call->answer.error();
+  if (call->replaced == game_modules::CredentialAsk::renew) {
+    if (error.kind == Kind::unauthorized || error.kind == Kind::refused) return forget();
+    return failed(error);
   }
   if (prerelease && error.kind == Kind::refused) return forget();
   // The stable feed is public: a 401 there is a refusal of the feed, not of the account.
