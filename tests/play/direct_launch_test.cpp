@@ -7,8 +7,10 @@
 #include "app/launch_flags.hpp"
 #include "fakes/game_backend.hpp"
 #include "fakes/test_certificates.hpp"
+#include "launch/process/game_processes.hpp"
 #include "launch/process/running_game.hpp"
 #include "launch/stand_in.hpp"
+#include "support/eventually.hpp"
 #include "support/held_files.hpp"
 #include "support/system_rules.hpp"
 #include "servers/change_gate.hpp"
@@ -32,6 +34,23 @@ class DirectLaunch : public ::testing::Test {
     backend_.set_runtime_release(good_release());
     backend_.set_game_session(FakeReply::json(200, R"({"exchangeCode":"exch-1","eosVoice":null})"));
     game_.script({});
+  }
+
+  // The stand-in game a case started runs until it is released: it ends with its case (its
+  // folder goes with the case, and the release with it).
+  ~DirectLaunch() override {
+    game_.release();
+    (void)test::eventually([] {
+      const auto running = launch::is_game_process_running();
+      return running && !*running;
+    });
+  }
+  // Every case starts once no game of an earlier one runs, or the running check refuses it.
+  void SetUp() override {
+    ASSERT_TRUE(test::eventually([] {
+      const auto running = launch::is_game_process_running();
+      return running && !*running;
+    })) << "a game of an earlier case still runs";
   }
 
   static FakeReply good_release() {
