@@ -52,16 +52,24 @@ TEST(GtkLauncherProcess, TheLauncherOpensItsWindowOnADisplayByDefault) {
   EXPECT_EQ(attrs.width, 1120);
   EXPECT_EQ(attrs.height, 700);
 
-  // The picture of the real window, as a test artefact.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  // The picture of the real window, as a test artefact. The first screen (sign-in) must come onto
+  // it, not an empty window; a loaded machine may take a while to paint it, so the picture is taken
+  // again until it shows or the bound passes.
   GdkWindow* foreign = gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), found);
   ASSERT_NE(foreign, nullptr);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(foreign, 0, 0, attrs.width, attrs.height);
-  ASSERT_NE(shot, nullptr);
-  // The first screen (sign-in) is on it, not an empty window.
-  EXPECT_TRUE(test::region_shows_content(gdk_pixbuf_get_pixels(shot), gdk_pixbuf_get_rowstride(shot), attrs.width, attrs.height,
-                                         {0, 0, attrs.width, attrs.height},
-                                         {gdk_pixbuf_get_n_channels(shot), false}));
+  GdkPixbuf* shot = nullptr;
+  bool painted = false;
+  const auto paint_until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!painted && std::chrono::steady_clock::now() < paint_until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (shot) g_object_unref(shot);
+    shot = gdk_pixbuf_get_from_window(foreign, 0, 0, attrs.width, attrs.height);
+    ASSERT_NE(shot, nullptr);
+    painted = test::region_shows_content(gdk_pixbuf_get_pixels(shot), gdk_pixbuf_get_rowstride(shot), attrs.width,
+                                         attrs.height, {0, 0, attrs.width, attrs.height},
+                                         {gdk_pixbuf_get_n_channels(shot), false});
+  }
+  EXPECT_TRUE(painted) << "the window showed no content within 60 s";
   const auto file = std::filesystem::path(QLM_ARTEFACTS) / "launcher-window.png";
   std::filesystem::create_directories(file.parent_path());
   EXPECT_TRUE(gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr));
