@@ -149,7 +149,6 @@ void fill_subsystem_states(app::SetupPlan& plan) {
     // that one session; sign-out resets the session, then the social lists.
     *session = game_modules::new_module_session(*account);
     *social = game_modules::new_social_state(*session);
-    wire_account_slots(*session, *social);
   });
   plan.states.fill("SocialState", [social](fw::App& app) {
     app.states().manage<game_modules::SocialState>(*social, "SocialState");
@@ -171,7 +170,6 @@ void fill_subsystem_states(app::SetupPlan& plan) {
   });
   plan.states.fill("CardSessions", [](fw::App& app) {
     app.states().manage<pay::CardSessions>(std::make_shared<pay::CardSessions>(), "CardSessions");
-    wire_card_slots(app);
   });
   plan.remove_stale_card_profiles = [](fw::App& app) { pay::remove_stale_card_profiles(app); };
   plan.states.fill("QlmId", [account](fw::App& app) { app.states().manage<qlmid::QlmId>(*account, "QlmId"); });

@@ -3,10 +3,7 @@
 #include "app/app_data_dir.hpp"
 #include "app/game_hooks.hpp"
 #include "app/game_run_notifier.hpp"
-#include "commands/account_hooks.hpp"
 #include "game_modules/module_hooks.hpp"
-#include "game_modules/module_session.hpp"
-#include "game_modules/social_state.hpp"
 #include "install/base/base_install_hooks.hpp"
 #include "install/first_run/first_run.hpp"
 #include "launch/adapters/adapter_records.hpp"
@@ -19,7 +16,6 @@
 #include "overlay/pre_play.hpp"
 #include "overlay/update_state.hpp"
 #include "overlay/update_threads.hpp"
-#include "pay/card_window.hpp"
 #include "qlm-adopted-feed/payload.hpp"
 #include "servers/server_list_file.hpp"
 #include "servers/server_resolution.hpp"
@@ -51,22 +47,8 @@ void wire_game_run_notifier(fw::App& app) {
   (void)app::set_game_run_notifier([&app] { app::emit_game_run_changed(app); });
 }
 
-void wire_account_slots(const std::shared_ptr<game_modules::ModuleSession>& session,
-                        const std::shared_ptr<game_modules::SocialState>& social) {
-  auto& hooks = commands::account_hooks();
-  // Sign-out resets the session, then the social lists.
-  (void)hooks.reset_module_session.fill([session] { game_modules::reset_module_session(*session); });
-  (void)hooks.reset_social_state.fill([social] { game_modules::reset_social_state(*social); });
-  (void)hooks.clear_module_session_backoff.fill([session] { session->clear_backoff(); });
-}
-
-void wire_card_slots(fw::App& app) {
-  (void)commands::account_hooks().close_card_window_on_logout.fill([&app] { pay::close_card_window_on_logout(app); });
-}
-
 void wire_update_controller_slots(const std::shared_ptr<overlay::UpdateState>& state) {
   const auto controller = state->controller;
-  (void)commands::account_hooks().consent_update_step.fill([controller] { overlay::run_consent_update_step(controller); });
   (void)launch::graphics_hooks().applied_overlay_capabilities.fill(
       [controller](fw::App&) { return overlay::applied_capabilities(*controller); });
   (void)launch::graphics_hooks().signed_runtime_capabilities.fill([controller](fw::App& app) {

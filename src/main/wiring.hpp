@@ -7,11 +7,6 @@
 
 #include "framework/app.hpp"
 
-namespace qlm::game_modules {
-class ModuleSession;
-class SocialState;
-}  // namespace qlm::game_modules
-
 namespace qlm::overlay {
 struct UpdateState;
 }
@@ -23,14 +18,9 @@ namespace qlm::main {
 void wire_frame_slots();
 // The game-run notifier over this application.
 void wire_game_run_notifier(fw::App& app);
-// Sign-out and consent: the module session and the social lists.
-void wire_account_slots(const std::shared_ptr<game_modules::ModuleSession>& session,
-                        const std::shared_ptr<game_modules::SocialState>& social);
-// Sign-out closes the card window and forgets its session.
-void wire_card_slots(fw::App& app);
 // What the lower floors ask of the update controller: the base install's speed limit and
-// follow-up, the game version's overlay version, the graphics capabilities, the consent step and
-// the play flow's start and exit of a game.
+// follow-up, the game version's overlay version, the graphics capabilities and the play flow's
+// start and exit of a game.
 void wire_update_controller_slots(const std::shared_ptr<overlay::UpdateState>& state);
 
 }  // namespace qlm::main

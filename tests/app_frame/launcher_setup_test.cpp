@@ -9,7 +9,6 @@
 #include "app/game_run_notifier.hpp"
 #include "app/managed_states.hpp"
 #include "app_frame/frame_app.hpp"
-#include "commands/account_hooks.hpp"
 #include "game_modules/module_hooks.hpp"
 #include "install/base/base_install_hooks.hpp"
 #include "launch/adapters/adapter_records.hpp"
@@ -72,7 +71,6 @@ QLM_OWN_PROCESS_TEST(LauncherSetup, EveryStepStateAndSlotIsFilled) {
     bool filled;
   };
   const auto& game = app::game_hooks();
-  const auto& account = commands::account_hooks();
   const auto& install = install::base_install_hooks();
   const auto& adapter = launch::game_hook_slots();
   const Slot slots[] = {
@@ -83,11 +81,6 @@ QLM_OWN_PROCESS_TEST(LauncherSetup, EveryStepStateAndSlotIsFilled) {
       {"clear_guard_state", game.clear_guard_state.filled()},
       {"spawn_first_run_thread", game.spawn_first_run_thread.filled()},
       {"selected_server_key", game.selected_server_key.filled()},
-      {"reset_module_session", account.reset_module_session.filled()},
-      {"reset_social_state", account.reset_social_state.filled()},
-      {"close_card_window_on_logout", account.close_card_window_on_logout.filled()},
-      {"clear_module_session_backoff", account.clear_module_session_backoff.filled()},
-      {"consent_update_step", account.consent_update_step.filled()},
       {"speed_limit", install.speed_limit.filled()},
       {"after_base_install", install.after_base_install.filled()},
       {"installed_overlay_version", game_modules::module_hooks().installed_overlay_version.filled()},
