@@ -16,16 +16,18 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 }  // namespace
 
-std::expected<std::uint32_t, CodedError> close_other_instances(const std::filesystem::path& executable, pid_t self,
+std::expected<std::uint32_t, CodedError> close_other_instances(const std::filesystem::path& executable,
+                                                               platform::ProcessId self,
                                                                std::chrono::milliseconds wait) {
   const auto locked = std::unexpected(CodedError{format_coded_error(kLocked)});
   const std::string file_name = path_text(executable.filename());
   if (file_name.empty()) return locked;
-  auto pids = find_processes_by_file_name(file_name);
+  auto pids = platform::find_processes_by_file_name(file_name);
   if (!pids) return locked;
-  std::vector<InstanceProcess> kept;
-  for (pid_t pid : *pids) {
+  std::vector<platform::InstanceProcess> kept;
+  for (platform::ProcessId pid : *pids) {
     if (pid == self) continue;
+    using platform::InstanceProcess;
     auto [outcome, process] = InstanceProcess::open(pid);
     if (outcome == InstanceProcess::Open::gone) continue;
     if (outcome == InstanceProcess::Open::refused) return locked;
@@ -41,7 +43,7 @@ std::expected<std::uint32_t, CodedError> close_other_instances(const std::filesy
 std::expected<std::uint32_t, CodedError> close_other_launcher_instances() {
   auto exe = platform::current_executable_path();
   if (!exe) return std::unexpected(CodedError{format_coded_error(kLocked)});
-  return close_other_instances(*exe, static_cast<pid_t>(platform::current_process_id()), std::chrono::seconds(10));
+  return close_other_instances(*exe, static_cast<platform::ProcessId>(platform::current_process_id()), std::chrono::seconds(10));
 }
 
 }  // namespace qlm::app

@@ -13,11 +13,11 @@
 #include "app/launcher_processes.hpp"
 #include "app/log_writer.hpp"
 #include "app/path_text.hpp"
-#include "app/runtime_folder.hpp"
 #include "platform/final_path.hpp"
 #include "platform/instance_channel.hpp"
 #include "platform/install_hold.hpp"
 #include "platform/process_facts.hpp"
+#include "platform/runtime_folder.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace qlm::app {
@@ -80,7 +80,7 @@ LockOutcome take_install_lock(const std::filesystem::path& lock_file) {
 
 std::string instance_channel_path(std::string_view /*identifier*/) {
   auto exe = platform::current_executable_path();
-  auto folder = runtime_folder();
+  auto folder = platform::runtime_folder();
   if (!exe || !folder) return {};
   // Unix socket paths are short (108 bytes): half of the install digest names it.
   return platform::instance_channel_address(*folder, "qlm-" + install_digest(*exe).substr(0, 32));
@@ -89,14 +89,14 @@ std::string instance_channel_path(std::string_view /*identifier*/) {
 void install_lock(std::string_view identifier) {
   auto exe = platform::current_executable_path();
   if (!exe) return;
-  auto folder = runtime_folder();
+  auto folder = platform::runtime_folder();
   if (!folder) return;
   const auto lock_file = *folder / platform::utf8_path(install_lock_file_name(identifier, *exe));
   if (take_install_lock(lock_file) != LockOutcome::held) return;
 
   const std::string file_name = path_text(exe->filename());
-  auto others = find_processes_by_file_name(file_name);
-  if (others) std::erase(*others, static_cast<pid_t>(platform::current_process_id()));
+  auto others = platform::find_processes_by_file_name(file_name);
+  if (others) std::erase(*others, static_cast<platform::ProcessId>(platform::current_process_id()));
   // A launcher that is ending has given its hand-over up but still holds the lock for a moment:
   // this start takes over once it is free.
   const auto give_up = std::chrono::steady_clock::now() + kEndingLauncherWait;

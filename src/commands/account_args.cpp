@@ -2,10 +2,15 @@
 
 #include <atomic>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "app/ui_locale.hpp"
-#include "commands/account_hooks.hpp"
 #include "framework/arg_reader.hpp"
+#include "game_modules/module_session.hpp"
+#include "overlay/update_state.hpp"
+#include "overlay/update_threads.hpp"
+#include "platform/named_thread.hpp"
 
 namespace qlm::commands {
 
@@ -72,20 +77,39 @@ bool consent_restored(bool outdated_before, const qlmid::AccountView& after) {
   return true;
 }
 
+namespace {
+
+// The update controller's consent step (the release channel refresh, then the update scheduling)
+// on the detached "overlay-consent" thread. A failure to start it is ignored: nothing waits for it.
+void start_overlay_consent_thread(overlay::ControllerHandle controller) {
+  try {
+    std::thread([controller = std::move(controller)] {
+      platform::name_this_thread("overlay-consent");
+      overlay::run_consent_update_step(controller);
+    }).detach();
+  } catch (const std::system_error&) {
+  }
+}
+
+}  // namespace
+
 fw::CommandResult consent_restoring_call(
     const fw::Call& call, std::function<qlmid::AccountResult<qlmid::AccountView>(qlmid::AccountClient&)> step) {
   // Shared with the blocking task, which may outlive this call when the runtime shuts down.
   auto restored = std::make_shared<std::atomic<bool>>(false);
-  auto result = call.blocking([c = client_of(call), step = std::move(step), restored]() -> fw::CommandResult {
+  auto session = call.app().states().get<game_modules::ModuleSession>();
+  auto result = call.blocking([c = client_of(call), step = std::move(step), restored, session]() -> fw::CommandResult {
     const bool outdated = c->has_consent_outdated_restriction();
     auto after = step(*c);
     if (after && consent_restored(outdated, *after)) {
-      run_hook(account_hooks().clear_module_session_backoff);
+      if (session) session->clear_backoff();
       restored->store(true);
     }
     return answer(after, account_view_record);
   });
-  if (result && restored->load()) start_overlay_consent_thread();
+  if (result && restored->load()) {
+    if (auto update = call.app().states().get<overlay::UpdateState>()) start_overlay_consent_thread(update->controller);
+  }
   return result;
 }
 

@@ -5,7 +5,10 @@
 #include "app/ui_locale.hpp"
 #include "commands/account_args.hpp"
 #include "commands/account_commands.hpp"
-#include "commands/account_hooks.hpp"
+#include "game_modules/module_session.hpp"
+#include "game_modules/social_state.hpp"
+#include "pay/card_sessions.hpp"
+#include "pay/card_window.hpp"
 #include "pay/pay_state.hpp"
 #include "qlmid/account_client.hpp"
 
@@ -149,19 +152,21 @@ fw::CommandDecl session() {
   });
 }
 
-// The local resets of both sign-outs: they run before the service is asked and cannot fail.
-void reset_local_states(pay::PayState& pay) {
-  auto& hooks = account_hooks();
-  run_hook(hooks.reset_module_session);
-  run_hook(hooks.reset_social_state);
-  run_hook(hooks.close_card_window_on_logout);
+// The local resets of both sign-outs: they run before the service is asked and cannot fail. The
+// module session goes first, then the social lists over it; the card window closes and its
+// session ends. A state the host does not have has nothing to reset.
+void reset_local_states(fw::App& app, pay::PayState& pay) {
+  const auto& states = app.states();
+  if (auto session = states.get<game_modules::ModuleSession>()) game_modules::reset_module_session(*session);
+  if (auto social = states.get<game_modules::SocialState>()) game_modules::reset_social_state(*social);
+  if (states.get<pay::CardSessions>()) pay::close_card_window_on_logout(app);
   pay::reset_pay_state(pay);
 }
 
 fw::CommandDecl logout() {
   return async("qlmid_logout", {fw::state<QlmId>("state"), fw::state<pay::PayState>("pay")},
                [](Call& call) -> CommandResult {
-                 reset_local_states(*call.state<pay::PayState>("pay"));
+                 reset_local_states(call.app(), *call.state<pay::PayState>("pay"));
                  return call.blocking([c = client_of(call)]() -> CommandResult {
                    c->logout();
                    return Json(nullptr);
@@ -172,7 +177,7 @@ fw::CommandDecl logout() {
 fw::CommandDecl logout_all() {
   return async("qlmid_logout_all", {fw::state<QlmId>("state"), fw::state<pay::PayState>("pay")},
                [](Call& call) -> CommandResult {
-                 reset_local_states(*call.state<pay::PayState>("pay"));
+                 reset_local_states(call.app(), *call.state<pay::PayState>("pay"));
                  return call.blocking([c = client_of(call)]() -> CommandResult { return answer_null(c->logout_all()); });
                });
 }

@@ -5,6 +5,7 @@
 #include "app/record_codec.hpp"
 #include "downloads/download_manager.hpp"
 #include "framework/app.hpp"
+#include "overlay/update_state.hpp"
 
 namespace qlm::commands {
 namespace {
@@ -16,9 +17,11 @@ using fw::Json;
 
 constexpr std::string_view kTaskFailed = "CORE_GAME_UPDATE_FAILED";
 
-bool auto_update_setting() {
-  const auto* read = downloads_hooks().auto_update.get();
-  return read == nullptr || (*read)();
+// The update controller's automatic-update choice; without the controller automatic updates count
+// as on (their default).
+bool auto_update_setting(const fw::Call& call) {
+  auto update = call.app().states().get<overlay::UpdateState>();
+  return !update || !update->prefs || update->prefs->auto_update.load();
 }
 
 using Operation = std::function<ItemResult(DownloadManager&, const fw::Call&)>;
@@ -26,7 +29,7 @@ using Operation = std::function<ItemResult(DownloadManager&, const fw::Call&)>;
 CommandResult run(fw::Call& call, const Operation& operation) {
   // Only the main window steers downloads; to any other the items do not exist.
   if (call.window_label() != "main") return std::unexpected(Json(downloads::kUnknownItem));
-  const bool auto_update = auto_update_setting();
+  const bool auto_update = auto_update_setting(call);
   auto manager = call.state<DownloadManager>("downloads");
   return call.blocking([&call, manager, auto_update, &operation]() -> CommandResult {
     if (auto done = operation(*manager, call); !done) return std::unexpected(Json(done.error()));
@@ -51,11 +54,6 @@ fw::CommandDecl item_command(std::string_view name) {
 }
 
 }  // namespace
-
-DownloadsHooks& downloads_hooks() {
-  static DownloadsHooks hooks;
-  return hooks;
-}
 
 std::vector<fw::CommandDecl> downloads_commands() {
   std::vector<fw::CommandDecl> t;

@@ -4,17 +4,8 @@
 #include <vector>
 
 #include "framework/command.hpp"
-#include "framework/once_slot.hpp"
 
 namespace qlm::commands {
-
-// The slot through which the downloads commands read the update controller's automatic-update
-// setting; the controller fills it once. Empty: automatic updates count as on (their default).
-struct DownloadsHooks {
-  fw::OnceSlot<bool()> auto_update;
-};
-
-DownloadsHooks& downloads_hooks();
 
 std::vector<fw::CommandDecl> downloads_commands();
 

@@ -3,18 +3,10 @@
 #include <atomic>
 
 #include "app/record_codec.hpp"
-#include "commands/account_hooks.hpp"
-#include "commands/downloads_commands.hpp"
-#include "game_modules/module_hooks.hpp"
-#include "install/base/base_install_hooks.hpp"
-#include "launch/graphics/graphics_hooks.hpp"
 #include "overlay/pre_play.hpp"
 #include "overlay/update_threads.hpp"
 #include "overlay/update_controller.hpp"
 #include "overlay/update_view.hpp"
-#include "qlm-adopted-feed/payload.hpp"
-#include "servers/server_resolution.hpp"
-#include "updates/runtime_capability_list.hpp"
 
 namespace qlm::commands {
 namespace {
@@ -103,25 +95,6 @@ fw::CommandDecl pause_command() {
 
 std::vector<fw::CommandDecl> update_commands() {
   return {view_command(), action_command(), verify_command(), prefs_command(), pause_command()};
-}
-
-void fill_update_slots(const std::shared_ptr<UpdateState>& state) {
-  const auto controller = state->controller;
-  account_hooks().consent_update_step.fill([controller] { overlay::run_consent_update_step(controller); });
-  downloads_hooks().auto_update.fill([prefs = state->prefs] { return prefs->auto_update.load(); });
-  launch::graphics_hooks().applied_overlay_capabilities.fill(
-      [controller](fw::App&) { return overlay::applied_capabilities(*controller); });
-  launch::graphics_hooks().signed_runtime_capabilities.fill([controller](fw::App& app) {
-    const auto channel = feed::channel_name(overlay::update_channel(*controller));
-    return updates::signed_runtime_capability_names(updates::default_runtime_parts(&app), channel,
-                                                    servers::active_server());
-  });
-  game_modules::module_hooks().installed_overlay_version.fill(
-      [controller] { return overlay::installed_overlay_version(*controller); });
-  install::base_install_hooks().speed_limit.fill([prefs = state->prefs] { return prefs->speed_limit.load(); });
-  // The base install calls it on its "overlay-after-base" thread.
-  install::base_install_hooks().after_base_install.fill(
-      [controller](const std::filesystem::path& folder) { (void)overlay::after_base_install(controller, folder); });
 }
 
 }  // namespace qlm::commands

@@ -9,16 +9,12 @@
 
 #include "app/app_data_dir.hpp"
 #include "app/exit_sequence.hpp"
-#include "app/game_hooks.hpp"
-#include "app/game_run_notifier.hpp"
 #include "app/install_lock.hpp"
 #include "app/log_writer.hpp"
 #include "app/second_instance.hpp"
 #include "app/setup_app.hpp"
-#include "commands/account_hooks.hpp"
 #include "commands/app_captcha_host.hpp"
 #include "commands/command_table.hpp"
-#include "commands/update_commands.hpp"
 #include "downloads/download_manager.hpp"
 #include "framework/app.hpp"
 #include "framework/dispatcher.hpp"
@@ -28,19 +24,14 @@
 #include "game_modules/module_session.hpp"
 #include "game_modules/modules_state.hpp"
 #include "game_modules/social_state.hpp"
-#include "install/base/base_install_hooks.hpp"
 #include "install/base/base_install_items.hpp"
-#include "install/first_run/first_run.hpp"
 #include "install/game_files/game_files_check.hpp"
 #include "launch/guard_loop/guard_loop.hpp"
-#include "play/play_hooks.hpp"
-#include "launch/process/frame_hooks.hpp"
 #include "main/backend_choice.hpp"
 #include "main/teardown_bound.hpp"
-#include "overlay/pre_play.hpp"
+#include "main/wiring.hpp"
 #include "overlay/update_state.hpp"
 #include "overlay/update_threads.hpp"
-#include "overlay/update_view.hpp"
 #include "pay/card_page.hpp"
 #include "pay/card_profiles.hpp"
 #include "pay/card_sessions.hpp"
@@ -146,21 +137,6 @@ class CloseOnTerm {
   fw::App* app_ = nullptr;
 };
 
-// The play flow's two questions to the update controller: its pre-play check and its view.
-void fill_play_slots(const overlay::ControllerHandle& controller) {
-  auto& hooks = play::play_hooks();
-  hooks.before_play.fill([controller](fw::App&, const std::filesystem::path& folder) {
-    return overlay::before_play(controller, folder);
-  });
-  hooks.update_view.fill([controller](fw::App&) -> std::optional<fw::Json> {
-    auto view = overlay::game_update_state_view(*controller);
-    if (!view) return std::nullopt;
-    auto json = app::to_json_value(*view);
-    if (!json) return std::nullopt;
-    return fw::Json(std::move(*json));
-  });
-}
-
 // The managed states of the subsystems built so far, in their places of the fixed order: the
 // account state is built first, the payment state is built from it and registered before it.
 void fill_subsystem_states(app::SetupPlan& plan) {
@@ -173,10 +149,6 @@ void fill_subsystem_states(app::SetupPlan& plan) {
     // that one session; sign-out resets the session, then the social lists.
     *session = game_modules::new_module_session(*account);
     *social = game_modules::new_social_state(*session);
-    auto& hooks = commands::account_hooks();
-    hooks.reset_module_session.fill([s = *session] { game_modules::reset_module_session(*s); });
-    hooks.reset_social_state.fill([s = *social] { game_modules::reset_social_state(*s); });
-    hooks.clear_module_session_backoff.fill([s = *session] { s->clear_backoff(); });
   });
   plan.states.fill("SocialState", [social](fw::App& app) {
     app.states().manage<game_modules::SocialState>(*social, "SocialState");
@@ -198,8 +170,6 @@ void fill_subsystem_states(app::SetupPlan& plan) {
   });
   plan.states.fill("CardSessions", [](fw::App& app) {
     app.states().manage<pay::CardSessions>(std::make_shared<pay::CardSessions>(), "CardSessions");
-    // Sign-out closes the card window and forgets its session.
-    commands::account_hooks().close_card_window_on_logout.fill([&app] { pay::close_card_window_on_logout(app); });
   });
   plan.remove_stale_card_profiles = [](fw::App& app) { pay::remove_stale_card_profiles(app); };
   plan.states.fill("QlmId", [account](fw::App& app) { app.states().manage<qlmid::QlmId>(*account, "QlmId"); });
@@ -216,8 +186,7 @@ void fill_subsystem_states(app::SetupPlan& plan) {
     auto downloads = app.states().get<downloads::DownloadManager>();
     auto update = overlay::new_update_state(app, downloads);
     app.states().manage<overlay::UpdateState>(update, "UpdateState");
-    commands::fill_update_slots(update);
-    fill_play_slots(update->controller);
+    wire_update_controller_slots(update);
   });
   plan.start_update_scheduler = [](fw::App& app) {
     auto update = app.states().get<overlay::UpdateState>();
@@ -230,26 +199,17 @@ void fill_subsystem_states(app::SetupPlan& plan) {
 }
 
 // The server list: the start-up pass returns the selection to the official server (its outcome
-// is ignored), and the session history asks which server is selected.
+// is ignored).
 void fill_server_steps(app::SetupPlan& plan) {
   plan.migrate_servers_file = [](fw::App&) { (void)servers::migrate_servers_file(); };
-  app::game_hooks().selected_server_key.fill([]() -> std::expected<std::string, std::string> {
-    auto folder = app::app_data_dir();
-    if (!folder) return std::unexpected(folder.error().text);
-    auto scope = servers::selected_session_scope(*folder);
-    if (!scope) return std::unexpected(scope.error().text);
-    return *scope;
-  });
 }
 
-// The game installation: the base install's queue items once the download queue stands, the
-// first-run thread, and the game-file check ahead of the first Play.
+// The game installation: the base install's queue items once the download queue stands and the
+// game-file check ahead of the first Play.
 void fill_install_steps(app::SetupPlan& plan) {
   plan.base_install_items = [](fw::App& app) {
     if (auto downloads = app.states().get<downloads::DownloadManager>()) install::create_base_install_items(app, downloads);
   };
-  app::game_hooks().spawn_first_run_thread.fill(
-      [](fw::App& app, bool forced) { install::spawn_first_run_thread(app, forced); });
   plan.game_files_warm_up = [](fw::App&) {
     const auto selected = servers::active_server();
     if (selected.game_exe && selected.game_exe->has_parent_path())
@@ -257,13 +217,11 @@ void fill_install_steps(app::SetupPlan& plan) {
   };
 }
 
-// The game process layer: the frame's game hooks and session-log mirror, the game-run notifier
+// The game process layer: the frame's slots (filled in the wiring file), the game-run notifier
 // over this application, and the guard loop.
 void fill_game_process_steps(app::SetupPlan& plan) {
-  launch::fill_frame_game_hooks();
-  plan.set_game_run_notifier = [](fw::App& app) {
-    app::set_game_run_notifier([&app] { app::emit_game_run_changed(app); });
-  };
+  wire_frame_slots();
+  plan.set_game_run_notifier = [](fw::App& app) { wire_game_run_notifier(app); };
   plan.start_guard_loop = [](fw::App& app) { launch::start_guard_loop(app); };
 }
 

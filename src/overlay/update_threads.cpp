@@ -7,7 +7,6 @@
 
 #include "app/exit_sequence.hpp"
 #include "app/log_writer.hpp"
-#include "launch/adapters/adapter_records.hpp"
 #include "overlay/channel_refresh.hpp"
 #include "overlay/journal_recovery.hpp"
 #include "platform/named_thread.hpp"
@@ -73,9 +72,6 @@ void update_scheduler_loop(const ControllerHandle& controller, const std::shared
 
 void start_update_scheduler(const ControllerHandle& controller, const std::shared_ptr<downloads::DownloadManager>& downloads,
                             SchedulerTiming timing) {
-  launch::notify_game_hook(
-      [controller](const std::string& game_id, std::uint32_t code) { start_overlay_exit_pass(controller, game_id, code); },
-      [controller](const std::string& game_id) { clear_overlay_backups_on_start(*controller, game_id); });
   (void)platform::spawn_named_thread("overlay-scheduler", [controller, downloads, timing = std::move(timing)] {
     update_scheduler_loop(controller, downloads, timing);
   });

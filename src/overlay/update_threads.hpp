@@ -35,8 +35,7 @@ std::uint16_t secure_random_u16();
 void update_scheduler_loop(const ControllerHandle& controller, const std::shared_ptr<downloads::DownloadManager>& downloads,
                            const SchedulerTiming& timing);
 
-// Fills the play flow's game-exit and game-started hooks (once per process) and starts
-// "overlay-scheduler".
+// Starts "overlay-scheduler".
 void start_update_scheduler(const ControllerHandle& controller, const std::shared_ptr<downloads::DownloadManager>& downloads,
                             SchedulerTiming timing = {});
 

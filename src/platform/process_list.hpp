@@ -11,8 +11,11 @@
 
 namespace qlm::platform {
 
+// A process id as the system numbers its processes.
+using ProcessId = pid_t;
+
 struct ListedProcess {
-  pid_t pid = 0;
+  ProcessId pid = 0;
   std::optional<std::string> image_path;    // the program file's full path
   std::optional<std::string> command_line;  // the arguments joined by spaces, quoted where they hold one
 };

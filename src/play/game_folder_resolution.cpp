@@ -16,6 +16,7 @@
 #include "play/folder_fix_flow.hpp"
 #include "play/gravewind_starter.hpp"
 #include "overlay/state_folder.hpp"
+#include "platform/fixed_drives.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace qlm::play {
@@ -37,7 +38,7 @@ Candidates play_candidates() {
   Candidates c;
   static_cast<launch::KnownFolderCandidates&>(c) = launch::known_folder_candidates();
   c.earlier_launcher = install::earlier_launcher_game_folder();
-  c.drive_scan = install_config::candidate_game_folders(install::fixed_drive_roots());
+  c.drive_scan = install_config::candidate_game_folders(platform::fixed_drive_roots());
   return c;
 }
 

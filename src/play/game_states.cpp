@@ -1,10 +1,12 @@
 #include "play/game_states.hpp"
 
+#include "app/record_codec.hpp"
 #include "launch/adapters/adapter_records.hpp"
+#include "overlay/update_state.hpp"
+#include "overlay/update_view.hpp"
 #include "play/game_folder_resolution.hpp"
 #include "play/gravewind_starter.hpp"
 #include "play/install_status.hpp"
-#include "play/play_hooks.hpp"
 #include "play/running_check.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -59,8 +61,14 @@ std::vector<GameStateRecord> game_state_of(fw::App& app) {
     r.installed = program_exists(table, id) || (id == launch::kGravewindId && located) || r.running;
     records.push_back(std::move(r));
   }
-  if (const auto* view = play_hooks().update_view.get()) {
-    auto answer = runtime.run_blocking([&app, view] { return (*view)(app); });
+  if (auto update = app.states().get<overlay::UpdateState>()) {
+    auto answer = runtime.run_blocking([controller = update->controller]() -> std::optional<fw::Json> {
+      auto view = overlay::game_update_state_view(*controller);
+      if (!view) return std::nullopt;
+      auto json = app::to_json_value(*view);
+      if (!json) return std::nullopt;
+      return fw::Json(std::move(*json));
+    });
     if (answer && *answer && (*answer)->is_object() && (**answer).value("enabled", false))
       for (auto& r : records)
         if (r.game_id == launch::kGravewindId) r.update = std::move(**answer);

@@ -16,12 +16,13 @@
 #include "play/gravewind_starter.hpp"
 #include "play/launch_driver.hpp"
 #include "play/launch_holds.hpp"
-#include "play/play_hooks.hpp"
 #include "play/play_ticket.hpp"
 #include "play/running_check.hpp"
 #include "app/game_run_notifier.hpp"
 #include "launch/process/game_jobs.hpp"
+#include "overlay/pre_play.hpp"
 #include "overlay/state_folder.hpp"
+#include "overlay/update_state.hpp"
 #include "qlmid/account_client.hpp"
 #include "game_modules/library_state.hpp"
 #include "servers/change_gate.hpp"
@@ -30,6 +31,8 @@ namespace qlm::play {
 namespace {
 
 namespace fs = std::filesystem;
+// The applied overlay files, open so nothing can change them before the game reads them.
+using OverlayHold = overlay::HeldFiles;
 using Failure = std::unexpected<std::string>;
 
 Failure fail(std::string_view code) { return std::unexpected(std::string(code)); }
@@ -141,10 +144,11 @@ std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view ga
   if (main_game) {
     const auto folder = adapter_game_folder(table);
     app::launcher_log(std::string("play: production=true launch folder=") + (folder ? "known" : "none (overlay skipped)"));
-    auto checked = blocking(app, [&app, folder]() -> std::expected<std::optional<OverlayHold>, std::string> {
-      const auto* before_play = play_hooks().before_play.get();
-      if (!folder || !before_play) return std::optional<OverlayHold>();
-      return (*before_play)(app, *folder);
+    // Without the update controller (a host that has none) the overlay is off and nothing is held.
+    auto update = app.states().get<overlay::UpdateState>();
+    auto checked = blocking(app, [update, folder]() -> overlay::PlayCheck {
+      if (!folder || !update) return std::optional<OverlayHold>();
+      return overlay::before_play(update->controller, *folder);
     });
     if (!checked) return std::unexpected(checked.error());
     if (!*checked) {

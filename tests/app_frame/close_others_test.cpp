@@ -84,10 +84,10 @@ TEST_F(CloseOthersTest, AProcessThatStaysFailsWithTheLockedCode) {
 TEST_F(CloseOthersTest, FindsProcessesByFileNameIgnoringAsciiCase) {
   const auto mine = copy_of("/bin/sleep", "a");
   const pid_t a1 = spawn(mine, {"30"});
-  auto found = app::find_processes_by_file_name("QLM-Launcher-TEST");
+  auto found = platform::find_processes_by_file_name("QLM-Launcher-TEST");
   ASSERT_TRUE(found);
   EXPECT_NE(std::find(found->begin(), found->end(), a1), found->end());
-  EXPECT_TRUE(app::find_processes_by_file_name("")->empty());
+  EXPECT_TRUE(platform::find_processes_by_file_name("")->empty());
   end(a1);
 }
 

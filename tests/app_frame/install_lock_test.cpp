@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "app/runtime_folder.hpp"
+#include "platform/runtime_folder.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -47,9 +47,9 @@ TEST(RuntimeFolder, IsPrivateAndRefusesAnOpenRuntimeFolder) {
   test::EnvGuard env;
   ::chmod(dir.path().c_str(), 0700);
   env.set("XDG_RUNTIME_DIR", dir.path().string());
-  EXPECT_EQ(app::runtime_folder(), dir.path());
+  EXPECT_EQ(platform::runtime_folder(), dir.path());
   ::chmod(dir.path().c_str(), 0777);
-  auto fallback = app::runtime_folder();
+  auto fallback = platform::runtime_folder();
   ASSERT_TRUE(fallback) << fallback.error();
   EXPECT_NE(*fallback, dir.path());
   struct stat st {};
@@ -58,7 +58,7 @@ TEST(RuntimeFolder, IsPrivateAndRefusesAnOpenRuntimeFolder) {
   // A named folder that does not exist yet is made private.
   env.set("XDG_RUNTIME_DIR", (dir.path() / "run").string());
   ::chmod(dir.path().c_str(), 0700);
-  EXPECT_EQ(app::runtime_folder(), dir.path() / "run");
+  EXPECT_EQ(platform::runtime_folder(), dir.path() / "run");
 }
 
 }  // namespace

@@ -9,13 +9,10 @@
 #include "app/game_run_notifier.hpp"
 #include "app/managed_states.hpp"
 #include "app_frame/frame_app.hpp"
-#include "commands/account_hooks.hpp"
-#include "commands/downloads_commands.hpp"
 #include "game_modules/module_hooks.hpp"
 #include "install/base/base_install_hooks.hpp"
 #include "launch/adapters/adapter_records.hpp"
 #include "launch/graphics/graphics_hooks.hpp"
-#include "play/play_hooks.hpp"
 #include "main/run.hpp"
 #include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
@@ -74,28 +71,19 @@ QLM_OWN_PROCESS_TEST(LauncherSetup, EveryStepStateAndSlotIsFilled) {
     bool filled;
   };
   const auto& game = app::game_hooks();
-  const auto& account = commands::account_hooks();
   const auto& install = install::base_install_hooks();
-  const auto& play = play::play_hooks();
   const auto& adapter = launch::game_hook_slots();
   const Slot slots[] = {
       {"game_running", game.game_running.filled()},
+      {"running_game_pid", game.running_game_pid.filled()},
       {"terminate_game_jobs", game.terminate_game_jobs.filled()},
       {"stop_guard_loop", game.stop_guard_loop.filled()},
       {"clear_guard_state", game.clear_guard_state.filled()},
       {"spawn_first_run_thread", game.spawn_first_run_thread.filled()},
       {"selected_server_key", game.selected_server_key.filled()},
-      {"reset_module_session", account.reset_module_session.filled()},
-      {"reset_social_state", account.reset_social_state.filled()},
-      {"close_card_window_on_logout", account.close_card_window_on_logout.filled()},
-      {"clear_module_session_backoff", account.clear_module_session_backoff.filled()},
-      {"consent_update_step", account.consent_update_step.filled()},
       {"speed_limit", install.speed_limit.filled()},
       {"after_base_install", install.after_base_install.filled()},
       {"installed_overlay_version", game_modules::module_hooks().installed_overlay_version.filled()},
-      {"auto_update", commands::downloads_hooks().auto_update.filled()},
-      {"before_play", play.before_play.filled()},
-      {"update_view", play.update_view.filled()},
       {"adapter_exit", adapter.adapter_exit.filled()},
       {"game_started", adapter.game_started.filled()},
       {"applied_overlay_capabilities", launch::graphics_hooks().applied_overlay_capabilities.filled()},

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,15 +29,17 @@ struct AccountCommandsApp {
                                       ("qlm-acct-opened-" + std::to_string(::getpid()) + "-" +
                                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
 
-  AccountCommandsApp() {
+  // `more` manages the states of later subsystems a case needs beside the account and payment.
+  explicit AccountCommandsApp(std::function<void(fw::App&)> more = {}) {
     fw::headless::HeadlessOptions options;
     options.opened = opened_file;
     solver->enabled = false;  // no captcha unless a test asks for one
     hosted = std::make_unique<test::HostedApp>(account_commands(), options,
-                                               [this](fw::App& app) -> std::expected<void, std::string> {
+                                               [this, more](fw::App& app) -> std::expected<void, std::string> {
                                                  app.states().manage(state);
                                                  app.states().manage(std::make_shared<pay::PayState>(
                                                      nullptr, nullptr, std::nullopt));
+                                                 if (more) more(app);
                                                  return {};
                                                });
   }

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "account_app.hpp"
-#include "commands/account_hooks.hpp"
+#include "later_states.hpp"
 
 namespace qlm::commands {
 namespace {
@@ -148,30 +148,20 @@ TEST(AuthCommands, RestoreOfflineKeepsTheSavedToken) {
   EXPECT_TRUE(saved->has_value());
 }
 
-// The sign-out resets of the later subsystems, counted once for the whole test binary.
-std::atomic<int> module_resets{0}, social_resets{0}, card_closes{0};
-void fill_sign_out_hooks() {
-  static const bool filled = [] {
-    account_hooks().reset_module_session.fill([] { ++module_resets; });
-    account_hooks().reset_social_state.fill([] { ++social_resets; });
-    account_hooks().close_card_window_on_logout.fill([] { ++card_closes; });
-    return true;
-  }();
-  (void)filled;
-}
-
 TEST(AuthCommands, SignOutHereWorksOfflineAndTwice) {
-  fill_sign_out_hooks();
-  AccountCommandsApp app;
+  testing::LaterStates later;
+  AccountCommandsApp app(later.manage());
   ASSERT_TRUE(app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada"))));
-  const int before = module_resets;
+  later.arm();
+  ASSERT_FALSE(later.session_asked());  // the back-off holds it
   EXPECT_EQ(app.call("qlmid_logout"), (std::pair<int, Json>{200, nullptr}));
   EXPECT_EQ(app.fake->count("POST", "/v1/auth/logout"), 1u);
   EXPECT_EQ(app.fake->valid_refresh_tokens(), 0u);
   EXPECT_TRUE(app.call("qlmid_session").second.is_null());
+  EXPECT_TRUE(later.session_asked());  // the sign-out reset the module session
   EXPECT_EQ(app.call("qlmid_logout"), (std::pair<int, Json>{200, nullptr}));
   EXPECT_EQ(app.fake->count("POST", "/v1/auth/logout"), 1u);
-  EXPECT_EQ(module_resets, before + 2);
+  EXPECT_TRUE(later.session_asked());  // and the second one again
 
   // With the service down the stored credentials still go.
   ASSERT_TRUE(app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada"))));
@@ -184,14 +174,16 @@ TEST(AuthCommands, SignOutHereWorksOfflineAndTwice) {
 }
 
 TEST(AuthCommands, SignOutEverywhereOfflineKeepsTheSessionButResetsTheRest) {
-  fill_sign_out_hooks();
-  AccountCommandsApp app;
+  testing::LaterStates later;
+  AccountCommandsApp app(later.manage());
   ASSERT_TRUE(app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada"))));
-  const int social = social_resets, cards = card_closes;
+  later.arm();
+  ASSERT_FALSE(later.social_reset());
   app.fake->stop();
   EXPECT_EQ(app.call("qlmid_logout_all").second, error_code("CLIENT_NETWORK"));
-  EXPECT_EQ(social_resets, social + 1);
-  EXPECT_EQ(card_closes, cards + 1);
+  EXPECT_TRUE(later.session_asked());
+  EXPECT_TRUE(later.social_reset());
+  EXPECT_TRUE(later.cards_reset());
   EXPECT_EQ(app.call("qlmid_session").second["account"]["accountId"], "acc-ada");
 }
 

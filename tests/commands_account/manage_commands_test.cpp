@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "account_app.hpp"
-#include "commands/account_hooks.hpp"
+#include "later_states.hpp"
 
 namespace qlm::commands {
 namespace {
@@ -53,43 +53,35 @@ TEST(ManageCommands, LegalDocumentsOpenOnlyWhatWasFetched) {
   EXPECT_NE(app.opened().find("https://quillmor.net/privacy"), std::string::npos);
 }
 
-std::atomic<int> backoff_clears{0}, consent_steps{0};
-void fill_consent_hooks() {
-  static const bool filled = [] {
-    account_hooks().clear_module_session_backoff.fill([] { ++backoff_clears; });
-    account_hooks().consent_update_step.fill([] { ++consent_steps; });
-    return true;
-  }();
-  (void)filled;
-}
-
 TEST(ManageCommands, AcceptingConsentsThatClearTheOutdatedMarkRetriesTheModuleSession) {
-  fill_consent_hooks();
-  AccountCommandsApp app;
+  testing::LaterStates later;
+  AccountCommandsApp app(later.manage());
   sign_in(app, {"consent_outdated"});
   const Json consent{{"termsVersion", "t-2"}, {"privacyVersion", "p-2"}};
-  const int clears = backoff_clears, steps = consent_steps;
+  later.arm();  // a back-off holds the module session
+  const int asks = later.host->policy_asks;
 
   // Still outdated after the reply: nothing else happens.
   app.fake->script("POST", "/v1/me/consents", fakes::FakeReply::json(200, R"({"restrictions":["consent_outdated"]})"));
   auto [s1, still] = app.call("qlmid_accept_consents", {{"consent", consent}});
   ASSERT_EQ(s1, 200) << still;
   EXPECT_EQ(still["restrictions"], Json::array({"consent_outdated"}));
-  EXPECT_EQ(backoff_clears, clears);
+  EXPECT_FALSE(later.session_asked());
 
+  // Restored: the back-off is cleared and the update controller's consent step runs.
   app.fake->script("POST", "/v1/me/consents", fakes::FakeReply::json(200, R"({"restrictions":[]})"));
   auto [s2, view] = app.call("qlmid_accept_consents", {{"consent", consent}});
   ASSERT_EQ(s2, 200) << view;
   EXPECT_EQ(view["restrictions"], Json::array());
   EXPECT_EQ(view["account"]["accountId"], "acc-ada");
-  EXPECT_EQ(backoff_clears, clears + 1);
-  for (int i = 0; i < 200 && consent_steps == steps; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(consent_steps, steps + 1);
+  EXPECT_TRUE(later.session_asked());  // and the try leaves a back-off again
+  for (int i = 0; i < 500 && later.host->policy_asks == asks; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_GT(later.host->policy_asks, asks);
 
   // Not outdated before: no retry.
   app.fake->script("POST", "/v1/me/consents", fakes::FakeReply::json(200, R"({"restrictions":[]})"));
   EXPECT_EQ(app.call("qlmid_accept_consents", {{"consent", consent}}).first, 200);
-  EXPECT_EQ(backoff_clears, clears + 1);
+  EXPECT_FALSE(later.session_asked());
   EXPECT_TRUE(app.call("qlmid_accept_consents", {{"consent", nullptr}}).second.is_string());
 }
 
@@ -177,26 +169,27 @@ namespace qlm::commands {
 namespace {
 
 TEST(ManageCommands, RefreshThatFindsConsentRestoredRetriesTheModuleSessionOnce) {
-  fill_consent_hooks();
-  AccountCommandsApp app;
+  testing::LaterStates later;
+  AccountCommandsApp app(later.manage());
   sign_in(app, {"consent_outdated"});
-  const int clears = backoff_clears, steps = consent_steps;
+  later.arm();  // a back-off holds the module session
+  const int asks = later.host->policy_asks;
   // A failed refresh leaves everything alone.
   app.fake->script("POST", "/v1/auth/refresh", fakes::FakeReply::json(503, R"({"code":"UNAVAILABLE"})"));
   EXPECT_EQ(app.call("qlmid_refresh").second, (Json{{"code", "UNAVAILABLE"}, {"status", 503}}));
-  EXPECT_EQ(backoff_clears, clears);
+  EXPECT_FALSE(later.session_asked());
 
   // The fake's refresh issues a session without restrictions, as after accepting elsewhere.
   auto [status, view] = app.call("qlmid_refresh");
   ASSERT_EQ(status, 200) << view;
   EXPECT_EQ(view["restrictions"], Json::array());
-  EXPECT_EQ(backoff_clears, clears + 1);
-  for (int i = 0; i < 200 && consent_steps == steps; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(consent_steps, steps + 1);
+  EXPECT_TRUE(later.session_asked());  // the back-off was cleared; the try leaves a new one
+  for (int i = 0; i < 500 && later.host->policy_asks == asks; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_GT(later.host->policy_asks, asks);
 
   // Not outdated before: no retry whatever the refresh returns.
   EXPECT_EQ(app.call("qlmid_refresh").first, 200);
-  EXPECT_EQ(backoff_clears, clears + 1);
+  EXPECT_FALSE(later.session_asked());
 }
 
 }  // namespace

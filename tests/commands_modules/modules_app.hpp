@@ -13,7 +13,6 @@
 #include "../qlmid/flows_harness.hpp"
 #include "app/prompt_slot.hpp"
 #include "commands/account_commands.hpp"
-#include "commands/account_hooks.hpp"
 #include "commands/game_module_commands.hpp"
 #include "commands/game_name_commands.hpp"
 #include "commands/library_commands.hpp"
@@ -29,33 +28,6 @@
 #include "support/temp_folder.hpp"
 
 namespace qlm::commands::testing {
-
-// The sign-out slots are process-wide and filled once; they reach the session of the app that
-// runs now.
-inline std::weak_ptr<game_modules::ModuleSession>& current_session() {
-  static std::weak_ptr<game_modules::ModuleSession> session;
-  return session;
-}
-inline std::weak_ptr<game_modules::SocialState>& current_social() {
-  static std::weak_ptr<game_modules::SocialState> social;
-  return social;
-}
-
-inline void fill_module_hooks_once() {
-  static const bool filled = [] {
-    account_hooks().reset_module_session.fill([] {
-      if (auto s = current_session().lock()) game_modules::reset_module_session(*s);
-    });
-    account_hooks().reset_social_state.fill([] {
-      if (auto s = current_social().lock()) game_modules::reset_social_state(*s);
-    });
-    account_hooks().clear_module_session_backoff.fill([] {
-      if (auto s = current_session().lock()) s->clear_backoff();
-    });
-    return true;
-  }();
-  (void)filled;
-}
 
 struct ModulesApp {
   test::TempFolder dir;
@@ -84,9 +56,6 @@ struct ModulesApp {
     // The process's one prompt slot: the test before may have left it cooling.
     prompt_pause_over();
     ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string().c_str(), 1);
-    fill_module_hooks_once();
-    current_session() = session;
-    current_social() = social;
     solver->enabled = false;
     std::ofstream(prompts) << prompt_answers;
     fw::headless::HeadlessOptions options;

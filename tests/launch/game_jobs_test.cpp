@@ -89,13 +89,20 @@ TEST(GameJobs, ALaterGameJoinsTheSameJob) {
   }
 }
 
+// The frame's game hooks as the launcher's wiring fills them, once for the whole binary.
+void fill_game_hooks() {
+  auto& hooks = app::game_hooks();
+  (void)hooks.game_running.fill([] { return game_runs_or_starts(); });
+  (void)hooks.terminate_game_jobs.fill([](std::uint32_t code) { return terminate_game_jobs(code); });
+}
+
 // The launcher's exit sequence ends the game jobs with 58114 through the frame's hook, and a
 // running game holds back an exit nobody asked for.
 TEST(GameJobs, TheExitSequenceEndsTheGame) {
   test::TempFolder logs;
   test::EnvGuard env;
   env.set("LOCALAPPDATA", logs.path().string());
-  fill_frame_game_hooks();
+  fill_game_hooks();
   // The sequence is the process's own: the tests after this one start with a launcher that is
   // not closing, whatever this one asserts.
   struct Reset {
@@ -119,7 +126,7 @@ TEST(GameJobs, AnUnaskedExitIsRefusedWhileTheGameRuns) {
   test::TempFolder logs;
   test::EnvGuard env;
   env.set("LOCALAPPDATA", logs.path().string());
-  fill_frame_game_hooks();
+  fill_game_hooks();
   test::HostedApp host({});
   EXPECT_FALSE(app::exit_sequence().exit_refusal_check(host.app(), std::nullopt));
   StandIn game("jobbed-game.exe");

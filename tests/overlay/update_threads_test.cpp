@@ -107,9 +107,6 @@ TEST_F(UpdateFixture, TheSchedulerRunsOnItsThreadAndEndsWhenTheLauncherCloses) {
   flags->closing = true;
   for (int i = 0; i < 2000 && !flags->ended; ++i) std::this_thread::sleep_for(milliseconds(5));
   EXPECT_TRUE(flags->ended);
-  // The play flow's hooks are filled with the controller's.
-  EXPECT_TRUE(launch::game_hook_slots().adapter_exit.filled());
-  EXPECT_TRUE(launch::game_hook_slots().game_started.filled());
 }
 
 TEST_F(UpdateFixture, AGameExitWithCodeThreeAsksForANewerReleaseOrMarksTheFeedStale) {

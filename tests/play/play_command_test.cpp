@@ -4,14 +4,16 @@
 
 #include <iostream>
 
+#include "../overlay/fake_update_host.hpp"
 #include "../qlmid/flows_harness.hpp"
 #include "app/log_writer.hpp"
 #include "commands/play_commands.hpp"
 #include "game_hook_recorder.hpp"
 #include "game_modules/modules_state.hpp"
 #include "launch/adapters/adapter_records.hpp"
+#include "overlay/state_folder.hpp"
+#include "overlay/update_state.hpp"
 #include "play/gravewind_starter.hpp"
-#include "play/play_hooks.hpp"
 #include "play_fixture.hpp"
 #include "prompt_host.hpp"
 #include "game_modules/library_state.hpp"
@@ -25,21 +27,18 @@ namespace {
 namespace fs = std::filesystem;
 using fw::Json;
 
-// The update controller's pre-play answer, as each test scripts it.
-std::function<std::expected<std::optional<OverlayHold>, std::string>(const fs::path&)>& scripted_before_play() {
-  static std::function<std::expected<std::optional<OverlayHold>, std::string>(const fs::path&)> answer;
-  static const bool filled = play_hooks().before_play.fill([](fw::App&, const fs::path& folder) {
-    return answer ? answer(folder) : std::expected<std::optional<OverlayHold>, std::string>(std::nullopt);
-  });
-  (void)filled;
-  return answer;
-}
+// The update controller the play flow asks before a start: a real one over the tests' host, whose
+// answers a case sets.
+struct UpdateController {
+  std::shared_ptr<test::FakeUpdateHost> host = std::make_shared<test::FakeUpdateHost>();
+  std::shared_ptr<overlay::UpdateState> state = overlay::new_update_state(
+      overlay::update_state_folder(), host, std::make_shared<overlay::UpdateSettings>(), nullptr);
+};
 
 class PlayCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     test::hooks().reset();
-    scripted_before_play() = nullptr;
     game_ = test::install_test_build(starter_.folder());
     fs::permissions(starter_.exe(), fs::perms(0755));  // the build's files are made 0644
     folders_.stored_choice(game_);
@@ -52,13 +51,16 @@ class PlayCommand : public ::testing::Test {
   void TearDown() override { test::run_changes().app = nullptr; }
 
   test::PromptHost& host(const std::string& prompts = "[]",
-                         std::shared_ptr<game_modules::ModulesState> modules = nullptr) {
+                         std::shared_ptr<game_modules::ModulesState> modules = nullptr,
+                         std::shared_ptr<overlay::UpdateState> update = nullptr) {
     host_.reset();
     host_ = std::make_unique<test::PromptHost>(
-        folders_.temp(), prompts, commands::play_commands(), [this, modules](fw::App& app) -> std::expected<void, std::string> {
+        folders_.temp(), prompts, commands::play_commands(),
+        [this, modules, update](fw::App& app) -> std::expected<void, std::string> {
           app.states().manage(std::make_shared<qlmid::QlmId>(account_.client));
           app.states().manage(std::make_shared<game_modules::LibraryState>(folders_.temp()));
           if (modules) app.states().manage(modules);
+          if (update) app.states().manage(update);
           return {};
         });
     test::run_changes().app = &host_->app();
@@ -126,18 +128,23 @@ TEST_F(PlayCommand, TheChecksRefuseInTheirOrder) {
 
   EXPECT_EQ(play("othergame"), (std::pair<int, Json>{400, "CORE_GAME_LAUNCH_DISABLED"}));
 
-  // The overlay's pre-play step: its code comes back whole, the log shows only a known code.
-  scripted_before_play() = [](const fs::path&) -> std::expected<std::optional<OverlayHold>, std::string> {
-    return std::unexpected(std::string(R"(CORE_GAME_UPDATING {"percent":"5"})"));
-  };
-  EXPECT_EQ(play(), (std::pair<int, Json>{400, R"(CORE_GAME_UPDATING {"percent":"5"})"}));
-  EXPECT_NE(log().find("play: before_play refused (out-of-scope)"), std::string::npos);
-  scripted_before_play() = [](const fs::path&) -> std::expected<std::optional<OverlayHold>, std::string> {
-    return std::unexpected(std::string("CORE_GAME_DLSS_UNAVAILABLE"));
-  };
-  EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_DLSS_UNAVAILABLE"}));
-  EXPECT_NE(log().find("play: before_play refused (CORE_GAME_DLSS_UNAVAILABLE)"), std::string::npos);
-  scripted_before_play() = nullptr;
+  // The update controller's pre-play step: its code comes back whole, the log shows only a known
+  // code. With the overlay off, a file the applied release put there and that changed since.
+  {
+    UpdateController update;
+    update.host->keys = false;
+    folders_.applied(game_, std::make_pair(std::string(64, 'e'), 99));
+    host("[]", nullptr, update.state);
+    EXPECT_EQ(play(), (std::pair<int, Json>{400, R"(CORE_GAME_FILES_OVERLAY_CHANGED {"count":"1"})"}));
+    EXPECT_NE(log().find("play: before_play refused (out-of-scope)"), std::string::npos);
+    // With the overlay on, a game the controller sees running.
+    update.host->keys = true;
+    update.host->busy = true;
+    EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_LAUNCH_ALREADY_RUNNING"}));
+    EXPECT_NE(log().find("play: before_play refused (CORE_LAUNCH_ALREADY_RUNNING)"), std::string::npos);
+    folders_.applied(game_, std::make_pair(starter_.pin().sha256, starter_.pin().size));
+    host();
+  }
 
   // Another holder of the preparation gate.
   {

@@ -15,6 +15,7 @@
 #include "install_config/starter_choice.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/data_folders.hpp"
+#include "platform/fixed_drives.hpp"
 #include "platform/utf8_path.hpp"
 #include "servers/server_list_file.hpp"
 #include "platform/json_read.hpp"
@@ -43,7 +44,7 @@ std::optional<std::string> install_json_exe(std::string_view bytes) {
 
 std::optional<fs::path> probe_earlier_launcher(const fs::path& roaming) {
   const fs::path state = roaming / platform::utf8_path(kEarlierLauncherFolder);
-  const auto roots = fixed_drive_roots();
+  const auto roots = platform::fixed_drive_roots();
   if (auto folder = install_config::probe_game_folder(state, roots, "install.json", install_json_exe)) return folder;
   return install_config::probe_game_folder(state, roots, "servers.json", servers::lax_official_game_exe_path_of);
 }

@@ -21,10 +21,6 @@ inline constexpr std::string_view kEarlierLauncherFolder = "games.ashveil.launch
 inline constexpr int kFirstRunAttempts = 60;
 inline constexpr std::chrono::seconds kFirstRunRetry{2};
 
-// The roots a found folder must lie on, and below which the drive scan looks: the user's home
-// folder and the file system's root.
-std::vector<std::filesystem::path> fixed_drive_roots();
-
 // "root" (fewer than two names below the root), "program-files" or "other".
 std::string game_folder_category(const std::filesystem::path& folder);
 

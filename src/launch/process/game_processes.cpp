@@ -73,7 +73,7 @@ std::expected<std::vector<ProcessEntry>, std::string> find_game_process_by_path(
 }
 
 std::optional<std::string> read_process_command_line(std::uint32_t pid) {
-  return platform::read_process_command_line(static_cast<pid_t>(pid));
+  return platform::read_process_command_line(static_cast<platform::ProcessId>(pid));
 }
 
 }  // namespace qlm::launch

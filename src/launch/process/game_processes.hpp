@@ -1,8 +1,6 @@
 #pragma once
 // Whether the game runs, as the system's process list shows it: processes of the game's program
 // file, with game server instances (started with "-server") left out.
-#include <sys/types.h>
-
 #include <cstdint>
 #include <expected>
 #include <optional>

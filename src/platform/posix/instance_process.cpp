@@ -1,4 +1,4 @@
-#include "app/launcher_processes.hpp"
+#include "platform/instance_process.hpp"
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -12,9 +12,8 @@
 #include <cstdlib>
 
 #include "platform/job_keeper.hpp"
-#include "platform/process_list.hpp"
 
-namespace qlm::app {
+namespace qlm::platform {
 namespace {
 
 std::optional<uid_t> process_owner(pid_t pid) {
@@ -26,23 +25,13 @@ std::optional<uid_t> process_owner(pid_t pid) {
 
 }  // namespace
 
-std::optional<std::vector<pid_t>> find_processes_by_file_name(const std::string& file_name) {
-  if (file_name.empty()) return std::vector<pid_t>{};
-  auto listed = platform::list_processes_named(file_name);
-  if (!listed) return std::nullopt;
-  std::vector<pid_t> found;
-  const uid_t me = ::getuid();
-  for (const auto& p : *listed) {
-    // Named by its program file only, and this user's.
-    if (!p.image_path || process_owner(p.pid) != me) continue;
-    // A game's keeper runs the launcher's own file, but is no launcher.
-    if (platform::keeper::is_job_keeper(p.pid)) continue;
-    found.push_back(p.pid);
-  }
-  return found;
+bool may_be_instance(const ListedProcess& p) {
+  // Named by its program file only, and this user's; a game's keeper runs the launcher's own
+  // file, but is no launcher.
+  return p.image_path && process_owner(p.pid) == ::getuid() && !keeper::is_job_keeper(p.pid);
 }
 
-std::pair<InstanceProcess::Open, std::optional<InstanceProcess>> InstanceProcess::open(pid_t pid) {
+std::pair<InstanceProcess::Open, std::optional<InstanceProcess>> InstanceProcess::open(ProcessId pid) {
   const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   if (fd < 0) return {errno == ESRCH ? Open::gone : Open::refused, std::nullopt};
   // Only a process of this same user may be asked to close.
@@ -83,4 +72,4 @@ bool InstanceProcess::wait_for_exit(std::chrono::milliseconds limit) const {
   return r > 0;
 }
 
-}  // namespace qlm::app
+}  // namespace qlm::platform

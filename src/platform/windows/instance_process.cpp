@@ -1,14 +1,13 @@
-#include "app/launcher_processes.hpp"
+#include "platform/instance_process.hpp"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <limits>
 
-#include "platform/process_list.hpp"
 #include "platform/windows/current_user.hpp"
 
-namespace qlm::app {
+namespace qlm::platform {
 namespace {
 
 HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
@@ -28,7 +27,7 @@ std::optional<TokenFacts> token_facts(HANDLE process) {
   std::optional<TokenFacts> out;
   TokenFacts facts;
   DWORD size = 0;
-  auto user = platform::windows::token_user_sid(token);
+  auto user = windows::token_user_sid(token);
   TOKEN_ELEVATION elevation{};
   bool ok = user.has_value() && GetTokenInformation(token, TokenSessionId, &facts.session, sizeof facts.session, &size) &&
             GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
@@ -67,16 +66,10 @@ BOOL CALLBACK post_close(HWND window, LPARAM param) {
 
 }  // namespace
 
-std::optional<std::vector<pid_t>> find_processes_by_file_name(const std::string& file_name) {
-  if (file_name.empty()) return std::vector<pid_t>{};
-  auto listed = platform::list_processes_named(file_name);
-  if (!listed) return std::nullopt;
-  std::vector<pid_t> found;
-  for (const auto& p : *listed) found.push_back(p.pid);
-  return found;
-}
+// Every process of that name: whether it may be asked to close is decided when it is opened.
+bool may_be_instance(const ListedProcess&) { return true; }
 
-std::pair<InstanceProcess::Open, std::optional<InstanceProcess>> InstanceProcess::open(pid_t pid) {
+std::pair<InstanceProcess::Open, std::optional<InstanceProcess>> InstanceProcess::open(ProcessId pid) {
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
   if (process == nullptr) return {GetLastError() == ERROR_INVALID_PARAMETER ? Open::gone : Open::refused, std::nullopt};
   const auto mine = token_facts(GetCurrentProcess());
@@ -121,4 +114,4 @@ bool InstanceProcess::wait_for_exit(std::chrono::milliseconds limit) const {
   return WaitForSingleObject(as_handle(handle_), wait) == WAIT_OBJECT_0;
 }
 
-}  // namespace qlm::app
+}  // namespace qlm::platform

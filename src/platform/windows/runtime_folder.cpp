@@ -1,11 +1,11 @@
-#include "app/runtime_folder.hpp"
+#include "platform/runtime_folder.hpp"
 
 #include <windows.h>
 
 #include "platform/windows/current_user.hpp"
 #include "platform/windows/wide_text.hpp"
 
-namespace qlm::app {
+namespace qlm::platform {
 namespace {
 
 // A real folder (no reparse point) that this user owns.
@@ -18,7 +18,7 @@ bool private_folder(const std::filesystem::path& path) {
   const bool ok = GetFileInformationByHandleEx(folder, FileAttributeTagInfo, &tag, sizeof tag) &&
                   (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                   (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
-                  platform::windows::owned_by_current_user(folder, SE_FILE_OBJECT);
+                  windows::owned_by_current_user(folder, SE_FILE_OBJECT);
   CloseHandle(folder);
   return ok;
 }
@@ -30,15 +30,15 @@ bool private_folder(const std::filesystem::path& path) {
 std::expected<std::filesystem::path, std::string> runtime_folder() {
   wchar_t temp[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-  if (n == 0 || n > MAX_PATH) return std::unexpected("no temporary folder: " + platform::windows::error_text(GetLastError()));
+  if (n == 0 || n > MAX_PATH) return std::unexpected("no temporary folder: " + windows::error_text(GetLastError()));
   const std::filesystem::path p = std::filesystem::path(std::wstring(temp, n)) / L"qlm-runtime";
   if (!CreateDirectoryW(p.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    return std::unexpected("cannot create " + platform::windows::to_utf8(p.native()) + ": " +
-                           platform::windows::error_text(GetLastError()));
+    return std::unexpected("cannot create " + windows::to_utf8(p.native()) + ": " +
+                           windows::error_text(GetLastError()));
   }
   // Someone else's folder or a link is never used.
-  if (!private_folder(p)) return std::unexpected(platform::windows::to_utf8(p.native()) + " is not a private folder of this user");
+  if (!private_folder(p)) return std::unexpected(windows::to_utf8(p.native()) + " is not a private folder of this user");
   return p;
 }
 
-}  // namespace qlm::app
+}  // namespace qlm::platform

@@ -1,8 +1,8 @@
-#include "install/first_run/first_run.hpp"
+#include "platform/fixed_drives.hpp"
 
 #include <windows.h>
 
-namespace qlm::install {
+namespace qlm::platform {
 
 // The roots of the fixed drives, A to Z.
 std::vector<std::filesystem::path> fixed_drive_roots() {
@@ -16,4 +16,4 @@ std::vector<std::filesystem::path> fixed_drive_roots() {
   return roots;
 }
 
-}  // namespace qlm::install
+}  // namespace qlm::platform

@@ -1,4 +1,4 @@
-#include "app/runtime_folder.hpp"
+#include "platform/runtime_folder.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/path_text.hpp"
 #include "platform/environment.hpp"
+#include "platform/utf8_path.hpp"
 
-namespace qlm::app {
+namespace qlm::platform {
 namespace {
 
 // A real folder (not a link) owned by this user that nobody else may enter.
@@ -22,7 +22,7 @@ bool private_folder(const std::filesystem::path& path) {
 }  // namespace
 
 std::expected<std::filesystem::path, std::string> runtime_folder() {
-  if (auto xdg = platform::env_var("XDG_RUNTIME_DIR")) {
+  if (auto xdg = env_var("XDG_RUNTIME_DIR")) {
     std::filesystem::path p(*xdg);
     // A named folder that is missing is made (only the last level, only for this user).
     if (p.is_absolute() && ::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) p.clear();
@@ -33,11 +33,11 @@ std::expected<std::filesystem::path, std::string> runtime_folder() {
   if (ec) return std::unexpected("no temporary folder: " + ec.message());
   auto p = tmp / ("qlm-runtime-" + std::to_string(::getuid()));
   if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) {
-    return std::unexpected("cannot create " + path_text(p) + ": " + std::strerror(errno));
+    return std::unexpected("cannot create " + path_utf8(p) + ": " + std::strerror(errno));
   }
   // Someone else's folder, a link or one others can enter is never used.
-  if (!private_folder(p)) return std::unexpected(path_text(p) + " is not a private folder of this user");
+  if (!private_folder(p)) return std::unexpected(path_utf8(p) + " is not a private folder of this user");
   return p;
 }
 
-}  // namespace qlm::app
+}  // namespace qlm::platform

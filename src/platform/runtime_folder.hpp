@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-namespace qlm::app {
+namespace qlm::platform {
 
 std::expected<std::filesystem::path, std::string> runtime_folder();
 
-}  // namespace qlm::app
+}  // namespace qlm::platform
