@@ -77,12 +77,12 @@ TEST_F(InstallKill, KilledRunsLeaveWholeStateAndTheNextStartFinishes) {
   std::random_device rd;
   const auto seed = rd();
   std::mt19937 rng(seed);
-  const fs::path output = dir.path() / "child.out";
   auto& shelf = module.base_shelf();
   for (int trial = 0; trial < 8; ++trial) {
     const auto hold = hold_point(rng);
     ASSERT_TRUE(hold) << "seed " << seed << ", trial " << trial << ": no file is left to fetch";
     shelf.hold_at(hold->first, hold->second);
+    const fs::path output = dir.path() / ("trial-" + std::to_string(trial) + ".out");
     const auto child = spawn_child(output, "40000");
     const bool reached = wait_for([&] { return shelf.held() > 0; });
     if (reached) std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 300)(rng)));
@@ -98,6 +98,7 @@ TEST_F(InstallKill, KilledRunsLeaveWholeStateAndTheNextStartFinishes) {
     if (HasFailure()) FAIL() << "seed " << seed << ", trial " << trial;
   }
 
+  const fs::path output = dir.path() / "last.out";
   const auto last = spawn_child(output)->wait();
   ASSERT_TRUE(!last.killed && last.exit_code == 0) << test::read_file(output);
   EXPECT_NE(test::read_file(output).find("done"), std::string::npos) << test::read_file(output);
