@@ -40,6 +40,9 @@ class InstallCommands : public ::testing::Test {
     fs::create_directories(dir.path() / "home");
     test::write_file(prompts, "[]");
     app::native_prompt_slot().reset_for_tests();
+#ifdef _WIN32
+    default_was_there_ = fs::exists(install::default_install_folder());
+#endif
     start_launcher();
   }
   void TearDown() override {
@@ -47,6 +50,16 @@ class InstallCommands : public ::testing::Test {
     host_.reset();
     install::reset_base_install_job_for_tests();
     install::remember_install_folder(std::nullopt);
+#ifdef _WIN32
+    // Every install here goes to a chosen folder of the test's own: one that reached the default
+    // folder on a real drive (where other programs' folder scans would find it) fails the case.
+    const auto fallback = install::default_install_folder();
+    if (!default_was_there_ && fs::exists(fallback)) {
+      ADD_FAILURE() << "an install reached the default folder " << fallback.string() << ", outside the test's folders";
+      std::error_code ec;
+      fs::remove_all(fallback, ec);
+    }
+#endif
   }
   // One launcher: its states, the download queue and the base install's items over the files
   // of the application-data folder, as a start of the launcher builds them.
@@ -141,6 +154,9 @@ class InstallCommands : public ::testing::Test {
   std::shared_ptr<game_modules::ModuleSession> session = std::make_shared<game_modules::ModuleSession>(issuer);
   std::shared_ptr<app::FirstRunState> first_run = std::make_shared<app::FirstRunState>(false);
   std::unique_ptr<test::HostedApp> host_;
+#ifdef _WIN32
+  bool default_was_there_ = false;
+#endif
 };
 
 }  // namespace qlm::testing

@@ -45,7 +45,7 @@ TEST_F(InstallCommands, TheOverviewAndTheFolderChoice) {
 }
 
 TEST_F(InstallCommands, InstallRepairAndTheInstallStatus) {
-  choose_folder_in(dir.path() / "Games");
+  ASSERT_NO_FATAL_FAILURE(choose_folder_in(dir.path() / "Games"));
   std::string events;
   auto listener = listen_events(events, R"("state":"done")");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -92,7 +92,7 @@ TEST_F(InstallCommands, InstallRepairAndTheInstallStatus) {
 TEST_F(InstallCommands, APausedInstallResumesAfterARestart) {
   for (const auto& e : install::base_manifest()->entries)
     module.base_shelf().fault(e.sha256, fakes::FileShelf::stall_at(0, std::chrono::milliseconds(600)));
-  choose_folder_in(dir.path() / "Games");
+  ASSERT_NO_FATAL_FAILURE(choose_folder_in(dir.path() / "Games"));
   ASSERT_EQ(call("game_install_start").first, 200);
   const auto paused = call("game_install_pause");
   EXPECT_EQ(paused.second["state"], "pausing");
@@ -120,7 +120,7 @@ TEST_F(InstallCommands, APausedInstallResumesAfterARestart) {
 TEST_F(InstallCommands, AnInstallThatOutlivesTheLauncherFinishesWithoutIt) {
   for (const auto& e : install::base_manifest()->entries)
     module.base_shelf().fault(e.sha256, fakes::FileShelf::stall_at(0, std::chrono::milliseconds(700)));
-  choose_folder_in(dir.path() / "Games");
+  ASSERT_NO_FATAL_FAILURE(choose_folder_in(dir.path() / "Games"));
   ASSERT_EQ(call("game_install_start").first, 200);
   auto job = install::base_install_job();
   host_.reset();

@@ -17,7 +17,7 @@ std::string utf8_of(const fs::path& path) {
 
 TEST_F(InstallCommands, AFolderBeyondAsciiInstallsAndReadsBackAsItsOwnName) {
   const fs::path parent = dir.path() / fs::path(u8"Spiele") / fs::path(u8"Grävewind Ж");
-  choose_folder_in(parent);
+  ASSERT_NO_FATAL_FAILURE(choose_folder_in(parent));
   ASSERT_EQ(call("game_install_start").first, 200);
   EXPECT_EQ(wait_idle()["state"], "done");
   const fs::path exe = install_config::game_exe_in_root(parent / "Gravewind");

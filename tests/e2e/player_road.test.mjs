@@ -155,7 +155,12 @@ test("Play on the game's store page adds the game and leads to the install panel
   if (WINE) {
     const shown = page().getByText(/^[A-Z]:\\(?:[^\\]+\\)*Gravewind$/).first();
     await shown.waitFor();
-    shownGameDir = (await shown.textContent()).trim();
+    const suggested = (await shown.textContent()).trim();
+    // The install (and the removals below) stay inside the walk's own prefix: Wine's Z: is the
+    // machine's root.
+    const inside = path.relative(launcher.prefix, linuxPathOf(suggested));
+    assert.ok(inside && !inside.startsWith("..") && !path.isAbsolute(inside), `${suggested} is outside the walk's Wine prefix`);
+    shownGameDir = suggested;
     // The Wine prefix outlives the run: an earlier walk's install must not stand in for this one.
     rmSync(gameDir(), { recursive: true, force: true });
   } else {

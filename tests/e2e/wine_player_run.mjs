@@ -45,6 +45,9 @@ export function wineRun({ wineLauncher, env }) {
   execFileSync(WINE, ["wineboot", "--init"], { stdio: "ignore" });
   // A crash ends with its backtrace in the output, not in a dialog that waits for a click.
   execFileSync(WINE, ["reg", "add", "HKCU\\Software\\Wine\\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"], { stdio: "ignore" });
+  // Z: is the machine's whole file system: as a removable drive it is never the fixed drive the
+  // launcher suggests to install on, so the walk's install stays in the prefix's own C:.
+  execFileSync(WINE, ["reg", "add", "HKLM\\Software\\Wine\\Drives", "/v", "z:", "/t", "REG_SZ", "/d", "floppy", "/f"], { stdio: "ignore" });
   execFileSync(WINESERVER, ["-w"], { stdio: "ignore" });
   const dir = mkdtempSync(path.join(tmpdir(), "qlm-wine-road-"));
   // The browser's profiles stay apart from the launcher's folders, which the road searches for secrets.
@@ -79,6 +82,7 @@ export function wineRun({ wineLauncher, env }) {
 
   return {
     dir,
+    prefix,
     output: () => output,
     get child() {
       return child;

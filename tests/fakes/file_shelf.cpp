@@ -81,9 +81,29 @@ struct FileShelf::Stalls {
   std::mutex mutex;
   std::condition_variable ended;
   bool over = false;
+  // Holds: those waiting since the last release, and the releases so far.
+  std::size_t holding = 0;
+  std::uint64_t releases = 0;
   void wait(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex);
     ended.wait_for(lock, limit, [&] { return over; });
+  }
+  // A hold still ends by itself after a while, so a test that forgets one cannot keep a worker
+  // of the service for ever.
+  void hold() {
+    std::unique_lock lock(mutex);
+    const auto since = releases;
+    ++holding;
+    ended.wait_for(lock, std::chrono::seconds(120), [&] { return over || releases != since; });
+    if (releases == since) --holding;
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex);
+      ++releases;
+      holding = 0;
+    }
+    ended.notify_all();
   }
 };
 
@@ -102,6 +122,24 @@ void FileShelf::end_stalls() {
     stalls_->over = true;
   }
   stalls_->ended.notify_all();
+}
+
+void FileShelf::hold_at(const std::string& sha256, std::uint64_t offset) {
+  std::lock_guard lock(mutex_);
+  holds_[sha256] = offset;
+}
+
+std::size_t FileShelf::held() const {
+  std::lock_guard lock(stalls_->mutex);
+  return stalls_->holding;
+}
+
+void FileShelf::release_holds() {
+  {
+    std::lock_guard lock(mutex_);
+    holds_.clear();
+  }
+  stalls_->release();
 }
 
 std::optional<FileShelf::Range> FileShelf::parse_range(const std::string& value, std::uint64_t size) {
@@ -144,9 +182,11 @@ std::uint64_t FileShelf::bytes_sent(const std::string& sha256) const {
 FakeReply FileShelf::answer(const RecordedRequest& request, const std::string& sha, const std::string& self_url) {
   std::shared_ptr<Content> content;
   std::optional<Fault> fault;
+  std::optional<std::uint64_t> hold;
   {
     std::lock_guard lock(mutex_);
     ++requests_[sha];
+    if (auto found = holds_.find(sha); found != holds_.end()) hold = found->second;
     if (auto found = contents_.find(sha); found != contents_.end()) content = found->second;
     if (auto queued = faults_.find(sha); queued != faults_.end() && !queued->second.empty()) {
       fault = queued->second.front();
@@ -207,11 +247,21 @@ FakeReply FileShelf::answer(const RecordedRequest& request, const std::string& s
       default: break;
     }
   }
+  // The hold is a place in the file: in this body, where that place falls (its start when the
+  // range begins at or past it).
+  const std::uint64_t hold_from = hold ? (*hold > first ? *hold - first : 0) : UINT64_MAX;
   auto stalled = std::make_shared<std::atomic<bool>>(false);
+  auto held = std::make_shared<std::atomic<bool>>(false);
   auto stalls = stalls_;
   reply.stream = FakeReply::Stream{
       declared, [=](std::uint64_t offset, char* out, std::size_t size) -> std::size_t {
         if (offset >= drop_at || offset >= body) return 0;
+        if (!held->load() && offset >= hold_from) {
+          held->store(true);
+          stalls->hold();
+        } else if (!held->load() && offset + size > hold_from) {
+          size = static_cast<std::size_t>(hold_from - offset);  // up to the hold first
+        }
         if (!stalled->load() && offset >= stall_at) {
           stalled->store(true);
           stalls->wait(stall);

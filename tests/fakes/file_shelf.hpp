@@ -87,6 +87,13 @@ class FileShelf {
   void fault(const std::string& sha256, Fault fault);
   // Ends every stall now waiting and lets later ones pass at once (a test that is done with one).
   void end_stalls();
+  // Holds every transfer of the file once it has sent the file's first `offset` bytes, until
+  // release_holds(): a transfer that surely cannot end while the test acts, whatever the load.
+  void hold_at(const std::string& sha256, std::uint64_t offset);
+  // Transfers waiting at a hold now.
+  [[nodiscard]] std::size_t held() const;
+  // Lets the held transfers go on and removes every hold.
+  void release_holds();
   // Requests of the file so far.
   [[nodiscard]] unsigned requests(const std::string& sha256) const;
   // Body bytes handed out for the file so far.
@@ -111,6 +118,7 @@ class FileShelf {
   std::map<std::string, std::shared_ptr<Content>> contents_;
   std::map<std::string, std::deque<Fault>> faults_;
   std::map<std::string, unsigned> requests_;
+  std::map<std::string, std::uint64_t> holds_;
 };
 
 }  // namespace qlm::fakes

@@ -1,6 +1,6 @@
 // A launcher's base install in a process of its own, for the test that kills it (SIGKILL,
 // TerminateProcess) in the middle of a run and starts it again: it continues a pending install
-// (or starts one), waits for the run's end and prints its state.
+// (or starts one) from an open module session, waits for the run's end and prints its state.
 //   qlm_install_child NEWS_BASE SOCIAL_BASE DATA_DIR GAME_DIR [BYTES_PER_SECOND]
 // The test authority comes from QLM_CA_BUNDLE, as for the launcher's own module clients.
 #include <chrono>
@@ -20,12 +20,25 @@ int main(int argc, char** argv) {
   const std::filesystem::path data = argv[3], game = argv[4];
   auto issuer = std::make_shared<game_modules::testing::ScriptedIssuer>();
   issuer->sign_in("acc-1");
-  auto session = std::make_shared<game_modules::ModuleSession>(issuer);
   platform::HttpClientOptions options;
   options.user_agent = "QUILLMOR-Launcher/0.0.68";
   options.ca_bundle = std::getenv("QLM_CA_BUNDLE");
   auto client = platform::HttpClient::create(std::move(options));
   if (!client) return 3;
+  // The run starts from a module session already open, as a signed-in launcher's does: on a loaded
+  // machine the first exchange can pass its time limit, and a session that failed one waits
+  // minutes before the next, so a new one asks again.
+  std::shared_ptr<game_modules::ModuleSession> session;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+  for (;;) {
+    session = std::make_shared<game_modules::ModuleSession>(issuer);
+    if (session->obtain_module_credential(argv[2], "gravewind")) break;
+    if (std::chrono::steady_clock::now() > until) {
+      std::cout << "no module session" << std::endl;
+      return 5;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
   auto host = std::make_shared<test::RecordingHost>(data);
   if (argc == 6) host->limit = std::strtoull(argv[5], nullptr, 10);
   host->source = std::make_shared<install::BaseFileSource>(argv[1], argv[2], session, *client);

@@ -30,11 +30,23 @@ class BaseInstallFixture : public ::testing::Test {
     game_modules::testing::use_test_authority();
     ASSERT_EQ(module.serve_base_build(test_build_list(), test_build_files()), 6u);
     issuer->sign_in("acc-1");
+    open_module_session();
     host->source = std::make_shared<install::BaseFileSource>(module.news_base(), module.social_base(), session,
                                                              test_http_client());
     std::filesystem::create_directories(data);
   }
 
+  // The cases start from an open module session, as a signed-in launcher's runs do: on a loaded
+  // machine (under Wine above all) the first exchange can pass its time limit, and a session
+  // that failed one waits minutes before the next, so a new one asks again.
+  void open_module_session() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+    while (!session->obtain_module_credential(module.social_base(), "gravewind")) {
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "no module session could be opened";
+      session = std::make_shared<game_modules::ModuleSession>(issuer);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  }
   std::shared_ptr<install::BaseInstallJob> make_job() {
     return std::make_shared<install::BaseInstallJob>(host, [this] { return clock.now(); });
   }

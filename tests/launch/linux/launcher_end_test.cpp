@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +102,17 @@ TEST(LauncherEnd, AKilledKeeperLeavesNothingOfTheJobRunning) {
   game.release();
 }
 
+// Ends the holder, then its child: a subreaper (as the launcher is after its first game start) is
+// that child's parent once the holder has gone, and reaps it, so no ended child is left here.
+void end_grandchild(pid_t holder, pid_t leader) {
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::kill(leader, SIGKILL);
+  if (::waitpid(leader, nullptr, 0) != leader) {
+    EXPECT_TRUE(test::wait_gone(leader, std::chrono::seconds(10)));
+  }
+}
+
 // A process group whose id no child of the launcher holds may be another group by now (the id
 // was free and given again): ending a job's group never signals it.
 TEST(LauncherEnd, AGroupIdThatNoChildHoldsIsNeverSignalled) {
@@ -132,10 +144,69 @@ TEST(LauncherEnd, AGroupIdThatNoChildHoldsIsNeverSignalled) {
   EXPECT_TRUE(test::process_alive(leader));
   EXPECT_TRUE(test::process_alive(holder));
 
-  ::kill(leader, SIGKILL);
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, nullptr, 0);
-  EXPECT_TRUE(test::wait_gone(leader, std::chrono::seconds(10)));
+  end_grandchild(holder, leader);
+}
+
+// The same when a keeper ends and its tree left children here: they are ended one by one, and a
+// group id that none of them holds (it may name another group by now) is never signalled.
+TEST(LauncherEnd, AKeepersTreeIsEndedWithoutSignallingAGroupNoChildHolds) {
+  ASSERT_TRUE(platform::keep_orphans());
+  int ids[2];
+  ASSERT_EQ(::pipe2(ids, O_CLOEXEC), 0);
+  // The other group: a grandchild's, led by itself.
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const pid_t leader = ::fork();
+    if (leader == 0) {
+      ::setpgid(0, 0);
+      ::pause();
+      ::_exit(0);
+    }
+    (void)!::write(ids[1], &leader, sizeof leader);
+    ::pause();
+    ::_exit(0);
+  }
+  // A keeper with a child of its own, which comes here when the keeper dies.
+  const pid_t keeper = ::fork();
+  ASSERT_GE(keeper, 0);
+  if (keeper == 0) {
+    const pid_t kept = ::fork();
+    if (kept == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+    (void)!::write(ids[1], &kept, sizeof kept);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ids[1]);
+  pid_t first = 0, second = 0;
+  ASSERT_EQ(::read(ids[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
+  ASSERT_EQ(::read(ids[0], &second, sizeof second), static_cast<ssize_t>(sizeof second));
+  ::close(ids[0]);
+  // Which is which: the leader is the holder's child.
+  const bool first_is_leader = parent_of(first) == holder;
+  const pid_t leader = first_is_leader ? first : second;
+  const pid_t kept = first_is_leader ? second : first;
+  ASSERT_EQ(parent_of(leader), holder);
+  ASSERT_EQ(parent_of(kept), keeper);
+  for (int i = 0; i < 200 && ::getpgid(leader) != leader; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(::getpgid(leader), leader);
+
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, keeper, 0));
+  ASSERT_GE(pidfd, 0);
+  ASSERT_TRUE(platform::watch_keeper(pidfd, keeper, leader));
+  // The watch looks over the keeper's tree every second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(::kill(keeper, SIGKILL), 0);
+  EXPECT_TRUE(test::wait_gone(kept, std::chrono::seconds(10)));
+  EXPECT_TRUE(test::wait_gone(keeper, std::chrono::seconds(10)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(test::process_alive(leader));
+  EXPECT_TRUE(test::process_alive(holder));
+
+  end_grandchild(holder, leader);
 }
 
 }  // namespace
