@@ -1,7 +1,8 @@
 // Closing the other launchers of this program file before an update. Copies of a small program
 // stand in for the launcher, so only the test's own children match: on Linux system programs that
-// end on SIGTERM (sleep) or ignore it (a shell's trap); on Windows the tests' helper program
-// showing a window, which it either ends with once it is closed or outlives.
+// end on SIGTERM (sleep) or ignore it (a shell's trap); on Windows the tests' helper program with
+// a hidden window, as the launcher's close-request window is, which it either ends with once it
+// is closed or outlives (it never takes the display's foreground from programs beside it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,12 +60,12 @@ class CloseOthersTest : public ::testing::Test {
     const std::string record = "QLM_CHILD_WINDOWS=" + platform::path_utf8(shown);
     test::KillableChildOptions options;
     if (kind == OnClose::ends) {
-      options.environment = test::environment_with({record, "QLM_CHILD_WINDOW=QlmStandIn:160x120"});
+      options.environment = test::environment_with({record, "QLM_CHILD_WINDOW=QlmStandIn:160x120:hidden"});
       child = std::make_unique<test::KillableChild>(program.string(), std::vector<std::string>{}, options);
     } else {
       options.environment = test::environment_with({record});
       child = std::make_unique<test::KillableChild>(
-          program.string(), std::vector<std::string>{"--window=QlmStandIn:160x120", "--pump=30000"}, options);
+          program.string(), std::vector<std::string>{"--window=QlmStandIn:160x120:hidden", "--pump=30000"}, options);
     }
     for (int i = 0; i < 1000 && test::read_file(shown).empty(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(test::read_file(shown).empty()) << "the stand-in showed no window";
