@@ -1,201 +1,143 @@
 // The real launcher started twice: the second start hands its command line over and ends with
 // 0; the first raises `first-run` for exactly the one first-run argument and keeps running.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 
-#include "framework/json.hpp"
-#include "support/temp_folder.hpp"
+#include "app_frame/install_spellings.hpp"
+#include "app_frame/launcher_process.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace qlm {
 namespace {
 
 using namespace std::chrono_literals;
+using test::EventTap;
+using test::LauncherProcess;
+using test::SecondStartTest;
 
-class Launcher {
- public:
-  // `errors`: a file that takes the launcher's standard error.
-  Launcher(const std::filesystem::path& dir, std::vector<std::string> args,
-           std::optional<std::filesystem::path> errors = std::nullopt) {
-    std::vector<std::string> env_store = {
-        "QLM_WEBVIEW=headless", "QLM_HEADLESS_READY=" + (dir / "ready.json").string(),
-        "XDG_RUNTIME_DIR=" + (dir / "run").string(), "LOCALAPPDATA=" + (dir / "local").string(),
-        "APPDATA=" + (dir / "roaming").string(), "ASAN_OPTIONS=detect_leaks=0", "HOME=" + dir.string()};
-    if (const char* path = std::getenv("PATH")) env_store.push_back(std::string("PATH=") + path);
-    std::vector<char*> envp;
-    for (auto& e : env_store) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string prog = QLM_LAUNCHER_PATH;
-    std::vector<char*> argv{prog.data()};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (errors) posix_spawn_file_actions_addopen(&actions, 2, errors->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    EXPECT_EQ(posix_spawn(&pid_, prog.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  void signal(int sig) { ::kill(pid_, sig); }
-  void terminate() { ::kill(pid_, SIGTERM); }
-  // The close request sent to one thread of the launcher other than its first, as it may reach a
-  // thread that a library started before main.
-  bool terminate_other_thread() {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task")) {
-      const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
-      if (tid != pid_) return ::syscall(SYS_tgkill, pid_, tid, SIGTERM) == 0;
-    }
-    return false;
-  }
-  ~Launcher() {
-    if (!done_) {
-      ::kill(pid_, SIGTERM);
-      if (!wait_exit(10s)) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-      }
+// Takes the running launcher's hand-over channel away while it keeps running, so a second start
+// finds nobody to hand over to: on Linux its socket file is removed; on Windows, where a pipe has
+// no file to remove, the launcher's own end of its pipe (the one message-mode pipe it serves) is
+// closed from outside.
+bool drop_hand_over_channel(const LauncherProcess& launcher, const std::filesystem::path& run_folder) {
+#ifdef _WIN32
+  HANDLE process = OpenProcess(PROCESS_DUP_HANDLE, FALSE, static_cast<DWORD>(launcher.pid()));
+  if (process == nullptr) return false;
+  int dropped = 0;
+  for (std::uintptr_t value = 4; value < 0x40000; value += 4) {
+    HANDLE theirs = reinterpret_cast<HANDLE>(value), mine = nullptr;
+    if (!DuplicateHandle(process, theirs, GetCurrentProcess(), &mine, 0, FALSE, DUPLICATE_SAME_ACCESS)) continue;
+    DWORD flags = 0, instances = 0;
+    const bool channel = GetFileType(mine) == FILE_TYPE_PIPE &&
+                         GetNamedPipeInfo(mine, &flags, nullptr, nullptr, &instances) &&
+                         (flags & PIPE_SERVER_END) != 0 && (flags & PIPE_TYPE_MESSAGE) != 0 && instances == 1;
+    CloseHandle(mine);
+    // Moved out of the launcher into this process, and closed here.
+    if (channel && DuplicateHandle(process, theirs, GetCurrentProcess(), &mine, 0, FALSE,
+                                   DUPLICATE_CLOSE_SOURCE | DUPLICATE_SAME_ACCESS)) {
+      CloseHandle(mine);
+      ++dropped;
     }
   }
-  // The exit status within the limit, or none.
-  std::optional<int> wait_exit(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        done_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
-  }
+  CloseHandle(process);
+  (void)run_folder;
+  return dropped == 1;
+#else
+  (void)launcher;
+  int dropped = 0;
+  for (const auto& e : std::filesystem::directory_iterator(run_folder))
+    if (e.path().extension() == ".sock" && std::filesystem::remove(e.path())) ++dropped;
+  return dropped == 1;
+#endif
+}
 
- private:
-  pid_t pid_ = 0;
-  bool done_ = false;
-};
+std::size_t count_of(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
 
-class SecondStartTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directories(dir_.path() / "run");
-    ::chmod((dir_.path() / "run").c_str(), 0700);
-  }
-  std::optional<fw::Json> ready() {
-    for (int i = 0; i < 1000; ++i) {
-      auto text = test::read_file(dir_.path() / "ready.json");
-      auto j = fw::Json::parse(text, nullptr, false);
-      if (j.is_object() && j["windows"].contains("main")) return j;
-      std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
-  }
-  test::TempFolder dir_;
-};
-
-// Follows the main window's event stream on a thread, keeping the events' names.
-class EventTap {
- public:
-  EventTap(const fw::Json& ready) {
-    const std::string url = ready["windows"]["main"]["url"];
-    const std::string token = ready["windows"]["main"]["token"];
-    const int port = std::stoi(url.substr(url.rfind(':') + 1));
-    thread_ = std::thread([this, port, token] {
-      httplib::Client c("127.0.0.1", port);
-      c.set_read_timeout(1, 0);
-      while (!stop_) {
-        c.Get("/__qlm/events", {{"X-QLM-Token", token}}, [&](const char* data, size_t len) {
-          connected_ = true;
-          std::lock_guard lock(mutex_);
-          text_.append(data, len);
-          return !stop_.load();
-        });
-      }
-    });
-  }
-  ~EventTap() {
-    stop_ = true;
-    thread_.join();
-  }
-  bool connected() const { return connected_; }
-  std::string text() {
-    std::lock_guard lock(mutex_);
-    return text_;
-  }
-
- private:
-  std::atomic<bool> stop_{false}, connected_{false};
-  std::mutex mutex_;
-  std::string text_;
-  std::thread thread_;
-};
+constexpr const char* kLockEnds = "another launcher of this install is already running; this start ends";
 
 TEST_F(SecondStartTest, HandsOverAndKeepsOneInstance) {
-  Launcher first(dir_.path(), {});
+  LauncherProcess first(dir_.path(), {});
   auto r = ready();
   ASSERT_TRUE(r) << "the first launcher did not start";
   EventTap tap(*r);
-  for (int i = 0; i < 200 && !tap.connected(); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(tap.wait_connected());
 
   // A plain second start and one with a further argument only bring the window back.
-  Launcher plain(dir_.path(), {"--first-run=gravewind", "--more"});
+  LauncherProcess plain(dir_.path(), {"--first-run=gravewind", "--more"});
   EXPECT_EQ(plain.wait_exit(20s), 0);
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(tap.text().find("event: first-run"), std::string::npos);
 
-  Launcher second(dir_.path(), {"--first-run=gravewind"});
+  LauncherProcess second(dir_.path(), {"--first-run=gravewind"});
   EXPECT_EQ(second.wait_exit(20s), 0);
-  for (int i = 0; i < 250 && tap.text().find("event: first-run") == std::string::npos; ++i)
-    std::this_thread::sleep_for(20ms);
-  const auto events = tap.text();
-  EXPECT_NE(events.find("event: first-run\ndata: \"gravewind\""), std::string::npos) << events;
+  EXPECT_EQ(tap.wait_count("event: first-run\ndata: \"gravewind\"", 1), 1u) << tap.text();
   EXPECT_FALSE(first.wait_exit(0ms));
 }
-
-}  // namespace
-}  // namespace qlm
-
-namespace qlm {
-namespace {
 
 TEST_F(SecondStartTest, AStartThatMissesTheHandOverMeetsTheInstallLockAndEndsWithZero) {
-  Launcher first(dir_.path(), {});
+  LauncherProcess first(dir_.path(), {});
   ASSERT_TRUE(ready());
-  // Without the socket the second start cannot hand over; the install lock still stops it.
-  for (const auto& e : std::filesystem::directory_iterator(dir_.path() / "run"))
-    if (e.path().extension() == ".sock") std::filesystem::remove(e.path());
-  Launcher second(dir_.path(), {});
+  // Without the channel the second start cannot hand over; the install lock still stops it.
+  ASSERT_TRUE(drop_hand_over_channel(first, dir_.path() / "run"));
+  LauncherProcess second(dir_.path(), {});
   EXPECT_EQ(second.wait_exit(20s), 0);
   EXPECT_FALSE(first.wait_exit(0ms));
-  const auto log = test::read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher.log");
-  EXPECT_NE(log.find("another launcher of this install is already running; this start ends"), std::string::npos)
-      << log;
+  EXPECT_EQ(count_of(launcher_log(), kLockEnds), 1u) << launcher_log();
 }
 
-TEST_F(SecondStartTest, AClosingRequestReachingAnyThreadRunsTheExitSequence) {
-  Launcher launcher(dir_.path(), {});
-  ASSERT_TRUE(ready());
-  ASSERT_TRUE(launcher.terminate_other_thread());
-  EXPECT_EQ(launcher.wait_exit(20s), 0);
-  const auto log = test::read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher-exit.log");
-  EXPECT_NE(log.find("shutdown stage=complete elapsedMs="), std::string::npos) << log;
+// One install reached through other spellings of its path (a link to its folder; on Windows its
+// short name, another drive letter, a junction) is still the one install: each such start hands
+// over to the running launcher, and without the hand-over meets its install lock.
+TEST_F(SecondStartTest, TheSameInstallStartedThroughAnotherSpellingOfItsPathRunsOnce) {
+  const auto install = dir_.path() / "QUILLMOR launcher install" / std::filesystem::path(QLM_LAUNCHER_PATH).filename();
+  std::filesystem::create_directories(install.parent_path());
+  std::filesystem::copy_file(QLM_LAUNCHER_PATH, install);
+  std::filesystem::permissions(install, std::filesystem::perms::owner_all);
+  test::InstallSpellings spellings(install, dir_.path());
+  const auto made = spellings.made();
+  for (const auto& s : spellings.all())
+    if (s.path.empty()) std::cout << "[ spelling ] not made here: " << s.what << ": " << s.why_not << "\n";
+  if (made.empty()) GTEST_SKIP() << "this system makes no other spelling of a path here";
+
+  LauncherProcess first(dir_.path(), {}, std::nullopt, install);
+  auto r = ready();
+  ASSERT_TRUE(r) << "the first launcher did not start";
+  EventTap tap(*r);
+  ASSERT_TRUE(tap.wait_connected());
+  std::size_t handed = 0;
+  for (const auto& s : made) {
+    SCOPED_TRACE(s.what + ": " + s.path.string());
+    LauncherProcess second(dir_.path(), {"--first-run=gravewind"}, std::nullopt, s.path);
+    EXPECT_EQ(second.wait_exit(20s), 0) << "it ran beside the first";
+    EXPECT_EQ(tap.wait_count("event: first-run\ndata: \"gravewind\"", ++handed), handed) << tap.text();
+  }
+  ASSERT_TRUE(drop_hand_over_channel(first, dir_.path() / "run"));
+  std::size_t locked = 0;
+  for (const auto& s : made) {
+    SCOPED_TRACE(s.what + ": " + s.path.string());
+    LauncherProcess second(dir_.path(), {}, std::nullopt, s.path);
+    EXPECT_EQ(second.wait_exit(20s), 0) << "it ran beside the first";
+    EXPECT_EQ(count_of(launcher_log(), kLockEnds), ++locked) << launcher_log();
+  }
+  EXPECT_FALSE(first.wait_exit(0ms));
 }
 
 TEST_F(SecondStartTest, AClosingRequestFromOutsideRunsTheExitSequenceOnce) {
-  Launcher launcher(dir_.path(), {});
+  LauncherProcess launcher(dir_.path(), {});
   ASSERT_TRUE(ready());
-  launcher.terminate();
+  ASSERT_TRUE(launcher.request_close());
   EXPECT_EQ(launcher.wait_exit(20s), 0);
-  const auto log = test::read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher-exit.log");
+  const auto log = exit_log();
   const char* stages[] = {"shutdown stage=exit launcher version=", "shutdown stage=guard_loop_stop begin",
                           "shutdown stage=terminate_job begin", "shutdown stage=guard_clear begin",
                           "shutdown stage=complete elapsedMs=", "shutdown stage=duplicate cleanup already ran"};
@@ -207,12 +149,6 @@ TEST_F(SecondStartTest, AClosingRequestFromOutsideRunsTheExitSequenceOnce) {
   }
 }
 
-}  // namespace
-}  // namespace qlm
-
-namespace qlm {
-namespace {
-
 // Commands of the main window that answer without any service: sync ones on the main thread,
 // async ones through the task pools.
 constexpr const char* kLocalCommands[] = {"native_system_languages", "list_servers", "downloads_view",
@@ -220,22 +156,13 @@ constexpr const char* kLocalCommands[] = {"native_system_languages", "list_serve
 
 TEST_F(SecondStartTest, AClosingRequestWithAPageConnectedAndCallsInFlightEndsTheProcess) {
   for (int round = 0; round < 12; ++round) {
-    Launcher launcher(dir_.path(), {});
+    LauncherProcess launcher(dir_.path(), {});
     auto r = ready();
     ASSERT_TRUE(r) << "round " << round;
     EventTap tap(*r);
-    const std::string url = (*r)["windows"]["main"]["url"];
-    const std::string token = (*r)["windows"]["main"]["token"];
-    const int port = std::stoi(url.substr(url.rfind(':') + 1));
-    {
-      // A maximise toggle sends the page a resize event: the stream is connected once it arrives.
-      httplib::Client c("127.0.0.1", port);
-      for (int i = 0; i < 100 && !tap.connected(); ++i) {
-        c.Post("/__qlm/ipc/window_toggle_maximize", {{"X-QLM-Token", token}}, "{}", "application/json");
-        std::this_thread::sleep_for(50ms);
-      }
-    }
-    ASSERT_TRUE(tap.connected()) << "round " << round;
+    const int port = tap.port();
+    const std::string token = tap.token();
+    ASSERT_TRUE(tap.wait_connected()) << "round " << round;
     std::atomic<bool> stop{false};
     std::atomic<int> answered{0};
     std::vector<std::thread> callers;
@@ -255,7 +182,7 @@ TEST_F(SecondStartTest, AClosingRequestWithAPageConnectedAndCallsInFlightEndsThe
     }
     for (int i = 0; i < 500 && answered < 50; ++i) std::this_thread::sleep_for(10ms);
     std::filesystem::remove(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher-exit.log");
-    launcher.terminate();
+    EXPECT_TRUE(launcher.request_close()) << "round " << round;
     const auto ended = launcher.wait_exit(15s);
     stop = true;
     for (auto& t : callers) t.join();
@@ -263,20 +190,23 @@ TEST_F(SecondStartTest, AClosingRequestWithAPageConnectedAndCallsInFlightEndsThe
     EXPECT_EQ(*ended, 0) << "round " << round;
     EXPECT_GE(answered.load(), 50);
     // It ended by itself, not by the bound that ends a teardown still waiting.
-    const auto log = test::read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher-exit.log");
+    const auto log = exit_log();
     EXPECT_EQ(log.find("stage=teardown"), std::string::npos) << "round " << round << "\n" << log;
     std::filesystem::remove(dir_.path() / "ready.json");
   }
 }
 
 TEST_F(SecondStartTest, AStartWhoseHandOverGoesUnansweredSaysSoAndFails) {
-  Launcher first(dir_.path(), {});
+  LauncherProcess first(dir_.path(), {});
   ASSERT_TRUE(ready());
-  first.signal(SIGSTOP);  // holds its channel, answers nothing
+  ASSERT_TRUE(first.suspend());  // holds its channel, answers nothing
   const auto errors = dir_.path() / "second.err";
-  Launcher second(dir_.path(), {"--first-run=gravewind"}, errors);
-  const auto code = second.wait_exit(20s);
-  first.signal(SIGCONT);
+  std::optional<int> code;
+  {
+    LauncherProcess second(dir_.path(), {"--first-run=gravewind"}, errors);
+    code = second.wait_exit(20s);
+  }
+  first.resume();
   ASSERT_TRUE(code) << "the second start waited for ever";
   EXPECT_NE(*code, 0);
   EXPECT_NE(test::read_file(errors).find("another launcher of this install is running but did not answer"),

@@ -24,9 +24,12 @@ namespace fs = std::filesystem;
 class InstallKill : public test::BaseInstallFixture {
  protected:
   std::unique_ptr<test::KillableChild> spawn_child(const fs::path& output, const std::string& speed = "0") {
+    test::KillableChildOptions options;
+    options.output_file = output;
+    options.leak_check = true;
     auto child = std::make_unique<test::KillableChild>(
         QLM_INSTALL_CHILD, std::vector<std::string>{module.news_base(), module.social_base(), data.string(), game.string(), speed},
-        test::KillableChildOptions{output, true});
+        options);
     EXPECT_TRUE(child->started());
     return child;
   }

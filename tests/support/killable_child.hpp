@@ -1,7 +1,11 @@
 #pragma once
-// A helper program of a crash trial: started with its arguments, its standard output on a pipe the
-// test reads or in a file, and killed at any moment, with no chance to clean up: SIGKILL on Linux,
-// TerminateProcess on Windows (the same trial). Its standard error joins the test's own.
+// A program a test starts on either system: a helper of a crash trial, or the real launcher. Started
+// with its arguments (and an environment of the test's choosing), its standard output on a pipe the
+// test reads or in a file, its standard error the test's own or in a file; waited for with a
+// bound, held still and let go again (SIGSTOP and SIGCONT on Linux, every thread suspended and
+// resumed on Windows), and killed at any moment, with no chance to clean up: SIGKILL on Linux,
+// TerminateProcess on Windows (the same trial).
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +18,11 @@
 // winsock2.h first: httplib, which many tests include after this, needs it before windows.h.
 #include <winsock2.h>
 #include <windows.h>
+#include <tlhelp32.h>
+
+#include <cctype>
+
+#include "platform/windows/wide_text.hpp"
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -23,6 +32,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 #endif
@@ -34,12 +44,43 @@ struct KillableChildOptions {
   std::optional<std::filesystem::path> output_file;
   // A child that is killed must not spend its last moments in a sanitised build's leak checker.
   bool leak_check = false;
+  // Standard error goes here (made anew) when given, else to the test's own.
+  std::optional<std::filesystem::path> error_file;
+  // The child's whole environment as "NAME=value" entries (UTF-8) when given, else this
+  // process's own; `environment_with` adds entries to this process's own.
+  std::optional<std::vector<std::string>> environment;
 };
 
 struct ChildEnd {
   bool killed = false;  // our kill ended it
   int exit_code = -1;   // when it ended by itself
 };
+
+// This process's environment with `entries` ("NAME=value") added, each replacing the entry of its
+// name (names ignore letter case on Windows, as the system's own do).
+inline std::vector<std::string> environment_with(const std::vector<std::string>& entries) {
+  const auto name_of = [](const std::string& entry) {
+    std::string name = entry.substr(0, entry.find('=', 1));
+#ifdef _WIN32
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+#endif
+    return name;
+  };
+  std::vector<std::string> out;
+#ifdef _WIN32
+  if (wchar_t* own = GetEnvironmentStringsW()) {
+    for (const wchar_t* e = own; *e; e += wcslen(e) + 1) out.push_back(platform::windows::to_utf8(e));
+    FreeEnvironmentStringsW(own);
+  }
+#else
+  for (char** e = environ; *e; ++e) out.emplace_back(*e);
+#endif
+  for (const auto& entry : entries) {
+    std::erase_if(out, [&](const std::string& own) { return name_of(own) == name_of(entry); });
+    out.push_back(entry);
+  }
+  return out;
+}
 
 class KillableChild {
  public:
@@ -58,6 +99,9 @@ class KillableChild {
   }
 
   bool started() const { return started_; }
+
+  // The child's process id (while it runs, or once waited for: the id it had).
+  std::int64_t pid() const { return pid_value_; }
 
   // One byte of the child's standard output; false at its end (or with output to a file).
   bool read_byte(char& byte) {
@@ -90,6 +134,30 @@ class KillableChild {
 #endif
   }
 
+  // The end within `limit`, or none while the child still runs.
+  std::optional<ChildEnd> wait_for(std::chrono::milliseconds limit) {
+    if (!running()) return end_;
+#ifdef _WIN32
+    const DWORD ms = static_cast<DWORD>(std::clamp<long long>(limit.count(), 0, 0xFFFFFFFELL));
+    if (WaitForSingleObject(process_, ms) != WAIT_OBJECT_0) return std::nullopt;
+    return wait();
+#else
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int status = 0;
+      const pid_t got = ::waitpid(pid_, &status, WNOHANG);
+      if (got == pid_) return ended(status);
+      if (got < 0 && errno != EINTR) return std::nullopt;
+      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+#endif
+  }
+
+  // Holds the child still (none of its threads runs) until `resume`; false when it could not.
+  bool suspend() { return hold(true); }
+  bool resume() { return hold(false); }
+
   // Waits for the end and tells how it came.
   ChildEnd wait() {
     if (!running()) return end_;
@@ -105,9 +173,7 @@ class KillableChild {
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
-    pid_ = -1;
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) end_.killed = true;
-    else if (WIFEXITED(status)) end_.exit_code = WEXITSTATUS(status);
+    ended(status);
 #endif
     return end_;
   }
@@ -138,6 +204,27 @@ class KillableChild {
 
   static std::wstring wide(const std::string& text) { return std::filesystem::path(text).wstring(); }
 
+  // Windows suspends threads, not processes: each thread of the child, as a snapshot lists them.
+  bool hold(bool suspend) {
+    if (!running()) return false;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    bool any = false, all = true;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+      if (entry.th32OwnerProcessID != static_cast<DWORD>(pid_value_)) continue;
+      HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+      if (thread == nullptr) continue;  // it ended meanwhile
+      const DWORD count = suspend ? SuspendThread(thread) : ResumeThread(thread);
+      CloseHandle(thread);
+      any = true;
+      all = all && count != static_cast<DWORD>(-1);
+    }
+    CloseHandle(snapshot);
+    return any && all;
+  }
+
   void start(const std::string& program, const std::vector<std::string>& args, const KillableChildOptions& options) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out_write = nullptr;
@@ -150,8 +237,19 @@ class KillableChild {
       SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
     }
     HANDLE err = nullptr;
-    DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE), GetCurrentProcess(), &err, 0, TRUE,
-                    DUPLICATE_SAME_ACCESS);
+    if (options.error_file) {
+      err = CreateFileW(options.error_file->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (err == INVALID_HANDLE_VALUE) err = nullptr;
+    } else {
+      DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE), GetCurrentProcess(), &err, 0, TRUE,
+                      DUPLICATE_SAME_ACCESS);
+    }
+    std::wstring environment;
+    if (options.environment) {
+      for (const auto& entry : *options.environment) environment += platform::windows::to_wide(entry) + L'\0';
+      environment += L'\0';
+    }
     HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     std::wstring line = quoted(wide(program));
     for (const auto& a : args) line += L" " + quoted(wide(a));
@@ -174,11 +272,13 @@ class KillableChild {
     startup.lpAttributeList = list;
     PROCESS_INFORMATION created{};
     const std::wstring path = wide(program);
-    if (listed && CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                 EXTENDED_STARTUPINFO_PRESENT | DETACHED_PROCESS, nullptr, nullptr,
-                                 &startup.StartupInfo, &created)) {
+    const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | DETACHED_PROCESS | (options.environment ? CREATE_UNICODE_ENVIRONMENT : 0);
+    if (listed && CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                                 options.environment ? environment.data() : nullptr, nullptr, &startup.StartupInfo,
+                                 &created)) {
       CloseHandle(created.hThread);
       process_ = created.hProcess;
+      pid_value_ = created.dwProcessId;
       started_ = true;
     }
     if (listed) DeleteProcThreadAttributeList(list);
@@ -191,6 +291,15 @@ class KillableChild {
   HANDLE output_ = nullptr;
 #else
   bool running() const { return pid_ > 0; }
+
+  bool hold(bool suspend) { return running() && ::kill(pid_, suspend ? SIGSTOP : SIGCONT) == 0; }
+
+  ChildEnd ended(int status) {
+    pid_ = -1;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) end_.killed = true;
+    else if (WIFEXITED(status)) end_.exit_code = WEXITSTATUS(status);
+    return end_;
+  }
 
   void start(const std::string& program, const std::vector<std::string>& args, const KillableChildOptions& options) {
     std::vector<char*> argv;
@@ -208,11 +317,16 @@ class KillableChild {
       ::posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
       ::posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
     }
+    if (options.error_file)
+      ::posix_spawn_file_actions_addopen(&actions, 2, options.error_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> own;
+    if (!options.environment)
+      for (char** e = environ; *e; ++e) own.emplace_back(*e);
     std::vector<std::string> env_text;
     std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
-    for (char** e = environ; *e; ++e) {
-      if (!options.leak_check && std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0) sanitizer += std::string(":") + (*e + 13);
-      else env_text.emplace_back(*e);
+    for (const auto& e : options.environment ? *options.environment : own) {
+      if (!options.leak_check && e.starts_with("ASAN_OPTIONS=")) sanitizer += ":" + e.substr(13);
+      else env_text.push_back(e);
     }
     if (!options.leak_check) env_text.push_back(sanitizer);
     std::vector<char*> envp;
@@ -225,6 +339,7 @@ class KillableChild {
     output_ = pipe_fds[0];
     if (spawned == 0) {
       pid_ = pid;
+      pid_value_ = pid;
       started_ = true;
     }
   }
@@ -232,6 +347,7 @@ class KillableChild {
   pid_t pid_ = -1;
   int output_ = -1;
 #endif
+  std::int64_t pid_value_ = -1;
   bool started_ = false;
   bool kill_landed_ = false;
   ChildEnd end_;

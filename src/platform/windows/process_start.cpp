@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -46,10 +47,14 @@ void load_system_libraries_from_system_folder_only() noexcept {
 }
 
 // A hidden top-level window of the process (message-only windows are not among the top-level
-// windows another launcher enumerates), pumped by a thread of its own.
+// windows another launcher enumerates), pumped by a thread of its own. The call returns once the
+// window is there: a request that came before it (the first window of a process can take a while
+// to make) would find no window, and the launcher closing this one would wait in vain.
 void watch_close_requests(std::function<void()> on_close) {
   auto handler = std::make_shared<std::function<void()>>(std::move(on_close));
-  std::thread([handler] {
+  auto made = std::make_shared<std::promise<void>>();
+  std::future<void> window_made = made->get_future();
+  std::thread([handler, made] {
     WNDCLASSW window_class{};
     window_class.lpfnWndProc = &close_window_proc;
     window_class.hInstance = GetModuleHandleW(nullptr);
@@ -57,14 +62,16 @@ void watch_close_requests(std::function<void()> on_close) {
     RegisterClassW(&window_class);
     HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"QUILLMOR", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
                                   window_class.hInstance, nullptr);
+    if (window != nullptr) SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(handler.get()));
+    made->set_value();
     if (window == nullptr) return;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(handler.get()));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
   }).detach();
+  window_made.wait();
 }
 
 }  // namespace qlm::platform

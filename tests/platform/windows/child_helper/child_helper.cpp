@@ -4,8 +4,9 @@
 //   --child=PATH   starts itself with --sleep=60000 (outside any job of its own making) and
 //                  writes that child's process id to PATH
 //   --sleep=N      waits N ms
-//   --window=CLASS:WxH[:tool]  shows a top-level window of that class and outer size (a tool
-//                  window with ":tool") and writes its handle, as a number, to QLM_CHILD_WINDOWS
+//   --window=CLASS:WxH[:tool][:hidden]  shows a top-level window of that class and outer size (a
+//                  tool window with ":tool"; made but never shown, as a launcher's close-request
+//                  window is, with ":hidden") and writes its handle, as a number, to QLM_CHILD_WINDOWS
 //   --pump=N       serves its windows' messages for N ms
 //   --exit=N       ends with code N (default 0)
 // With QLM_CHILD_RECORD set it first writes its command line there (started as another program,
@@ -53,7 +54,7 @@ void append_file(const std::string& path, const std::string& text) {
   CloseHandle(f);
 }
 
-// "CLASS:WxH[:tool]"
+// "CLASS:WxH[:tool][:hidden]"
 HWND show_window(const std::string& asked) {
   const auto colon = asked.find(':');
   const std::wstring class_name = wide(asked.substr(0, colon));
@@ -61,7 +62,8 @@ HWND show_window(const std::string& asked) {
   const int width = std::atoi(rest.c_str());
   const auto x = rest.find('x');
   const int height = x == std::string::npos ? 0 : std::atoi(rest.c_str() + x + 1);
-  const bool tool = rest.ends_with(":tool");
+  const bool tool = rest.find(":tool") != std::string::npos;
+  const bool hidden = rest.find(":hidden") != std::string::npos;
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
   wc.hInstance = GetModuleHandleW(nullptr);
@@ -70,11 +72,13 @@ HWND show_window(const std::string& asked) {
   HWND window = CreateWindowExW(tool ? WS_EX_TOOLWINDOW : 0, class_name.c_str(), L"child helper",
                                 WS_OVERLAPPEDWINDOW, 40, 40, width, height, nullptr, nullptr, wc.hInstance, nullptr);
   if (!window) return nullptr;
-  ShowWindow(window, SW_SHOWNORMAL);
-  // Windows raises the shown event of a window itself; Wine does not, so under Wine the helper
-  // raises it as the system would.
-  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
-    NotifyWinEvent(EVENT_OBJECT_SHOW, window, OBJID_WINDOW, CHILDID_SELF);
+  if (!hidden) {
+    ShowWindow(window, SW_SHOWNORMAL);
+    // Windows raises the shown event of a window itself; Wine does not, so under Wine the helper
+    // raises it as the system would.
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+      NotifyWinEvent(EVENT_OBJECT_SHOW, window, OBJID_WINDOW, CHILDID_SELF);
+  }
   if (const char* record = std::getenv("QLM_CHILD_WINDOWS"); record != nullptr && *record != '\0')
     append_file(record, std::to_string(reinterpret_cast<std::uintptr_t>(window)) + "\n");
   return window;
