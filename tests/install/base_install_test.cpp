@@ -21,12 +21,6 @@ const std::string kPak = "Morrow/Content/Paks/Morrow_0-WindowsClient.pak";
 const std::string kExe = "Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe";
 const std::string kSettings = "Morrow/Config/Windows/GravewindSettings.ini";
 
-// Under Wine a run paused while its transfer stalls mid-body (after 10,000 bytes) ends done: the
-// rest of the file arrives although the fake holds it back. The pause while the server holds its
-// whole answer back works there; why the mid-body stall does not hold is not yet found.
-constexpr const char* kMidBodyStallUnderWine =
-    "under Wine the paused run finds the file whole though the fake stalls mid-body (not yet explained)";
-
 class BaseInstall : public BaseInstallFixture {
  protected:
   // Every listed file is in the folder with the bytes of the test build.
@@ -176,7 +170,6 @@ TEST_F(BaseInstall, AFreshFolderBelowALinkedHomeIsFixedAndInstalled) {
 }
 
 TEST_F(BaseInstall, PauseKeepsThePendingRecordAndResumeFinishes) {
-  if (test::under_wine()) GTEST_SKIP() << kMidBodyStallUnderWine;
   module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::stall_at(10'000, std::chrono::seconds(10)));
   auto job = make_job();
   ASSERT_TRUE(job->start_base_install(false, game, false));
@@ -210,7 +203,6 @@ TEST_F(BaseInstall, PauseKeepsThePendingRecordAndResumeFinishes) {
 // A pause while the file server sends nothing (a stalled transfer) ends the run at once, not
 // when the server goes on or the transfer's idle limit runs out.
 TEST_F(BaseInstall, APauseDuringAStalledTransferEndsTheRunAtOnce) {
-  if (test::under_wine()) GTEST_SKIP() << kMidBodyStallUnderWine;
   module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::stall_at(10'000, std::chrono::seconds(25)));
   auto job = make_job();
   ASSERT_TRUE(job->start_base_install(false, game, false));
@@ -222,6 +214,11 @@ TEST_F(BaseInstall, APauseDuringAStalledTransferEndsTheRunAtOnce) {
   const auto took = std::chrono::steady_clock::now() - asked;
   EXPECT_LT(took, std::chrono::seconds(5)) << "the stall lasts 25 s";
   EXPECT_EQ(job->base_install_snapshot()->state, InstallState::paused);
+  // The pause met the stalled transfer itself: its bytes before the stall arrived at once, so no
+  // idle limit ran out and no second request fetched the file meanwhile.
+  EXPECT_EQ(module.base_shelf().requests(entry(kPak).sha256), 1u);
+  std::error_code no_part;
+  EXPECT_EQ(fs::file_size(files::path_with_suffix(game / kPak, files::kPartSuffix), no_part), 10'000u) << no_part.message();
   module.base_shelf().end_stalls();
 }
 
@@ -243,7 +240,6 @@ TEST_F(BaseInstall, APauseWhileTheServerHoldsItsAnswerBackEndsTheRunAtOnce) {
 }
 
 TEST_F(BaseInstall, CancelRemovesTheTemporaryFilesAndThePendingRecord) {
-  if (test::under_wine()) GTEST_SKIP() << kMidBodyStallUnderWine;
   module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::stall_at(10'000, std::chrono::seconds(10)));
   auto job = make_job();
   ASSERT_TRUE(job->start_base_install(false, game, false));

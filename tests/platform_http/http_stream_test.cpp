@@ -7,12 +7,15 @@
 #endif
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "fakes/fake_service.hpp"
 #include "fakes/test_certificates.hpp"
 #include "platform/http/http_client.hpp"
 #include "platform/http/http_range.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::platform {
 namespace {
@@ -138,6 +141,78 @@ TEST(HttpStream, AStopAskedDuringAStallEndsTheReadAtOnce) {
   EXPECT_LT(got, 1'000'000u);
   ASSERT_TRUE(asked);
   EXPECT_LT(std::chrono::steady_clock::now() - *asked, std::chrono::seconds(2)) << "the stall lasts 4 s";
+}
+
+// Reads a body of 70,000 bytes whose sender stops after 10,000 until the reader has had those
+// (or 15 s have passed): what arrived before the stall must be the reader's at once, however large
+// its buffer, so a download shows it as progress and keeps it in its part file when it is paused
+// during the stall.
+void expect_bytes_before_a_stall_read_at_once(bool chunked) {
+  constexpr std::uint64_t kLength = 70'000, kBefore = 10'000;
+  struct Hold {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    bool stalled = false;
+    bool resumed = false;  // the sender went on
+  };
+  auto hold = std::make_shared<Hold>();
+  FakeService service;
+  FakeReply reply;
+  reply.content_type = "application/octet-stream";
+  reply.chunked = chunked;
+  reply.stream = FakeReply::Stream{kLength, [=](std::uint64_t offset, char* out, std::size_t size) -> std::size_t {
+                                     if (offset >= kLength) return 0;
+                                     if (offset >= kBefore) {
+                                       std::unique_lock held(hold->lock);
+                                       if (!hold->stalled) {
+                                         hold->stalled = true;
+                                         hold->changed.wait_for(held, std::chrono::seconds(15), [&] { return hold->released; });
+                                         hold->resumed = true;
+                                       }
+                                     }
+                                     std::uint64_t n = std::min<std::uint64_t>(size, kLength - offset);
+                                     if (offset < kBefore) n = std::min(n, kBefore - offset);  // up to the stall first
+                                     for (std::uint64_t i = 0; i < n; ++i) out[i] = byte_at(offset + i);
+                                     return static_cast<std::size_t>(n);
+                                   }};
+  service.script("GET", "/stall", reply);
+  auto http = client(true, std::chrono::milliseconds(30'000));
+  auto stream = http->open({HttpMethod::Get, service.base_url() + "/stall", {}, std::nullopt});
+  ASSERT_TRUE(stream) << stream.error().message;
+  std::vector<std::uint8_t> buffer(1 << 20);
+  std::string got;
+  while (got.size() < kBefore) {
+    auto n = (*stream)->read(buffer);
+    ASSERT_TRUE(n) << n.error().message;
+    ASSERT_GT(*n, 0u);
+    got.append(reinterpret_cast<const char*>(buffer.data()), *n);
+  }
+  bool resumed = false;
+  {
+    std::lock_guard held(hold->lock);
+    resumed = hold->resumed;
+    hold->released = true;
+  }
+  hold->changed.notify_all();
+  EXPECT_FALSE(resumed) << "the first bytes came only once the sender went on";
+  EXPECT_EQ(got.size(), kBefore) << "the read waited for the bytes the sender held back";
+  auto rest = drain(**stream, buffer.size());
+  ASSERT_TRUE(rest) << rest.error().message;
+  got += *rest;
+  ASSERT_EQ(got.size(), kLength);
+  for (std::uint64_t i = 0; i < kLength; ++i) ASSERT_EQ(got[i], byte_at(i)) << i;
+}
+
+TEST(HttpStream, BytesThatArrivedBeforeAStallAreReadAtOnce) { expect_bytes_before_a_stall_read_at_once(false); }
+
+TEST(HttpStream, BytesOfAChunkedBodyThatArrivedBeforeAStallAreReadAtOnce) {
+  if (test::under_wine()) {
+    // Measured: the read that takes a chunk's last bytes ends only once the next chunk's size
+    // line has come, inside WinHTTP itself (the stalled row waits out the sender's 15 s).
+    GTEST_SKIP() << "Wine's WinHTTP holds a chunk's last bytes until the next chunk begins";
+  }
+  expect_bytes_before_a_stall_read_at_once(true);
 }
 
 // A server that takes its time over the first byte: a stop asked meanwhile ends the wait for the

@@ -1,6 +1,7 @@
 // The launcher's own update end to end: the check, the verified package, the installer started.
+// Under Wine, which runs every program elevated, each case runs in a child with the limited
+// token, as a player's launcher runs (an elevated one keeps no update record).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <future>
 #include <thread>
@@ -15,6 +16,8 @@
 #include "launch/stand_in.hpp"
 #include "platform/credentials/credential_store.hpp"
 #include "platform/minisign.hpp"
+#include "platform/process_facts.hpp"
+#include "support/limited_run.hpp"
 #include "support/temp_folder.hpp"
 #include "updates/launcher_install.hpp"
 #include "updates/launcher_update_record.hpp"
@@ -29,6 +32,16 @@ using test::read_file;
 using test::write_file;
 
 constexpr const char* kRunning = "0.0.68";  // the test context's package version
+// The update endpoint is asked for the package of the system the launcher runs on.
+#ifdef _WIN32
+constexpr const char* kLauncherFile = "launcher.exe";
+constexpr const char* kInstallerFile = "installer.exe";
+const std::string kTarget = "windows";
+#else
+constexpr const char* kLauncherFile = "launcher";
+constexpr const char* kInstallerFile = "installer";
+const std::string kTarget = "linux";
+#endif
 
 // An update host, a launcher "installed" in a temp folder (uninstall.exe beside it), the stand-in
 // installer, and an application whose updater points at the host with the signer's key.
@@ -40,7 +53,7 @@ class LauncherUpdateTest : public ::testing::Test {
     env.set("LOCALAPPDATA", (temp.path() / "local").string());
     fs::create_directories(temp.path() / "roaming");
     fs::create_directories(install_dir);
-    write_file(install_dir / "launcher", "launcher");
+    write_file(install_dir / kLauncherFile, "launcher");
     write_file(install_dir / "uninstall.exe", "uninstaller");
     installer.script({}, false);
     reset_last_update_failure();
@@ -56,9 +69,10 @@ class LauncherUpdateTest : public ::testing::Test {
 
   LauncherUpdateParts parts() {
     LauncherUpdateParts p;
-    p.own_executable = [this]() -> std::expected<fs::path, std::string> { return install_dir / "launcher"; };
+    p.own_executable = [this]() -> std::expected<fs::path, std::string> { return install_dir / kLauncherFile; };
     p.close_other_launchers = [this] {
-      return app::close_other_instances(install_dir / "launcher", ::getpid(), std::chrono::seconds(10));
+      return app::close_other_instances(install_dir / kLauncherFile, static_cast<pid_t>(platform::current_process_id()),
+                                        std::chrono::seconds(10));
     };
     p.probes.game_running = [this] { return game_running.load(); };
     p.probes.game_process_running = []() -> std::expected<bool, std::string> { return false; };
@@ -69,7 +83,7 @@ class LauncherUpdateTest : public ::testing::Test {
   // Offers version 0.1.0 with a package signed by `by`.
   void offer(const MinisignSigner& by, const std::string& notes = "Fixes.\nMore") {
     const std::string url = host.publish_package("launcher-0.1.0.pkg", package);
-    host.offer_launcher_update("linux", "x86_64", kRunning,
+    host.offer_launcher_update(kTarget, "x86_64", kRunning,
                                nlohmann::json{{"version", "0.1.0"}, {"url", url}, {"signature", by.sign(package)},
                                               {"notes", notes}, {"pub_date", "2026-12-01T00:00:00Z"}}
                                    .dump());
@@ -86,7 +100,7 @@ class LauncherUpdateTest : public ::testing::Test {
   fs::path install_dir = temp.path() / "QUILLMOR";
   fakes::UpdateHost host;
   MinisignSigner signer{0x91};
-  test::StandIn installer{"installer", "bin"};
+  test::StandIn installer{kInstallerFile, "bin"};
   std::string package = std::string(4096, 'p') + "package";
   std::atomic<bool> game_running{false};
   std::shared_ptr<qlmid::AccountClient> account = qlmid::new_account_client("https://127.0.0.1:9", platform::make_memory_store());
@@ -95,6 +109,7 @@ class LauncherUpdateTest : public ::testing::Test {
 };
 
 TEST_F(LauncherUpdateTest, TheCheckAnswersANewerVersionOnlyAndThePluginServesIt) {
+  if (test::rerun_limited_if_elevated()) return;
   auto updater = fw::Updater::build(hosted.app().context());
   ASSERT_TRUE(updater) << updater.error();
   auto none = updater->check();
@@ -108,9 +123,9 @@ TEST_F(LauncherUpdateTest, TheCheckAnswersANewerVersionOnlyAndThePluginServesIt)
             R"({"version":"0.1.0","currentVersion":"0.0.68","date":"2026-12-01T00:00:00Z","body":"Fixes.\nMore"})");
   EXPECT_EQ(hosted.call("plugin:updater|check", R"({"timeout":15000})"),
             std::pair(200, fw::available_update_json(**found)));
-  EXPECT_EQ(host.requests().front().path, "/launcher/v1/updates/linux/x86_64/0.0.68");
+  EXPECT_EQ(host.requests().front().path, "/launcher/v1/updates/" + kTarget + "/x86_64/0.0.68");
   // A version that is not newer counts as none.
-  host.offer_launcher_update("linux", "x86_64", kRunning,
+  host.offer_launcher_update(kTarget, "x86_64", kRunning,
                              R"({"version":"0.0.68","url":"https://127.0.0.1:9/p","signature":"s"})");
   auto same = updater->check();
   ASSERT_TRUE(same);
@@ -118,13 +133,14 @@ TEST_F(LauncherUpdateTest, TheCheckAnswersANewerVersionOnlyAndThePluginServesIt)
 }
 
 TEST_F(LauncherUpdateTest, AVerifiedPackageGoesToTheInstallerWithTheLaunchersFolder) {
+  if (test::rerun_limited_if_elevated()) return;
   offer(signer);
   ASSERT_TRUE(install()) << "installed";
   auto record = installer.wait_record();
   ASSERT_TRUE(record);
   const auto argv = (*record)["argv"];
   ASSERT_EQ(argv.size(), 3u) << argv.dump();
-  EXPECT_TRUE(argv[1].get<std::string>().ends_with("/quillmor-launcher-0.1.0.pkg"));
+  EXPECT_EQ(fs::path(argv[1].get<std::string>()).filename().string(), "quillmor-launcher-0.1.0.pkg");
   EXPECT_EQ(argv[2], "/D=" + install_dir.string());
   EXPECT_FALSE(fs::exists(argv[1].get<std::string>())) << "the package folder is removed afterwards";
   EXPECT_FALSE(fs::exists(record_file())) << "the record goes once the install step returned";
@@ -135,6 +151,7 @@ TEST_F(LauncherUpdateTest, AVerifiedPackageGoesToTheInstallerWithTheLaunchersFol
 }
 
 TEST_F(LauncherUpdateTest, RefusalsRunNothingAndLeaveNothing) {
+  if (test::rerun_limited_if_elevated()) return;
   // Not installed: no network access at all.
   fs::remove(install_dir / "uninstall.exe");
   EXPECT_EQ(install().error(), "CORE_APP_UPDATE_NOT_INSTALLED");
@@ -178,6 +195,7 @@ TEST_F(LauncherUpdateTest, RefusalsRunNothingAndLeaveNothing) {
 }
 
 TEST_F(LauncherUpdateTest, ASecondCallWhileOneRunsAnswersInProgress) {
+  if (test::rerun_limited_if_elevated()) return;
   offer(signer);
   installer.script({});  // waits until released
   auto first = std::async(std::launch::async, [&] { return install(); });
@@ -192,6 +210,7 @@ TEST_F(LauncherUpdateTest, ASecondCallWhileOneRunsAnswersInProgress) {
 }
 
 TEST_F(LauncherUpdateTest, TheCommandsAnswerThroughTheDispatcher) {
+  if (test::rerun_limited_if_elevated()) return;
   EXPECT_EQ(hosted.call("launcher_update_hold_reason", "{}"), std::pair(200, fw::Json(nullptr)));
   game_running = true;
   EXPECT_EQ(hosted.call("launcher_update_hold_reason", "{}"), std::pair(200, fw::Json("CORE_UPDATES_HOLD_GAME")));

@@ -18,7 +18,12 @@
 
 namespace qlm::fw {
 
+// The operating system whose package the update endpoint is asked for.
+#ifdef _WIN32
+inline constexpr std::string_view kUpdaterTarget = "windows";
+#else
 inline constexpr std::string_view kUpdaterTarget = "linux";
+#endif
 inline constexpr std::string_view kUpdaterArch = "x86_64";
 
 struct AvailableUpdate {

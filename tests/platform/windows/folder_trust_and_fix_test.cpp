@@ -9,30 +9,13 @@
 #include "platform/folder_fix.hpp"
 #include "platform/folder_trust.hpp"
 #include "platform/process_facts.hpp"
-#include "support/own_process.hpp"
+#include "support/limited_run.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The limited token linked to this elevated process's own (the one the user runs with when not
-// raised), as a primary token for a child, or none.
-HANDLE limited_primary_token() {
-  HANDLE own = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own)) return nullptr;
-  TOKEN_LINKED_TOKEN linked{};
-  DWORD size = 0;
-  const BOOL found = GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &size);
-  CloseHandle(own);
-  if (!found || linked.LinkedToken == nullptr) return nullptr;
-  HANDLE primary = nullptr;
-  const BOOL made = DuplicateTokenEx(linked.LinkedToken, TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation,
-                                     TokenPrimary, &primary);
-  CloseHandle(linked.LinkedToken);
-  return made ? primary : nullptr;
-}
 
 TEST(WindowsFolderTrust, AnotherWriterIsFoundAndTheFixTakesItsWriteAccessAway) {
   test::TempFolder dir;
@@ -59,11 +42,7 @@ TEST(WindowsFolderTrust, AnotherWriterIsFoundAndTheFixTakesItsWriteAccessAway) {
     EXPECT_EQ(folder_is_trusted(game, {"qlm-start.exe"}), TrustState::foreign_writer);
     // The writing run then happens in this case run again in a child with the limited token
     // (Wine runs every program elevated, but gives its token a limited twin).
-    ASSERT_EQ(std::getenv(test::kOwnProcessVariable), nullptr) << "the limited child is elevated too";
-    HANDLE limited = limited_primary_token();
-    ASSERT_NE(limited, nullptr) << "no limited token to run the fix with";
-    test::run_own_process(test::current_test_name(), {}, limited);
-    CloseHandle(limited);
+    test::run_case_limited();
     return;
   }
   test::mark_own_process_ran();  // in the limited child: its body begins here

@@ -127,7 +127,7 @@ struct Completion {
   std::condition_variable done;
   bool completed = false;
   DWORD error = 0;   // 0: the step succeeded
-  DWORD bytes = 0;   // a read's length
+  DWORD bytes = 0;   // a read's length, or what is ready to be read
   std::vector<std::uint8_t> buffer;
   // The certificate check, made by the callback before anything is sent.
   std::shared_ptr<windows::CaBundle> ca_bundle;
@@ -187,6 +187,9 @@ void CALLBACK on_status(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOI
       return;
     case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
       c.finish(0, length);
+      return;
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+      c.finish(0, info != nullptr && length >= sizeof(DWORD) ? *static_cast<const DWORD*>(info) : 0);
       return;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
       const auto* result = static_cast<const WINHTTP_ASYNC_RESULT*>(info);
@@ -490,7 +493,10 @@ std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<wi
   return read_head(exchange);
 }
 
-// Reads the next piece of the body into the buffer: 0 at its end.
+// Reads the next piece of the body into the buffer: 0 at its end. The piece is what has arrived,
+// never more: a WinHTTP read may wait until it has filled the whole buffer (Wine's does), which
+// would hold back what came before a stall until the sender goes on, so each read first waits
+// for some of the body and then asks for no more than is there.
 std::expected<std::size_t, HttpError> read_piece(Exchange& exchange, std::span<std::uint8_t> buffer,
                                                  const std::function<bool()>* stop) {
   if (exchange.deadline.passed()) {
@@ -500,19 +506,42 @@ std::expected<std::size_t, HttpError> read_piece(Exchange& exchange, std::span<s
   if (request == nullptr) {
     return std::unexpected(HttpError{HttpFailureKind::BodyRead, "the request was closed", exchange.response.status});
   }
+  const auto cut_off = [&] {
+    return std::unexpected(
+        HttpError{HttpFailureKind::BodyRead, "the connection closed before the body ended", exchange.response.status});
+  };
   exchange.set_step_timeouts();
   Completion& c = *exchange.completion;
-  const std::size_t want = std::min<std::size_t>(buffer.size(), 1u << 20);
+  exchange.arm();
+  if (!WinHttpQueryDataAvailable(request, nullptr)) {
+    return std::unexpected(
+        HttpError{HttpFailureKind::BodyRead, winhttp_error_text(GetLastError()), exchange.response.status});
+  }
+  auto waited = exchange.wait(exchange.read_timeout, stop);
+  if (waited != Exchange::Wait::done || exchange.step_error() != 0) {
+    return step_failure(exchange, waited, HttpFailureKind::BodyRead);
+  }
+  DWORD ready = 0;
+  {
+    std::lock_guard held(c.lock);
+    ready = c.bytes;
+  }
+  if (ready == 0) {  // the body's end
+    if (exchange.declared_length && exchange.received < *exchange.declared_length) return cut_off();
+    return 0;
+  }
+  const std::size_t want = std::min<std::size_t>({buffer.size(), std::size_t{1} << 20, std::size_t{ready}});
   {
     std::lock_guard held(c.lock);
     if (c.buffer.size() < want) c.buffer.resize(want);
   }
+  request = exchange.request();
   exchange.arm();
-  if (!WinHttpReadData(request, c.buffer.data(), static_cast<DWORD>(want), nullptr)) {
+  if (request == nullptr || !WinHttpReadData(request, c.buffer.data(), static_cast<DWORD>(want), nullptr)) {
     return std::unexpected(
         HttpError{HttpFailureKind::BodyRead, winhttp_error_text(GetLastError()), exchange.response.status});
   }
-  const auto waited = exchange.wait(exchange.read_timeout, stop);
+  waited = exchange.wait(exchange.read_timeout, stop);
   if (waited != Exchange::Wait::done || exchange.step_error() != 0) {
     return step_failure(exchange, waited, HttpFailureKind::BodyRead);
   }
@@ -524,10 +553,7 @@ std::expected<std::size_t, HttpError> read_piece(Exchange& exchange, std::span<s
     SecureZeroMemory(c.buffer.data(), got);  // a reply may hold secrets
   }
   exchange.received += got;
-  if (got == 0 && exchange.declared_length && exchange.received < *exchange.declared_length) {
-    return std::unexpected(
-        HttpError{HttpFailureKind::BodyRead, "the connection closed before the body ended", exchange.response.status});
-  }
+  if (got == 0 && exchange.declared_length && exchange.received < *exchange.declared_length) return cut_off();
   return static_cast<std::size_t>(got);
 }
 
