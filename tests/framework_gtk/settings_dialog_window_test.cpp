@@ -20,14 +20,8 @@ namespace {
 using fw::Json;
 using test::GtkHostedApp;
 
-// The game's settings dialog in the real window over a located install: the test build's files
-// with both runtime libraries beside the executable, the official install pointing at it, and a
-// module host that serves no news but a maintenance that holds play. The
-// install status is the real core's; the runtime check, whose manifest is not served in this
-// release, answers an update, which the library shows once the dialog reports a change.
-TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutsideIt) {
-  test::TempFolder dir;
-  test::EnvGuard env;
+// The data folders in `dir` and the test build's files as the official install's game folder.
+std::filesystem::path official_install(const test::TempFolder& dir, test::EnvGuard& env) {
   env.set("HOME", (dir.path() / "home").string());
   env.set("APPDATA", (dir.path() / "roaming").string());
   env.set("LOCALAPPDATA", (dir.path() / "local").string());
@@ -36,6 +30,18 @@ TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutside
   std::filesystem::create_directories(game);
   std::filesystem::copy(std::filesystem::path(QLM_TEST_BUILD_FOLDER) / "files", game,
                         std::filesystem::copy_options::recursive);
+  return game;
+}
+
+// The game's settings dialog in the real window over a located install: the test build's files
+// with both runtime libraries beside the executable, the official install pointing at it, and a
+// module host that serves no news but a maintenance that holds play. The
+// install status is the real core's; the runtime check, whose manifest is not served in this
+// release, answers an update, which the library shows once the dialog reports a change.
+TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutsideIt) {
+  test::TempFolder dir;
+  test::EnvGuard env;
+  const auto game = official_install(dir, env);
   const auto binaries = game / "Morrow" / "Binaries" / "Win64";
   test::write_file(binaries / "Ashveil.dll", "ashveil runtime");
   test::write_file(binaries / "winmm.dll", "proxy runtime");
@@ -130,20 +136,12 @@ TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutside
       });
 }
 
-
 // A local server picked with no copy of its own: the library card and the settings dialog give
 // one answer, though the official install is there.
 TEST(GtkSettingsDialog, ALocalServerWithoutItsOwnCopyReadsNotInstalledOnTheCardAndInTheDialog) {
   test::TempFolder dir;
   test::EnvGuard env;
-  env.set("HOME", (dir.path() / "home").string());
-  env.set("APPDATA", (dir.path() / "roaming").string());
-  env.set("LOCALAPPDATA", (dir.path() / "local").string());
-  const auto game = dir.path() / "Games" / "Gravewind";
-  std::filesystem::create_directories(dir.path() / "home");
-  std::filesystem::create_directories(game);
-  std::filesystem::copy(std::filesystem::path(QLM_TEST_BUILD_FOLDER) / "files", game,
-                        std::filesystem::copy_options::recursive);
+  const auto game = official_install(dir, env);
   ASSERT_TRUE(install_config::write_install_config(game / "Morrow" / "Binaries" / "Win64" / "Gravewind-Win64-Shipping.exe"));
   const auto data = app::app_data_dir();
   ASSERT_TRUE(data);
