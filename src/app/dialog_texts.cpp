@@ -5,6 +5,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "app/dialog_tables.hpp"
@@ -109,7 +111,7 @@ bool blank(std::string_view text) {
 }
 
 std::string fill(std::string_view locale, std::string_view key, const Placeholders& values) {
-  return fill_dialog_placeholders(dialog_text(locale, key), values);
+  return fill_dialog_placeholders(dialog_text(locale, key), values, locale);
 }
 
 }  // namespace
@@ -120,30 +122,132 @@ std::string dialog_text(std::string_view locale, std::string_view key) {
   return {};
 }
 
-std::string fill_dialog_placeholders(std::string_view text, const Placeholders& values) {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\n')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.remove_suffix(1);
+  return text;
+}
+
+// The '}' that closes the '{' at `open`, counting the braces nested in it.
+std::size_t closing_brace(std::string_view text, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < text.size(); ++i) {
+    if (text[i] == '{') ++depth;
+    if (text[i] == '}' && --depth == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The number a placeholder value shows, its group separators left out; none when it shows no
+// whole number.
+std::optional<std::uint64_t> shown_number(std::string_view value) {
+  std::uint64_t n = 0;
+  bool any = false;
+  for (char c : value) {
+    if (c == ',' || c == '.' || c == ' ') continue;
+    if (c < '0' || c > '9' || n > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return n;
+}
+
+struct PluralPick {
+  std::string_view arm;
+  const std::string* value;
+};
+
+// "name, plural, one {…} other {…}": the arm of the value's category, else its "other" arm.
+std::optional<PluralPick> plural_pick(std::string_view inner, const Placeholders& values, std::string_view locale) {
+  const auto first = inner.find(',');
+  if (first == std::string_view::npos) return std::nullopt;
+  const auto second = inner.find(',', first + 1);
+  if (second == std::string_view::npos || trimmed(inner.substr(first + 1, second - first - 1)) != "plural") return std::nullopt;
+  const auto name = trimmed(inner.substr(0, first));
+  const auto found = std::find_if(values.begin(), values.end(), [&](const auto& p) { return p.first == name; });
+  if (found == values.end()) return std::nullopt;
+  const auto number = shown_number(found->second);
+  const std::string_view category = number ? plural_category(locale, *number) : "other";
+  std::optional<std::string_view> picked, other;
+  std::string_view arms = inner.substr(second + 1);
+  for (std::size_t pos = 0;;) {
+    const auto open = arms.find('{', pos);
+    if (open == std::string_view::npos) break;
+    const auto close = closing_brace(arms, open);
+    if (close == std::string_view::npos) return std::nullopt;
+    const auto selector = trimmed(arms.substr(pos, open - pos));
+    const auto arm = arms.substr(open + 1, close - open - 1);
+    if (selector == category) picked = arm;
+    if (selector == "other") other = arm;
+    pos = close + 1;
+  }
+  if (!picked) picked = other;
+  if (!picked) return std::nullopt;
+  return PluralPick{*picked, &found->second};
+}
+
+std::string fill_text(std::string_view text, const Placeholders& values, std::string_view locale, const std::string* hash) {
   std::string out;
   std::size_t pos = 0;
   for (;;) {
-    const auto open = text.find('{', pos);
+    const auto open = hash ? text.find_first_of("{#", pos) : text.find('{', pos);
     if (open == std::string_view::npos) {
       out.append(text.substr(pos));
       return out;
     }
     out.append(text.substr(pos, open - pos));
-    const auto close = text.find('}', open + 1);
+    if (text[open] == '#') {
+      out.append(*hash);
+      pos = open + 1;
+      continue;
+    }
+    const auto close = closing_brace(text, open);
     if (close == std::string_view::npos) {
       out.append(text.substr(open));
       return out;
     }
-    const std::string_view name = text.substr(open + 1, close - open - 1);
-    const auto found = std::find_if(values.begin(), values.end(), [&](const auto& p) { return p.first == name; });
+    const std::string_view inner = text.substr(open + 1, close - open - 1);
+    const auto found = std::find_if(values.begin(), values.end(), [&](const auto& p) { return p.first == inner; });
     if (found != values.end()) {
       out.append(found->second);
+    } else if (auto plural = plural_pick(inner, values, locale)) {
+      out.append(fill_text(plural->arm, values, locale, plural->value));
     } else {
       out.append(text.substr(open, close - open + 1));
     }
     pos = close + 1;
   }
+}
+
+}  // namespace
+
+std::string_view plural_category(std::string_view locale, std::uint64_t n) {
+  const std::string_view language = locale.substr(0, locale.find_first_of("-_"));
+  const std::uint64_t last = n % 10, last_two = n % 100;
+  if (language == "ru") {
+    if (last == 1 && last_two != 11) return "one";
+    if (last >= 2 && last <= 4 && (last_two < 12 || last_two > 14)) return "few";
+    return "many";
+  }
+  if (language == "pl") {
+    if (n == 1) return "one";
+    if (last >= 2 && last <= 4 && (last_two < 12 || last_two > 14)) return "few";
+    return "many";
+  }
+  // French and Portuguese count 0 as one; the other languages only 1.
+  if (language == "fr" || language == "pt") return n <= 1 ? "one" : "other";
+  return n == 1 ? "one" : "other";
+}
+
+std::string fill_dialog_placeholders(std::string_view text, const Placeholders& values, std::string_view locale) {
+  return fill_text(text, values, locale, nullptr);
+}
+
+std::string fill_dialog_placeholders(std::string_view text, const Placeholders& values) {
+  return fill_text(text, values, "en", nullptr);
 }
 
 std::string clean_display_text(std::string_view text, std::size_t limit) {

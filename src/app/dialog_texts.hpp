@@ -1,6 +1,7 @@
 #pragma once
 // The texts of the core's native prompts: lookup with English fallback, single-pass
 // placeholders, cleaners for names and paths from outside, and one builder per prompt.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,8 +22,16 @@ std::string dialog_text(std::string_view locale, std::string_view key);
 
 using Placeholders = std::vector<std::pair<std::string, std::string>>;
 // Every known {name} replaced by its first value; unknown ones and unclosed braces stay; values
-// are never scanned again.
+// are never scanned again. {name, plural, one {…} few {…} many {…} other {…}} takes the arm of
+// the number the value shows (its group separators left out) by the locale's plural rule, else
+// its "other" arm, with # as the value: the message form the interface's texts use.
+std::string fill_dialog_placeholders(std::string_view text, const Placeholders& values, std::string_view locale);
+// The same by the English rule.
 std::string fill_dialog_placeholders(std::string_view text, const Placeholders& values);
+// The plural category of a whole number in the locale: "one", "few" or "many" where the language
+// has them, else "other" (the cardinal rules of the interface's eight languages; others count as
+// English).
+std::string_view plural_category(std::string_view locale, std::uint64_t n);
 
 // Names a realm's host chooses: visible characters and whitespace only, whitespace runs as one
 // space, no lone marks, at most three code points per grapheme cluster, at most `limit` characters.

@@ -13,11 +13,11 @@ std::optional<std::string> display_name(std::string_view locale, std::string_vie
 }
 
 std::string filled(std::string_view locale, std::string_view key, const app::Placeholders& values) {
-  return app::fill_dialog_placeholders(app::dialog_text(locale, key), values);
+  return app::fill_dialog_placeholders(app::dialog_text(locale, key), values, locale);
 }
 
 SpendPrompt common_prompt(std::string_view locale, std::string_view game_id, std::string game,
-                          const std::string& body) {
+                          const std::string& body, const app::Placeholders& values) {
   SpendPrompt prompt;
   prompt.game_id = std::string(game_id);
   prompt.game = std::move(game);
@@ -25,7 +25,7 @@ SpendPrompt common_prompt(std::string_view locale, std::string_view game_id, std
   prompt.question = std::move(question);
   prompt.note = std::move(note);
   prompt.spend_caption = app::dialog_text(locale, "dialog.pay.confirm.spend");
-  prompt.spend.label = app::dialog_text(locale, "dialog.pay.amount.credits");
+  prompt.spend.label = filled(locale, "dialog.pay.amount.credits", values);
   prompt.receive_caption = app::dialog_text(locale, "dialog.pay.confirm.receive");
   prompt.cancel = app::dialog_text(locale, "dialog.common.cancel");
   return prompt;
@@ -50,14 +50,20 @@ std::optional<SpendPrompt> convert_prompt_texts(std::string_view locale, std::st
   auto game = display_name(locale, "game", game_id);
   auto currency_name = display_name(locale, "currency", currency);
   if (!game || !currency_name) return std::nullopt;
-  const app::Placeholders values{{"game", *game},
-                                 {"currency", *currency_name},
-                                 {"credits", group_digits(locale, credits)},
-                                 {"quantity", group_digits(locale, quantity)}};
-  SpendPrompt prompt = common_prompt(locale, game_id, *game, filled(locale, "dialog.pay.convert.body", values));
+  app::Placeholders values{{"game", *game},
+                           {"currency", *currency_name},
+                           {"credits", group_digits(locale, credits)},
+                           {"quantity", group_digits(locale, quantity)}};
+  // The amount received and its unit agree with the quantity.
+  const std::string currency_key = "dialog.pay.currency." + std::string(currency);
+  std::string received = filled(locale, currency_key + ".count", values);
+  if (received.empty()) received = group_digits(locale, quantity) + " " + *currency_name;
+  values.emplace_back("received", std::move(received));
+  const std::string unit = filled(locale, currency_key + ".unit", values);
+  SpendPrompt prompt = common_prompt(locale, game_id, *game, filled(locale, "dialog.pay.convert.body", values), values);
   prompt.title = filled(locale, "dialog.pay.convert.title", values);
   prompt.spend.value = group_digits(locale, credits);
-  prompt.receive = {group_digits(locale, quantity), *currency_name};
+  prompt.receive = {group_digits(locale, quantity), unit.empty() ? *currency_name : unit};
   prompt.confirm = filled(locale, "dialog.pay.convert.confirm", values);
   return prompt;
 }
@@ -73,7 +79,7 @@ std::optional<SpendPrompt> founder_prompt_texts(std::string_view locale, std::st
                                  {"credits", group_digits(locale, price_credits)},
                                  {"days", group_digits(locale, term_days)}};
   const char* body_key = renew ? "dialog.pay.founder.renewBody" : "dialog.pay.founder.body";
-  SpendPrompt prompt = common_prompt(locale, game_id, *game, filled(locale, body_key, values));
+  SpendPrompt prompt = common_prompt(locale, game_id, *game, filled(locale, body_key, values), values);
   prompt.title = filled(locale, "dialog.pay.founder.title", values);
   prompt.spend.value = group_digits(locale, price_credits);
   prompt.receive = {group_digits(locale, term_days), filled(locale, "dialog.pay.founder.term", values)};

@@ -28,12 +28,20 @@ bool program_exists(const launch::AdapterTable& table, std::string_view game_id)
 std::vector<GameStateRecord> game_state_of(fw::App& app) {
   auto& runtime = app.runtime();
   const launch::AdapterTable table = runtime.run_blocking([&app] { return play_adapter_table(app); }).value_or(launch::AdapterTable{});
-  const bool located = runtime
-                           .run_blocking([] {
-                             auto status = server_install_status(std::nullopt);
-                             return status && status->located;
-                           })
-                           .value_or(false);
+  struct Selected {
+    bool located = false;
+    // A selected local server counts only its own copy, never the official folder's starter.
+    bool own_copy_only = false;
+  };
+  const Selected selected = runtime
+                                .run_blocking([] {
+                                  Selected s;
+                                  auto status = server_install_status(std::nullopt);
+                                  s.own_copy_only = status && status->server_kind == servers::ServerKind::local;
+                                  s.located = s.own_copy_only ? !selected_local_copy_problem() : status && status->located;
+                                  return s;
+                                })
+                                .value_or(Selected{});
   const auto folder = adapter_game_folder(table);
   struct Probe {
     std::vector<fs::path> candidates;
@@ -58,7 +66,9 @@ std::vector<GameStateRecord> game_state_of(fw::App& app) {
     GameStateRecord r;
     r.game_id = std::string(id);
     r.running = check.launch_game == id || (id == launch::kGravewindId && check.running);
-    r.installed = program_exists(table, id) || (id == launch::kGravewindId && located) || r.running;
+    const bool main_game = id == launch::kGravewindId;
+    const bool from_starter = !(main_game && selected.own_copy_only) && program_exists(table, id);
+    r.installed = from_starter || (main_game && selected.located) || r.running;
     records.push_back(std::move(r));
   }
   if (auto update = app.states().get<overlay::UpdateState>()) {

@@ -3,6 +3,7 @@
 #include "app/path_text.hpp"
 #include "install/verify/protected_files.hpp"
 #include "install/base/base_install_job.hpp"
+#include "install_config/install_config.hpp"
 #include "servers/local_server_consent.hpp"
 
 namespace qlm::play {
@@ -52,6 +53,16 @@ std::expected<InstallStatus, app::CodedError> server_install_status(std::optiona
   auto digest = install::verify_protected_file(exe, true);
   if (!digest) return status(true, exe_text, std::nullopt, false, digest.error().text);
   return status(true, exe_text, *digest, false, std::nullopt);
+}
+
+std::optional<std::string> selected_local_copy_problem() {
+  auto server = servers::server_with_game_exe(std::nullopt);
+  if (!server || server->entry.kind != servers::ServerKind::local) return std::nullopt;
+  if (server->folder_problem) return server->folder_problem;
+  std::error_code ec;
+  if (!server->game_exe || !std::filesystem::is_regular_file(*server->game_exe, ec))
+    return app::format_coded_error("CORE_INSTALL_EXE_NOT_FOUND", {{"exe", std::string(install_config::kGameExeName)}});
+  return std::nullopt;
 }
 
 }  // namespace qlm::play

@@ -14,6 +14,7 @@
 #include "launch/graphics/graphics_hooks.hpp"
 #include "play/game_folder_resolution.hpp"
 #include "play/gravewind_starter.hpp"
+#include "play/install_status.hpp"
 #include "play/launch_driver.hpp"
 #include "play/launch_holds.hpp"
 #include "play/play_ticket.hpp"
@@ -131,6 +132,13 @@ std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view ga
 
   launch::AdapterTable table;
   if (main_game) {
+    // The game page counts a selected local server's own copy only; Play agrees with it.
+    auto local = blocking(app, [] { return selected_local_copy_problem(); });
+    if (!local) return std::unexpected(local.error());
+    if (*local) {
+      app::launcher_log("play: refused, the selected local server has no copy of its own (" + **local + ")");
+      return std::unexpected(**local);
+    }
     auto resolved = blocking(app, [&app] { return resolve_game_folder_for_play(app); });
     if (!resolved) return std::unexpected(resolved.error());
     if (!*resolved) return std::unexpected(resolved->error());

@@ -17,14 +17,15 @@ const char* const kLocales[] = {"en", "pt-BR", "es", "fr", "de", "it", "pl", "ru
 
 std::set<std::string> placeholders(const std::string& text) {
   std::set<std::string> out;
-  static const std::regex re(R"(\{([A-Za-z]+)\})");
+  // Plain placeholders and the numbers a plural message chooses by.
+  static const std::regex re(R"(\{([a-z][A-Za-z]*)(?:\}|, plural,))");
   for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it) out.insert((*it)[1]);
   return out;
 }
 
 TEST(DialogTables, EveryTableParsesAndHoldsOnlyEnglishKeysWithTheSamePlaceholders) {
   const auto en = fw::Json::parse(app::dialog_table_en());
-  EXPECT_EQ(en.size(), 85u);
+  EXPECT_EQ(en.size(), 87u);
   EXPECT_EQ(en["dialog.newAccount.game.gravewind"], "Gravewind");
   for (const char* locale : kLocales) {
     const auto table = fw::Json::parse(app::dialog_table_for(locale), nullptr, false);
@@ -34,6 +35,14 @@ TEST(DialogTables, EveryTableParsesAndHoldsOnlyEnglishKeysWithTheSamePlaceholder
       ASSERT_TRUE(en.contains(key)) << locale << " " << key;
       ASSERT_TRUE(value.is_string()) << locale << " " << key;
       EXPECT_EQ(placeholders(value.get<std::string>()), placeholders(en[key].get<std::string>())) << locale << " " << key;
+    }
+    // A plural message in a language with few and many forms names both, so none falls to "other".
+    const bool few_and_many = std::string(locale) == "ru" || std::string(locale) == "pl";
+    for (const auto& [key, value] : table.items()) {
+      const std::string text = value.get<std::string>();
+      if (!few_and_many || text.find(", plural,") == std::string::npos) continue;
+      for (const char* arm : {"one {", "few {", "many {"})
+        EXPECT_NE(text.find(arm), std::string::npos) << locale << " " << key << " " << arm;
     }
     // Every key answers in every language, through the English fallback at worst.
     for (const auto& [key, value] : en.items()) EXPECT_FALSE(dialog_text(locale, key).empty()) << locale << " " << key;
@@ -67,6 +76,51 @@ TEST(FillPlaceholders, ReplacesKnownNamesOnceAndLeavesEverythingElse) {
               c.expected)
         << c.text;
   }
+}
+
+TEST(FillPlaceholders, APluralMessageTakesTheArmOfTheLocalesRule) {
+  const std::string days = "{n, plural, one {# day for {who}} few {# days (few)} many {# days (many)} other {# days}}";
+  struct Case {
+    const char* locale;
+    const char* n;
+    const char* category;
+    const char* filled;
+  } cases[] = {
+      {"en", "1", "one", "1 day for Ann"},       {"en", "0", "other", "0 days"},
+      {"en", "2", "other", "2 days"},            {"en", "1,001", "other", "1,001 days"},
+      {"de", "1", "one", "1 day for Ann"},       {"fr", "0", "one", "0 day for Ann"},
+      {"fr", "2", "other", "2 days"},            {"pt-BR", "0", "one", "0 day for Ann"},
+      {"pt-BR", "1.000", "other", "1.000 days"}, {"es", "1", "one", "1 day for Ann"},
+      {"it", "11", "other", "11 days"},          {"ru", "1", "one", "1 day for Ann"},
+      {"ru", "21", "one", "21 day for Ann"},     {"ru", "11", "many", "11 days (many)"},
+      {"ru", "2", "few", "2 days (few)"},        {"ru", "24", "few", "24 days (few)"},
+      {"ru", "12", "many", "12 days (many)"},    {"ru", "5", "many", "5 days (many)"},
+      {"ru", "0", "many", "0 days (many)"},      {"ru", "1.001", "one", "1.001 day for Ann"},
+      {"pl", "1", "one", "1 day for Ann"},       {"pl", "21", "many", "21 days (many)"},
+      {"pl", "22", "few", "22 days (few)"},      {"pl", "14", "many", "14 days (many)"},
+      {"pl", "112", "many", "112 days (many)"},  {"pl", "104", "few", "104 days (few)"},
+      {"ja", "1", "one", "1 day for Ann"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.n);
+    const std::string digits = [&] {
+      std::string d;
+      for (const char* p = c.n; *p; ++p)
+        if (*p >= '0' && *p <= '9') d += *p;
+      return d;
+    }();
+    EXPECT_EQ(app::plural_category(c.locale, std::stoull(digits)), c.category);
+    EXPECT_EQ(app::fill_dialog_placeholders(days, {{"n", c.n}, {"who", "Ann"}}, c.locale), c.filled);
+  }
+  // No arm of the category: "other"; no "other" either, or a value that shows no number: the
+  // message stays as it is, as an unknown placeholder does.
+  EXPECT_EQ(app::fill_dialog_placeholders("{n, plural, one {# item} other {# items}}", {{"n", "5"}}, "ru"), "5 items");
+  EXPECT_EQ(app::fill_dialog_placeholders("{n, plural, one {# item}}", {{"n", "5"}}, "en"), "{n, plural, one {# item}}");
+  EXPECT_EQ(app::fill_dialog_placeholders("{n, plural, one {# item} other {# items}}", {{"n", "many"}}, "en"), "many items");
+  EXPECT_EQ(app::fill_dialog_placeholders("{m, plural, one {# item} other {# items}}", {{"n", "1"}}, "en"),
+            "{m, plural, one {# item} other {# items}}");
+  // A # outside a plural message and a value's own braces and # are kept.
+  EXPECT_EQ(app::fill_dialog_placeholders("#{n, plural, other {# of {v}}}", {{"n", "3"}, {"v", "{n}#"}}, "en"), "#3 of {n}#");
 }
 
 TEST(CleanDisplayText, KeepsVisibleClustersAndSingleSpaces) {

@@ -57,6 +57,27 @@ async function shot(page, name, lang) {
 
 const button = (page, name) => page.getByRole("button", { name, exact: true });
 
+// The whole sign-in card fits the window's default 1120x700, no part of it out of reach.
+async function assertCardFits(page, what) {
+  const fit = await page.evaluate(() => {
+    const card = document.querySelector(".auth-card").getBoundingClientRect();
+    const layout = document.querySelector(".auth-layout");
+    return { top: card.top, bottom: card.bottom, height: innerHeight, scrolls: layout.scrollHeight > layout.clientHeight };
+  });
+  assert.ok(fit.top >= 0 && fit.bottom <= fit.height && !fit.scrolls, `the ${what} card runs out of the window ${JSON.stringify(fit)}`);
+}
+
+test("the register card fits the default window in every language", async () => {
+  for (const lang of ["en", "pt-BR", "es", "fr", "de", "it", "pl", "ru"]) {
+    const { context, page, t } = await openPage(lang);
+    await button(page, t("auth.login.createAccount")).click();
+    await page.getByRole("heading", { name: t("auth.register.title") }).waitFor();
+    await page.evaluate(() => document.fonts.ready);
+    await assertCardFits(page, `${lang} register`);
+    await context.close();
+  }
+});
+
 async function waitOpened(count, what) {
   for (let i = 0; i < 200; i++) {
     const lines = openedLines();
@@ -108,6 +129,7 @@ for (const lang of LANGS) {
     // A ticked box shows its tick: the tick is the top layer of its background.
     const layers = await page.locator(".consent-checks .check input").first().evaluate((e) => getComputedStyle(e).backgroundImage);
     assert.match(layers, /^url\("data:image\/svg\+xml/, layers);
+    await assertCardFits(page, "register");
     await shot(page, "register", lang);
     await button(page, t("auth.register.submit")).click();
     await page.getByRole("heading", { name: t("auth.code.title") }).waitFor();

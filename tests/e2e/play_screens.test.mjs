@@ -162,3 +162,40 @@ test("accepting a party invite that waits for the game starts it", async () => {
   await running.waitFor({ state: "detached", timeout: 20000 });
   await context.close();
 });
+
+test("with a local server picked that has no copy of its own, the game page, its settings dialog and Play agree", async () => {
+  const { context, page, t } = await signedIn("en", "play.local@example.test", "play-local");
+  rmSync(recordFile(), { force: true });
+  const invoke = (name, args) => page.evaluate(([n, a]) => window.__QLM_BRIDGE__.invoke(n, a), [name, args]);
+  const rows = await invoke("add_server", { server: { kind: "local", name: "Fake LAN", backendUrl: net.ready.services.gameBackend } });
+  const lan = rows.find((r) => r.kind === "local");
+  await invoke("acknowledge_local_server", { serverId: lan.id, remember: false });
+  await invoke("select_server", { serverId: lan.id });
+  try {
+    await page.reload();
+    await page.locator(".shell").waitFor();
+    await nav(page, t, "shell.nav.library").click();
+    const card = page.locator('.game-card[data-game="gravewind"]');
+    // The official folder's starter is there, but it is not this server's copy.
+    await card.getByText(t("games.state.notInstalled"), { exact: true }).waitFor({ timeout: 20000 });
+    await page.getByRole("button", { name: t("gamePage.open", { name: t("library.gameTitle") }) }).click();
+    await page.getByRole("button", { name: t("gamePage.settings.open", { name: t("library.gameTitle") }) }).first().click();
+    const dialog = page.getByRole("dialog", { name: t("games.settings.title", { name: t("library.gameTitle") }) });
+    await dialog.getByRole("heading", { name: t("library.none.title") }).waitFor();
+    await dialog.getByRole("button", { name: t("library.none.locate") }).waitFor();
+    await shot(page, "play-local-server-settings");
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+    const hero = page.locator('.play-control.play-hero[data-game="gravewind"]');
+    const play = hero.getByRole("button", { name: t("game.play.aria", { name: t("library.gameTitle") }) });
+    await waitFor(() => play.isEnabled(), "Play to be enabled");
+    await play.click();
+    await hero.getByText(t("coreError.install.exeNotFound", { exe: "Gravewind-Win64-Shipping.exe" })).waitFor({ timeout: 20000 });
+    assert.equal(existsSync(recordFile()), false, "the official folder's starter ran for a local server");
+    await shot(page, "play-local-server-refused");
+  } finally {
+    await invoke("select_server", { serverId: "official" });
+    await invoke("remove_server", { serverId: lan.id });
+  }
+  await context.close();
+});

@@ -94,6 +94,16 @@ QLM_OWN_PROCESS_TEST(GtkAccountWindow, TheSignInScreensAndTheAccountPageInTheRea
         ASSERT_TRUE(w.until("!document.querySelector('.consent-checks input').disabled"));
         w.run("fill('Email', 'gtk.player@example.test'); fill('Password', 'correct horse');"
               "fill('Confirm password', 'correct horse'); tick(0); tick(1)");
+        // The longest card fits the window's default 1120x700 whole, at the interface's default
+        // size (a zoom of 0.85: 1317x823 of the page's pixels).
+        auto fit = host.eval(
+            "const c = document.querySelector('.auth-card').getBoundingClientRect();"
+            "const l = document.querySelector('.auth-layout');"
+            "return {top: c.top, bottom: c.bottom, width: innerWidth, height: innerHeight, scrolls: l.scrollHeight > l.clientHeight};");
+        ASSERT_TRUE(fit) << fit.error();
+        EXPECT_GE((*fit)["top"].get<double>(), 0) << *fit;
+        EXPECT_LE((*fit)["bottom"].get<double>(), (*fit)["height"].get<double>()) << *fit;
+        EXPECT_EQ((*fit)["scrolls"], false) << *fit;
         w.shot("register-en");
         w.run("press('Create account')");
         ASSERT_TRUE(w.heading("Check your email"));

@@ -7,8 +7,11 @@
 #include "fakes/test_certificates.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "framework_gtk/signed_in_table.hpp"
+#include "app/app_data_dir.hpp"
 #include "install_config/install_config.hpp"
 #include "main/run.hpp"
+#include "servers/local_server_consent.hpp"
+#include "servers/server_list_file.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -16,6 +19,19 @@ namespace {
 
 using fw::Json;
 using test::GtkHostedApp;
+
+// The data folders in `dir` and the test build's files as the official install's game folder.
+std::filesystem::path official_install(const test::TempFolder& dir, test::EnvGuard& env) {
+  env.set("HOME", (dir.path() / "home").string());
+  env.set("APPDATA", (dir.path() / "roaming").string());
+  env.set("LOCALAPPDATA", (dir.path() / "local").string());
+  const auto game = dir.path() / "Games" / "Gravewind";
+  std::filesystem::create_directories(dir.path() / "home");
+  std::filesystem::create_directories(game);
+  std::filesystem::copy(std::filesystem::path(QLM_TEST_BUILD_FOLDER) / "files", game,
+                        std::filesystem::copy_options::recursive);
+  return game;
+}
 
 // The game's settings dialog in the real window over a located install: the test build's files
 // with both runtime libraries beside the executable, the official install pointing at it, and a
@@ -25,14 +41,7 @@ using test::GtkHostedApp;
 TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutsideIt) {
   test::TempFolder dir;
   test::EnvGuard env;
-  env.set("HOME", (dir.path() / "home").string());
-  env.set("APPDATA", (dir.path() / "roaming").string());
-  env.set("LOCALAPPDATA", (dir.path() / "local").string());
-  const auto game = dir.path() / "Games" / "Gravewind";
-  std::filesystem::create_directories(dir.path() / "home");
-  std::filesystem::create_directories(game);
-  std::filesystem::copy(std::filesystem::path(QLM_TEST_BUILD_FOLDER) / "files", game,
-                        std::filesystem::copy_options::recursive);
+  const auto game = official_install(dir, env);
   const auto binaries = game / "Morrow" / "Binaries" / "Win64";
   test::write_file(binaries / "Ashveil.dll", "ashveil runtime");
   test::write_file(binaries / "winmm.dll", "proxy runtime");
@@ -124,6 +133,46 @@ TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutside
         run("[...document.querySelectorAll('.game-header button')].find(b => b.textContent.includes('Back to the library')).click()");
         ASSERT_TRUE(host.until("[...document.querySelectorAll('.game-card')].some(c => c.textContent.includes('Update available'))", 20));
         EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-library-runtime-update.png"));
+      });
+}
+
+// A local server picked with no copy of its own: the library card and the settings dialog give
+// one answer, though the official install is there.
+TEST(GtkSettingsDialog, ALocalServerWithoutItsOwnCopyReadsNotInstalledOnTheCardAndInTheDialog) {
+  test::TempFolder dir;
+  test::EnvGuard env;
+  const auto game = official_install(dir, env);
+  ASSERT_TRUE(install_config::write_install_config(game / "Morrow" / "Binaries" / "Win64" / "Gravewind-Win64-Shipping.exe"));
+  const auto data = app::app_data_dir();
+  ASSERT_TRUE(data);
+  const auto lan = servers::add_server_body(*data, {servers::ServerKind::local, "Fake LAN", "http://127.0.0.1:9", {}});
+  ASSERT_TRUE(lan);
+  ASSERT_TRUE(servers::local_server_consent().acknowledge(lan->id, false));
+  fakes::ModuleServiceFake modules;
+  env.set("QLM_MODULE_URL", modules.module_origin());
+  env.set("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string());
+
+  GtkHostedApp::run(
+      [&](fw::Builder& b) { main::configure_builder(b, std::make_shared<fw::Dispatcher>(test::signed_in_table())); },
+      [&](GtkHostedApp& host) {
+        ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window() != nullptr; }));
+        ASSERT_TRUE(host.wait_for_page());
+        const auto run = [&](const std::string& steps) {
+          auto r = host.eval(steps + "; return true;");
+          EXPECT_TRUE(r) << r.error() << " in: " << steps;
+        };
+        ASSERT_TRUE(host.until("document.querySelector('.shell')"));
+        // Picked once the launcher runs: its start returns the choice to the official server.
+        ASSERT_TRUE(servers::select_server_body(*data, lan->id));
+        run("[...document.querySelectorAll('.nav-item')].find(b => b.textContent.includes('Library')).click()");
+        ASSERT_TRUE(host.until("document.querySelector('.game-card')?.textContent.includes('Not installed')", 20));
+        EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-library-local-server.png"));
+        run("document.querySelector('[aria-label=\"Open the Gravewind page\"]').click()");
+        ASSERT_TRUE(host.until("document.querySelector('.game-settings-gear')"));
+        run("document.querySelector('.game-settings-gear').click()");
+        ASSERT_TRUE(host.until("[...document.querySelectorAll('.modal h3')].some(h => h.textContent === 'No installation selected')", 20));
+        EXPECT_TRUE(host.until("[...document.querySelectorAll('.modal button')].some(b => b.textContent === 'Locate game')"));
+        EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-settings-dialog-local-server.png"));
       });
 }
 

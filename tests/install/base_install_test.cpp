@@ -222,6 +222,58 @@ TEST_F(BaseInstall, APauseDuringAStalledTransferEndsTheRunAtOnce) {
   module.base_shelf().end_stalls();
 }
 
+// While no byte arrives the speed only falls and the time left only grows, until the stall fills
+// the whole window: then there is no speed and no time left. The pak comes in pieces three
+// seconds apart; the job's clock is the test's, so the stretch between pieces is a stall of any
+// length. The window is the last five seconds: a quiet stretch leaving it must not raise the speed.
+TEST_F(BaseInstall, DuringAStallTheSpeedFallsAndTheTimeLeftNeverShrinks) {
+  if (test::under_wine()) GTEST_SKIP() << kMidBodyStallUnderWine;  // the pieces' pauses do not hold there either
+  module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::trickle(10'000, std::chrono::seconds(3)));
+  auto job = make_job();
+  ASSERT_TRUE(job->start_base_install(false, game, false));
+  const auto sent = [&] { return module.base_shelf().bytes_sent(entry(kPak).sha256); };
+  const auto received_settles_at = [&](std::uint64_t pak_bytes) {
+    return test::eventually([&] {
+      if (sent() < pak_bytes) return false;
+      const auto first = job->counters().received.load();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return job->counters().received.load() == first &&
+             job->base_install_snapshot()->phase == InstallPhase::downloading;
+    });
+  };
+  ASSERT_TRUE(received_settles_at(10'000));  // the other files and the pak's first piece
+  const auto step = [&](std::chrono::milliseconds by) {
+    clock.advance(by);
+    return *job->base_install_snapshot();
+  };
+  step(std::chrono::seconds(1));
+  step(std::chrono::seconds(1));  // a quiet second
+  clock.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(received_settles_at(20'000));  // the second piece, then three seconds of nothing
+  const auto moving = step(std::chrono::milliseconds(0));
+  ASSERT_GT(moving.speed, 0);
+  ASSERT_TRUE(moving.eta_seconds);
+  double speed = moving.speed;
+  std::uint64_t eta = *moving.eta_seconds;
+  const auto done = moving.download_done;
+  // Five and a half seconds of stall in half-second steps, well inside the three real seconds.
+  for (int i = 1; i <= 11; ++i) {
+    const auto p = step(std::chrono::milliseconds(500));
+    SCOPED_TRACE(testing::Message() << "after " << i * 500 << " ms of stall");
+    ASSERT_EQ(p.download_done, done) << "a piece came early: the stall was not held";
+    EXPECT_LE(p.speed, speed);
+    if (p.eta_seconds) {
+      EXPECT_GE(*p.eta_seconds, eta);
+    }
+    EXPECT_EQ(p.eta_seconds.has_value(), p.speed > 0);
+    speed = p.speed;
+    if (p.eta_seconds) eta = *p.eta_seconds;
+  }
+  EXPECT_EQ(speed, 0) << "five seconds without a byte";
+  job->cancel_base_install();
+  finish(*job);
+}
+
 // A pause while the file server has not even answered (its head held back) ends the run at
 // once too, not when the server answers or the wait for the head runs out.
 TEST_F(BaseInstall, APauseWhileTheServerHoldsItsAnswerBackEndsTheRunAtOnce) {

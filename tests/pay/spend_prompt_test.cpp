@@ -62,6 +62,54 @@ TEST(SpendPrompt, OtherLanguagesAndMissingNames) {
   }
 }
 
+// Every amount and count agrees with its number, by each language's plural rule.
+TEST(SpendPrompt, AmountsAndCountsAgreeWithTheirNumbers) {
+  struct Case {
+    const char* locale;
+    std::uint64_t number;
+    const char* credits_label;
+    const char* convert_confirm;
+    const char* platinum_label;
+    const char* question_part;
+    const char* days_label;
+  } cases[] = {
+      {"en", 1, "QLM Credit", "Convert 1 credit", "Platinum", "Convert 1 QLM Credit into 1 Platinum in", "day as a Gold Founder"},
+      {"en", 2, "QLM Credits", "Convert 2 credits", "Platinum", "Convert 2 QLM Credits into 2 Platinum in", "days as a Gold Founder"},
+      {"fr", 1, "Crédit QLM", "Convertir 1 crédit", "Platine", "Convertir 1 crédit QLM en 1 platine", "jour en tant que Fondateur Or"},
+      {"pt-BR", 1000, "Créditos QLM", "Converter 1.000 créditos", "Platina", "Converter 1.000 Créditos QLM em 1.000 de platina",
+       "dias como Fundador Ouro"},
+      {"ru", 1, "Кредит QLM", "Обменять 1 кредит", "Платина", "Обменять 1 кредит QLM на 1 платину", "день в статусе основателя Золото"},
+      {"ru", 3, "Кредита QLM", "Обменять 3 кредита", "Платины", "Обменять 3 кредита QLM на 3 платины", "дня в статусе основателя Золото"},
+      {"ru", 11, "Кредитов QLM", "Обменять 11 кредитов", "Платины", "Обменять 11 кредитов QLM на 11 платины",
+       "дней в статусе основателя Золото"},
+      {"ru", 21, "Кредит QLM", "Обменять 21 кредит", "Платина", "Обменять 21 кредит QLM на 21 платину", "день в статусе основателя Золото"},
+      {"ru", 1000, "Кредитов QLM", "Обменять 1.000 кредитов", "Платины", "Обменять 1.000 кредитов QLM на 1.000 платины",
+       "дней в статусе основателя Золото"},
+      {"pl", 1, "Kredyt QLM", "Zamień 1 kredyt", "Platyna", "Zamienić 1 Kredyt QLM na 1 platynę", "dzień jako Założyciel Złoto"},
+      {"pl", 22, "Kredyty QLM", "Zamień 22 kredyty", "Platyny", "Zamienić 22 Kredyty QLM na 22 platyny", "dni jako Założyciel Złoto"},
+      {"pl", 12, "Kredytów QLM", "Zamień 12 kredytów", "Platyny", "Zamienić 12 Kredytów QLM na 12 platyny", "dni jako Założyciel Złoto"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.number));
+    auto convert = convert_prompt_texts(c.locale, "gravewind", "platinum", c.number, c.number);
+    ASSERT_TRUE(convert);
+    EXPECT_EQ(convert->spend.label, c.credits_label);
+    EXPECT_EQ(convert->confirm, c.convert_confirm);
+    EXPECT_EQ(convert->receive.label, c.platinum_label);
+    EXPECT_TRUE(convert->question.starts_with(c.question_part)) << convert->question;
+    auto founder = founder_prompt_texts(c.locale, "gravewind", "gold", c.number, c.number, false);
+    ASSERT_TRUE(founder);
+    EXPECT_EQ(founder->receive.label, c.days_label);
+    EXPECT_EQ(founder->spend.label, c.credits_label);
+  }
+  auto renew = founder_prompt_texts("pl", "gravewind", "gold", 5, 5, true);
+  ASSERT_TRUE(renew);
+  EXPECT_NE(renew->question.find("o kolejnych 5 dni?"), std::string::npos) << renew->question;
+  auto ru = founder_prompt_texts("ru", "gravewind", "gold", 2, 2, false);
+  ASSERT_TRUE(ru);
+  EXPECT_EQ(ru->question, "Потратить 2 кредита QLM, чтобы стать основателем Золото в Gravewind на 2 дня?");
+}
+
 TEST(SpendConfirmBroker, OneAnswerPerPromptFromItsOwnWindow) {
   using Clock = std::chrono::steady_clock;
   SpendConfirmBroker broker;

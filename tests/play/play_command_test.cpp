@@ -19,6 +19,8 @@
 #include "game_modules/library_state.hpp"
 #include "run_changes.hpp"
 #include "servers/change_gate.hpp"
+#include "servers/server_list_file.hpp"
+#include "servers/server_resolution.hpp"
 #include "starter_stand_in.hpp"
 
 namespace qlm::play {
@@ -211,6 +213,41 @@ TEST_F(PlayCommand, TheGameStatesAndTheAdapters) {
   fs::remove(folders_.data_dir() / "gravewind-starter.json");
   EXPECT_EQ(host_->hosted().call("game_states").second,
             Json::parse(R"([{"gameId":"gravewind","installed":false,"running":false}])"));
+}
+
+
+TEST_F(PlayCommand, ASelectedLocalServerCountsOnlyItsOwnCopyOnTheGamePageAndForPlay) {
+  host();
+  const auto states = [this] { return host_->hosted().call("game_states").second.at(0).at("installed").get<bool>(); };
+  const auto lan = servers::add_server_body(folders_.data_dir(), {servers::ServerKind::local, "LAN", "http://127.0.0.1:9", {}});
+  ASSERT_TRUE(lan);
+  ASSERT_TRUE(servers::select_server_body(folders_.data_dir(), lan->id));
+  const auto official_exe = game_ / "Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe";
+  ASSERT_TRUE(fs::is_regular_file(official_exe));
+  folders_.install_config(official_exe);
+  fs::path own = folders_.temp() / "lan-copy/Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe";
+  fs::create_directories(own.parent_path());
+  test::write_file(own, "a copy of the game");
+  // The official folder's starter is there, but it is not this server's copy.
+  const auto refused = [&](const std::string& code) {
+    const auto [status, answer] = play();
+    EXPECT_EQ(status, 400);
+    EXPECT_EQ(answer.get<std::string>().substr(0, code.size()), code) << answer;
+    EXPECT_TRUE(host_->prompts().empty());  // refused before any folder dialog
+    EXPECT_FALSE(fs::exists(starter_.record_path()));
+  };
+  EXPECT_FALSE(states());
+  refused("CORE_INSTALL_EXE_NOT_FOUND");
+  ASSERT_TRUE(servers::set_server_game_folder(folders_.data_dir(), lan->id, own));
+  EXPECT_TRUE(states());
+  // The official install now lies in the server's folder: its folder is no copy of its own.
+  fs::remove(folders_.data_dir() / "gravewind-starter.json");
+  folders_.install_config(own);
+  EXPECT_FALSE(states());
+  refused("CORE_INSTALL_FOLDER_IS_OFFICIAL");
+  // Back on the official server its install counts again.
+  ASSERT_TRUE(servers::select_server_body(folders_.data_dir(), "official"));
+  EXPECT_TRUE(states());
 }
 
 }  // namespace

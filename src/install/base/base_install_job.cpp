@@ -321,13 +321,30 @@ std::optional<BaseInstallProgress> BaseInstallJob::snapshot_locked() {
   p.cdn = cdn_;
   if (p.phase == InstallPhase::downloading) {
     const auto now = monotonic_();
+    // A clock that stepped back starts the measure again.
+    if (!samples_.empty() && samples_.back().first > now) samples_.clear();
     samples_.emplace_back(now, counters_.received.load());
-    while (!samples_.empty() && now - samples_.front().first > kSpeedWindow) samples_.pop_front();
-    if (!samples_.empty() && samples_.front().first < samples_.back().first) {
-      const auto [t0, r0] = samples_.front();
-      const auto [t1, r1] = samples_.back();
-      const double seconds = std::chrono::duration<double>(t1 - t0).count();
-      p.speed = static_cast<double>(r1 > r0 ? r1 - r0 : 0) / seconds;
+    // The bytes of the last five seconds over those five seconds: the window's start lies between
+    // the newest sample at or before it and the next, and its count is read between the two. So a
+    // stall only ever lowers the speed: a quiet stretch leaving the window takes no time with it
+    // while its bytes stay counted, as dropping whole samples would.
+    const auto start = now - kSpeedWindow;
+    while (samples_.size() >= 2 && samples_[1].first <= start) samples_.pop_front();
+    const auto [t0, r0] = samples_.front();
+    const auto [t1, r1] = samples_.back();
+    if (t0 < t1) {
+      double base = static_cast<double>(r0);
+      auto from = t0;
+      if (t0 < start) {
+        const auto [ta, ra] = samples_[0];
+        const auto [tb, rb] = samples_[1];
+        const double part = std::chrono::duration<double>(start - ta).count() / std::chrono::duration<double>(tb - ta).count();
+        base += static_cast<double>(rb > ra ? rb - ra : 0) * part;
+        from = start;
+      }
+      const double seconds = std::chrono::duration<double>(t1 - from).count();
+      const double moved = static_cast<double>(r1) - base;
+      p.speed = moved > 0 && seconds > 0 ? moved / seconds : 0;
       if (p.speed > 0) {
         const std::uint64_t left = p.download_total > p.download_done ? p.download_total - p.download_done : 0;
         const double eta = std::ceil(static_cast<double>(left) / p.speed);
