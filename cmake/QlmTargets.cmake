@@ -11,6 +11,9 @@ function(qlm_warnings target)
     # a handle for one that holds the string (the handle's -1 as its pointer) and reports freeing
     # it: a false positive, kept a warning there.
     target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-error=free-nonheap-object>)
+    # At -O3 it also takes the inlined destructor of a std::variant's inactive member (a vector in
+    # the sign-in result) for a read of uninitialised storage: the same kind of false positive.
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-error=maybe-uninitialized>)
   endif()
 endfunction()
 

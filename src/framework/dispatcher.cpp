@@ -69,17 +69,17 @@ const CommandDecl* Dispatcher::find(std::string_view name) const {
 bool Dispatcher::dispatch(Invocation inv) const {
   const CommandDecl* decl = find(inv.command);
   if (!decl) return false;
-  run_wrapper(*decl, std::move(inv));
+  run_wrapper(*decl, std::move(inv), weak_from_this().lock());
   return true;
 }
 
-void run_wrapper(const CommandDecl& decl, Invocation inv) {
+void run_wrapper(const CommandDecl& decl, Invocation inv, std::shared_ptr<const void> keep_alive) {
   if (decl.kind == CommandKind::sync) {
     run_now(decl, inv);
     return;
   }
   auto moved = std::make_shared<Invocation>(std::move(inv));
-  moved->app->runtime().spawn([&decl, moved] { run_now(decl, *moved); });
+  moved->app->runtime().spawn([&decl, moved, keep_alive = std::move(keep_alive)] { run_now(decl, *moved); });
 }
 
 Json export_command_table(std::span<const CommandDecl> table) {

@@ -2,6 +2,7 @@
 // The one command dispatcher: exact name lookup in a table fixed at build time, then the
 // command's wrapper (sync on the delivering thread, async as a detached task).
 #include <array>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,10 @@ constexpr bool command_name_fits(std::string_view name) {
   return n >= kMinCommandName && n <= kMaxCommandName && n != 29 && n != 30;
 }
 
-class Dispatcher {
+// Held by a shared_ptr (as the application's invoke handler holds it), an async command's task
+// keeps the table alive until its body has returned and its secrets are wiped: the application
+// and its handler may go while the task still runs.
+class Dispatcher : public std::enable_shared_from_this<Dispatcher> {
  public:
   explicit Dispatcher(std::vector<CommandDecl> table);
 
@@ -38,8 +42,9 @@ class Dispatcher {
   std::array<std::vector<std::size_t>, kMaxCommandName + 1> by_length_;
 };
 
-// The wrapper: reads the parameters, runs the body and answers the call exactly once.
-void run_wrapper(const CommandDecl& decl, Invocation inv);
+// The wrapper: reads the parameters, runs the body and answers the call exactly once. An async
+// task holds `keep_alive` (the owner of `decl`) until it has done so.
+void run_wrapper(const CommandDecl& decl, Invocation inv, std::shared_ptr<const void> keep_alive = nullptr);
 
 // The table as JSON (name, kind, the windows granted it, argument keys and types): the
 // interface's command file, from which its typed calls and the permission tables are generated.

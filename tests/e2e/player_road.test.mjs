@@ -25,6 +25,7 @@ import { startLauncher, launchBrowser, openWindow, artefactPath, waitForWindow }
 import { startFakeNetwork } from "./fake_network.mjs";
 import { text } from "./interface_texts.mjs";
 import { wineRun, linuxPathOf } from "./wine_player_run.mjs";
+import { holdGameNameLock } from "./game_name_lock.mjs";
 
 const t = (key, params) => text("en", key, params);
 const EMAIL = "road.runner@example.test";
@@ -34,6 +35,7 @@ const GAME = "Gravewind";
 const build = JSON.parse(readFileSync(path.join(process.env.QLM_WEB_DIR, "../../../tests/fixtures/base-build/files.json"), "utf8"));
 const PAK = build.arquivos.find((a) => a.path === "Morrow/Content/Paks/Morrow_0-WindowsClient.pak").sha256;
 const WINE = process.env.QLM_ROAD_WINE_LAUNCHER;
+let releaseGameNameLock;
 const VIEWPORT = { width: 1180, height: 820 };
 
 let net;
@@ -66,6 +68,7 @@ before(async () => {
 });
 
 after(async () => {
+  await releaseGameNameLock?.();
   await browser?.close();
   await launcher?.stop();
   await net?.stop();
@@ -173,6 +176,10 @@ test("Play on the game's store page adds the game and leads to the install panel
 });
 
 test("the install runs with a pause and a resume in the install panel", async () => {
+  // From the install on, the launcher asks whether the game runs (the overlay waits for it to
+  // close) and then runs it: no other test's game may run meanwhile. Under Wine the launcher sees
+  // only its own prefix's programs.
+  if (!WINE) releaseGameNameLock = await holdGameNameLock();
   // The overlay's first release waits on the module host; the install's end asks for it.
   release = await net.control("/modules/overlay-release", { sequence: 1, tag: "road-1", standInStarter: true });
   // The pak stalls midway in the first run, so the pause finds the install running.
@@ -243,6 +250,7 @@ test("Play on the game page asks for the in-game name, then the game runs and en
   await shot("game-running");
   await hero.getByRole("button", { name: t("game.play.aria", { name: GAME }) }).waitFor({ timeout: 40000 });
   await shot("game-ended");
+  await releaseGameNameLock?.();
 });
 
 test("buy credits with PIX; the charge is paid a few seconds after it is shown", async () => {

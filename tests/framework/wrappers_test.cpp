@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 
 #include "framework/arg_reader.hpp"
 #include "framework/hosted_app.hpp"
@@ -197,6 +200,33 @@ TEST_F(Wrappers, SecretArgumentsAreWipedAfterTheBody) {
   EXPECT_EQ(call.record("proof"), (Json{{"method", ""}, {"password", ""}}));
   EXPECT_EQ(call.opt_secret_text("mfaCode")->reveal(), "");
   EXPECT_EQ(call.text("note"), "kept");
+}
+
+// An async command still running when its application and handler are gone keeps the table it was
+// declared in: its body, the wiping of its secrets and its answer all read that declaration.
+TEST(WrapperLifetime, AnAsyncCommandOutlivesItsApplicationAndHandler) {
+  auto started = std::make_shared<std::promise<void>>();
+  auto release = std::make_shared<std::promise<void>>();
+  auto answered = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  std::vector<fw::CommandDecl> table;
+  table.push_back(decl("qlmid_reauthenticate", CommandKind::async, {fw::secret(fw::text("password"))},
+                       [started, released](fw::Call&) -> CommandResult {
+                         started->set_value();
+                         released.wait();
+                         return Json(true);
+                       }));
+  auto host = std::make_unique<test::HostedApp>(std::move(table));
+  fw::Invocation inv;
+  inv.command = "qlmid_reauthenticate";
+  inv.window_label = "main";
+  inv.args = Json{{"password", "pw-1"}};
+  inv.reply = std::make_shared<fw::Reply>([answered](bool, Json) { answered->set_value(); });
+  host->app().invoke_from_page(std::move(inv), true);
+  ASSERT_EQ(started->get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  host.reset();
+  release->set_value();
+  EXPECT_EQ(answered->get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
 }
 
 }  // namespace

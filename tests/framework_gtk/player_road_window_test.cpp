@@ -8,6 +8,7 @@
 #include "framework_gtk/fake_network_process.hpp"
 #include "framework_gtk/gtk_hosted_app.hpp"
 #include "main/run.hpp"
+#include "support/game_name_lock.hpp"
 #include "support/own_process.hpp"
 #include "support/temp_folder.hpp"
 
@@ -114,6 +115,9 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
         EXPECT_EQ(text_of("!!q('[role=dialog]')"), "false");
         picture("library-install");
 
+        // From the install on, the launcher asks whether the game runs (the overlay waits for it
+        // to close, Play refuses while it runs) and then runs it: no other test's game may run meanwhile.
+        test::GameNameLock game_name_lock;
         // The install, with a pause and a resume; the overlay's release waits at its end.
         auto release = net.control("/modules/overlay-release", {{"sequence", 1}, {"tag", "gtk-road"}, {"standInStarter", true}});
         ASSERT_TRUE(release && release->contains("files"));

@@ -12,6 +12,7 @@
 #include "main/run.hpp"
 #include "servers/local_server_consent.hpp"
 #include "servers/server_list_file.hpp"
+#include "support/game_name_lock.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -39,6 +40,8 @@ std::filesystem::path official_install(const test::TempFolder& dir, test::EnvGua
 // install status is the real core's; the runtime check, whose manifest is not served in this
 // release, answers an update, which the library shows once the dialog reports a change.
 TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutsideIt) {
+  // The dialog and the card ask whether the game runs: no other test's game may run meanwhile.
+  test::GameNameLock game_name_lock;
   test::TempFolder dir;
   test::EnvGuard env;
   const auto game = official_install(dir, env);
@@ -139,6 +142,8 @@ TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutside
 // A local server picked with no copy of its own: the library card and the settings dialog give
 // one answer, though the official install is there.
 TEST(GtkSettingsDialog, ALocalServerWithoutItsOwnCopyReadsNotInstalledOnTheCardAndInTheDialog) {
+  // The dialog and the card ask whether the game runs: no other test's game may run meanwhile.
+  test::GameNameLock game_name_lock;
   test::TempFolder dir;
   test::EnvGuard env;
   const auto game = official_install(dir, env);

@@ -227,7 +227,6 @@ TEST_F(BaseInstall, APauseDuringAStalledTransferEndsTheRunAtOnce) {
 // seconds apart; the job's clock is the test's, so the stretch between pieces is a stall of any
 // length. The window is the last five seconds: a quiet stretch leaving it must not raise the speed.
 TEST_F(BaseInstall, DuringAStallTheSpeedFallsAndTheTimeLeftNeverShrinks) {
-  if (test::under_wine()) GTEST_SKIP() << kMidBodyStallUnderWine;  // the pieces' pauses do not hold there either
   module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::trickle(10'000, std::chrono::seconds(3)));
   auto job = make_job();
   ASSERT_TRUE(job->start_base_install(false, game, false));

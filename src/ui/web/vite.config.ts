@@ -47,5 +47,8 @@ export default defineConfig({
     // The suite runs beside the core's tests in CTest; a loaded machine must not fail a test
     // that only waits for its screen to settle.
     testTimeout: 30000,
+    // The set-up loads every language table and the signed-in shell; on a loaded machine that
+    // took more than the default ten seconds.
+    hookTimeout: 120000,
   },
 });
