@@ -394,8 +394,8 @@ test("started again, the player signs in; closing the page ends the launcher, an
   await launcherEnded("Closing the main window's page");
 
   main = await launcher.start();
-  assert.ok(!main.page.isClosed());
-  await page().locator(".shell").or(page().getByRole("heading", { name: t("auth.login.title") })).first().waitFor({ timeout: 60000 });
+  // The player who signed in stays signed in.
+  await page().locator(".shell").waitFor({ timeout: 60000 });
   await shot("new-window");
   await button(t("shell.window.close")).click();
   await launcherEnded("Close after the new start");
