@@ -13,8 +13,9 @@
 //
 // With QLM_ROAD_WINE_LAUNCHER the same road is walked by launcher.exe under Wine in the player's
 // own run (each window opened by the launcher itself in the browser App Paths names), into the
-// folder it suggests on a Windows drive; after Close the launcher starts again, the player signs
-// in, and Close ends it again.
+// folder it suggests on a Windows drive; after Close the launcher starts again and the player
+// signs in; closing the main window's page then ends the launcher, a new start opens a new app
+// window, and Close ends it again.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
@@ -386,10 +387,9 @@ test("Close ends the launcher, and its page says so instead of looking signed in
   await shot("launcher-ended");
 });
 
-// Wine gives launcher.exe no handle to a browser of its host system, so the launcher takes the
-// app window for one it could not start and its page's end is not its close there (the
-// app-window presenter's own case shows that under Wine): Close ends it again.
-test("started again, the player signs in; Close ends the launcher again", { skip: !WINE }, async () => {
+// The app window the launcher started is closed: its page ends, which is the main window closing
+// (no game runs), so the launcher ends; the next start opens a new app window.
+test("started again, the player signs in; closing the page ends the launcher, and a new start opens a new window", { skip: !WINE }, async () => {
   main = await launcher.start();
   await page().getByRole("heading", { name: t("auth.login.title") }).waitFor({ timeout: 60000 });
   await page().getByLabel(t("common.email")).fill(EMAIL);
@@ -398,6 +398,13 @@ test("started again, the player signs in; Close ends the launcher again", { skip
   await button(t("common.signIn")).click();
   await page().locator(".shell").waitFor({ timeout: 30000 });
   await shot("signed-in-again");
+  await page().close();
+  await launcherEnded("Closing the main window's page");
+
+  main = await launcher.start();
+  // The player who signed in stays signed in.
+  await page().locator(".shell").waitFor({ timeout: 60000 });
+  await shot("new-window");
   await button(t("shell.window.close")).click();
   await launcherEnded("Close after the new start");
   await page().getByRole("heading", { name: t("host.ended.title") }).waitFor({ timeout: 20000 });

@@ -1,7 +1,9 @@
 // launcher.exe under Wine in the player's own run, for the player road: no ready file, no
 // scripted prompts, no record of opened addresses. The launcher opens each window itself in the
-// Chromium-based browser that App Paths names: tests/windows_launcher/app_browser.sh, Debian's
-// Chromium headless, which the road drives through its debugging port.
+// Chromium-based browser that App Paths names: app_browser.exe, a Windows program that runs
+// tests/windows_launcher/app_browser.sh (Debian's Chromium headless, which the road drives
+// through its debugging port) and lives as long as it, so the launcher holds the process of the
+// browser it started, as on Windows.
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, existsSync, rmSync, readlinkSync } from "node:fs";
 import { createRequire } from "node:module";

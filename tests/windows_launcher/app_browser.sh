@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The player's Chromium-based browser in the Windows walk, registered under App Paths for
-# launcher.exe under Wine (which starts Linux programs too): Debian's Chromium, headless, with a
-# debugging port the walk drives it through. The launcher's profile folder is a Windows path, so
+# The player's Chromium-based browser in the Windows walk, run by app_browser.exe (which App Paths
+# names for launcher.exe under Wine, and which lives as long as this script): Debian's Chromium,
+# headless, with a debugging port the walk drives it through. The launcher's profile folder is a Windows path, so
 # each start gets a Linux profile folder of its own; what the launcher asked for is written down
 # beside it (`args`), and the walk finds the start by that folder.
 set -euo pipefail
