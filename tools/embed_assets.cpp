@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
   for (const auto& path : paths) {
     const std::string plain = read_file(dist / path.substr(1));
     const std::string packed = brotli(plain);
-    table << "  {" << cpp_string(path) << ", " << blob.size() << "u, " << packed.size() << "u, " << plain.size()
-          << "u},\n";
+    table << "  {" << cpp_string(path) << ", " << blob.size() << "u, " << packed.size() << "u, "
+          << plain.size() << "u},\n";
     blob += packed;
     if (path.ends_with(".js")) script_hashes.push_back("'sha256-" + sha256_base64(plain) + "'");
   }
@@ -106,13 +106,15 @@ int main(int argc, char** argv) {
   if (script_hashes.empty()) table << "  nullptr,\n";
   table << "};\n\n"
         << "EmbeddedAssetSet embedded_asset_set() {\n"
-        << "  return EmbeddedAssetSet{kEntries, " << paths.size() << "u, kScriptHashes, " << script_hashes.size()
-        << "u, qlm_web_assets_blob};\n}\n\n}  // namespace qlm::ui\n";
+        << "  return EmbeddedAssetSet{kEntries, " << paths.size() << "u, kScriptHashes, "
+        << script_hashes.size() << "u, qlm_web_assets_blob};\n}\n\n}  // namespace qlm::ui\n";
 
   const fs::path blob_path = fs::absolute(out / "web_assets.bin");
   std::ostringstream asm_file;
-  asm_file << "  .section .rodata\n  .global qlm_web_assets_blob\n  .balign 16\nqlm_web_assets_blob:\n  .incbin \""
-           << blob_path.string() << "\"\n  .byte 0\n#ifdef __ELF__\n  .section .note.GNU-stack,\"\",@progbits\n#endif\n";
+  asm_file
+      << "  .section .rodata\n  .global qlm_web_assets_blob\n  .balign 16\nqlm_web_assets_blob:\n  .incbin \""
+      << blob_path.string()
+      << "\"\n  .byte 0\n#ifdef __ELF__\n  .section .note.GNU-stack,\"\",@progbits\n#endif\n";
   if (!write_if_changed(blob_path, blob) || !write_if_changed(out / "web_assets_blob.S", asm_file.str()) ||
       !write_if_changed(out / "web_assets_table.cpp", table.str())) {
     std::cerr << "embed_assets: cannot write into " << out << "\n";

@@ -47,7 +47,9 @@ std::uint64_t env_number(const char* name, std::uint64_t fallback) {
   return v && *v ? std::stoull(v) : fallback;
 }
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // Runs a program (no shell) with its output thrown away; the wall time it took.
 double timed_run(std::vector<std::string> args) {
@@ -136,8 +138,9 @@ int main() {
   const std::uint64_t small_bytes = std::min<std::uint64_t>(bytes, 256ull << 20);
   const std::uint64_t tree_files = env_number("QLM_BENCH_FILES", 10'000);
   const bool own_dir = std::getenv("QLM_BENCH_DIR") == nullptr || !*std::getenv("QLM_BENCH_DIR");
-  const fs::path dir = own_dir ? fs::temp_directory_path() / ("qlm-file-engine-bench-" + std::to_string(::getpid()))
-                               : fs::path(std::getenv("QLM_BENCH_DIR"));
+  const fs::path dir =
+      own_dir ? fs::temp_directory_path() / ("qlm-file-engine-bench-" + std::to_string(::getpid()))
+              : fs::path(std::getenv("QLM_BENCH_DIR"));
   fs::create_directories(dir);
   const fs::path big = dir / "big.bin";
   const fs::path small = dir / "small.bin";
@@ -163,7 +166,8 @@ int main() {
   std::printf("  (best of %d alternating runs each)\n", kRounds);
   print_row("file engine sha256_file", bytes, ours);
   print_row("openssl dgst -sha256", bytes, openssl);
-  if (openssl > 0) std::printf("  ratio (engine / openssl throughput)        %10.2f   goal >= 0.90\n", openssl / ours);
+  if (openssl > 0)
+    std::printf("  ratio (engine / openssl throughput)        %10.2f   goal >= 0.90\n", openssl / ours);
   if (!digest) return 1;
 
   // 2. Downloads from the loopback TLS content host.
@@ -209,8 +213,8 @@ int main() {
     std::printf("  ratio (engine / curl throughput)           %10.2f   goal >= 0.90\n", curl / big_run.secs);
   }
   std::printf("  resident memory grown while downloading:  %.1f MiB for %.0f MiB, %.1f MiB for %.0f MiB\n",
-              small_run.resident_growth / 1048576.0, small_bytes / 1048576.0, big_run.resident_growth / 1048576.0,
-              bytes / 1048576.0);
+              small_run.resident_growth / 1048576.0, small_bytes / 1048576.0,
+              big_run.resident_growth / 1048576.0, bytes / 1048576.0);
   host.stop();
 
   // 3. The check of a tree of many small files, as a verify pass does it.
@@ -219,7 +223,8 @@ int main() {
   std::vector<std::pair<std::string, feed::Digest>> entries;
   std::mt19937 random(7);
   for (std::uint64_t i = 0; i < tree_files; ++i) {
-    const std::string rel = "Morrow/Content/Part" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".bin";
+    const std::string rel =
+        "Morrow/Content/Part" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".bin";
     const fs::path path = files::join_game_path(tree, rel);
     fs::create_directories(path.parent_path());
     std::string content(64 + random() % 8000, static_cast<char>('a' + i % 26));
@@ -236,8 +241,9 @@ int main() {
     if (hashed && hashed->sha256 == expected) ++good;
   }
   const double verify = seconds_since(start);
-  std::printf("  %llu of %llu files verified in %.2f s: %.0f files/s\n", static_cast<unsigned long long>(good),
-              static_cast<unsigned long long>(entries.size()), verify, entries.size() / verify);
+  std::printf("  %llu of %llu files verified in %.2f s: %.0f files/s\n",
+              static_cast<unsigned long long>(good), static_cast<unsigned long long>(entries.size()), verify,
+              entries.size() / verify);
 
   if (own_dir) fs::remove_all(dir);
   return 0;

@@ -19,9 +19,12 @@ namespace {
 using qlm::fw::Json;
 
 void BM_SyncCommandRoundTrip(benchmark::State& state) {
-  qlm::test::HostedApp host({{"set_ui_locale", qlm::fw::CommandKind::sync, {qlm::fw::text("locale")},
-                              [](qlm::fw::Call& c) -> qlm::fw::CommandResult { return Json(c.text("locale")); },
-                              nullptr}});
+  qlm::test::HostedApp host(
+      {{"set_ui_locale",
+        qlm::fw::CommandKind::sync,
+        {qlm::fw::text("locale")},
+        [](qlm::fw::Call& c) -> qlm::fw::CommandResult { return Json(c.text("locale")); },
+        nullptr}});
   auto client = host.client();
   client.set_keep_alive(true);
   client.set_tcp_nodelay(true);
@@ -43,7 +46,8 @@ void BM_StartToReadyFile(benchmark::State& state) {
     const std::string app_env = "APPDATA=" + (dir / "roaming").string();
     const std::string local_env = "LOCALAPPDATA=" + (dir / "local").string();
     const std::string run_env = "XDG_RUNTIME_DIR=" + dir.string();
-    std::vector<std::string> env{"QLM_WEBVIEW=headless", ready_env, app_env, local_env, run_env, "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> env{"QLM_WEBVIEW=headless",       ready_env, app_env, local_env, run_env,
+                                 "ASAN_OPTIONS=detect_leaks=0"};
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -20,7 +20,8 @@ std::string realistic_body() {
   const std::string block =
       "## Patch highlights\n"
       "The **new season** brings *fresh* maps and `balance` changes. Read the [full notes]"
-      "(https://news.example.net/season/notes?ref=launcher) or the ![banner](https://cdn.example.net/b.png).\n"
+      "(https://news.example.net/season/notes?ref=launcher) or the "
+      "![banner](https://cdn.example.net/b.png).\n"
       "- Ranked queue returns\n"
       "  - with **placement** matches\n"
       "  1. and a *reset*\n"
@@ -71,7 +72,9 @@ void read_and_render(benchmark::State& state, const std::string& document) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
 
-void BM_LargestNewsAnswer(benchmark::State& state) { read_and_render(state, news_document(realistic_body())); }
+void BM_LargestNewsAnswer(benchmark::State& state) {
+  read_and_render(state, news_document(realistic_body()));
+}
 void BM_LargestNewsAnswerOfANodePerTwoCharacters(benchmark::State& state) {
   read_and_render(state, news_document(node_per_two_characters()));
 }
@@ -99,6 +102,12 @@ BENCHMARK(BM_LargestNewsAnswerOfANodePerTwoCharacters)->Unit(benchmark::kMillise
 BENCHMARK(BM_LargestNewsAnswerOfSharedAddressCandidates)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneBodyParsedAndRendered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WorstBodyBySize<node_per_two_characters>)
-    ->RangeMultiplier(2)->Range(625, 10'000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+    ->RangeMultiplier(2)
+    ->Range(625, 10'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WorstBodyBySize<shared_address_candidates>)
-    ->RangeMultiplier(2)->Range(625, 10'000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+    ->RangeMultiplier(2)
+    ->Range(625, 10'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);

@@ -22,13 +22,17 @@ int main(int argc, char** argv) {
   fixture::TrialSetup setup;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
-    if (flag == "--trials") trials = std::atoi(argv[i + 1]);
-    else if (flag == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
-    else if (flag == "--pause-us") setup.pause_us = std::atol(argv[i + 1]);
+    if (flag == "--trials")
+      trials = std::atoi(argv[i + 1]);
+    else if (flag == "--seed")
+      seed = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (flag == "--pause-us")
+      setup.pause_us = std::atol(argv[i + 1]);
   }
   setup.program = std::filesystem::read_symlink("/proc/self/exe").string();
   setup.lead = {"--child"};
-  const auto root = std::filesystem::temp_directory_path() / ("qlm-crash-trials-" + std::to_string(::getpid()));
+  const auto root =
+      std::filesystem::temp_directory_path() / ("qlm-crash-trials-" + std::to_string(::getpid()));
   const auto full = fixture::time_full_apply(setup, root / "timing");
   setup.window = full + full / 5;
 
@@ -51,11 +55,13 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::filesystem::remove_all(root);
 
-  std::printf("crash trials: %d (seed %llu), full apply %lld us, kill window %lld us, pause %ld us per step\n", trials,
-              static_cast<unsigned long long>(seed), static_cast<long long>(full.count()),
-              static_cast<long long>(setup.window.count()), setup.pause_us);
+  std::printf(
+      "crash trials: %d (seed %llu), full apply %lld us, kill window %lld us, pause %ld us per step\n",
+      trials, static_cast<unsigned long long>(seed), static_cast<long long>(full.count()),
+      static_cast<long long>(setup.window.count()), setup.pause_us);
   std::printf("  apply killed:    %d\n  recovery killed: %d\n", apply_killed, recovery_killed);
-  for (const auto& [name, count] : outcomes) std::printf("  recovery %-14s %d\n", (name + ":").c_str(), count);
+  for (const auto& [name, count] : outcomes)
+    std::printf("  recovery %-14s %d\n", (name + ":").c_str(), count);
   std::printf("  after at once:   %d\n  whole at the end: %d of %d\n  time per trial:  %.1f ms\n", after,
               trials - faults, trials, 1000.0 * seconds / trials);
   return faults == 0 ? 0 : 1;

@@ -43,7 +43,8 @@ std::expected<std::uint32_t, CodedError> close_other_instances(const std::filesy
 std::expected<std::uint32_t, CodedError> close_other_launcher_instances() {
   auto exe = platform::current_executable_path();
   if (!exe) return std::unexpected(CodedError{format_coded_error(kLocked)});
-  return close_other_instances(*exe, static_cast<platform::ProcessId>(platform::current_process_id()), std::chrono::seconds(10));
+  return close_other_instances(*exe, static_cast<platform::ProcessId>(platform::current_process_id()),
+                               std::chrono::seconds(10));
 }
 
 }  // namespace qlm::app

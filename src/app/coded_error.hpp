@@ -13,15 +13,15 @@
 namespace qlm::app {
 
 struct Detail {
-    std::string key;
-    std::string value;
+  std::string key;
+  std::string value;
 };
 using Details = std::vector<Detail>;
 
 // The failure a command answers: the coded error text.
 struct CodedError {
-    std::string text;
-    friend bool operator==(const CodedError&, const CodedError&) = default;
+  std::string text;
+  friend bool operator==(const CodedError&, const CodedError&) = default;
 };
 
 // Whether a detail value may reach the interface (1..64 safe characters, no OS error text,
@@ -43,31 +43,25 @@ inline std::string error_display_text(const char* text) { return text; }
 inline std::string error_display_text(int error_number) { return std::to_string(error_number); }
 std::string error_display_text(const std::error_code& ec);
 template <typename E>
-    requires requires(const E& e) {
-        { e.message() } -> std::convertible_to<std::string>;
-    } && (!std::same_as<E, std::error_code>)
-std::string error_display_text(const E& e) {
-    return std::string(e.message());
+requires requires(const E& e) {
+  { e.message() } -> std::convertible_to<std::string>;
+} &&(!std::same_as<E, std::error_code>)std::string error_display_text(const E& e) {
+  return std::string(e.message());
 }
 
 template <typename E>
-    requires std::derived_from<E, std::exception>
-std::string error_display_text(const E& e) {
-    return e.what();
-}
+requires std::derived_from<E, std::exception> std::string error_display_text(const E& e) { return e.what(); }
 template <typename E>
-    requires requires(const E& e) {
-        { e.message } -> std::convertible_to<std::string>;
-    }
-std::string error_display_text(const E& e) {
-    return std::string(e.message);
+requires requires(const E& e) {
+  { e.message } -> std::convertible_to<std::string>;
 }
+std::string error_display_text(const E& e) { return std::string(e.message); }
 
 // Logs the underlying error's text and answers the filtered coded error text.
 template <typename E>
 std::string core_error_with_detail(std::string_view code, const Details& details, const E& error) {
-    log_core_error(code, error_display_text(error));
-    return format_coded_error(code, details);
+  log_core_error(code, error_display_text(error));
+  return format_coded_error(code, details);
 }
 
 }  // namespace qlm::app

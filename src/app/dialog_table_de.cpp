@@ -73,7 +73,7 @@ std::string_view dialog_table_de() {
   "dialog.realmKey.nonLatinNote": "Achtung: Ein Name oben enthält nicht-lateinische Zeichen. Er kann wie ein bekannter Name aussehen und doch ein anderer sein. Vergleiche ihn Buchstabe für Buchstabe, bevor du ihm vertraust.",
   "dialog.pay.card.titleCredit": "Per Kreditkarte spenden",
   "dialog.pay.card.titleDebit": "Per Elo-Debitkarte spenden",
-  "dialog.pay.card.summary": "{credits} QLM Credits: {amount} + Gebühr {fee} = {total}",
+  "dialog.pay.card.summary": "{credits, plural, one {# QLM Credit} other {# QLM Credits}}: {amount} + Gebühr {fee} = {total}",
   "dialog.pay.card.interestCredit": "Zahle in bis zu 18 Raten von mindestens je R$ 5. Ratenzinsen berechnet Mercado Pago; sie trägt der Spender.",
   "dialog.pay.card.interestDebit": "Elo-Debit: eine einzige Zahlung, ohne Raten und ohne Zinsen.",
   "dialog.pay.card.secure": "Deine Kartendaten gehen direkt in die sicheren Felder von Mercado Pago und erreichen QUILLMOR nie. Eine Spende wird nie erstattet.",

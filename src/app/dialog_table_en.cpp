@@ -73,7 +73,7 @@ std::string_view dialog_table_en() {
   "dialog.realmKey.nonLatinNote": "Warning: a name above contains non-Latin characters. It can look like a name you know while being a different one. Compare it letter by letter before you trust it.",
   "dialog.pay.card.titleCredit": "Donate by credit card",
   "dialog.pay.card.titleDebit": "Donate by Elo debit",
-  "dialog.pay.card.summary": "{credits} QLM Credits: {amount} + fee {fee} = {total}",
+  "dialog.pay.card.summary": "{credits, plural, one {# QLM Credit} other {# QLM Credits}}: {amount} + fee {fee} = {total}",
   "dialog.pay.card.interestCredit": "Pay in up to 18 installments of at least R$ 5 each. Any installment interest is charged by Mercado Pago and paid by the donor.",
   "dialog.pay.card.interestDebit": "Elo debit: a single payment, with no installments and no interest.",
   "dialog.pay.card.secure": "Your card details go straight into Mercado Pago’s secure fields and never reach QUILLMOR. A donation is never refunded.",

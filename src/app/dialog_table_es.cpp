@@ -73,7 +73,7 @@ std::string_view dialog_table_es() {
   "dialog.realmKey.nonLatinNote": "Atención: un nombre de arriba contiene caracteres no latinos. Puede parecerse a un nombre que conoces y ser otro distinto. Compáralo letra por letra antes de confiar en él.",
   "dialog.pay.card.titleCredit": "Donar con tarjeta de crédito",
   "dialog.pay.card.titleDebit": "Donar con débito Elo",
-  "dialog.pay.card.summary": "{credits} créditos QLM: {amount} + comisión {fee} = {total}",
+  "dialog.pay.card.summary": "{credits, plural, one {# crédito QLM} other {# créditos QLM}}: {amount} + comisión {fee} = {total}",
   "dialog.pay.card.interestCredit": "Paga en hasta 18 cuotas de al menos R$ 5 cada una. Los intereses de las cuotas los cobra Mercado Pago y los paga el donante.",
   "dialog.pay.card.interestDebit": "Débito Elo: un único pago, sin cuotas ni intereses.",
   "dialog.pay.card.secure": "Los datos de tu tarjeta van directamente a los campos seguros de Mercado Pago y nunca llegan a QUILLMOR. Una donación nunca se reembolsa.",

@@ -73,7 +73,7 @@ std::string_view dialog_table_fr() {
   "dialog.realmKey.nonLatinNote": "Attention : un nom ci-dessus contient des caractères non latins. Il peut ressembler à un nom que vous connaissez tout en étant différent. Comparez-le lettre par lettre avant de lui faire confiance.",
   "dialog.pay.card.titleCredit": "Faire un don par carte de crédit",
   "dialog.pay.card.titleDebit": "Faire un don par débit Elo",
-  "dialog.pay.card.summary": "{credits} crédits QLM : {amount} + frais {fee} = {total}",
+  "dialog.pay.card.summary": "{credits, plural, one {# crédit QLM} other {# crédits QLM}} : {amount} + frais {fee} = {total}",
   "dialog.pay.card.interestCredit": "Payez en jusqu’à 18 versements d’au moins R$ 5 chacun. Les éventuels intérêts des versements sont facturés par Mercado Pago et payés par le donateur.",
   "dialog.pay.card.interestDebit": "Débit Elo : un seul paiement, sans versements ni intérêts.",
   "dialog.pay.card.secure": "Les données de votre carte vont directement dans les champs sécurisés de Mercado Pago et n’atteignent jamais QUILLMOR. Un don n’est jamais remboursé.",

@@ -73,7 +73,7 @@ std::string_view dialog_table_it() {
   "dialog.realmKey.nonLatinNote": "Attenzione: un nome qui sopra contiene caratteri non latini. Può sembrare un nome che conosci pur essendo diverso. Confrontalo lettera per lettera prima di fidarti.",
   "dialog.pay.card.titleCredit": "Dona con carta di credito",
   "dialog.pay.card.titleDebit": "Dona con debito Elo",
-  "dialog.pay.card.summary": "{credits} Crediti QLM: {amount} + commissione {fee} = {total}",
+  "dialog.pay.card.summary": "{credits, plural, one {# Credito QLM} other {# Crediti QLM}}: {amount} + commissione {fee} = {total}",
   "dialog.pay.card.interestCredit": "Paga in fino a 18 rate da almeno R$ 5 ciascuna. Gli eventuali interessi sulle rate sono addebitati da Mercado Pago e pagati dal donatore.",
   "dialog.pay.card.interestDebit": "Debito Elo: un unico pagamento, senza rate e senza interessi.",
   "dialog.pay.card.secure": "I dati della tua carta vanno direttamente nei campi sicuri di Mercado Pago e non arrivano mai a QUILLMOR. Una donazione non viene mai rimborsata.",

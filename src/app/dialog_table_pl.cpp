@@ -73,7 +73,7 @@ std::string_view dialog_table_pl() {
   "dialog.realmKey.nonLatinNote": "Uwaga: jedna z nazw powyżej zawiera znaki spoza alfabetu łacińskiego. Może wyglądać jak znana ci nazwa, a być inną. Porównaj ją litera po literze, zanim jej zaufasz.",
   "dialog.pay.card.titleCredit": "Przekaż darowiznę kartą kredytową",
   "dialog.pay.card.titleDebit": "Przekaż darowiznę kartą debetową Elo",
-  "dialog.pay.card.summary": "{credits} Kredytów QLM: {amount} + opłata {fee} = {total}",
+  "dialog.pay.card.summary": "{credits, plural, one {# Kredyt QLM} few {# Kredyty QLM} many {# Kredytów QLM} other {# Kredytu QLM}}: {amount} + opłata {fee} = {total}",
   "dialog.pay.card.interestCredit": "Zapłać w maksymalnie 18 ratach po co najmniej R$ 5 każda. Ewentualne odsetki od rat nalicza Mercado Pago, a płaci je darczyńca.",
   "dialog.pay.card.interestDebit": "Debet Elo: jedna płatność, bez rat i bez odsetek.",
   "dialog.pay.card.secure": "Dane twojej karty trafiają prosto do bezpiecznych pól Mercado Pago i nigdy nie docierają do QUILLMOR. Darowizna nigdy nie jest zwracana.",

@@ -73,7 +73,7 @@ std::string_view dialog_table_pt_br() {
   "dialog.realmKey.nonLatinNote": "Atenção: um nome acima contém caracteres não latinos. Ele pode parecer um nome que você conhece e ser outro. Compare letra por letra antes de confiar.",
   "dialog.pay.card.titleCredit": "Doar com cartão de crédito",
   "dialog.pay.card.titleDebit": "Doar com débito Elo",
-  "dialog.pay.card.summary": "{credits} Créditos QLM: {amount} + taxa {fee} = {total}",
+  "dialog.pay.card.summary": "{credits, plural, one {# Crédito QLM} other {# Créditos QLM}}: {amount} + taxa {fee} = {total}",
   "dialog.pay.card.interestCredit": "Pague em até 18 parcelas de no mínimo R$ 5 cada. Juros de parcelamento são cobrados pelo Mercado Pago e pagos pelo doador.",
   "dialog.pay.card.interestDebit": "Débito Elo: um único pagamento, sem parcelas e sem juros.",
   "dialog.pay.card.secure": "Os dados do seu cartão vão direto para os campos seguros do Mercado Pago e nunca chegam à QUILLMOR. Uma doação nunca é reembolsada.",

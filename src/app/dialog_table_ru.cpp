@@ -73,7 +73,7 @@ std::string_view dialog_table_ru() {
   "dialog.realmKey.nonLatinNote": "Внимание: одно из имён выше содержит нелатинские символы. Оно может выглядеть как знакомое имя, но быть другим. Сравните его буква за буквой, прежде чем доверять.",
   "dialog.pay.card.titleCredit": "Пожертвовать кредитной картой",
   "dialog.pay.card.titleDebit": "Пожертвовать дебетовой картой Elo",
-  "dialog.pay.card.summary": "{credits} кредитов QLM: {amount} + комиссия {fee} = {total}",
+  "dialog.pay.card.summary": "{credits, plural, one {# кредит QLM} few {# кредита QLM} many {# кредитов QLM} other {# кредита QLM}}: {amount} + комиссия {fee} = {total}",
   "dialog.pay.card.interestCredit": "Оплата до 18 платежами, каждый не менее R$ 5. Проценты за рассрочку начисляет Mercado Pago, их оплачивает жертвователь.",
   "dialog.pay.card.interestDebit": "Дебет Elo: один платёж, без рассрочки и без процентов.",
   "dialog.pay.card.secure": "Данные вашей карты попадают прямо в защищённые поля Mercado Pago и никогда не доходят до QUILLMOR. Пожертвование никогда не возвращается.",

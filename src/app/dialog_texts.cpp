@@ -42,14 +42,21 @@ std::string encode(std::u32string_view cps) {
 
 bool alphabetic_or_numeric(char32_t c) {
   const auto cp = static_cast<UChar32>(c);
-  return u_hasBinaryProperty(cp, UCHAR_ALPHABETIC) || u_getIntPropertyValue(cp, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+  return u_hasBinaryProperty(cp, UCHAR_ALPHABETIC) ||
+         u_getIntPropertyValue(cp, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 bool in(char32_t c, char32_t lo, char32_t hi) { return c >= lo && c <= hi; }
 
 bool visible(char32_t c) {
   switch (c) {
-    case 0x115F: case 0x1160: case 0x17B4: case 0x17B5: case 0x2800: case 0x3164: case 0xFFA0:
+    case 0x115F:
+    case 0x1160:
+    case 0x17B4:
+    case 0x17B5:
+    case 0x2800:
+    case 0x3164:
+    case 0xFFA0:
       return false;
     default:
       break;
@@ -71,7 +78,8 @@ std::vector<std::u32string> clusters(const std::u32string& cps) {
   icu::UnicodeString text = icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(cps.data()),
                                                           static_cast<int32_t>(cps.size()));
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status)) {
     for (char32_t c : cps) out.push_back(std::u32string(1, c));
     return out;
@@ -96,8 +104,13 @@ bool joins_preceding_base(const std::u32string& cluster) { return clusters(U"x" 
 
 bool printable(char32_t c) {
   switch (u_charType(static_cast<UChar32>(c))) {
-    case U_CONTROL_CHAR: case U_FORMAT_CHAR: case U_SURROGATE: case U_PRIVATE_USE_CHAR: case U_UNASSIGNED:
-    case U_LINE_SEPARATOR: case U_PARAGRAPH_SEPARATOR:
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
       return false;
     default:
       return true;
@@ -161,13 +174,16 @@ struct PluralPick {
 };
 
 // "name, plural, one {…} other {…}": the arm of the value's category, else its "other" arm.
-std::optional<PluralPick> plural_pick(std::string_view inner, const Placeholders& values, std::string_view locale) {
+std::optional<PluralPick> plural_pick(std::string_view inner, const Placeholders& values,
+                                      std::string_view locale) {
   const auto first = inner.find(',');
   if (first == std::string_view::npos) return std::nullopt;
   const auto second = inner.find(',', first + 1);
-  if (second == std::string_view::npos || trimmed(inner.substr(first + 1, second - first - 1)) != "plural") return std::nullopt;
+  if (second == std::string_view::npos || trimmed(inner.substr(first + 1, second - first - 1)) != "plural")
+    return std::nullopt;
   const auto name = trimmed(inner.substr(0, first));
-  const auto found = std::find_if(values.begin(), values.end(), [&](const auto& p) { return p.first == name; });
+  const auto found =
+      std::find_if(values.begin(), values.end(), [&](const auto& p) { return p.first == name; });
   if (found == values.end()) return std::nullopt;
   const auto number = shown_number(found->second);
   const std::string_view category = number ? plural_category(locale, *number) : "other";
@@ -189,7 +205,8 @@ std::optional<PluralPick> plural_pick(std::string_view inner, const Placeholders
   return PluralPick{*picked, &found->second};
 }
 
-std::string fill_text(std::string_view text, const Placeholders& values, std::string_view locale, const std::string* hash) {
+std::string fill_text(std::string_view text, const Placeholders& values, std::string_view locale,
+                      const std::string* hash) {
   std::string out;
   std::size_t pos = 0;
   for (;;) {
@@ -210,7 +227,8 @@ std::string fill_text(std::string_view text, const Placeholders& values, std::st
       return out;
     }
     const std::string_view inner = text.substr(open + 1, close - open - 1);
-    const auto found = std::find_if(values.begin(), values.end(), [&](const auto& p) { return p.first == inner; });
+    const auto found =
+        std::find_if(values.begin(), values.end(), [&](const auto& p) { return p.first == inner; });
     if (found != values.end()) {
       out.append(found->second);
     } else if (auto plural = plural_pick(inner, values, locale)) {
@@ -242,7 +260,8 @@ std::string_view plural_category(std::string_view locale, std::uint64_t n) {
   return n == 1 ? "one" : "other";
 }
 
-std::string fill_dialog_placeholders(std::string_view text, const Placeholders& values, std::string_view locale) {
+std::string fill_dialog_placeholders(std::string_view text, const Placeholders& values,
+                                     std::string_view locale) {
   return fill_text(text, values, locale, nullptr);
 }
 
@@ -316,8 +335,8 @@ DialogTexts open_link_dialog_text(std::string_view locale, std::string_view host
           dialog_text(locale, "dialog.openLink.confirm"), dialog_text(locale, "dialog.common.cancel")};
 }
 
-DialogTexts realm_key_dialog_text(std::string_view locale, std::string_view realm_name, const RealmKeyRecord& realm,
-                                  bool new_host) {
+DialogTexts realm_key_dialog_text(std::string_view locale, std::string_view realm_name,
+                                  const RealmKeyRecord& realm, bool new_host) {
   const std::string name = clean_display_text(realm_name, 64);
   std::string host = realm.host_name ? clean_display_text(*realm.host_name, 40) : std::string();
   if (host.empty()) host = dialog_text(locale, "dialog.realmKey.noHost");
@@ -327,7 +346,8 @@ DialogTexts realm_key_dialog_text(std::string_view locale, std::string_view real
     body += "\n\n" + dialog_text(locale, "dialog.realmKey.nonLatinNote");
   }
   return {dialog_text(locale, new_host ? "dialog.realmKey.newHostTitle" : "dialog.realmKey.joinTitle"),
-          std::move(body), dialog_text(locale, new_host ? "dialog.realmKey.newHostConfirm" : "dialog.realmKey.joinConfirm"),
+          std::move(body),
+          dialog_text(locale, new_host ? "dialog.realmKey.newHostConfirm" : "dialog.realmKey.joinConfirm"),
           dialog_text(locale, "dialog.common.cancel")};
 }
 
@@ -336,34 +356,39 @@ std::optional<DialogTexts> new_account_dialog_text(std::string_view locale, std:
   if (game.empty()) return std::nullopt;
   return DialogTexts{fill(locale, "dialog.newAccount.title", {{"game", game}}),
                      fill(locale, "dialog.newAccount.body", {{"game", game}}),
-                     dialog_text(locale, "dialog.newAccount.confirm"), dialog_text(locale, "dialog.newAccount.decline")};
+                     dialog_text(locale, "dialog.newAccount.confirm"),
+                     dialog_text(locale, "dialog.newAccount.decline")};
 }
 
 DialogTexts game_folder_dialog_text(std::string_view locale, std::string_view folder) {
   return {dialog_text(locale, "dialog.gravewindFolder.title"),
           fill(locale, "dialog.gravewindFolder.body", {{"folder", std::string(folder)}}),
-          dialog_text(locale, "dialog.gravewindFolder.confirm"), dialog_text(locale, "dialog.gravewindFolder.cancel")};
+          dialog_text(locale, "dialog.gravewindFolder.confirm"),
+          dialog_text(locale, "dialog.gravewindFolder.cancel")};
 }
 
 DialogTexts folder_fix_dialog_text(std::string_view locale, std::string_view folder,
                                    const std::vector<std::string>& writers, std::string_view owner,
                                    bool take_ownership) {
-  const std::string step = take_ownership ? dialog_text(locale, "dialog.gravewindFolderFix.ownerStep") : std::string();
+  const std::string step =
+      take_ownership ? dialog_text(locale, "dialog.gravewindFolderFix.ownerStep") : std::string();
   return {dialog_text(locale, "dialog.gravewindFolderFix.title"),
           fill(locale, "dialog.gravewindFolderFix.body",
                {{"folder", keep_printable_chars(folder, 400)},
                 {"who", join_account_names(writers)},
                 {"owner", keep_printable_chars(owner, 64)},
                 {"ownerStep", step}}),
-          dialog_text(locale, "dialog.gravewindFolderFix.confirm"), dialog_text(locale, "dialog.common.cancel")};
+          dialog_text(locale, "dialog.gravewindFolderFix.confirm"),
+          dialog_text(locale, "dialog.common.cancel")};
 }
 
-DialogTexts folder_manual_dialog_text(std::string_view locale, std::string_view folder, FolderFixReason reason,
-                                      const std::vector<std::string>& accounts) {
-  static constexpr std::string_view kReasonKeys[] = {
-      "reasonWriters", "reasonOwner", "reasonLink",     "reasonUnreadable", "reasonAdmin",
-      "reasonRefused", "reasonFailed", "reasonElevated", "reasonInUse"};
-  const std::string key = "dialog.gravewindFolderManual." + std::string(kReasonKeys[static_cast<int>(reason)]);
+DialogTexts folder_manual_dialog_text(std::string_view locale, std::string_view folder,
+                                      FolderFixReason reason, const std::vector<std::string>& accounts) {
+  static constexpr std::string_view kReasonKeys[] = {"reasonWriters",    "reasonOwner",    "reasonLink",
+                                                     "reasonUnreadable", "reasonAdmin",    "reasonRefused",
+                                                     "reasonFailed",     "reasonElevated", "reasonInUse"};
+  const std::string key =
+      "dialog.gravewindFolderManual." + std::string(kReasonKeys[static_cast<int>(reason)]);
   const std::string reason_text = fill(locale, key, {{"who", join_account_names(accounts)}});
   return {dialog_text(locale, "dialog.gravewindFolderManual.title"),
           fill(locale, "dialog.gravewindFolderManual.body",
@@ -374,8 +399,8 @@ DialogTexts folder_manual_dialog_text(std::string_view locale, std::string_view 
 
 DialogTexts folder_hint_dialog_text(std::string_view locale, std::string_view folder) {
   return {dialog_text(locale, "dialog.gravewindFolderHint.title"),
-          fill(locale, "dialog.gravewindFolderHint.body", {{"folder", keep_printable_chars(folder, 400)}}), "",
-          dialog_text(locale, "dialog.gravewindFolderHint.close")};
+          fill(locale, "dialog.gravewindFolderHint.body", {{"folder", keep_printable_chars(folder, 400)}}),
+          "", dialog_text(locale, "dialog.gravewindFolderHint.close")};
 }
 
 }  // namespace qlm::app

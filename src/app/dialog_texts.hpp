@@ -25,7 +25,8 @@ using Placeholders = std::vector<std::pair<std::string, std::string>>;
 // are never scanned again. {name, plural, one {…} few {…} many {…} other {…}} takes the arm of
 // the number the value shows (its group separators left out) by the locale's plural rule, else
 // its "other" arm, with # as the value: the message form the interface's texts use.
-std::string fill_dialog_placeholders(std::string_view text, const Placeholders& values, std::string_view locale);
+std::string fill_dialog_placeholders(std::string_view text, const Placeholders& values,
+                                     std::string_view locale);
 // The same by the English rule.
 std::string fill_dialog_placeholders(std::string_view text, const Placeholders& values);
 // The plural category of a whole number in the locale: "one", "few" or "many" where the language
@@ -48,15 +49,16 @@ struct RealmKeyRecord {
   std::optional<std::string> host_name;
   std::string host_key;
 };
-DialogTexts realm_key_dialog_text(std::string_view locale, std::string_view realm_name, const RealmKeyRecord& realm,
-                                  bool new_host);
+DialogTexts realm_key_dialog_text(std::string_view locale, std::string_view realm_name,
+                                  const RealmKeyRecord& realm, bool new_host);
 // None when no table names the game: the question cannot be asked.
 std::optional<DialogTexts> new_account_dialog_text(std::string_view locale, std::string_view game_id);
 DialogTexts game_folder_dialog_text(std::string_view locale, std::string_view folder);
 DialogTexts folder_fix_dialog_text(std::string_view locale, std::string_view folder,
-                                   const std::vector<std::string>& writers, std::string_view owner, bool take_ownership);
-DialogTexts folder_manual_dialog_text(std::string_view locale, std::string_view folder, FolderFixReason reason,
-                                      const std::vector<std::string>& accounts);
+                                   const std::vector<std::string>& writers, std::string_view owner,
+                                   bool take_ownership);
+DialogTexts folder_manual_dialog_text(std::string_view locale, std::string_view folder,
+                                      FolderFixReason reason, const std::vector<std::string>& accounts);
 DialogTexts folder_hint_dialog_text(std::string_view locale, std::string_view folder);
 
 }  // namespace qlm::app

@@ -14,7 +14,8 @@ namespace {
 constexpr std::uint32_t kRebuildBudget = 5;
 
 std::string elapsed_ms(std::chrono::steady_clock::time_point since) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
   return std::to_string(ms.count());
 }
 
@@ -59,9 +60,10 @@ void ExitSequence::on_run_event(fw::App& app, fw::RunEvent& event) {
 bool ExitSequence::exit_refusal_check(fw::App& app, std::optional<int> code) {
   if (code || !game_is_running() || exit_started_.load()) return false;
   const bool close_requested = main_close_requested_.exchange(false);
-  log_exit_event(std::string("launcher exit refused: the window went away without an explicit exit while a game runs "
-                             "(closeRequested=") +
-                 (close_requested ? "true" : "false") + "); keeping the game and rebuilding the window");
+  log_exit_event(
+      std::string("launcher exit refused: the window went away without an explicit exit while a game runs "
+                  "(closeRequested=") +
+      (close_requested ? "true" : "false") + "); keeping the game and rebuilding the window");
   rebuild_main_window(app);
   return true;
 }
@@ -115,7 +117,8 @@ void ExitSequence::exit_cleanup(std::string_view version) {
     const auto begin = std::chrono::steady_clock::now();
     log_exit_stage("terminate_job", "begin");
     if (const auto* terminate = game_hooks().terminate_game_jobs.get()) {
-      if (auto ended = (*terminate)(kGameJobExitCode); !ended) log_exit_stage("terminate_job", "error=" + ended.error());
+      if (auto ended = (*terminate)(kGameJobExitCode); !ended)
+        log_exit_stage("terminate_job", "error=" + ended.error());
     }
     log_exit_stage("terminate_job", "done elapsedMs=" + elapsed_ms(begin));
   }

@@ -18,7 +18,9 @@ void emit_game_run_changed(fw::App& app) {
   app.emit_to(kMainLabel, kGameRunChangedEvent, fw::Json(nullptr));
 }
 
-bool set_game_run_notifier(std::function<void()> notifier) { return notifier_slot().fill(std::move(notifier)); }
+bool set_game_run_notifier(std::function<void()> notifier) {
+  return notifier_slot().fill(std::move(notifier));
+}
 
 void notify_game_run_changed() {
   if (const auto* notify = notifier_slot().get()) (*notify)();

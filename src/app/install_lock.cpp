@@ -71,9 +71,12 @@ std::string install_lock_name(std::string_view identifier, const std::filesystem
 LockOutcome take_install_lock(const std::filesystem::path& lock_file) {
   // The file's name is the lock name without its "Local\" namespace.
   switch (platform::take_install_hold("Local\\" + path_text(lock_file.filename()), lock_file)) {
-    case platform::HoldOutcome::acquired: return LockOutcome::acquired;
-    case platform::HoldOutcome::held: return LockOutcome::held;
-    case platform::HoldOutcome::not_held: break;
+    case platform::HoldOutcome::acquired:
+      return LockOutcome::acquired;
+    case platform::HoldOutcome::held:
+      return LockOutcome::held;
+    case platform::HoldOutcome::not_held:
+      break;
   }
   return LockOutcome::not_held;
 }

@@ -8,7 +8,8 @@
 namespace qlm::app {
 
 // "Local\" + the identifier's ASCII letters, digits and full stops + "-install-" + the SHA-256
-// (lower-case hex) of the executable's final path (as the system resolves the opened file), with "/" as "\" and fully lower-cased.
+// (lower-case hex) of the executable's final path (as the system resolves the opened file), with "/" as "\"
+// and fully lower-cased.
 std::string install_lock_name(std::string_view identifier, const std::filesystem::path& executable);
 
 // The lock file's name: the lock name without its "Local\" namespace (the runtime folder is it).

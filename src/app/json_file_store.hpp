@@ -18,45 +18,45 @@ namespace qlm::app {
 inline constexpr std::uint64_t kJsonFileMaxBytes = 16'777'216;
 
 struct StoreError {
-    enum Kind {
-        io,             // could not inspect, read, create, write, flush or rename
-        invalid,        // directory, link, special file, too large, a name that is not plain, or not the record
-        serialization,  // the record could not be turned into JSON
-    };
-    StoreError(Kind k = io, std::string text = {});
-    Kind kind;
-    // For the log: the file and the system's error text where the system refused (io);
-    // else the kind's name.
-    std::string message;
-    friend bool operator==(const StoreError& e, Kind k) { return e.kind == k; }
+  enum Kind {
+    io,             // could not inspect, read, create, write, flush or rename
+    invalid,        // directory, link, special file, too large, a name that is not plain, or not the record
+    serialization,  // the record could not be turned into JSON
+  };
+  StoreError(Kind k = io, std::string text = {});
+  Kind kind;
+  // For the log: the file and the system's error text where the system refused (io);
+  // else the kind's name.
+  std::string message;
+  friend bool operator==(const StoreError& e, Kind k) { return e.kind == k; }
 };
 
 std::string_view store_error_name(StoreError::Kind e);
 
 class JsonFileStore {
-public:
-    explicit JsonFileStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
+ public:
+  explicit JsonFileStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-    const std::filesystem::path& folder() const { return folder_; }
+  const std::filesystem::path& folder() const { return folder_; }
 
-    // The file's bytes, none when nothing exists at the name.
-    std::expected<std::optional<std::string>, StoreError> read_bytes(std::string_view name) const;
-    // Atomically replaces the file's content with the bytes.
-    std::expected<void, StoreError> write_bytes(std::string_view name, std::string_view bytes) const;
-    // Whether anything (a directory too) exists at the name, links followed.
-    bool exists(std::string_view name) const;
-    // Deletes the file; a missing file counts as removed.
-    std::expected<void, StoreError> remove(std::string_view name) const;
-    // Moves a damaged record out of its owner's way, to name + ".bad" (an older one there is
-    // replaced), so its bytes stay for a look; a missing file counts as moved.
-    std::expected<void, StoreError> set_aside(std::string_view name) const;
-    // Deletes the temporaries a write of the name cut short left (name + ".tmp", and the unique
-    // name + ".tmp.XXXXXX" a write takes when that one cannot be replaced). Only when no write of
-    // the name can be running: at the owner's start.
-    void clear_temporaries(std::string_view name) const;
+  // The file's bytes, none when nothing exists at the name.
+  std::expected<std::optional<std::string>, StoreError> read_bytes(std::string_view name) const;
+  // Atomically replaces the file's content with the bytes.
+  std::expected<void, StoreError> write_bytes(std::string_view name, std::string_view bytes) const;
+  // Whether anything (a directory too) exists at the name, links followed.
+  bool exists(std::string_view name) const;
+  // Deletes the file; a missing file counts as removed.
+  std::expected<void, StoreError> remove(std::string_view name) const;
+  // Moves a damaged record out of its owner's way, to name + ".bad" (an older one there is
+  // replaced), so its bytes stay for a look; a missing file counts as moved.
+  std::expected<void, StoreError> set_aside(std::string_view name) const;
+  // Deletes the temporaries a write of the name cut short left (name + ".tmp", and the unique
+  // name + ".tmp.XXXXXX" a write takes when that one cannot be replaced). Only when no write of
+  // the name can be running: at the owner's start.
+  void clear_temporaries(std::string_view name) const;
 
-private:
-    std::filesystem::path folder_;
+ private:
+  std::filesystem::path folder_;
 };
 
 }  // namespace qlm::app

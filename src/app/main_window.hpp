@@ -10,7 +10,8 @@
 namespace qlm::app {
 
 inline constexpr std::string_view kMainLabel = "main";
-inline constexpr std::string_view kDevToolsRefused = "a DevTools port is open: this build does not start with one";
+inline constexpr std::string_view kDevToolsRefused =
+    "a DevTools port is open: this build does not start with one";
 
 // Refuses a remote-debugging argument (any letter case) in the declaration or in
 // WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS; otherwise the framework builds the window.

@@ -12,8 +12,8 @@
 namespace qlm::app {
 
 inline constexpr std::array<std::string_view, 12> kManagedStateOrder{
-    "SocialState",  "GameNameState", "ModuleSession", "PayState",        "SpendConfirmBroker", "CardSessions",
-    "QlmId",        "FirstRunState", "LibraryState",  "DownloadManager", "UpdateState",        "ModulesState"};
+    "SocialState", "GameNameState", "ModuleSession", "PayState",        "SpendConfirmBroker", "CardSessions",
+    "QlmId",       "FirstRunState", "LibraryState",  "DownloadManager", "UpdateState",        "ModulesState"};
 
 class ManagedStatePlan {
  public:

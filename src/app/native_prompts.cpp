@@ -46,7 +46,8 @@ std::string percent_decode(std::string_view s) {
 
 }  // namespace
 
-std::optional<TaskDialogAnswer> show_task_dialog(fw::App& app, const std::string& owner, const DialogTexts& texts) {
+std::optional<TaskDialogAnswer> show_task_dialog(fw::App& app, const std::string& owner,
+                                                 const DialogTexts& texts) {
   fw::PromptRequest request;
   request.kind = fw::PromptRequest::Kind::message;
   request.title = texts.title.empty() ? std::string(kProductTitle) : texts.title;
@@ -78,7 +79,8 @@ PromptResult show_prompt_waiting(fw::App& app, const DialogTexts& texts, PromptS
   return confirm_with(app, texts, std::move(*guard));
 }
 
-std::expected<void, CodedError> ask_first_run_folder(fw::App& app, const DialogTexts& texts, PromptSlot& slot) {
+std::expected<void, CodedError> ask_first_run_folder(fw::App& app, const DialogTexts& texts,
+                                                     PromptSlot& slot) {
   auto guard = slot.wait();
   if (!guard) return std::unexpected(guard.error());
   auto owner = prompt_owner(app);
@@ -104,7 +106,8 @@ std::optional<std::string> picked_entry_to_path(const std::string& entry) {
   return "//" + url->host + path;
 }
 
-std::expected<std::optional<std::string>, CodedError> pick_folder_with_prompt(fw::App& app, std::string_view title_key,
+std::expected<std::optional<std::string>, CodedError> pick_folder_with_prompt(fw::App& app,
+                                                                              std::string_view title_key,
                                                                               PromptSlot::Guard guard) {
   auto owner = prompt_owner(app);
   if (!owner) return std::unexpected(busy());
@@ -120,7 +123,8 @@ std::expected<std::optional<std::string>, CodedError> pick_folder_with_prompt(fw
   return path;
 }
 
-std::expected<PickedEntry, CodedError> open_folder_dialog(fw::App& app, std::string_view title_key, PromptSlot& slot) {
+std::expected<PickedEntry, CodedError> open_folder_dialog(fw::App& app, std::string_view title_key,
+                                                          PromptSlot& slot) {
   auto guard = slot.try_acquire();
   if (!guard) return std::unexpected(busy());
   fw::PromptRequest request;

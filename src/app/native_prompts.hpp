@@ -24,26 +24,30 @@ struct TaskDialogAnswer {
 
 // The one dialog all confirmations use, through the backend's prompt; `owner` empty: no owner.
 // An empty confirm text gives a dialog with only the cancel button.
-std::optional<TaskDialogAnswer> show_task_dialog(fw::App& app, const std::string& owner, const DialogTexts& texts);
+std::optional<TaskDialogAnswer> show_task_dialog(fw::App& app, const std::string& owner,
+                                                 const DialogTexts& texts);
 
 using PromptResult = std::expected<bool, CodedError>;
 PromptResult show_confirm_prompt(fw::App& app, const DialogTexts& texts, PromptSlot::Guard guard);
-PromptResult show_prompt_if_free(fw::App& app, const DialogTexts& texts, PromptSlot& slot = native_prompt_slot());
-PromptResult show_prompt_waiting(fw::App& app, const DialogTexts& texts, PromptSlot& slot = native_prompt_slot());
+PromptResult show_prompt_if_free(fw::App& app, const DialogTexts& texts,
+                                 PromptSlot& slot = native_prompt_slot());
+PromptResult show_prompt_waiting(fw::App& app, const DialogTexts& texts,
+                                 PromptSlot& slot = native_prompt_slot());
 std::expected<void, CodedError> ask_first_run_folder(fw::App& app, const DialogTexts& texts,
                                                      PromptSlot& slot = native_prompt_slot());
 PromptResult ask_exit_confirmation(fw::App& app, PromptSlot& slot = native_prompt_slot());
 
 // A picked entry as the picker returns it: a path, or a URL.
 using PickedEntry = std::optional<std::string>;
-std::expected<std::optional<std::string>, CodedError> pick_folder_with_prompt(fw::App& app, std::string_view title_key,
+std::expected<std::optional<std::string>, CodedError> pick_folder_with_prompt(fw::App& app,
+                                                                              std::string_view title_key,
                                                                               PromptSlot::Guard guard);
 // The folder picker with the title of `title_key` only (no owner, starting folder or filter),
 // when the slot is free at once (else CORE_REALM_PROMPT_BUSY); none when the player cancels.
 std::expected<PickedEntry, CodedError> open_folder_dialog(fw::App& app, std::string_view title_key,
                                                           PromptSlot& slot = native_prompt_slot());
-std::expected<PickedEntry, CodedError> choose_install_folder_blocking(fw::App& app,
-                                                                      PromptSlot& slot = native_prompt_slot());
+std::expected<PickedEntry, CodedError> choose_install_folder_blocking(
+    fw::App& app, PromptSlot& slot = native_prompt_slot());
 
 // A picked entry as a local path: file URLs with no host or localhost become local paths, other
 // hosts network paths; any other URL is refused (none).

@@ -126,11 +126,14 @@ std::vector<RecentSession> recent_sessions(const std::filesystem::path& root, co
     auto tree = parse_json_tree(*text);
     if (!tree) continue;
     auto meta = read_metadata(*tree);
-    if (!meta || meta->account_id.empty() || meta->account_id != account_id || meta->auth_scope != server_key) continue;
-    kept.push_back({meta->launch_session_id, meta->started_at, meta->exited_at, meta->exit_code, meta->channel});
+    if (!meta || meta->account_id.empty() || meta->account_id != account_id || meta->auth_scope != server_key)
+      continue;
+    kept.push_back(
+        {meta->launch_session_id, meta->started_at, meta->exited_at, meta->exit_code, meta->channel});
   }
-  std::stable_sort(kept.begin(), kept.end(),
-                   [](const RecentSession& a, const RecentSession& b) { return a.started_at > b.started_at; });
+  std::stable_sort(kept.begin(), kept.end(), [](const RecentSession& a, const RecentSession& b) {
+    return a.started_at > b.started_at;
+  });
   if (kept.size() > limit) kept.resize(limit);
   return kept;
 }

@@ -8,14 +8,14 @@
 namespace qlm::app {
 
 class SessionLogSink {
-public:
-    virtual ~SessionLogSink() = default;
-    // Whether a coded-error line of this code is mirrored (the play flow's launch code table).
-    virtual bool is_launch_code(std::string_view code) const = 0;
-    // The folder of the current game session, when one is open.
-    virtual std::optional<std::filesystem::path> session_log_path() const = 0;
-    // Appends one line (sanitised and timestamped by the sink) to that folder's launcher.log.
-    virtual void append_session_log(const std::filesystem::path& folder, std::string_view text) const = 0;
+ public:
+  virtual ~SessionLogSink() = default;
+  // Whether a coded-error line of this code is mirrored (the play flow's launch code table).
+  virtual bool is_launch_code(std::string_view code) const = 0;
+  // The folder of the current game session, when one is open.
+  virtual std::optional<std::filesystem::path> session_log_path() const = 0;
+  // Appends one line (sanitised and timestamped by the sink) to that folder's launcher.log.
+  virtual void append_session_log(const std::filesystem::path& folder, std::string_view text) const = 0;
 };
 
 // Fills the process-wide slot; a second filling is discarded and answers false.

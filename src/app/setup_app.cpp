@@ -37,7 +37,8 @@ std::vector<std::string> SetupPlan::empty_steps() const {
   note(migrate_servers_file, "migrate_servers_file");
   const auto filled = states.filled();
   for (auto name : kManagedStateOrder)
-    if (std::find(filled.begin(), filled.end(), name) == filled.end()) empty.push_back("state " + std::string(name));
+    if (std::find(filled.begin(), filled.end(), name) == filled.end())
+      empty.push_back("state " + std::string(name));
   note(base_install_items, "base_install_items");
   note(start_update_scheduler, "start_update_scheduler");
   note(set_game_run_notifier, "set_game_run_notifier");
@@ -59,7 +60,8 @@ std::expected<void, std::string> setup_app(fw::App& app, const SetupPlan& plan) 
   run_step(plan.remove_stale_card_profiles, app);
   if (auto window = create_main_window(app); !window) return window;
   if (auto folder = app_data_dir()) load_ui_locale(*folder);
-  if (const auto* spawn = game_hooks().spawn_first_run_thread.get()) (*spawn)(app, parse_first_run_arg(plan.args));
+  if (const auto* spawn = game_hooks().spawn_first_run_thread.get())
+    (*spawn)(app, parse_first_run_arg(plan.args));
   run_step(plan.runtime_prefetch_task, app);
   run_step(plan.start_guard_loop, app);
   run_step(plan.game_files_warm_up, app);

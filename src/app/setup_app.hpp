@@ -27,7 +27,8 @@ struct SetupPlan {
   std::function<void(fw::App&)> remove_stale_card_profiles;
   std::function<void(fw::App&)> runtime_prefetch_task;
   std::function<void(fw::App&)> start_guard_loop;
-  std::function<void(fw::App&)> game_files_warm_up;  // starts only when the selected server names an executable
+  std::function<void(fw::App&)>
+      game_files_warm_up;  // starts only when the selected server names an executable
 
   // The names of the steps and managed states left empty, in setup order.
   std::vector<std::string> empty_steps() const;

@@ -14,7 +14,8 @@ bool is_prefixed_token(std::string_view token, std::string_view prefix) noexcept
 }
 
 bool is_service_token(std::string_view text) noexcept {
-  return std::ranges::any_of(token_prefix::all, [&](std::string_view p) { return is_prefixed_token(text, p); });
+  return std::ranges::any_of(token_prefix::all,
+                             [&](std::string_view p) { return is_prefixed_token(text, p); });
 }
 
 }  // namespace qlm::app

@@ -13,7 +13,8 @@
 
 namespace qlm::app {
 
-inline constexpr std::array<std::string_view, 9> kLocaleTags{"de", "en", "es", "fr", "it", "ja", "pl", "ru", "pt-BR"};
+inline constexpr std::array<std::string_view, 9> kLocaleTags{"de", "en", "es", "fr",   "it",
+                                                             "ja", "pl", "ru", "pt-BR"};
 inline constexpr std::string_view kLocaleFile = "ui-locale.txt";
 
 // Trimmed, matched ignoring ASCII case; the canonical spelling, or none.

@@ -94,21 +94,24 @@ void start_overlay_consent_thread(overlay::ControllerHandle controller) {
 }  // namespace
 
 fw::CommandResult consent_restoring_call(
-    const fw::Call& call, std::function<qlmid::AccountResult<qlmid::AccountView>(qlmid::AccountClient&)> step) {
+    const fw::Call& call,
+    std::function<qlmid::AccountResult<qlmid::AccountView>(qlmid::AccountClient&)> step) {
   // Shared with the blocking task, which may outlive this call when the runtime shuts down.
   auto restored = std::make_shared<std::atomic<bool>>(false);
   auto session = call.app().states().get<game_modules::ModuleSession>();
-  auto result = call.blocking([c = client_of(call), step = std::move(step), restored, session]() -> fw::CommandResult {
-    const bool outdated = c->has_consent_outdated_restriction();
-    auto after = step(*c);
-    if (after && consent_restored(outdated, *after)) {
-      if (session) session->clear_backoff();
-      restored->store(true);
-    }
-    return answer(after, account_view_record);
-  });
+  auto result =
+      call.blocking([c = client_of(call), step = std::move(step), restored, session]() -> fw::CommandResult {
+        const bool outdated = c->has_consent_outdated_restriction();
+        auto after = step(*c);
+        if (after && consent_restored(outdated, *after)) {
+          if (session) session->clear_backoff();
+          restored->store(true);
+        }
+        return answer(after, account_view_record);
+      });
   if (result && restored->load()) {
-    if (auto update = call.app().states().get<overlay::UpdateState>()) start_overlay_consent_thread(update->controller);
+    if (auto update = call.app().states().get<overlay::UpdateState>())
+      start_overlay_consent_thread(update->controller);
   }
   return result;
 }

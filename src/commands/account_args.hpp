@@ -53,7 +53,8 @@ bool consent_restored(bool outdated_before, const qlmid::AccountView& after);
 // outdated, the module session is tried again at once and, once answered, the overlay's consent
 // step starts.
 fw::CommandResult consent_restoring_call(
-    const fw::Call& call, std::function<qlmid::AccountResult<qlmid::AccountView>(qlmid::AccountClient&)> step);
+    const fw::Call& call,
+    std::function<qlmid::AccountResult<qlmid::AccountView>(qlmid::AccountClient&)> step);
 
 // Writes a result through `to_json`, or answers its error.
 template <class T, class F>

@@ -12,7 +12,8 @@ bool AppCaptchaHost::open_in_browser(const std::string& address) {
 std::string AppCaptchaHost::ui_locale() { return app::current_ui_locale(); }
 
 void AppCaptchaHost::notify_captcha_wait(bool waiting, bool every_request) {
-  app_.emit_to("main", app::kCaptchaWaitEvent, fw::Json{{"waiting", waiting}, {"everyRequest", every_request}});
+  app_.emit_to("main", app::kCaptchaWaitEvent,
+               fw::Json{{"waiting", waiting}, {"everyRequest", every_request}});
 }
 
 std::shared_ptr<qlmid::QlmId> make_account_state(fw::App& app) {

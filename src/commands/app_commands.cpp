@@ -27,9 +27,9 @@ CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.tex
 
 // ---- reports -------------------------------------------------------------------------------
 
-constexpr std::array<std::string_view, 15> kScreens{"app",     "home",     "shell",    "store",     "wallet",
-                                                    "footer",  "library",  "friends",  "account",   "sidebar",
-                                                    "updates", "settings", "downloads", "placeholder", "achievements"};
+constexpr std::array<std::string_view, 15> kScreens{
+    "app",     "home",    "shell",   "store",    "wallet",    "footer",      "library",     "friends",
+    "account", "sidebar", "updates", "settings", "downloads", "placeholder", "achievements"};
 constexpr std::array<std::string_view, 8> kKinds{"Error",       "TypeError", "RangeError", "ReferenceError",
                                                  "SyntaxError", "URIError",  "EvalError",  "AggregateError"};
 constexpr int kMaxReports = 20;
@@ -62,7 +62,8 @@ CommandResult native_get_log_paths(fw::Call&) {
   std::error_code ec;
   std::filesystem::create_directories(*root, ec);
   auto newest = app::newest_session_folder(*root);
-  return Json{{"sessionsRoot", app::path_text(*root)}, {"latestSessionDir", newest ? Json(app::path_text(*newest)) : Json()}};
+  return Json{{"sessionsRoot", app::path_text(*root)},
+              {"latestSessionDir", newest ? Json(app::path_text(*newest)) : Json()}};
 }
 
 CommandResult native_open_log_folder(fw::Call& call) {
@@ -140,7 +141,9 @@ CommandResult on_window(fw::Call& call, F request) {
   return *answer;
 }
 
-CommandResult done(const fw::WindowResult& r) { return r ? CommandResult(Json(nullptr)) : fail("WINDOW_CONTROL_FAILED"); }
+CommandResult done(const fw::WindowResult& r) {
+  return r ? CommandResult(Json(nullptr)) : fail("WINDOW_CONTROL_FAILED");
+}
 
 bool allowed_zoom(double scale) {
   for (double z : {0.85, 0.92, 1.0})
@@ -162,7 +165,8 @@ CommandResult window_toggle_maximize(fw::Call& call) {
   });
 }
 
-fw::CommandDecl async(std::string_view name, std::vector<fw::Param> params, fw::Body body, Json on_abort = nullptr) {
+fw::CommandDecl async(std::string_view name, std::vector<fw::Param> params, fw::Body body,
+                      Json on_abort = nullptr) {
   return {name, CommandKind::async, std::move(params), std::move(body), std::move(on_abort)};
 }
 fw::CommandDecl sync(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
@@ -177,9 +181,8 @@ std::vector<fw::CommandDecl> app_commands() {
     (void)app::set_ui_locale(call.text("locale"));
     return Json(nullptr);
   }));
-  t.push_back(sync("native_system_languages", {}, [](fw::Call&) -> CommandResult {
-    return Json(app::native_system_languages());
-  }));
+  t.push_back(sync("native_system_languages", {},
+                   [](fw::Call&) -> CommandResult { return Json(app::native_system_languages()); }));
   t.push_back(sync("ui_report_error", {fw::text("screen"), fw::text("kind")}, ui_report_error));
   t.push_back(sync("native_open_log_folder", {}, native_open_log_folder));
   t.push_back(sync("native_get_log_paths", {}, native_get_log_paths));
@@ -187,15 +190,16 @@ std::vector<fw::CommandDecl> app_commands() {
   t.push_back(async("native_launcher_notices", {}, [](fw::Call&) -> CommandResult {
     return Json{{"announcements", Json::array()}, {"tags", Json::array()}};
   }));
-  t.push_back(async("native_recent_sessions", {fw::text("accountId"), fw::opt_u32("limit")}, native_recent_sessions,
-                    code("CORE_LAUNCH_SESSION_HISTORY_TASK")));
+  t.push_back(async("native_recent_sessions", {fw::text("accountId"), fw::opt_u32("limit")},
+                    native_recent_sessions, code("CORE_LAUNCH_SESSION_HISTORY_TASK")));
   t.push_back(async("launcher_exit", {}, launcher_exit, code("CORE_APP_EXIT_TASK")));
   t.push_back(async("window_set_zoom", {fw::number("scale")}, window_set_zoom));
   t.push_back(async("window_start_dragging", {}, [](fw::Call& call) {
     return on_window(call, [](fw::App&, fw::Window& w) { return done(w.start_dragging()); });
   }));
   t.push_back(async("window_is_maximized", {}, [](fw::Call& call) {
-    return on_window(call, [](fw::App&, fw::Window& w) -> CommandResult { return Json(w.state().maximized); });
+    return on_window(call,
+                     [](fw::App&, fw::Window& w) -> CommandResult { return Json(w.state().maximized); });
   }));
   t.push_back(async("window_toggle_maximize", {}, window_toggle_maximize));
   t.push_back(async("window_minimize", {}, [](fw::Call& call) {

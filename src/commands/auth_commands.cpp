@@ -28,7 +28,8 @@ constexpr auto sync = sync_account;
 
 fw::CommandDecl login() {
   return async("qlmid_login",
-               {fw::state<QlmId>("state"), fw::text("email"), fw::secret(fw::text("password")), fw::opt_flag("withCaptcha")},
+               {fw::state<QlmId>("state"), fw::text("email"), fw::secret(fw::text("password")),
+                fw::opt_flag("withCaptcha")},
                [](Call& call) -> CommandResult {
                  return call.blocking([c = client_of(call), email = call.text("email"),
                                        password = call.secret_text("password"),
@@ -40,23 +41,25 @@ fw::CommandDecl login() {
 
 fw::CommandDecl register_account() {
   return async("qlmid_register",
-               {fw::state<QlmId>("state"), fw::text("email"), fw::secret(fw::text("password")), fw::record("consent"),
-                fw::opt_flag("withCaptcha")},
+               {fw::state<QlmId>("state"), fw::text("email"), fw::secret(fw::text("password")),
+                fw::record("consent"), fw::opt_flag("withCaptcha")},
                [](Call& call) -> CommandResult {
                  auto consent = read_consent(call.record("consent"));
                  if (!consent) return invalid_record(call, "consent", consent.error());
                  return call.blocking([c = client_of(call), email = call.text("email"),
-                                       password = call.secret_text("password"),
-                                       consent = *consent, captcha = call.flag("withCaptcha")]() -> CommandResult {
+                                       password = call.secret_text("password"), consent = *consent,
+                                       captcha = call.flag("withCaptcha")]() -> CommandResult {
                    const std::string locale = app::current_ui_locale();
-                   return answer(c->register_account(email, password.reveal(), consent, locale, captcha, al()),
-                                 auth_json);
+                   return answer(
+                       c->register_account(email, password.reveal(), consent, locale, captcha, al()),
+                       auth_json);
                  });
                });
 }
 
 fw::CommandDecl verify_mfa() {
-  return async("qlmid_verify_mfa", {fw::state<QlmId>("state"), fw::text("method"), fw::secret(fw::text("code"))},
+  return async("qlmid_verify_mfa",
+               {fw::state<QlmId>("state"), fw::text("method"), fw::secret(fw::text("code"))},
                [](Call& call) -> CommandResult {
                  return call.blocking([c = client_of(call), method = call.text("method"),
                                        code = call.secret_text("code")]() -> CommandResult {
@@ -77,12 +80,13 @@ fw::CommandDecl verify_email() {
 }
 
 fw::CommandDecl resend_email_code() {
-  return async("qlmid_resend_email_code", {fw::state<QlmId>("state"), fw::opt_flag("withCaptcha")},
-               [](Call& call) -> CommandResult {
-                 return call.blocking([c = client_of(call), captcha = call.flag("withCaptcha")]() -> CommandResult {
-                   return answer_null(c->resend_email_code(captcha, al()));
-                 });
-               });
+  return async(
+      "qlmid_resend_email_code", {fw::state<QlmId>("state"), fw::opt_flag("withCaptcha")},
+      [](Call& call) -> CommandResult {
+        return call.blocking([c = client_of(call), captcha = call.flag("withCaptcha")]() -> CommandResult {
+          return answer_null(c->resend_email_code(captcha, al()));
+        });
+      });
 }
 
 fw::CommandDecl pending_email() {
@@ -100,7 +104,8 @@ fw::CommandDecl cancel_pending() {
 }
 
 fw::CommandDecl forgot_password() {
-  return async("qlmid_forgot_password", {fw::state<QlmId>("state"), fw::text("email"), fw::opt_flag("withCaptcha")},
+  return async("qlmid_forgot_password",
+               {fw::state<QlmId>("state"), fw::text("email"), fw::opt_flag("withCaptcha")},
                [](Call& call) -> CommandResult {
                  return call.blocking([c = client_of(call), email = call.text("email"),
                                        captcha = call.flag("withCaptcha")]() -> CommandResult {
@@ -141,7 +146,8 @@ fw::CommandDecl refresh() {
 
 fw::CommandDecl refresh_account() {
   return async("qlmid_refresh_account", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
-    return call.blocking([c = client_of(call)]() -> CommandResult { return answer(c->fetch_account(), view_json); });
+    return call.blocking(
+        [c = client_of(call)]() -> CommandResult { return answer(c->fetch_account(), view_json); });
   });
 }
 
@@ -178,16 +184,17 @@ fw::CommandDecl logout_all() {
   return async("qlmid_logout_all", {fw::state<QlmId>("state"), fw::state<pay::PayState>("pay")},
                [](Call& call) -> CommandResult {
                  reset_local_states(call.app(), *call.state<pay::PayState>("pay"));
-                 return call.blocking([c = client_of(call)]() -> CommandResult { return answer_null(c->logout_all()); });
+                 return call.blocking(
+                     [c = client_of(call)]() -> CommandResult { return answer_null(c->logout_all()); });
                });
 }
 
 }  // namespace
 
 std::vector<fw::CommandDecl> auth_commands() {
-  return {login(),          register_account(), verify_mfa(),    verify_email(), resend_email_code(),
-          pending_email(),  cancel_pending(),   forgot_password(), reset_password(), restore(),
-          refresh(),        refresh_account(),  session(),       logout(),       logout_all()};
+  return {login(),         register_account(), verify_mfa(),      verify_email(),   resend_email_code(),
+          pending_email(), cancel_pending(),   forgot_password(), reset_password(), restore(),
+          refresh(),       refresh_account(),  session(),         logout(),         logout_all()};
 }
 
 }  // namespace qlm::commands

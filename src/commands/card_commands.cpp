@@ -18,7 +18,9 @@ using pay::PayState;
 template <class T>
 std::expected<T, CommandResult> read_card_record(const Call& call, std::string_view key) {
   auto read = app::decode_json_value<T>(call.record(key));
-  if (!read) return std::unexpected(CommandResult(std::unexpected(Json(fw::invalid_args_text(call.command(), key, read.error().message)))));
+  if (!read)
+    return std::unexpected(CommandResult(
+        std::unexpected(Json(fw::invalid_args_text(call.command(), key, read.error().message)))));
   return std::move(*read);
 }
 
@@ -50,14 +52,15 @@ fw::CommandDecl for_card_window(fw::CommandDecl decl) {
 }
 
 fw::CommandDecl card_page_event() {
-  return for_card_window(store_command("card_page_event", {fw::record("report"), fw::state<CardSessions>("sessions")},
-                       [](Call& call) -> CommandResult {
-                         auto report = read_card_record<pay::CardPageReport>(call, "report");
-                         if (!report) return std::move(report.error());
-                         auto sessions = call.state<CardSessions>("sessions");
-                         return pay_answer_null(
-                             pay::card_page_event_body(call.app(), call.window_label(), *sessions, *report));
-                       }));
+  return for_card_window(store_command("card_page_event",
+                                       {fw::record("report"), fw::state<CardSessions>("sessions")},
+                                       [](Call& call) -> CommandResult {
+                                         auto report = read_card_record<pay::CardPageReport>(call, "report");
+                                         if (!report) return std::move(report.error());
+                                         auto sessions = call.state<CardSessions>("sessions");
+                                         return pay_answer_null(pay::card_page_event_body(
+                                             call.app(), call.window_label(), *sessions, *report));
+                                       }));
 }
 
 fw::CommandDecl card_token_submit() {
@@ -69,13 +72,16 @@ fw::CommandDecl card_token_submit() {
         if (!submit) return std::move(submit.error());
         auto sessions = call.state<CardSessions>("sessions");
         auto state = call.state<PayState>("state");
-        return pay_answer(pay::card_token_submit_body(call.app(), call.window_label(), *sessions, state, *submit),
-                          pay::serialize_card_submit_result);
+        return pay_answer(
+            pay::card_token_submit_body(call.app(), call.window_label(), *sessions, state, *submit),
+            pay::serialize_card_submit_result);
       }));
 }
 
 }  // namespace
 
-std::vector<fw::CommandDecl> card_commands() { return {card_start(), card_page_event(), card_token_submit()}; }
+std::vector<fw::CommandDecl> card_commands() {
+  return {card_start(), card_page_event(), card_token_submit()};
+}
 
 }  // namespace qlm::commands

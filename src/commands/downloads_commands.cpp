@@ -43,7 +43,8 @@ fw::CommandDecl command(std::string_view name, std::vector<fw::Param> args, Oper
   std::vector<fw::Param> params{fw::state<DownloadManager>("downloads")};
   for (auto& a : args) params.push_back(a);
   return {name, fw::CommandKind::async, std::move(params),
-          [operation = std::move(operation)](fw::Call& call) { return run(call, operation); }, Json(kTaskFailed)};
+          [operation = std::move(operation)](fw::Call& call) { return run(call, operation); },
+          Json(kTaskFailed)};
 }
 
 // An item operation on the `itemId` argument.
@@ -62,9 +63,10 @@ std::vector<fw::CommandDecl> downloads_commands() {
   t.push_back(item_command<&DownloadManager::resume_download_item>("downloads_resume"));
   t.push_back(item_command<&DownloadManager::cancel_download_item>("downloads_cancel"));
   t.push_back(item_command<&DownloadManager::remove_download_item>("downloads_remove"));
-  t.push_back(command("downloads_move", {fw::text("itemId"), fw::u32("index")}, [](DownloadManager& m, const fw::Call& call) {
-    return m.move_download_item(call.text("itemId"), call.u32("index"));
-  }));
+  t.push_back(command("downloads_move", {fw::text("itemId"), fw::u32("index")},
+                      [](DownloadManager& m, const fw::Call& call) {
+                        return m.move_download_item(call.text("itemId"), call.u32("index"));
+                      }));
   t.push_back(item_command<&DownloadManager::start_download_now>("downloads_start_now"));
   t.push_back(command("downloads_clear_completed", {}, [](DownloadManager& m, const fw::Call&) {
     m.history().clear();

@@ -26,9 +26,12 @@ using game_modules::ModulesState;
 
 constexpr std::string_view kUnavailable = "CORE_MODULE_UNAVAILABLE";
 
-std::unexpected<Json> coded(std::string_view code) { return std::unexpected(Json(app::format_coded_error(code))); }
+std::unexpected<Json> coded(std::string_view code) {
+  return std::unexpected(Json(app::format_coded_error(code)));
+}
 
-CommandResult module_read_body(ModulesState& modules, const std::string& game, game_modules::ModuleOperation op) {
+CommandResult module_read_body(ModulesState& modules, const std::string& game,
+                               game_modules::ModuleOperation op) {
   using game_modules::ModuleAnswer;
   using game_modules::ModuleStatus;
   std::optional<std::string> installed;
@@ -42,29 +45,32 @@ CommandResult module_read_body(ModulesState& modules, const std::string& game, g
   if (const auto* base = game_modules::find_pinned_base(modules.bases(), game, game_modules::kNewsContract)) {
     read = game_modules::read_module_operation(modules.content(), base->base, game, op, locale, now);
   }
-  if (installed) return game_modules::module_answer_json(game_modules::apply_installed_version(read, *installed));
+  if (installed)
+    return game_modules::module_answer_json(game_modules::apply_installed_version(read, *installed));
   if (!read) return coded(kUnavailable);
   return game_modules::module_answer_json(*read);
 }
 
 fw::CommandDecl read_command() {
-  return {"game_module_read",
-          fw::CommandKind::async,
-          {fw::text("gameId"), fw::record("module"), fw::state<ModulesState>("modules")},
-          [](Call& call) -> CommandResult {
-            // The operation is an enumeration on the channel: a string that names one of the four.
-            const Json& value = call.record("module");
-            const std::string name = value.is_string() ? value.get<std::string>() : value.dump();
-            const auto op = value.is_string() ? game_modules::module_operation_named(name) : std::nullopt;
-            if (!op) {
-              return std::unexpected(Json(fw::invalid_args_text(
-                  call.command(), "module",
-                  "unknown variant `" + name + "`, expected one of `notices`, `news`, `patchNotes`, `gameVersion`")));
-            }
-            return call.blocking([modules = call.state<ModulesState>("modules"), game = call.text("gameId"),
-                                  op = *op]() -> CommandResult { return module_read_body(*modules, game, op); });
-          },
-          Json(std::string(kUnavailable))};
+  return {
+      "game_module_read",
+      fw::CommandKind::async,
+      {fw::text("gameId"), fw::record("module"), fw::state<ModulesState>("modules")},
+      [](Call& call) -> CommandResult {
+        // The operation is an enumeration on the channel: a string that names one of the four.
+        const Json& value = call.record("module");
+        const std::string name = value.is_string() ? value.get<std::string>() : value.dump();
+        const auto op = value.is_string() ? game_modules::module_operation_named(name) : std::nullopt;
+        if (!op) {
+          return std::unexpected(Json(fw::invalid_args_text(
+              call.command(), "module",
+              "unknown variant `" + name +
+                  "`, expected one of `notices`, `news`, `patchNotes`, `gameVersion`")));
+        }
+        return call.blocking([modules = call.state<ModulesState>("modules"), game = call.text("gameId"),
+                              op = *op]() -> CommandResult { return module_read_body(*modules, game, op); });
+      },
+      Json(std::string(kUnavailable))};
 }
 
 CommandResult open_link_body(fw::App& app, const ModulesState& modules, const std::string& game,
@@ -99,8 +105,8 @@ CommandResult maintenance_command_body(ModulesState& modules, const std::string&
     return game_modules::maintenance_view_json(
         MaintenanceAnswer{game_modules::ModuleStatus::not_configured, std::nullopt, false});
   }
-  auto answer = game_modules::fetch_maintenance_status(modules.maintenance(), base->base, game,
-                                                       app::current_ui_locale(), std::chrono::steady_clock::now());
+  auto answer = game_modules::fetch_maintenance_status(
+      modules.maintenance(), base->base, game, app::current_ui_locale(), std::chrono::steady_clock::now());
   if (!answer) return coded(kUnavailable);
   return game_modules::maintenance_view_json(*answer);
 }

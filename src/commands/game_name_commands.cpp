@@ -17,14 +17,17 @@ CommandResult answer(const game_modules::GameNameResult& result) {
   return *result;
 }
 
-Json unknown_record() { return game_modules::serialize_game_name_error(game_modules::game_name_error("UNKNOWN", 0)); }
+Json unknown_record() {
+  return game_modules::serialize_game_name_error(game_modules::game_name_error("UNKNOWN", 0));
+}
 
 fw::CommandDecl state_command() {
   return {"native_gamename_state",
           fw::CommandKind::async,
           {fw::text("gameId"), fw::state<ModulesState>("modules"), fw::state<GameNameState>("names")},
           [](Call& call) -> CommandResult {
-            return call.blocking([modules = call.state<ModulesState>("modules"), names = call.state<GameNameState>("names"),
+            return call.blocking([modules = call.state<ModulesState>("modules"),
+                                  names = call.state<GameNameState>("names"),
                                   game = call.text("gameId")]() -> CommandResult {
               return answer(game_modules::gamename_call(modules->bases(), *names, game, {}));
             });
@@ -36,12 +39,13 @@ template <class Body>
 fw::CommandDecl named_command(std::string_view command, Body body) {
   return {command,
           fw::CommandKind::async,
-          {fw::text("gameId"), fw::text("name"), fw::state<ModulesState>("modules"), fw::state<GameNameState>("names")},
+          {fw::text("gameId"), fw::text("name"), fw::state<ModulesState>("modules"),
+           fw::state<GameNameState>("names")},
           [body](Call& call) -> CommandResult {
-            return call.blocking([modules = call.state<ModulesState>("modules"), names = call.state<GameNameState>("names"),
-                                  game = call.text("gameId"), name = call.text("name"), body]() -> CommandResult {
-              return answer(body(modules->bases(), *names, game, name));
-            });
+            return call.blocking(
+                [modules = call.state<ModulesState>("modules"), names = call.state<GameNameState>("names"),
+                 game = call.text("gameId"), name = call.text("name"),
+                 body]() -> CommandResult { return answer(body(modules->bases(), *names, game, name)); });
           },
           unknown_record()};
 }
@@ -49,7 +53,8 @@ fw::CommandDecl named_command(std::string_view command, Body body) {
 }  // namespace
 
 std::vector<fw::CommandDecl> game_name_commands() {
-  return {state_command(), named_command("native_gamename_availability", &game_modules::gamename_availability_body),
+  return {state_command(),
+          named_command("native_gamename_availability", &game_modules::gamename_availability_body),
           named_command("native_gamename_claim", &game_modules::gamename_claim_body)};
 }
 

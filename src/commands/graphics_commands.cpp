@@ -36,7 +36,10 @@ CommandResult view_answer(const std::expected<launch::GameSettingsView, app::Cod
 }
 
 fw::CommandDecl read_settings() {
-  return {"gravewind_graphics_settings", fw::CommandKind::async, {}, [](Call& call) -> CommandResult {
+  return {"gravewind_graphics_settings",
+          fw::CommandKind::async,
+          {},
+          [](Call& call) -> CommandResult {
             const auto caps = capabilities_of(call);
             return call.blocking([caps]() { return view_answer(launch::read_graphics_view(caps)); });
           },
@@ -44,10 +47,13 @@ fw::CommandDecl read_settings() {
 }
 
 fw::CommandDecl save_settings() {
-  return {"save_gravewind_graphics_settings", fw::CommandKind::async, {fw::record("change")},
+  return {"save_gravewind_graphics_settings",
+          fw::CommandKind::async,
+          {fw::record("change")},
           [](Call& call) -> CommandResult {
             auto change = launch::deserialize_graphics(call.record("change"));
-            if (!change) return std::unexpected(Json(fw::invalid_args_text(call.command(), "change", change.error())));
+            if (!change)
+              return std::unexpected(Json(fw::invalid_args_text(call.command(), "change", change.error())));
             const auto caps = capabilities_of(call);
             return call.blocking([caps, change = *change]() -> CommandResult {
               if (auto saved = launch::save_graphics_settings(change, caps); !saved)
@@ -59,7 +65,10 @@ fw::CommandDecl save_settings() {
 }
 
 fw::CommandDecl restore_settings() {
-  return {"restore_gravewind_graphics_settings", fw::CommandKind::async, {}, [](Call& call) -> CommandResult {
+  return {"restore_gravewind_graphics_settings",
+          fw::CommandKind::async,
+          {},
+          [](Call& call) -> CommandResult {
             const auto caps = capabilities_of(call);
             return call.blocking([caps]() -> CommandResult {
               if (auto restored = launch::restore_graphics_settings(); !restored)
@@ -72,6 +81,8 @@ fw::CommandDecl restore_settings() {
 
 }  // namespace
 
-std::vector<fw::CommandDecl> graphics_commands() { return {read_settings(), save_settings(), restore_settings()}; }
+std::vector<fw::CommandDecl> graphics_commands() {
+  return {read_settings(), save_settings(), restore_settings()};
+}
 
 }  // namespace qlm::commands

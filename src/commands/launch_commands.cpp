@@ -16,7 +16,10 @@ constexpr std::string_view kLaunchUnavailable = "GRAVEWIND_LAUNCH_UNAVAILABLE";
 constexpr bool kDirectLaunchOffered = false;
 
 fw::CommandDecl is_game_running() {
-  return {"is_game_running", fw::CommandKind::async, {}, [](Call& call) -> CommandResult {
+  return {"is_game_running",
+          fw::CommandKind::async,
+          {},
+          [](Call& call) -> CommandResult {
             return call.blocking([]() -> CommandResult {
               auto running = launch::is_game_process_running();
               if (!running) return std::unexpected(Json(running.error()));
@@ -30,7 +33,10 @@ fw::CommandDecl is_game_running() {
 // fails as any argument does), then the command refuses without taking the gate, making a
 // session folder or writing a line. Behind the refusal stands the whole start.
 fw::CommandDecl secure_launch() {
-  return {"secure_launch", fw::CommandKind::async, {fw::text("expectedChannel")}, [](Call& call) -> CommandResult {
+  return {"secure_launch",
+          fw::CommandKind::async,
+          {fw::text("expectedChannel")},
+          [](Call& call) -> CommandResult {
             const std::string channel = call.text("expectedChannel");
             if (!kDirectLaunchOffered) return std::unexpected(Json(std::string(kLaunchUnavailable)));
             return call.blocking([app = &call.app(), channel]() -> CommandResult {

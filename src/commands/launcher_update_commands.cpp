@@ -11,7 +11,9 @@ std::vector<fw::CommandDecl> launcher_update_commands(updates::LauncherUpdatePar
   using fw::Json;
   auto shared = std::make_shared<const updates::LauncherUpdateParts>(std::move(parts));
   std::vector<fw::CommandDecl> t;
-  t.push_back({"launcher_install_update", fw::CommandKind::async, {fw::state<qlmid::QlmId>("state")},
+  t.push_back({"launcher_install_update",
+               fw::CommandKind::async,
+               {fw::state<qlmid::QlmId>("state")},
                [shared](fw::Call& call) -> fw::CommandResult {
                  auto account = call.state<qlmid::QlmId>("state");
                  fw::App& app = call.app();
@@ -22,10 +24,11 @@ std::vector<fw::CommandDecl> launcher_update_commands(updates::LauncherUpdatePar
                  });
                },
                Json(std::string(updates::kUpdateFailed))});
-  t.push_back({"launcher_update_hold_reason", fw::CommandKind::sync, {}, [shared](fw::Call&) -> fw::CommandResult {
-                 auto reason = updates::update_hold_reason(false, shared->probes);
-                 return reason ? Json(*reason) : Json(nullptr);
-               }});
+  t.push_back(
+      {"launcher_update_hold_reason", fw::CommandKind::sync, {}, [shared](fw::Call&) -> fw::CommandResult {
+         auto reason = updates::update_hold_reason(false, shared->probes);
+         return reason ? Json(*reason) : Json(nullptr);
+       }});
   t.push_back({"launcher_update_last_failure", fw::CommandKind::sync, {}, [](fw::Call&) -> fw::CommandResult {
                  auto failed = updates::last_update_failure();
                  return failed ? Json(*failed) : Json(nullptr);

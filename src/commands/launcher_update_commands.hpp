@@ -8,6 +8,7 @@
 
 namespace qlm::commands {
 
-std::vector<fw::CommandDecl> launcher_update_commands(updates::LauncherUpdateParts parts = updates::default_launcher_update_parts());
+std::vector<fw::CommandDecl> launcher_update_commands(
+    updates::LauncherUpdateParts parts = updates::default_launcher_update_parts());
 
 }  // namespace qlm::commands

@@ -82,36 +82,38 @@ CommandResult add_body(fw::App& app, QlmId& account, LibraryState& library, cons
 }
 
 fw::CommandDecl add_command() {
-  return async_account("library_add",
-                       {fw::text("gameId"), fw::opt_text("choice"), fw::state<QlmId>("qlmid"),
-                        fw::state<LibraryState>("library")},
-                       [](Call& call) -> CommandResult {
-                         return call.blocking([&app = call.app(), account = call.state<QlmId>("qlmid"),
-                                               library = call.state<LibraryState>("library"), game = call.text("gameId"),
-                                               choice = call.opt_text("choice")]() -> CommandResult {
-                           return add_body(app, *account, *library, game, choice);
-                         });
-                       });
+  return async_account(
+      "library_add",
+      {fw::text("gameId"), fw::opt_text("choice"), fw::state<QlmId>("qlmid"),
+       fw::state<LibraryState>("library")},
+      [](Call& call) -> CommandResult {
+        return call.blocking([&app = call.app(), account = call.state<QlmId>("qlmid"),
+                              library = call.state<LibraryState>("library"), game = call.text("gameId"),
+                              choice = call.opt_text("choice")]() -> CommandResult {
+          return add_body(app, *account, *library, game, choice);
+        });
+      });
 }
 
 fw::CommandDecl remove_command() {
-  return async_account(
-      "library_remove", {fw::text("gameId"), fw::state<QlmId>("qlmid"), fw::state<LibraryState>("library")},
-      [](Call& call) -> CommandResult {
-        return call.blocking([account = call.state<QlmId>("qlmid"), library = call.state<LibraryState>("library"),
-                              game = call.text("gameId")]() -> CommandResult {
-          const auto before = (*account)->current_account_id();
-          auto removed = game_modules::remove_library_game(**account, game);
-          if (!removed) return account_failure(removed.error());
-          const auto after = (*account)->current_account_id();
-          if (before && after && *before == *after) {
-            library->with_choices([&](LibraryChoices& choices) {
-              game_modules::forget_new_account_choice(choices, *after, key_game_of(game));
-            });
-          }
-          return Json(nullptr);
-        });
-      });
+  return async_account("library_remove",
+                       {fw::text("gameId"), fw::state<QlmId>("qlmid"), fw::state<LibraryState>("library")},
+                       [](Call& call) -> CommandResult {
+                         return call.blocking([account = call.state<QlmId>("qlmid"),
+                                               library = call.state<LibraryState>("library"),
+                                               game = call.text("gameId")]() -> CommandResult {
+                           const auto before = (*account)->current_account_id();
+                           auto removed = game_modules::remove_library_game(**account, game);
+                           if (!removed) return account_failure(removed.error());
+                           const auto after = (*account)->current_account_id();
+                           if (before && after && *before == *after) {
+                             library->with_choices([&](LibraryChoices& choices) {
+                               game_modules::forget_new_account_choice(choices, *after, key_game_of(game));
+                             });
+                           }
+                           return Json(nullptr);
+                         });
+                       });
 }
 
 }  // namespace

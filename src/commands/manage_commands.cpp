@@ -21,8 +21,8 @@ Json auth_json(const qlmid::AuthResultView& v) { return auth_result_record(v); }
 fw::CommandDecl change_password() {
   return async_account(
       "qlmid_change_password",
-      {fw::state<QlmId>("state"), fw::secret(fw::opt_text("currentPassword")), fw::secret(fw::text("newPassword")),
-       fw::secret(fw::opt_text("mfaCode")), fw::opt_flag("withCaptcha")},
+      {fw::state<QlmId>("state"), fw::secret(fw::opt_text("currentPassword")),
+       fw::secret(fw::text("newPassword")), fw::secret(fw::opt_text("mfaCode")), fw::opt_flag("withCaptcha")},
       [](Call& call) -> CommandResult {
         return call.blocking([c = client_of(call), current = call.opt_secret_text("currentPassword"),
                               next = call.secret_text("newPassword"), mfa = call.opt_secret_text("mfaCode"),
@@ -33,32 +33,34 @@ fw::CommandDecl change_password() {
 }
 
 fw::CommandDecl request_email_change() {
-  return async_account("qlmid_request_email_change", {fw::state<QlmId>("state"), fw::text("newEmail")},
-                       [](Call& call) -> CommandResult {
-                         return call.blocking([c = client_of(call), email = call.text("newEmail")]() -> CommandResult {
-                           return answer_null(c->request_email_change(email, accept_language_now()));
-                         });
-                       });
+  return async_account(
+      "qlmid_request_email_change", {fw::state<QlmId>("state"), fw::text("newEmail")},
+      [](Call& call) -> CommandResult {
+        return call.blocking([c = client_of(call), email = call.text("newEmail")]() -> CommandResult {
+          return answer_null(c->request_email_change(email, accept_language_now()));
+        });
+      });
 }
 
 fw::CommandDecl confirm_email() {
-  return async_account("qlmid_confirm_email", {fw::state<QlmId>("state"), fw::secret(fw::text("code"))},
-                       [](Call& call) -> CommandResult {
-                         return call.blocking([c = client_of(call), code = call.secret_text("code")]() -> CommandResult {
-                           return answer(c->confirm_email_change(code.reveal()), view_json);
-                         });
-                       });
+  return async_account(
+      "qlmid_confirm_email", {fw::state<QlmId>("state"), fw::secret(fw::text("code"))},
+      [](Call& call) -> CommandResult {
+        return call.blocking([c = client_of(call), code = call.secret_text("code")]() -> CommandResult {
+          return answer(c->confirm_email_change(code.reveal()), view_json);
+        });
+      });
 }
 
 fw::CommandDecl accept_consents() {
-  return async_account(
-      "qlmid_accept_consents", {fw::state<QlmId>("state"), fw::record("consent")}, [](Call& call) -> CommandResult {
-        auto consent = read_consent(call.record("consent"));
-        if (!consent) return invalid_record(call, "consent", consent.error());
-        return consent_restoring_call(call, [consent = *consent](qlmid::AccountClient& c) {
-          return c.accept_consents(consent, accept_language_now());
-        });
-      });
+  return async_account("qlmid_accept_consents", {fw::state<QlmId>("state"), fw::record("consent")},
+                       [](Call& call) -> CommandResult {
+                         auto consent = read_consent(call.record("consent"));
+                         if (!consent) return invalid_record(call, "consent", consent.error());
+                         return consent_restoring_call(call, [consent = *consent](qlmid::AccountClient& c) {
+                           return c.accept_consents(consent, accept_language_now());
+                         });
+                       });
 }
 
 fw::CommandDecl legal_documents() {
@@ -84,7 +86,8 @@ fw::CommandDecl open_legal_document() {
                         {
                           auto& slot = call.state<QlmId>("state")->legal_documents_slot();
                           std::lock_guard lock(slot.lock);
-                          if (!slot.value) return account_failure({std::string(qlmid::client_code::no_flow), {}, {}});
+                          if (!slot.value)
+                            return account_failure({std::string(qlmid::client_code::no_flow), {}, {}});
                           if (document == "terms") {
                             url = slot.value->terms.url;
                           } else if (document == "privacy") {
@@ -93,47 +96,53 @@ fw::CommandDecl open_legal_document() {
                             return account_failure({std::string(qlmid::client_code::invalid_input), {}, {}});
                           }
                         }
-                        if (!call.app().backend().open_url(url)) return account_failure({"CLIENT_BROWSER", {}, {}});
+                        if (!call.app().backend().open_url(url))
+                          return account_failure({"CLIENT_BROWSER", {}, {}});
                         return Json(nullptr);
                       });
 }
 
 fw::CommandDecl check_display_name() {
-  return async_account("qlmid_check_display_name", {fw::state<QlmId>("state"), fw::text("name")},
-                       [](Call& call) -> CommandResult {
-                         return call.blocking([c = client_of(call), name = call.text("name")]() -> CommandResult {
-                           return answer(c->check_display_name(name), [](const qlmid::DisplayNameAvailability& a) {
-                             Json out{{"available", a.available}};
-                             if (a.reason && !a.reason->empty()) out["reason"] = *a.reason;
-                             return out;
-                           });
-                         });
-                       });
+  return async_account(
+      "qlmid_check_display_name", {fw::state<QlmId>("state"), fw::text("name")},
+      [](Call& call) -> CommandResult {
+        return call.blocking([c = client_of(call), name = call.text("name")]() -> CommandResult {
+          return answer(c->check_display_name(name), [](const qlmid::DisplayNameAvailability& a) {
+            Json out{{"available", a.available}};
+            if (a.reason && !a.reason->empty()) out["reason"] = *a.reason;
+            return out;
+          });
+        });
+      });
 }
 
 fw::CommandDecl set_display_name() {
-  return async_account("qlmid_set_display_name", {fw::state<QlmId>("state"), fw::text("name")},
-                       [](Call& call) -> CommandResult {
-                         return call.blocking([c = client_of(call), name = call.text("name")]() -> CommandResult {
-                           return answer(c->set_display_name(name), view_json);
-                         });
-                       });
+  return async_account(
+      "qlmid_set_display_name", {fw::state<QlmId>("state"), fw::text("name")},
+      [](Call& call) -> CommandResult {
+        return call.blocking([c = client_of(call), name = call.text("name")]() -> CommandResult {
+          return answer(c->set_display_name(name), view_json);
+        });
+      });
 }
 
 fw::CommandDecl update_locale() {
-  return async_account("qlmid_update_locale", {fw::state<QlmId>("state"), fw::text("locale")},
-                       [](Call& call) -> CommandResult {
-                         return call.blocking([c = client_of(call), locale = call.text("locale")]() -> CommandResult {
-                           return answer(c->update_account_locale(locale), view_json);
-                         });
-                       });
+  return async_account(
+      "qlmid_update_locale", {fw::state<QlmId>("state"), fw::text("locale")},
+      [](Call& call) -> CommandResult {
+        return call.blocking([c = client_of(call), locale = call.text("locale")]() -> CommandResult {
+          return answer(c->update_account_locale(locale), view_json);
+        });
+      });
 }
 
 fw::CommandDecl send_reauth_code() {
-  return async_account("qlmid_send_reauth_code", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
-    return call.blocking(
-        [c = client_of(call)]() -> CommandResult { return answer_null(c->send_reauth_code(accept_language_now())); });
-  });
+  return async_account("qlmid_send_reauth_code", {fw::state<QlmId>("state")},
+                       [](Call& call) -> CommandResult {
+                         return call.blocking([c = client_of(call)]() -> CommandResult {
+                           return answer_null(c->send_reauth_code(accept_language_now()));
+                         });
+                       });
 }
 
 fw::CommandDecl reauthenticate() {
@@ -152,12 +161,13 @@ fw::CommandDecl reauthenticate() {
 }
 
 fw::CommandDecl unlink_identity() {
-  return async_account("qlmid_unlink_identity", {fw::state<QlmId>("state"), fw::text("provider")},
-                       [](Call& call) -> CommandResult {
-                         return call.blocking([c = client_of(call), provider = call.text("provider")]() -> CommandResult {
-                           return answer(c->unlink_identity(provider), view_json);
-                         });
-                       });
+  return async_account(
+      "qlmid_unlink_identity", {fw::state<QlmId>("state"), fw::text("provider")},
+      [](Call& call) -> CommandResult {
+        return call.blocking([c = client_of(call), provider = call.text("provider")]() -> CommandResult {
+          return answer(c->unlink_identity(provider), view_json);
+        });
+      });
 }
 
 fw::CommandDecl confirm_link() {
@@ -176,20 +186,21 @@ fw::CommandDecl confirm_link() {
 }
 
 fw::CommandDecl send_link_email_code() {
-  return async_account("qlmid_send_link_email_code", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
-    return call.blocking([c = client_of(call)]() -> CommandResult {
-      return answer_null(c->send_link_email_code(accept_language_now()));
-    });
-  });
+  return async_account("qlmid_send_link_email_code", {fw::state<QlmId>("state")},
+                       [](Call& call) -> CommandResult {
+                         return call.blocking([c = client_of(call)]() -> CommandResult {
+                           return answer_null(c->send_link_email_code(accept_language_now()));
+                         });
+                       });
 }
 
 }  // namespace
 
 std::vector<fw::CommandDecl> manage_commands() {
-  return {change_password(),    request_email_change(), confirm_email(),   accept_consents(),
-          legal_documents(),    open_legal_document(),  check_display_name(), set_display_name(),
-          update_locale(),      send_reauth_code(),     reauthenticate(),  unlink_identity(),
-          confirm_link(),       send_link_email_code()};
+  return {change_password(), request_email_change(), confirm_email(),      accept_consents(),
+          legal_documents(), open_legal_document(),  check_display_name(), set_display_name(),
+          update_locale(),   send_reauth_code(),     reauthenticate(),     unlink_identity(),
+          confirm_link(),    send_link_email_code()};
 }
 
 }  // namespace qlm::commands

@@ -48,13 +48,16 @@ qlmid::AccountResult<Grant> run_browser_flow(fw::App& app, const QlmId& state, S
     state.oauth_slot().release_if_own(port);
     return std::unexpected(code_only("CLIENT_BROWSER"));
   }
-  auto outcome = qlmid::serve_oauth_loopback(*listener, started->state,
-                                             std::chrono::duration_cast<std::chrono::milliseconds>(kBrowserWait),
-                                             app::current_ui_locale());
+  auto outcome = qlmid::serve_oauth_loopback(
+      *listener, started->state, std::chrono::duration_cast<std::chrono::milliseconds>(kBrowserWait),
+      app::current_ui_locale());
   state.oauth_slot().release_if_own(port);
-  if (auto* code = std::get_if<qlmid::OAuthCode>(&outcome)) return Grant{std::move(code->code), started->code_verifier};
-  if (auto* error = std::get_if<qlmid::OAuthProviderError>(&outcome)) return std::unexpected(code_only(error->code));
-  if (std::holds_alternative<qlmid::OAuthTimedOut>(outcome)) return std::unexpected(code_only("CLIENT_OAUTH_TIMEOUT"));
+  if (auto* code = std::get_if<qlmid::OAuthCode>(&outcome))
+    return Grant{std::move(code->code), started->code_verifier};
+  if (auto* error = std::get_if<qlmid::OAuthProviderError>(&outcome))
+    return std::unexpected(code_only(error->code));
+  if (std::holds_alternative<qlmid::OAuthTimedOut>(outcome))
+    return std::unexpected(code_only("CLIENT_OAUTH_TIMEOUT"));
   if (std::holds_alternative<qlmid::OAuthFailed>(outcome)) {
     return std::unexpected(code_only(std::string(qlmid::client_code::internal)));
   }
@@ -64,7 +67,8 @@ qlmid::AccountResult<Grant> run_browser_flow(fw::App& app, const QlmId& state, S
 fw::CommandDecl oauth_sign_in() {
   return async_account(
       "qlmid_oauth_sign_in",
-      {fw::state<QlmId>("state"), fw::text("provider"), fw::opt_record("consent"), fw::opt_flag("withCaptcha")},
+      {fw::state<QlmId>("state"), fw::text("provider"), fw::opt_record("consent"),
+       fw::opt_flag("withCaptcha")},
       [](Call& call) -> CommandResult {
         std::optional<qlmid::ConsentInput> consent;
         if (const Json& given = call.record("consent"); !given.is_null()) {
@@ -73,8 +77,8 @@ fw::CommandDecl oauth_sign_in() {
           consent = std::move(*read);
         }
         fw::App* app = &call.app();
-        return call.blocking([app, state = call.state<QlmId>("state"), provider = call.text("provider"), consent,
-                              captcha = call.flag("withCaptcha")]() -> CommandResult {
+        return call.blocking([app, state = call.state<QlmId>("state"), provider = call.text("provider"),
+                              consent, captcha = call.flag("withCaptcha")]() -> CommandResult {
           const std::optional<std::string> locale = app::current_ui_locale();
           auto grant = run_browser_flow(*app, *state, [&](const std::string& redirect) {
             return (*state)->start_oauth_sign_in(provider, redirect, consent, locale, captcha);
@@ -88,19 +92,20 @@ fw::CommandDecl oauth_sign_in() {
 }
 
 fw::CommandDecl link_identity() {
-  return async_account("qlmid_link_identity", {fw::state<QlmId>("state"), fw::text("provider")},
-                       [](Call& call) -> CommandResult {
-                         fw::App* app = &call.app();
-                         return call.blocking([app, state = call.state<QlmId>("state"),
-                                               provider = call.text("provider")]() -> CommandResult {
-                           auto grant = run_browser_flow(*app, *state, [&](const std::string& redirect) {
-                             return (*state)->start_identity_link(provider, redirect);
-                           });
-                           if (!grant) return account_failure(grant.error());
-                           return answer((*state)->complete_identity_link(provider, grant->code, grant->verifier.reveal()),
-                                         [](const qlmid::AccountView& v) { return account_view_record(v); });
-                         });
-                       });
+  return async_account(
+      "qlmid_link_identity", {fw::state<QlmId>("state"), fw::text("provider")},
+      [](Call& call) -> CommandResult {
+        fw::App* app = &call.app();
+        return call.blocking(
+            [app, state = call.state<QlmId>("state"), provider = call.text("provider")]() -> CommandResult {
+              auto grant = run_browser_flow(*app, *state, [&](const std::string& redirect) {
+                return (*state)->start_identity_link(provider, redirect);
+              });
+              if (!grant) return account_failure(grant.error());
+              return answer((*state)->complete_identity_link(provider, grant->code, grant->verifier.reveal()),
+                            [](const qlmid::AccountView& v) { return account_view_record(v); });
+            });
+      });
 }
 
 }  // namespace

@@ -16,7 +16,10 @@ using fw::CommandResult;
 using fw::Json;
 
 fw::CommandDecl game_play() {
-  return {"game_play", fw::CommandKind::async, {fw::text("gameId")}, [](Call& call) -> CommandResult {
+  return {"game_play",
+          fw::CommandKind::async,
+          {fw::text("gameId")},
+          [](Call& call) -> CommandResult {
             auto played = play::run_play_flow(call.app(), call.text("gameId"));
             if (!played) return std::unexpected(Json(played.error()));
             return Json(nullptr);
@@ -31,8 +34,9 @@ fw::CommandDecl game_states() {
 }
 
 fw::CommandDecl game_adapters_status() {
-  return {"game_adapters_status", fw::CommandKind::sync, {},
-          [](Call&) -> CommandResult { return play::adapter_status_list(); }};
+  return {"game_adapters_status", fw::CommandKind::sync, {}, [](Call&) -> CommandResult {
+            return play::adapter_status_list();
+          }};
 }
 
 // The acceptance answers the social action's value or error record; the game start that may
@@ -40,10 +44,12 @@ fw::CommandDecl game_adapters_status() {
 fw::CommandDecl accept_party_invite() {
   return {"native_social_accept_party_invite",
           fw::CommandKind::async,
-          {fw::text("inviteId"), fw::state<game_modules::ModulesState>("modules"), fw::state<game_modules::SocialState>("social")},
+          {fw::text("inviteId"), fw::state<game_modules::ModulesState>("modules"),
+           fw::state<game_modules::SocialState>("social")},
           [](Call& call) -> CommandResult {
             auto accepted = social_action_command(
-                call, game_modules::SocialOperation::of(game_modules::SocialOp::acceptPartyInvite, call.text("inviteId")));
+                call, game_modules::SocialOperation::of(game_modules::SocialOp::acceptPartyInvite,
+                                                        call.text("inviteId")));
             if (!accepted) return accepted;
             Json answer = std::move(*accepted);
             Json stage = play::party_invite_launch(call.app(), answer);

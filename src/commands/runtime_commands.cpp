@@ -26,33 +26,40 @@ CommandResult fail(const std::string& text) { return std::unexpected(Json(text))
 CommandResult verify_body(fw::App& app, const RuntimeCommandParts& parts, const std::string& channel) {
   const auto server = parts.active_server();
   if (server.entry.kind == servers::ServerKind::local)
-    return updates::runtime_verify_json(updates::runtime_not_verified("CORE_ABOUT_RUNTIME_OWN_FILES", std::nullopt));
+    return updates::runtime_verify_json(
+        updates::runtime_not_verified("CORE_ABOUT_RUNTIME_OWN_FILES", std::nullopt));
   const auto runtime = parts.runtime(app);
   auto fetched = updates::runtime_manifest_with_session(runtime, channel);
   if (!fetched) return fail(fetched.error());
   if (!*fetched)
-    return updates::runtime_verify_json(updates::runtime_not_verified("CORE_ABOUT_NO_SIGNED_RUNTIME", std::nullopt));
+    return updates::runtime_verify_json(
+        updates::runtime_not_verified("CORE_ABOUT_NO_SIGNED_RUNTIME", std::nullopt));
   const auto& manifest = (*fetched)->manifest;
   auto binaries = updates::resolve_game_binaries_dir(server);
   if (!binaries) return fail(binaries.error());
-  auto bytes = updates::read_file_capped(*binaries / platform::utf8_path(updates::kRuntimeLibrary), updates::kRuntimeFileLimit + 1);
+  auto bytes = updates::read_file_capped(*binaries / platform::utf8_path(updates::kRuntimeLibrary),
+                                         updates::kRuntimeFileLimit + 1);
   // A file past the size limit is there but cannot be the signed release.
   if (!bytes && bytes.error() == std::errc::file_too_large) {
     app::log_core_error("CORE_ABOUT_RUNTIME_NOT_SIGNED", "CORE_UPDATES_BUILD_MISMATCH");
-    return updates::runtime_verify_json(updates::runtime_not_verified("CORE_ABOUT_RUNTIME_NOT_SIGNED", manifest.version));
+    return updates::runtime_verify_json(
+        updates::runtime_not_verified("CORE_ABOUT_RUNTIME_NOT_SIGNED", manifest.version));
   }
   if (!bytes)
-    return updates::runtime_verify_json(updates::runtime_not_verified("CORE_ABOUT_RUNTIME_MISSING", manifest.version));
+    return updates::runtime_verify_json(
+        updates::runtime_not_verified("CORE_ABOUT_RUNTIME_MISSING", manifest.version));
   if (auto verified = updates::verify_runtime_signature(manifest, *bytes); !verified) {
     app::log_core_error("CORE_ABOUT_RUNTIME_NOT_SIGNED", verified.error());
-    return updates::runtime_verify_json(updates::runtime_not_verified("CORE_ABOUT_RUNTIME_NOT_SIGNED", manifest.version));
+    return updates::runtime_verify_json(
+        updates::runtime_not_verified("CORE_ABOUT_RUNTIME_NOT_SIGNED", manifest.version));
   }
   return updates::runtime_verify_json(updates::RuntimeVerifyResult{true, std::nullopt, manifest.version});
 }
 
 CommandResult check_body(fw::App& app, const RuntimeCommandParts& parts, const std::string& channel) {
   const auto server = parts.active_server();
-  if (server.entry.kind == servers::ServerKind::local) return updates::runtime_update_status_json(updates::own_files_status());
+  if (server.entry.kind == servers::ServerKind::local)
+    return updates::runtime_update_status_json(updates::own_files_status());
   const auto runtime = parts.runtime(app);
   auto fetched = updates::runtime_manifest_with_session(runtime, channel);
   if (!fetched) return fail(fetched.error());
@@ -77,7 +84,8 @@ CommandResult check_body(fw::App& app, const RuntimeCommandParts& parts, const s
 
 CommandResult install_body(fw::App& app, const RuntimeCommandParts& parts, const std::string& channel) {
   const auto server = parts.active_server();
-  if (server.entry.kind == servers::ServerKind::local) return updates::runtime_update_status_json(updates::own_files_status());
+  if (server.entry.kind == servers::ServerKind::local)
+    return updates::runtime_update_status_json(updates::own_files_status());
   auto status = updates::run_runtime_update(parts.runtime(app), channel, server);
   if (!status) return fail(status.error());
   return updates::runtime_update_status_json(*status);
@@ -86,7 +94,9 @@ CommandResult install_body(fw::App& app, const RuntimeCommandParts& parts, const
 using Body = CommandResult (*)(fw::App&, const RuntimeCommandParts&, const std::string&);
 
 fw::CommandDecl channel_command(std::string_view name, Body body, Shared parts) {
-  return {name, fw::CommandKind::async, {fw::text("channel")},
+  return {name,
+          fw::CommandKind::async,
+          {fw::text("channel")},
           [body, parts](Call& call) -> CommandResult {
             const std::string channel = call.text("channel");
             fw::App& app = call.app();

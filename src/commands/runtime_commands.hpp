@@ -11,7 +11,9 @@ namespace qlm::commands {
 
 // What the commands work with; the defaults are the launcher's own (tests hand in fakes).
 struct RuntimeCommandParts {
-  std::function<updates::RuntimeParts(fw::App&)> runtime = [](fw::App& app) { return updates::default_runtime_parts(&app); };
+  std::function<updates::RuntimeParts(fw::App&)> runtime = [](fw::App& app) {
+    return updates::default_runtime_parts(&app);
+  };
   std::function<servers::ResolvedServer()> active_server = [] { return servers::active_server(); };
 };
 

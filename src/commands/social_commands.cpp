@@ -17,7 +17,9 @@ using game_modules::SocialOp;
 using game_modules::SocialOperation;
 using game_modules::SocialState;
 
-Json unknown_record() { return game_modules::serialize_social_error(game_modules::social_error("UNKNOWN", 0)); }
+Json unknown_record() {
+  return game_modules::serialize_social_error(game_modules::social_error("UNKNOWN", 0));
+}
 
 game_modules::SocialContext context_of(ModulesState& modules, SocialState& social) {
   return {modules.bases(), social.session(), social, {}};
@@ -36,11 +38,14 @@ fw::CommandDecl list_command(std::string_view name, SocialListKind kind) {
           [kind](Call& call) -> CommandResult {
             // The interface keeps polling while the window is hidden; those polls stay home.
             if (main_window_hidden(call.app())) {
-              return std::unexpected(game_modules::serialize_social_error(game_modules::social_error("SOCIAL_WINDOW_HIDDEN", 0)));
+              return std::unexpected(game_modules::serialize_social_error(
+                  game_modules::social_error("SOCIAL_WINDOW_HIDDEN", 0)));
             }
-            return call.blocking([modules = call.state<ModulesState>("modules"), social = call.state<SocialState>("social"),
-                                  kind, forced = call.flag("forced")]() -> CommandResult {
-              return social_command_answer(game_modules::social_list_body(context_of(*modules, *social), kind, forced));
+            return call.blocking([modules = call.state<ModulesState>("modules"),
+                                  social = call.state<SocialState>("social"), kind,
+                                  forced = call.flag("forced")]() -> CommandResult {
+              return social_command_answer(
+                  game_modules::social_list_body(context_of(*modules, *social), kind, forced));
             });
           },
           unknown_record()};
@@ -63,9 +68,11 @@ fw::CommandDecl send_friend_request_command() {
           [](Call& call) -> CommandResult {
             auto name = game_modules::normalize_display_name(call.text("displayName"));
             if (!name) {
-              return std::unexpected(game_modules::serialize_social_error(game_modules::social_error("INVALID_ARGUMENT", 0)));
+              return std::unexpected(
+                  game_modules::serialize_social_error(game_modules::social_error("INVALID_ARGUMENT", 0)));
             }
-            return social_action_command(call, SocialOperation::of(SocialOp::sendFriendRequest, std::move(*name)));
+            return social_action_command(call,
+                                         SocialOperation::of(SocialOp::sendFriendRequest, std::move(*name)));
           },
           unknown_record()};
 }
@@ -86,7 +93,8 @@ fw::CommandDecl hidden_command() {
           {fw::state<SocialState>("social")},
           [](Call& call) -> CommandResult {
             Json names = Json::array();
-            for (auto& name : call.state<SocialState>("social")->hidden_operation_names()) names.push_back(std::move(name));
+            for (auto& name : call.state<SocialState>("social")->hidden_operation_names())
+              names.push_back(std::move(name));
             return names;
           }};
 }
@@ -99,7 +107,8 @@ CommandResult social_command_answer(const std::expected<fw::Json, game_modules::
 }
 
 CommandResult social_action_command(Call& call, SocialOperation operation) {
-  return call.blocking([modules = call.state<ModulesState>("modules"), social = call.state<SocialState>("social"),
+  return call.blocking([modules = call.state<ModulesState>("modules"),
+                        social = call.state<SocialState>("social"),
                         operation = std::move(operation)]() -> CommandResult {
     return social_command_answer(game_modules::social_action_body(context_of(*modules, *social), operation));
   });

@@ -33,24 +33,27 @@ fw::CommandDecl plain(std::string_view name, Body body, Write write) {
 // A store command whose body takes the payment state and one argument of the call.
 template <class Body, class Write>
 fw::CommandDecl with_arg(std::string_view name, fw::Param arg, Body body, Write write) {
-  return store_command(name, {kState, arg}, [body, write, key = arg.key, optional = arg.optional](Call& call) -> CommandResult {
-    std::optional<std::string> value = optional ? call.opt_text(key) : std::optional(call.text(key));
-    auto state = gated_pay_state(call);
-    if (!state) return pay_failure(pay::kPayDisabled);
-    return call.blocking([state, body, write, value]() -> CommandResult {
-      if constexpr (std::is_invocable_v<Body, PayState&, const std::optional<std::string>&>) {
-        return pay_answer(body(*state, value), write);
-      } else {
-        return pay_answer(body(*state, *value), write);
-      }
-    });
-  });
+  return store_command(
+      name, {kState, arg},
+      [body, write, key = arg.key, optional = arg.optional](Call& call) -> CommandResult {
+        std::optional<std::string> value = optional ? call.opt_text(key) : std::optional(call.text(key));
+        auto state = gated_pay_state(call);
+        if (!state) return pay_failure(pay::kPayDisabled);
+        return call.blocking([state, body, write, value]() -> CommandResult {
+          if constexpr (std::is_invocable_v<Body, PayState&, const std::optional<std::string>&>) {
+            return pay_answer(body(*state, value), write);
+          } else {
+            return pay_answer(body(*state, *value), write);
+          }
+        });
+      });
 }
 
 constexpr auto kRecord = [](const auto& value) { return to_record_json(value); };
 
 // A status or cancel whose answer shows the payment settled also ends its card window.
-fw::CommandDecl payment_status(std::string_view name, pay::PayResult<pay::PaymentView> (*body)(PayState&, const std::string&)) {
+fw::CommandDecl payment_status(std::string_view name,
+                               pay::PayResult<pay::PaymentView> (*body)(PayState&, const std::string&)) {
   return store_command(name, {kState, fw::text("paymentId")}, [body](Call& call) -> CommandResult {
     const std::string payment_id = call.text("paymentId");
     auto state = gated_pay_state(call);
@@ -67,23 +70,25 @@ fw::CommandDecl payment_status(std::string_view name, pay::PayResult<pay::Paymen
 // ---- the spends ------------------------------------------------------------------------------
 
 fw::CommandDecl convert() {
-  return store_command("pay_convert", {kState, fw::text("gameId"), fw::text("offerId")}, [](Call& call) -> CommandResult {
-    const std::string game_id = call.text("gameId");
-    const std::string offer_id = call.text("offerId");
-    auto state = gated_pay_state(call);
-    if (!state) return pay_failure(pay::kPayDisabled);
-    const std::string locale = app::current_ui_locale();
-    fw::App& app = call.app();
-    return call.blocking([state, &app, locale, game_id, offer_id]() -> CommandResult {
-      pay::WindowSpendConfirmer confirmer(app);
-      return pay_answer(pay::convert_body(*state, confirmer, locale, game_id, offer_id), kRecord);
-    });
-  });
+  return store_command(
+      "pay_convert", {kState, fw::text("gameId"), fw::text("offerId")}, [](Call& call) -> CommandResult {
+        const std::string game_id = call.text("gameId");
+        const std::string offer_id = call.text("offerId");
+        auto state = gated_pay_state(call);
+        if (!state) return pay_failure(pay::kPayDisabled);
+        const std::string locale = app::current_ui_locale();
+        fw::App& app = call.app();
+        return call.blocking([state, &app, locale, game_id, offer_id]() -> CommandResult {
+          pay::WindowSpendConfirmer confirmer(app);
+          return pay_answer(pay::convert_body(*state, confirmer, locale, game_id, offer_id), kRecord);
+        });
+      });
 }
 
 fw::CommandDecl activate_founder() {
   return store_command(
-      "pay_activate_founder", {kState, fw::text("gameId"), fw::text("tierId")}, [](Call& call) -> CommandResult {
+      "pay_activate_founder", {kState, fw::text("gameId"), fw::text("tierId")},
+      [](Call& call) -> CommandResult {
         const std::string game_id = call.text("gameId");
         const std::string tier_id = call.text("tierId");
         auto state = gated_pay_state(call);

@@ -17,7 +17,9 @@ namespace qlm::commands {
 
 fw::Json pay_error_record(const pay::PayError& error);
 fw::CommandResult pay_failure(const pay::PayError& error);
-inline fw::CommandResult pay_failure(std::string_view code) { return pay_failure(pay::pay_error_message(code)); }
+inline fw::CommandResult pay_failure(std::string_view code) {
+  return pay_failure(pay::pay_error_message(code));
+}
 
 // An asynchronous store command: its blocking work that aborts answers PAY_UNAVAILABLE.
 fw::CommandDecl store_command(std::string_view name, std::vector<fw::Param> params, fw::Body body);
@@ -28,7 +30,10 @@ template <class T, class F>
 fw::CommandResult pay_answer(const pay::PayResult<T>& result, F&& to_json) {
   if (!result) return pay_failure(result.error());
   auto written = to_json(*result);
-  if constexpr (requires { written.has_value(); written.error().message; }) {
+  if constexpr (requires {
+                  written.has_value();
+                  written.error().message;
+                }) {
     if (!written) return std::unexpected(fw::Json(written.error().message));
     return fw::Json(std::move(*written));
   } else {

@@ -26,7 +26,9 @@ std::atomic<bool> verification_running{false};
 std::unexpected<Json> failure(std::string_view code) { return std::unexpected(Json(std::string(code))); }
 
 fw::CommandDecl view_command() {
-  return {"game_update_view", fw::CommandKind::async, {fw::state<UpdateState>("state"), fw::text("gameId")},
+  return {"game_update_view",
+          fw::CommandKind::async,
+          {fw::state<UpdateState>("state"), fw::text("gameId")},
           [](Call& call) -> CommandResult {
             if (call.text("gameId") != kGameId) return Json(nullptr);
             auto state = call.state<UpdateState>("state");
@@ -42,12 +44,15 @@ fw::CommandDecl view_command() {
 }
 
 fw::CommandDecl action_command() {
-  return {"game_update_action", fw::CommandKind::async, {fw::state<UpdateState>("state"), fw::text("gameId")},
+  return {"game_update_action",
+          fw::CommandKind::async,
+          {fw::state<UpdateState>("state"), fw::text("gameId")},
           [](Call& call) -> CommandResult {
             if (call.text("gameId") != kGameId) return failure(kDisabled);
             auto state = call.state<UpdateState>("state");
             return call.blocking([state]() -> CommandResult {
-              if (auto started = overlay::start_update(state->controller, true); !started) return failure(started.error());
+              if (auto started = overlay::start_update(state->controller, true); !started)
+                return failure(started.error());
               return Json(nullptr);
             });
           },
@@ -55,7 +60,9 @@ fw::CommandDecl action_command() {
 }
 
 fw::CommandDecl verify_command() {
-  return {"game_update_verify", fw::CommandKind::async, {fw::state<UpdateState>("state"), fw::text("gameId")},
+  return {"game_update_verify",
+          fw::CommandKind::async,
+          {fw::state<UpdateState>("state"), fw::text("gameId")},
           [](Call& call) -> CommandResult {
             if (call.text("gameId") != kGameId) return failure(kDisabled);
             if (verification_running.exchange(true)) return failure("CORE_GAME_UPDATING");
@@ -74,17 +81,23 @@ fw::CommandDecl verify_command() {
 }
 
 fw::CommandDecl prefs_command() {
-  return {"game_update_prefs", fw::CommandKind::sync,
-          {fw::state<UpdateState>("state"), fw::flag("autoUpdate"), fw::u32("speedLimitMbps"), fw::flag("dlss")},
-          [](Call& call) -> CommandResult {
-            auto state = call.state<UpdateState>("state");
-            overlay::store_update_prefs(*state->prefs, call.flag("autoUpdate"), call.u32("speedLimitMbps"), call.flag("dlss"));
-            return Json(nullptr);
-          }};
+  return {
+      "game_update_prefs",
+      fw::CommandKind::sync,
+      {fw::state<UpdateState>("state"), fw::flag("autoUpdate"), fw::u32("speedLimitMbps"), fw::flag("dlss")},
+      [](Call& call) -> CommandResult {
+        auto state = call.state<UpdateState>("state");
+        overlay::store_update_prefs(*state->prefs, call.flag("autoUpdate"), call.u32("speedLimitMbps"),
+                                    call.flag("dlss"));
+        return Json(nullptr);
+      }};
 }
 
 fw::CommandDecl pause_command() {
-  return {"game_update_pause", fw::CommandKind::sync, {fw::state<UpdateState>("state")}, [](Call& call) -> CommandResult {
+  return {"game_update_pause",
+          fw::CommandKind::sync,
+          {fw::state<UpdateState>("state")},
+          [](Call& call) -> CommandResult {
             // Only a running download has anything to stop; every other phase is left as it is.
             (void)overlay::pause_update(*call.state<UpdateState>("state")->controller);
             return Json(nullptr);

@@ -12,10 +12,13 @@ constexpr std::string_view kFileName = "history.json";
 constexpr std::string_view kStagedFileName = "history-staged.json";
 constexpr std::size_t kStagedTags = 8;
 
-bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool is_letter_or_digit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 bool segment_valid(std::string_view segment) {
-  if (segment.empty() || segment == "." || segment == ".." || segment.front() == ' ' || segment.back() == ' ') {
+  if (segment.empty() || segment == "." || segment == ".." || segment.front() == ' ' ||
+      segment.back() == ' ') {
     return false;
   }
   return std::ranges::all_of(segment, [](char c) {
@@ -55,13 +58,14 @@ std::vector<std::pair<std::string, Completed>> read_staged(const std::filesystem
   if (!read || !*read || (*read)->version != 1) return out;
   for (auto& s : (*read)->staged) {
     if (out.size() == kStagedTags) break;
-    if (!s.tag.empty() && download_history_entry_valid(s.entry)) out.emplace_back(std::move(s.tag), std::move(s.entry));
+    if (!s.tag.empty() && download_history_entry_valid(s.entry))
+      out.emplace_back(std::move(s.tag), std::move(s.entry));
   }
   return out;
 }
 
-Completed make_entry(std::string_view game_id, OperationKind kind, std::uint64_t bytes, std::int64_t completed_at,
-                     std::optional<std::string> version, HistoryExtras extras) {
+Completed make_entry(std::string_view game_id, OperationKind kind, std::uint64_t bytes,
+                     std::int64_t completed_at, std::optional<std::string> version, HistoryExtras extras) {
   Completed entry;
   entry.game_id = std::string(game_id);
   entry.kind = EntryKind{kind};
@@ -79,8 +83,8 @@ Completed make_entry(std::string_view game_id, OperationKind kind, std::uint64_t
 }
 
 bool same_operation(const Completed& a, const Completed& b) {
-  return a.game_id == b.game_id && a.kind == b.kind && a.completed_at == b.completed_at && a.version == b.version &&
-         a.sequence == b.sequence;
+  return a.game_id == b.game_id && a.kind == b.kind && a.completed_at == b.completed_at &&
+         a.version == b.version && a.sequence == b.sequence;
 }
 
 std::size_t compact_size(const HistoryFile& file) {
@@ -111,7 +115,8 @@ bool history_file_path_valid(std::string_view path) {
   std::size_t start = 0;
   for (;;) {
     const auto slash = path.find('/', start);
-    if (!segment_valid(path.substr(start, slash == std::string_view::npos ? path.npos : slash - start))) return false;
+    if (!segment_valid(path.substr(start, slash == std::string_view::npos ? path.npos : slash - start)))
+      return false;
     if (slash == std::string_view::npos) return true;
     start = slash + 1;
   }
@@ -148,8 +153,9 @@ void DownloadHistory::write_staged_locked() const {
   (void)app::write_json_file(store, kStagedFileName, out);
 }
 
-void DownloadHistory::stage(std::string_view tag, std::string_view game_id, OperationKind kind, std::uint64_t bytes,
-                            std::int64_t completed_at, std::optional<std::string> version, HistoryExtras extras) {
+void DownloadHistory::stage(std::string_view tag, std::string_view game_id, OperationKind kind,
+                            std::uint64_t bytes, std::int64_t completed_at,
+                            std::optional<std::string> version, HistoryExtras extras) {
   if (tag.empty() || !history_game_id_valid(game_id)) return;
   Completed entry = make_entry(game_id, kind, bytes, completed_at, std::move(version), std::move(extras));
   std::lock_guard lock(mutex_);
@@ -174,7 +180,8 @@ void DownloadHistory::settle(std::string_view tag, bool completed) {
   staged_.erase(it);
   // The entry is in the history before the staged copy goes: a kill between them settles again
   // at the next start and finds it there.
-  if (completed && std::ranges::none_of(file_.entries, [&](const Completed& e) { return same_operation(e, entry); })) {
+  if (completed &&
+      std::ranges::none_of(file_.entries, [&](const Completed& e) { return same_operation(e, entry); })) {
     insert_locked(std::move(entry));
     write_locked();
   }
@@ -187,7 +194,8 @@ void DownloadHistory::write_locked() const {
 }
 
 void DownloadHistory::push(std::string_view game_id, OperationKind kind, std::uint64_t bytes,
-                           std::int64_t completed_at, std::optional<std::string> version, HistoryExtras extras) {
+                           std::int64_t completed_at, std::optional<std::string> version,
+                           HistoryExtras extras) {
   if (!history_game_id_valid(game_id)) return;
   Completed entry = make_entry(game_id, kind, bytes, completed_at, std::move(version), std::move(extras));
   std::lock_guard lock(mutex_);
@@ -202,14 +210,16 @@ void DownloadHistory::insert_locked(Completed entry) {
   if (file_.entries.size() > kHistoryEntries) file_.entries.resize(kHistoryEntries);
   // Oldest path lists go first, one at a time, until the file fits again.
   while (compact_size(file_) > kHistoryWrittenLimit) {
-    auto oldest = std::find_if(file_.entries.rbegin(), file_.entries.rend(), [](const Completed& e) { return !e.files.empty(); });
+    auto oldest = std::find_if(file_.entries.rbegin(), file_.entries.rend(),
+                               [](const Completed& e) { return !e.files.empty(); });
     if (oldest == file_.entries.rend()) break;
     oldest->files.clear();
   }
 }
 
 void DownloadHistory::record(std::string_view game_id, OperationKind kind, std::uint64_t bytes,
-                             std::int64_t completed_at, std::optional<std::string> version, HistoryExtras extras) {
+                             std::int64_t completed_at, std::optional<std::string> version,
+                             HistoryExtras extras) {
   bool present = false;
   {
     std::lock_guard lock(mutex_);

@@ -85,5 +85,6 @@ struct qlm::app::EnumForm<qlm::downloads::OperationKind> {
 };
 template <>
 struct qlm::app::EnumForm<qlm::downloads::DownloadState> {
-  static constexpr std::array<std::string_view, 5> spellings{"downloading", "installing", "paused", "queued", "waiting"};
+  static constexpr std::array<std::string_view, 5> spellings{"downloading", "installing", "paused", "queued",
+                                                             "waiting"};
 };

@@ -17,7 +17,8 @@ bool shown_active(DownloadState s) { return runs(s) || s == DownloadState::pause
 std::unexpected<std::string> code(std::string_view c) { return std::unexpected(std::string(c)); }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
+                                                           : a + b;
 }
 
 }  // namespace
@@ -81,7 +82,8 @@ std::vector<DownloadManager::Row> DownloadManager::ordered_download_rows() {
     if (std::ranges::find(queue_, row.info) == queue_.end()) queue_.push_back(row.info);
   }
   // The first entry that runs by its own trigger goes to the front; the others keep their order.
-  auto running = std::ranges::find_if(queue_, [&](const DownloadItemInfo& info) { return runs(row_of(info)->snapshot.state); });
+  auto running = std::ranges::find_if(
+      queue_, [&](const DownloadItemInfo& info) { return runs(row_of(info)->snapshot.state); });
   if (running != queue_.end() && running != queue_.begin()) std::rotate(queue_.begin(), running, running + 1);
   for (const auto& info : queue_) ordered.push_back(*row_of(info));
   return ordered;
@@ -97,9 +99,8 @@ void DownloadManager::advance_download_queue() {
     if (item->is_running()) return;
   }
   const auto rows = ordered_download_rows();
-  auto next = std::ranges::find_if(rows, [](const Row& r) {
-    return r.snapshot.state == DownloadState::queued && r.snapshot.auto_start;
-  });
+  auto next = std::ranges::find_if(
+      rows, [](const Row& r) { return r.snapshot.state == DownloadState::queued && r.snapshot.auto_start; });
   if (next == rows.end()) return;
   {
     std::lock_guard lock(turn_mutex_);
@@ -126,7 +127,8 @@ DownloadsView DownloadManager::build_downloads_view(bool auto_update) {
   return view;
 }
 
-std::expected<DownloadManager::Found, std::string> DownloadManager::find_download_item(std::string_view id) const {
+std::expected<DownloadManager::Found, std::string> DownloadManager::find_download_item(
+    std::string_view id) const {
   const auto info = parse_download_item_id(id);
   if (!info) return code(kUnknownItem);
   for (const auto& item : item_handles()) {
@@ -150,10 +152,13 @@ ItemResult DownloadManager::pause_download_item(std::string_view id) {
     case DownloadState::downloading:
       if (found->snapshot.pausable) return found->item->pause();
       return code(kNotPausable);
-    case DownloadState::installing: return code(kNotPausable);
-    case DownloadState::paused: return {};
+    case DownloadState::installing:
+      return code(kNotPausable);
+    case DownloadState::paused:
+      return {};
     case DownloadState::queued:
-    case DownloadState::waiting: return code(kNotActive);
+    case DownloadState::waiting:
+      return code(kNotActive);
   }
   return code(kNotActive);
 }
@@ -196,9 +201,9 @@ ItemResult DownloadManager::move_download_item(std::string_view id, std::uint32_
   queue_.erase(entry);
   // The head is read from the queue as it stands under the lock (the rows are older: another
   // pass may have dropped or reordered entries since), and the place never lies past the end.
-  const auto front_row = queue_.empty() ? rows.end() : std::ranges::find_if(rows, [&](const Row& r) {
-    return r.info == queue_.front();
-  });
+  const auto front_row =
+      queue_.empty() ? rows.end()
+                     : std::ranges::find_if(rows, [&](const Row& r) { return r.info == queue_.front(); });
   const std::uint64_t head = front_row != rows.end() && shown_active(front_row->snapshot.state) ? 1 : 0;
   const std::uint64_t left = queue_.size();
   const std::uint64_t position = std::min(std::max(std::min(head + index, left), head), left);

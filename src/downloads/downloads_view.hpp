@@ -39,7 +39,8 @@ struct DownloadsView {
 };
 
 // One row of the view from an item's snapshot; `net_rate` is the newest network rate.
-DownloadItemView item_view(const DownloadItemInfo& info, const DownloadSnapshot& snapshot, std::uint64_t net_rate);
+DownloadItemView item_view(const DownloadItemInfo& info, const DownloadSnapshot& snapshot,
+                           std::uint64_t net_rate);
 
 }  // namespace qlm::downloads
 
@@ -70,7 +71,7 @@ struct qlm::app::RecordForm<qlm::downloads::DownloadsView> {
   using T = qlm::downloads::DownloadsView;
   static constexpr std::string_view name = "DownloadsView";
   static constexpr bool strict = true;
-  static constexpr auto fields = std::tuple{field("active", &T::active), field("queue", &T::queue),
-                                            field("completed", &T::completed), field("graph", &T::graph),
-                                            field("autoUpdate", &T::auto_update)};
+  static constexpr auto fields =
+      std::tuple{field("active", &T::active), field("queue", &T::queue), field("completed", &T::completed),
+                 field("graph", &T::graph), field("autoUpdate", &T::auto_update)};
 };

@@ -22,7 +22,8 @@ void SpeedGraph::record(Instant now, std::uint64_t network_total, std::uint64_t 
   const auto elapsed = std::max(now - last_->at, Instant::duration::zero());
   const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
   if (whole.count() < 1) return;
-  const auto ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  const auto ms =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
   const RateSample sample{rate(network_total, last_->network, ms), rate(disk_total, last_->disk, ms)};
   const auto repeats = std::min<std::uint64_t>(static_cast<std::uint64_t>(whole.count()), kGraphSamples);
   for (std::uint64_t i = 0; i < repeats; ++i) {

@@ -78,7 +78,8 @@ std::expected<std::optional<FileDigest>, DownloadError> download_missing_blocks(
       continue;
     }
     if (installed.is_open() && installed_length >= block.end &&
-        read_exactly_at(installed.fd(), bytes.data(), bytes.size(), block.start) && sha(bytes) == (*digests)[i]) {
+        read_exactly_at(installed.fd(), bytes.data(), bytes.size(), block.start) &&
+        sha(bytes) == (*digests)[i]) {
       if (auto written = write_all_at(part, bytes, block.start); !written) {
         return std::unexpected(DownloadError::local(written.error()));
       }
@@ -100,15 +101,18 @@ std::expected<std::optional<FileDigest>, DownloadError> download_missing_blocks(
     // A digest listed past the file's end names no bytes that could be fetched.
     if (end <= first) return std::unexpected(DownloadError::of(Kind::HashMismatch));
     auto reader = job.source.fetch_file(job.file.sha256, ByteRange{first, end - 1}, stop_of(job.control));
-    if (job.control.stop.load(std::memory_order_relaxed)) return std::unexpected(DownloadError::of(Kind::Cancelled));
+    if (job.control.stop.load(std::memory_order_relaxed))
+      return std::unexpected(DownloadError::of(Kind::Cancelled));
     if (!reader) return std::unexpected(map_fetch_error(reader.error()));
     TransferCounter counter;
     for (std::size_t i = j; i < k; ++i) {
-      if (job.control.stop.load(std::memory_order_relaxed)) return std::unexpected(DownloadError::of(Kind::Cancelled));
+      if (job.control.stop.load(std::memory_order_relaxed))
+        return std::unexpected(DownloadError::of(Kind::Cancelled));
       const Block block = block_at(i, size);
       const std::span<std::uint8_t> bytes(buffer.get(), block.length());
       auto n = read_full(**reader, bytes, stop_of(job.control));
-      if (job.control.stop.load(std::memory_order_relaxed)) return std::unexpected(DownloadError::of(Kind::Cancelled));
+      if (job.control.stop.load(std::memory_order_relaxed))
+        return std::unexpected(DownloadError::of(Kind::Cancelled));
       if (!n || *n < bytes.size()) return std::unexpected(DownloadError::of(Kind::Network));
       if (sha(bytes) != (*digests)[i]) return std::unexpected(DownloadError::of(Kind::HashMismatch));
       if (auto written = write_all_at(part, bytes, block.start); !written) {

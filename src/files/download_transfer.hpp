@@ -38,7 +38,7 @@ inline StopAsked stop_of(const DownloadControl& control) {
 }
 
 // Writes all bytes at the offset.
-std::expected<void, std::error_code> write_all_at(platform::NativeFile fd, std::span<const std::uint8_t> bytes,
-                                                  std::uint64_t offset);
+std::expected<void, std::error_code> write_all_at(platform::NativeFile fd,
+                                                  std::span<const std::uint8_t> bytes, std::uint64_t offset);
 
 }  // namespace qlm::files::detail

@@ -10,7 +10,9 @@ class FileHandle {
   FileHandle() = default;
   FileHandle(platform::NativeFile fd, FileSpot spot) noexcept : fd_(fd), spot_(std::move(spot)) {}
   ~FileHandle() { close(); }
-  FileHandle(FileHandle&& other) noexcept : fd_(other.fd_), spot_(std::move(other.spot_)) { other.fd_ = platform::kNoFile; }
+  FileHandle(FileHandle&& other) noexcept : fd_(other.fd_), spot_(std::move(other.spot_)) {
+    other.fd_ = platform::kNoFile;
+  }
   FileHandle& operator=(FileHandle&& other) noexcept;
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;

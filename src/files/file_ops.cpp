@@ -26,14 +26,17 @@ void sync_folder(const SharedFolder& folder) { platform::sync_folder(folder->fd(
 
 }  // namespace
 
-std::expected<void, std::error_code> move_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+std::expected<void, std::error_code> move_replace(const std::filesystem::path& from,
+                                                  const std::filesystem::path& to) {
   auto source = spot_of_path(from);
   if (!source) return std::unexpected(source.error());
   auto target = spot_of_path(to);
   if (!target) return std::unexpected(target.error());
   // The content must be on disk before the name points at it.
   if (auto file = open_at(*source, platform::FileOpen::read)) (void)platform::sync_file(file->fd());
-  if (auto moved = platform::rename_at(source->folder->fd(), source->name, target->folder->fd(), target->name); !moved) {
+  if (auto moved =
+          platform::rename_at(source->folder->fd(), source->name, target->folder->fd(), target->name);
+      !moved) {
     return std::unexpected(moved.error());
   }
   sync_folder(target->folder);
@@ -41,7 +44,8 @@ std::expected<void, std::error_code> move_replace(const std::filesystem::path& f
   return {};
 }
 
-std::expected<void, std::error_code> rename_by_handle(FileHandle handle, const std::filesystem::path& target) {
+std::expected<void, std::error_code> rename_by_handle(FileHandle handle,
+                                                      const std::filesystem::path& target) {
   FileSpot to;
   if (target.parent_path() == handle.spot().path.parent_path()) {
     to = FileSpot{handle.spot().folder, platform::path_utf8(target.filename()), target};
@@ -52,7 +56,9 @@ std::expected<void, std::error_code> rename_by_handle(FileHandle handle, const s
   }
   if (auto synced = platform::sync_file(handle.fd()); !synced) return std::unexpected(synced.error());
   const FileSpot& from = handle.spot();
-  if (auto moved = platform::rename_open_file(handle.fd(), from.folder->fd(), from.name, to.folder->fd(), to.name); !moved) {
+  if (auto moved =
+          platform::rename_open_file(handle.fd(), from.folder->fd(), from.name, to.folder->fd(), to.name);
+      !moved) {
     return std::unexpected(moved.error());
   }
   sync_folder(to.folder);
@@ -135,14 +141,16 @@ std::expected<FileHandle, StagingFailure> recreate_part_file(const FileSpot& spo
     }
   }
   auto created = create_part_file(spot);
-  if (!created) return std::unexpected(StagingFailure{StagingFailure::Kind::Io, LinkCheck::Clear, created.error()});
+  if (!created)
+    return std::unexpected(StagingFailure{StagingFailure::Kind::Io, LinkCheck::Clear, created.error()});
   return std::move(*created);
 }
 
 std::expected<FileHandle, StagingFailure> recreate_part_file(const std::filesystem::path& path) {
   auto spot = spot_of_path(path);
   if (!spot) {
-    const auto reason = classify_path(path.parent_path()) == LinkCheck::Link ? LinkCheck::Link : LinkCheck::Unreadable;
+    const auto reason =
+        classify_path(path.parent_path()) == LinkCheck::Link ? LinkCheck::Link : LinkCheck::Unreadable;
     return std::unexpected(StagingFailure{StagingFailure::Kind::UnsafePath, reason, spot.error()});
   }
   return recreate_part_file(*spot);

@@ -15,8 +15,8 @@
 
 namespace qlm::files {
 
-inline constexpr std::size_t kHashStep = 262'144;   // bytes per read while hashing
-inline constexpr std::size_t kHeadLimit = 4'096;    // read_handle_head reads at most this much
+inline constexpr std::size_t kHashStep = 262'144;  // bytes per read while hashing
+inline constexpr std::size_t kHeadLimit = 4'096;   // read_handle_head reads at most this much
 
 struct FileDigest {
   feed::Digest sha256{};
@@ -25,7 +25,8 @@ struct FileDigest {
 
 // Renames a file over another, replacing it, and returns once the rename has reached the disk
 // (the file and both folders flushed). Never copies: a move across volumes fails.
-std::expected<void, std::error_code> move_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+std::expected<void, std::error_code> move_replace(const std::filesystem::path& from,
+                                                  const std::filesystem::path& to);
 
 // Renames the open file behind the handle to the target (replacing it) inside the folder the
 // handle was opened in, or the target's own folder, then flushes file and folder. The handle is

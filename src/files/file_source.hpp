@@ -29,7 +29,8 @@ using StopAsked = std::function<bool()>;
 class ByteReader {
  public:
   virtual ~ByteReader() = default;
-  virtual std::expected<std::size_t, ReadFailure> read(std::span<std::uint8_t> buffer, const StopAsked& stop) = 0;
+  virtual std::expected<std::size_t, ReadFailure> read(std::span<std::uint8_t> buffer,
+                                                       const StopAsked& stop) = 0;
 };
 
 struct FetchError {

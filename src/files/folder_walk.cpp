@@ -67,7 +67,8 @@ std::expected<FileSpot, WalkFailure> walk_to_game_file(const std::filesystem::pa
   }
   auto folder = open_folder_no_follow(game_folder);
   if (!folder) {
-    const auto reason = classify_path(game_folder) == LinkCheck::Link ? LinkCheck::Link : LinkCheck::Unreadable;
+    const auto reason =
+        classify_path(game_folder) == LinkCheck::Link ? LinkCheck::Link : LinkCheck::Unreadable;
     return std::unexpected(WalkFailure{reason, folder.error()});
   }
   SharedFolder current = std::move(*folder);
@@ -78,7 +79,8 @@ std::expected<FileSpot, WalkFailure> walk_to_game_file(const std::filesystem::pa
     path /= platform::utf8_path(name);
     auto fd = platform::open_folder_at(current->fd(), name);
     if (!fd && fd.error() == std::errc::no_such_file_or_directory && create) {
-      if (auto made = platform::make_folder_at(current->fd(), name); !made && made.error() != std::errc::file_exists) {
+      if (auto made = platform::make_folder_at(current->fd(), name);
+          !made && made.error() != std::errc::file_exists) {
         return std::unexpected(WalkFailure{LinkCheck::Clear, made.error()});
       }
       fd = platform::open_folder_at(current->fd(), name);

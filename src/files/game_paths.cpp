@@ -17,7 +17,8 @@ std::filesystem::path join_game_path(const std::filesystem::path& game_folder, s
   std::size_t start = 0;
   for (;;) {
     const auto slash = relative.find('/', start);
-    out /= platform::utf8_path(relative.substr(start, slash == std::string_view::npos ? relative.npos : slash - start));
+    out /= platform::utf8_path(
+        relative.substr(start, slash == std::string_view::npos ? relative.npos : slash - start));
     if (slash == std::string_view::npos) return out;
     start = slash + 1;
   }
@@ -25,7 +26,8 @@ std::filesystem::path join_game_path(const std::filesystem::path& game_folder, s
 
 std::optional<std::filesystem::path> checked_game_file_path(const std::filesystem::path& game_folder,
                                                             std::string_view relative) {
-  if (feed::check_relative_path(relative) != feed::code::kOk || feed::is_protected_path(relative)) return std::nullopt;
+  if (feed::check_relative_path(relative) != feed::code::kOk || feed::is_protected_path(relative))
+    return std::nullopt;
   return join_game_path(game_folder, relative);
 }
 

@@ -13,21 +13,27 @@ namespace {
 LinkCheck from_info(const std::expected<platform::EntryInfo, std::error_code>& info) {
   if (!info) {
     const auto e = info.error();
-    return e == std::errc::no_such_file_or_directory || e == std::errc::not_a_directory ? LinkCheck::Clear
-                                                                                         : LinkCheck::Unreadable;
+    return e == std::errc::no_such_file_or_directory || e == std::errc::not_a_directory
+               ? LinkCheck::Clear
+               : LinkCheck::Unreadable;
   }
   return info->kind == platform::EntryKind::link ? LinkCheck::Link : LinkCheck::Clear;
 }
 
-LinkCheck classify_at(platform::NativeFile dir, const std::string& name) { return from_info(platform::entry_info_at(dir, name)); }
+LinkCheck classify_at(platform::NativeFile dir, const std::string& name) {
+  return from_info(platform::entry_info_at(dir, name));
+}
 
 }  // namespace
 
 std::string_view link_check_name(LinkCheck check) noexcept {
   switch (check) {
-    case LinkCheck::Unreadable: return "unreadable";
-    case LinkCheck::Link: return "link";
-    case LinkCheck::Clear: return "clear";
+    case LinkCheck::Unreadable:
+      return "unreadable";
+    case LinkCheck::Link:
+      return "link";
+    case LinkCheck::Clear:
+      return "clear";
   }
   return "unreadable";
 }
@@ -49,10 +55,12 @@ LinkCheck check_no_links(const std::filesystem::path& requested_folder, std::str
   std::size_t start = 0;
   for (;;) {
     const auto slash = relative.find('/', start);
-    const std::string name(relative.substr(start, slash == std::string_view::npos ? relative.npos : slash - start));
+    const std::string name(
+        relative.substr(start, slash == std::string_view::npos ? relative.npos : slash - start));
     if (slash == std::string_view::npos) {
       for (std::string_view suffix : {std::string_view{}, kPartSuffix, kNewSuffix, kBakSuffix}) {
-        if (const auto check = classify_at(current->fd(), name + std::string(suffix)); check != LinkCheck::Clear) {
+        if (const auto check = classify_at(current->fd(), name + std::string(suffix));
+            check != LinkCheck::Clear) {
           return check;
         }
       }

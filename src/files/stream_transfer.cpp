@@ -13,7 +13,8 @@ namespace {
 using Kind = DownloadError::Kind;
 
 // Hashes the first `length` bytes of the part; they must all be there.
-std::expected<void, DownloadError> hash_prefix(platform::NativeFile fd, std::uint64_t length, platform::Sha256Stream& hash) {
+std::expected<void, DownloadError> hash_prefix(platform::NativeFile fd, std::uint64_t length,
+                                               platform::Sha256Stream& hash) {
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kStreamBuffer);
   std::uint64_t done = 0;
   while (done < length) {
@@ -45,18 +46,21 @@ std::expected<std::optional<FileDigest>, DownloadError> stream_file_body(const T
   const auto present = info->size;
   const std::uint64_t expected = job.file.size;
   platform::Sha256Stream hash;
-  if (auto hashed = hash_prefix(fd, std::min(present, expected), hash); !hashed) return std::unexpected(hashed.error());
+  if (auto hashed = hash_prefix(fd, std::min(present, expected), hash); !hashed)
+    return std::unexpected(hashed.error());
   if (present >= expected) {
     if (job.progress) job.progress(expected, ProgressOrigin::present);
     return FileDigest{hash.finish(), expected};
   }
   if (job.progress) job.progress(present, ProgressOrigin::present);
-  if (auto moved = platform::seek_to(fd, present); !moved) return std::unexpected(DownloadError::local(moved.error()));
+  if (auto moved = platform::seek_to(fd, present); !moved)
+    return std::unexpected(DownloadError::local(moved.error()));
 
   std::optional<ByteRange> range;
   if (present > 0) range = ByteRange{present, expected - 1};
   auto reader = job.source.fetch_file(job.file.sha256, range, stop_of(job.control));
-  if (job.control.stop.load(std::memory_order_relaxed)) return std::unexpected(DownloadError::of(Kind::Cancelled));
+  if (job.control.stop.load(std::memory_order_relaxed))
+    return std::unexpected(DownloadError::of(Kind::Cancelled));
   if (!reader) return std::unexpected(map_fetch_error(reader.error()));
 
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kStreamBuffer);
@@ -67,11 +71,13 @@ std::expected<std::optional<FileDigest>, DownloadError> stream_file_body(const T
   std::uint64_t received = 0;
   std::uint64_t synced = present;
   for (;;) {
-    if (job.control.stop.load(std::memory_order_relaxed)) return std::unexpected(DownloadError::of(Kind::Cancelled));
+    if (job.control.stop.load(std::memory_order_relaxed))
+      return std::unexpected(DownloadError::of(Kind::Cancelled));
     if (limit == 0) break;
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kStreamBuffer, limit));
     auto n = (*reader)->read({buffer.get(), want}, stop_of(job.control));
-    if (job.control.stop.load(std::memory_order_relaxed)) return std::unexpected(DownloadError::of(Kind::Cancelled));
+    if (job.control.stop.load(std::memory_order_relaxed))
+      return std::unexpected(DownloadError::of(Kind::Cancelled));
     if (!n) {
       if (n.error() == ReadFailure::Interrupted) continue;
       return std::unexpected(DownloadError::of(Kind::Network));

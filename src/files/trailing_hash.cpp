@@ -13,7 +13,9 @@ constexpr std::size_t kReadStep = 262'144;
 }  // namespace
 
 TrailingHash::TrailingHash(platform::NativeFile fd, std::uint64_t from, platform::Sha256Stream hash)
-    : fd_(fd), hash_(std::move(hash)), hashed_(from), written_(from), signalled_(from), worker_([this] { run(); }) {}
+    : fd_(fd), hash_(std::move(hash)), hashed_(from), written_(from), signalled_(from), worker_([this] {
+        run();
+      }) {}
 
 TrailingHash::~TrailingHash() {
   {

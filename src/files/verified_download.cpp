@@ -14,7 +14,8 @@ using Kind = DownloadError::Kind;
 
 std::unexpected<DownloadError> fail(Kind kind) { return std::unexpected(DownloadError::of(kind)); }
 
-std::expected<void, DownloadError> no_links(const std::filesystem::path& game_folder, std::string_view relative) {
+std::expected<void, DownloadError> no_links(const std::filesystem::path& game_folder,
+                                            std::string_view relative) {
   if (const auto check = check_no_links(game_folder, relative); check != LinkCheck::Clear) {
     return std::unexpected(DownloadError::unsafe(check));
   }
@@ -29,7 +30,8 @@ DownloadError from_staging(const StagingFailure& failure) {
 // A finished ".qlmnew" that still has exactly the expected size and digest is the file: no
 // request is needed. One left by an earlier run is as good once it verifies, since its bytes are
 // proven here, not trusted.
-std::optional<DownloadedFile> reuse_finished(const FileSpot& fresh, const WantedFile& file, const feed::Digest& digest) {
+std::optional<DownloadedFile> reuse_finished(const FileSpot& fresh, const WantedFile& file,
+                                             const feed::Digest& digest) {
   auto info = fresh.stat_no_follow();
   if (!info || info->kind != platform::EntryKind::file || info->size != file.size) return std::nullopt;
   auto handle = open_for_reading(fresh);
@@ -45,13 +47,15 @@ std::optional<DownloadedFile> reuse_finished(const FileSpot& fresh, const Wanted
 std::expected<FileHandle, DownloadError> open_partial(const FileSpot& part, bool blocks) {
   auto info = part.stat_no_follow();
   if (!info) {
-    if (info.error() != std::errc::no_such_file_or_directory) return std::unexpected(DownloadError::local(info.error()));
+    if (info.error() != std::errc::no_such_file_or_directory)
+      return std::unexpected(DownloadError::local(info.error()));
     auto created = create_part_file(part);
     if (!created) return std::unexpected(DownloadError::local(created.error()));
     return std::move(*created);
   }
   if (info->kind != platform::EntryKind::link && (blocks || is_remembered_staging_file(part.path))) {
-    if (auto opened = open_part_file(part); opened && is_trusted_regular_file(*opened)) return std::move(*opened);
+    if (auto opened = open_part_file(part); opened && is_trusted_regular_file(*opened))
+      return std::move(*opened);
   }
   auto recreated = recreate_part_file(part);
   if (!recreated) return std::unexpected(from_staging(recreated.error()));
@@ -66,14 +70,16 @@ void discard_part(FileHandle& handle, const FileSpot& part) {
 
 // Whether the walked folder is still the one the path leads to (no folder on the way was swapped
 // for a link or moved while the file was fetched).
-bool still_in_place(const std::filesystem::path& game_folder, std::string_view relative, const FileSpot& spot) {
+bool still_in_place(const std::filesystem::path& game_folder, std::string_view relative,
+                    const FileSpot& spot) {
   auto again = walk_to_game_file(game_folder, relative, false);
   return again && same_folder(again->folder->fd(), spot.folder->fd());
 }
 
 }  // namespace
 
-std::expected<std::vector<feed::Digest>, DownloadError> decode_sha256_list(std::span<const std::string> texts) {
+std::expected<std::vector<feed::Digest>, DownloadError> decode_sha256_list(
+    std::span<const std::string> texts) {
   std::vector<feed::Digest> out;
   out.reserve(texts.size());
   for (const auto& text : texts) {
@@ -84,16 +90,14 @@ std::expected<std::vector<feed::Digest>, DownloadError> decode_sha256_list(std::
   return out;
 }
 
-std::expected<DownloadedFile, DownloadError> download_game_file(FileSource& source,
-                                                                const std::filesystem::path& game_folder,
-                                                                const WantedFile& file,
-                                                                const std::filesystem::path& target,
-                                                                const DownloadControl& control,
-                                                                const ProgressSink& progress) {
+std::expected<DownloadedFile, DownloadError> download_game_file(
+    FileSource& source, const std::filesystem::path& game_folder, const WantedFile& file,
+    const std::filesystem::path& target, const DownloadControl& control, const ProgressSink& progress) {
   if (auto clear = no_links(game_folder, file.path); !clear) return std::unexpected(clear.error());
   auto spot = walk_to_game_file(game_folder, file.path, true);
   if (!spot) {
-    if (spot.error().reason == LinkCheck::Clear) return std::unexpected(DownloadError::local(spot.error().error));
+    if (spot.error().reason == LinkCheck::Clear)
+      return std::unexpected(DownloadError::local(spot.error().error));
     return std::unexpected(DownloadError::unsafe(spot.error().reason));
   }
   // The walk's own join must be the caller's target: the engine writes where it walked.
@@ -111,7 +115,8 @@ std::expected<DownloadedFile, DownloadError> download_game_file(FileSource& sour
       return *reused;
     }
     forget_staging_file(fresh.path);
-    if (auto removed = remove_file_at(fresh); !removed) return std::unexpected(DownloadError::local(removed.error()));
+    if (auto removed = remove_file_at(fresh); !removed)
+      return std::unexpected(DownloadError::local(removed.error()));
   }
 
   auto handle = open_partial(part, file.blocks.has_value());
@@ -120,7 +125,8 @@ std::expected<DownloadedFile, DownloadError> download_game_file(FileSource& sour
   const auto info = platform::entry_info(handle->fd());
   if (!info) return std::unexpected(DownloadError::local(info.error()));
   if (info->size > file.size) {
-    if (auto cut = platform::set_file_size(handle->fd(), 0); !cut) return std::unexpected(DownloadError::local(cut.error()));
+    if (auto cut = platform::set_file_size(handle->fd(), 0); !cut)
+      return std::unexpected(DownloadError::local(cut.error()));
   }
 
   const detail::TransferJob job{source, file, control, progress, *handle, *spot};
@@ -132,10 +138,12 @@ std::expected<DownloadedFile, DownloadError> download_game_file(FileSource& sour
     return std::unexpected(transferred.error());
   }
 
-  if (auto synced = platform::sync_file(handle->fd()); !synced) return std::unexpected(DownloadError::local(synced.error()));
+  if (auto synced = platform::sync_file(handle->fd()); !synced)
+    return std::unexpected(DownloadError::local(synced.error()));
   std::optional<FileDigest> whole = *transferred;
   if (!whole) {
-    if (auto moved = platform::seek_to(handle->fd(), 0); !moved) return std::unexpected(DownloadError::local(moved.error()));
+    if (auto moved = platform::seek_to(handle->fd(), 0); !moved)
+      return std::unexpected(DownloadError::local(moved.error()));
     auto hashed = sha256_handle(*handle);
     if (!hashed) return std::unexpected(DownloadError::local(hashed.error()));
     whole = *hashed;
@@ -160,11 +168,16 @@ namespace detail {
 
 DownloadError map_fetch_error(const FetchError& error) {
   switch (error.kind) {
-    case FetchError::Kind::BadRange: return DownloadError::of(Kind::Status, 206);
-    case FetchError::Kind::Transport: return DownloadError::of(Kind::Network);
-    case FetchError::Kind::Status: return DownloadError::of(Kind::Status, error.status);
-    case FetchError::Kind::NoCredential: return DownloadError::of(Kind::NoCredential);
-    case FetchError::Kind::Refused: return DownloadError::of(Kind::Refused);
+    case FetchError::Kind::BadRange:
+      return DownloadError::of(Kind::Status, 206);
+    case FetchError::Kind::Transport:
+      return DownloadError::of(Kind::Network);
+    case FetchError::Kind::Status:
+      return DownloadError::of(Kind::Status, error.status);
+    case FetchError::Kind::NoCredential:
+      return DownloadError::of(Kind::NoCredential);
+    case FetchError::Kind::Refused:
+      return DownloadError::of(Kind::Refused);
     case FetchError::Kind::TooManyRequests: {
       auto limited = DownloadError::of(Kind::RateLimited, 429);
       limited.retry_after_secs = error.retry_after_secs;
@@ -189,8 +202,8 @@ std::expected<std::size_t, ReadFailure> read_full(ByteReader& reader, std::span<
   return done;
 }
 
-std::expected<void, std::error_code> write_all_at(platform::NativeFile fd, std::span<const std::uint8_t> bytes,
-                                                  std::uint64_t offset) {
+std::expected<void, std::error_code> write_all_at(platform::NativeFile fd,
+                                                  std::span<const std::uint8_t> bytes, std::uint64_t offset) {
   return platform::write_all_at(fd, bytes, offset);
 }
 

@@ -23,8 +23,8 @@
 
 namespace qlm::files {
 
-inline constexpr std::size_t kStreamBuffer = 131'072;     // whole-file transfer
-inline constexpr std::uint64_t kBlockBytes = 1'048'576;   // block transfer
+inline constexpr std::size_t kStreamBuffer = 131'072;    // whole-file transfer
+inline constexpr std::uint64_t kBlockBytes = 1'048'576;  // block transfer
 
 // Where counted bytes come from: found in place (a partial or finished file, blocks of the
 // installed copy) or fetched over the network by this call. A speed counts only fetched bytes.
@@ -49,14 +49,12 @@ struct DownloadedFile {
 // `target` is the file's place under the game folder (checked_game_file_path for overlay files,
 // game_file_path for base files). On success the ".qlmnew" sibling holds the verified file and no
 // ".qlmpart" remains.
-std::expected<DownloadedFile, DownloadError> download_game_file(FileSource& source,
-                                                                const std::filesystem::path& game_folder,
-                                                                const WantedFile& file,
-                                                                const std::filesystem::path& target,
-                                                                const DownloadControl& control,
-                                                                const ProgressSink& progress);
+std::expected<DownloadedFile, DownloadError> download_game_file(
+    FileSource& source, const std::filesystem::path& game_folder, const WantedFile& file,
+    const std::filesystem::path& target, const DownloadControl& control, const ProgressSink& progress);
 
 // The digests in order, or BadDigest at the first text that is not 64 lower-case hex digits.
-std::expected<std::vector<feed::Digest>, DownloadError> decode_sha256_list(std::span<const std::string> texts);
+std::expected<std::vector<feed::Digest>, DownloadError> decode_sha256_list(
+    std::span<const std::string> texts);
 
 }  // namespace qlm::files

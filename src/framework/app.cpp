@@ -86,7 +86,8 @@ std::vector<std::string> App::window_labels() const {
 }
 
 std::expected<std::shared_ptr<Window>, std::string> App::create_window(const WindowDecl& decl) {
-  if (window(decl.label)) return std::unexpected("a window with the label `" + decl.label + "` already exists");
+  if (window(decl.label))
+    return std::unexpected("a window with the label `" + decl.label + "` already exists");
   auto created = backend_->create_window(*this, decl);
   if (!created) return created;
   std::lock_guard lock(windows_mutex_);
@@ -221,7 +222,8 @@ Builder& Builder::invoke_handler(InvokeHandler handler) {
   return *this;
 }
 
-std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext context, std::unique_ptr<Backend> backend) {
+std::expected<std::unique_ptr<App>, std::string> Builder::build(AppContext context,
+                                                                std::unique_ptr<Backend> backend) {
   if (!backend) return std::unexpected("no web-view backend");
   if (!context.assets) return std::unexpected("the application context has no asset provider");
   return std::make_unique<App>(std::move(context), std::move(backend), std::move(plugins_), std::move(setup_),

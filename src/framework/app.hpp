@@ -130,7 +130,8 @@ class Builder {
   // What was registered, in order ("plugin:NAME", "setup", "scheme:NAME", "invoke_handler").
   const std::vector<std::string>& registrations() const { return registrations_; }
 
-  std::expected<std::unique_ptr<App>, std::string> build(AppContext context, std::unique_ptr<Backend> backend);
+  std::expected<std::unique_ptr<App>, std::string> build(AppContext context,
+                                                         std::unique_ptr<Backend> backend);
 
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;

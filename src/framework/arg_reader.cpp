@@ -10,25 +10,39 @@ constexpr std::string_view kGrave = "`";
 
 std::string unexpected(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
-    case Json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
-    case Json::value_t::number_float: return "floating point `" + v.dump() + "`";
-    case Json::value_t::string: return "string " + v.dump();
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer:
+      return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
+    case Json::value_t::number_unsigned:
+      return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + v.dump() + "`";
+    case Json::value_t::string:
+      return "string " + v.dump();
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
 std::string_view expected_name(ParamType type) {
   switch (type) {
-    case ParamType::text: return "a string";
-    case ParamType::flag: return "a boolean";
-    case ParamType::u32: return "u32";
-    case ParamType::number: return "f64";
-    default: return "a value";
+    case ParamType::text:
+      return "a string";
+    case ParamType::flag:
+      return "a boolean";
+    case ParamType::u32:
+      return "u32";
+    case ParamType::number:
+      return "f64";
+    default:
+      return "a value";
   }
 }
 
@@ -49,12 +63,18 @@ std::string state_not_managed_text(std::string_view command, std::string_view pa
 }
 
 std::string reader_message(const Json& v, ParamType type) {
-  auto invalid_type = [&] { return "invalid type: " + unexpected(v) + ", expected " + std::string(expected_name(type)); };
+  auto invalid_type = [&] {
+    return "invalid type: " + unexpected(v) + ", expected " + std::string(expected_name(type));
+  };
   switch (type) {
-    case ParamType::text: return v.is_string() ? "" : invalid_type();
-    case ParamType::flag: return v.is_boolean() ? "" : invalid_type();
-    case ParamType::number: return v.is_number() ? "" : invalid_type();
-    case ParamType::record: return "";
+    case ParamType::text:
+      return v.is_string() ? "" : invalid_type();
+    case ParamType::flag:
+      return v.is_boolean() ? "" : invalid_type();
+    case ParamType::number:
+      return v.is_number() ? "" : invalid_type();
+    case ParamType::record:
+      return "";
     case ParamType::u32:
       if (v.is_number_unsigned()) {
         return v.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()
@@ -62,9 +82,11 @@ std::string reader_message(const Json& v, ParamType type) {
                    : "invalid value: " + unexpected(v) + ", expected u32";
       }
       // A signed integer here is negative, or "-0", which is 0.
-      if (v.is_number_integer()) return v.get<std::int64_t>() == 0 ? "" : "invalid value: " + unexpected(v) + ", expected u32";
+      if (v.is_number_integer())
+        return v.get<std::int64_t>() == 0 ? "" : "invalid value: " + unexpected(v) + ", expected u32";
       return invalid_type();
-    case ParamType::state: return "";
+    case ParamType::state:
+      return "";
   }
   return "";
 }
@@ -83,10 +105,10 @@ std::expected<ReadParams, std::string> read_params(const CommandDecl& decl, cons
       continue;
     }
     if (inv.bytes_payload) {
-      return std::unexpected(invalid_args_text(
-          decl.name, p.key,
-          "command " + std::string(decl.name) + " expected a value for key " + std::string(p.key) +
-              " but the IPC call used a bytes payload"));
+      return std::unexpected(invalid_args_text(decl.name, p.key,
+                                               "command " + std::string(decl.name) +
+                                                   " expected a value for key " + std::string(p.key) +
+                                                   " but the IPC call used a bytes payload"));
     }
     const std::string key(p.key);
     auto it = inv.args.is_object() ? inv.args.find(key) : inv.args.end();

@@ -25,7 +25,8 @@ class Backend {
   virtual void run_loop() = 0;   // returns after quit_loop()
   virtual void quit_loop() = 0;  // from any thread
 
-  virtual std::expected<std::shared_ptr<Window>, std::string> create_window(App& app, const WindowDecl& decl) = 0;
+  virtual std::expected<std::shared_ptr<Window>, std::string> create_window(App& app,
+                                                                            const WindowDecl& decl) = 0;
   // `label` empty: every window.
   virtual void emit(std::string_view label, std::string_view event, const Json& payload) = 0;
   // Shows a native prompt and waits for its answer; called off the main thread.

@@ -23,7 +23,8 @@ std::shared_ptr<void> Call::state_erased(std::string_view param_name) const {
   for (std::size_t i = 0; i < decl_.params.size(); ++i) {
     if (decl_.params[i].key == param_name && decl_.params[i].type == ParamType::state) return states_[i];
   }
-  throw std::logic_error("command " + std::string(decl_.name) + " takes undeclared state " + std::string(param_name));
+  throw std::logic_error("command " + std::string(decl_.name) + " takes undeclared state " +
+                         std::string(param_name));
 }
 
 std::string Call::text(std::string_view key) const { return value(key).get<std::string>(); }

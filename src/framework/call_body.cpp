@@ -17,8 +17,8 @@ std::expected<void, std::string> read_call_body(Invocation& inv, std::string_vie
   if (!parsed) {
     switch (parsed.error().fault) {
       case platform::JsonReadFault::too_deep:
-        return std::unexpected("invalid args: the arguments of command " + inv.command + " nest deeper than " +
-                               std::to_string(platform::kMaxJsonDepth) + " levels");
+        return std::unexpected("invalid args: the arguments of command " + inv.command +
+                               " nest deeper than " + std::to_string(platform::kMaxJsonDepth) + " levels");
       case platform::JsonReadFault::duplicate_key:
         return std::unexpected("invalid args: the arguments of command " + inv.command + " give a key twice");
       case platform::JsonReadFault::syntax:

@@ -38,8 +38,10 @@ bool ElasticPool::post(std::function<void()> job) {
 bool ElasticPool::start_worker() {
   auto free = std::find(slots_.begin(), slots_.end(), false);
   const auto slot = static_cast<unsigned>(free - slots_.begin());
-  if (free == slots_.end()) slots_.push_back(true);
-  else *free = true;
+  if (free == slots_.end())
+    slots_.push_back(true);
+  else
+    *free = true;
   try {
     std::thread([this, slot] { work(slot); }).detach();
   } catch (...) {

@@ -17,7 +17,8 @@ class Plugin {
   virtual void exiting(App& /*app*/) {}
   // Handles `command` (the part after "|"); returns false when the plug-in has no such command.
   // `scope` is the grant's scope id.
-  virtual bool handle(App& /*app*/, std::string_view /*command*/, Invocation& /*inv*/, std::optional<int> /*scope*/) {
+  virtual bool handle(App& /*app*/, std::string_view /*command*/, Invocation& /*inv*/,
+                      std::optional<int> /*scope*/) {
     return false;
   }
 };

@@ -20,7 +20,7 @@ struct PromptRequest {
   std::string title;
   std::string body;
   std::vector<PromptButton> buttons;
-  std::string owner_label;  // empty: no owner window
+  std::string owner_label;        // empty: no owner window
   std::string window_title = {};  // a dialog window's own title, where the system shows one
 };
 

@@ -3,9 +3,8 @@
 namespace qlm::fw {
 
 Json WindowState::to_json() const {
-  return Json{{"label", label},         {"width", width},         {"height", height},
-              {"zoom", zoom},           {"maximized", maximized}, {"minimized", minimized},
-              {"visible", visible},     {"focused", focused}};
+  return Json{{"label", label},         {"width", width},         {"height", height},   {"zoom", zoom},
+              {"maximized", maximized}, {"minimized", minimized}, {"visible", visible}, {"focused", focused}};
 }
 
 void WindowEventHandlers::add(WindowEventHandler handler) {
@@ -70,7 +69,8 @@ std::optional<LocalSchemePage> local_scheme_page(std::string_view url) {
   auto is_name = [](std::string_view s) {
     if (s.empty()) return false;
     for (char c : s)
-      if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.')) return false;
+      if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'))
+        return false;
     return true;
   };
   std::string_view scheme, rest;

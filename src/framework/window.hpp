@@ -35,9 +35,9 @@ struct LogicalPosition {
 struct WindowEvent {
   enum class Kind { resized, moved, close_requested, destroyed, focus_changed, scale_factor_changed };
   Kind kind = Kind::resized;
-  PhysicalSize size;         // resized: the new inner size
-  PhysicalPoint position;    // moved: the new outer position
-  bool focused = false;      // focus_changed
+  PhysicalSize size;          // resized: the new inner size
+  PhysicalPoint position;     // moved: the new outer position
+  bool focused = false;       // focus_changed
   double scale_factor = 1.0;  // scale_factor_changed
 
   static WindowEvent of(Kind kind) {
@@ -124,7 +124,17 @@ class WindowEventHandlers {
 };
 
 // What a window can be asked to do that takes no argument.
-enum class WindowAction { show, focus, minimize, unminimize, maximize, unmaximize, start_dragging, close, destroy };
+enum class WindowAction {
+  show,
+  focus,
+  minimize,
+  unminimize,
+  maximize,
+  unmaximize,
+  start_dragging,
+  close,
+  destroy
+};
 
 // Where a window stands, in physical pixels.
 struct WindowGeometry {

@@ -14,13 +14,14 @@ bool fresh(const ContentEntry& entry, MonotonicTime now) {
   return (now < entry.fetched_at ? MonotonicTime::duration::zero() : now - entry.fetched_at) < entry.max_age;
 }
 
-std::expected<ModuleAnswer, ContentUnavailable> stale_or_unavailable(const std::optional<ContentEntry>& copy) {
+std::expected<ModuleAnswer, ContentUnavailable> stale_or_unavailable(
+    const std::optional<ContentEntry>& copy) {
   if (!copy) return std::unexpected(ContentUnavailable{});
   return ModuleAnswer{ModuleStatus::ok, true, copy->content};
 }
 
-void record_content_failure(ModuleContentCache& cache, const ContentKey& key, std::uint64_t seconds, bool not_served,
-                            MonotonicTime now) {
+void record_content_failure(ModuleContentCache& cache, const ContentKey& key, std::uint64_t seconds,
+                            bool not_served, MonotonicTime now) {
   const auto window = std::chrono::seconds(std::clamp<std::uint64_t>(seconds, 30, 300));
   cache.record_failure(key, {now + window, not_served});
 }
@@ -93,7 +94,8 @@ std::optional<std::uint64_t> first_max_age(std::string_view cache_control) {
     auto directive = platform::trim_unicode_space(cache_control.substr(start, stop - start));
     if (directive.starts_with("max-age=")) {
       auto value = directive.substr(8);
-      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
       if (auto seconds = parse_decimal_seconds(value)) return seconds;
     }
     if (stop == cache_control.size()) break;
@@ -109,10 +111,9 @@ std::chrono::seconds content_max_age(std::optional<std::string_view> cache_contr
   return std::chrono::seconds(std::clamp<std::uint64_t>(*seconds, 60, 3600));
 }
 
-std::expected<ModuleAnswer, ContentUnavailable> read_module_operation(ModuleContentCache& cache,
-                                                                      std::string_view news_base, std::string_view game,
-                                                                      ModuleOperation op, std::string_view locale,
-                                                                      MonotonicTime now) {
+std::expected<ModuleAnswer, ContentUnavailable> read_module_operation(
+    ModuleContentCache& cache, std::string_view news_base, std::string_view game, ModuleOperation op,
+    std::string_view locale, MonotonicTime now) {
   const ContentKey key{std::string(game), op, std::string(locale)};
   const auto copy = cache.entry(key);
   if (copy && fresh(*copy, now)) return ModuleAnswer{ModuleStatus::ok, false, copy->content};
@@ -157,7 +158,8 @@ std::expected<ModuleAnswer, ContentUnavailable> read_module_operation(ModuleCont
       auto content = parse_module_operation(op, sent->body, requested);
       if (!content) return failed(30);
       cache.clear_failure(key);
-      ContentEntry entry{served_links(*content), usable_etag(*sent), *content, now, content_max_age(cache_control)};
+      ContentEntry entry{served_links(*content), usable_etag(*sent), *content, now,
+                         content_max_age(cache_control)};
       cache.store(key, std::move(entry));
       return ModuleAnswer{ModuleStatus::ok, false, std::move(*content)};
     }
@@ -195,7 +197,8 @@ ModuleAnswer apply_installed_version(const std::expected<ModuleAnswer, ContentUn
                                      const std::string& installed) {
   GameVersion version{installed, std::nullopt, std::nullopt};
   if (read && read->content) {
-    if (const auto* served = std::get_if<GameVersion>(&*read->content); served && served->version == installed) {
+    if (const auto* served = std::get_if<GameVersion>(&*read->content);
+        served && served->version == installed) {
       version.released_at = served->released_at;
       version.patch_note_id = served->patch_note_id;
     }

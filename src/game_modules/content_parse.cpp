@@ -14,7 +14,6 @@ using nlohmann::json;
 
 constexpr std::size_t kExamined = 20;
 
-
 bool one_of(const json& value, std::initializer_list<std::string_view> words) {
   if (!value.is_string()) return false;
   const auto& text = value.get_ref<const std::string&>();
@@ -57,8 +56,8 @@ std::optional<ModuleContent> parse_notices(const json& root, const std::optional
     if (!text) return;
     ids.insert(*id);
     ++kept;
-    out.announcements.push_back(
-        {std::move(*id), std::move(*text), json_member(e, "tone").get<std::string>(), check_module_timestamp(json_member(e, "eventAt"))});
+    out.announcements.push_back({std::move(*id), std::move(*text), json_member(e, "tone").get<std::string>(),
+                                 check_module_timestamp(json_member(e, "eventAt"))});
   });
   kept = 0;
   walk(tags, 4, kept, [&](const json& e, std::set<std::string>& ids) {
@@ -84,7 +83,8 @@ std::optional<std::string> optional_url(const json& value) {
 }
 
 template <class Page>
-std::optional<ModuleContent> parse_page(const json& root, const std::optional<std::string>& requested, bool patch) {
+std::optional<ModuleContent> parse_page(const json& root, const std::optional<std::string>& requested,
+                                        bool patch) {
   auto locale = read_answer_locale(root);
   const json& items = json_member(root, "items");
   if (!locale || !items.is_array()) return std::nullopt;
@@ -159,10 +159,14 @@ std::optional<ModuleOperation> module_operation_named(std::string_view name) {
 
 std::string_view module_operation_path(ModuleOperation op) {
   switch (op) {
-    case ModuleOperation::notices: return "notices";
-    case ModuleOperation::news: return "news";
-    case ModuleOperation::patch_notes: return "patch-notes";
-    case ModuleOperation::game_version: break;
+    case ModuleOperation::notices:
+      return "notices";
+    case ModuleOperation::news:
+      return "news";
+    case ModuleOperation::patch_notes:
+      return "patch-notes";
+    case ModuleOperation::game_version:
+      break;
   }
   return "game-version";
 }
@@ -177,10 +181,14 @@ std::optional<ModuleContent> parse_module_operation(ModuleOperation op, std::str
   const json root = platform::read_json(body).value_or(json());
   if (!root.is_object()) return std::nullopt;
   switch (op) {
-    case ModuleOperation::notices: return parse_notices(root, requested);
-    case ModuleOperation::news: return parse_page<NewsPage>(root, requested, false);
-    case ModuleOperation::patch_notes: return parse_page<PatchNotesPage>(root, requested, true);
-    case ModuleOperation::game_version: break;
+    case ModuleOperation::notices:
+      return parse_notices(root, requested);
+    case ModuleOperation::news:
+      return parse_page<NewsPage>(root, requested, false);
+    case ModuleOperation::patch_notes:
+      return parse_page<PatchNotesPage>(root, requested, true);
+    case ModuleOperation::game_version:
+      break;
   }
   return parse_game_version(root);
 }

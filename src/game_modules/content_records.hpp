@@ -84,7 +84,6 @@ struct GameVersion {
 
 using ModuleContent = std::variant<ModuleNotices, NewsPage, PatchNotesPage, GameVersion>;
 
-
 // Checks and cleans one answer; `requested` is the interface locale the read was made for.
 std::optional<ModuleContent> parse_module_operation(ModuleOperation op, std::string_view body,
                                                     const std::optional<std::string>& requested);

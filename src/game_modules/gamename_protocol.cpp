@@ -12,8 +12,8 @@
 namespace qlm::game_modules {
 namespace {
 
-using platform::json_member;
 using platform::json_has;
+using platform::json_member;
 
 using nlohmann::json;
 using Kind = GameNameOperation::Kind;
@@ -52,17 +52,25 @@ bool is_charset_form(const std::string& text) {
 
 std::string status_code(std::uint16_t status, const std::optional<std::string>& code) {
   switch (status) {
-    case 400: return "VALIDATION_FAILED";
-    case 401: return "UNAUTHORIZED";
-    case 403: return code == "ACCOUNT_INELIGIBLE" ? "ACCOUNT_INELIGIBLE" : "MODULE_SESSION_REQUIRED";
-    case 404: return "GAMENAME_NOT_SERVED";
+    case 400:
+      return "VALIDATION_FAILED";
+    case 401:
+      return "UNAUTHORIZED";
+    case 403:
+      return code == "ACCOUNT_INELIGIBLE" ? "ACCOUNT_INELIGIBLE" : "MODULE_SESSION_REQUIRED";
+    case 404:
+      return "GAMENAME_NOT_SERVED";
     case 409:
       if (code == "NAME_ALREADY_SET" || code == "NAME_TAKEN") return *code;
       return "UNKNOWN";
-    case 413: return "PAYLOAD_TOO_LARGE";
-    case 422: return "NAME_INVALID";
-    case 429: return "RATE_LIMITED";
-    default: break;
+    case 413:
+      return "PAYLOAD_TOO_LARGE";
+    case 422:
+      return "NAME_INVALID";
+    case 429:
+      return "RATE_LIMITED";
+    default:
+      break;
   }
   if (status >= 500 && status <= 599) return "SERVER_UNAVAILABLE";
   return "UNKNOWN";
@@ -86,8 +94,8 @@ std::optional<fw::Json> parse_state(const json& reply) {
       return std::nullopt;
     }
     const auto& set = charset.get_ref<const std::string&>();
-    const bool known =
-        set == "ascii-alphanumeric" || set == "ascii-alphanumeric-underscore" || set == "unicode-letters-digits";
+    const bool known = set == "ascii-alphanumeric" || set == "ascii-alphanumeric-underscore" ||
+                       set == "unicode-letters-digits";
     if (known && *min <= *max) {
       fw::Json kept = fw::Json::object();
       kept["minLength"] = *min;
@@ -119,14 +127,19 @@ std::optional<fw::Json> parse_availability(const json& reply) {
 
 std::string_view gamename_log_name(Kind kind) noexcept {
   switch (kind) {
-    case Kind::state: return "getGameName";
-    case Kind::availability: return "checkGameNameAvailability";
-    case Kind::claim: break;
+    case Kind::state:
+      return "getGameName";
+    case Kind::availability:
+      return "checkGameNameAvailability";
+    case Kind::claim:
+      break;
   }
   return "claimGameName";
 }
 
-GameNameError game_name_error(std::string_view code, std::uint16_t status) { return {std::string(code), status, {}, {}}; }
+GameNameError game_name_error(std::string_view code, std::uint16_t status) {
+  return {std::string(code), status, {}, {}};
+}
 
 fw::Json serialize_game_name_error(const GameNameError& error) {
   fw::Json out = fw::Json::object();
@@ -139,9 +152,12 @@ fw::Json serialize_game_name_error(const GameNameError& error) {
 
 GameNameRequest gamename_request(const GameNameOperation& o) {
   switch (o.kind) {
-    case Kind::state: return {"GET", "/gamename/v1", std::nullopt};
-    case Kind::availability: return {"POST", "/gamename/v1/availability", json{{"name", o.name}}};
-    case Kind::claim: break;
+    case Kind::state:
+      return {"GET", "/gamename/v1", std::nullopt};
+    case Kind::availability:
+      return {"POST", "/gamename/v1/availability", json{{"name", o.name}}};
+    case Kind::claim:
+      break;
   }
   return {"POST", "/gamename/v1/claim", json{{"name", o.name}}};
 }
@@ -185,7 +201,8 @@ GameNameErrorBody parse_gamename_error_body(std::string_view body) {
   GameNameErrorBody out;
   const auto value = platform::read_json(body).value_or(json());
   if (!value.is_object()) return out;
-  if (const json& code = json_member(value, "code"); code.is_string() && is_module_error_code(code.get_ref<const std::string&>())) {
+  if (const json& code = json_member(value, "code");
+      code.is_string() && is_module_error_code(code.get_ref<const std::string&>())) {
     out.code = code.get<std::string>();
   }
   if (const json& rule = json_member(json_member(value, "details"), "rule"); rule.is_string()) {
@@ -198,16 +215,20 @@ GameNameErrorBody parse_gamename_error_body(std::string_view body) {
 std::optional<fw::Json> parse_gamename_response(const GameNameOperation& o, const json& reply) {
   if (!reply.is_object()) return std::nullopt;
   switch (o.kind) {
-    case Kind::state: return parse_state(reply);
-    case Kind::availability: return parse_availability(reply);
-    case Kind::claim: break;
+    case Kind::state:
+      return parse_state(reply);
+    case Kind::availability:
+      return parse_availability(reply);
+    case Kind::claim:
+      break;
   }
   const json& name = json_member(reply, "name");
   if (!name.is_string() || !is_valid_game_name(name.get_ref<const std::string&>())) return std::nullopt;
   return fw::Json{{"name", name.get<std::string>()}};
 }
 
-std::expected<fw::Json, GameNameError> send_gamename_request(std::string_view base, std::string_view access_token,
+std::expected<fw::Json, GameNameError> send_gamename_request(std::string_view base,
+                                                             std::string_view access_token,
                                                              const GameNameOperation& o) {
   const GameNameRequest wire = gamename_request(o);
   auto client = gamename_client().get();
@@ -233,7 +254,8 @@ std::expected<fw::Json, GameNameError> send_gamename_request(std::string_view ba
   }
   const auto fields = parse_gamename_error_body(sent->body);
   GameNameError error = game_name_error(status_code(status, fields.code), status);
-  std::cerr << "gamename " << gamename_log_name(o.kind) << ": answered " << status << " " << error.code << "\n";
+  std::cerr << "gamename " << gamename_log_name(o.kind) << ": answered " << status << " " << error.code
+            << "\n";
   if (error.code == "RATE_LIMITED") error.retry_after_secs = parse_retry_after(retry_after);
   if (error.code == "NAME_INVALID") error.rule = fields.rule.value_or("other");
   return std::unexpected(std::move(error));

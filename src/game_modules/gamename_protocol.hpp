@@ -50,10 +50,12 @@ struct GameNameErrorBody {
   std::optional<std::string> rule;
 };
 GameNameErrorBody parse_gamename_error_body(std::string_view body);
-std::optional<fw::Json> parse_gamename_response(const GameNameOperation& operation, const nlohmann::json& reply);
+std::optional<fw::Json> parse_gamename_response(const GameNameOperation& operation,
+                                                const nlohmann::json& reply);
 
 // One exchange with the service at the base, with the module session's access token.
-std::expected<fw::Json, GameNameError> send_gamename_request(std::string_view base, std::string_view access_token,
+std::expected<fw::Json, GameNameError> send_gamename_request(std::string_view base,
+                                                             std::string_view access_token,
                                                              const GameNameOperation& operation);
 
 }  // namespace qlm::game_modules

@@ -11,7 +11,9 @@ std::unexpected<GameNameError> fail(std::string_view code, std::uint16_t status)
   return std::unexpected(game_name_error(code, status));
 }
 
-std::unexpected<GameNameError> from_module(const ModuleError& error) { return fail(error.code, error.status); }
+std::unexpected<GameNameError> from_module(const ModuleError& error) {
+  return fail(error.code, error.status);
+}
 
 }  // namespace
 
@@ -38,8 +40,8 @@ std::optional<std::uint64_t> GameNameState::running_cooldown(const std::string& 
   return cooldowns_.left(std::pair{game_id, kind}, now);
 }
 
-GameNameResult gamename_call(std::span<const PinnedBase> bases, GameNameState& state, const std::string& game_id,
-                             const GameNameOperation& operation) {
+GameNameResult gamename_call(std::span<const PinnedBase> bases, GameNameState& state,
+                             const std::string& game_id, const GameNameOperation& operation) {
   if (!is_known_game_id(game_id) || !check_gamename_request(operation)) return fail("INVALID_ARGUMENT", 0);
   const auto* names = find_pinned_base(bases, game_id, kGameNameContract);
   const auto* social = find_pinned_base(bases, game_id, kSocialContract);
@@ -91,8 +93,8 @@ GameNameResult gamename_availability_body(std::span<const PinnedBase> bases, Gam
   return named_call(bases, state, game_id, Kind::availability, name);
 }
 
-GameNameResult gamename_claim_body(std::span<const PinnedBase> bases, GameNameState& state, const std::string& game_id,
-                                   std::string_view name) {
+GameNameResult gamename_claim_body(std::span<const PinnedBase> bases, GameNameState& state,
+                                   const std::string& game_id, std::string_view name) {
   return named_call(bases, state, game_id, Kind::claim, name);
 }
 

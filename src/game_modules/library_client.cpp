@@ -81,8 +81,8 @@ AccountResult<LibraryEntry> add_library_game(qlmid::AccountClient& account, std:
   if (choice && *choice != "new" && *choice != "existing") return std::unexpected(invalid_input());
   nlohmann::json body = nlohmann::json::object();
   if (choice) body["game_account"] = *choice;
-  auto sent = account.send_authorized(
-      qlmid::with_body(qlmid::new_account_request(qlmid::AccountMethod::Put, "/v1/library/" + *service_id), body));
+  auto sent = account.send_authorized(qlmid::with_body(
+      qlmid::new_account_request(qlmid::AccountMethod::Put, "/v1/library/" + *service_id), body));
   if (!sent) return std::unexpected(sent.error());
   auto wire = qlmid::decode_reply<LibraryWireEntry>(*sent);
   if (!wire) return std::unexpected(wire.error());
@@ -94,10 +94,11 @@ AccountResult<LibraryEntry> add_library_game(qlmid::AccountClient& account, std:
 AccountResult<void> remove_library_game(qlmid::AccountClient& account, std::string_view game_id) {
   auto service_id = resolve_game_adapter_id(game_id);
   if (!service_id) return std::unexpected(service_id.error());
-  auto sent =
-      account.send_authorized(qlmid::new_account_request(qlmid::AccountMethod::Delete, "/v1/library/" + *service_id));
+  auto sent = account.send_authorized(
+      qlmid::new_account_request(qlmid::AccountMethod::Delete, "/v1/library/" + *service_id));
   if (!sent) return std::unexpected(sent.error());
-  if (sent->status < 200 || sent->status > 299) return std::unexpected(qlmid::map_account_error_response(*sent));
+  if (sent->status < 200 || sent->status > 299)
+    return std::unexpected(qlmid::map_account_error_response(*sent));
   return {};
 }
 

@@ -86,7 +86,8 @@ void forget_new_account_choice(LibraryChoices& choices, std::string_view account
 
 std::shared_ptr<LibraryState> new_library_state() {
   std::optional<std::filesystem::path> folder;
-  if (auto roaming = platform::roaming_data_dir()) folder = *roaming / platform::utf8_path(app::kApplicationIdentifier);
+  if (auto roaming = platform::roaming_data_dir())
+    folder = *roaming / platform::utf8_path(app::kApplicationIdentifier);
   return std::make_shared<LibraryState>(std::move(folder));
 }
 

@@ -35,16 +35,22 @@ std::optional<MaintenanceState> state_named(const json& value) {
   return std::nullopt;
 }
 
-fw::Json optional_text(const std::optional<std::string>& text) { return text ? fw::Json(*text) : fw::Json(nullptr); }
+fw::Json optional_text(const std::optional<std::string>& text) {
+  return text ? fw::Json(*text) : fw::Json(nullptr);
+}
 
 }  // namespace
 
 std::string_view maintenance_state_word(MaintenanceState state) noexcept {
   switch (state) {
-    case MaintenanceState::none: return "none";
-    case MaintenanceState::scheduled: return "scheduled";
-    case MaintenanceState::draining: return "draining";
-    case MaintenanceState::restarting: break;
+    case MaintenanceState::none:
+      return "none";
+    case MaintenanceState::scheduled:
+      return "scheduled";
+    case MaintenanceState::draining:
+      return "draining";
+    case MaintenanceState::restarting:
+      break;
   }
   return "restarting";
 }
@@ -74,7 +80,8 @@ std::optional<MaintenanceBackoff> MaintenanceCache::backoff(const MaintenanceKey
 }
 
 std::chrono::seconds MaintenanceCache::book_failure(const MaintenanceKey& key,
-                                                    std::optional<std::uint64_t> retry_after, MonotonicTime now) {
+                                                    std::optional<std::uint64_t> retry_after,
+                                                    MonotonicTime now) {
   std::lock_guard lock(backoff_mutex_);
   std::uint32_t failures = 1;
   if (const auto found = backoff_.find(key); found != backoff_.end()) {
@@ -113,7 +120,8 @@ void MaintenanceCache::clear_not_served(const MaintenanceKey& key) {
   not_served_.erase(key);
 }
 
-std::optional<MaintenanceStatus> MaintenanceCache::latest_recent(std::string_view game, MonotonicTime now) const {
+std::optional<MaintenanceStatus> MaintenanceCache::latest_recent(std::string_view game,
+                                                                 MonotonicTime now) const {
   std::lock_guard lock(records_mutex_);
   const MaintenanceEntry* latest = nullptr;
   for (const auto& [key, entry] : records_) {
@@ -131,7 +139,7 @@ std::optional<std::string> keep_if_same_text(std::optional<std::string> reason, 
 }
 
 std::expected<MaintenanceStatus, MaintenanceFault> parse_maintenance_status(std::string_view body,
-                                                                             std::string_view locale) {
+                                                                            std::string_view locale) {
   if (body.size() > kMaintenanceBodyLimit) return std::unexpected(MaintenanceFault::too_large);
   const auto parsed = platform::read_json(body);
   if (!parsed) return std::unexpected(MaintenanceFault::not_json);
@@ -172,15 +180,18 @@ std::expected<MaintenanceAnswer, MaintenanceUnavailable> fetch_maintenance_statu
                                                                                   MonotonicTime now) {
   const MaintenanceKey key{std::string(game), std::string(locale)};
   const auto copy = cache.record(key);
-  if (copy && since(now, copy->fetched_at) < copy->max_age) return MaintenanceAnswer{ModuleStatus::ok, copy->record, false};
+  if (copy && since(now, copy->fetched_at) < copy->max_age)
+    return MaintenanceAnswer{ModuleStatus::ok, copy->record, false};
   if (const auto until = cache.not_served_until(key); until && now < *until) {
     return MaintenanceAnswer{ModuleStatus::not_served, std::nullopt, false};
   }
   auto stale_or_unavailable = [&]() -> std::expected<MaintenanceAnswer, MaintenanceUnavailable> {
-    if (copy && since(now, copy->fetched_at) < kStaleServed) return MaintenanceAnswer{ModuleStatus::ok, copy->record, true};
+    if (copy && since(now, copy->fetched_at) < kStaleServed)
+      return MaintenanceAnswer{ModuleStatus::ok, copy->record, true};
     return std::unexpected(MaintenanceUnavailable{});
   };
-  if (const auto backoff = cache.backoff(key); backoff && now < backoff->not_before) return stale_or_unavailable();
+  if (const auto backoff = cache.backoff(key); backoff && now < backoff->not_before)
+    return stale_or_unavailable();
   auto failed = [&](std::optional<std::uint64_t> retry_after) {
     cache.book_failure(key, retry_after, now);
     return stale_or_unavailable();
@@ -206,7 +217,8 @@ std::expected<MaintenanceAnswer, MaintenanceUnavailable> fetch_maintenance_statu
       if (!record) return failed(std::nullopt);
       cache.clear_backoff(key);
       cache.clear_not_served(key);
-      cache.store(key, {usable_etag(*sent), *record, now, parse_cache_max_age(cache_control).value_or(kDefaultMaxAge)});
+      cache.store(key, {usable_etag(*sent), *record, now,
+                        parse_cache_max_age(cache_control).value_or(kDefaultMaxAge)});
       return MaintenanceAnswer{ModuleStatus::ok, std::move(*record), false};
     }
     case 304: {
@@ -232,8 +244,8 @@ std::expected<MaintenanceAnswer, MaintenanceUnavailable> fetch_maintenance_statu
   }
 }
 
-std::optional<MaintenanceStatus> maintenance_cache_lookup(const MaintenanceCache& cache, std::string_view game,
-                                                          MonotonicTime now) {
+std::optional<MaintenanceStatus> maintenance_cache_lookup(const MaintenanceCache& cache,
+                                                          std::string_view game, MonotonicTime now) {
   return cache.latest_recent(game, now);
 }
 

@@ -43,7 +43,8 @@ struct InlineScanTables {
 
   explicit InlineScanTables(const Chars& c) {
     const std::size_t n = c.size();
-    for (auto* table : {&pair, &lone, &backtick, &bracket, &paren, &refused, &authority_end}) table->assign(n + 1, n);
+    for (auto* table : {&pair, &lone, &backtick, &bracket, &paren, &refused, &authority_end})
+      table->assign(n + 1, n);
     for (std::size_t i = n; i-- > 0;) {
       const bool star = c[i] == U'*';
       const bool star_before = i > 0 && c[i - 1] == U'*';
@@ -75,7 +76,8 @@ bool is_tight_span(const Chars& c, std::size_t start, std::size_t end) {
 // checked in full (the part after the authority never makes an address invalid).
 bool surely_no_address(const Chars& c, const InlineScanTables& t, std::size_t start, std::size_t close) {
   static constexpr std::u32string_view kPrefix = U"https://";
-  if (close - start < kPrefix.size() || Chars::traits_type::compare(&c[start], kPrefix.data(), kPrefix.size()) != 0) {
+  if (close - start < kPrefix.size() ||
+      Chars::traits_type::compare(&c[start], kPrefix.data(), kPrefix.size()) != 0) {
     return true;
   }
   if (t.refused[start] < close) return true;
@@ -86,7 +88,8 @@ bool surely_no_address(const Chars& c, const InlineScanTables& t, std::size_t st
   return !check_module_url("https://" + to_text(c, from, until) + "/");
 }
 
-std::optional<Link> parse_link_syntax(const Chars& c, const InlineScanTables& t, std::size_t p, std::size_t end) {
+std::optional<Link> parse_link_syntax(const Chars& c, const InlineScanTables& t, std::size_t p,
+                                      std::size_t end) {
   const std::size_t b = t.bracket[p + 1];
   if (b >= end || c[b] != U']' || b == p + 1) return std::nullopt;
   if (b + 1 >= end || c[b + 1] != U'(' || b + 2 >= end) return std::nullopt;
@@ -106,8 +109,8 @@ MarkdownInline text_inline(std::string text) {
   return node;
 }
 
-MarkdownInlines parse_markdown_inlines(const Chars& c, const InlineScanTables& t, std::size_t start, std::size_t end,
-                                       bool strong_allowed, bool emphasis_allowed) {
+MarkdownInlines parse_markdown_inlines(const Chars& c, const InlineScanTables& t, std::size_t start,
+                                       std::size_t end, bool strong_allowed, bool emphasis_allowed) {
   MarkdownInlines out;
   std::string buffer;
   auto flush = [&] {
@@ -139,7 +142,8 @@ MarkdownInlines parse_markdown_inlines(const Chars& c, const InlineScanTables& t
       if (strong_allowed) {
         const std::size_t close = t.pair[i + 2 <= c.size() ? i + 2 : c.size()];
         if (close < c.size() && close + 2 <= end && is_tight_span(c, i + 2, close)) {
-          nested(MarkdownInline::Kind::strong, parse_markdown_inlines(c, t, i + 2, close, false, emphasis_allowed));
+          nested(MarkdownInline::Kind::strong,
+                 parse_markdown_inlines(c, t, i + 2, close, false, emphasis_allowed));
           i = close + 2;
           continue;
         }
@@ -150,7 +154,8 @@ MarkdownInlines parse_markdown_inlines(const Chars& c, const InlineScanTables& t
       if (emphasis_allowed) {
         const std::size_t close = t.lone[i + 1];
         if (close < end && is_tight_span(c, i + 1, close)) {
-          nested(MarkdownInline::Kind::emphasis, parse_markdown_inlines(c, t, i + 1, close, strong_allowed, false));
+          nested(MarkdownInline::Kind::emphasis,
+                 parse_markdown_inlines(c, t, i + 1, close, strong_allowed, false));
           i = close + 1;
           continue;
         }
@@ -204,7 +209,8 @@ std::optional<std::pair<bool, std::string_view>> list_marker(std::string_view co
 }
 
 MarkdownListItem* last_item(std::vector<MarkdownBlock>& blocks) {
-  if (blocks.empty() || blocks.back().kind != MarkdownBlock::Kind::list || blocks.back().items.empty()) return nullptr;
+  if (blocks.empty() || blocks.back().kind != MarkdownBlock::Kind::list || blocks.back().items.empty())
+    return nullptr;
   return &blocks.back().items.back();
 }
 
@@ -268,7 +274,8 @@ void merge_adjacent_text(MarkdownInlines& inlines) {
   MarkdownInlines merged;
   merged.reserve(inlines.size());
   for (auto& node : inlines) {
-    if (node.kind == MarkdownInline::Kind::text && !merged.empty() && merged.back().kind == MarkdownInline::Kind::text) {
+    if (node.kind == MarkdownInline::Kind::text && !merged.empty() &&
+        merged.back().kind == MarkdownInline::Kind::text) {
       merged.back().text += node.text;
     } else {
       merged.push_back(std::move(node));
@@ -304,13 +311,18 @@ std::vector<MarkdownBlock> parse_markdown_blocks(std::string_view body) {
     if (content.empty()) {
       flush_paragraph();
       in_list = false;
-    } else if (const int level = indent < 4 ? (content.starts_with("### ") ? 3 : content.starts_with("## ") ? 2 : 0) : 0;
-               level != 0 && !platform::trim_unicode_space(content.substr(static_cast<std::size_t>(level) + 1)).empty()) {
+    } else if (const int level = indent < 4 ? (content.starts_with("### ")  ? 3
+                                               : content.starts_with("## ") ? 2
+                                                                            : 0)
+                                            : 0;
+               level != 0 &&
+               !platform::trim_unicode_space(content.substr(static_cast<std::size_t>(level) + 1)).empty()) {
       flush_paragraph();
       MarkdownBlock block;
       block.kind = MarkdownBlock::Kind::heading;
       block.level = static_cast<std::uint8_t>(level);
-      block.children = parse_inline_text(platform::trim_unicode_space(content.substr(static_cast<std::size_t>(level) + 1)));
+      block.children = parse_inline_text(
+          platform::trim_unicode_space(content.substr(static_cast<std::size_t>(level) + 1)));
       blocks.push_back(std::move(block));
       in_list = false;
     } else if (const auto marker = list_marker(content);

@@ -39,10 +39,10 @@ struct MarkdownListItem {
 struct MarkdownBlock {
   enum class Kind { paragraph, heading, list };
   Kind kind = Kind::paragraph;
-  std::uint8_t level = 0;  // heading: 2 or 3
-  bool ordered = false;    // list
-  MarkdownInlines children;              // paragraph, heading
-  std::vector<MarkdownListItem> items;   // list, never empty
+  std::uint8_t level = 0;               // heading: 2 or 3
+  bool ordered = false;                 // list
+  MarkdownInlines children;             // paragraph, heading
+  std::vector<MarkdownListItem> items;  // list, never empty
   friend bool operator==(const MarkdownBlock&, const MarkdownBlock&) = default;
 };
 

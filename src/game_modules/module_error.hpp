@@ -17,7 +17,7 @@ inline constexpr std::string_view account_ineligible = "QLM_ACCOUNT_INELIGIBLE";
 }  // namespace module_code
 
 struct ModuleError {
-  std::string code;         // upper snake case
+  std::string code;          // upper snake case
   std::uint16_t status = 0;  // the HTTP status that decided it, 0 when none did
   friend bool operator==(const ModuleError&, const ModuleError&) = default;
 };

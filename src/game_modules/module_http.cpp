@@ -31,15 +31,16 @@ std::expected<std::shared_ptr<platform::HttpClient>, platform::HttpError> Shared
   return client_;
 }
 
-std::expected<platform::HttpResponse, platform::HttpError> send_reading_body_of(const platform::HttpClient& client,
-                                                                                const platform::HttpRequest& request,
-                                                                                long body_status, std::size_t cap) {
+std::expected<platform::HttpResponse, platform::HttpError> send_reading_body_of(
+    const platform::HttpClient& client, const platform::HttpRequest& request, long body_status,
+    std::size_t cap) {
   auto stream = client.open(request);
   if (!stream) return std::unexpected(stream.error());
   platform::HttpResponse out = (*stream)->head();
   if (out.status != body_status) return out;
   const auto too_large = [&] {
-    return std::unexpected(platform::HttpError{platform::HttpFailureKind::BodyTooLarge, "the body is over its cap", out.status});
+    return std::unexpected(
+        platform::HttpError{platform::HttpFailureKind::BodyTooLarge, "the body is over its cap", out.status});
   };
   // A declared length over the cap is refused before any of the body is read.
   if (const auto declared = out.header("Content-Length")) {
@@ -71,7 +72,8 @@ std::optional<std::string> module_read_url(std::string_view base, std::string_vi
   return out;
 }
 
-std::optional<std::string_view> printable_header(const platform::HttpResponse& response, std::string_view name) {
+std::optional<std::string_view> printable_header(const platform::HttpResponse& response,
+                                                 std::string_view name) {
   const auto value = response.header(name);
   if (!value) return std::nullopt;
   const bool printable = std::ranges::all_of(*value, [](char c) {

@@ -50,12 +50,13 @@ std::optional<std::string> module_read_url(std::string_view base, std::string_vi
 // A read whose cap limits only the body that is used, the one of `body_status`: any other reply
 // answers with its status and headers and its body unread, so an error page of any size keeps
 // its meaning (a 404, a 503's Retry-After). A used body over the cap fails as BodyTooLarge.
-std::expected<platform::HttpResponse, platform::HttpError> send_reading_body_of(const platform::HttpClient& client,
-                                                                                const platform::HttpRequest& request,
-                                                                                long body_status, std::size_t cap);
+std::expected<platform::HttpResponse, platform::HttpError> send_reading_body_of(
+    const platform::HttpClient& client, const platform::HttpRequest& request, long body_status,
+    std::size_t cap);
 
 // A header's value when it is made only of tab and the bytes 0x20-0x7E; otherwise none.
-std::optional<std::string_view> printable_header(const platform::HttpResponse& response, std::string_view name);
+std::optional<std::string_view> printable_header(const platform::HttpResponse& response,
+                                                 std::string_view name);
 // The response's ETag when it is 1 to 128 bytes of 0x21-0x7E.
 std::optional<std::string> usable_etag(const platform::HttpResponse& response);
 // The status of a reply as an unsigned 16-bit number (out-of-range values as 0).

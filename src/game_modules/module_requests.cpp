@@ -63,7 +63,8 @@ std::expected<std::shared_ptr<platform::HttpClient>, platform::HttpError> build_
 bool module_base_acceptable(std::string_view url) {
   const auto parsed = platform::parse_url(url);
   if (!parsed) return false;
-  if (!parsed->username.empty() || !parsed->password.empty() || parsed->query || parsed->fragment) return false;
+  if (!parsed->username.empty() || !parsed->password.empty() || parsed->query || parsed->fragment)
+    return false;
   return parsed->scheme == "https" && !parsed->host.empty();
 }
 
@@ -86,7 +87,8 @@ platform::HttpHeader bearer_header(const ModuleCredential& credential) {
 }
 
 std::expected<platform::HttpResponse, FetchFailure> send_module_request(platform::HttpRequest request,
-                                                                        std::optional<ByteRange> range, bool module) {
+                                                                        std::optional<ByteRange> range,
+                                                                        bool module) {
   auto client = build_blocking_client();
   if (!client) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
   return send_module_request(**client, std::move(request), range, module);
@@ -109,8 +111,9 @@ void wipe_sensitive(platform::HttpRequest& request) {
 // Sorts a reply head into usable (none) or its failure. `refusal_body` gives at most the first
 // bytes of the body, read only for a module's 403.
 template <typename RefusalBody>
-std::optional<FetchFailure> judge_reply(const platform::HttpResponse& head, const std::optional<ByteRange>& range,
-                                        bool module, RefusalBody refusal_body) {
+std::optional<FetchFailure> judge_reply(const platform::HttpResponse& head,
+                                        const std::optional<ByteRange>& range, bool module,
+                                        RefusalBody refusal_body) {
   using Kind = FetchFailure::Kind;
   const auto status = status_u16(head.status);
   if (status == 403) {
@@ -145,26 +148,29 @@ std::optional<FetchFailure> judge_reply(const platform::HttpResponse& head, cons
 
 std::expected<platform::HttpResponse, FetchFailure> send_module_request(const platform::HttpClient& client,
                                                                         platform::HttpRequest request,
-                                                                        std::optional<ByteRange> range, bool module) {
+                                                                        std::optional<ByteRange> range,
+                                                                        bool module) {
   add_range_header(request, range);
   auto sent = client.send(request);
   wipe_sensitive(request);
   // A body that could not be read whole counts like no answer: the caller may simply try again.
   if (!sent) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
-  if (auto failure = judge_reply(*sent, range, module, [&] { return sent->body; })) return std::unexpected(*failure);
+  if (auto failure = judge_reply(*sent, range, module, [&] { return sent->body; }))
+    return std::unexpected(*failure);
   return std::move(*sent);
 }
 
 std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
-    platform::HttpRequest request, std::optional<ByteRange> range, bool module, const std::function<bool()>& stop) {
+    platform::HttpRequest request, std::optional<ByteRange> range, bool module,
+    const std::function<bool()>& stop) {
   auto client = build_blocking_client();
   if (!client) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
   return open_module_request(**client, std::move(request), range, module, stop);
 }
 
 std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
-    const platform::HttpClient& client, platform::HttpRequest request, std::optional<ByteRange> range, bool module,
-    const std::function<bool()>& stop) {
+    const platform::HttpClient& client, platform::HttpRequest request, std::optional<ByteRange> range,
+    bool module, const std::function<bool()>& stop) {
   add_range_header(request, range);
   auto opened = client.open(request, stop);
   wipe_sensitive(request);
@@ -180,7 +186,8 @@ std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_r
     }
     return body;
   };
-  if (auto failure = judge_reply(stream.head(), range, module, refusal_body)) return std::unexpected(*failure);
+  if (auto failure = judge_reply(stream.head(), range, module, refusal_body))
+    return std::unexpected(*failure);
   return std::move(*opened);
 }
 

@@ -46,11 +46,13 @@ using ByteRange = std::pair<std::uint64_t, std::uint64_t>;  // first and last by
 // waits by Retry-After; with a range only a 206 of exactly that range, or a 200 from byte 0, is
 // usable; without one only a 200.
 std::expected<platform::HttpResponse, FetchFailure> send_module_request(platform::HttpRequest request,
-                                                                        std::optional<ByteRange> range, bool module);
+                                                                        std::optional<ByteRange> range,
+                                                                        bool module);
 // The same through a given client.
 std::expected<platform::HttpResponse, FetchFailure> send_module_request(const platform::HttpClient& client,
                                                                         platform::HttpRequest request,
-                                                                        std::optional<ByteRange> range, bool module);
+                                                                        std::optional<ByteRange> range,
+                                                                        bool module);
 
 // The same judgement on the reply head alone, the body left to be read piece by piece (overlay
 // and base files of any size): a usable answer gives its open stream. `stop`, asked while the
@@ -59,7 +61,7 @@ std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_r
     platform::HttpRequest request, std::optional<ByteRange> range, bool module,
     const std::function<bool()>& stop = {});
 std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
-    const platform::HttpClient& client, platform::HttpRequest request, std::optional<ByteRange> range, bool module,
-    const std::function<bool()>& stop = {});
+    const platform::HttpClient& client, platform::HttpRequest request, std::optional<ByteRange> range,
+    bool module, const std::function<bool()>& stop = {});
 
 }  // namespace qlm::game_modules

@@ -13,7 +13,8 @@ constexpr std::string_view kSocialSuffix = "/social";
 }  // namespace
 
 std::optional<std::string> module_root_of(std::string_view session_base) {
-  if (session_base.size() <= kSocialSuffix.size() || !session_base.ends_with(kSocialSuffix)) return std::nullopt;
+  if (session_base.size() <= kSocialSuffix.size() || !session_base.ends_with(kSocialSuffix))
+    return std::nullopt;
   return std::string(session_base.substr(0, session_base.size() - kSocialSuffix.size()));
 }
 
@@ -71,7 +72,8 @@ ModuleResult<void> ModuleSession::exchange_locked(const std::string& root, std::
   ticket->ticket.clear();
   auto pair = post_module_session(root + "/qlm/session", std::move(body));
   if (!pair) return failed(std::move(pair.error()));
-  tokens_ = Tokens{std::move(pair->access_token), std::move(pair->refresh_token), std::move(ticket->device_id)};
+  tokens_ =
+      Tokens{std::move(pair->access_token), std::move(pair->refresh_token), std::move(ticket->device_id)};
   ++generation_;
   last_reexchange_.reset();
   failures_ = 0;
@@ -95,11 +97,12 @@ std::optional<ModuleCredential> ModuleSession::copy_locked(const std::string& ac
 }
 
 bool ModuleSession::is_current_locked(const ModuleCredential& credential) const {
-  return tokens_ && tokens_->access_token == credential.access_token && generation_ == credential.generation &&
-         account_ && *account_ == credential.account_id;
+  return tokens_ && tokens_->access_token == credential.access_token &&
+         generation_ == credential.generation && account_ && *account_ == credential.account_id;
 }
 
-ModuleResult<ModuleCredential> ModuleSession::reexchange_locked(const std::string& root, std::string_view game_id,
+ModuleResult<ModuleCredential> ModuleSession::reexchange_locked(const std::string& root,
+                                                                std::string_view game_id,
                                                                 const std::string& account_id) {
   drop_tokens_locked();
   auto exchanged = exchange_locked(root, game_id);

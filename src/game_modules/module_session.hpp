@@ -31,9 +31,11 @@ class ModuleSession final : public ModuleCredentialSource {
 
   ModuleResult<ModuleCredential> obtain_module_credential(std::string_view session_base,
                                                           std::string_view game_id) override;
-  ModuleResult<ModuleCredential> renew_module_credential(std::string_view session_base, std::string_view game_id,
+  ModuleResult<ModuleCredential> renew_module_credential(std::string_view session_base,
+                                                         std::string_view game_id,
                                                          const ModuleCredential& rejected) override;
-  ModuleResult<ModuleCredential> reissue_module_credential(std::string_view session_base, std::string_view game_id,
+  ModuleResult<ModuleCredential> reissue_module_credential(std::string_view session_base,
+                                                           std::string_view game_id,
                                                            const ModuleCredential& rejected) override;
   std::optional<ModuleBinding> current_module_credential() override;
 

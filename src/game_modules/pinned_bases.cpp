@@ -89,8 +89,8 @@ std::vector<PinnedBase> load_pinned_module_bases(std::string_view document) {
     if (!seen.emplace(entry.game, entry.contract).second) return {};
     if (!entry.base) continue;  // the pair stays seen
     const auto url = platform::parse_url(*entry.base);
-    if (!url || url->scheme != "https" || url->host.empty() || !url->username.empty() || !url->password.empty() ||
-        url->query || url->fragment) {
+    if (!url || url->scheme != "https" || url->host.empty() || !url->username.empty() ||
+        !url->password.empty() || url->query || url->fragment) {
       return {};
     }
     kept.push_back({std::move(entry.game), std::move(entry.contract), without_trailing_slashes(url->href())});

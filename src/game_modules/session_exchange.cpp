@@ -10,8 +10,7 @@ namespace qlm::game_modules {
 namespace {
 
 SharedModuleClient& exchange_client() {
-  static SharedModuleClient client(
-      {std::chrono::seconds(5), std::chrono::seconds(15), kSessionReplyLimit});
+  static SharedModuleClient client({std::chrono::seconds(5), std::chrono::seconds(15), kSessionReplyLimit});
   return client;
 }
 
@@ -30,7 +29,8 @@ bool names_ineligible(const nlohmann::json& refusal) {
   const auto error = refusal.find("error");
   if (error == refusal.end() || !error->is_object()) return false;
   const auto code = error->find("code");
-  return code != error->end() && code->is_string() && code->get_ref<const std::string&>() == "QLM_ACCOUNT_INELIGIBLE";
+  return code != error->end() && code->is_string() &&
+         code->get_ref<const std::string&>() == "QLM_ACCOUNT_INELIGIBLE";
 }
 
 const std::string* token_member(const nlohmann::json& reply, const char* name) {
@@ -87,7 +87,8 @@ ModuleResult<ModuleTokenPair> post_module_session(std::string_view url, nlohmann
     if (status == 429 || status >= 500) return module_failure(module_code::server_unavailable, status);
     return module_failure(module_code::session_unavailable, status);
   }
-  if (reply.value.is_discarded() || !reply.value.is_object()) return module_failure(module_code::invalid_response, status);
+  if (reply.value.is_discarded() || !reply.value.is_object())
+    return module_failure(module_code::invalid_response, status);
   const auto* access = token_member(reply.value, "accessToken");
   const auto* refresh = token_member(reply.value, "refreshToken");
   if (!access || !refresh) return module_failure(module_code::invalid_response, status);

@@ -38,16 +38,22 @@ platform::HttpMethod method_of(const std::string& name) {
 
 std::chrono::seconds SocialWindows::of(SocialListKind kind) const noexcept {
   switch (kind) {
-    case SocialListKind::friends: return friends;
-    case SocialListKind::requests: return requests;
-    case SocialListKind::blocks: return blocks;
-    case SocialListKind::settings: return settings;
-    case SocialListKind::invites: break;
+    case SocialListKind::friends:
+      return friends;
+    case SocialListKind::requests:
+      return requests;
+    case SocialListKind::blocks:
+      return blocks;
+    case SocialListKind::settings:
+      return settings;
+    case SocialListKind::invites:
+      break;
   }
   return invites;
 }
 
-std::expected<fw::Json, SocialError> module_http_request(std::string_view social_base, std::string_view access_token,
+std::expected<fw::Json, SocialError> module_http_request(std::string_view social_base,
+                                                         std::string_view access_token,
                                                          const SocialOperation& operation) {
   const SocialRequest wire = social_request(operation);
   const auto url = module_read_url(social_base, wire.path, wire.query);
@@ -78,7 +84,8 @@ std::expected<fw::Json, SocialError> module_http_request(std::string_view social
   app::launcher_log("social " + std::string(social_operation_name(operation.op)) + ": answered " +
                     std::to_string(status) + " " + error.code);
   if (error.code == "RATE_LIMITED") error.retry_after_secs = parse_retry_after(retry_after);
-  if (error.code == "INVITE_CLOSED" && body_fields.invite_status) error.invite_status = body_fields.invite_status;
+  if (error.code == "INVITE_CLOSED" && body_fields.invite_status)
+    error.invite_status = body_fields.invite_status;
   return std::unexpected(std::move(error));
 }
 
@@ -104,7 +111,8 @@ SocialResult social_call(const SocialContext& context, const SocialOperation& op
       [&](const ModuleCredential& credential) {
         return module_http_request(base->base, credential.access_token.reveal(), operation);
       },
-      [](const SocialError& error) { return credential_ask(error.status, error.code); }, AccountCheck::after_success);
+      [](const SocialError& error) { return credential_ask(error.status, error.code); },
+      AccountCheck::after_success);
   if (!call) return from_module(call.error().error);
   auto& answer = call->answer;
   if (!answer) {
@@ -158,22 +166,31 @@ SocialResult fetch_all_friends(const SocialContext& context) {
 std::vector<SocialListKind> social_lists_changed_by(SocialOp op) {
   using K = SocialListKind;
   switch (op) {
-    case SocialOp::removeFriend: return {K::friends, K::invites};
+    case SocialOp::removeFriend:
+      return {K::friends, K::invites};
     case SocialOp::sendFriendRequest:
-    case SocialOp::acceptFriendRequest: return {K::requests, K::friends};
-    case SocialOp::deleteFriendRequest: return {K::requests};
-    case SocialOp::blockPlayer: return {K::friends, K::requests, K::blocks, K::invites};
-    case SocialOp::unblockPlayer: return {K::blocks};
-    case SocialOp::putSocialSettings: return {K::settings};
+    case SocialOp::acceptFriendRequest:
+      return {K::requests, K::friends};
+    case SocialOp::deleteFriendRequest:
+      return {K::requests};
+    case SocialOp::blockPlayer:
+      return {K::friends, K::requests, K::blocks, K::invites};
+    case SocialOp::unblockPlayer:
+      return {K::blocks};
+    case SocialOp::putSocialSettings:
+      return {K::settings};
     case SocialOp::sendPartyInvite:
     case SocialOp::acceptPartyInvite:
     case SocialOp::declinePartyInvite:
-    case SocialOp::cancelPartyInvite: return {K::invites};
-    default: return {};
+    case SocialOp::cancelPartyInvite:
+      return {K::invites};
+    default:
+      return {};
   }
 }
 
-std::expected<fw::Json, SocialError> social_list_body(const SocialContext& context, SocialListKind kind, bool forced) {
+std::expected<fw::Json, SocialError> social_list_body(const SocialContext& context, SocialListKind kind,
+                                                      bool forced) {
   if (!find_pinned_base(context.bases, kGravewind, kSocialContract)) return fail("MODULE_NOT_CONFIGURED", 0);
   std::lock_guard reading(context.state.list_read_lock());
   const auto binding = context.session.current_module_credential();
@@ -191,8 +208,9 @@ std::expected<fw::Json, SocialError> social_list_body(const SocialContext& conte
     return std::unexpected(*slot.last_error);
   }
   context.state.begin_read(kind);
-  auto fetched = kind == SocialListKind::friends ? fetch_all_friends(context)
-                                                 : social_call(context, SocialOperation::of(social_list_operation(kind)));
+  auto fetched = kind == SocialListKind::friends
+                     ? fetch_all_friends(context)
+                     : social_call(context, SocialOperation::of(social_list_operation(kind)));
   if (!fetched) {
     // What the session says about the account (changed, none bound) is no answer of the service:
     // the next read must ask again, not replay it for the list's window.

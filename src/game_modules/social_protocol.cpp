@@ -19,12 +19,14 @@ using platform::json_text;
 using nlohmann::json;
 
 constexpr std::array<std::string_view, kSocialOpCount> kNames{
-    "listFriends",       "removeFriend",      "listFriendRequests", "sendFriendRequest",
-    "acceptFriendRequest", "deleteFriendRequest", "listBlocks",       "blockPlayer",
-    "unblockPlayer",     "getSocialSettings", "putSocialSettings",  "listPartyInvites",
-    "sendPartyInvite",   "acceptPartyInvite", "declinePartyInvite", "cancelPartyInvite"};
+    "listFriends",         "removeFriend",        "listFriendRequests", "sendFriendRequest",
+    "acceptFriendRequest", "deleteFriendRequest", "listBlocks",         "blockPlayer",
+    "unblockPlayer",       "getSocialSettings",   "putSocialSettings",  "listPartyInvites",
+    "sendPartyInvite",     "acceptPartyInvite",   "declinePartyInvite", "cancelPartyInvite"};
 
-bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool ascii_alnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 bool takes_player_id(SocialOp op) {
   switch (op) {
@@ -41,13 +43,14 @@ bool takes_player_id(SocialOp op) {
 }
 
 bool takes_invite_id(SocialOp op) {
-  return op == SocialOp::acceptPartyInvite || op == SocialOp::declinePartyInvite || op == SocialOp::cancelPartyInvite;
+  return op == SocialOp::acceptPartyInvite || op == SocialOp::declinePartyInvite ||
+         op == SocialOp::cancelPartyInvite;
 }
 
 bool cleaned_away(char32_t c) {
   return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || is_format_char(c) || is_private_use(c) ||
-         is_unassigned(c);
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || is_format_char(c) ||
+         is_private_use(c) || is_unassigned(c);
 }
 
 std::optional<fw::Json> parse_player(const json& value) {
@@ -83,7 +86,8 @@ std::optional<fw::Json> parse_invite(const json& value) {
   out["createdAt"] = *created;
   out["expiresAt"] = *expires;
   if (normal == "failed") {
-    if (const auto* reason = json_text(json_member(value, "failureReason")); reason && *reason == "PARTY_FULL") {
+    if (const auto* reason = json_text(json_member(value, "failureReason"));
+        reason && *reason == "PARTY_FULL") {
       out["failureReason"] = "PARTY_FULL";
     }
   }
@@ -137,7 +141,8 @@ std::optional<fw::Json> parse_friends_page(const json& reply) {
     if (!presence.is_object()) continue;
     if (!seen.insert(*id).second) continue;
     std::string state = "offline";
-    if (const auto* s = json_text(json_member(presence, "state")); s && (*s == "online" || *s == "hub" || *s == "match")) {
+    if (const auto* s = json_text(json_member(presence, "state"));
+        s && (*s == "online" || *s == "hub" || *s == "match")) {
       state = *s;
     }
     fw::Json entry = fw::Json::object();
@@ -189,11 +194,13 @@ SocialRateGroup social_rate_group(SocialOp op) noexcept {
 }
 
 bool social_reply_is_null(SocialOp op) noexcept {
-  return op == SocialOp::removeFriend || op == SocialOp::acceptFriendRequest || op == SocialOp::deleteFriendRequest ||
-         op == SocialOp::blockPlayer || op == SocialOp::unblockPlayer;
+  return op == SocialOp::removeFriend || op == SocialOp::acceptFriendRequest ||
+         op == SocialOp::deleteFriendRequest || op == SocialOp::blockPlayer || op == SocialOp::unblockPlayer;
 }
 
-SocialError social_error(std::string_view code, std::uint16_t status) { return {std::string(code), status, {}, {}}; }
+SocialError social_error(std::string_view code, std::uint16_t status) {
+  return {std::string(code), status, {}, {}};
+}
 SocialError invalid_social_response(std::uint16_t status) { return social_error("INVALID_RESPONSE", status); }
 
 fw::Json serialize_social_error(const SocialError& error) {
@@ -213,22 +220,36 @@ SocialRequest social_request(const SocialOperation& o) {
       if (o.argument) r.query.emplace_back("cursor", arg);
       return r;
     }
-    case SocialOp::removeFriend: return {"DELETE", "/friends/" + arg, {}, std::nullopt};
-    case SocialOp::listFriendRequests: return {"GET", "/friend-requests", {}, std::nullopt};
-    case SocialOp::sendFriendRequest: return {"POST", "/friend-requests", {}, json{{"displayName", arg}}};
-    case SocialOp::acceptFriendRequest: return {"POST", "/friend-requests/" + arg + "/accept", {}, std::nullopt};
-    case SocialOp::deleteFriendRequest: return {"DELETE", "/friend-requests/" + arg, {}, std::nullopt};
-    case SocialOp::listBlocks: return {"GET", "/blocks", {}, std::nullopt};
-    case SocialOp::blockPlayer: return {"PUT", "/blocks/" + arg, {}, std::nullopt};
-    case SocialOp::unblockPlayer: return {"DELETE", "/blocks/" + arg, {}, std::nullopt};
-    case SocialOp::getSocialSettings: return {"GET", "/settings", {}, std::nullopt};
+    case SocialOp::removeFriend:
+      return {"DELETE", "/friends/" + arg, {}, std::nullopt};
+    case SocialOp::listFriendRequests:
+      return {"GET", "/friend-requests", {}, std::nullopt};
+    case SocialOp::sendFriendRequest:
+      return {"POST", "/friend-requests", {}, json{{"displayName", arg}}};
+    case SocialOp::acceptFriendRequest:
+      return {"POST", "/friend-requests/" + arg + "/accept", {}, std::nullopt};
+    case SocialOp::deleteFriendRequest:
+      return {"DELETE", "/friend-requests/" + arg, {}, std::nullopt};
+    case SocialOp::listBlocks:
+      return {"GET", "/blocks", {}, std::nullopt};
+    case SocialOp::blockPlayer:
+      return {"PUT", "/blocks/" + arg, {}, std::nullopt};
+    case SocialOp::unblockPlayer:
+      return {"DELETE", "/blocks/" + arg, {}, std::nullopt};
+    case SocialOp::getSocialSettings:
+      return {"GET", "/settings", {}, std::nullopt};
     case SocialOp::putSocialSettings:
       return {"PUT", "/settings", {}, json{{"presenceVisibility", o.hidden ? "hidden" : "friends"}}};
-    case SocialOp::listPartyInvites: return {"GET", "/party-invites", {}, std::nullopt};
-    case SocialOp::sendPartyInvite: return {"POST", "/party-invites", {}, json{{"toPlayerId", arg}}};
-    case SocialOp::acceptPartyInvite: return {"POST", "/party-invites/" + arg + "/accept", {}, std::nullopt};
-    case SocialOp::declinePartyInvite: return {"POST", "/party-invites/" + arg + "/decline", {}, std::nullopt};
-    case SocialOp::cancelPartyInvite: break;
+    case SocialOp::listPartyInvites:
+      return {"GET", "/party-invites", {}, std::nullopt};
+    case SocialOp::sendPartyInvite:
+      return {"POST", "/party-invites", {}, json{{"toPlayerId", arg}}};
+    case SocialOp::acceptPartyInvite:
+      return {"POST", "/party-invites/" + arg + "/accept", {}, std::nullopt};
+    case SocialOp::declinePartyInvite:
+      return {"POST", "/party-invites/" + arg + "/decline", {}, std::nullopt};
+    case SocialOp::cancelPartyInvite:
+      break;
   }
   return {"POST", "/party-invites/" + arg + "/cancel", {}, std::nullopt};
 }
@@ -249,15 +270,18 @@ bool is_player_id(std::string_view t) noexcept {
   if (t.empty() || t.size() > 128) return false;
   const char first = t[0];
   if (!(ascii_alnum(first) || first == '-' || first == ':' || first == '_')) return false;
-  return std::ranges::all_of(t.substr(1), [](char c) { return ascii_alnum(c) || c == '-' || c == '.' || c == ':' || c == '_'; });
+  return std::ranges::all_of(
+      t.substr(1), [](char c) { return ascii_alnum(c) || c == '-' || c == '.' || c == ':' || c == '_'; });
 }
 
 bool is_invite_id(std::string_view t) noexcept {
-  return t.size() >= 16 && t.size() <= 64 && std::ranges::all_of(t, [](char c) { return ascii_alnum(c) || c == '-' || c == '_'; });
+  return t.size() >= 16 && t.size() <= 64 &&
+         std::ranges::all_of(t, [](char c) { return ascii_alnum(c) || c == '-' || c == '_'; });
 }
 
 bool is_social_cursor(std::string_view t) noexcept {
-  return !t.empty() && t.size() <= 128 && std::ranges::all_of(t, [](char c) { return ascii_alnum(c) || c == '-' || c == '_'; });
+  return !t.empty() && t.size() <= 128 &&
+         std::ranges::all_of(t, [](char c) { return ascii_alnum(c) || c == '-' || c == '_'; });
 }
 
 bool is_social_timestamp(std::string_view t) noexcept {
@@ -271,8 +295,8 @@ std::optional<std::string> normalize_display_name(std::string_view text) {
   if (!chars || chars->empty() || chars->size() > 32) return std::nullopt;
   for (const char32_t c : *chars) {
     if (is_space_separator(c) && c != U' ') return std::nullopt;
-    if (is_line_or_paragraph(c) || is_control_char(c) || is_format_char(c) || is_surrogate(c) || is_private_use(c) ||
-        is_unassigned(c)) {
+    if (is_line_or_paragraph(c) || is_control_char(c) || is_format_char(c) || is_surrogate(c) ||
+        is_private_use(c) || is_unassigned(c)) {
       return std::nullopt;
     }
   }
@@ -363,7 +387,8 @@ std::optional<fw::Json> parse_social_response(const SocialOperation& o, const nl
 
 bool social_reply_matches_request(const SocialOperation& o, const fw::Json& value) {
   const std::string wanted = o.argument.value_or("");
-  auto text_at = [](const fw::Json& v, std::initializer_list<const char*> path) -> std::optional<std::string> {
+  auto text_at = [](const fw::Json& v,
+                    std::initializer_list<const char*> path) -> std::optional<std::string> {
     const fw::Json* at = &v;
     for (const char* key : path) {
       if (!at->is_object() || !at->contains(key)) return std::nullopt;
@@ -373,24 +398,32 @@ bool social_reply_matches_request(const SocialOperation& o, const fw::Json& valu
     return at->get<std::string>();
   };
   switch (o.op) {
-    case SocialOp::sendPartyInvite: return text_at(value, {"to", "playerId"}) == wanted;
-    case SocialOp::acceptPartyInvite: return text_at(value, {"invite", "inviteId"}) == wanted;
+    case SocialOp::sendPartyInvite:
+      return text_at(value, {"to", "playerId"}) == wanted;
+    case SocialOp::acceptPartyInvite:
+      return text_at(value, {"invite", "inviteId"}) == wanted;
     case SocialOp::declinePartyInvite:
-    case SocialOp::cancelPartyInvite: return text_at(value, {"inviteId"}) == wanted;
-    default: return true;
+    case SocialOp::cancelPartyInvite:
+      return text_at(value, {"inviteId"}) == wanted;
+    default:
+      return true;
   }
 }
 
 std::string social_error_code(std::uint16_t status, const std::optional<std::string>& server_code) {
   const std::string code = server_code.value_or("");
   switch (status) {
-    case 400: return "VALIDATION_FAILED";
-    case 401: return "UNAUTHORIZED";
+    case 400:
+      return "VALIDATION_FAILED";
+    case 401:
+      return "UNAUTHORIZED";
     case 403:
-      if (code == "ACCOUNT_INELIGIBLE" || code == "MODULE_SESSION_REQUIRED" || code == "NOT_FRIENDS") return code;
+      if (code == "ACCOUNT_INELIGIBLE" || code == "MODULE_SESSION_REQUIRED" || code == "NOT_FRIENDS")
+        return code;
       return "UNKNOWN";
     case 404:
-      if (code == "PLAYER_NOT_FOUND" || code == "REQUEST_NOT_FOUND" || code == "INVITE_NOT_FOUND") return code;
+      if (code == "PLAYER_NOT_FOUND" || code == "REQUEST_NOT_FOUND" || code == "INVITE_NOT_FOUND")
+        return code;
       if (code == "NOT_FOUND") return "SOCIAL_NOT_SERVED";
       return "UNKNOWN";
     case 409:
@@ -399,8 +432,10 @@ std::string social_error_code(std::uint16_t status, const std::optional<std::str
         return code;
       }
       return "UNKNOWN";
-    case 429: return "RATE_LIMITED";
-    default: break;
+    case 429:
+      return "RATE_LIMITED";
+    default:
+      break;
   }
   if (status >= 500 && status <= 599) return "SERVER_UNAVAILABLE";
   return "UNKNOWN";

@@ -3,7 +3,8 @@
 namespace qlm::game_modules {
 namespace {
 
-bool names_player(const std::optional<fw::Json>& value, const char* list, const char* outer, const std::string& id) {
+bool names_player(const std::optional<fw::Json>& value, const char* list, const char* outer,
+                  const std::string& id) {
   if (!value || !value->is_object() || !value->contains(list)) return false;
   for (const auto& element : (*value)[list]) {
     const fw::Json* holder = &element;
@@ -34,11 +35,16 @@ bool names_invite(const std::optional<fw::Json>& value, const char* list, const 
 
 SocialOp social_list_operation(SocialListKind kind) noexcept {
   switch (kind) {
-    case SocialListKind::friends: return SocialOp::listFriends;
-    case SocialListKind::requests: return SocialOp::listFriendRequests;
-    case SocialListKind::blocks: return SocialOp::listBlocks;
-    case SocialListKind::settings: return SocialOp::getSocialSettings;
-    case SocialListKind::invites: break;
+    case SocialListKind::friends:
+      return SocialOp::listFriends;
+    case SocialListKind::requests:
+      return SocialOp::listFriendRequests;
+    case SocialListKind::blocks:
+      return SocialOp::listBlocks;
+    case SocialListKind::settings:
+      return SocialOp::getSocialSettings;
+    case SocialListKind::invites:
+      break;
   }
   return SocialOp::listPartyInvites;
 }

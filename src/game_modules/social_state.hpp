@@ -40,7 +40,8 @@ struct SocialSlot {
 
 class SocialState {
  public:
-  explicit SocialState(std::shared_ptr<ModuleCredentialSource> session, SocialClockFn clock = SocialClock::now);
+  explicit SocialState(std::shared_ptr<ModuleCredentialSource> session,
+                       SocialClockFn clock = SocialClock::now);
   SocialState(const SocialState&) = delete;
   SocialState& operator=(const SocialState&) = delete;
 

@@ -18,7 +18,8 @@ bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 bool is_format(char32_t c) { return general_category(c) == GeneralCategory::Cf; }
 
 bool is_direction_control(char32_t c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
 }
 
 // The scalar values of valid UTF-8 text, or none.
@@ -54,7 +55,9 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-std::string primary_subtag(std::string_view tag) { return ascii_lower(tag.substr(0, tag.find_first_of("-_"))); }
+std::string primary_subtag(std::string_view tag) {
+  return ascii_lower(tag.substr(0, tag.find_first_of("-_")));
+}
 
 bool is_ipv4_host(std::string_view host) {
   return !host.empty() && std::ranges::all_of(host, [](char c) { return is_ascii_digit(c) || c == '.'; });
@@ -115,8 +118,9 @@ std::optional<std::string> check_module_id(const nlohmann::json& value) {
   if (!value.is_string()) return std::nullopt;
   const auto& text = value.get_ref<const std::string&>();
   if (text.empty() || text.size() > 64) return std::nullopt;
-  const bool ok = std::ranges::all_of(
-      text, [](char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '.' || c == '_' || c == '-'; });
+  const bool ok = std::ranges::all_of(text, [](char c) {
+    return is_ascii_letter(c) || is_ascii_digit(c) || c == '.' || c == '_' || c == '-';
+  });
   if (!ok) return std::nullopt;
   return text;
 }
@@ -167,8 +171,8 @@ std::optional<platform::Url> check_module_url(std::string_view text) {
     if (refused_in_module_url(c)) return std::nullopt;
   }
   auto url = platform::parse_url(text);
-  if (!url || url->scheme != "https" || url->host.empty() || url->host.front() == '[' || is_ipv4_host(url->host) ||
-      !url->username.empty() || !url->password.empty()) {
+  if (!url || url->scheme != "https" || url->host.empty() || url->host.front() == '[' ||
+      is_ipv4_host(url->host) || !url->username.empty() || !url->password.empty()) {
     return std::nullopt;
   }
   // A fully qualified name ends in a dot: "localhost." is the same host as "localhost".

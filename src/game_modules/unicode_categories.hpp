@@ -8,13 +8,36 @@
 namespace qlm::game_modules {
 
 enum class GeneralCategory : std::uint8_t {
-  Lu, Ll, Lt, Lm, Lo,          // letters
-  Mn, Mc, Me,                  // marks
-  Nd, Nl, No,                  // numbers
-  Pc, Pd, Ps, Pe, Pi, Pf, Po,  // punctuation
-  Sm, Sc, Sk, So,              // symbols
-  Zs, Zl, Zp,                  // separators
-  Cc, Cf, Cs, Co, Cn,          // other: control, format, surrogate, private use, unassigned
+  Lu,
+  Ll,
+  Lt,
+  Lm,
+  Lo,  // letters
+  Mn,
+  Mc,
+  Me,  // marks
+  Nd,
+  Nl,
+  No,  // numbers
+  Pc,
+  Pd,
+  Ps,
+  Pe,
+  Pi,
+  Pf,
+  Po,  // punctuation
+  Sm,
+  Sc,
+  Sk,
+  So,  // symbols
+  Zs,
+  Zl,
+  Zp,  // separators
+  Cc,
+  Cf,
+  Cs,
+  Co,
+  Cn,  // other: control, format, surrogate, private use, unassigned
 };
 
 // Code points above U+10FFFF are unassigned.

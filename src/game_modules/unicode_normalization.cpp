@@ -13,7 +13,8 @@ using namespace unicode17;
 
 // Hangul syllables compose and decompose by arithmetic, not by table.
 constexpr char32_t kSBase = 0xAC00, kLBase = 0x1100, kVBase = 0x1161, kTBase = 0x11A7;
-constexpr char32_t kLCount = 19, kVCount = 21, kTCount = 28, kNCount = kVCount * kTCount, kSCount = kLCount * kNCount;
+constexpr char32_t kLCount = 19, kVCount = 21, kTCount = 28, kNCount = kVCount * kTCount,
+                   kSCount = kLCount * kNCount;
 
 bool hangul_syllable(char32_t c) { return c >= kSBase && c < kSBase + kSCount; }
 
@@ -45,12 +46,14 @@ void decompose(char32_t c, std::vector<char32_t>& out) {
 std::optional<char32_t> compose(char32_t first, char32_t second) {
   if (first >= kLBase && first < kLBase + kLCount && second >= kVBase && second < kVBase + kVCount)
     return kSBase + ((first - kLBase) * kVCount + (second - kVBase)) * kTCount;
-  if (hangul_syllable(first) && (first - kSBase) % kTCount == 0 && second > kTBase && second < kTBase + kTCount)
+  if (hangul_syllable(first) && (first - kSBase) % kTCount == 0 && second > kTBase &&
+      second < kTBase + kTCount)
     return first + (second - kTBase);
   const std::span<const Composition> table(kCompositions, kCompositionCount);
   const auto key = [](const Composition& p) { return std::pair(p.first, p.second); };
-  const auto it = std::lower_bound(table.begin(), table.end(), std::pair(first, second),
-                                   [&](const Composition& p, const std::pair<char32_t, char32_t>& v) { return key(p) < v; });
+  const auto it = std::lower_bound(
+      table.begin(), table.end(), std::pair(first, second),
+      [&](const Composition& p, const std::pair<char32_t, char32_t>& v) { return key(p) < v; });
   if (it == table.end() || key(*it) != std::pair(first, second)) return std::nullopt;
   return it->composite;
 }
@@ -69,7 +72,8 @@ std::vector<char32_t> nfc_scalars(const std::vector<char32_t>& scalars) {
     std::size_t end = i;
     while (end < marked.size() && marked[end].first != 0) ++end;
     if (end - i > 1)
-      std::stable_sort(marked.begin() + static_cast<std::ptrdiff_t>(i), marked.begin() + static_cast<std::ptrdiff_t>(end),
+      std::stable_sort(marked.begin() + static_cast<std::ptrdiff_t>(i),
+                       marked.begin() + static_cast<std::ptrdiff_t>(end),
                        [](const auto& a, const auto& b) { return a.first < b.first; });
     i = end == i ? i + 1 : end;
   }

@@ -19,12 +19,12 @@ std::optional<std::string> to_nfc(std::string_view text);
 enum class CategoryGroup { letter, mark, number, punctuation, symbol, separator, other };
 CategoryGroup category_group(char32_t c) noexcept;
 // The exact categories the rules name.
-bool is_space_separator(char32_t c) noexcept;      // Zs
-bool is_line_or_paragraph(char32_t c) noexcept;    // Zl, Zp
-bool is_control_char(char32_t c) noexcept;         // Cc
-bool is_format_char(char32_t c) noexcept;          // Cf
-bool is_surrogate(char32_t c) noexcept;            // Cs
-bool is_private_use(char32_t c) noexcept;          // Co
-bool is_unassigned(char32_t c) noexcept;           // Cn
+bool is_space_separator(char32_t c) noexcept;    // Zs
+bool is_line_or_paragraph(char32_t c) noexcept;  // Zl, Zp
+bool is_control_char(char32_t c) noexcept;       // Cc
+bool is_format_char(char32_t c) noexcept;        // Cf
+bool is_surrogate(char32_t c) noexcept;          // Cs
+bool is_private_use(char32_t c) noexcept;        // Co
+bool is_unassigned(char32_t c) noexcept;         // Cn
 
 }  // namespace qlm::game_modules

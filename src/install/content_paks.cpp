@@ -11,7 +11,8 @@ namespace {
 namespace fs = std::filesystem;
 
 bool name_byte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '-';
 }
 
 // Absent entries pass: the pak and its folders may not exist yet.
@@ -36,7 +37,8 @@ bool is_content_pak_path(std::string_view relative) {
   return lower == ".pak";
 }
 
-std::expected<fs::path, app::CodedError> check_content_pak_path(const fs::path& root, std::string_view relative) {
+std::expected<fs::path, app::CodedError> check_content_pak_path(const fs::path& root,
+                                                                std::string_view relative) {
   const auto unsafe = std::unexpected(app::CodedError{app::format_coded_error("CORE_GAME_FILES_UNSAFE_PAK")});
   if (!is_content_pak_path(relative)) return unsafe;
   fs::path at = root;

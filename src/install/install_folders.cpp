@@ -59,7 +59,8 @@ std::uint64_t base_download_bytes() {
 std::uint64_t base_required_bytes() { return required_space(base_download_bytes()); }
 
 fs::path default_install_folder() {
-  return platform::normal_folder_path(platform::default_games_root() / "Games" / platform::utf8_path(kGameFolderName));
+  return platform::normal_folder_path(platform::default_games_root() / "Games" /
+                                      platform::utf8_path(kGameFolderName));
 }
 
 fs::path suggested_install_folder() {
@@ -79,7 +80,8 @@ void remember_install_folder(std::optional<fs::path> folder) {
 fs::path install_target_folder(const fs::path& picked) {
   const fs::path chosen = platform::normal_folder_path(picked);
   const std::string last = app::path_text(chosen.filename());
-  if (platform::utf8_path(last) == chosen.filename() && install_config::ascii_iequals(last, kGameFolderName)) return chosen;
+  if (platform::utf8_path(last) == chosen.filename() && install_config::ascii_iequals(last, kGameFolderName))
+    return chosen;
   std::error_code ec;
   if (std::filesystem::is_directory(chosen / "Morrow", ec)) return chosen;
   return chosen / platform::utf8_path(kGameFolderName);
@@ -99,9 +101,12 @@ InstallSpace check_install_space(const fs::path& folder) {
 
 bool inside_launcher_folders(const fs::path& folder) {
   std::vector<fs::path> own;
-  if (auto data = platform::roaming_data_dir()) own.push_back(*data / platform::utf8_path(app::kApplicationIdentifier));
-  if (auto local = platform::local_data_dir()) own.push_back(*local / platform::utf8_path(app::kApplicationIdentifier));
-  if (auto cache = platform::cache_data_dir()) own.push_back(*cache / platform::utf8_path(app::kApplicationIdentifier));
+  if (auto data = platform::roaming_data_dir())
+    own.push_back(*data / platform::utf8_path(app::kApplicationIdentifier));
+  if (auto local = platform::local_data_dir())
+    own.push_back(*local / platform::utf8_path(app::kApplicationIdentifier));
+  if (auto cache = platform::cache_data_dir())
+    own.push_back(*cache / platform::utf8_path(app::kApplicationIdentifier));
   // The log folder's parent: the launcher's local folder holds the content-pak record too.
   if (auto logs = app::log_folder()) own.push_back(logs->parent_path());
   const fs::path plain = platform::normal_folder_path(folder);
@@ -115,9 +120,11 @@ bool inside_launcher_folders(const fs::path& folder) {
 
 std::optional<fs::path> official_game_folder(const fs::path& data_dir) {
   if (auto exe = install_config::read_install_config(data_dir)) {
-    if (auto root = install_config::game_root_from_exe(platform::utf8_path(*exe).parent_path())) return platform::normal_folder_path(*root);
+    if (auto root = install_config::game_root_from_exe(platform::utf8_path(*exe).parent_path()))
+      return platform::normal_folder_path(*root);
   }
-  if (auto stored = install_config::load_starter_folder_choice(data_dir / platform::utf8_path(install_config::kStarterChoiceFile))) {
+  if (auto stored = install_config::load_starter_folder_choice(
+          data_dir / platform::utf8_path(install_config::kStarterChoiceFile))) {
     if (auto folder = install_config::check_game_starter_folder(*stored)) return folder;
   }
   return std::nullopt;

@@ -45,7 +45,9 @@ bool is_plain_local_path(const fs::path& path) {
   const std::string text = platform::path_utf8(path);
   if (!path.is_absolute()) return false;
   // Two leading separators name a network share, or on Windows a device or verbatim path.
-  const auto separator = [](char c) { return c == '/' || c == static_cast<char>(fs::path::preferred_separator); };
+  const auto separator = [](char c) {
+    return c == '/' || c == static_cast<char>(fs::path::preferred_separator);
+  };
   if (text.size() > 1 && separator(text[0]) && separator(text[1])) return false;
   if (text.find('\0') != std::string::npos) return false;
   if (text.size() > 1024) return false;
@@ -61,7 +63,8 @@ std::optional<fs::path> canonical_path(const fs::path& path) {
   return resolved;
 }
 
-std::optional<fs::path> join_real_path(const fs::path& base, std::initializer_list<std::string_view> components,
+std::optional<fs::path> join_real_path(const fs::path& base,
+                                       std::initializer_list<std::string_view> components,
                                        bool last_is_file) {
   fs::path at = base;
   std::size_t index = 0;
@@ -129,7 +132,8 @@ std::optional<fs::path> check_game_starter_folder(const fs::path& path) {
   if (checked.kind != FolderCheckKind::not_game_folder) return checked.folder;
   if (game_client_problem(path) != std::optional<std::string>("CORE_GAME_FILE_MISSING")) return std::nullopt;
   const auto canonical = canonical_path(path);
-  if (!canonical || normal_components(*canonical) != normal_components(path) || !is_plain_local_path(*canonical))
+  if (!canonical || normal_components(*canonical) != normal_components(path) ||
+      !is_plain_local_path(*canonical))
     return std::nullopt;
   return canonical;
 }

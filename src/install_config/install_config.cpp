@@ -53,7 +53,8 @@ std::optional<std::filesystem::path> official_game_exe() {
 std::expected<void, app::CodedError> write_install_config_in(const std::filesystem::path& data_dir,
                                                              const std::filesystem::path& exe) {
   const InstallConfig config{app::path_text(exe)};
-  auto written = app::write_json_file(app::JsonFileStore(data_dir), kInstallConfigFile, config, app::Layout::indented);
+  auto written =
+      app::write_json_file(app::JsonFileStore(data_dir), kInstallConfigFile, config, app::Layout::indented);
   if (!written) {
     return std::unexpected(
         app::CodedError{app::core_error_with_detail(kConfigFailed, {}, written.error().message)});
@@ -68,7 +69,8 @@ std::expected<void, app::CodedError> write_install_config(const std::filesystem:
   return write_install_config_in(*folder, exe);
 }
 
-std::expected<std::filesystem::path, app::CodedError> game_root_from_exe(const std::filesystem::path& binaries_folder) {
+std::expected<std::filesystem::path, app::CodedError> game_root_from_exe(
+    const std::filesystem::path& binaries_folder) {
   std::vector<std::filesystem::path> names;
   for (const auto& part : binaries_folder.relative_path()) {
     if (!part.empty()) names.push_back(part);
@@ -85,7 +87,8 @@ std::expected<std::filesystem::path, app::CodedError> game_root_from_exe(const s
   return root.parent_path().parent_path().parent_path();
 }
 
-std::expected<std::filesystem::path, app::CodedError> validate_game_folder(const std::filesystem::path& folder) {
+std::expected<std::filesystem::path, app::CodedError> validate_game_folder(
+    const std::filesystem::path& folder) {
   auto fail = [](std::string_view code, app::Details details = {}) {
     return std::unexpected(app::CodedError{app::format_coded_error(code, details)});
   };
@@ -95,9 +98,10 @@ std::expected<std::filesystem::path, app::CodedError> validate_game_folder(const
   if (ec) return fail("CORE_INSTALL_FOLDER_MISSING");
   if (!std::filesystem::is_directory(canonical, ec)) return fail("CORE_INSTALL_SELECT_FOLDER_NOT_FILE");
   std::optional<std::filesystem::path> found;
-  for (const auto& candidate : {canonical / platform::utf8_path(kGameExeName),
-                                canonical / "Binaries" / "Win64" / platform::utf8_path(kGameExeName),
-                                canonical / "Morrow" / "Binaries" / "Win64" / platform::utf8_path(kGameExeName)}) {
+  for (const auto& candidate :
+       {canonical / platform::utf8_path(kGameExeName),
+        canonical / "Binaries" / "Win64" / platform::utf8_path(kGameExeName),
+        canonical / "Morrow" / "Binaries" / "Win64" / platform::utf8_path(kGameExeName)}) {
     if (existing_file(candidate)) {
       found = candidate;
       break;
@@ -107,7 +111,8 @@ std::expected<std::filesystem::path, app::CodedError> validate_game_folder(const
   const auto exe = std::filesystem::canonical(*found, ec);
   if (ec) return fail("CORE_INSTALL_FILE_MISSING");
   const std::string name = app::path_text(exe.filename());
-  if (name.empty() || platform::utf8_path(name) != exe.filename()) return fail("CORE_INSTALL_INVALID_FILE_NAME");
+  if (name.empty() || platform::utf8_path(name) != exe.filename())
+    return fail("CORE_INSTALL_INVALID_FILE_NAME");
   // A link that led to another file is refused by its final name.
   if (!ascii_iequals(name, kGameExeName)) return fail("CORE_INSTALL_SELECT_EXE", exe_detail);
   return exe;

@@ -43,7 +43,8 @@ std::expected<void, app::CodedError> write_install_config(const std::filesystem:
 // The game's root folder from the folder that holds the executable: its last three names must
 // be Morrow, Binaries and Win64 (ASCII case ignored); the root is the folder above Morrow.
 // CORE_GAME_FILES_LAYOUT otherwise.
-std::expected<std::filesystem::path, app::CodedError> game_root_from_exe(const std::filesystem::path& binaries_folder);
+std::expected<std::filesystem::path, app::CodedError> game_root_from_exe(
+    const std::filesystem::path& binaries_folder);
 
 // ROOT/Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe.
 std::filesystem::path game_exe_in_root(const std::filesystem::path& root);
@@ -53,7 +54,8 @@ std::filesystem::path game_exe_in_root(const std::filesystem::path& root);
 // to its canonical path. CORE_INSTALL_FOLDER_MISSING, CORE_INSTALL_SELECT_FOLDER_NOT_FILE,
 // CORE_INSTALL_EXE_NOT_FOUND (detail exe), CORE_INSTALL_FILE_MISSING,
 // CORE_INSTALL_INVALID_FILE_NAME or CORE_INSTALL_SELECT_EXE (detail exe) otherwise.
-std::expected<std::filesystem::path, app::CodedError> validate_game_folder(const std::filesystem::path& folder);
+std::expected<std::filesystem::path, app::CodedError> validate_game_folder(
+    const std::filesystem::path& folder);
 
 }  // namespace qlm::install_config
 

@@ -54,8 +54,8 @@ bool write_starter_choice(const fs::path& choice_file, const fs::path& folder) {
   const auto checked = check_game_folder_candidate(folder);
   if (checked.kind != FolderCheckKind::trusted) return false;
   const StarterChoice choice{1, app::path_text(checked.folder)};
-  return app::write_json_file(app::JsonFileStore(choice_file.parent_path()), platform::path_utf8(choice_file.filename()), choice,
-                              app::Layout::indented)
+  return app::write_json_file(app::JsonFileStore(choice_file.parent_path()),
+                              platform::path_utf8(choice_file.filename()), choice, app::Layout::indented)
       .has_value();
 }
 
@@ -66,7 +66,8 @@ bool save_starter_folder_choice(const fs::path& data_dir, const fs::path& folder
 }
 
 bool replace_starter_folder_choice(const fs::path& choice_file, const fs::path& exe) {
-  if (auto root = game_root_from_path(exe.parent_path()); root && write_starter_choice(choice_file, *root)) return true;
+  if (auto root = game_root_from_path(exe.parent_path()); root && write_starter_choice(choice_file, *root))
+    return true;
   std::error_code ec;
   if (!fs::remove(choice_file, ec) && ec && ec != std::errc::no_such_file_or_directory)
     std::cerr << "gravewind starter: the previous folder choice could not be cleared\n";
@@ -96,10 +97,12 @@ std::vector<fs::path> candidate_game_folders(const std::vector<fs::path>& roots)
 }
 
 FolderPick pick_game_folder(const FolderCheck& stored, const std::vector<fs::path>& configured,
-                            const std::vector<fs::path>& earlier_launcher, const std::vector<fs::path>& drive_scan) {
+                            const std::vector<fs::path>& earlier_launcher,
+                            const std::vector<fs::path>& drive_scan) {
   if (stored.kind == FolderCheckKind::trusted) return {FolderPick::Kind::known, stored.folder, true};
   if (stored.kind == FolderCheckKind::untrusted) return {FolderPick::Kind::needs_fix, stored.folder, true};
-  auto walk = [](const std::vector<fs::path>& list, FolderPick::Kind trusted_kind) -> std::optional<FolderPick> {
+  auto walk = [](const std::vector<fs::path>& list,
+                 FolderPick::Kind trusted_kind) -> std::optional<FolderPick> {
     std::optional<fs::path> untrusted;
     for (const auto& candidate : list) {
       const auto checked = check_game_folder_candidate(candidate);
@@ -116,7 +119,8 @@ FolderPick pick_game_folder(const FolderCheck& stored, const std::vector<fs::pat
   return {};
 }
 
-std::optional<fs::path> probe_game_folder(const fs::path& state_folder, const std::vector<fs::path>& fixed_roots,
+std::optional<fs::path> probe_game_folder(const fs::path& state_folder,
+                                          const std::vector<fs::path>& fixed_roots,
                                           std::string_view file_name, const ExePathReader& reader) {
   const fs::path file = state_folder / platform::utf8_path(file_name);
   if (!components_real(file)) return std::nullopt;
@@ -127,12 +131,14 @@ std::optional<fs::path> probe_game_folder(const fs::path& state_folder, const st
   const auto text = reader(bytes);
   if (!text || text->empty()) return std::nullopt;
   const fs::path exe = platform::utf8_path(*text);
-  if (!is_plain_local_path(exe) || !ascii_iequals(platform::path_utf8(exe.filename()), kGameExeName)) return std::nullopt;
+  if (!is_plain_local_path(exe) || !ascii_iequals(platform::path_utf8(exe.filename()), kGameExeName))
+    return std::nullopt;
   const auto root = game_root_from_exe(exe.parent_path());
   if (!root || root->filename().empty() || *root == root->root_path()) return std::nullopt;
   if (!components_real(exe)) return std::nullopt;
   const auto exe_info = platform::entry_info(exe);
-  if (!exe_info || exe_info->kind == platform::EntryKind::folder || exe_info->kind == platform::EntryKind::link)
+  if (!exe_info || exe_info->kind == platform::EntryKind::folder ||
+      exe_info->kind == platform::EntryKind::link)
     return std::nullopt;
   const auto canonical = canonical_path(*root);
   if (!canonical || !is_plain_local_path(*canonical) || !on_local_volume(*canonical)) return std::nullopt;

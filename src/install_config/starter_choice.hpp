@@ -36,7 +36,8 @@ bool save_starter_folder_choice(const std::filesystem::path& data_dir, const std
 
 // Stores the game folder above the executable, or removes the choice file when there is none or
 // it cannot be stored.
-bool replace_starter_folder_choice(const std::filesystem::path& choice_file, const std::filesystem::path& exe);
+bool replace_starter_folder_choice(const std::filesystem::path& choice_file,
+                                   const std::filesystem::path& exe);
 
 // The check of the stored folder; not a game folder when nothing usable is stored.
 FolderCheck stored_starter_folder(const std::filesystem::path& data_dir);
@@ -70,7 +71,8 @@ using ExePathReader = std::function<std::optional<std::string>(std::string_view 
 // of the fixed roots (a local volume). None for every other case.
 std::optional<std::filesystem::path> probe_game_folder(const std::filesystem::path& state_folder,
                                                        const std::vector<std::filesystem::path>& fixed_roots,
-                                                       std::string_view file_name, const ExePathReader& reader);
+                                                       std::string_view file_name,
+                                                       const ExePathReader& reader);
 
 }  // namespace qlm::install_config
 

@@ -161,18 +161,20 @@ void fill_subsystem_states(app::SetupPlan& plan) {
     app.states().manage<game_modules::ModuleSession>(*session, "ModuleSession");
   });
   plan.states.fill("PayState", [account](fw::App& app) {
-    app.states().manage<pay::PayState>(
-        pay::new_pay_client(std::make_shared<pay::QlmIdPayBridge>(*account), pay::pay_client_options_from_settings()),
-        "PayState");
+    app.states().manage<pay::PayState>(pay::new_pay_client(std::make_shared<pay::QlmIdPayBridge>(*account),
+                                                           pay::pay_client_options_from_settings()),
+                                       "PayState");
   });
   plan.states.fill("SpendConfirmBroker", [](fw::App& app) {
-    app.states().manage<pay::SpendConfirmBroker>(std::make_shared<pay::SpendConfirmBroker>(), "SpendConfirmBroker");
+    app.states().manage<pay::SpendConfirmBroker>(std::make_shared<pay::SpendConfirmBroker>(),
+                                                 "SpendConfirmBroker");
   });
   plan.states.fill("CardSessions", [](fw::App& app) {
     app.states().manage<pay::CardSessions>(std::make_shared<pay::CardSessions>(), "CardSessions");
   });
   plan.remove_stale_card_profiles = [](fw::App& app) { pay::remove_stale_card_profiles(app); };
-  plan.states.fill("QlmId", [account](fw::App& app) { app.states().manage<qlmid::QlmId>(*account, "QlmId"); });
+  plan.states.fill("QlmId",
+                   [account](fw::App& app) { app.states().manage<qlmid::QlmId>(*account, "QlmId"); });
   plan.states.fill("LibraryState", [](fw::App& app) {
     app.states().manage<game_modules::LibraryState>(game_modules::new_library_state(), "LibraryState");
   });
@@ -208,7 +210,8 @@ void fill_server_steps(app::SetupPlan& plan) {
 // game-file check ahead of the first Play.
 void fill_install_steps(app::SetupPlan& plan) {
   plan.base_install_items = [](fw::App& app) {
-    if (auto downloads = app.states().get<downloads::DownloadManager>()) install::create_base_install_items(app, downloads);
+    if (auto downloads = app.states().get<downloads::DownloadManager>())
+      install::create_base_install_items(app, downloads);
   };
   plan.game_files_warm_up = [](fw::App&) {
     const auto selected = servers::active_server();
@@ -235,8 +238,8 @@ void fill_update_steps(app::SetupPlan& plan) {
 }  // namespace
 
 std::shared_ptr<app::SetupPlan> launcher_setup_plan(const std::vector<std::string>& args) {
-  auto plan = std::make_shared<app::SetupPlan>(
-      app::default_setup_plan(args.empty() ? std::vector<std::string>{} : std::vector<std::string>(args.begin() + 1, args.end())));
+  auto plan = std::make_shared<app::SetupPlan>(app::default_setup_plan(
+      args.empty() ? std::vector<std::string>{} : std::vector<std::string>(args.begin() + 1, args.end())));
   fill_server_steps(*plan);
   fill_subsystem_states(*plan);
   fill_install_steps(*plan);
@@ -250,7 +253,9 @@ void configure_builder(fw::Builder& builder, std::shared_ptr<const fw::Dispatche
   std::string channel;
   if (!args.empty()) channel = app::instance_channel_path(app::kApplicationIdentifier);
   auto plan = launcher_setup_plan(args);
-  builder.plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel), std::move(args)))
+  builder
+      .plugin(std::make_unique<fw::SingleInstancePlugin>(&app::on_second_instance, std::move(channel),
+                                                         std::move(args)))
       .plugin(std::make_unique<fw::OpenerPlugin>())
       .plugin(std::make_unique<fw::DialogPlugin>())
       .plugin(std::make_unique<fw::WindowStatePlugin>(std::set<std::string>{"confirm", "card"}))

@@ -58,16 +58,21 @@ void wire_update_controller_slots(const std::shared_ptr<overlay::UpdateState>& s
   });
   (void)game_modules::module_hooks().installed_overlay_version.fill(
       [controller] { return overlay::installed_overlay_version(*controller); });
-  (void)install::base_install_hooks().speed_limit.fill([prefs = state->prefs] { return prefs->speed_limit.load(); });
+  (void)install::base_install_hooks().speed_limit.fill(
+      [prefs = state->prefs] { return prefs->speed_limit.load(); });
   // The base install calls it on its "overlay-after-base" thread.
   (void)install::base_install_hooks().after_base_install.fill(
-      [controller](const std::filesystem::path& folder) { (void)overlay::after_base_install(controller, folder); });
+      [controller](const std::filesystem::path& folder) {
+        (void)overlay::after_base_install(controller, folder);
+      });
   // The play flow's starter reports its game's start and end to the controller.
   launch::notify_game_hook(
       [controller](const std::string& game_id, std::uint32_t code) {
         overlay::start_overlay_exit_pass(controller, game_id, code);
       },
-      [controller](const std::string& game_id) { overlay::clear_overlay_backups_on_start(*controller, game_id); });
+      [controller](const std::string& game_id) {
+        overlay::clear_overlay_backups_on_start(*controller, game_id);
+      });
 }
 
 }  // namespace qlm::main

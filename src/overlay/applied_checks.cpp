@@ -35,7 +35,8 @@ std::optional<files::FileHandle> hashed_match(const std::filesystem::path& path,
   auto held = files::open_for_reading(path);
   if (!held || !files::is_trusted_regular_file(*held)) return std::nullopt;
   auto digest = files::sha256_handle(*held);
-  if (!digest || digest->bytes != file.size || feed::hex_lower(digest->sha256) != file.sha256) return std::nullopt;
+  if (!digest || digest->bytes != file.size || feed::hex_lower(digest->sha256) != file.sha256)
+    return std::nullopt;
   return std::move(*held);
 }
 
@@ -69,8 +70,8 @@ std::uint64_t count_foreign_files(const std::filesystem::path& game_folder, cons
     std::string_view prefix;
     std::string_view suffix;
   };
-  static constexpr std::array<Rule, 2> kRules{{{"Morrow/Content/Paks", "zzz_ashveil_", ".pak"},
-                                               {"Morrow/Binaries/Win64", "", ".dll"}}};
+  static constexpr std::array<Rule, 2> kRules{
+      {{"Morrow/Content/Paks", "zzz_ashveil_", ".pak"}, {"Morrow/Binaries/Win64", "", ".dll"}}};
   std::uint64_t count = 0;
   for (const auto& rule : kRules) {
     const std::filesystem::path folder = game_folder / platform::utf8_path(rule.folder);
@@ -81,13 +82,16 @@ std::uint64_t count_foreign_files(const std::filesystem::path& game_folder, cons
     for (const auto& entry : *listed) {
       const std::string_view name = entry.name;
       if (app::utf8::count(name) == static_cast<std::size_t>(-1)) continue;
-      if (!starts_with_ignoring_case(name, rule.prefix) || !ends_with_ignoring_case(name, rule.suffix)) continue;
+      if (!starts_with_ignoring_case(name, rule.prefix) || !ends_with_ignoring_case(name, rule.suffix))
+        continue;
       const std::string relative = std::string(rule.folder) + "/" + std::string(name);
       if (feed::is_protected_path(relative)) continue;
       const auto same = [&](std::string_view p) { return same_game_path(p, relative); };
-      if (std::any_of(release.files.begin(), release.files.end(), [&](const PlanFile& f) { return same(f.path); }))
+      if (std::any_of(release.files.begin(), release.files.end(),
+                      [&](const PlanFile& f) { return same(f.path); }))
         continue;
-      if (std::any_of(ledger.files.begin(), ledger.files.end(), [&](const LedgerEntry& e) { return same(e.path); }))
+      if (std::any_of(ledger.files.begin(), ledger.files.end(),
+                      [&](const LedgerEntry& e) { return same(e.path); }))
         continue;
       ++count;
     }

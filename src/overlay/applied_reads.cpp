@@ -49,8 +49,8 @@ std::optional<std::string> installed_overlay_version(const Applied& applied) {
   const std::string& v = applied.release_version;
   if (v.empty() || v.size() > 64) return std::nullopt;
   const bool ok = std::all_of(v.begin(), v.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '.' ||
-           c == '_' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '.' || c == '_' || c == '-';
   });
   if (!ok) return std::nullopt;
   return v;

@@ -27,8 +27,8 @@ struct StarterEntry {
   std::string sha256;
   std::uint64_t size = 0;
 };
-struct NoAppliedRecord {};   // nothing applied to that folder
-struct NoStarterEntry {};    // a record (or an unreadable one) without a "STARTER" file
+struct NoAppliedRecord {};  // nothing applied to that folder
+struct NoStarterEntry {};   // a record (or an unreadable one) without a "STARTER" file
 using StarterLookup = std::variant<StarterEntry, NoAppliedRecord, NoStarterEntry>;
 StarterLookup read_applied_record(const app::JsonFileStore& state, const std::filesystem::path& game_folder);
 

@@ -45,8 +45,8 @@ struct qlm::app::RecordForm<qlm::overlay::AppliedFile> {
   static constexpr std::string_view name = "AppliedFile";
   static constexpr bool strict = true;
   static constexpr auto fields = std::tuple{
-      field("path", &R::path),   field("role", &R::role),     field("group", &R::group),
-      field("size", &R::size),   field("sha256", &R::sha256), omitted("stamp", &R::stamp),
+      field("path", &R::path), field("role", &R::role),     field("group", &R::group),
+      field("size", &R::size), field("sha256", &R::sha256), omitted("stamp", &R::stamp),
   };
 };
 

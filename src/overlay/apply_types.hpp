@@ -29,7 +29,15 @@ std::string_view apply_error_name(ApplyError error) noexcept;
 
 // A notice after each step; the index is the file's (or removal's) place in the journal.
 struct ApplyEvent {
-  enum class Kind { JournalWritten, BackedUp, Placed, Removed, AppliedWritten, LedgerWritten, BackupsWritten };
+  enum class Kind {
+    JournalWritten,
+    BackedUp,
+    Placed,
+    Removed,
+    AppliedWritten,
+    LedgerWritten,
+    BackupsWritten
+  };
   Kind kind;
   std::size_t index = 0;
 };

@@ -4,8 +4,8 @@
 
 namespace qlm::overlay {
 
-std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(const std::optional<std::string>& error,
-                                                                           const std::optional<std::string>& exe_path) {
+std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(
+    const std::optional<std::string>& error, const std::optional<std::string>& exe_path) {
   if (error) return std::unexpected(*error);
   if (!exe_path) return std::unexpected(std::string("CORE_REALM_LOCATE_GAME"));
   const std::filesystem::path exe = platform::utf8_path(*exe_path);

@@ -74,13 +74,15 @@ namespace {
 
 feed::ChannelCode fallback(const PolicyLookup& lookup, const std::string& account_id) {
   const auto stored = read_channel_record(lookup.state_folder, account_id, lookup.wall_clock());
-  app::launcher_log("policy: failed; using " + (stored ? name_of(*stored) : std::string("stable (nothing confirmed)")));
+  app::launcher_log("policy: failed; using " +
+                    (stored ? name_of(*stored) : std::string("stable (nothing confirmed)")));
   return stored.value_or(feed::kChannelStable);
 }
 
 }  // namespace
 
-feed::ChannelCode resolve_channel_policy(const PolicyLookup& lookup, std::chrono::steady_clock::time_point started) {
+feed::ChannelCode resolve_channel_policy(const PolicyLookup& lookup,
+                                         std::chrono::steady_clock::time_point started) {
   const auto binding = lookup.credentials.current_module_credential();
   if (!binding) {
     lookup.cache.clear();
@@ -148,7 +150,8 @@ std::optional<game_modules::ModuleCredential> feed_bearer(feed::ChannelCode chan
   if (channel != feed::kChannelBeta && channel != feed::kChannelDev) return std::nullopt;
   auto credential = credentials.obtain_module_credential(social_base, kGameId);
   if (!credential) {
-    app::launcher_log("sources: no bearer for the " + name_of(channel) + " feed (code " + credential.error().code + ")");
+    app::launcher_log("sources: no bearer for the " + name_of(channel) + " feed (code " +
+                      credential.error().code + ")");
     return std::nullopt;
   }
   return std::move(*credential);

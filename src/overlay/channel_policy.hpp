@@ -71,7 +71,8 @@ struct PolicyLookup {
 
 // The lookup; never fails: the stored record, then stable, when the policy cannot be had.
 // `started` is the monotonic time the caller took just before the call.
-feed::ChannelCode resolve_channel_policy(const PolicyLookup& lookup, std::chrono::steady_clock::time_point started);
+feed::ChannelCode resolve_channel_policy(const PolicyLookup& lookup,
+                                         std::chrono::steady_clock::time_point started);
 
 // The module-session credential for feed requests of beta and dev; none for stable or on failure.
 std::optional<game_modules::ModuleCredential> feed_bearer(feed::ChannelCode channel,

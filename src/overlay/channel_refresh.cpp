@@ -12,7 +12,9 @@ namespace {
 
 using Kind = FeedCheckError::Kind;
 
-FeedCheckError error_of(Kind kind, feed::FeedCode code = feed::code::kOk) { return FeedCheckError{kind, code}; }
+FeedCheckError error_of(Kind kind, feed::FeedCode code = feed::code::kOk) {
+  return FeedCheckError{kind, code};
+}
 
 // A failed check of the signed feed: an expiry is its own kind, every other code is a rejection.
 FeedCheckError check_failure(feed::FeedCode code) {
@@ -20,7 +22,8 @@ FeedCheckError check_failure(feed::FeedCode code) {
 }
 
 FeedCheckError fetch_failure(const FeedDocumentError& error) {
-  if (error.kind == FeedDocumentError::Kind::status && error.status == 401) return error_of(Kind::unauthorized);
+  if (error.kind == FeedDocumentError::Kind::status && error.status == 401)
+    return error_of(Kind::unauthorized);
   if (error.kind == FeedDocumentError::Kind::status && error.status == 403) return error_of(Kind::refused);
   return error_of(Kind::unavailable);
 }
@@ -39,7 +42,8 @@ std::expected<std::optional<FloorRecord>, FeedCheckError> read_floor(const app::
   auto read = app::read_json_file<FloorRecord>(store, name);
   if (!read) return std::unexpected(error_of(Kind::state));
   std::optional<FloorRecord> floor = std::move(*read);
-  if (floor && (!feed::parse_hex32_lower(floor->content_digest) || !feed::parse_hex32_lower(floor->guard_sha256)))
+  if (floor &&
+      (!feed::parse_hex32_lower(floor->content_digest) || !feed::parse_hex32_lower(floor->guard_sha256)))
     return std::unexpected(error_of(Kind::state));
   if (floor && floor->epoch == 0) floor.reset();
   return floor;
@@ -54,17 +58,24 @@ void set_current_channel(UpdateController& controller, std::optional<feed::Chann
 
 std::string feed_error_text(const FeedCheckError& error) {
   switch (error.kind) {
-    case Kind::unavailable: return "unavailable (network, status, size or parse)";
-    case Kind::unauthorized: return "unauthorized (401)";
-    case Kind::refused: return "refused";
-    case Kind::expired: return "expired";
-    case Kind::rejected: return "rejected " + std::string(feed::error_code_name(error.code));
-    case Kind::state: return "state";
+    case Kind::unavailable:
+      return "unavailable (network, status, size or parse)";
+    case Kind::unauthorized:
+      return "unauthorized (401)";
+    case Kind::refused:
+      return "refused";
+    case Kind::expired:
+      return "expired";
+    case Kind::rejected:
+      return "rejected " + std::string(feed::error_code_name(error.code));
+    case Kind::state:
+      return "state";
   }
   return "unavailable (network, status, size or parse)";
 }
 
-feed::VerifyContext feed_verify_context(const feed::KeyTable& table, std::int64_t now, feed::ChannelCode channel) {
+feed::VerifyContext feed_verify_context(const feed::KeyTable& table, std::int64_t now,
+                                        feed::ChannelCode channel) {
   feed::VerifyContext context;
   context.key_table = table;
   context.now = now;
@@ -75,8 +86,8 @@ feed::VerifyContext feed_verify_context(const feed::KeyTable& table, std::int64_
   return context;
 }
 
-std::expected<FeedCheckOutcome, feed::FeedCode> overlay_release_compare(const std::optional<FloorRecord>& floor,
-                                                                        const Release& release) {
+std::expected<FeedCheckOutcome, feed::FeedCode> overlay_release_compare(
+    const std::optional<FloorRecord>& floor, const Release& release) {
   if (!floor) return FeedCheckOutcome::newer;
   if (release.sequence > floor->sequence) return FeedCheckOutcome::newer;
   if (release.sequence < floor->sequence) return std::unexpected(feed::code::kRollback);
@@ -121,14 +132,16 @@ FeedCheck verify_channel_release(UpdateController& controller, FeedDocumentFetch
   if (!current) return std::unexpected(current.error());
   const std::optional<FloorRecord>& floor = *current;
   // A later epoch than ours is refused.
-  if (floor && floor->epoch > 1) return std::unexpected(error_of(Kind::rejected, feed::code::kEpochRegression));
+  if (floor && floor->epoch > 1)
+    return std::unexpected(error_of(Kind::rejected, feed::code::kEpochRegression));
 
   Release release = release_from_verified(*overlay, *guard);
   auto outcome = overlay_release_compare(floor, release);
   if (!outcome) return std::unexpected(error_of(Kind::rejected, outcome.error()));
   if (guard->expires_at < now) return std::unexpected(error_of(Kind::expired));
 
-  if (!app::write_json_file(store, floor_name, floor_of(release))) return std::unexpected(error_of(Kind::state));
+  if (!app::write_json_file(store, floor_name, floor_of(release)))
+    return std::unexpected(error_of(Kind::state));
   if (!app::write_json_file(store, latest_release_file(channel), release))
     return std::unexpected(error_of(Kind::state));
   return CheckedRelease{std::move(release), *outcome};
@@ -145,9 +158,10 @@ FeedCheck refresh_channel(UpdateController& controller, bool use_policy, std::st
   const feed::KeyTable* table = host.key_table();
   if (!table) return stop("no key table; nothing asked");
   const bool signed_off = host.prerelease_signed_off();
-  if (!ready_for(*table, feed::kChannelStable, signed_off) && !ready_for(*table, feed::kChannelBeta, signed_off) &&
-      !ready_for(*table, feed::kChannelDev, signed_off))
-    return stop(std::string("no channel ready (signed_off=") + (signed_off ? "true" : "false") + "); nothing asked");
+  if (!ready_for(*table, feed::kChannelStable, signed_off) &&
+      !ready_for(*table, feed::kChannelBeta, signed_off) && !ready_for(*table, feed::kChannelDev, signed_off))
+    return stop(std::string("no channel ready (signed_off=") + (signed_off ? "true" : "false") +
+                "); nothing asked");
   if (!current_game_folder(controller)) return stop("no Gravewind folder; nothing asked");
 
   feed::ChannelCode channel = feed::kChannelStable;
@@ -165,7 +179,8 @@ FeedCheck refresh_channel(UpdateController& controller, bool use_policy, std::st
   app::launcher_log("refresh (" + why + "): channel=" + name);
   set_current_channel(controller, channel);
 
-  if (!ready_for(*table, channel, signed_off)) return stop("channel_ready=false for " + name + "; nothing asked");
+  if (!ready_for(*table, channel, signed_off))
+    return stop("channel_ready=false for " + name + "; nothing asked");
   auto source = host.feed_sources(channel);
   if (!source) return stop("no feed sources for " + name + "; nothing asked");
 

@@ -20,7 +20,14 @@ namespace qlm::overlay {
 class FeedDocumentFetcher;
 
 struct FeedCheckError {
-  enum class Kind : std::uint8_t { unavailable = 0, unauthorized = 1, refused = 2, expired = 3, rejected = 4, state = 5 };
+  enum class Kind : std::uint8_t {
+    unavailable = 0,
+    unauthorized = 1,
+    refused = 2,
+    expired = 3,
+    rejected = 4,
+    state = 5
+  };
   Kind kind = Kind::unavailable;
   feed::FeedCode code = feed::code::kOk;  // rejected: the failed check's code
   friend bool operator==(const FeedCheckError&, const FeedCheckError&) = default;
@@ -39,11 +46,12 @@ using FeedCheck = std::expected<CheckedRelease, FeedCheckError>;
 std::string feed_error_text(const FeedCheckError& error);
 
 // The context every check of the signed feed gets for a channel.
-feed::VerifyContext feed_verify_context(const feed::KeyTable& table, std::int64_t now, feed::ChannelCode channel);
+feed::VerifyContext feed_verify_context(const feed::KeyTable& table, std::int64_t now,
+                                        feed::ChannelCode channel);
 
 // The new release against the channel's floor: newer, renewed, unchanged, or 74, 75, 76.
-std::expected<FeedCheckOutcome, feed::FeedCode> overlay_release_compare(const std::optional<FloorRecord>& floor,
-                                                                        const Release& release);
+std::expected<FeedCheckOutcome, feed::FeedCode> overlay_release_compare(
+    const std::optional<FloorRecord>& floor, const Release& release);
 
 FeedCheck verify_channel_release(UpdateController& controller, FeedDocumentFetcher& fetcher,
                                  const feed::KeyTable& table, feed::ChannelCode channel, std::int64_t now);

@@ -53,8 +53,8 @@ std::string FeedSource::channel_path(std::string_view head) const {
   return std::string(head) + "/" + std::string(feed::channel_name(channel_));
 }
 
-std::optional<platform::HttpRequest> FeedSource::feed_get_request(std::string_view url,
-                                                                  std::chrono::milliseconds time_limit) const {
+std::optional<platform::HttpRequest> FeedSource::feed_get_request(
+    std::string_view url, std::chrono::milliseconds time_limit) const {
   platform::HttpRequest request;
   request.method = platform::HttpMethod::Get;
   request.url = std::string(url);
@@ -79,7 +79,8 @@ FeedDocument FeedSource::fetch_feed_document(std::string_view path, std::size_t 
     if (header.sensitive) platform::wipe_string(header.value);
   if (!stream) return std::unexpected(FeedDocumentError{Kind::network});
   const long status = (*stream)->head().status;
-  if (status != 200) return std::unexpected(FeedDocumentError{Kind::status, static_cast<std::uint16_t>(status)});
+  if (status != 200)
+    return std::unexpected(FeedDocumentError{Kind::status, static_cast<std::uint16_t>(status)});
   return read_capped(**stream, cap);
 }
 
@@ -88,8 +89,9 @@ FeedDocument FeedSource::fetch_overlay_index() {
 }
 
 FeedDocument FeedSource::fetch_overlay_index_at(std::uint64_t sequence) {
-  return fetch_feed_document(channel_path("/overlay") + std::string(kPlatformPath) + "/" + std::to_string(sequence),
-                             kOverlayIndexCap);
+  return fetch_feed_document(
+      channel_path("/overlay") + std::string(kPlatformPath) + "/" + std::to_string(sequence),
+      kOverlayIndexCap);
 }
 
 FeedDocument FeedSource::fetch_guard_manifest(std::uint64_t sequence) {

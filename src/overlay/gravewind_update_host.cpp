@@ -33,8 +33,8 @@ constexpr std::string_view kHistoryTag = "overlay-apply";
 class GravewindUpdateHost final : public GameUpdateHost {
  public:
   GravewindUpdateHost(fw::App& app, std::shared_ptr<UpdateSettings> prefs,
-                      std::shared_ptr<downloads::DownloadManager> downloads, std::filesystem::path state_folder,
-                      bool state_resolved)
+                      std::shared_ptr<downloads::DownloadManager> downloads,
+                      std::filesystem::path state_folder, bool state_resolved)
       : app_(app.link()),
         prefs_(std::move(prefs)),
         downloads_(std::move(downloads)),
@@ -48,7 +48,9 @@ class GravewindUpdateHost final : public GameUpdateHost {
     return launch::resolve_game_folder();
   }
 
-  bool game_folder_trusted(const std::filesystem::path& folder) override { return game_folder_passes_trust(folder); }
+  bool game_folder_trusted(const std::filesystem::path& folder) override {
+    return game_folder_passes_trust(folder);
+  }
 
   // The play flow's records first, then its game jobs, then the process list; a list that
   // cannot be read counts as a running game.
@@ -171,7 +173,9 @@ class GravewindUpdateHost final : public GameUpdateHost {
     return free.bytes;
   }
 
-  std::optional<servers::ChangeGate::Permit> take_change_gate() override { return servers::change_gate().try_acquire(); }
+  std::optional<servers::ChangeGate::Permit> take_change_gate() override {
+    return servers::change_gate().try_acquire();
+  }
 
   void notify_changed() override {
     (void)app_->with([](fw::App& app) { app.emit(app::kGameUpdateChangedEvent, fw::Json(nullptr)); });
@@ -181,7 +185,8 @@ class GravewindUpdateHost final : public GameUpdateHost {
   }
 
   bool queue_turn() override {
-    return !downloads_ || downloads_->download_turn_granted({std::string(kGameId), downloads::OperationKind::update});
+    return !downloads_ ||
+           downloads_->download_turn_granted({std::string(kGameId), downloads::OperationKind::update});
   }
 
   void stage_history(const HistorySummary& summary) override {
@@ -198,8 +203,10 @@ class GravewindUpdateHost final : public GameUpdateHost {
     if (!downloads_) return std::nullopt;
     auto staged = downloads_->history().staged(kHistoryTag);
     if (!staged) return std::nullopt;
-    return HistorySummary{staged->kind.value, staged->bytes, staged->version.value_or(""), staged->sequence.value_or(0),
-                          staged->channel.value_or(""), staged->files, staged->completed_at};
+    return HistorySummary{staged->kind.value,           staged->bytes,
+                          staged->version.value_or(""), staged->sequence.value_or(0),
+                          staged->channel.value_or(""), staged->files,
+                          staged->completed_at};
   }
 
   void settle_history(bool completed) override {
@@ -242,11 +249,12 @@ bool game_folder_passes_trust(const std::filesystem::path& folder) {
   return platform::folder_is_trusted(folder, present) == platform::TrustState::trusted;
 }
 
-std::shared_ptr<GameUpdateHost> new_gravewind_update_host(fw::App& app, std::shared_ptr<UpdateSettings> prefs,
-                                                          std::shared_ptr<downloads::DownloadManager> downloads,
-                                                          std::filesystem::path state_folder, bool state_resolved) {
-  return std::make_shared<GravewindUpdateHost>(app, std::move(prefs), std::move(downloads), std::move(state_folder),
-                                               state_resolved);
+std::shared_ptr<GameUpdateHost> new_gravewind_update_host(
+    fw::App& app, std::shared_ptr<UpdateSettings> prefs,
+    std::shared_ptr<downloads::DownloadManager> downloads, std::filesystem::path state_folder,
+    bool state_resolved) {
+  return std::make_shared<GravewindUpdateHost>(app, std::move(prefs), std::move(downloads),
+                                               std::move(state_folder), state_resolved);
 }
 
 }  // namespace qlm::overlay

@@ -13,9 +13,10 @@
 namespace qlm::overlay {
 
 // `state_resolved` false (no application-data folder): the host knows no game folder.
-std::shared_ptr<GameUpdateHost> new_gravewind_update_host(fw::App& app, std::shared_ptr<UpdateSettings> prefs,
-                                                          std::shared_ptr<downloads::DownloadManager> downloads,
-                                                          std::filesystem::path state_folder, bool state_resolved);
+std::shared_ptr<GameUpdateHost> new_gravewind_update_host(
+    fw::App& app, std::shared_ptr<UpdateSettings> prefs,
+    std::shared_ptr<downloads::DownloadManager> downloads, std::filesystem::path state_folder,
+    bool state_resolved);
 
 // The folder trust check of the folder with the starter files present in it ("qlm-start.exe",
 // "qlm-start.json").

@@ -66,8 +66,8 @@ struct qlm::app::RecordForm<qlm::overlay::Journal> {
   static constexpr std::string_view name = "Journal";
   static constexpr bool strict = true;
   static constexpr auto fields = std::tuple{
-      field("version", &R::version), field("sequence", &R::sequence), field("files", &R::files),
-      field("removals", &R::removals), field("applied", &R::applied), field("ledger", &R::ledger),
+      field("version", &R::version),   field("sequence", &R::sequence), field("files", &R::files),
+      field("removals", &R::removals), field("applied", &R::applied),   field("ledger", &R::ledger),
   };
 };
 

@@ -66,8 +66,8 @@ std::expected<RecoverOutcome, ApplyError> roll_forward(const ApplyContext& conte
   return RecoverOutcome::RolledForward;
 }
 
-std::expected<RecoverOutcome, ApplyError> roll_back(const ApplyContext& context, const app::JsonFileStore& store,
-                                                    const Journal& journal) {
+std::expected<RecoverOutcome, ApplyError> roll_back(const ApplyContext& context,
+                                                    const app::JsonFileStore& store, const Journal& journal) {
   bool incomplete = false;
   for (const auto& f : journal.files) {
     auto path = safe_game_path(context, f.path);
@@ -111,7 +111,8 @@ void list_leftover_backups(const ApplyContext& context, const app::JsonFileStore
                            const std::optional<Applied>& applied) {
   std::vector<std::string> candidates;
   Backups backups;
-  if (auto earlier = app::read_json_file<Backups>(store, kBackupsFile); earlier && *earlier) backups = **earlier;
+  if (auto earlier = app::read_json_file<Backups>(store, kBackupsFile); earlier && *earlier)
+    backups = **earlier;
   candidates = backups.paths;
   if (applied) {
     backups.sequence = std::max(backups.sequence, applied->sequence);
@@ -121,7 +122,8 @@ void list_leftover_backups(const ApplyContext& context, const app::JsonFileStore
     for (const auto& e : (*ledger)->files) candidates.push_back(e.path);
   if (auto staged = app::read_json_file<Staged>(store, kStagedFile); staged && *staged) {
     const auto channel = feed::channel_code((*staged)->channel);
-    if (auto release = read_latest_release(store, channel); release && release->sequence == (*staged)->sequence)
+    if (auto release = read_latest_release(store, channel);
+        release && release->sequence == (*staged)->sequence)
       for (const auto& f : release->files) candidates.push_back(f.path);
   }
   std::vector<std::string> listed;
@@ -150,7 +152,8 @@ std::expected<RecoverOutcome, ApplyError> recover_without_journal(const ApplyCon
   list_leftover_backups(context, store, applied);
   if (!applied) return RecoverOutcome::NeedsRepair;
   const auto checked = check_applied_files(context.game_folder, *applied);
-  return std::holds_alternative<AppliedFilesHeld>(checked) ? RecoverOutcome::RolledBack : RecoverOutcome::NeedsRepair;
+  return std::holds_alternative<AppliedFilesHeld>(checked) ? RecoverOutcome::RolledBack
+                                                           : RecoverOutcome::NeedsRepair;
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ bool in_release(const Release& release, std::string_view path) {
 // only. The folder here tells names apart by case, so its old spelling is a file of its own that
 // the apply must move aside, unless both spellings lead to the one entry (a file system that
 // ignores case), which the release keeps.
-bool old_case_of_applied(const ApplyContext& context, const Applied& applied, const std::filesystem::path& old_path,
-                         std::string_view old_spelling) {
+bool old_case_of_applied(const ApplyContext& context, const Applied& applied,
+                         const std::filesystem::path& old_path, std::string_view old_spelling) {
   for (const auto& f : applied.files) {
     if (f.path == old_spelling || !same_game_path(f.path, old_spelling)) continue;
     auto renamed = safe_game_path(context, f.path);
@@ -62,7 +62,9 @@ bool removal_is_apart(const ApplyContext& context, const Applied& applied, const
   return true;
 }
 
-AppliedFile applied_file_of(const PlanFile& f) { return AppliedFile{f.path, f.role, f.group, f.size, f.sha256, {}}; }
+AppliedFile applied_file_of(const PlanFile& f) {
+  return AppliedFile{f.path, f.role, f.group, f.size, f.sha256, {}};
+}
 
 // The paths whose ".qlmbak" this journal's apply made, in byte order, each once; plus those of an
 // earlier record whose copies are still there, so no copy is ever left unlisted.
@@ -98,7 +100,8 @@ std::expected<void, ApplyError> commit_apply(const ApplyContext& context, const 
   }
   if (!app::write_json_file(store, kAppliedFile, applied)) return std::unexpected(ApplyError::StateFile);
   if (stop(Kind::AppliedWritten)) return std::unexpected(ApplyError::Stopped);
-  if (!app::write_json_file(store, kLedgerFile, journal.ledger)) return std::unexpected(ApplyError::StateFile);
+  if (!app::write_json_file(store, kLedgerFile, journal.ledger))
+    return std::unexpected(ApplyError::StateFile);
   if (stop(Kind::LedgerWritten)) return std::unexpected(ApplyError::Stopped);
   const Backups backups{1, journal.sequence, backup_paths(context, store, journal)};
   if (!app::write_json_file(store, kBackupsFile, backups)) return std::unexpected(ApplyError::StateFile);
@@ -109,7 +112,8 @@ std::expected<void, ApplyError> commit_apply(const ApplyContext& context, const 
   return {};
 }
 
-std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext& context, const Release& release,
+std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext& context,
+                                                             const Release& release,
                                                              const std::string& folder_text, bool dlss_chosen,
                                                              std::int64_t applied_at,
                                                              const ApplyCallback& callback) {
@@ -159,7 +163,9 @@ std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext&
   // hold what the overlay wrote; a file the player changed stays, and so does its entry.
   for (const auto& entry : old_ledger.files) {
     auto path = safe_game_path(context, entry.path);
-    if (in_release(release, entry.path) && !(path && old_case_of_applied(context, applied, *path, entry.path))) continue;
+    if (in_release(release, entry.path) &&
+        !(path && old_case_of_applied(context, applied, *path, entry.path)))
+      continue;
     if (!path) continue;
     const auto current = files::file_sha256(*path);
     if (current && *current != entry.sha256) continue;

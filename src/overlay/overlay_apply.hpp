@@ -24,7 +24,8 @@ struct ApplyResult {
 
 // `folder_text` and `applied_at` go into the applied record unchanged. One apply at a time: the
 // caller holds the game-files gate.
-std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext& context, const Release& release,
+std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext& context,
+                                                             const Release& release,
                                                              const std::string& folder_text, bool dlss_chosen,
                                                              std::int64_t applied_at,
                                                              const ApplyCallback& callback);

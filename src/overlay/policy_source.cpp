@@ -60,8 +60,8 @@ void log_policy_reply(std::string_view body) {
                     "; the value is not one of stable, beta, dev when it is text)");
 }
 
-std::expected<feed::ChannelCode, PolicyFailure> fetch_policy_channel(const PolicySource& source,
-                                                                     const game_modules::ModuleCredential& credential) {
+std::expected<feed::ChannelCode, PolicyFailure> fetch_policy_channel(
+    const PolicySource& source, const game_modules::ModuleCredential& credential) {
   const std::string url = source.base_url + "/policy";
   if (!game_modules::same_module_origin(url, source.base_url)) return std::unexpected(PolicyFailure::other);
   auto client = game_modules::build_blocking_client();
@@ -91,7 +91,8 @@ std::expected<feed::ChannelCode, PolicyFailure> fetch_policy_channel(const Polic
   std::string body;
   std::vector<std::uint8_t> buffer(4096);
   while (body.size() <= kPolicyBodyCap) {
-    auto n = (*stream)->read(std::span(buffer.data(), std::min(buffer.size(), kPolicyBodyCap + 1 - body.size())));
+    auto n =
+        (*stream)->read(std::span(buffer.data(), std::min(buffer.size(), kPolicyBodyCap + 1 - body.size())));
     if (!n) {
       app::launcher_log("policy: 200 but the body could not be read");
       return std::unexpected(PolicyFailure::other);

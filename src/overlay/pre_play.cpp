@@ -30,14 +30,16 @@ const char* flag(bool value) { return value ? "true" : "false"; }
 std::unexpected<std::string> refuse(std::string_view code) { return std::unexpected(std::string(code)); }
 // Applied files changed that only the overlay can restore, and it cannot now.
 std::unexpected<std::string> refuse_overlay_changed(std::size_t count) {
-  return std::unexpected(app::format_coded_error("CORE_GAME_FILES_OVERLAY_CHANGED", {{"count", std::to_string(count)}}));
+  return std::unexpected(
+      app::format_coded_error("CORE_GAME_FILES_OVERLAY_CHANGED", {{"count", std::to_string(count)}}));
 }
 
 // Why the overlay is off for Play, or none when it is on.
 std::optional<std::string> overlay_off_reason(UpdateController& controller) {
   if (!current_game_folder(controller)) return "no folder";
   if (!controller.host().key_table()) return "no key table";
-  if (!channel_ready(controller)) return "channel not ready (not confirmed for this account, or its keys are not pinned)";
+  if (!channel_ready(controller))
+    return "channel not ready (not confirmed for this account, or its keys are not pinned)";
   return std::nullopt;
 }
 
@@ -106,11 +108,13 @@ int dlss_check(UpdateController& controller, feed::ChannelCode channel, const st
   auto& tried = controller.view().dlss_fetch_sequence;
   if (tried != applied->sequence) {
     tried = applied->sequence;
-    play_log("DLSS chosen; " + std::to_string(missing) + " dlss file(s) of the release not installed; fetching them");
+    play_log("DLSS chosen; " + std::to_string(missing) +
+             " dlss file(s) of the release not installed; fetching them");
     return 1;
   }
   tried.reset();
-  play_log("DLSS chosen; " + std::to_string(missing) + " dlss file(s) still missing after a fetch; Play refused");
+  play_log("DLSS chosen; " + std::to_string(missing) +
+           " dlss file(s) still missing after a fetch; Play refused");
   return 2;
 }
 
@@ -180,7 +184,8 @@ bool dlss_files_present(const std::filesystem::path& game_folder) {
     const auto path = files::checked_game_file_path(game_folder, relative);
     if (!path) return false;
     const auto info = platform::entry_info(*path);
-    if (!info || info->kind == platform::EntryKind::link || info->kind == platform::EntryKind::folder) return false;
+    if (!info || info->kind == platform::EntryKind::link || info->kind == platform::EntryKind::folder)
+      return false;
   }
   return true;
 }
@@ -211,7 +216,8 @@ RecoverAnswer recover_journal(const ControllerHandle& controller) {
   if (host.game_busy()) return busy;
   auto resolved = resolve_journal(ApplyContext{*folder, c.state_folder()});
   if (!resolved) {
-    app::launcher_log("recover: the journal could not be resolved (" + std::string(apply_error_name(resolved.error())) + ")");
+    app::launcher_log("recover: the journal could not be resolved (" +
+                      std::string(apply_error_name(resolved.error())) + ")");
     return {RecoverOutcome::NeedsRepair, std::nullopt};
   }
   // A rolled-forward apply gets its entry here, an undone one loses it.
@@ -219,7 +225,8 @@ RecoverAnswer recover_journal(const ControllerHandle& controller) {
   return {*resolved, std::nullopt};
 }
 
-PlayCheck check_overlay_integrity(const ControllerHandle& controller, const std::filesystem::path& game_folder) {
+PlayCheck check_overlay_integrity(const ControllerHandle& controller,
+                                  const std::filesystem::path& game_folder) {
   const auto applied = read_applied_for_folder(*controller);
   if (!applied) {
     app::launcher_log("integrity: no applied record; the old overlay plays");
@@ -235,7 +242,8 @@ PlayCheck check_overlay_integrity(const ControllerHandle& controller, const std:
   if (!read_latest_release(controller->store(), update_channel(*controller))) {
     const auto count = std::get<AppliedFilesFailed>(checked).paths.size();
     app::launcher_log("integrity: mismatch; no verified release of " +
-                      std::string(feed::channel_name(update_channel(*controller))) + " to repair from; Play refused");
+                      std::string(feed::channel_name(update_channel(*controller))) +
+                      " to repair from; Play refused");
     return refuse_overlay_changed(count);
   }
   app::launcher_log("integrity: mismatch; repair started, Play waits");
@@ -284,11 +292,13 @@ PlayCheck before_play(const ControllerHandle& controller, const std::filesystem:
   auto checked = check_overlay_integrity(controller, game_folder);
   if (!checked) return checked;
   switch (dlss_check(c, update_channel(c), game_folder)) {
-    case 2: return refuse("CORE_GAME_DLSS_UNAVAILABLE");
+    case 2:
+      return refuse("CORE_GAME_DLSS_UNAVAILABLE");
     case 1:
       (void)start_update(controller, true);
       return refuse(kUpdating);
-    default: return checked;
+    default:
+      return checked;
   }
 }
 
@@ -320,7 +330,8 @@ std::expected<VerifyOutcome, std::string> verify_overlay(const ControllerHandle&
   if (auto started = start_update(controller, true); !started) return std::unexpected(started.error());
   const JobView v = c.view_copy();
   if (v.state != JobState::idle) return VerifyOutcome::repairing;
-  if (v.pending) return v.pending->kind == PendingMark::Kind::Queued ? VerifyOutcome::queued : VerifyOutcome::paused;
+  if (v.pending)
+    return v.pending->kind == PendingMark::Kind::Queued ? VerifyOutcome::queued : VerifyOutcome::paused;
   return v.last_error ? VerifyOutcome::paused : VerifyOutcome::repairing;
 }
 

@@ -32,7 +32,8 @@ using HeldFiles = std::vector<files::FileHandle>;
 using PlayCheck = std::expected<std::optional<HeldFiles>, std::string>;
 
 PlayCheck before_play(const ControllerHandle& controller, const std::filesystem::path& game_folder);
-PlayCheck check_overlay_integrity(const ControllerHandle& controller, const std::filesystem::path& game_folder);
+PlayCheck check_overlay_integrity(const ControllerHandle& controller,
+                                  const std::filesystem::path& game_folder);
 std::expected<VerifyOutcome, std::string> verify_overlay(const ControllerHandle& controller);
 RecoverAnswer recover_journal(const ControllerHandle& controller);
 UpdateResult after_base_install(const ControllerHandle& controller, const std::filesystem::path& installed);

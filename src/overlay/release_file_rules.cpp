@@ -56,7 +56,8 @@ std::uint64_t existing_release_bytes(const ApplyContext& context, const Release&
     if (!path) continue;
     // A link or a folder counts nothing.
     const auto info = platform::entry_info(*path);
-    if (!info || info->kind == platform::EntryKind::link || info->kind == platform::EntryKind::folder) continue;
+    if (!info || info->kind == platform::EntryKind::link || info->kind == platform::EntryKind::folder)
+      continue;
     total += info->size;
   }
   return total;

@@ -15,7 +15,7 @@ namespace qlm::overlay {
 enum class FileState { LeftOut, Unchanged, Changed };
 
 struct FileDecision {
-  std::filesystem::path path;          // the file's place in the game folder
+  std::filesystem::path path;  // the file's place in the game folder
   FileState state = FileState::Changed;
   std::optional<std::string> current;  // what the file holds now (lower-case hex)
 };

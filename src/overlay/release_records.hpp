@@ -74,8 +74,8 @@ struct qlm::app::RecordForm<qlm::overlay::PlanFile> {
   static constexpr std::string_view name = "PlanFile";
   static constexpr bool strict = true;
   static constexpr auto fields = std::tuple{
-      field("path", &R::path),   field("role", &R::role),     field("group", &R::group),
-      field("size", &R::size),   field("sha256", &R::sha256), omitted("blocks", &R::blocks),
+      field("path", &R::path), field("role", &R::role),     field("group", &R::group),
+      field("size", &R::size), field("sha256", &R::sha256), omitted("blocks", &R::blocks),
   };
 };
 
@@ -109,12 +109,9 @@ struct qlm::app::RecordForm<qlm::overlay::FloorRecord> {
   static constexpr std::string_view name = "FloorRecord";
   static constexpr bool strict = true;
   static constexpr auto fields = std::tuple{
-      field("version", &R::version),
-      field("epoch", &R::epoch),
-      field("sequence", &R::sequence),
-      field("contentDigest", &R::content_digest),
-      field("guardSha256", &R::guard_sha256),
-      field("guardSize", &R::guard_size),
+      field("version", &R::version),          field("epoch", &R::epoch),
+      field("sequence", &R::sequence),        field("contentDigest", &R::content_digest),
+      field("guardSha256", &R::guard_sha256), field("guardSize", &R::guard_size),
       field("issuedAt", &R::issued_at),
   };
 };

@@ -17,8 +17,9 @@ std::string lower_ascii_digest(std::string_view digest);
 // The manifest's extra files (`name`, `size`, `sha256`) and content paks (`path`, `size`,
 // `sha256`) after the runtime library's own entry, which is moved in first.
 template <class ExtraFile, class ContentPak>
-std::vector<files::RuntimeTarget> collect_runtime_targets(files::RuntimeTarget first, std::span<const ExtraFile> extra_files,
-                                                   std::span<const ContentPak> content_paks) {
+std::vector<files::RuntimeTarget> collect_runtime_targets(files::RuntimeTarget first,
+                                                          std::span<const ExtraFile> extra_files,
+                                                          std::span<const ContentPak> content_paks) {
   std::vector<files::RuntimeTarget> targets;
   targets.reserve(1 + extra_files.size() + content_paks.size());
   targets.push_back(std::move(first));

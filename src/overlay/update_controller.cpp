@@ -17,7 +17,8 @@ namespace {
 const char* flag(bool value) { return value ? "true" : "false"; }
 
 std::optional<std::uint64_t> release_sequence(UpdateController& controller) {
-  if (auto release = read_latest_release(controller.store(), update_channel(controller))) return release->sequence;
+  if (auto release = read_latest_release(controller.store(), update_channel(controller)))
+    return release->sequence;
   return std::nullopt;
 }
 
@@ -31,17 +32,21 @@ bool lists_channel(const feed::TrustedKey& key, feed::ChannelCode channel) {
 }
 
 bool has_key(const feed::KeyTable& table, feed::KeyKind kind, feed::ChannelCode channel) {
-  return std::any_of(table.begin(), table.end(),
-                     [&](const feed::TrustedKey& key) { return key.kind == kind && lists_channel(key, channel); });
+  return std::any_of(table.begin(), table.end(), [&](const feed::TrustedKey& key) {
+    return key.kind == kind && lists_channel(key, channel);
+  });
 }
 
 }  // namespace
 
 std::string_view job_kind_text(JobKind kind) noexcept {
   switch (kind) {
-    case JobKind::install: return "install";
-    case JobKind::update: return "update";
-    case JobKind::repair: return "repair";
+    case JobKind::install:
+      return "install";
+    case JobKind::update:
+      return "update";
+    case JobKind::repair:
+      return "repair";
   }
   return "update";
 }
@@ -50,18 +55,24 @@ std::string pending_debug(const std::optional<PendingMark>& mark) {
   if (!mark) return "None";
   switch (mark->kind) {
     case PendingMark::Kind::Paused:
-      return "Some(Paused { done: " + std::to_string(mark->done) + ", total: " + std::to_string(mark->total) + " })";
-    case PendingMark::Kind::Queued: return "Some(Queued)";
-    case PendingMark::Kind::Cancelled: return "Some(Cancelled(" + std::to_string(mark->sequence) + "))";
+      return "Some(Paused { done: " + std::to_string(mark->done) + ", total: " + std::to_string(mark->total) +
+             " })";
+    case PendingMark::Kind::Queued:
+      return "Some(Queued)";
+    case PendingMark::Kind::Cancelled:
+      return "Some(Cancelled(" + std::to_string(mark->sequence) + "))";
   }
   return "None";
 }
 
 std::string outcome_debug(const JobOutcome& outcome) {
   switch (outcome.kind) {
-    case JobOutcome::Kind::Applied: return "Applied";
-    case JobOutcome::Kind::Waiting: return "Waiting";
-    case JobOutcome::Kind::Paused: return outcome.code ? "Paused(Some(\"" + *outcome.code + "\"))" : "Paused(None)";
+    case JobOutcome::Kind::Applied:
+      return "Applied";
+    case JobOutcome::Kind::Waiting:
+      return "Waiting";
+    case JobOutcome::Kind::Paused:
+      return outcome.code ? "Paused(Some(\"" + *outcome.code + "\"))" : "Paused(None)";
   }
   return "Paused(None)";
 }
@@ -101,7 +112,8 @@ feed::ChannelCode update_channel(UpdateController& controller) {
 }
 
 bool channel_keys_ready(const feed::KeyTable& table, feed::ChannelCode channel) {
-  if (!has_key(table, feed::KeyKind::Overlay, channel) || !has_key(table, feed::KeyKind::Cosign, channel)) return false;
+  if (!has_key(table, feed::KeyKind::Overlay, channel) || !has_key(table, feed::KeyKind::Cosign, channel))
+    return false;
   return channel != feed::kChannelStable || has_key(table, feed::KeyKind::Approval, feed::kChannelStable);
 }
 
@@ -130,7 +142,8 @@ UpdateResult start_update(const ControllerHandle& controller, bool force) {
     if (v.state != JobState::idle) return {};
     if (v.pending && !force) {
       if (v.pending->kind == PendingMark::Kind::Paused) return {};
-      if (v.pending->kind == PendingMark::Kind::Cancelled && sequence && *sequence == v.pending->sequence) return {};
+      if (v.pending->kind == PendingMark::Kind::Cancelled && sequence && *sequence == v.pending->sequence)
+        return {};
     }
   }
 
@@ -150,7 +163,8 @@ UpdateResult start_update(const ControllerHandle& controller, bool force) {
 
   const auto applied = read_applied_for_folder(c);
   std::optional<JobKind> kind;
-  if (sequence) kind = !applied ? JobKind::install : applied->sequence == *sequence ? JobKind::repair : JobKind::update;
+  if (sequence)
+    kind = !applied ? JobKind::install : applied->sequence == *sequence ? JobKind::repair : JobKind::update;
   {
     auto held = c.lock();
     JobView& v = c.view();
@@ -197,7 +211,8 @@ void schedule_update(const ControllerHandle& controller) {
     auto held = c.lock();
     const auto& pending = c.view().pending;
     if (pending && pending->kind == PendingMark::Kind::Paused) return;
-    if (pending && pending->kind == PendingMark::Kind::Cancelled && release && release->sequence == pending->sequence)
+    if (pending && pending->kind == PendingMark::Kind::Cancelled && release &&
+        release->sequence == pending->sequence)
       return;
     last_error = c.view().last_error;
   }
@@ -240,8 +255,11 @@ UpdateResult cancel_update(UpdateController& controller) {
         held.unlock();
         controller.control.stop.store(true);
         return {};
-      case JobState::applying: return std::unexpected(std::string("CORE_DOWNLOAD_NOT_PAUSABLE"));
-      case JobState::idle: v.pending = cancelled_mark(sequence); break;
+      case JobState::applying:
+        return std::unexpected(std::string("CORE_DOWNLOAD_NOT_PAUSABLE"));
+      case JobState::idle:
+        v.pending = cancelled_mark(sequence);
+        break;
     }
   }
   controller.host().notify_changed();
@@ -252,8 +270,11 @@ UpdateResult pause_update(UpdateController& controller) {
   auto held = controller.lock();
   const JobView& v = controller.view();
   switch (v.state) {
-    case JobState::downloading: controller.control.stop.store(true); return {};
-    case JobState::applying: return std::unexpected(std::string("CORE_DOWNLOAD_NOT_PAUSABLE"));
+    case JobState::downloading:
+      controller.control.stop.store(true);
+      return {};
+    case JobState::applying:
+      return std::unexpected(std::string("CORE_DOWNLOAD_NOT_PAUSABLE"));
     case JobState::idle:
       if (v.pending && v.pending->kind == PendingMark::Kind::Paused) return {};
       return std::unexpected(std::string("CORE_DOWNLOAD_NOT_ACTIVE"));
@@ -294,7 +315,8 @@ bool stopped_before_apply(UpdateController& controller, std::uint64_t sequence) 
   const bool cancel = v.cancel_requested;
   v.cancel_requested = false;
   v.pending = cancel ? PendingMark::cancelled(sequence)
-                     : PendingMark::paused(std::min(v.done_bytes, v.total_bytes), std::max(v.total_bytes, v.staged_bytes));
+                     : PendingMark::paused(std::min(v.done_bytes, v.total_bytes),
+                                           std::max(v.total_bytes, v.staged_bytes));
   app::launcher_log("apply_staged: stopped by the player before the apply: " + pending_debug(v.pending));
   return true;
 }

@@ -38,7 +38,9 @@ struct PendingMark {
   std::uint64_t sequence = 0;  // Cancelled
   friend bool operator==(const PendingMark&, const PendingMark&) = default;
 
-  static PendingMark paused(std::uint64_t done, std::uint64_t total) { return {Kind::Paused, done, total, 0}; }
+  static PendingMark paused(std::uint64_t done, std::uint64_t total) {
+    return {Kind::Paused, done, total, 0};
+  }
   static PendingMark queued() { return {Kind::Queued, 0, 0, 0}; }
   static PendingMark cancelled(std::uint64_t sequence) { return {Kind::Cancelled, 0, 0, sequence}; }
 };
@@ -54,7 +56,9 @@ struct JobOutcome {
 
   static JobOutcome applied() { return {Kind::Applied, std::nullopt}; }
   static JobOutcome waiting() { return {Kind::Waiting, std::nullopt}; }
-  static JobOutcome paused(std::optional<std::string> code = std::nullopt) { return {Kind::Paused, std::move(code)}; }
+  static JobOutcome paused(std::optional<std::string> code = std::nullopt) {
+    return {Kind::Paused, std::move(code)};
+  }
 };
 
 // "Applied", "Waiting", "Paused(None)" or "Paused(Some(\"CODE\"))".

@@ -10,7 +10,8 @@ namespace qlm::overlay {
 
 class UpdateDownloadItem final : public downloads::DownloadItem {
  public:
-  explicit UpdateDownloadItem(std::weak_ptr<UpdateController> controller) : controller_(std::move(controller)) {}
+  explicit UpdateDownloadItem(std::weak_ptr<UpdateController> controller)
+      : controller_(std::move(controller)) {}
 
   downloads::DownloadItemInfo item_info() const override;
   std::optional<downloads::DownloadSnapshot> snapshot() override;

@@ -25,14 +25,18 @@ constexpr std::string_view kNetwork = "CORE_GAME_UPDATE_NETWORK";
 constexpr std::string_view kUnsafe = "CORE_GAME_GRAVEWIND_FOLDER_UNSAFE";
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
+                                                           : a + b;
 }
 
 downloads::OperationKind history_kind(JobKind kind) {
   switch (kind) {
-    case JobKind::install: return downloads::OperationKind::install;
-    case JobKind::update: return downloads::OperationKind::update;
-    case JobKind::repair: return downloads::OperationKind::repair;
+    case JobKind::install:
+      return downloads::OperationKind::install;
+    case JobKind::update:
+      return downloads::OperationKind::update;
+    case JobKind::repair:
+      return downloads::OperationKind::repair;
   }
   return downloads::OperationKind::update;
 }
@@ -45,8 +49,8 @@ JobKind computed_kind(UpdateController& controller, const Release& release) {
 
 // The downloads of the plan, in order; each file gets at most three tries on size or digest.
 std::optional<JobOutcome> download_plan(const ControllerHandle& controller, FeedSource& source,
-                                        const std::filesystem::path& folder, const std::vector<PlanFile>& plan,
-                                        std::uint64_t total) {
+                                        const std::filesystem::path& folder,
+                                        const std::vector<PlanFile>& plan, std::uint64_t total) {
   UpdateController& c = *controller;
   const files::ProgressSink sink = [&c, total](std::uint64_t n, files::ProgressOrigin origin) {
     track_download_progress(c, total, n, origin == files::ProgressOrigin::fetched);
@@ -71,12 +75,16 @@ std::optional<JobOutcome> download_plan(const ControllerHandle& controller, Feed
       }
       switch (error.kind) {
         case K::TooLarge:
-        case K::HashMismatch: return fail_job(c, std::string(kFailed));
-        case K::Cancelled: return record_player_stop(c);
+        case K::HashMismatch:
+          return fail_job(c, std::string(kFailed));
+        case K::Cancelled:
+          return record_player_stop(c);
         case K::Network:
         case K::Status:
-        case K::RateLimited: return fail_job(c, std::string(kNetwork));
-        default: return fail_job(c, std::string(kFailed));
+        case K::RateLimited:
+          return fail_job(c, std::string(kNetwork));
+        default:
+          return fail_job(c, std::string(kFailed));
       }
     }
   }
@@ -135,7 +143,8 @@ JobOutcome run_job_steps(const ControllerHandle& controller) {
 
   if (auto stopped = download_plan(controller, *source, *folder, *plan, total)) return *stopped;
 
-  if (!app::write_json_file(c.store(), kStagedFile, staged_of(*release))) return fail_job(c, std::string(kFailed));
+  if (!app::write_json_file(c.store(), kStagedFile, staged_of(*release)))
+    return fail_job(c, std::string(kFailed));
   {
     auto held = c.lock();
     c.view().staged_bytes = total;
@@ -235,8 +244,8 @@ JobOutcome apply_staged(const ControllerHandle& controller, const Release& relea
   const std::int64_t applied_at = host.now_unix();
   // The entry is staged before the journal exists and settled by whoever resolves the apply: this
   // job, or the recovery after a kill.
-  HistorySummary summary{history_kind(kind), bytes, release.release_version, release.sequence, release.channel, {},
-                         applied_at};
+  HistorySummary summary{
+      history_kind(kind), bytes, release.release_version, release.sequence, release.channel, {}, applied_at};
   host.stage_history(summary);
   const ApplyCallback hook = [&](const ApplyEvent& event) {
     if (event.kind == ApplyEvent::Kind::JournalWritten) {
@@ -245,14 +254,15 @@ JobOutcome apply_staged(const ControllerHandle& controller, const Release& relea
     }
     return count_applied_file(c, event);
   };
-  auto applied = apply_overlay_release(context, release, applied_folder_text(*folder), host.dlss_chosen(), applied_at,
-                                       hook);
+  auto applied = apply_overlay_release(context, release, applied_folder_text(*folder), host.dlss_chosen(),
+                                       applied_at, hook);
   if (!applied) {
     app::launcher_log("apply: failed (" + std::string(apply_error_name(applied.error())) + "); undoing it");
     if (auto undone = resolve_journal(context); undone)
       app::launcher_log("apply: " + std::string(recover_outcome_name(*undone)));
     else
-      app::launcher_log("apply: the journal could not be resolved (" + std::string(apply_error_name(undone.error())) + ")");
+      app::launcher_log("apply: the journal could not be resolved (" +
+                        std::string(apply_error_name(undone.error())) + ")");
     settle_apply_history(c);
     return fail_job(c, std::string(kFailed));
   }
@@ -267,8 +277,8 @@ JobOutcome apply_staged(const ControllerHandle& controller, const Release& relea
     v.file_count = 0;
     ++v.jobs_finished;
   }
-  app::launcher_log("apply: " + std::string(job_kind_text(kind)) + " of sequence " + std::to_string(release.sequence) +
-                    " completed");
+  app::launcher_log("apply: " + std::string(job_kind_text(kind)) + " of sequence " +
+                    std::to_string(release.sequence) + " completed");
   settle_apply_history(c);
   host.notify_changed();
   return JobOutcome::applied();
@@ -280,10 +290,12 @@ void settle_apply_history(UpdateController& c) {
   if (!staged) return;
   if (app::json_file_exists(c.store(), kJournalFile)) return;
   const auto applied = read_applied_for_folder(c);
-  host.settle_history(applied && applied->sequence == staged->sequence && applied->applied_at == staged->completed_at);
+  host.settle_history(applied && applied->sequence == staged->sequence &&
+                      applied->applied_at == staged->completed_at);
 }
 
-void track_download_progress(UpdateController& controller, std::uint64_t total, std::uint64_t received, bool fetched) {
+void track_download_progress(UpdateController& controller, std::uint64_t total, std::uint64_t received,
+                             bool fetched) {
   const std::uint64_t progress = controller.job_bytes.fetch_add(received) + received;
   if (fetched) {
     // Bytes found in place moved nothing: the graph and its speed leave them out.

@@ -33,7 +33,8 @@ void settle_apply_history(UpdateController& controller);
 
 // The download engine's progress sink for a job of `total` bytes; `fetched`: the bytes came over
 // the network now (not found in place).
-void track_download_progress(UpdateController& controller, std::uint64_t total, std::uint64_t received, bool fetched);
+void track_download_progress(UpdateController& controller, std::uint64_t total, std::uint64_t received,
+                             bool fetched);
 // The apply's progress hook: counts placed and removed files; never asks to stop.
 bool count_applied_file(UpdateController& controller, const ApplyEvent& event);
 

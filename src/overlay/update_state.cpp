@@ -8,7 +8,8 @@
 
 namespace qlm::overlay {
 
-std::shared_ptr<UpdateState> new_update_state(std::filesystem::path state_folder, std::shared_ptr<GameUpdateHost> host,
+std::shared_ptr<UpdateState> new_update_state(std::filesystem::path state_folder,
+                                              std::shared_ptr<GameUpdateHost> host,
                                               std::shared_ptr<UpdateSettings> prefs,
                                               std::shared_ptr<downloads::DownloadManager> downloads) {
   auto state = std::make_shared<UpdateState>();
@@ -20,7 +21,8 @@ std::shared_ptr<UpdateState> new_update_state(std::filesystem::path state_folder
   return state;
 }
 
-std::shared_ptr<UpdateState> new_update_state(fw::App& app, std::shared_ptr<downloads::DownloadManager> downloads) {
+std::shared_ptr<UpdateState> new_update_state(fw::App& app,
+                                              std::shared_ptr<downloads::DownloadManager> downloads) {
   auto folder = update_state_folder();
   auto prefs = std::make_shared<UpdateSettings>();
   const bool resolved = !folder.empty();

@@ -19,10 +19,12 @@ struct UpdateState {
 
 // Setup's constructor: the state folder, the settings, the host over the application, the
 // controller, and the update item registered with the queue.
-std::shared_ptr<UpdateState> new_update_state(fw::App& app, std::shared_ptr<downloads::DownloadManager> downloads);
+std::shared_ptr<UpdateState> new_update_state(fw::App& app,
+                                              std::shared_ptr<downloads::DownloadManager> downloads);
 
 // The same over a host of the caller's (tests).
-std::shared_ptr<UpdateState> new_update_state(std::filesystem::path state_folder, std::shared_ptr<GameUpdateHost> host,
+std::shared_ptr<UpdateState> new_update_state(std::filesystem::path state_folder,
+                                              std::shared_ptr<GameUpdateHost> host,
                                               std::shared_ptr<UpdateSettings> prefs,
                                               std::shared_ptr<downloads::DownloadManager> downloads);
 

@@ -51,12 +51,14 @@ std::uint16_t secure_random_u16() {
   return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
-void update_scheduler_loop(const ControllerHandle& controller, const std::shared_ptr<downloads::DownloadManager>& downloads,
+void update_scheduler_loop(const ControllerHandle& controller,
+                           const std::shared_ptr<downloads::DownloadManager>& downloads,
                            const SchedulerTiming& timing) {
   sleep_for(timing, timing.first_wait);
   const RecoverAnswer recovered = recover_journal(controller);
   app::launcher_log("recover: " + recover_answer_text(recovered));
-  if (!recovered.blocked && recovered.outcome == RecoverOutcome::NeedsRepair) (void)start_update(controller, true);
+  if (!recovered.blocked && recovered.outcome == RecoverOutcome::NeedsRepair)
+    (void)start_update(controller, true);
   if (downloads) seed_history(*controller, *downloads);
   for (;;) {
     if (closing(timing)) return;
@@ -70,15 +72,18 @@ void update_scheduler_loop(const ControllerHandle& controller, const std::shared
   }
 }
 
-void start_update_scheduler(const ControllerHandle& controller, const std::shared_ptr<downloads::DownloadManager>& downloads,
+void start_update_scheduler(const ControllerHandle& controller,
+                            const std::shared_ptr<downloads::DownloadManager>& downloads,
                             SchedulerTiming timing) {
-  (void)platform::spawn_named_thread("overlay-scheduler", [controller, downloads, timing = std::move(timing)] {
-    update_scheduler_loop(controller, downloads, timing);
-  });
+  (void)platform::spawn_named_thread("overlay-scheduler",
+                                     [controller, downloads, timing = std::move(timing)] {
+                                       update_scheduler_loop(controller, downloads, timing);
+                                     });
 }
 
 void start_overlay_exit_pass(const ControllerHandle& controller, std::string_view, std::uint32_t exit_code) {
-  (void)platform::spawn_named_thread("overlay-exit", [controller, exit_code] { run_update_scheduler(controller, exit_code); });
+  (void)platform::spawn_named_thread(
+      "overlay-exit", [controller, exit_code] { run_update_scheduler(controller, exit_code); });
 }
 
 void clear_overlay_backups_on_start(UpdateController& controller, std::string_view) {

@@ -23,24 +23,27 @@ struct SchedulerTiming {
   std::chrono::milliseconds step{1000};
   std::uint32_t base_steps = 720;
   std::uint32_t spread_steps = 361;
-  std::function<std::uint16_t()> random;                   // the system's secure source when empty
-  std::function<void(std::chrono::milliseconds)> sleep;    // std::this_thread::sleep_for when empty
-  std::function<bool()> closing;                           // the exit sequence's flag when empty
+  std::function<std::uint16_t()> random;                 // the system's secure source when empty
+  std::function<void(std::chrono::milliseconds)> sleep;  // std::this_thread::sleep_for when empty
+  std::function<bool()> closing;                         // the exit sequence's flag when empty
 };
 
 // A 16-bit number from the system's cryptographic random source.
 std::uint16_t secure_random_u16();
 
 // The body of "overlay-scheduler": recovery, history seeding, then the periodic decision.
-void update_scheduler_loop(const ControllerHandle& controller, const std::shared_ptr<downloads::DownloadManager>& downloads,
+void update_scheduler_loop(const ControllerHandle& controller,
+                           const std::shared_ptr<downloads::DownloadManager>& downloads,
                            const SchedulerTiming& timing);
 
 // Starts "overlay-scheduler".
-void start_update_scheduler(const ControllerHandle& controller, const std::shared_ptr<downloads::DownloadManager>& downloads,
+void start_update_scheduler(const ControllerHandle& controller,
+                            const std::shared_ptr<downloads::DownloadManager>& downloads,
                             SchedulerTiming timing = {});
 
 // The game-exit hook's body: one scheduler pass with the exit code on "overlay-exit".
-void start_overlay_exit_pass(const ControllerHandle& controller, std::string_view game_id, std::uint32_t exit_code);
+void start_overlay_exit_pass(const ControllerHandle& controller, std::string_view game_id,
+                             std::uint32_t exit_code);
 // The game-started hook's body: deletes the backups of the controller's game folder.
 void clear_overlay_backups_on_start(UpdateController& controller, std::string_view game_id);
 // The consent step: a channel refresh that asks the policy, then the schedule decision.

@@ -15,8 +15,10 @@ namespace {
 
 std::optional<std::uint8_t> job_percent(JobState state, std::uint64_t done, std::uint64_t total) {
   switch (state) {
-    case JobState::idle: return std::nullopt;
-    case JobState::applying: return 97;
+    case JobState::idle:
+      return std::nullopt;
+    case JobState::applying:
+      return 97;
     case JobState::downloading:
       if (total == 0) return 0;
       // 128-bit so that the product of two byte counts cannot wrap.
@@ -45,19 +47,26 @@ std::uint32_t saturating_u32(std::uint64_t a, std::uint64_t b) {
 
 std::string_view notice_text(UpdateNotice notice) {
   switch (notice) {
-    case UpdateNotice::expired: return "expired";
-    case UpdateNotice::stale_feed: return "staleFeed";
-    case UpdateNotice::paused: return "paused";
-    case UpdateNotice::informational: return "informational";
+    case UpdateNotice::expired:
+      return "expired";
+    case UpdateNotice::stale_feed:
+      return "staleFeed";
+    case UpdateNotice::paused:
+      return "paused";
+    case UpdateNotice::informational:
+      return "informational";
   }
   return "paused";
 }
 
 std::string_view button_text(UpdateButton button) {
   switch (button) {
-    case UpdateButton::play: return "play";
-    case UpdateButton::updating: return "updating";
-    case UpdateButton::update: return "update";
+    case UpdateButton::play:
+      return "play";
+    case UpdateButton::updating:
+      return "updating";
+    case UpdateButton::update:
+      return "update";
   }
   return "play";
 }
@@ -217,10 +226,11 @@ std::optional<downloads::DownloadSnapshot> update_item_snapshot(UpdateController
       out.install_percent = percent_of(v.completed_bytes, v.total_bytes, 90);
     } else {
       out.state = DownloadState::installing;
-      out.install_percent = v.file_count == 0
-                                ? 90
-                                : static_cast<std::uint8_t>(
-                                      90 + std::min<std::uint64_t>(9, std::min(v.files_applied, v.file_count) * 10 / v.file_count));
+      out.install_percent =
+          v.file_count == 0 ? 90
+                            : static_cast<std::uint8_t>(
+                                  90 + std::min<std::uint64_t>(
+                                           9, std::min(v.files_applied, v.file_count) * 10 / v.file_count));
     }
     return out;
   }
@@ -276,11 +286,16 @@ std::optional<downloads::DownloadSnapshot> update_item_snapshot(UpdateController
 
 std::string_view verify_outcome_text(VerifyOutcome outcome) noexcept {
   switch (outcome) {
-    case VerifyOutcome::verified: return "verified";
-    case VerifyOutcome::repairing: return "repairing";
-    case VerifyOutcome::nothing_applied: return "nothingApplied";
-    case VerifyOutcome::queued: return "queued";
-    case VerifyOutcome::paused: return "paused";
+    case VerifyOutcome::verified:
+      return "verified";
+    case VerifyOutcome::repairing:
+      return "repairing";
+    case VerifyOutcome::nothing_applied:
+      return "nothingApplied";
+    case VerifyOutcome::queued:
+      return "queued";
+    case VerifyOutcome::paused:
+      return "paused";
   }
   return "repairing";
 }

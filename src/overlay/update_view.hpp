@@ -86,7 +86,13 @@ std::optional<GameUpdateView> game_update_state_view(UpdateController& controlle
 // The game-update item as the download queue shows it; none when there is nothing to show.
 std::optional<downloads::DownloadSnapshot> update_item_snapshot(UpdateController& controller);
 
-enum class VerifyOutcome : std::uint8_t { verified = 0, repairing = 1, nothing_applied = 2, queued = 3, paused = 4 };
+enum class VerifyOutcome : std::uint8_t {
+  verified = 0,
+  repairing = 1,
+  nothing_applied = 2,
+  queued = 3,
+  paused = 4
+};
 std::string_view verify_outcome_text(VerifyOutcome outcome) noexcept;
 
 }  // namespace qlm::overlay
@@ -109,9 +115,11 @@ struct qlm::app::RecordForm<qlm::overlay::GameUpdateView> {
   static constexpr std::string_view name = "GameUpdateView";
   static constexpr bool strict = true;
   static constexpr auto fields = std::tuple{
-      field("enabled", &R::enabled),         field("button", &R::button),   field("percent", &R::percent),
-      field("closeGame", &R::close_game),    field("mandatory", &R::mandatory), field("notices", &R::notices),
-      field("paused", &R::paused),           field("channel", &R::channel), field("version", &R::version),
-      field("job", &R::job),                 field("lastJob", &R::last_job), field("jobsFinished", &R::jobs_finished),
+      field("enabled", &R::enabled),     field("button", &R::button),
+      field("percent", &R::percent),     field("closeGame", &R::close_game),
+      field("mandatory", &R::mandatory), field("notices", &R::notices),
+      field("paused", &R::paused),       field("channel", &R::channel),
+      field("version", &R::version),     field("job", &R::job),
+      field("lastJob", &R::last_job),    field("jobsFinished", &R::jobs_finished),
   };
 };

@@ -151,7 +151,8 @@ BrCodeVerdict check_pix_brcode(std::string_view text, std::uint64_t expected_cen
   // A second merchant template naming PIX would be a payee the checks below never see.
   for (const auto& f : *fields) {
     const int id = (f.id[0] - '0') * 10 + (f.id[1] - '0');
-    if (id >= 2 && id <= 51 && f.id != "26" && contains_ignoring_case(f.value, kPixGui)) return V::NotDynamicPix;
+    if (id >= 2 && id <= 51 && f.id != "26" && contains_ignoring_case(f.value, kPixGui))
+      return V::NotDynamicPix;
   }
   const EmvField* merchant = find_field(*fields, "26");
   if (!merchant) return V::NotDynamicPix;

@@ -9,12 +9,14 @@ namespace {
 
 constexpr const char* kPermissionsPolicy =
     "camera=(), microphone=(), geolocation=(), display-capture=(), clipboard-read=(), usb=(), serial=(), "
-    "hid=(), bluetooth=(), payment=(), publickey-credentials-get=(), screen-wake-lock=(), xr-spatial-tracking=()";
+    "hid=(), bluetooth=(), payment=(), publickey-credentials-get=(), screen-wake-lock=(), "
+    "xr-spatial-tracking=()";
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
 
 std::string replaced(std::string_view source, std::string_view placeholder, std::string_view value) {
   std::string out(source);
-  for (auto at = out.find(placeholder); at != std::string::npos; at = out.find(placeholder, at + value.size()))
+  for (auto at = out.find(placeholder); at != std::string::npos;
+       at = out.find(placeholder, at + value.size()))
     out.replace(at, placeholder.size(), value);
   return out;
 }
@@ -30,7 +32,8 @@ const std::array<CardFile, 4>& card_files() {
   static const std::array<CardFile, 4> files = [] {
     const auto provider = platform::card_provider_settings();
     return std::array<CardFile, 4>{
-        CardFile{"/card.html", "text/html; charset=utf-8", replaced(kCardHtmlSource, "__QLM_SDK_SCRIPT__", provider.sdk_script)},
+        CardFile{"/card.html", "text/html; charset=utf-8",
+                 replaced(kCardHtmlSource, "__QLM_SDK_SCRIPT__", provider.sdk_script)},
         CardFile{"/card.js", "text/javascript; charset=utf-8",
                  replaced(kCardJsSource, "__QLM_CHALLENGE_ORIGIN__", provider.site_host)},
         CardFile{"/card.css", "text/css; charset=utf-8", std::string(kCardCss)},
@@ -47,12 +50,9 @@ const std::string& policy() {
 fw::SchemeResponse answer(int status, std::string_view type, std::string body) {
   fw::SchemeResponse response;
   response.status = status;
-  response.headers = {{"Content-Type", std::string(type)},
-                      {"Content-Security-Policy", policy()},
-                      {"X-Content-Type-Options", "nosniff"},
-                      {"Cache-Control", "no-store"},
-                      {"Referrer-Policy", "strict-origin"},
-                      {"Permissions-Policy", kPermissionsPolicy}};
+  response.headers = {{"Content-Type", std::string(type)},   {"Content-Security-Policy", policy()},
+                      {"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"},
+                      {"Referrer-Policy", "strict-origin"},  {"Permissions-Policy", kPermissionsPolicy}};
   response.body = std::move(body);
   return response;
 }
@@ -71,7 +71,9 @@ std::string card_page_policy(const platform::CardProviderSettings& p) {
          "base-uri 'none'; frame-ancestors 'none'";
 }
 
-fw::SchemeResponse serve_card_page(fw::App&, const fw::SchemeRequest& request) { return card_page_response(request); }
+fw::SchemeResponse serve_card_page(fw::App&, const fw::SchemeRequest& request) {
+  return card_page_response(request);
+}
 
 fw::SchemeResponse card_page_response(const fw::SchemeRequest& request) {
   if (request.label != "card") return answer(404, kPlainText, "");

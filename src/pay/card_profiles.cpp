@@ -31,7 +31,8 @@ void card_profile_watchdog(const std::filesystem::path& folder) {
 std::optional<std::filesystem::path> card_webview_root(const fw::App& app) {
   auto local = platform::local_data_dir();
   if (!local) return std::nullopt;
-  return *local / platform::utf8_path(app.context().package.identifier) / platform::utf8_path(kCardProfilesFolder);
+  return *local / platform::utf8_path(app.context().package.identifier) /
+         platform::utf8_path(kCardProfilesFolder);
 }
 
 std::optional<std::filesystem::path> card_profile_dir(const fw::App& app) {
@@ -46,7 +47,8 @@ bool remove_dir_with_retry(const std::filesystem::path& path, std::chrono::milli
   for (;;) {
     platform::remove_tree_once(path);
     std::error_code ec;
-    if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) return true;
+    if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found)
+      return true;
     if (std::chrono::steady_clock::now() - start >= limit) return false;
     std::this_thread::sleep_for(pause);
   }

@@ -45,7 +45,8 @@ using FolderLister = std::function<std::optional<FolderListing>(const std::files
 
 // The start-up sweep of the root, one watchdog per stale folder; a root that is a link is not
 // entered, and an entry that cannot be read is skipped, the sweep going on with the next.
-void remove_stale_card_profiles_in(const std::filesystem::path& root, const FolderLister& list = list_folder_entries);
+void remove_stale_card_profiles_in(const std::filesystem::path& root,
+                                   const FolderLister& list = list_folder_entries);
 void remove_stale_card_profiles(const fw::App& app);
 
 }  // namespace qlm::pay

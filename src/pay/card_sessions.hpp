@@ -15,9 +15,9 @@
 namespace qlm::pay {
 
 struct CardSession {
-  std::string nonce;        // 64 lower-case hexadecimal characters
-  std::string payment_id;   // the reserved payment at the service
-  std::string account_id;   // the account that started it
+  std::string nonce;       // 64 lower-case hexadecimal characters
+  std::string payment_id;  // the reserved payment at the service
+  std::string account_id;  // the account that started it
   std::uint64_t amount_cents = 0;
   std::uint32_t max_installments = 1;
   CardFunding funding = CardFunding::credit;
@@ -42,8 +42,8 @@ class CardSessions {
   // Active and matching: taken, whatever was sent.
   std::optional<CardSession> take(std::string_view nonce);
   // The submission's one decision: the session (a copy, or the taken one) and what to do.
-  std::pair<CardSubmitSlot, std::optional<CardSession>> submit_slot(std::string_view nonce,
-                                                                    const std::optional<std::string>& account_id);
+  std::pair<CardSubmitSlot, std::optional<CardSession>> submit_slot(
+      std::string_view nonce, const std::optional<std::string>& account_id);
   // Active, matching and no token sent.
   bool accepts_event(std::string_view nonce) const;
   // Active and matching.

@@ -23,8 +23,9 @@ constexpr unsigned kMaxFailureLines = 20;
 std::atomic<unsigned> g_card_failure_log_count{0};
 
 bool is_nonce_form(std::string_view nonce) {
-  return nonce.size() == 64 &&
-         std::all_of(nonce.begin(), nonce.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return nonce.size() == 64 && std::all_of(nonce.begin(), nonce.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 // At most 20 such lines per process, whatever the windows.
@@ -46,13 +47,17 @@ PayResult<CardSubmit> check_card_submission(const CardSubmitArgs& submit, std::u
   const auto refuse = [] { return std::unexpected(pay_error_message(kCardInvalid)); };
   const bool brand_ok = funding == CardFunding::debit
                             ? submit.payment_method_id == kDebitBrand
-                            : std::find(kCreditBrands.begin(), kCreditBrands.end(), submit.payment_method_id) !=
-                                  kCreditBrands.end();
+                            : std::find(kCreditBrands.begin(), kCreditBrands.end(),
+                                        submit.payment_method_id) != kCreditBrands.end();
   if (!brand_ok) return refuse();
-  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
-  if (submit.token.size() != 32 || !std::all_of(submit.token.begin(), submit.token.end(), hex)) return refuse();
+  const auto hex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  if (submit.token.size() != 32 || !std::all_of(submit.token.begin(), submit.token.end(), hex))
+    return refuse();
   if (submit.issuer_id.empty() || submit.issuer_id.size() > 20 ||
-      !std::all_of(submit.issuer_id.begin(), submit.issuer_id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      !std::all_of(submit.issuer_id.begin(), submit.issuer_id.end(),
+                   [](char c) { return c >= '0' && c <= '9'; }))
     return refuse();
   const std::uint32_t limit = std::min(card_installment_limit(amount_cents, funding), max_installments);
   if (submit.installments < 1 || submit.installments > limit) return refuse();
@@ -78,7 +83,8 @@ std::optional<std::string> check_challenge_url(std::string_view url) {
   return parsed->href();
 }
 
-PayResult<SubmittedCard> submit_card_token_body(PayState& state, const CardSession& session, const CardSubmit& submit) {
+PayResult<SubmittedCard> submit_card_token_body(PayState& state, const CardSession& session,
+                                                const CardSubmit& submit) {
   QLM_STORE_TRY(store_gate(state));
   if (!state.card_mode) return std::unexpected(pay_error_message(kCardDisabled));
   if (!is_uuid_form(session.payment_id)) return std::unexpected(pay_error_message(pay_code::invalid_input));
@@ -117,10 +123,17 @@ PayResult<void> card_page_event_body(fw::App& app, std::string_view window_label
   if (window_label != kCardLabel || !sessions.accepts_event(report.nonce))
     return std::unexpected(pay_error_message(kCardNotAllowed));
   switch (report.event) {
-    case CardPageEvent::opened: break;
-    case CardPageEvent::sdk_failed: log_start_failure("CARD_SDK_FAILED"); break;
-    case CardPageEvent::brick_failed: log_start_failure("CARD_BRICK_FAILED"); break;
-    case CardPageEvent::start_timeout: log_start_failure("CARD_START_TIMEOUT"); break;
+    case CardPageEvent::opened:
+      break;
+    case CardPageEvent::sdk_failed:
+      log_start_failure("CARD_SDK_FAILED");
+      break;
+    case CardPageEvent::brick_failed:
+      log_start_failure("CARD_BRICK_FAILED");
+      break;
+    case CardPageEvent::start_timeout:
+      log_start_failure("CARD_START_TIMEOUT");
+      break;
     case CardPageEvent::close: {
       std::string nonce = report.nonce;
       app.post_main([&app, nonce] { close_card_from_page(app, nonce); });
@@ -131,7 +144,8 @@ PayResult<void> card_page_event_body(fw::App& app, std::string_view window_label
 }
 
 PayResult<CardSubmitResult> card_token_submit_body(fw::App& app, std::string_view window_label,
-                                                   CardSessions& sessions, const std::shared_ptr<PayState>& state,
+                                                   CardSessions& sessions,
+                                                   const std::shared_ptr<PayState>& state,
                                                    const CardSubmitArgs& submit) {
   if (!card_public_key_ok()) return std::unexpected(pay_error_message(kCardDisabled));
   if (window_label != kCardLabel) return std::unexpected(pay_error_message(kCardNotAllowed));
@@ -145,16 +159,19 @@ PayResult<CardSubmitResult> card_token_submit_body(fw::App& app, std::string_vie
     });
   };
   switch (slot) {
-    case CardSubmitSlot::NoSession: return std::unexpected(pay_error_message(kCardNotAllowed));
+    case CardSubmitSlot::NoSession:
+      return std::unexpected(pay_error_message(kCardNotAllowed));
     case CardSubmitSlot::WrongNonce:
       end_now(*session);
       return std::unexpected(pay_error_message(kCardNotAllowed));
     case CardSubmitSlot::AccountChanged:
       end_now(*session);
       return std::unexpected(pay_error_message(pay_code::account_changed));
-    case CardSubmitSlot::Proceed: break;
+    case CardSubmitSlot::Proceed:
+      break;
   }
-  auto accepted = check_card_submission(submit, session->amount_cents, session->funding, session->max_installments);
+  auto accepted =
+      check_card_submission(submit, session->amount_cents, session->funding, session->max_installments);
   if (!accepted) {
     release_card_payment(state, session->payment_id);
     end_card_session_later(app, session->nonce);
@@ -162,7 +179,8 @@ PayResult<CardSubmitResult> card_token_submit_body(fw::App& app, std::string_vie
   }
   auto body = app.runtime().run_blocking([&] { return submit_card_token_body(*state, *session, *accepted); });
   PayResult<SubmittedCard> submitted =
-      body ? std::move(*body) : PayResult<SubmittedCard>(std::unexpected(pay_error_message(pay_code::unavailable)));
+      body ? std::move(*body)
+           : PayResult<SubmittedCard>(std::unexpected(pay_error_message(pay_code::unavailable)));
   if (!submitted) {
     const auto& code = submitted.error().code;
     // These refusals come before the service takes the token: nothing was charged.
@@ -176,11 +194,13 @@ PayResult<CardSubmitResult> card_token_submit_body(fw::App& app, std::string_vie
     end_card_session_later(app, session->nonce);
     return CardSubmitResult{paid_state == "expired" ? "unknown" : paid_state, std::nullopt};
   }
-  if (paid_state == "created" && submitted->challenge_url) return CardSubmitResult{"challenge", submitted->challenge_url};
+  if (paid_state == "created" && submitted->challenge_url)
+    return CardSubmitResult{"challenge", submitted->challenge_url};
   return CardSubmitResult{"processing", std::nullopt};
 }
 
-std::expected<nlohmann::ordered_json, app::RecordError> serialize_card_submit_result(const CardSubmitResult& result) {
+std::expected<nlohmann::ordered_json, app::RecordError> serialize_card_submit_result(
+    const CardSubmitResult& result) {
   return app::to_json_value(result);
 }
 

@@ -44,24 +44,27 @@ struct SubmittedCard {
   PaymentView payment;
   std::optional<std::string> challenge_url;
 };
-PayResult<SubmittedCard> submit_card_token_body(PayState& state, const CardSession& session, const CardSubmit& submit);
+PayResult<SubmittedCard> submit_card_token_body(PayState& state, const CardSession& session,
+                                                const CardSubmit& submit);
 
 // The body of `card_page_event`; null on success.
 PayResult<void> card_page_event_body(fw::App& app, std::string_view window_label, CardSessions& sessions,
                                      const CardPageReport& report);
 // The body of `card_token_submit`, on the blocking pool for the service's part.
 PayResult<CardSubmitResult> card_token_submit_body(fw::App& app, std::string_view window_label,
-                                                   CardSessions& sessions, const std::shared_ptr<PayState>& state,
+                                                   CardSessions& sessions,
+                                                   const std::shared_ptr<PayState>& state,
                                                    const CardSubmitArgs& submit);
 
-std::expected<nlohmann::ordered_json, app::RecordError> serialize_card_submit_result(const CardSubmitResult& result);
+std::expected<nlohmann::ordered_json, app::RecordError> serialize_card_submit_result(
+    const CardSubmitResult& result);
 
 }  // namespace qlm::pay
 
 template <>
 struct qlm::app::EnumForm<qlm::pay::CardPageEvent> {
-  static constexpr std::array<std::string_view, 5> spellings{"opened", "sdk_failed", "brick_failed", "start_timeout",
-                                                             "close"};
+  static constexpr std::array<std::string_view, 5> spellings{"opened", "sdk_failed", "brick_failed",
+                                                             "start_timeout", "close"};
 };
 template <>
 struct qlm::app::RecordForm<qlm::pay::CardPageReport> {
@@ -77,14 +80,15 @@ struct qlm::app::RecordForm<qlm::pay::CardSubmitArgs> {
   static constexpr std::string_view name = "CardSubmit";
   static constexpr bool strict = true;
   static constexpr ArrayForm arrays = ArrayForm::exact;
-  static constexpr auto fields =
-      std::tuple{field("nonce", &T::nonce), field("token", &T::token), field("paymentMethodId", &T::payment_method_id),
-                 field("issuerId", &T::issuer_id), field("installments", &T::installments)};
+  static constexpr auto fields = std::tuple{
+      field("nonce", &T::nonce), field("token", &T::token), field("paymentMethodId", &T::payment_method_id),
+      field("issuerId", &T::issuer_id), field("installments", &T::installments)};
 };
 template <>
 struct qlm::app::RecordForm<qlm::pay::CardSubmitResult> {
   using T = qlm::pay::CardSubmitResult;
   static constexpr std::string_view name = "CardSubmitResult";
   static constexpr bool strict = false;
-  static constexpr auto fields = std::tuple{field("outcome", &T::outcome), omitted("challengeUrl", &T::challenge_url)};
+  static constexpr auto fields =
+      std::tuple{field("outcome", &T::outcome), omitted("challengeUrl", &T::challenge_url)};
 };

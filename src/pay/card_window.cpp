@@ -75,8 +75,8 @@ std::optional<CardFunding> card_funding_of(std::string_view word) {
 
 std::string format_card_money(std::string_view locale, std::uint64_t cents) {
   const std::uint64_t fraction = cents % 100;
-  return "R$ " + group_digits(locale, cents / 100) + (locale == "en" ? "." : ",") + (fraction < 10 ? "0" : "") +
-         std::to_string(fraction);
+  return "R$ " + group_digits(locale, cents / 100) + (locale == "en" ? "." : ",") +
+         (fraction < 10 ? "0" : "") + std::to_string(fraction);
 }
 
 std::uint32_t card_installment_limit(std::uint64_t amount_cents, CardFunding funding) {
@@ -84,21 +84,23 @@ std::uint32_t card_installment_limit(std::uint64_t amount_cents, CardFunding fun
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(amount_cents / 500, 18));
 }
 
-nlohmann::ordered_json card_page_texts(std::string_view locale, const PaymentView& payment, CardFunding funding) {
+nlohmann::ordered_json card_page_texts(std::string_view locale, const PaymentView& payment,
+                                       CardFunding funding) {
   const bool debit = funding == CardFunding::debit;
   // The same three figures as the wallet page: the price without the fee, the fee, and what the
   // card is charged; so the summary adds up whatever a credit costs in the package.
-  const std::uint64_t net = payment.amount_cents > payment.fee_cents ? payment.amount_cents - payment.fee_cents : 0;
+  const std::uint64_t net =
+      payment.amount_cents > payment.fee_cents ? payment.amount_cents - payment.fee_cents : 0;
   const app::Placeholders summary{{"credits", group_digits(locale, payment.credits)},
                                   {"amount", format_card_money(locale, net)},
                                   {"fee", format_card_money(locale, payment.fee_cents)},
                                   {"total", format_card_money(locale, payment.amount_cents)}};
   nlohmann::ordered_json text;
   text["title"] = card_text(locale, debit ? "titleDebit" : "titleCredit");
-  text["summary"] = app::fill_dialog_placeholders(card_text(locale, "summary"), summary);
+  text["summary"] = app::fill_dialog_placeholders(card_text(locale, "summary"), summary, locale);
   text["interest"] = card_text(locale, debit ? "interestDebit" : "interestCredit");
-  for (const char* key : {"secure", "loading", "submitting", "processing", "challenge", "paid", "failed", "error",
-                          "unavailable", "cooldown", "retry", "close"})
+  for (const char* key : {"secure", "loading", "submitting", "processing", "challenge", "paid", "failed",
+                          "error", "unavailable", "cooldown", "retry", "close"})
     text[key] = card_text(locale, key);
   text["brand"] = card_text(locale, debit ? "brandDebit" : "brandCredit");
   text["debitOne"] = card_text(locale, "debitOne");
@@ -122,13 +124,13 @@ bool is_card_page_url(std::string_view url) {
   if (url == "qlmcard://localhost/card.html") return true;
   auto parsed = platform::parse_url(url);
   return parsed && parsed->scheme == "http" && parsed->host == "qlmcard.localhost" && !parsed->port &&
-         parsed->username.empty() && parsed->password.empty() && parsed->path == "/card.html" && !parsed->query &&
-         !parsed->fragment && url.find('@') == std::string_view::npos &&
+         parsed->username.empty() && parsed->password.empty() && parsed->path == "/card.html" &&
+         !parsed->query && !parsed->fragment && url.find('@') == std::string_view::npos &&
          url.substr(0, url.find("/card.html")).find(':', 5) == std::string_view::npos;
 }
 
-PayResult<CardStart> card_start_body(PayState& state, const std::string& package_id, const std::string& card_mode,
-                                     CardFunding funding) {
+PayResult<CardStart> card_start_body(PayState& state, const std::string& package_id,
+                                     const std::string& card_mode, CardFunding funding) {
   QLM_STORE_TRY(store_gate(state));
   if (!state.card_mode || *state.card_mode != card_mode) return std::unexpected(card_error(kCardDisabled));
   if (!package_credits(package_id)) return std::unexpected(pay_error_message(pay_code::invalid_input));
@@ -156,8 +158,9 @@ PayResult<CardStart> card_start_body(PayState& state, const std::string& package
   if (!payment) return std::unexpected(std::move(payment.error()));
   // Nothing is shown for a payment other than the one asked for; it stays reserved at the service.
   if (payment->package_id != package_id || payment->method != "card" || payment->state != "created" ||
-      payment->amount_cents != item->amount_cents || payment->fee_cents != item->fee_cents || !created->card ||
-      created->card->card_mode != card_mode || created->card->funding != funding_word(funding)) {
+      payment->amount_cents != item->amount_cents || payment->fee_cents != item->fee_cents ||
+      !created->card || created->card->card_mode != card_mode ||
+      created->card->funding != funding_word(funding)) {
     return std::unexpected(bad_response());
   }
   return CardStart{std::move(*payment), item->max_installments};
@@ -193,8 +196,8 @@ PayResult<void> open_card_window(fw::App& app, const std::string& public_key, co
   std::vector<std::string> origins{"http://qlmcard.localhost", "qlmcard://localhost"};
   // A backend that gives each window an origin of its own serves the page there.
   if (auto own = app.backend().prepare_window_origin(kCardLabel)) origins.push_back(*own);
-  const std::string script =
-      card_init_script(payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), origins);
+  const std::string script = card_init_script(
+      payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), origins);
 
   auto folder = card_profile_dir(app);
   if (!folder) return std::unexpected(card_error(kCardWindowFailed));
@@ -246,8 +249,8 @@ PayResult<PaymentView> card_start_task(fw::App& app, const std::shared_ptr<PaySt
   if (!email) return std::unexpected(card_error(kCardEmailUnverified));
   auto started = card_start_body(*state, package_id, live ? "mp_live" : "mp_test", funding);
   if (!started) return std::unexpected(std::move(started.error()));
-  if (auto opened = open_card_window(app, public_key, started->payment, funding, started->item_max_installments,
-                                     *account, *email);
+  if (auto opened = open_card_window(app, public_key, started->payment, funding,
+                                     started->item_max_installments, *account, *email);
       !opened) {
     (void)cancel_charge_body(*state, started->payment.payment_id);
     return std::unexpected(std::move(opened.error()));
@@ -256,7 +259,9 @@ PayResult<PaymentView> card_start_task(fw::App& app, const std::shared_ptr<PaySt
 }
 
 void release_card_payment(std::shared_ptr<PayState> state, std::string payment_id) {
-  detached([state = std::move(state), payment_id = std::move(payment_id)] { (void)cancel_charge_body(*state, payment_id); });
+  detached([state = std::move(state), payment_id = std::move(payment_id)] {
+    (void)cancel_charge_body(*state, payment_id);
+  });
 }
 
 void release_reserved_card_payment(fw::App& app, const CardSession& session) {

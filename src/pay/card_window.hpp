@@ -46,7 +46,8 @@ std::string format_card_money(std::string_view locale, std::uint64_t cents);
 std::uint32_t card_installment_limit(std::uint64_t amount_cents, CardFunding funding);
 
 // The page's 18 texts in the interface language.
-nlohmann::ordered_json card_page_texts(std::string_view locale, const PaymentView& payment, CardFunding funding);
+nlohmann::ordered_json card_page_texts(std::string_view locale, const PaymentView& payment,
+                                       CardFunding funding);
 // The init script: the frozen payload in top-level documents of the card page's origins only.
 std::string card_init_script(const std::string& payload_json, const std::vector<std::string>& origins);
 // Only the card page itself, in either of its origin forms, without port, query or fragment.
@@ -57,8 +58,8 @@ struct CardStart {
   std::uint32_t item_max_installments = 0;
 };
 // Reserves the card payment of the package: checked against the package list and the mode.
-PayResult<CardStart> card_start_body(PayState& state, const std::string& package_id, const std::string& card_mode,
-                                     CardFunding funding);
+PayResult<CardStart> card_start_body(PayState& state, const std::string& package_id,
+                                     const std::string& card_mode, CardFunding funding);
 // The whole start on the blocking pool: the slot reserved, the payment made, the window opened.
 PayResult<PaymentView> card_start_task(fw::App& app, const std::shared_ptr<PayState>& state,
                                        const std::string& package_id, CardFunding funding,

@@ -29,7 +29,8 @@ PayResult<PixChargeView> build_pix_charge_view(PayState& state, const WirePaymen
     return std::unexpected(bad_response());
   }
   const std::string& code = *wire.pix_copia_cola;
-  if (check_pix_brcode(code, *amount) != BrCodeVerdict::Valid) return std::unexpected(pay_error_message(kQrRefused));
+  if (check_pix_brcode(code, *amount) != BrCodeVerdict::Valid)
+    return std::unexpected(pay_error_message(kQrRefused));
   auto qr = qr_view_of(code);
   if (!qr) return std::unexpected(pay_error_message(kQrRefused));
   const auto settings = platform::store_settings();
@@ -40,11 +41,13 @@ PayResult<PixChargeView> build_pix_charge_view(PayState& state, const WirePaymen
 PayResult<PixChargeView> create_charge_body(PayState& state, const std::string& package_id) {
   QLM_STORE_TRY(store_gate(state));
   if (!package_credits(package_id)) return std::unexpected(pay_error_message(pay_code::invalid_input));
-  if (auto amount = pix_package_amount(state, package_id); !amount) return std::unexpected(std::move(amount.error()));
+  if (auto amount = pix_package_amount(state, package_id); !amount)
+    return std::unexpected(std::move(amount.error()));
   const std::string key = new_idempotency_key();
   auto created = create_pix_payment(state.client, package_id, key);
   // A transport failure may hide a charge the service made: the same key asks for that one.
-  if (!created && created.error().code == pay_code::network) created = create_pix_payment(state.client, package_id, key);
+  if (!created && created.error().code == pay_code::network)
+    created = create_pix_payment(state.client, package_id, key);
   if (!created) return std::unexpected(std::move(created.error()));
   return build_pix_charge_view(state, *created, package_id);
 }
@@ -75,7 +78,8 @@ PayResult<PaymentView> charge_status_body(PayState& state, const std::string& pa
   const auto arrived = state.now();
   std::lock_guard lock(cache.lock);
   if (cache.entries.size() >= PayState::payment_status_cache_limit) {
-    std::erase_if(cache.entries, [&](const auto& entry) { return arrived - entry.second.first >= kChargeStatusFresh; });
+    std::erase_if(cache.entries,
+                  [&](const auto& entry) { return arrived - entry.second.first >= kChargeStatusFresh; });
   }
   if (cache.entries.size() < PayState::payment_status_cache_limit)
     cache.entries[payment_id] = {arrived, *payment};

@@ -21,7 +21,8 @@ using Clock = std::chrono::steady_clock;
 // weakly: the player may have quit while the prompt waited, and the windows went with it.
 class ConfirmWindowGuard {
  public:
-  ConfirmWindowGuard(std::shared_ptr<fw::AppLink> app, std::string nonce, std::shared_ptr<SpendConfirmBroker> broker)
+  ConfirmWindowGuard(std::shared_ptr<fw::AppLink> app, std::string nonce,
+                     std::shared_ptr<SpendConfirmBroker> broker)
       : app_(std::move(app)), nonce_(std::move(nonce)), broker_(std::move(broker)) {}
   ConfirmWindowGuard(const ConfirmWindowGuard&) = delete;
   ConfirmWindowGuard& operator=(const ConfirmWindowGuard&) = delete;
@@ -47,7 +48,8 @@ double confirm_scale_factor(fw::App& app, const fw::Window& main) {
   auto position = main.outer_position();
   auto size = main.outer_size();
   if (position && size) {
-    if (auto monitor = app.backend().monitor_scale_at(position->x + size->width / 2, position->y + size->height / 2))
+    if (auto monitor =
+            app.backend().monitor_scale_at(position->x + size->width / 2, position->y + size->height / 2))
       scale = *monitor;
   }
   return scale;
@@ -79,12 +81,19 @@ void on_confirm_window_event(fw::App& app, const std::string& nonce, fw::Physica
   const bool maximized = !window || window->is_maximized().value_or(true);
   bool decline = false;
   switch (event.kind) {
-    case Kind::resized: decline = event.size != size || minimized || maximized; break;
-    case Kind::moved: decline = event.position != position || minimized || maximized; break;
+    case Kind::resized:
+      decline = event.size != size || minimized || maximized;
+      break;
+    case Kind::moved:
+      decline = event.position != position || minimized || maximized;
+      break;
     case Kind::close_requested:
     case Kind::destroyed:
-    case Kind::scale_factor_changed: decline = true; break;
-    case Kind::focus_changed: break;
+    case Kind::scale_factor_changed:
+      decline = true;
+      break;
+    case Kind::focus_changed:
+      break;
   }
   if (decline) broker->take(nonce);
 }
@@ -141,7 +150,8 @@ std::optional<bool> show_confirm_window(fw::App& app, const SpendPrompt& prompt,
   decl.title = prompt.title;
   decl.width = kConfirmWidth;
   decl.height = kConfirmHeight;
-  decl.init_script = confirm_init_script(payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  decl.init_script =
+      confirm_init_script(payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   decl.background = kBackground;
   decl.allow_navigation = [](std::string_view url) { return confirm_navigation_allowed(url); };
   decl.position = confirm_window_position(*main);

@@ -38,7 +38,9 @@ class PayState {
   };
 
   // The monotonic clock of the status and deposit caches (tests move it instead of waiting).
-  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+  std::function<std::chrono::steady_clock::time_point()> now = [] {
+    return std::chrono::steady_clock::now();
+  };
 
   struct {
     std::mutex lock;

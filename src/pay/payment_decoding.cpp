@@ -127,8 +127,8 @@ PayResult<std::vector<UsdtDepositEntry>> decode_usdt_deposits(std::string_view b
   for (auto& v : page->items) {
     if (v.method != "usdt_trc20") continue;
     deposits.push_back(UsdtDepositEntry{std::move(v.payment_id), std::move(v.state), v.credits,
-                                       std::move(v.created_at), std::move(v.usdt_amount),
-                                       std::move(v.usdt_tx_hash)});
+                                        std::move(v.created_at), std::move(v.usdt_amount),
+                                        std::move(v.usdt_tx_hash)});
   }
   return deposits;
 }

@@ -74,6 +74,6 @@ struct qlm::app::RecordForm<qlm::pay::UsdtDepositEntry> {
   static constexpr std::string_view name = "UsdtDepositEntry";
   static constexpr bool strict = false;
   static constexpr auto fields = std::tuple{
-      field("paymentId", &T::payment_id), field("state", &T::state),     field("credits", &T::credits),
-      field("createdAt", &T::created_at), field("amount", &T::amount),     field("txHash", &T::tx_hash)};
+      field("paymentId", &T::payment_id), field("state", &T::state),   field("credits", &T::credits),
+      field("createdAt", &T::created_at), field("amount", &T::amount), field("txHash", &T::tx_hash)};
 };

@@ -2,7 +2,9 @@
 
 namespace qlm::pay {
 
-std::optional<std::string> QlmIdPayBridge::account_id_of_session() { return (*account_)->current_account_id(); }
+std::optional<std::string> QlmIdPayBridge::account_id_of_session() {
+  return (*account_)->current_account_id();
+}
 
 PayResult<ServiceAccessToken> QlmIdPayBridge::fetch_service_access_token() {
   auto token = account_->service_access_token("pay");

@@ -17,7 +17,8 @@ std::optional<QrSymbol> encode_qr(std::string_view text) {
     symbol.size = code.getSize();
     symbol.dark.resize(static_cast<std::size_t>(symbol.size * symbol.size));
     for (int y = 0; y < symbol.size; ++y)
-      for (int x = 0; x < symbol.size; ++x) symbol.dark[static_cast<std::size_t>(y * symbol.size + x)] = code.getModule(x, y);
+      for (int x = 0; x < symbol.size; ++x)
+        symbol.dark[static_cast<std::size_t>(y * symbol.size + x)] = code.getModule(x, y);
     return symbol;
   } catch (const std::exception&) {
     return std::nullopt;  // too long for version 40

@@ -6,7 +6,8 @@
 namespace qlm::pay {
 namespace {
 
-std::optional<std::string> display_name(std::string_view locale, std::string_view group, std::string_view id) {
+std::optional<std::string> display_name(std::string_view locale, std::string_view group,
+                                        std::string_view id) {
   std::string name = app::dialog_text(locale, "dialog.pay." + std::string(group) + "." + std::string(id));
   if (name.empty()) return std::nullopt;
   return name;
@@ -60,7 +61,8 @@ std::optional<SpendPrompt> convert_prompt_texts(std::string_view locale, std::st
   if (received.empty()) received = group_digits(locale, quantity) + " " + *currency_name;
   values.emplace_back("received", std::move(received));
   const std::string unit = filled(locale, currency_key + ".unit", values);
-  SpendPrompt prompt = common_prompt(locale, game_id, *game, filled(locale, "dialog.pay.convert.body", values), values);
+  SpendPrompt prompt =
+      common_prompt(locale, game_id, *game, filled(locale, "dialog.pay.convert.body", values), values);
   prompt.title = filled(locale, "dialog.pay.convert.title", values);
   prompt.spend.value = group_digits(locale, credits);
   prompt.receive = {group_digits(locale, quantity), unit.empty() ? *currency_name : unit};

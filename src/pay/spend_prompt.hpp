@@ -58,15 +58,11 @@ struct qlm::app::RecordForm<qlm::pay::SpendPrompt> {
   using T = qlm::pay::SpendPrompt;
   static constexpr std::string_view name = "SpendPrompt";
   static constexpr bool strict = false;
-  static constexpr auto fields = std::tuple{field("gameId", &T::game_id),
-                                            field("game", &T::game),
-                                            field("title", &T::title),
-                                            field("question", &T::question),
-                                            field("note", &T::note),
-                                            field("spendCaption", &T::spend_caption),
-                                            field("spend", &T::spend),
-                                            field("receiveCaption", &T::receive_caption),
-                                            field("receive", &T::receive),
-                                            field("confirm", &T::confirm),
-                                            field("cancel", &T::cancel)};
+  static constexpr auto fields =
+      std::tuple{field("gameId", &T::game_id),  field("game", &T::game),
+                 field("title", &T::title),     field("question", &T::question),
+                 field("note", &T::note),       field("spendCaption", &T::spend_caption),
+                 field("spend", &T::spend),     field("receiveCaption", &T::receive_caption),
+                 field("receive", &T::receive), field("confirm", &T::confirm),
+                 field("cancel", &T::cancel)};
 };

@@ -95,7 +95,8 @@ PayResult<TiersView> decode_founder_tiers(std::string_view body, std::string_vie
         !in_range(tier.price_credits, 1, 1'000'000) || !in_range(tier.term_days, 1, 366))
       return std::unexpected(bad_response());
   }
-  std::stable_sort(t->tiers.begin(), t->tiers.end(), [](const auto& a, const auto& b) { return a.rank < b.rank; });
+  std::stable_sort(t->tiers.begin(), t->tiers.end(),
+                   [](const auto& a, const auto& b) { return a.rank < b.rank; });
   return TiersView{std::move(*t)};
 }
 

@@ -19,7 +19,7 @@ inline PayResult<void> usdt_gate(const PayState& state) {
 }  // namespace qlm::pay
 
 // Ends the calling body with the gate's failure.
-#define QLM_STORE_TRY(expr)                                        \
-  if (auto qlm_store_checked = (expr); !qlm_store_checked) {       \
-    return std::unexpected(std::move(qlm_store_checked.error()));  \
+#define QLM_STORE_TRY(expr)                                       \
+  if (auto qlm_store_checked = (expr); !qlm_store_checked) {      \
+    return std::unexpected(std::move(qlm_store_checked.error())); \
   }

@@ -44,10 +44,13 @@ PayResult<UsdtDepositView> check_usdt_intent(const UsdtIntent& intent, const std
   if (!check_tron_address(deposit_address)) return std::unexpected(pay_error_message(kQrRefused));
   auto qr = qr_view_of(deposit_address);
   if (!qr) return std::unexpected(pay_error_message(kQrRefused));
-  return UsdtDepositView{deposit_address,           std::move(*qr),
-                        intent.from_address,       intent.min_amount,
-                        intent.suggested_amounts,  intent.monthly_cap_credits,
-                        intent.month_remaining_credits};
+  return UsdtDepositView{deposit_address,
+                         std::move(*qr),
+                         intent.from_address,
+                         intent.min_amount,
+                         intent.suggested_amounts,
+                         intent.monthly_cap_credits,
+                         intent.month_remaining_credits};
 }
 
 PayResult<UsdtDepositView> usdt_intent_body(PayState& state) {
@@ -72,7 +75,8 @@ PayResult<std::vector<UsdtDepositEntry>> usdt_deposits_body(PayState& state) {
     std::lock_guard lock(state.usdt_deposits_cache.lock);
     const auto& entry = state.usdt_deposits_cache.value;
     if (entry && entry->account_id == *account &&
-        std::chrono::duration_cast<std::chrono::seconds>(state.now() - entry->fetched_at) < kUsdtDepositsFresh) {
+        std::chrono::duration_cast<std::chrono::seconds>(state.now() - entry->fetched_at) <
+            kUsdtDepositsFresh) {
       return entry->deposits;
     }
   }

@@ -83,7 +83,8 @@ PayResult<PackagesView> decode_packages(std::string_view body, const std::option
       card_items.push_back(CardPackageView{item.package_id, *funding, item.credits, item.amount_cents,
                                            item.fee_cents, static_cast<std::uint32_t>(allowed)});
     } else if (item.method == "pix") {
-      if (item.card_funding || item.max_installments.value_or(0) != 0) return refuse();  // a count of 0 is none
+      if (item.card_funding || item.max_installments.value_or(0) != 0)
+        return refuse();  // a count of 0 is none
       if (seen_before(item.package_id, std::nullopt)) return refuse();
       seen.emplace_back(item.package_id, std::nullopt);
       view.items.push_back(PixPackageView{item.package_id, item.credits, item.amount_cents, item.fee_cents});

@@ -203,14 +203,11 @@ struct RecordForm<qlm::pay::WireUsdtRef> {
 template <>
 struct RecordForm<qlm::pay::WirePaymentFacts> {
   QLM_PAY_RECORD(WirePaymentFacts, "WirePaymentFacts");
-  static constexpr auto fields = std::tuple{field("payment_id", &T::payment_id),
-                                            field("state", &T::state),
-                                            field("package_id", &T::package_id),
-                                            field("credits", &T::credits),
-                                            field("method", &T::method),
-                                            field("amount_cents", &T::amount_cents),
-                                            field("fee_cents", &T::fee_cents),
-                                            field("created_at", &T::created_at)};
+  static constexpr auto fields =
+      std::tuple{field("payment_id", &T::payment_id), field("state", &T::state),
+                 field("package_id", &T::package_id), field("credits", &T::credits),
+                 field("method", &T::method),         field("amount_cents", &T::amount_cents),
+                 field("fee_cents", &T::fee_cents),   field("created_at", &T::created_at)};
 };
 template <>
 struct RecordForm<qlm::pay::WirePayment> {

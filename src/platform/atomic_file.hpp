@@ -27,7 +27,8 @@ std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::fi
 std::expected<void, AtomicWriteError> write_file_atomically_through(const std::filesystem::path& target,
                                                                     const std::filesystem::path& temporary,
                                                                     std::string_view bytes);
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
+                                                       std::string_view bytes);
 
 // The commit step alone, for writers that make their temporary themselves (its permissions, a
 // check before the replace): moves the written, flushed and closed temporary over the target and

@@ -13,8 +13,8 @@ constexpr std::array<std::string_view, 4> kLauncherPrefixes{"QLM_", "ASHVEIL_", 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool starts_with_upper(std::string_view name, std::string_view prefix) {
-  return name.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), name.begin(), [](char p, char c) { return p == ascii_upper(c); });
+  return name.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), name.begin(),
+                                                    [](char p, char c) { return p == ascii_upper(c); });
 }
 
 std::string_view name_of(std::string_view entry) { return entry.substr(0, entry.find('=')); }

@@ -50,7 +50,7 @@ std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem
 
 struct StartRequest {
   NativeFile executable_fd = kNoFile;  // an open, checked file; borrowed: the caller closes it
-  std::string_view command_line;  // borrowed; the quoted line whose words become the program's arguments
+  std::string_view command_line;       // borrowed; the quoted line whose words become the program's arguments
   std::vector<std::string> environment;  // "NAME=VALUE", as the program receives them
   std::optional<std::filesystem::path> working_folder;
   // Standard output to a pipe read by the launcher. Either way standard input, standard error
@@ -134,7 +134,8 @@ class ChildProcess {
 
 struct StartedChild {
   ChildProcess process;
-  NativeFile output_fd = kNoFile;  // the read end of standard output with capture; the caller owns and closes it
+  NativeFile output_fd =
+      kNoFile;  // the read end of standard output with capture; the caller owns and closes it
 };
 
 // Starts the program of `request` suspended. On failure nothing is left running.

@@ -11,7 +11,7 @@
 namespace qlm::platform {
 
 struct FolderError {
-    std::string message;  // for the log only
+  std::string message;  // for the log only
 };
 
 std::expected<std::filesystem::path, FolderError> roaming_data_dir();

@@ -14,7 +14,8 @@
 namespace qlm::platform {
 
 std::u16string display_text_utf16(std::string_view utf8) {
-  const auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  const auto u =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   return std::u16string(u.getBuffer(), u.getBuffer() + u.length());
 }
 
@@ -26,7 +27,8 @@ std::optional<DisplayFacts> read_display_facts_file(const std::filesystem::path&
   const auto j = read_json(text.str()).value_or(nlohmann::json());
   if (!j.is_object()) return std::nullopt;
   auto size = [](const nlohmann::json& v) -> std::optional<RawDisplayMode> {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number_unsigned() || !v[1].is_number_unsigned()) return std::nullopt;
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number_unsigned() || !v[1].is_number_unsigned())
+      return std::nullopt;
     return RawDisplayMode{v[0].get<std::uint32_t>(), v[1].get<std::uint32_t>()};
   };
   DisplayFacts facts;
@@ -43,7 +45,8 @@ std::optional<DisplayFacts> read_display_facts_file(const std::filesystem::path&
 
 std::optional<DisplayFacts> display_facts_override() {
 #ifdef QLM_DEV_OVERRIDES
-  if (auto file = env_var("QLM_DISPLAY_FACTS")) return read_display_facts_file(utf8_path(*file)).value_or(DisplayFacts{});
+  if (auto file = env_var("QLM_DISPLAY_FACTS"))
+    return read_display_facts_file(utf8_path(*file)).value_or(DisplayFacts{});
 #endif
   return std::nullopt;
 }

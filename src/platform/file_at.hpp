@@ -36,7 +36,7 @@ struct FileId {
 struct EntryInfo {
   EntryKind kind = EntryKind::other;
   std::uint64_t size = 0;
-  std::uint64_t links = 1;      // hard links
+  std::uint64_t links = 1;  // hard links
   FileId id;
   std::int64_t modified_ns = 0;  // last write, in nanoseconds since 1970
   std::int64_t changed_ns = 0;   // last change of content or metadata (Linux ctime, Windows ChangeTime)
@@ -75,8 +75,9 @@ std::expected<void, std::error_code> exchange_at(NativeFile folder, std::string_
 // Renames the open file itself, which must still be at `from` in `from_folder`, to `to` in
 // `to_folder` (replacing a file there). Fails with stale_file_error() when the name holds another
 // file than the open one (on Linux, when afterwards the target name does).
-std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFile from_folder, std::string_view from,
-                                                      NativeFile to_folder, std::string_view to);
+std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFile from_folder,
+                                                      std::string_view from, NativeFile to_folder,
+                                                      std::string_view to);
 // Removes a file or a link (never a folder: is_a_directory); a missing name counts as removed.
 std::expected<void, std::error_code> remove_file_at(NativeFile folder, std::string_view name);
 // Removes an empty folder (never a file).
@@ -97,9 +98,11 @@ void sync_folder(NativeFile folder) noexcept;
 
 // Reads and writes at the file's position, and at an offset (which leaves the position alone).
 std::expected<std::size_t, std::error_code> read_some(NativeFile file, std::span<std::uint8_t> buffer);
-std::expected<std::size_t, std::error_code> read_at(NativeFile file, std::span<std::uint8_t> buffer, std::uint64_t offset);
+std::expected<std::size_t, std::error_code> read_at(NativeFile file, std::span<std::uint8_t> buffer,
+                                                    std::uint64_t offset);
 std::expected<void, std::error_code> write_all(NativeFile file, std::span<const std::uint8_t> bytes);
-std::expected<void, std::error_code> write_all_at(NativeFile file, std::span<const std::uint8_t> bytes, std::uint64_t offset);
+std::expected<void, std::error_code> write_all_at(NativeFile file, std::span<const std::uint8_t> bytes,
+                                                  std::uint64_t offset);
 std::expected<void, std::error_code> set_file_size(NativeFile file, std::uint64_t size);
 std::expected<void, std::error_code> seek_to(NativeFile file, std::uint64_t offset);
 // Starts writing the given range of the file to the disk without waiting for it (Linux
@@ -118,7 +121,7 @@ std::optional<FilePermissions> file_permissions(const std::filesystem::path& pat
 // A new file (nothing may be at the name, a link included) for writing, with those permissions
 // (the default ones without).
 std::expected<UniqueFd, std::error_code> create_file_with(const std::filesystem::path& path,
-                                                         const std::optional<FilePermissions>& like);
+                                                          const std::optional<FilePermissions>& like);
 // Lets the file run as a program (Linux: mode 0755; Windows runs a file by its name's extension
 // and has nothing to change).
 bool make_runnable(NativeFile file) noexcept;

@@ -6,15 +6,24 @@ namespace qlm::platform {
 
 std::string_view fix_outcome_text(FixOutcomeKind kind) noexcept {
   switch (kind) {
-    case FixOutcomeKind::refused_other_writer: return "refused-other-writer";
-    case FixOutcomeKind::refused_unsupported_entry: return "refused-unsupported-entry";
-    case FixOutcomeKind::refused_live_owner: return "refused-live-owner";
-    case FixOutcomeKind::needs_admin: return "needs-admin";
-    case FixOutcomeKind::elevated: return "elevated";
-    case FixOutcomeKind::in_use: return "in-use";
-    case FixOutcomeKind::not_a_folder: return "not-a-folder";
-    case FixOutcomeKind::failed: return "failed";
-    case FixOutcomeKind::too_large: return "too-large";
+    case FixOutcomeKind::refused_other_writer:
+      return "refused-other-writer";
+    case FixOutcomeKind::refused_unsupported_entry:
+      return "refused-unsupported-entry";
+    case FixOutcomeKind::refused_live_owner:
+      return "refused-live-owner";
+    case FixOutcomeKind::needs_admin:
+      return "needs-admin";
+    case FixOutcomeKind::elevated:
+      return "elevated";
+    case FixOutcomeKind::in_use:
+      return "in-use";
+    case FixOutcomeKind::not_a_folder:
+      return "not-a-folder";
+    case FixOutcomeKind::failed:
+      return "failed";
+    case FixOutcomeKind::too_large:
+      return "too-large";
   }
   return "failed";
 }

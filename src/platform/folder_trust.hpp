@@ -61,9 +61,9 @@ TrustState folder_trust_state(const std::filesystem::path& path, bool expect_fol
 TrustState folder_is_trusted(const std::filesystem::path& folder, const std::vector<std::string>& names);
 
 struct TrustDiagnosis {
-  std::vector<std::string> foreign_writers;     // each once, in the order found
-  std::optional<std::string> untrusted_owner;   // the first untrusted owner found
-  TrustState state = TrustState::failure;       // 0 to 5
+  std::vector<std::string> foreign_writers;    // each once, in the order found
+  std::optional<std::string> untrusted_owner;  // the first untrusted owner found
+  TrustState state = TrustState::failure;      // 0 to 5
 };
 
 // None when folder_is_trusted says trusted.

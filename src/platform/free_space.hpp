@@ -7,8 +7,8 @@
 namespace qlm::platform {
 
 struct FreeSpace {
-    bool ok = false;
-    std::uint64_t bytes = 0;
+  bool ok = false;
+  std::uint64_t bytes = 0;
 };
 
 FreeSpace free_disk_space(const std::filesystem::path& path);

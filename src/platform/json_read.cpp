@@ -96,12 +96,14 @@ template <class Json>
 std::expected<Json, JsonReadError> read_with(std::string_view text, const JsonReadRules& rules) {
   // The reader would take a NUL byte for the end of its input; no JSON text holds one raw.
   if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
-    return std::unexpected(JsonReadError{JsonReadFault::syntax, "a NUL byte at offset " + std::to_string(nul)});
+    return std::unexpected(
+        JsonReadError{JsonReadFault::syntax, "a NUL byte at offset " + std::to_string(nul)});
   }
   BoundedBuilder<Json> builder(rules);
   bool ok = false;
   try {
-    ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true, false);
+    ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true,
+                         false);
   } catch (const std::exception& e) {
     return std::unexpected(JsonReadError{JsonReadFault::syntax, e.what()});
   }

@@ -37,7 +37,8 @@ std::string_view without_terminator(std::string_view line) {
 
 // Blanks around a base64 text are not part of it.
 std::string_view trim_blank(std::string_view text) {
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -87,7 +88,8 @@ std::expected<void, std::string> verify_minisign(const MinisignKey& key, std::st
   auto text = file_text(signature);
   if (!text) return std::unexpected(std::string("the signature is not base64"));
   const auto lines = lines_of(*text);
-  if (lines.size() != 4 || !lines[0].starts_with("untrusted comment:") || !lines[2].starts_with("trusted comment: "))
+  if (lines.size() != 4 || !lines[0].starts_with("untrusted comment:") ||
+      !lines[2].starts_with("trusted comment: "))
     return std::unexpected(std::string("the signature is not a minisign signature"));
   auto sig = from_base64(trim_blank(lines[1]));
   auto global = from_base64(trim_blank(lines[3]));
@@ -104,9 +106,11 @@ std::expected<void, std::string> verify_minisign(const MinisignKey& key, std::st
   if (prehashed) {
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
     crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
-    checked = crypto_sign_verify_detached(signature_bytes, digest.data(), digest.size(), key.public_key.data());
+    checked =
+        crypto_sign_verify_detached(signature_bytes, digest.data(), digest.size(), key.public_key.data());
   } else {
-    checked = crypto_sign_verify_detached(signature_bytes, message.data(), message.size(), key.public_key.data());
+    checked =
+        crypto_sign_verify_detached(signature_bytes, message.data(), message.size(), key.public_key.data());
   }
   if (checked != 0) return std::unexpected(std::string("the signature does not verify"));
   const std::string_view trusted = lines[2].substr(std::string_view("trusted comment: ").size());

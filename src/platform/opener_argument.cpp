@@ -8,7 +8,8 @@ namespace {
 bool is_absolute_local_path(std::string_view target) {
 #ifdef _WIN32
   const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  return target.size() >= 3 && letter(target[0]) && target[1] == ':' && (target[2] == '\\' || target[2] == '/');
+  return target.size() >= 3 && letter(target[0]) && target[1] == ':' &&
+         (target[2] == '\\' || target[2] == '/');
 #else
   return target.starts_with('/');
 #endif

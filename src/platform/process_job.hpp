@@ -5,9 +5,9 @@
 // subreaper that no process of the program's tree can leave, by a new session or group or an
 // orphaned grandchild alike; ending the job is the keepers' work. Should a keeper be killed,
 // the launcher (a subreaper too) gets what it kept and ends it (adopted_processes.hpp), signalling
-// only its own children not yet reaped and a group one of them still holds. Where the launcher runs in a cgroup of its own below the system's root
-// (a desktop session's scope), the job is also a child cgroup of it. Not thread-safe: the caller
-// serialises its use.
+// only its own children not yet reaped and a group one of them still holds. Where the launcher runs in a
+// cgroup of its own below the system's root (a desktop session's scope), the job is also a child cgroup of
+// it. Not thread-safe: the caller serialises its use.
 #include <sys/types.h>
 
 #include <cstdint>

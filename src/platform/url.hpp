@@ -11,17 +11,17 @@
 namespace qlm::platform {
 
 struct Url {
-    std::string scheme;    // lowercase, without ':'
-    std::string username;  // percent-encoded
-    std::string password;  // percent-encoded
-    std::string host;      // serialised: domain, dotted IPv4 or [IPv6]; empty only for file URLs
-    std::optional<std::uint16_t> port;  // none when absent or the scheme's default
-    std::string path;      // serialised, beginning with '/'
-    std::optional<std::string> query;     // without '?'; present (maybe empty) when '?' was given
-    std::optional<std::string> fragment;  // without '#'
+  std::string scheme;                   // lowercase, without ':'
+  std::string username;                 // percent-encoded
+  std::string password;                 // percent-encoded
+  std::string host;                     // serialised: domain, dotted IPv4 or [IPv6]; empty only for file URLs
+  std::optional<std::uint16_t> port;    // none when absent or the scheme's default
+  std::string path;                     // serialised, beginning with '/'
+  std::optional<std::string> query;     // without '?'; present (maybe empty) when '?' was given
+  std::optional<std::string> fragment;  // without '#'
 
-    std::string href() const;
-    friend bool operator==(const Url&, const Url&) = default;
+  std::string href() const;
+  friend bool operator==(const Url&, const Url&) = default;
 };
 
 std::optional<Url> parse_url(std::string_view input);

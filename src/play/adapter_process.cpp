@@ -51,22 +51,27 @@ std::optional<fs::path> check_starter_exe_path(const fs::path& path) {
   if (ec || !canonical.is_absolute()) return std::nullopt;
   // Two leading separators name a network share, or on Windows a device or verbatim path.
   const std::string text = platform::path_utf8(canonical);
-  const auto separator = [](char c) { return c == '/' || c == static_cast<char>(fs::path::preferred_separator); };
+  const auto separator = [](char c) {
+    return c == '/' || c == static_cast<char>(fs::path::preferred_separator);
+  };
   if (text.size() > 1 && separator(text[0]) && separator(text[1])) return std::nullopt;
   if (upper(platform::path_utf8(canonical.extension())) != ".EXE") return std::nullopt;
   return canonical;
 }
 
-std::expected<PinnedStarter, launch::AdapterError> pin_starter(const fs::path& program, const std::vector<launch::StarterPin>& pins) {
+std::expected<PinnedStarter, launch::AdapterError> pin_starter(const fs::path& program,
+                                                               const std::vector<launch::StarterPin>& pins) {
   const auto checked = check_starter_exe_path(program);
   if (!checked) {
-    if (auto code = install::classify_game_file_open(program)) return std::unexpected(launch::AdapterError::of(*code));
+    if (auto code = install::classify_game_file_open(program))
+      return std::unexpected(launch::AdapterError::of(*code));
     return std::unexpected(launch::AdapterError::invalid());
   }
   auto pinned = platform::pin_game_exe(*checked);
   if (!pinned) {
     if (pinned.error().kind == platform::PinError::Kind::cannot_open)
-      if (auto code = install::game_file_error_code(std::error_code(pinned.error().system_error, std::generic_category())))
+      if (auto code = install::game_file_error_code(
+              std::error_code(pinned.error().system_error, std::generic_category())))
         return std::unexpected(launch::AdapterError::of(*code));
     return std::unexpected(launch::AdapterError::invalid());
   }
@@ -80,8 +85,9 @@ std::expected<PinnedStarter, launch::AdapterError> pin_starter(const fs::path& p
   return std::unexpected(launch::AdapterError::changed());
 }
 
-std::expected<AdapterChild, launch::AdapterError> spawn_adapter_process(PinnedStarter starter, platform::SecretText command_line,
-                                                                const SpawnHooks& hooks) {
+std::expected<AdapterChild, launch::AdapterError> spawn_adapter_process(PinnedStarter starter,
+                                                                        platform::SecretText command_line,
+                                                                        const SpawnHooks& hooks) {
   platform::StartRequest request;
   request.environment = platform::child_environment(platform::launcher_environment());
   if (starter.path.has_parent_path() && starter.path.parent_path() != starter.path)
@@ -118,10 +124,12 @@ std::expected<AdapterChild, launch::AdapterError> spawn_adapter_process(PinnedSt
     using Step = launch::SuspendedStartFailure::Step;
     switch (resumed.error().step) {
       case Step::bind:
-      case Step::check: return std::unexpected(launch::AdapterError::of(resumed.error().code));
+      case Step::check:
+        return std::unexpected(launch::AdapterError::of(resumed.error().code));
       case Step::exec:
         return std::unexpected(start_failed("CreateProcessW error " + std::to_string(resumed.error().error)));
-      case Step::resume: break;
+      case Step::resume:
+        break;
     }
     app::log_core_error(kResumeFailed, "ResumeThread error " + std::to_string(resumed.error().error));
     return std::unexpected(launch::AdapterError::of(std::string(kResumeFailed)));

@@ -60,7 +60,8 @@ struct RealmTarget {
   std::string backend_url;
 };
 
-std::expected<std::optional<RealmTarget>, std::string> realm_backend_of_entry(const servers::ServerEntry& entry) {
+std::expected<std::optional<RealmTarget>, std::string> realm_backend_of_entry(
+    const servers::ServerEntry& entry) {
   if (entry.kind != servers::ServerKind::ashveil_realm) return std::nullopt;
   if (entry.id.empty() || entry.id == servers::kOfficialId) return fail("CORE_SERVERS_INVALID_ID");
   if (!entry.backend_url) return fail("CORE_SERVERS_INVALID_ADDRESS");
@@ -72,9 +73,12 @@ std::expected<std::optional<RealmTarget>, std::string> realm_backend_of_entry(co
 
 std::string_view kind_name(servers::ServerKind kind) {
   switch (kind) {
-    case servers::ServerKind::official: return "official";
-    case servers::ServerKind::ashveil_realm: return "ashveil_realm";
-    case servers::ServerKind::local: return "local";
+    case servers::ServerKind::official:
+      return "official";
+    case servers::ServerKind::ashveil_realm:
+      return "ashveil_realm";
+    case servers::ServerKind::local:
+      return "local";
   }
   return "official";
 }
@@ -125,17 +129,18 @@ class DirectStart {
   void log(std::string_view text) const { (void)launch::append_session_log(p_.session_folder, text); }
   std::expected<platform::HttpResponse, std::string> get(const std::shared_ptr<platform::HttpClient>& client,
                                                          const std::string& url) const;
-  std::expected<RuntimeRelease, std::string> read_channel_release(const std::shared_ptr<platform::HttpClient>& client,
-                                                                  const std::string& base) const;
-  std::string map_game_session_refusal(const platform::HttpResponse& reply, const std::filesystem::path& install) const;
+  std::expected<RuntimeRelease, std::string> read_channel_release(
+      const std::shared_ptr<platform::HttpClient>& client, const std::string& base) const;
+  std::string map_game_session_refusal(const platform::HttpResponse& reply,
+                                       const std::filesystem::path& install) const;
 
   const DirectLaunchParts& parts_;
   Prepared p_;
   platform::SecretText bearer_;
 };
 
-std::expected<platform::HttpResponse, std::string> DirectStart::get(const std::shared_ptr<platform::HttpClient>& client,
-                                                                    const std::string& url) const {
+std::expected<platform::HttpResponse, std::string> DirectStart::get(
+    const std::shared_ptr<platform::HttpClient>& client, const std::string& url) const {
   platform::HttpRequest request;
   request.url = url;
   request.headers.push_back({"Authorization", platform::bearer_value(bearer_.reveal()), true});
@@ -148,7 +153,8 @@ std::expected<platform::HttpResponse, std::string> DirectStart::get(const std::s
 std::expected<RuntimeRelease, std::string> DirectStart::read_channel_release(
     const std::shared_ptr<platform::HttpClient>& client, const std::string& base) const {
   const auto& channel = p_.expected_channel;
-  if (channel != "stable" && channel != "beta" && channel != "dev") return fail("CORE_LAUNCH_INVALID_CHANNEL");
+  if (channel != "stable" && channel != "beta" && channel != "dev")
+    return fail("CORE_LAUNCH_INVALID_CHANNEL");
   auto reply = get(client, base + "/launcher/v1/runtime/" + channel + "/windows-x86_64");
   if (!reply) return fail("CORE_AUTH_COULDNT_REACH_THIS_SERVER");
   if (reply->status == 404 || reply->status == 204)
@@ -168,11 +174,13 @@ std::string DirectStart::map_game_session_refusal(const platform::HttpResponse& 
   if (body.is_object() && body.contains("error") && body["error"].is_object()) {
     const auto& error = body["error"];
     if (error.contains("code") && error["code"].is_string()) code = error["code"].get<std::string>();
-    if (error.contains("message") && error["message"].is_string()) message = error["message"].get<std::string>();
+    if (error.contains("message") && error["message"].is_string())
+      message = error["message"].get<std::string>();
   }
   if (code == "RUNTIME_BUILD_UNSUPPORTED" && install::detect_test_runtime(install) &&
       install::remove_test_runtime_flag(install)) {
-    log("the server refused the test runtime for this account; left the test lane, repairing to the signed release");
+    log("the server refused the test runtime for this account; left the test lane, repairing to the signed "
+        "release");
     return std::string(kTestRuntimeLaneLeft);
   }
   if (code) {
@@ -234,7 +242,8 @@ std::expected<void, std::string> DirectStart::run() {
   // the start). Every request carries only the token scoped to it.
   auto target = servers::local_server_backend(server.entry);
   if (!target) return fail(target.error());
-  auto policy = servers::fetch_server_policy(*target, servers::ServerScopedToken{token->server_id, token->token});
+  auto policy =
+      servers::fetch_server_policy(*target, servers::ServerScopedToken{token->server_id, token->token});
   if (!policy) return fail(policy.error());
   if (policy->channel != p_.expected_channel) return fail("CORE_LAUNCH_ACCESS_CHANGED");
 
@@ -247,13 +256,15 @@ std::expected<void, std::string> DirectStart::run() {
       log("play refused: " + std::string(launch::classify_launch_code(report.error().text)));
       return fail(report.error());
     }
-    log("game files verified (play): " + std::to_string(report->files) + " files, " + std::to_string(report->hashed) +
-        " hashed (" + std::to_string(report->bytes / 1'000'000) + " MB) in " + elapsed_ms(began) + " ms");
+    log("game files verified (play): " + std::to_string(report->files) + " files, " +
+        std::to_string(report->hashed) + " hashed (" + std::to_string(report->bytes / 1'000'000) +
+        " MB) in " + elapsed_ms(began) + " ms");
   }
   // The token step's answer is named by the account only, never by its token.
   log("play requested for account " + token->account_id);
 
-  const std::vector<std::string> features = enforce_policy ? policy->managed_feature_ids : std::vector<std::string>{};
+  const std::vector<std::string> features =
+      enforce_policy ? policy->managed_feature_ids : std::vector<std::string>{};
   if (auto flags = install::apply_managed_flags(install, features); !flags)
     log("flag reconcile failed: " + std::string(launch::classify_launch_code(flags.error().text)));
 
@@ -263,15 +274,19 @@ std::expected<void, std::string> DirectStart::run() {
   auto status_reply = get(*client, base + "/launcher/v1/status");
   if (!status_reply) return fail(error_couldnt_reach(server.entry));
   if (status_reply->status < 200 || status_reply->status > 299)
-    return fail(servers::map_auth_error_code(status_reply->status, status_reply->body, "CORE_LAUNCH_READ_BUILD"));
+    return fail(
+        servers::map_auth_error_code(status_reply->status, status_reply->body, "CORE_LAUNCH_READ_BUILD"));
   auto status = servers::read_server_status(status_reply->body);
   if (!status) return fail("CORE_LAUNCH_INVALID_BUILD");
 
   std::string profile = "production";
   if (enforce_policy) {
-    if (policy->diagnostics_profile == "PRODUCTION") profile = "production";
-    else if (policy->diagnostics_profile == "DEVELOPMENT") profile = "development";
-    else return fail("CORE_LAUNCH_DIAGNOSTICS_POLICY");
+    if (policy->diagnostics_profile == "PRODUCTION")
+      profile = "production";
+    else if (policy->diagnostics_profile == "DEVELOPMENT")
+      profile = "development";
+    else
+      return fail("CORE_LAUNCH_DIAGNOSTICS_POLICY");
   }
 
   RuntimeRelease release;
@@ -289,7 +304,8 @@ std::expected<void, std::string> DirectStart::run() {
   request_body["runtimeChannel"] = release.channel;
   request_body["runtimeManifestVersion"] = release.version;
   auto artifacts = nlohmann::ordered_json::array();
-  for (const auto& f : release.files) artifacts.push_back({{"path", f.path}, {"sha256", f.sha256}, {"size", f.size}});
+  for (const auto& f : release.files)
+    artifacts.push_back({{"path", f.path}, {"sha256", f.sha256}, {"size", f.size}});
   request_body["runtimeArtifacts"] = std::move(artifacts);
   if (p_.realm) request_body["realm"] = {{"id", p_.realm->realm_id}, {"name", p_.realm->realm_name}};
   request_body["launcher"] = {{"name", "QUILLMOR-Launcher"}, {"version", kLauncherVersion}};
@@ -310,16 +326,10 @@ std::expected<void, std::string> DirectStart::run() {
   platform::wipe_string(session_reply->body);
   if (!session) return fail("CORE_LAUNCH_INVALID_LAUNCH");
 
-  launch::LaunchSessionRecord record{p_.session_id,
-                             launch::utc_timestamp_now(),
-                             token->account_id,
-                             token->display_name,
-                             platform::path_utf8(exe),
-                             release.channel,
-                             p_.server_id,
-                             platform::path_utf8(install),
-                             std::nullopt,
-                             std::nullopt};
+  launch::LaunchSessionRecord record{p_.session_id,       launch::utc_timestamp_now(),  token->account_id,
+                                     token->display_name, platform::path_utf8(exe),     release.channel,
+                                     p_.server_id,        platform::path_utf8(install), std::nullopt,
+                                     std::nullopt};
   (void)launch::write_session_record(p_.session_folder, record);
 
   launch::GameStartRequest start;
@@ -339,7 +349,8 @@ std::expected<void, std::string> DirectStart::run() {
   // library's name must still lead to its held file.
   start.before_resume = [&held]() -> std::expected<void, std::string> {
     for (std::size_t i = 1; i < held.size(); ++i)
-      if (auto same = install::held_file_still_named(held[i]); !same) return std::unexpected(same.error().text);
+      if (auto same = install::held_file_still_named(held[i]); !same)
+        return std::unexpected(same.error().text);
     return {};
   };
   {
@@ -371,9 +382,14 @@ DirectLaunchParts default_direct_launch_parts(fw::App* app) {
   DirectLaunchParts parts;
   parts.app = app;
   parts.active_server = [] { return servers::active_server(); };
-  parts.local_warning_accepted = [](std::string_view id) { return servers::local_server_consent().accepted(id); };
+  parts.local_warning_accepted = [](std::string_view id) {
+    return servers::local_server_consent().accepted(id);
+  };
   parts.base_install_running = [] { return install::base_install_running(); };
-  if (app) parts.applied_overlay = [app](const std::filesystem::path& binaries) { return applied_overlay_of(*app, binaries); };
+  if (app)
+    parts.applied_overlay = [app](const std::filesystem::path& binaries) {
+      return applied_overlay_of(*app, binaries);
+    };
   return parts;
 }
 
@@ -384,7 +400,8 @@ void note_session_server(std::optional<std::string_view> server_id) {
     sessions.entries.erase(it);
 }
 
-std::expected<void, std::string> launch_game_secure(std::string_view expected_channel, const DirectLaunchParts& parts) {
+std::expected<void, std::string> launch_game_secure(std::string_view expected_channel,
+                                                    const DirectLaunchParts& parts) {
   if (app::launcher_update_installing().load()) return fail("CORE_LAUNCH_UPDATE_INSTALLING");
   auto permit = servers::change_gate().try_acquire();
   if (!permit) return fail("CORE_LAUNCH_ALREADY_PREPARING");
@@ -401,11 +418,13 @@ std::expected<void, std::string> launch_game_secure(std::string_view expected_ch
   if (entry.kind == servers::ServerKind::local &&
       !(parts.local_warning_accepted && parts.local_warning_accepted(entry.id)))
     return fail("CORE_SERVERS_WARNING_FIRST");
-  if (entry.kind == servers::ServerKind::ashveil_realm && !entry.host_public_key) return fail("REALM_HOST_KEY_REQUIRED");
+  if (entry.kind == servers::ServerKind::ashveil_realm && !entry.host_public_key)
+    return fail("REALM_HOST_KEY_REQUIRED");
   // The id of epochs, the session record and the game's environment: the realm's or local
   // server's own, else the official server's.
-  p.server_id = p.realm ? p.realm->realm_id
-                        : (entry.kind == servers::ServerKind::local ? entry.id : std::string(servers::kOfficialId));
+  p.server_id =
+      p.realm ? p.realm->realm_id
+              : (entry.kind == servers::ServerKind::local ? entry.id : std::string(servers::kOfficialId));
   p.epoch = qlmid::server_session_epoch(p.server_id);
 
   p.session_id = launch::new_session_log_folder();
@@ -415,14 +434,16 @@ std::expected<void, std::string> launch_game_secure(std::string_view expected_ch
   if (!folder) return fail(folder.error());
   p.session_folder = *folder;
   const std::optional<std::string> install_text =
-      p.server.game_exe ? std::optional<std::string>(platform::path_utf8(p.server.game_exe->parent_path())) : std::nullopt;
+      p.server.game_exe ? std::optional<std::string>(platform::path_utf8(p.server.game_exe->parent_path()))
+                        : std::nullopt;
   (void)launch::write_session_metadata(p.session_folder, p.session_id, p.server_id, install_text);
   const auto log = [&](std::string_view text) { (void)launch::append_session_log(p.session_folder, text); };
   if (removed > 0) log("removed " + std::to_string(removed) + " old session log folder(s)");
 
   const auto began = Clock::now();
   log("play preparation started; verifying signed runtime");
-  if (entry.id != servers::kOfficialId) log("server: " + std::string(kind_name(entry.kind)) + " (its install folder)");
+  if (entry.id != servers::kOfficialId)
+    log("server: " + std::string(kind_name(entry.kind)) + " (its install folder)");
   if (entry.kind == servers::ServerKind::local) {
     log("runtime: this server's own files; the launcher does not install or check them");
   } else {
@@ -452,7 +473,8 @@ std::expected<void, std::string> launch_game_secure(std::string_view expected_ch
   return outcome;
 }
 
-std::expected<void, std::string> secure_launch_body(std::string_view expected_channel, const DirectLaunchParts& parts) {
+std::expected<void, std::string> secure_launch_body(std::string_view expected_channel,
+                                                    const DirectLaunchParts& parts) {
   auto first = launch_game_secure(expected_channel, parts);
   if (!first && first.error() == kTestRuntimeLaneLeft) return launch_game_secure(expected_channel, parts);
   return first;

@@ -78,7 +78,8 @@ struct DirectLaunchParts {
   // Waits for the runtime lock and holds it while the returned value lives; empty: no lock.
   std::function<std::shared_ptr<void>()> wait_runtime_lock;
   // The applied overlay record of the game folder holding the executable's folder; empty: none.
-  std::function<std::optional<overlay::Applied>(const std::filesystem::path& binaries_folder)> applied_overlay;
+  std::function<std::optional<overlay::Applied>(const std::filesystem::path& binaries_folder)>
+      applied_overlay;
   std::function<std::expected<GameBackendToken, std::string>(std::string_view server_id)> issue_token =
       issue_game_backend_token;
   std::vector<platform::Mitigation> mitigations = platform::direct_start_mitigations();
@@ -87,11 +88,13 @@ struct DirectLaunchParts {
 DirectLaunchParts default_direct_launch_parts(fw::App* app);
 
 // The whole preparation and start; success once the game runs and is watched.
-std::expected<void, std::string> launch_game_secure(std::string_view expected_channel, const DirectLaunchParts& parts);
+std::expected<void, std::string> launch_game_secure(std::string_view expected_channel,
+                                                    const DirectLaunchParts& parts);
 
 // What the command would run behind its refusal: the launch, run once more when it left the test
 // runtime lane.
-std::expected<void, std::string> secure_launch_body(std::string_view expected_channel, const DirectLaunchParts& parts);
+std::expected<void, std::string> secure_launch_body(std::string_view expected_channel,
+                                                    const DirectLaunchParts& parts);
 
 // Forgets the cached game session of a server ("official" when none is given).
 void note_session_server(std::optional<std::string_view> server_id);
@@ -104,7 +107,8 @@ struct qlm::app::RecordForm<qlm::play::RuntimeArtifact> {
   static constexpr std::string_view name = "RuntimeArtifact";
   static constexpr bool strict = false;
   static constexpr ArrayForm arrays = ArrayForm::refused;
-  static constexpr auto fields = std::tuple{field("path", &R::path), field("sha256", &R::sha256), field("size", &R::size)};
+  static constexpr auto fields =
+      std::tuple{field("path", &R::path), field("sha256", &R::sha256), field("size", &R::size)};
 };
 
 template <>

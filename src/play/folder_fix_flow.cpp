@@ -64,7 +64,8 @@ std::vector<std::string> account_names(const std::vector<std::string>& principal
 
 FixFlowOutcome ask_manual_folder_fix(fw::App& app, const fs::path& folder, FolderFixReason reason,
                                      const std::vector<std::string>& accounts) {
-  const auto texts = app::folder_manual_dialog_text(app::current_ui_locale(), app::path_text(folder), reason, accounts);
+  const auto texts =
+      app::folder_manual_dialog_text(app::current_ui_locale(), app::path_text(folder), reason, accounts);
   auto answer = app::show_prompt_waiting(app, texts);
   if (answer && *answer) return FixChooseAnother{};
   return unsafe();
@@ -76,7 +77,8 @@ FixFlowOutcome run_folder_fix(fw::App& app, const fs::path& folder) {
   if (!diagnosis) return FixReady{folder};
 
   std::vector<std::string> who = account_names(diagnosis->foreign_writers);
-  if (who.empty() && diagnosis->untrusted_owner) who = {platform::principal_account_name(*diagnosis->untrusted_owner)};
+  if (who.empty() && diagnosis->untrusted_owner)
+    who = {platform::principal_account_name(*diagnosis->untrusted_owner)};
   switch (diagnosis->state) {
     case platform::TrustState::access_denied:
     case platform::TrustState::failure:
@@ -95,15 +97,16 @@ FixFlowOutcome run_folder_fix(fw::App& app, const fs::path& folder) {
   if (install::base_install_running()) return FixFailed{std::string(kInstallWaitPlay)};
   auto plan = platform::harden_folder_for_user(folder, false);
   if (!plan) {
-    app::launcher_log("gravewind folder fix: not offered (" + std::string(platform::fix_outcome_text(plan.error().kind)) + ")");
+    app::launcher_log("gravewind folder fix: not offered (" +
+                      std::string(platform::fix_outcome_text(plan.error().kind)) + ")");
     auto named = who;
     if (plan.error().kind == FixOutcomeKind::refused_live_owner)
       named = {platform::principal_account_name(plan.error().principal)};
     return ask_manual_folder_fix(app, folder, reason_of(plan.error().kind, false), named);
   }
-  const auto texts =
-      app::folder_fix_dialog_text(locale, app::path_text(folder), who,
-                                  platform::principal_account_name(plan->previous_owner), plan->owner_changes > 0);
+  const auto texts = app::folder_fix_dialog_text(locale, app::path_text(folder), who,
+                                                 platform::principal_account_name(plan->previous_owner),
+                                                 plan->owner_changes > 0);
   auto answer = app::show_prompt_if_free(app, texts);
   if (!answer) return FixFailed{answer.error().text};
   if (!*answer) {
@@ -114,7 +117,8 @@ FixFlowOutcome run_folder_fix(fw::App& app, const fs::path& folder) {
   if (install::base_install_running()) return FixFailed{std::string(kInstallWaitPlay)};
   auto fixed = platform::fix_folder_trust(folder);
   if (!fixed) {
-    app::launcher_log("gravewind folder fix: failed (" + std::string(platform::fix_outcome_text(fixed.error().kind)) + ")");
+    app::launcher_log("gravewind folder fix: failed (" +
+                      std::string(platform::fix_outcome_text(fixed.error().kind)) + ")");
     return ask_manual_folder_fix(app, folder, reason_of(fixed.error().kind, true), who);
   }
   const auto checked = install_config::check_game_folder_candidate(folder);

@@ -29,7 +29,7 @@ FixFlowOutcome run_folder_fix(fw::App& app, const std::filesystem::path& folder)
 
 // The manual instructions: their confirm button ("choose another folder") answers ChooseAnother;
 // closing them, or a prompt that fails, CORE_GAME_GRAVEWIND_FOLDER_UNSAFE.
-FixFlowOutcome ask_manual_folder_fix(fw::App& app, const std::filesystem::path& folder, app::FolderFixReason reason,
-                                     const std::vector<std::string>& accounts);
+FixFlowOutcome ask_manual_folder_fix(fw::App& app, const std::filesystem::path& folder,
+                                     app::FolderFixReason reason, const std::vector<std::string>& accounts);
 
 }  // namespace qlm::play

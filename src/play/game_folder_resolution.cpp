@@ -42,8 +42,10 @@ Candidates play_candidates() {
   return c;
 }
 
-std::expected<launch::AdapterTable, std::string> stored_table(const std::optional<fs::path>& data_dir, const fs::path& folder) {
-  if (!data_dir || !install_config::save_starter_folder_choice(*data_dir, folder)) return std::unexpected(std::string(kFolderUnsafe));
+std::expected<launch::AdapterTable, std::string> stored_table(const std::optional<fs::path>& data_dir,
+                                                              const fs::path& folder) {
+  if (!data_dir || !install_config::save_starter_folder_choice(*data_dir, folder))
+    return std::unexpected(std::string(kFolderUnsafe));
   return adapter_table_for_folder(folder);
 }
 
@@ -51,7 +53,8 @@ std::expected<launch::AdapterTable, std::string> stored_table(const std::optiona
 std::optional<std::string> broken_known_client(const Candidates& c) {
   std::vector<fs::path> known;
   if (c.data_dir)
-    if (auto loaded = install_config::load_starter_folder_choice(*c.data_dir / platform::utf8_path(install_config::kStarterChoiceFile)))
+    if (auto loaded = install_config::load_starter_folder_choice(
+            *c.data_dir / platform::utf8_path(install_config::kStarterChoiceFile)))
       known.push_back(*loaded);
   known.insert(known.end(), c.configured.begin(), c.configured.end());
   for (const auto& folder : known)
@@ -64,7 +67,8 @@ std::optional<std::string> broken_known_client(const Candidates& c) {
 install_config::FolderCheck check_picked_folder(const fs::path& picked) {
   const auto canonical = install_config::canonical_path(picked);
   std::error_code ec;
-  if (!canonical || !install_config::is_plain_local_path(*canonical) || !fs::is_directory(*canonical, ec)) return {};
+  if (!canonical || !install_config::is_plain_local_path(*canonical) || !fs::is_directory(*canonical, ec))
+    return {};
   std::vector<fs::path> tries{*canonical};
   if (auto root = install_config::game_root_from_path(*canonical)) tries.push_back(*root);
   tries.push_back(*canonical / "Gravewind");
@@ -75,7 +79,8 @@ install_config::FolderCheck check_picked_folder(const fs::path& picked) {
   return {};
 }
 
-std::expected<launch::AdapterTable, std::string> run_folder_picker(fw::App& app, const Candidates& c, bool after_dialog) {
+std::expected<launch::AdapterTable, std::string> run_folder_picker(fw::App& app, const Candidates& c,
+                                                                   bool after_dialog) {
   for (int opened = 0; opened < kFolderPickerTries; ++opened) {
     std::optional<app::PromptSlot::Guard> guard;
     if (after_dialog || opened > 0) {
@@ -91,7 +96,8 @@ std::expected<launch::AdapterTable, std::string> run_folder_picker(fw::App& app,
     if (!picked) return std::unexpected(picked.error().text);
     if (!*picked) return std::unexpected(std::string(kStarterMissing));
     const auto checked = check_picked_folder(platform::utf8_path(**picked));
-    if (checked.kind == FolderCheckKind::not_game_folder) return std::unexpected(std::string(kStarterMissing));
+    if (checked.kind == FolderCheckKind::not_game_folder)
+      return std::unexpected(std::string(kStarterMissing));
     if (checked.kind == FolderCheckKind::trusted) return stored_table(c.data_dir, checked.folder);
     auto fix = run_folder_fix(app, checked.folder);
     if (auto* failed = std::get_if<FixFailed>(&fix)) return std::unexpected(failed->code);
@@ -115,7 +121,8 @@ launch::AdapterTable play_adapter_table(fw::App&) {
 
 std::expected<launch::AdapterTable, std::string> resolve_game_folder_for_play(fw::App& app) {
   const auto c = play_candidates();
-  const auto pick = install_config::pick_game_folder(c.stored, c.configured, c.earlier_launcher, c.drive_scan);
+  const auto pick =
+      install_config::pick_game_folder(c.stored, c.configured, c.earlier_launcher, c.drive_scan);
   if (pick.kind == FolderPick::Kind::known) {
     if (!pick.from_stored_choice && c.data_dir) {
       // Taken from the install configuration: a failed store only prints its line.

@@ -27,21 +27,23 @@ bool program_exists(const launch::AdapterTable& table, std::string_view game_id)
 
 std::vector<GameStateRecord> game_state_of(fw::App& app) {
   auto& runtime = app.runtime();
-  const launch::AdapterTable table = runtime.run_blocking([&app] { return play_adapter_table(app); }).value_or(launch::AdapterTable{});
+  const launch::AdapterTable table =
+      runtime.run_blocking([&app] { return play_adapter_table(app); }).value_or(launch::AdapterTable{});
   struct Selected {
     bool located = false;
     // A selected local server counts only its own copy, never the official folder's starter.
     bool own_copy_only = false;
   };
-  const Selected selected = runtime
-                                .run_blocking([] {
-                                  Selected s;
-                                  auto status = server_install_status(std::nullopt);
-                                  s.own_copy_only = status && status->server_kind == servers::ServerKind::local;
-                                  s.located = s.own_copy_only ? !selected_local_copy_problem() : status && status->located;
-                                  return s;
-                                })
-                                .value_or(Selected{});
+  const Selected selected =
+      runtime
+          .run_blocking([] {
+            Selected s;
+            auto status = server_install_status(std::nullopt);
+            s.own_copy_only = status && status->server_kind == servers::ServerKind::local;
+            s.located = s.own_copy_only ? !selected_local_copy_problem() : status && status->located;
+            return s;
+          })
+          .value_or(Selected{});
   const auto folder = adapter_game_folder(table);
   struct Probe {
     std::vector<fs::path> candidates;

@@ -47,10 +47,11 @@ fs::path starter_temporary(const fs::path& game_folder) {
   // Unique to this writer (process and instant), so writers of two launchers at once never take
   // each other's temporary.
   const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const auto ns = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
+  const auto ns =
+      std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
   return game_folder / platform::utf8_path(std::string(install_config::kStarterFile) + "." +
-                                           std::to_string(platform::current_process_id()) + "-" + std::to_string(ns) +
-                                           ".qlmtmp");
+                                           std::to_string(platform::current_process_id()) + "-" +
+                                           std::to_string(ns) + ".qlmtmp");
 }
 
 }  // namespace
@@ -78,12 +79,14 @@ std::expected<StarterWrite, std::string> write_starter_json(const fs::path& game
     return StarterWrite::unchanged;
   }
   // Two writers of one process may draw the same instant: the second takes a new one.
-  auto written = platform::write_file_atomically_through(target, starter_temporary(game_folder), kStarterJson);
+  auto written =
+      platform::write_file_atomically_through(target, starter_temporary(game_folder), kStarterJson);
   for (int retry = 0; retry < kTemporaryRetries && !written && written.error().temporary_taken; ++retry)
     written = platform::write_file_atomically_through(target, starter_temporary(game_folder), kStarterJson);
   if (!written) return std::unexpected(std::string(kStarterWriteFailed));
   // The file is in place; a folder that stopped being trusted meanwhile still refuses the launch.
-  if (!folder_trusted_with(game_folder, {std::string(install_config::kStarterFile)})) return std::unexpected(unsafe);
+  if (!folder_trusted_with(game_folder, {std::string(install_config::kStarterFile)}))
+    return std::unexpected(unsafe);
   return StarterWrite::written;
 }
 
@@ -91,12 +94,14 @@ std::expected<platform::UniqueFd, std::string> hold_starter_json(const fs::path&
   const std::string unsafe(kFolderUnsafe);
   const fs::path folder = starter_program.parent_path();
   if (folder.empty() || folder == starter_program) return std::unexpected(unsafe);
-  if (!folder_trusted_with(folder, {std::string(install_config::kStarterProgram), std::string(install_config::kStarterFile)}))
+  if (!folder_trusted_with(
+          folder, {std::string(install_config::kStarterProgram), std::string(install_config::kStarterFile)}))
     return std::unexpected(unsafe);
   // Held open for reading (on Windows shared for reading only, so it stays as it is).
   auto opened = platform::open_folder(folder);
   if (!opened) return std::unexpected(unsafe);
-  auto fd = platform::open_file_at(opened->get(), std::string(install_config::kStarterFile), platform::FileOpen::read);
+  auto fd = platform::open_file_at(opened->get(), std::string(install_config::kStarterFile),
+                                   platform::FileOpen::read);
   if (!fd) return std::unexpected(unsafe);
   const auto held = platform::entry_info(fd->get());
   if (!held || held->kind != platform::EntryKind::file) return std::unexpected(unsafe);
@@ -124,7 +129,8 @@ std::string starter_error_code(std::string_view code) {
 
 std::vector<launch::StarterPin> builtin_starter_pins() {
   std::vector<launch::StarterPin> pins;
-  for (const auto& p : platform::launcher_settings().starter_pins) pins.push_back({lower_hex(p.sha256), p.size});
+  for (const auto& p : platform::launcher_settings().starter_pins)
+    pins.push_back({lower_hex(p.sha256), p.size});
   return pins;
 }
 
@@ -135,7 +141,8 @@ std::vector<launch::StarterPin> starter_pins(const AppliedStarter& applied) {
   return builtin_starter_pins();
 }
 
-launch::AdapterTable game_adapter_table(const std::optional<fs::path>& folder, std::vector<launch::StarterPin> pins) {
+launch::AdapterTable game_adapter_table(const std::optional<fs::path>& folder,
+                                        std::vector<launch::StarterPin> pins) {
   launch::GameAdapter row;
   if (folder) row.program = app::path_text(*folder / platform::utf8_path(install_config::kStarterProgram));
   row.arguments = {"--ticket", "{ticket}", "--device", "{device_id}"};

@@ -17,7 +17,8 @@
 namespace qlm::play {
 
 // The 64 bytes the starter reads: no byte-order mark, no white space, no line end.
-inline constexpr std::string_view kStarterJson = R"({"gameExe":"Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe"})";
+inline constexpr std::string_view kStarterJson =
+    R"({"gameExe":"Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe"})";
 
 inline constexpr std::string_view kFolderUnsafe = "CORE_GAME_GRAVEWIND_FOLDER_UNSAFE";
 inline constexpr std::string_view kStarterUnavailable = "CORE_GAME_GRAVEWIND_STARTER_UNAVAILABLE";
@@ -34,7 +35,8 @@ struct AppliedStarterNoRecord {};    // nothing applied to this folder
 using AppliedStarter = std::variant<AppliedStarterPin, AppliedStarterUnreadable, AppliedStarterNoRecord>;
 
 // The folder's entry in the update controller's applied record ("applied.json" of its state folder).
-AppliedStarter applied_starter_of(const std::filesystem::path& state_folder, const std::filesystem::path& game_folder);
+AppliedStarter applied_starter_of(const std::filesystem::path& state_folder,
+                                  const std::filesystem::path& game_folder);
 
 enum class StarterWrite { written, unchanged };
 // Brings qlm-start.json into its exact form; only called when qlm-start.exe is a file there.
@@ -43,10 +45,12 @@ std::expected<StarterWrite, std::string> write_starter_json(const std::filesyste
 // The starter file held open for reading while the starter starts, after the folder and both
 // starter files passed the trust check (so no other account can change them meanwhile); the
 // caller closes it. CORE_GAME_GRAVEWIND_FOLDER_UNSAFE on any failure.
-std::expected<platform::UniqueFd, std::string> hold_starter_json(const std::filesystem::path& starter_program);
+std::expected<platform::UniqueFd, std::string> hold_starter_json(
+    const std::filesystem::path& starter_program);
 
 // The last check before a launch: none when ready, else its code.
-std::optional<std::string> starter_status(const std::filesystem::path& game_folder, const AppliedStarter& applied);
+std::optional<std::string> starter_status(const std::filesystem::path& game_folder,
+                                          const AppliedStarter& applied);
 
 // The starter codes of the two adapter refusals; any other code unchanged.
 std::string starter_error_code(std::string_view code);
@@ -58,7 +62,8 @@ std::vector<launch::StarterPin> builtin_starter_pins();
 
 // The table of one row, "gravewind": program FOLDER/qlm-start.exe (none without a folder),
 // arguments --ticket {ticket} --device {device_id}, the pins, both flags set.
-launch::AdapterTable game_adapter_table(const std::optional<std::filesystem::path>& folder, std::vector<launch::StarterPin> pins);
+launch::AdapterTable game_adapter_table(const std::optional<std::filesystem::path>& folder,
+                                        std::vector<launch::StarterPin> pins);
 // The folder of the "gravewind" row's program, or none.
 std::optional<std::filesystem::path> adapter_game_folder(const launch::AdapterTable& table);
 

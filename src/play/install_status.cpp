@@ -32,9 +32,11 @@ std::expected<InstallStatus, app::CodedError> server_install_status(std::optiona
   const bool accepted = servers::local_server_consent().accepted(server->entry.id);
   const auto status = [&](bool located, std::optional<std::string> exe, std::optional<std::string> sha,
                           bool repair, std::optional<std::string> error) {
-    return build_install_status(*server, accepted, located, std::move(exe), std::move(sha), repair, std::move(error));
+    return build_install_status(*server, accepted, located, std::move(exe), std::move(sha), repair,
+                                std::move(error));
   };
-  if (server->folder_problem) return status(true, server->entry.game_exe_path, std::nullopt, false, server->folder_problem);
+  if (server->folder_problem)
+    return status(true, server->entry.game_exe_path, std::nullopt, false, server->folder_problem);
 
   std::error_code regular_ec;
   if (!server->game_exe || !std::filesystem::is_regular_file(*server->game_exe, regular_ec))
@@ -61,7 +63,8 @@ std::optional<std::string> selected_local_copy_problem() {
   if (server->folder_problem) return server->folder_problem;
   std::error_code ec;
   if (!server->game_exe || !std::filesystem::is_regular_file(*server->game_exe, ec))
-    return app::format_coded_error("CORE_INSTALL_EXE_NOT_FOUND", {{"exe", std::string(install_config::kGameExeName)}});
+    return app::format_coded_error("CORE_INSTALL_EXE_NOT_FOUND",
+                                   {{"exe", std::string(install_config::kGameExeName)}});
   return std::nullopt;
 }
 

@@ -51,16 +51,15 @@ struct qlm::app::RecordForm<qlm::play::InstallStatus> {
   using S = qlm::play::InstallStatus;
   static constexpr std::string_view name = "InstallStatus";
   static constexpr bool strict = false;
-  static constexpr auto fields = std::tuple{
-      field("located", &S::located),
-      field("exePath", &S::exe_path),
-      field("exeSha256", &S::exe_sha256),
-      field("runtimeRepairRequired", &S::runtime_repair_required),
-      field("error", &S::error),
-      field("targetChangelist", &S::target_changelist),
-      field("serverId", &S::server_id),
-      field("serverKind", &S::server_kind),
-      field("serverName", &S::server_name),
-      field("playBlockedReason", &S::play_blocked_reason),
-      field("runtimeManaged", &S::runtime_managed)};
+  static constexpr auto fields = std::tuple{field("located", &S::located),
+                                            field("exePath", &S::exe_path),
+                                            field("exeSha256", &S::exe_sha256),
+                                            field("runtimeRepairRequired", &S::runtime_repair_required),
+                                            field("error", &S::error),
+                                            field("targetChangelist", &S::target_changelist),
+                                            field("serverId", &S::server_id),
+                                            field("serverKind", &S::server_kind),
+                                            field("serverName", &S::server_name),
+                                            field("playBlockedReason", &S::play_blocked_reason),
+                                            field("runtimeManaged", &S::runtime_managed)};
 };

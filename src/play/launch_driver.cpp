@@ -63,14 +63,16 @@ std::expected<platform::SecretText, std::string> build_adapter_command_line(cons
                                                                             std::string_view ticket,
                                                                             std::string_view device_id) {
   std::vector<std::string> arguments;
-  for (const auto& a : row.arguments) arguments.push_back(substitute_launch_placeholders(a, ticket, device_id));
+  for (const auto& a : row.arguments)
+    arguments.push_back(substitute_launch_placeholders(a, ticket, device_id));
   auto line = launch::build_game_command_line(row.program.value_or(""), arguments);
   for (auto& a : arguments) platform::wipe_string(a);
   if (!line) return std::unexpected(std::string(launch::kAdapterInvalid));
   return std::move(*line);
 }
 
-std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& context, const launch::AdapterTable& table,
+std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& context,
+                                                     const launch::AdapterTable& table,
                                                      std::string_view game_id) {
   const launch::GameAdapter* row = launch::find_game_adapter(table, game_id);
   if (!row) return std::unexpected(std::string("CORE_GAME_LAUNCH_DISABLED"));
@@ -134,7 +136,8 @@ std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& conte
   bool output_handled = !has_reader;
   if (has_reader)
     output_handled = platform::spawn_named_thread(
-        "game-started-signal", [slot, game, job_active = context.job_active] { watch_output(*slot, game, job_active); });
+        "game-started-signal",
+        [slot, game, job_active = context.job_active] { watch_output(*slot, game, job_active); });
   auto waited = std::make_shared<AdapterChild>(std::move(*child));
   (void)platform::spawn_named_thread(
       "game-adapter-wait", [slot, waited, game, generation, output_handled, state = context.state,

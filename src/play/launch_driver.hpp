@@ -25,11 +25,12 @@ inline constexpr std::string_view kDryRunDeviceId = "00000000-0000-4000-8000-000
 std::string dry_run_ticket();
 
 struct AdapterLaunchContext {
-  std::function<std::expected<PinnedStarter, launch::AdapterError>(const std::filesystem::path&, const std::vector<launch::StarterPin>&)>
+  std::function<std::expected<PinnedStarter, launch::AdapterError>(const std::filesystem::path&,
+                                                                   const std::vector<launch::StarterPin>&)>
       pin = pin_starter;
   std::function<std::expected<bool, std::string>(std::string_view game_id)> decide_new_game_account;
-  std::function<std::expected<qlmid::LaunchTicket, std::string>(std::string_view service_id, std::string_view platform,
-                                                                 bool create_game_account)>
+  std::function<std::expected<qlmid::LaunchTicket, std::string>(
+      std::string_view service_id, std::string_view platform, bool create_game_account)>
       issue_play_ticket;
   std::function<std::optional<std::string>()> hold_reason;
   std::function<std::expected<void, std::string>(const platform::ChildProcess*)> bind_job;
@@ -57,7 +58,8 @@ std::expected<platform::SecretText, std::string> build_adapter_command_line(cons
                                                                             std::string_view ticket,
                                                                             std::string_view device_id);
 
-std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& context, const launch::AdapterTable& table,
+std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& context,
+                                                     const launch::AdapterTable& table,
                                                      std::string_view game_id);
 
 // game_adapters_status: each known game id in catalog order with its row's enabled flag, for a

@@ -48,9 +48,8 @@ auto blocking(fw::App& app, F&& work) -> std::expected<std::invoke_result_t<F>, 
 
 std::expected<void, std::string> running_check(fw::App& app, const std::optional<fs::path>& folder,
                                                std::string_view game_id) {
-  auto running = blocking(app, [&app, folder, game = std::string(game_id)] {
-    return is_game_running_for(app, folder, game);
-  });
+  auto running = blocking(
+      app, [&app, folder, game = std::string(game_id)] { return is_game_running_for(app, folder, game); });
   if (!running) return std::unexpected(running.error());
   if (*running) {
     app::launcher_log("play: refused, the game already runs");
@@ -73,15 +72,18 @@ std::expected<AppliedStarter, std::string> starter_gate(const fs::path& folder) 
   return applied;
 }
 
-std::optional<std::string> launch_step(fw::App& app, std::string_view game_id, const launch::AdapterTable& table,
-                                       const launch::CapabilityList& capabilities, std::optional<OverlayHold>& hold,
+std::optional<std::string> launch_step(fw::App& app, std::string_view game_id,
+                                       const launch::AdapterTable& table,
+                                       const launch::CapabilityList& capabilities,
+                                       std::optional<OverlayHold>& hold,
                                        std::optional<servers::LaunchPreparation>& gate) {
   const bool main_game = game_id == launch::kGravewindId;
   if (main_game) {
     launch::apply_display_mode_before_play();
     launch::apply_graphics_api_before_play(capabilities);
   }
-  PlayTicketProvider tickets(app, app.states().get<qlmid::QlmId>(), app.states().get<game_modules::LibraryState>());
+  PlayTicketProvider tickets(app, app.states().get<qlmid::QlmId>(),
+                             app.states().get<game_modules::LibraryState>());
   std::optional<platform::UniqueFd> starter_file;
   AdapterLaunchContext context;
   context.decide_new_game_account = [&](std::string_view id) { return tickets.decide_new_game_account(id); };
@@ -93,7 +95,9 @@ std::optional<std::string> launch_step(fw::App& app, std::string_view game_id, c
   context.platform = std::string(kTicketPlatform);
   context.hold_starter_file = main_game;
   context.starter_file_slot = &starter_file;
-  context.maintenance = [&app](std::string_view id, bool fresh) { return play_maintenance_gate(app, id, fresh); };
+  context.maintenance = [&app](std::string_view id, bool fresh) {
+    return play_maintenance_gate(app, id, fresh);
+  };
   context.job_active = launch::job_has_active_processes;
   context.launch_changed = app::notify_game_run_changed;
 
@@ -116,9 +120,11 @@ std::optional<std::string> play_maintenance_gate(fw::App& app, std::string_view 
   auto modules = app.states().get<game_modules::ModulesState>();
   if (!modules) return std::nullopt;
   if (fresh) {
-    if (const auto* base = game_modules::find_pinned_base(modules->bases(), game_id, game_modules::kNewsContract))
+    if (const auto* base =
+            game_modules::find_pinned_base(modules->bases(), game_id, game_modules::kNewsContract))
       (void)game_modules::fetch_maintenance_status(modules->maintenance(), base->base, game_id,
-                                                   app::current_ui_locale(), std::chrono::steady_clock::now());
+                                                   app::current_ui_locale(),
+                                                   std::chrono::steady_clock::now());
   }
   return game_modules::check_maintenance_before_play(*modules, game_id, std::chrono::steady_clock::now());
 }
@@ -151,7 +157,8 @@ std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view ga
   std::optional<OverlayHold> hold;
   if (main_game) {
     const auto folder = adapter_game_folder(table);
-    app::launcher_log(std::string("play: production=true launch folder=") + (folder ? "known" : "none (overlay skipped)"));
+    app::launcher_log(std::string("play: production=true launch folder=") +
+                      (folder ? "known" : "none (overlay skipped)"));
     // Without the update controller (a host that has none) the overlay is off and nothing is held.
     auto update = app.states().get<overlay::UpdateState>();
     auto checked = blocking(app, [update, folder]() -> overlay::PlayCheck {
@@ -160,11 +167,13 @@ std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view ga
     });
     if (!checked) return std::unexpected(checked.error());
     if (!*checked) {
-      app::launcher_log("play: before_play refused (" + std::string(launch::before_play_refusal_code(checked->error())) + ")");
+      app::launcher_log("play: before_play refused (" +
+                        std::string(launch::before_play_refusal_code(checked->error())) + ")");
       return std::unexpected(checked->error());
     }
     hold = std::move(**checked);
-    app::launcher_log(hold ? "play: before_play ok, overlay held" : "play: before_play ok, overlay off or nothing applied");
+    app::launcher_log(hold ? "play: before_play ok, overlay held"
+                           : "play: before_play ok, overlay off or nothing applied");
 
     if (folder) {
       auto starter = blocking(app, [folder] { return starter_gate(*folder); });
@@ -187,16 +196,17 @@ std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view ga
     if (caps) capabilities = std::move(*caps);
   }
 
-  auto launched = app.runtime().run_blocking(
-      [&] { return launch_step(app, game, table, capabilities, hold, gate); });
+  auto launched =
+      app.runtime().run_blocking([&] { return launch_step(app, game, table, capabilities, hold, gate); });
   // Whatever became of the task, nothing it held outlives the flow.
   hold.reset();
   gate.reset();
   if (!launched) return fail(kSecureLaunchTask);
   if (*launched) return std::unexpected(**launched);
 
-  (void)app.runtime().run_blocking(
-      [&app, folder = adapter_game_folder(table)] { return start_game_run_watch(game_exe_candidates(app, folder)); });
+  (void)app.runtime().run_blocking([&app, folder = adapter_game_folder(table)] {
+    return start_game_run_watch(game_exe_candidates(app, folder));
+  });
   return {};
 }
 

@@ -19,7 +19,8 @@ std::string launch_ticket_error_code(const qlmid::AccountError& error) {
   if (code == "RATE_LIMITED") return "CORE_GAME_TICKET_RATE_LIMITED";
   if (code == "LINK_REQUIRED") {
     // Only the service answers with a reason; the client's own errors carry no details.
-    const bool existing_chosen = error.status && error.details && error.details->reason == "existing_account_chosen";
+    const bool existing_chosen =
+        error.status && error.details && error.details->reason == "existing_account_chosen";
     return existing_chosen ? "CORE_GAME_LINK_EXISTING_CHOSEN" : "CORE_GAME_LINK_REQUIRED";
   }
   if (code == "CLIENT_NETWORK") return "CORE_GAME_TICKET_NETWORK";
@@ -27,7 +28,8 @@ std::string launch_ticket_error_code(const qlmid::AccountError& error) {
     return "CORE_GAME_SESSION_EXPIRED";
   if (code == "CLIENT_RESTARTING") return "CORE_LAUNCH_UPDATE_INSTALLING";
   if (code == "AUTH_CONSENT_REQUIRED") return "CORE_GAME_CONSENT_REQUIRED";
-  if (code == "AUTH_EMAIL_UNVERIFIED" || code == "EMAIL_VERIFICATION_REQUIRED") return "CORE_GAME_EMAIL_UNVERIFIED";
+  if (code == "AUTH_EMAIL_UNVERIFIED" || code == "EMAIL_VERIFICATION_REQUIRED")
+    return "CORE_GAME_EMAIL_UNVERIFIED";
   if (code == "TICKET_GAME_UNAVAILABLE") return "CORE_GAME_UNAVAILABLE";
   if (error.status == 401) return "CORE_GAME_SESSION_EXPIRED";
   if (error.status == 429) return "CORE_GAME_TICKET_RATE_LIMITED";
@@ -62,7 +64,8 @@ std::expected<bool, std::string> PlayTicketProvider::decide_new_game_account(std
   // The player agreed for the account that was signed in when asked; a sign-out or a switch
   // meanwhile voids the answer.
   const auto account_after = (*account_)->current_account_id();
-  if (!account_before || !account_after || *account_before != *account_after) return std::unexpected(declined);
+  if (!account_before || !account_after || *account_before != *account_after)
+    return std::unexpected(declined);
   if (library_)
     library_->with_choices([&](game_modules::LibraryChoices& choices) {
       game_modules::remember_new_account_choice(choices, *account_after, game_id);
@@ -70,10 +73,10 @@ std::expected<bool, std::string> PlayTicketProvider::decide_new_game_account(std
   return true;
 }
 
-std::expected<qlmid::LaunchTicket, std::string> PlayTicketProvider::issue_play_ticket(std::string_view service_game_id,
-                                                                                      std::string_view platform,
-                                                                                      bool create_game_account) {
-  auto ticket = (*account_)->create_launch_ticket(service_game_id, platform, create_game_account, kTicketPurpose);
+std::expected<qlmid::LaunchTicket, std::string> PlayTicketProvider::issue_play_ticket(
+    std::string_view service_game_id, std::string_view platform, bool create_game_account) {
+  auto ticket =
+      (*account_)->create_launch_ticket(service_game_id, platform, create_game_account, kTicketPurpose);
   if (!ticket) return std::unexpected(launch_ticket_error_code(ticket.error()));
   return std::move(*ticket);
 }

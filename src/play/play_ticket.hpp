@@ -25,7 +25,8 @@ std::string launch_ticket_error_code(const qlmid::AccountError& error);
 // remembered) and the application (for the prompt).
 class PlayTicketProvider {
  public:
-  PlayTicketProvider(fw::App& app, std::shared_ptr<qlmid::QlmId> account, std::shared_ptr<game_modules::LibraryState> library)
+  PlayTicketProvider(fw::App& app, std::shared_ptr<qlmid::QlmId> account,
+                     std::shared_ptr<game_modules::LibraryState> library)
       : app_(app), account_(std::move(account)), library_(std::move(library)) {}
 
   // True when the ticket must ask for a new game account; CORE_GAME_NEW_ACCOUNT_DECLINED when
@@ -33,7 +34,8 @@ class PlayTicketProvider {
   std::expected<bool, std::string> decide_new_game_account(std::string_view game_id);
   // The ticket and device id, or the launch code of the failure.
   std::expected<qlmid::LaunchTicket, std::string> issue_play_ticket(std::string_view service_game_id,
-                                                                    std::string_view platform, bool create_game_account);
+                                                                    std::string_view platform,
+                                                                    bool create_game_account);
 
  private:
   bool already_chosen(const std::string& account_id, std::string_view game_id);

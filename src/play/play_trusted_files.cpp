@@ -9,20 +9,23 @@
 namespace qlm::play {
 
 std::vector<files::RuntimeTarget> play_trusted_files(const std::optional<RuntimeRelease>& runtime,
-                                                       const std::optional<overlay::Applied>& applied) {
+                                                     const std::optional<overlay::Applied>& applied) {
   std::vector<files::RuntimeTarget> trusted;
   if (runtime) {
     if (!runtime->targets.empty())
       trusted = runtime->targets;
     else
-      for (const auto& f : runtime->files) trusted.push_back({f.path, overlay::lower_ascii_digest(f.sha256), f.size, false});
+      for (const auto& f : runtime->files)
+        trusted.push_back({f.path, overlay::lower_ascii_digest(f.sha256), f.size, false});
   }
   if (applied)
-    for (const auto& f : applied->files) trusted.push_back({f.path, overlay::lower_ascii_digest(f.sha256), f.size, true});
+    for (const auto& f : applied->files)
+      trusted.push_back({f.path, overlay::lower_ascii_digest(f.sha256), f.size, true});
   return trusted;
 }
 
-std::optional<overlay::Applied> applied_overlay_of(fw::App& app, const std::filesystem::path& binaries_folder) {
+std::optional<overlay::Applied> applied_overlay_of(fw::App& app,
+                                                   const std::filesystem::path& binaries_folder) {
   auto update = app.states().get<overlay::UpdateState>();
   if (!update || !update->controller) return std::nullopt;
   auto root = install_config::game_root_from_exe(binaries_folder);

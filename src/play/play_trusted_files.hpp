@@ -16,10 +16,11 @@ namespace qlm::play {
 // The runtime release's target list (its files as names in the executable's folder when the
 // release carries no list), then the applied overlay's files by their path below the root.
 std::vector<files::RuntimeTarget> play_trusted_files(const std::optional<RuntimeRelease>& runtime,
-                                                       const std::optional<overlay::Applied>& applied);
+                                                     const std::optional<overlay::Applied>& applied);
 
 // The update controller's applied record of the game folder that holds `binaries_folder`; none
 // without a controller or a record of that folder.
-std::optional<overlay::Applied> applied_overlay_of(fw::App& app, const std::filesystem::path& binaries_folder);
+std::optional<overlay::Applied> applied_overlay_of(fw::App& app,
+                                                   const std::filesystem::path& binaries_folder);
 
 }  // namespace qlm::play

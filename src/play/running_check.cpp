@@ -50,7 +50,8 @@ std::vector<fs::path> game_exe_candidates(fw::App&, const std::optional<fs::path
   if (auto dir = app::app_data_dir())
     if (auto configured = install_config::read_install_config(*dir)) {
       const fs::path exe = platform::utf8_path(*configured);
-      if (platform::ascii_iequals(platform::path_utf8(exe.filename()), install_config::kGameExeName)) add_once(out, exe);
+      if (platform::ascii_iequals(platform::path_utf8(exe.filename()), install_config::kGameExeName))
+        add_once(out, exe);
     }
   return out;
 }

@@ -107,7 +107,8 @@ std::optional<std::string> AccountClient::pending_email() {
 
 void AccountClient::keep_pending_verification_locked(std::string email, std::string_view password) {
   const auto deadline = MonotonicClock::now() + std::chrono::milliseconds(pending_lifetime_ms_.load());
-  session_.pending_verification = PendingVerification{std::move(email), platform::SecretText(password), deadline};
+  session_.pending_verification =
+      PendingVerification{std::move(email), platform::SecretText(password), deadline};
   pending_wiper_.schedule(deadline);
 }
 

@@ -119,7 +119,8 @@ class AccountClient {
                                             const std::optional<std::string>& accept_language);
   AccountResult<AccountView> change_password(const std::optional<platform::SecretText>& current_password,
                                              std::string_view new_password,
-                                             const std::optional<platform::SecretText>& mfa_code, bool with_captcha);
+                                             const std::optional<platform::SecretText>& mfa_code,
+                                             bool with_captcha);
   AccountResult<void> send_reauth_code(const std::optional<std::string>& accept_language);
   // Stores the elevated access token as the session's while the same account is signed in.
   AccountResult<void> reauthenticate(const Proof& proof, const std::optional<platform::SecretText>& mfa_code,

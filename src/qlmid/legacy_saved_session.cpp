@@ -28,7 +28,8 @@ std::optional<std::string> clear_credential(platform::CredentialStore& credentia
 std::optional<std::string> remove_file(const std::string& file_name) {
   auto roaming = platform::roaming_data_dir();
   if (!roaming) return app::core_error_with_detail(credential_part_code, {}, roaming.error().message);
-  const auto path = *roaming / platform::utf8_path(app::kApplicationIdentifier) / platform::utf8_path(file_name);
+  const auto path =
+      *roaming / platform::utf8_path(app::kApplicationIdentifier) / platform::utf8_path(file_name);
   std::error_code error;
   std::filesystem::remove(path, error);
   if (!error || error == std::errc::no_such_file_or_directory) return std::nullopt;

@@ -149,10 +149,9 @@ AccountResult<std::string> AccountClient::reset_password(std::string_view code, 
   return reset.email;
 }
 
-AccountResult<AccountView> AccountClient::change_password(const std::optional<platform::SecretText>& current_password,
-                                                          std::string_view new_password,
-                                                          const std::optional<platform::SecretText>& mfa_code,
-                                                          bool with_captcha) {
+AccountResult<AccountView> AccountClient::change_password(
+    const std::optional<platform::SecretText>& current_password, std::string_view new_password,
+    const std::optional<platform::SecretText>& mfa_code, bool with_captcha) {
   nlohmann::json body = {{"new_password", new_password}};
   // Every argument is checked before the captcha step, whose policy fetch is already a request.
   if (auto mfa = add_mfa_code(body, mfa_code); !mfa) return std::unexpected(mfa.error());

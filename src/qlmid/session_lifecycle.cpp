@@ -59,7 +59,8 @@ AccountResult<AccountResponse> AccountClient::send_authorized(const AccountReque
   return send_authorized(request, ignored);
 }
 
-AccountResult<AccountResponse> AccountClient::send_authorized(const AccountRequest& request, SentFor& sent_for) {
+AccountResult<AccountResponse> AccountClient::send_authorized(const AccountRequest& request,
+                                                              SentFor& sent_for) {
   auto first = token_for_request();
   if (!first) return std::unexpected(first.error());
   sent_for = first->account;

@@ -88,7 +88,8 @@ struct qlm::app::RecordForm<qlm::servers::NativeOfficialPlay> {
   static constexpr std::string_view name = "NativeOfficialPlay";
   static constexpr bool strict = false;
   static constexpr ArrayForm arrays = ArrayForm::refused;
-  static constexpr auto fields = std::tuple{defaulted("available", &R::available), omitted("message", &R::message)};
+  static constexpr auto fields =
+      std::tuple{defaulted("available", &R::available), omitted("message", &R::message)};
 };
 
 template <>
@@ -97,7 +98,8 @@ struct qlm::app::RecordForm<qlm::servers::NativeSignInProviders> {
   static constexpr std::string_view name = "NativeSignInProviders";
   static constexpr bool strict = false;
   static constexpr ArrayForm arrays = ArrayForm::refused;
-  static constexpr auto fields = std::tuple{defaulted("discord", &R::discord), defaulted("google", &R::google)};
+  static constexpr auto fields =
+      std::tuple{defaulted("discord", &R::discord), defaulted("google", &R::google)};
 };
 
 template <>
@@ -120,7 +122,8 @@ struct qlm::app::RecordForm<qlm::servers::ServerStatus> {
   static constexpr std::string_view name = "ServerStatus";
   static constexpr bool strict = false;
   static constexpr ArrayForm arrays = ArrayForm::refused;
-  static constexpr auto fields = std::tuple{field("supportedBuildChangelist", &R::supported_build_changelist)};
+  static constexpr auto fields =
+      std::tuple{field("supportedBuildChangelist", &R::supported_build_changelist)};
 };
 
 template <>
@@ -147,8 +150,9 @@ struct qlm::app::RecordForm<qlm::servers::RealmPresence> {
   static constexpr std::string_view name = "RealmPresence";
   static constexpr bool strict = false;
   static constexpr ArrayForm arrays = ArrayForm::refused;
-  static constexpr auto fields = std::tuple{field("name", &R::name), field("serving", &R::serving),
-                                            field("hubReady", &R::hub_ready), field("hostOnline", &R::host_online)};
+  static constexpr auto fields =
+      std::tuple{field("name", &R::name), field("serving", &R::serving), field("hubReady", &R::hub_ready),
+                 field("hostOnline", &R::host_online)};
 };
 
 template <>

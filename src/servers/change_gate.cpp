@@ -23,10 +23,11 @@ std::optional<LaunchPreparation> try_prepare_launch(ChangeGate& gate) { return g
 
 bool game_running_or_starting() { return app::game_is_running(); }
 
-std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(ChangeGate& gate,
-                                                                             const std::function<bool()>& running) {
+std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(
+    ChangeGate& gate, const std::function<bool()>& running) {
   auto permit = gate.try_acquire();
-  if (!permit) return std::unexpected(app::CodedError{app::format_coded_error("CORE_SERVERS_PREPARING_LAUNCH")});
+  if (!permit)
+    return std::unexpected(app::CodedError{app::format_coded_error("CORE_SERVERS_PREPARING_LAUNCH")});
   gate.held_.store(true, std::memory_order_release);
   ServerChangeGuard guard(&gate, std::move(*permit));
   // Checked while the permit is held, so no launch can begin between the check and the change.
@@ -37,7 +38,8 @@ std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(Ch
 }
 
 std::expected<std::optional<ServerChangeGuard>, app::CodedError> guard_server_change_if_selected(
-    const std::filesystem::path& folder, std::string_view id, ChangeGate& gate, const std::function<bool()>& running) {
+    const std::filesystem::path& folder, std::string_view id, ChangeGate& gate,
+    const std::function<bool()>& running) {
   const StoredServers list = load_servers_file_in(folder);
   const std::string selected = effective_selection(list);
   bool concerned = id == selected;
@@ -52,8 +54,10 @@ std::expected<std::optional<ServerChangeGuard>, app::CodedError> guard_server_ch
 }
 
 std::expected<void, app::CodedError> store_chosen_game_folder(const std::filesystem::path& data_dir,
-                                                              std::string_view id, const std::filesystem::path& exe,
-                                                              ChangeGate& gate, const std::function<bool()>& running) {
+                                                              std::string_view id,
+                                                              const std::filesystem::path& exe,
+                                                              ChangeGate& gate,
+                                                              const std::function<bool()>& running) {
   auto guard = guard_server_change_if_selected(data_dir, id, gate, running);
   if (!guard) return std::unexpected(guard.error());
   return set_server_game_folder(data_dir, id, exe);

@@ -47,8 +47,8 @@ class ChangeGate {
 
  private:
   friend class ServerChangeGuard;
-  friend std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(ChangeGate&,
-                                                                                      const std::function<bool()>&);
+  friend std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(
+      ChangeGate&, const std::function<bool()>&);
   std::atomic<bool> taken_{false};
   std::atomic<bool> held_{false};
   std::atomic<bool> preparing_{false};
@@ -69,8 +69,8 @@ class ServerChangeGuard {
   }
 
  private:
-  friend std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(ChangeGate&,
-                                                                                      const std::function<bool()>&);
+  friend std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(
+      ChangeGate&, const std::function<bool()>&);
   ServerChangeGuard(ChangeGate* gate, ChangeGate::Permit permit) : gate_(gate), permit_(std::move(permit)) {}
   ChangeGate* gate_;
   ChangeGate::Permit permit_;
@@ -99,9 +99,8 @@ std::expected<std::optional<ServerChangeGuard>, app::CodedError> guard_server_ch
 // The server side of pick_install_path, after the player chose `exe` for server `id`: the guard
 // when the change concerns the selected server, then set_server_game_folder; the guard is
 // released on every path.
-std::expected<void, app::CodedError> store_chosen_game_folder(const std::filesystem::path& data_dir,
-                                                              std::string_view id, const std::filesystem::path& exe,
-                                                              ChangeGate& gate = change_gate(),
-                                                              const std::function<bool()>& running = game_running_or_starting);
+std::expected<void, app::CodedError> store_chosen_game_folder(
+    const std::filesystem::path& data_dir, std::string_view id, const std::filesystem::path& exe,
+    ChangeGate& gate = change_gate(), const std::function<bool()>& running = game_running_or_starting);
 
 }  // namespace qlm::servers

@@ -71,7 +71,8 @@ app::CodedError coded(std::string_view code, const app::Details& details = {}) {
 
 bool passable_code(std::string_view code) {
   if (code.empty() || code.size() > 64 || code.starts_with("CORE_")) return false;
-  return std::all_of(code.begin(), code.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; });
+  return std::all_of(code.begin(), code.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; });
 }
 
 const app::JsonNode* member(const app::JsonNode& object, std::string_view key) {
@@ -85,7 +86,8 @@ const app::JsonNode* member(const app::JsonNode& object, std::string_view key) {
 
 std::optional<UtcMinute> restriction_date(const app::JsonNode& error, std::string_view key) {
   const auto* value = member(error, key);
-  if (!value || value->kind != app::JsonNode::Kind::string || !is_plausible_timestamp(value->text)) return std::nullopt;
+  if (!value || value->kind != app::JsonNode::Kind::string || !is_plausible_timestamp(value->text))
+    return std::nullopt;
   return parse_rfc3339_utc(value->text);
 }
 
@@ -167,8 +169,8 @@ std::optional<UtcMinute> parse_rfc3339_utc(std::string_view s) {
     ++pos;
   } else if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
     int oh, om;
-    if (!digits(s, pos + 1, 2, oh) || pos + 3 >= s.size() || s[pos + 3] != ':' || !digits(s, pos + 4, 2, om) ||
-        oh > 23 || om > 59) {
+    if (!digits(s, pos + 1, 2, oh) || pos + 3 >= s.size() || s[pos + 3] != ':' ||
+        !digits(s, pos + 4, 2, om) || oh > 23 || om > 59) {
       return std::nullopt;
     }
     offset_minutes = (s[pos] == '-' ? -1 : 1) * (oh * 60 + om);
@@ -183,8 +185,9 @@ std::optional<UtcMinute> parse_rfc3339_utc(std::string_view s) {
       hour > 23 || minute > 59 || second > 60) {
     return std::nullopt;
   }
-  const std::int64_t local = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 1440 +
-                             hour * 60 + minute;
+  const std::int64_t local =
+      days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 1440 + hour * 60 +
+      minute;
   const std::int64_t utc = local - offset_minutes;
   const std::int64_t utc_days = utc >= 0 ? utc / 1440 : -((-utc + 1439) / 1440);
   const std::int64_t in_day = utc - utc_days * 1440;
@@ -193,12 +196,13 @@ std::optional<UtcMinute> parse_rfc3339_utc(std::string_view s) {
   civil_from_days(utc_days, y, m, d);
   // A date whose UTC form leaves the four-digit years is not a date we can show.
   if (y < 0 || y > 9999) return std::nullopt;
-  return UtcMinute{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d), static_cast<int>(in_day / 60),
-                   static_cast<int>(in_day % 60)};
+  return UtcMinute{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d),
+                   static_cast<int>(in_day / 60), static_cast<int>(in_day % 60)};
 }
 
 std::optional<app::CodedError> map_account_restriction_error(std::string_view body) {
-  auto tree = app::parse_json_tree(body, app::JsonTreeLimits{.max_depth = platform::kMaxJsonDepth, .kept_depth = 8});
+  auto tree =
+      app::parse_json_tree(body, app::JsonTreeLimits{.max_depth = platform::kMaxJsonDepth, .kept_depth = 8});
   if (!tree) return std::nullopt;
   const auto* error = member(*tree, "error");
   if (!error || error->kind != app::JsonNode::Kind::object) return std::nullopt;
@@ -212,8 +216,8 @@ std::optional<app::CodedError> map_account_restriction_error(std::string_view bo
   }
   if (code->text == "AUTH_ACCOUNT_BANNED") {
     if (auto until = restriction_date(*error, "bannedUntil")) {
-      return coded("CORE_ACCOUNT_SUSPENDED_UNTIL",
-                   {{"until", day_text(*until) + " " + two(until->hour) + ":" + two(until->minute) + " UTC"}});
+      return coded("CORE_ACCOUNT_SUSPENDED_UNTIL", {{"until", day_text(*until) + " " + two(until->hour) +
+                                                                  ":" + two(until->minute) + " UTC"}});
     }
     const auto* permanent = member(*error, "permanent");
     if (permanent && permanent->kind == app::JsonNode::Kind::boolean && permanent->boolean) {

@@ -47,22 +47,25 @@ std::expected<std::shared_ptr<platform::HttpClient>, app::CodedError> auth_http_
 }
 
 std::expected<std::optional<LocalServerBackend>, app::CodedError> resolve_auth_server(
-    const std::filesystem::path& data_dir, const LocalServerConsent& consent, std::optional<std::string_view> server_id) {
+    const std::filesystem::path& data_dir, const LocalServerConsent& consent,
+    std::optional<std::string_view> server_id) {
   auto backend = selected_local_backend(load_servers_file_in(data_dir), server_id);
   if (!backend) return std::unexpected(backend.error());
   if (*backend && !consent.accepted((*backend)->server_id)) return fail("CORE_SERVERS_WARNING_FIRST");
   return backend;
 }
 
-std::expected<NativeServerStatus, app::CodedError> fetch_server_status(const std::optional<LocalServerBackend>& target) {
+std::expected<NativeServerStatus, app::CodedError> fetch_server_status(
+    const std::optional<LocalServerBackend>& target) {
   auto client = auth_http_client(target);
   if (!client) return std::unexpected(client.error());
   platform::HttpRequest request;
   request.url = target->backend_url + "/launcher/v1/status";
   auto reply = (*client)->send(request);
   if (!reply) {
-    return fail(reply.error().kind == platform::HttpFailureKind::BodyTooLarge ? "CORE_AUTH_INVALID_RESPONSE"
-                                                                               : "CORE_AUTH_CANT_REACH_SERVER");
+    return fail(reply.error().kind == platform::HttpFailureKind::BodyTooLarge
+                    ? "CORE_AUTH_INVALID_RESPONSE"
+                    : "CORE_AUTH_CANT_REACH_SERVER");
   }
   if (reply->status < 200 || reply->status > 299) {
     return std::unexpected(map_auth_error_code(reply->status, reply->body, "CORE_AUTH_HEALTH_CHECK"));
@@ -72,11 +75,12 @@ std::expected<NativeServerStatus, app::CodedError> fetch_server_status(const std
   return std::move(*status);
 }
 
-std::expected<NativePolicy, app::CodedError> fetch_server_policy(const std::optional<LocalServerBackend>& target,
-                                                                 const ServerScopedToken& token) {
+std::expected<NativePolicy, app::CodedError> fetch_server_policy(
+    const std::optional<LocalServerBackend>& target, const ServerScopedToken& token) {
   auto client = auth_http_client(target);
   if (!client) return std::unexpected(client.error());
-  if (token.server_id != target->server_id || token.token.empty() || account_token_shape(token.token.reveal())) {
+  if (token.server_id != target->server_id || token.token.empty() ||
+      account_token_shape(token.token.reveal())) {
     return fail("CORE_AUTH_SESSION_CHANGED");
   }
   platform::HttpRequest request;
@@ -85,7 +89,8 @@ std::expected<NativePolicy, app::CodedError> fetch_server_policy(const std::opti
   auto reply = (*client)->send(request);
   platform::wipe_string(request.headers.back().value);
   if (!reply) {
-    if (reply.error().kind == platform::HttpFailureKind::BodyTooLarge) return fail("CORE_AUTH_INVALID_RESPONSE");
+    if (reply.error().kind == platform::HttpFailureKind::BodyTooLarge)
+      return fail("CORE_AUTH_INVALID_RESPONSE");
     app::append_launcher_log("[auth register error] " + reply.error().message);
     return fail("CORE_AUTH_CANT_REACH_SERVER");
   }

@@ -36,10 +36,12 @@ std::expected<std::shared_ptr<platform::HttpClient>, app::CodedError> auth_http_
 // official server and realms; CORE_SERVERS_WARNING_FIRST for a local server whose warning was
 // not accepted; the selection and entry errors of selected_local_backend.
 std::expected<std::optional<LocalServerBackend>, app::CodedError> resolve_auth_server(
-    const std::filesystem::path& data_dir, const LocalServerConsent& consent, std::optional<std::string_view> server_id);
+    const std::filesystem::path& data_dir, const LocalServerConsent& consent,
+    std::optional<std::string_view> server_id);
 
 // GET {backendUrl}/launcher/v1/status with no headers of its own.
-std::expected<NativeServerStatus, app::CodedError> fetch_server_status(const std::optional<LocalServerBackend>& target);
+std::expected<NativeServerStatus, app::CodedError> fetch_server_status(
+    const std::optional<LocalServerBackend>& target);
 
 // A bearer issued for one game server. Only such a token is ever sent to a backend the player
 // added: never the account's access or refresh token.
@@ -51,8 +53,8 @@ struct ServerScopedToken {
 // GET {backendUrl}/launcher/v1/policy with "Authorization: Bearer TOKEN" (marked sensitive).
 // A token scoped to another server, or one shaped like an account token, is refused before
 // anything is sent (CORE_AUTH_SESSION_CHANGED).
-std::expected<NativePolicy, app::CodedError> fetch_server_policy(const std::optional<LocalServerBackend>& target,
-                                                                 const ServerScopedToken& token);
+std::expected<NativePolicy, app::CodedError> fetch_server_policy(
+    const std::optional<LocalServerBackend>& target, const ServerScopedToken& token);
 
 // Drops what the launcher keeps for a removed server: its warning acceptance and, for a local
 // server whose id passes the id rule, its saved session (even when its stored address is damaged).

@@ -46,7 +46,7 @@ class LocalServerConsent {
 
  private:
   Folder folder_;
-  std::mutex file_lock_;          // taken before set_lock_ when both are held
+  std::mutex file_lock_;  // taken before set_lock_ when both are held
   mutable std::mutex set_lock_;
   std::set<std::string, std::less<>> acknowledged_;
 };
@@ -62,5 +62,6 @@ struct qlm::app::RecordForm<qlm::servers::StoredConsent> {
   static constexpr std::string_view name = "StoredConsent";
   static constexpr bool strict = false;
   static constexpr ArrayForm arrays = ArrayForm::refused;
-  static constexpr auto fields = std::tuple{defaulted("version", &C::version), defaulted("remembered", &C::remembered)};
+  static constexpr auto fields =
+      std::tuple{defaulted("version", &C::version), defaulted("remembered", &C::remembered)};
 };

@@ -26,7 +26,8 @@ bool is_managed_feature_id(std::string_view id) noexcept {
 
 std::optional<NativePolicy> read_native_policy(std::string_view body) {
   if (body.size() > kPolicyMaxBytes) return std::nullopt;
-  auto tree = app::parse_json_tree(body, app::JsonTreeLimits{.max_depth = platform::kMaxJsonDepth, .kept_depth = 8});
+  auto tree =
+      app::parse_json_tree(body, app::JsonTreeLimits{.max_depth = platform::kMaxJsonDepth, .kept_depth = 8});
   if (!tree) return std::nullopt;
   auto policy = app::decode_json_tree<NativePolicy>(*tree);
   if (!policy || !within_caps(*policy)) return std::nullopt;

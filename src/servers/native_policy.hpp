@@ -13,7 +13,7 @@
 namespace qlm::servers {
 
 inline constexpr std::size_t kPolicyMaxBytes = 65'536;
-inline constexpr std::size_t kPolicyMaxText = 256;       // each text member, in bytes
+inline constexpr std::size_t kPolicyMaxText = 256;  // each text member, in bytes
 inline constexpr std::size_t kPolicyMaxRoles = 64;
 inline constexpr std::size_t kPolicyMaxRoleBytes = 64;
 inline constexpr std::size_t kPolicyMaxFeatureIds = 256;  // each [a-z0-9._-]{1,64}

@@ -25,7 +25,8 @@ std::unexpected<app::CodedError> fail(std::string_view code) {
   return std::unexpected(app::CodedError{app::format_coded_error(code)});
 }
 
-std::chrono::seconds whole_age(RealmLookupCache::Clock::time_point then, RealmLookupCache::Clock::time_point now) {
+std::chrono::seconds whole_age(RealmLookupCache::Clock::time_point then,
+                               RealmLookupCache::Clock::time_point now) {
   if (now <= then) return std::chrono::seconds{0};
   return std::chrono::duration_cast<std::chrono::seconds>(now - then);
 }
@@ -68,7 +69,8 @@ std::expected<RealmLookup, app::CodedError> unavailable_realm_directory(std::str
 
 std::string host_key_fingerprint(std::string_view host_public_key) {
   unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(host_public_key.data()), host_public_key.size());
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(host_public_key.data()),
+                     host_public_key.size());
   std::string out(sodium_base64_encoded_len(sizeof digest, sodium_base64_VARIANT_ORIGINAL_NO_PADDING), '\0');
   sodium_bin2base64(out.data(), out.size(), digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
   out.resize(out.find('\0'));
@@ -79,14 +81,17 @@ std::expected<RealmLookup, app::CodedError> checked_realm_lookup(RealmLookup loo
   auto key = validate_host_key(lookup.host_public_key);
   if (!key) return std::unexpected(key.error());
   const std::string derived = host_key_fingerprint(*key);
-  if (!lookup.fingerprint.empty() && lookup.fingerprint != derived) return fail("CORE_SERVERS_HOST_KEY_REJECTED");
+  if (!lookup.fingerprint.empty() && lookup.fingerprint != derived)
+    return fail("CORE_SERVERS_HOST_KEY_REJECTED");
   if (!directory_realm_name(lookup.name)) return fail("CORE_AUTH_INVALID_RESPONSE");
   lookup.host_public_key = std::move(*key);
   lookup.fingerprint = derived;
   if (lookup.host_name) {
     auto cleaned = app::clean_display_text(*lookup.host_name, 40);
-    if (cleaned.empty()) lookup.host_name.reset();
-    else lookup.host_name = std::move(cleaned);
+    if (cleaned.empty())
+      lookup.host_name.reset();
+    else
+      lookup.host_name = std::move(cleaned);
   }
   return lookup;
 }
@@ -104,14 +109,16 @@ RealmLookupCache::RealmLookupCache(Now now) : now_(std::move(now)) {}
 
 void RealmLookupCache::put(const std::string& id, RealmLookup lookup, Clock::time_point now) {
   std::lock_guard guard(lock_);
-  std::erase_if(lookups_, [&](const auto& item) { return whole_age(item.second.made, now) >= kRealmLookupLifetime; });
+  std::erase_if(lookups_,
+                [&](const auto& item) { return whole_age(item.second.made, now) >= kRealmLookupLifetime; });
   lookups_.insert_or_assign(id, Held{std::move(lookup), now});
 }
 
 std::expected<RealmLookupCache::Held, app::CodedError> RealmLookupCache::prompt_gate(const std::string& id,
                                                                                      Clock::time_point now) {
   std::lock_guard guard(lock_);
-  if (last_decline_ && whole_age(*last_decline_, now) < kRealmPromptCooldown) return fail("REALM_PROMPT_COOLDOWN");
+  if (last_decline_ && whole_age(*last_decline_, now) < kRealmPromptCooldown)
+    return fail("REALM_PROMPT_COOLDOWN");
   auto it = lookups_.find(id);
   if (it == lookups_.end()) return fail("REALM_LOOKUP_REQUIRED");
   Held held = std::move(it->second);
@@ -140,8 +147,9 @@ RealmLookupCache& realm_lookup_cache() {
   return cache;
 }
 
-std::expected<RealmLookup, app::CodedError> realm_lookup(const std::filesystem::path& data_dir, std::string_view id,
-                                                         RealmLookupCache& cache, const RealmDirectory& directory) {
+std::expected<RealmLookup, app::CodedError> realm_lookup(const std::filesystem::path& data_dir,
+                                                         std::string_view id, RealmLookupCache& cache,
+                                                         const RealmDirectory& directory) {
   const StoredServers list = load_servers_file_in(data_dir);
   const auto* entry = find_entry(list, id);
   if (!entry) return fail("CORE_SERVERS_NOT_IN_LIST");
@@ -156,8 +164,8 @@ std::expected<RealmLookup, app::CodedError> realm_lookup(const std::filesystem::
 }
 
 std::expected<std::optional<std::vector<ServerView>>, app::CodedError> confirm_realm_host_key(
-    const std::filesystem::path& data_dir, std::string_view id, RealmLookupCache& cache, const HostKeyPrompt& prompt,
-    std::string_view locale, const LocalServerConsent& consent) {
+    const std::filesystem::path& data_dir, std::string_view id, RealmLookupCache& cache,
+    const HostKeyPrompt& prompt, std::string_view locale, const LocalServerConsent& consent) {
   const std::string key(id);
   auto held = cache.prompt_gate(key, cache.now());
   if (!held) return std::unexpected(held.error());
@@ -173,7 +181,8 @@ std::expected<std::optional<std::vector<ServerView>>, app::CodedError> confirm_r
   }
   const bool key_changed = entry->host_public_key.has_value();
   const auto texts = app::realm_key_dialog_text(
-      locale, *entry->realm_name, app::RealmKeyRecord{held->lookup.host_name, held->lookup.fingerprint}, key_changed);
+      locale, *entry->realm_name, app::RealmKeyRecord{held->lookup.host_name, held->lookup.fingerprint},
+      key_changed);
   auto answer = prompt(texts);
   if (!answer) {
     cache.restore(key, std::move(*held));

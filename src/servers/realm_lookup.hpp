@@ -41,13 +41,12 @@ struct RealmLookup {
 
 // The directory step: the realm name and the entry's stored host key (or none) in, a lookup or a
 // coded error out. It never touches the cache.
-using RealmDirectory =
-    std::function<std::expected<RealmLookup, app::CodedError>(std::string_view realm_name,
-                                                              const std::optional<std::string>& stored_key)>;
+using RealmDirectory = std::function<std::expected<RealmLookup, app::CodedError>(
+    std::string_view realm_name, const std::optional<std::string>& stored_key)>;
 
 // The step of this system: GRAVEWIND_LAUNCH_UNAVAILABLE for every realm.
-std::expected<RealmLookup, app::CodedError> unavailable_realm_directory(std::string_view realm_name,
-                                                                        const std::optional<std::string>& stored_key);
+std::expected<RealmLookup, app::CodedError> unavailable_realm_directory(
+    std::string_view realm_name, const std::optional<std::string>& stored_key);
 
 // "SHA256:" and the unpadded base64 of the SHA-256 of the key text.
 std::string host_key_fingerprint(std::string_view host_public_key);
@@ -95,8 +94,9 @@ class RealmLookupCache {
 RealmLookupCache& realm_lookup_cache();
 
 // The realm_lookup command's work.
-std::expected<RealmLookup, app::CodedError> realm_lookup(const std::filesystem::path& data_dir, std::string_view id,
-                                                         RealmLookupCache& cache, const RealmDirectory& directory);
+std::expected<RealmLookup, app::CodedError> realm_lookup(const std::filesystem::path& data_dir,
+                                                         std::string_view id, RealmLookupCache& cache,
+                                                         const RealmDirectory& directory);
 
 // Shows the host-key prompt when the process's prompt slot is free: accepted (true), declined
 // (false), or a code such as CORE_REALM_PROMPT_BUSY.
@@ -104,8 +104,8 @@ using HostKeyPrompt = std::function<app::PromptResult(const app::DialogTexts&)>;
 
 // The set_realm_host_key command's work: the list view, or none when the player declined.
 std::expected<std::optional<std::vector<ServerView>>, app::CodedError> confirm_realm_host_key(
-    const std::filesystem::path& data_dir, std::string_view id, RealmLookupCache& cache, const HostKeyPrompt& prompt,
-    std::string_view locale, const LocalServerConsent& consent);
+    const std::filesystem::path& data_dir, std::string_view id, RealmLookupCache& cache,
+    const HostKeyPrompt& prompt, std::string_view locale, const LocalServerConsent& consent);
 
 }  // namespace qlm::servers
 

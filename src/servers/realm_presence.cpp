@@ -84,8 +84,10 @@ void realm_presence_loop(std::string realm, std::optional<std::filesystem::path>
     }
   }
   auto left = options.step(kPresenceLeavePath);
-  if (!left) log("realm presence leave failed (the backend expires it in two minutes): " + left.error().text);
-  else log("realm presence: left the realm");
+  if (!left)
+    log("realm presence leave failed (the backend expires it in two minutes): " + left.error().text);
+  else
+    log("realm presence: left the realm");
 }
 
 }  // namespace
@@ -111,7 +113,8 @@ PresenceOptions default_presence_options() {
 std::string presence_status_text(const PresenceView& view, std::string_view realm_name) {
   if (!view.realm) return std::string(realm_name) + ": no realm presence yet (the game login binds it)";
   const auto& r = *view.realm;
-  return r.name + " hostOnline=" + flag(r.host_online) + " serving=" + flag(r.serving) + " hubReady=" + flag(r.hub_ready);
+  return r.name + " hostOnline=" + flag(r.host_online) + " serving=" + flag(r.serving) +
+         " hubReady=" + flag(r.hub_ready);
 }
 
 void start_realm_presence(std::string realm_name, PresenceOptions options) {
@@ -122,9 +125,11 @@ void start_realm_presence(std::string realm_name, PresenceOptions options) {
     previous = std::exchange(slot(), std::make_unique<StopSender>(state));
   }
   previous.reset();  // the earlier thread stops and sends its leave
-  std::optional<std::filesystem::path> folder = options.session_folder ? options.session_folder() : std::nullopt;
+  std::optional<std::filesystem::path> folder =
+      options.session_folder ? options.session_folder() : std::nullopt;
   try {
-    std::thread(realm_presence_loop, std::move(realm_name), std::move(folder), std::move(state), std::move(options))
+    std::thread(realm_presence_loop, std::move(realm_name), std::move(folder), std::move(state),
+                std::move(options))
         .detach();
   } catch (const std::system_error&) {
     // No thread: no presence for this game. The sender stays in the slot until the next stop.

@@ -16,8 +16,8 @@ std::unexpected<app::CodedError> fail(std::string_view code) {
 }
 
 bool white_space(char32_t cp) {
-  return cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 ||
-         cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
+  return cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) ||
+         cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
 bool bad_address_chars(std::string_view text) {
@@ -74,7 +74,8 @@ bool is_valid_host_name(std::string_view host) noexcept {
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = host.find('.', start);
-    const auto label = host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const auto label =
+        host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
     for (char c : label)
       if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
@@ -126,7 +127,8 @@ bool is_official_address(std::string_view normal_address) {
   return *official == normal_address;
 }
 
-std::expected<std::optional<LocalServerBackend>, app::CodedError> local_server_backend(const ServerEntry& entry) {
+std::expected<std::optional<LocalServerBackend>, app::CodedError> local_server_backend(
+    const ServerEntry& entry) {
   if (entry.kind != ServerKind::local) return std::optional<LocalServerBackend>{};
   if (!is_entry_id(entry.id)) return fail("CORE_SERVERS_INVALID_ID");
   const std::string stored = entry.backend_url.value_or("");

@@ -32,7 +32,8 @@ bool is_valid_host_name(std::string_view host) noexcept;
 bool is_official_address(std::string_view normal_address);
 
 // None for official and realm entries.
-std::expected<std::optional<LocalServerBackend>, app::CodedError> local_server_backend(const ServerEntry& entry);
+std::expected<std::optional<LocalServerBackend>, app::CodedError> local_server_backend(
+    const ServerEntry& entry);
 
 // The effective selection ("official" when the stored one names no entry).
 std::string effective_selection(const StoredServers& list);

@@ -104,13 +104,14 @@ std::expected<std::string, app::CodedError> encode_servers_file(const StoredServ
   return std::move(*text);
 }
 
-std::expected<void, app::CodedError> save_servers_file(const std::filesystem::path& folder, const StoredServers& list) {
+std::expected<void, app::CodedError> save_servers_file(const std::filesystem::path& folder,
+                                                       const StoredServers& list) {
   auto text = encode_servers_file(list);
   if (!text) return std::unexpected(text.error());
   auto written = platform::write_file_atomically_staged(folder / platform::utf8_path(kServersFile), *text);
   if (!written) {
     return fail(written.error().stage == platform::AtomicWriteStage::commit ? "CORE_SERVERS_STORE_COMMIT"
-                                                                             : "CORE_SERVERS_STORE_SAVE");
+                                                                            : "CORE_SERVERS_STORE_SAVE");
   }
   return {};
 }
@@ -118,9 +119,10 @@ std::expected<void, app::CodedError> save_servers_file(const std::filesystem::pa
 std::string new_server_id(const StoredServers& list) {
   while (true) {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const long long nanos = since.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-    const std::string seed = std::to_string(nanos) + "-" + std::to_string(platform::current_process_id()) + "-" +
-                             std::to_string(id_counter().fetch_add(1));
+    const long long nanos =
+        since.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+    const std::string seed = std::to_string(nanos) + "-" + std::to_string(platform::current_process_id()) +
+                             "-" + std::to_string(id_counter().fetch_add(1));
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(seed.data()), seed.size());
     std::string id = "s-" + hex6(digest);
@@ -128,7 +130,8 @@ std::string new_server_id(const StoredServers& list) {
   }
 }
 
-std::expected<bool, app::CodedError> servers_transaction(const std::filesystem::path& folder, const ListRule& rule) {
+std::expected<bool, app::CodedError> servers_transaction(const std::filesystem::path& folder,
+                                                         const ListRule& rule) {
   std::lock_guard lock(store_lock());
   auto read = read_servers_file(folder);
   if (!read) return std::unexpected(read.error());
@@ -139,7 +142,8 @@ std::expected<bool, app::CodedError> servers_transaction(const std::filesystem::
   }
   if (read->damaged) {
     // Copied, not moved: a save that fails afterwards still leaves the old servers.json in place.
-    if (!platform::write_file_atomically(folder / platform::utf8_path(std::string(kServersFile) + ".bad"), read->bytes)) {
+    if (!platform::write_file_atomically(folder / platform::utf8_path(std::string(kServersFile) + ".bad"),
+                                         read->bytes)) {
       return fail("CORE_SERVERS_STORE_DAMAGED");
     }
   }
@@ -147,7 +151,8 @@ std::expected<bool, app::CodedError> servers_transaction(const std::filesystem::
   return true;
 }
 
-std::expected<ServerEntry, app::CodedError> remove_server_body(const std::filesystem::path& folder, std::string_view id) {
+std::expected<ServerEntry, app::CodedError> remove_server_body(const std::filesystem::path& folder,
+                                                               std::string_view id) {
   ServerEntry removed;
   auto done = servers_transaction(folder, [&](StoredServers& list) -> std::expected<void, app::CodedError> {
     auto r = remove_server_rule(list, id);
@@ -159,7 +164,8 @@ std::expected<ServerEntry, app::CodedError> remove_server_body(const std::filesy
   return removed;
 }
 
-std::expected<ServerEntry, app::CodedError> add_server_body(const std::filesystem::path& folder, const NewServer& server) {
+std::expected<ServerEntry, app::CodedError> add_server_body(const std::filesystem::path& folder,
+                                                            const NewServer& server) {
   ServerEntry added;
   auto done = servers_transaction(folder, [&](StoredServers& list) -> std::expected<void, app::CodedError> {
     auto r = add_server_rule(list, server, new_server_id(list));
@@ -171,28 +177,32 @@ std::expected<ServerEntry, app::CodedError> add_server_body(const std::filesyste
   return added;
 }
 
-std::expected<void, app::CodedError> select_server_body(const std::filesystem::path& folder, std::string_view id) {
+std::expected<void, app::CodedError> select_server_body(const std::filesystem::path& folder,
+                                                        std::string_view id) {
   auto done = servers_transaction(folder, [&](StoredServers& list) { return select_server_rule(list, id); });
   if (!done) return std::unexpected(done.error());
   return {};
 }
 
-std::expected<void, app::CodedError> set_realm_host_key_body(const std::filesystem::path& folder, std::string_view id,
-                                                             std::string_view key) {
-  auto done = servers_transaction(folder, [&](StoredServers& list) { return set_realm_host_key_rule(list, id, key); });
+std::expected<void, app::CodedError> set_realm_host_key_body(const std::filesystem::path& folder,
+                                                             std::string_view id, std::string_view key) {
+  auto done = servers_transaction(
+      folder, [&](StoredServers& list) { return set_realm_host_key_rule(list, id, key); });
   if (!done) return std::unexpected(done.error());
   return {};
 }
 
 std::expected<void, app::CodedError> use_official_install_body(const std::filesystem::path& folder,
                                                                std::string_view id) {
-  auto done = servers_transaction(folder, [&](StoredServers& list) { return use_official_install_rule(list, id); });
+  auto done =
+      servers_transaction(folder, [&](StoredServers& list) { return use_official_install_rule(list, id); });
   if (!done) return std::unexpected(done.error());
   return {};
 }
 
 std::expected<bool, app::CodedError> migrate_servers_file_in(const std::filesystem::path& folder) {
-  return servers_transaction(folder, [](StoredServers& list) { return select_server_rule(list, kOfficialId); });
+  return servers_transaction(folder,
+                             [](StoredServers& list) { return select_server_rule(list, kOfficialId); });
 }
 
 std::expected<bool, app::CodedError> migrate_servers_file() {
@@ -202,7 +212,8 @@ std::expected<bool, app::CodedError> migrate_servers_file() {
 }
 
 std::optional<std::string> lax_official_game_exe_path(const std::filesystem::path& servers_file) {
-  auto bytes = app::JsonFileStore(servers_file.parent_path()).read_bytes(platform::path_utf8(servers_file.filename()));
+  auto bytes =
+      app::JsonFileStore(servers_file.parent_path()).read_bytes(platform::path_utf8(servers_file.filename()));
   if (!bytes || !*bytes) return std::nullopt;
   return lax_official_game_exe_path_of(**bytes);
 }

@@ -39,7 +39,8 @@ StoredServers load_servers_file();
 
 // The exact bytes written (two-space pretty JSON, no final line feed).
 std::expected<std::string, app::CodedError> encode_servers_file(const StoredServers& list);
-std::expected<void, app::CodedError> save_servers_file(const std::filesystem::path& folder, const StoredServers& list);
+std::expected<void, app::CodedError> save_servers_file(const std::filesystem::path& folder,
+                                                       const StoredServers& list);
 
 // A fresh id ("s-" and 12 hex digits) that no entry of the list has.
 std::string new_server_id(const StoredServers& list);
@@ -48,13 +49,17 @@ std::string new_server_id(const StoredServers& list);
 // changed set a damaged file aside (copied to servers.json.bad) and save. A rule failure writes
 // nothing. Answers whether the file was written.
 using ListRule = std::function<std::expected<void, app::CodedError>(StoredServers&)>;
-std::expected<bool, app::CodedError> servers_transaction(const std::filesystem::path& folder, const ListRule& rule);
+std::expected<bool, app::CodedError> servers_transaction(const std::filesystem::path& folder,
+                                                         const ListRule& rule);
 
-std::expected<ServerEntry, app::CodedError> remove_server_body(const std::filesystem::path& folder, std::string_view id);
-std::expected<ServerEntry, app::CodedError> add_server_body(const std::filesystem::path& folder, const NewServer& server);
-std::expected<void, app::CodedError> select_server_body(const std::filesystem::path& folder, std::string_view id);
-std::expected<void, app::CodedError> set_realm_host_key_body(const std::filesystem::path& folder, std::string_view id,
-                                                             std::string_view key);
+std::expected<ServerEntry, app::CodedError> remove_server_body(const std::filesystem::path& folder,
+                                                               std::string_view id);
+std::expected<ServerEntry, app::CodedError> add_server_body(const std::filesystem::path& folder,
+                                                            const NewServer& server);
+std::expected<void, app::CodedError> select_server_body(const std::filesystem::path& folder,
+                                                        std::string_view id);
+std::expected<void, app::CodedError> set_realm_host_key_body(const std::filesystem::path& folder,
+                                                             std::string_view id, std::string_view key);
 std::expected<void, app::CodedError> use_official_install_body(const std::filesystem::path& folder,
                                                                std::string_view id);
 

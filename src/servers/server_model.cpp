@@ -34,7 +34,8 @@ std::expected<std::string, app::CodedError> validate_server_name(std::string_vie
   const auto t = trimmed(name);
   if (t.empty()) return fail("CORE_SERVERS_ENTER_NAME");
   const std::size_t count = scalar_count(t);
-  if (count != static_cast<std::size_t>(-1) && count > 40) return fail("CORE_SERVERS_NAME_TOO_LONG", {{"max", "40"}});
+  if (count != static_cast<std::size_t>(-1) && count > 40)
+    return fail("CORE_SERVERS_NAME_TOO_LONG", {{"max", "40"}});
   if (has_control_chars(t)) return fail("CORE_SERVERS_NAME_CHARS");
   return std::string(t);
 }
@@ -151,7 +152,8 @@ std::expected<ServerEntry, app::CodedError> add_server_rule(StoredServers& list,
 
 std::expected<ServerEntry, app::CodedError> remove_server_rule(StoredServers& list, std::string_view id) {
   if (id == kOfficialId) return fail("CORE_SERVERS_OFFICIAL_BUILT_IN");
-  auto it = std::find_if(list.servers.begin(), list.servers.end(), [&](const ServerEntry& e) { return e.id == id; });
+  auto it = std::find_if(list.servers.begin(), list.servers.end(),
+                         [&](const ServerEntry& e) { return e.id == id; });
   if (it == list.servers.end()) return fail("CORE_SERVERS_NOT_IN_LIST");
   ServerEntry removed = std::move(*it);
   list.servers.erase(it);
@@ -215,7 +217,8 @@ Rule set_server_folder_rule(StoredServers& list, std::string_view id, const std:
   return {};
 }
 
-StoredServers sanitize_loaded_servers(const std::optional<std::string>& selected_id, std::vector<ServerEntry> entries) {
+StoredServers sanitize_loaded_servers(const std::optional<std::string>& selected_id,
+                                      std::vector<ServerEntry> entries) {
   StoredServers out;
   for (auto& e : entries) {
     if (out.servers.size() >= kMaxServers) break;
@@ -231,8 +234,10 @@ StoredServers sanitize_loaded_servers(const std::optional<std::string>& selected
       e.backend_url.reset();
       if (e.host_public_key) {
         auto key = validate_host_key(*e.host_public_key);
-        if (key) e.host_public_key = std::move(*key);
-        else e.host_public_key.reset();
+        if (key)
+          e.host_public_key = std::move(*key);
+        else
+          e.host_public_key.reset();
       }
     } else {
       auto address = normalize_server_address(e.backend_url.value_or(""));
@@ -244,10 +249,13 @@ StoredServers sanitize_loaded_servers(const std::optional<std::string>& selected
     if (e.game_exe_path && trimmed(*e.game_exe_path).empty()) e.game_exe_path.reset();
     out.servers.push_back(std::move(e));
   }
-  if (selected_id && (*selected_id == kOfficialId || find_entry(out, *selected_id))) out.selected_id = *selected_id;
+  if (selected_id && (*selected_id == kOfficialId || find_entry(out, *selected_id)))
+    out.selected_id = *selected_id;
   return out;
 }
 
-bool server_entries_equal(const std::vector<ServerEntry>& a, const std::vector<ServerEntry>& b) { return a == b; }
+bool server_entries_equal(const std::vector<ServerEntry>& a, const std::vector<ServerEntry>& b) {
+  return a == b;
+}
 
 }  // namespace qlm::servers

@@ -83,7 +83,8 @@ Rule set_server_folder_rule(StoredServers& list, std::string_view id, const std:
 
 // Keeps what a file may hold: at most 32 valid entries with unique ids and normal fields, the
 // selection only when it names one of them. Never fails; what it cannot repair it drops.
-StoredServers sanitize_loaded_servers(const std::optional<std::string>& selected_id, std::vector<ServerEntry> entries);
+StoredServers sanitize_loaded_servers(const std::optional<std::string>& selected_id,
+                                      std::vector<ServerEntry> entries);
 
 bool server_entries_equal(const std::vector<ServerEntry>& a, const std::vector<ServerEntry>& b);
 

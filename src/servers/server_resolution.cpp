@@ -21,7 +21,8 @@ std::filesystem::path canonical_or_saved(const std::filesystem::path& p) {
 
 bool names_game_exe(const std::filesystem::path& exe) {
   const std::string name = app::path_text(exe.filename());
-  return app::utf8::count(name) == install_config::kGameExeName.size() && ascii_lower(name) == ascii_lower(install_config::kGameExeName);
+  return app::utf8::count(name) == install_config::kGameExeName.size() &&
+         ascii_lower(name) == ascii_lower(install_config::kGameExeName);
 }
 
 bool is_existing_file(const std::optional<std::filesystem::path>& p) {
@@ -34,9 +35,9 @@ bool is_existing_file(const std::optional<std::filesystem::path>& p) {
 
 std::vector<ServerView> views_of(const ServersWithState& state, const LocalServerConsent& consent);
 
-std::expected<ResolvedServer, app::CodedError> server_game_exe(const StoredServers& list,
-                                                               const std::optional<std::filesystem::path>& official_exe,
-                                                               std::optional<std::string_view> id) {
+std::expected<ResolvedServer, app::CodedError> server_game_exe(
+    const StoredServers& list, const std::optional<std::filesystem::path>& official_exe,
+    std::optional<std::string_view> id) {
   std::string chosen;
   if (!id) {
     chosen = effective_selection(list);
@@ -65,7 +66,8 @@ std::expected<ResolvedServer, app::CodedError> server_game_exe(const StoredServe
   r.folder_source = FolderSource::own;
   const std::filesystem::path saved = platform::utf8_path(*r.entry.game_exe_path);
   if (!names_game_exe(saved)) {
-    r.folder_problem = app::format_coded_error("CORE_INSTALL_SAVED_FILE_NOT_EXE", {{"exe", std::string(install_config::kGameExeName)}});
+    r.folder_problem = app::format_coded_error("CORE_INSTALL_SAVED_FILE_NOT_EXE",
+                                               {{"exe", std::string(install_config::kGameExeName)}});
     return r;
   }
   const auto resolved = canonical_or_saved(saved);
@@ -97,7 +99,8 @@ std::expected<ResolvedServer, app::CodedError> server_with_game_exe(std::optiona
 ResolvedServer active_server() { return *server_with_game_exe(std::nullopt); }
 
 ServersWithState server_entries_with_state(const std::filesystem::path& data_dir) {
-  return server_entries_with_state(load_servers_file_in(data_dir), install_config::official_game_exe_in(data_dir));
+  return server_entries_with_state(load_servers_file_in(data_dir),
+                                   install_config::official_game_exe_in(data_dir));
 }
 
 ServersWithState server_entries_with_state(const StoredServers& list,
@@ -120,7 +123,8 @@ std::vector<ServerView> list_server_views() {
   return views_of(server_entries_with_state(StoredServers{}, std::nullopt), local_server_consent());
 }
 
-std::vector<ServerView> list_server_views(const std::filesystem::path& data_dir, const LocalServerConsent& consent) {
+std::vector<ServerView> list_server_views(const std::filesystem::path& data_dir,
+                                          const LocalServerConsent& consent) {
   return views_of(server_entries_with_state(data_dir), consent);
 }
 
@@ -148,18 +152,22 @@ std::vector<ServerView> views_of(const ServersWithState& state, const LocalServe
     v.folder_problem = r.folder_problem;
     v.folder_source = r.folder_source;
     switch (r.folder_source) {
-      case FolderSource::own: v.folder = e.game_exe_path; break;
+      case FolderSource::own:
+        v.folder = e.game_exe_path;
+        break;
       case FolderSource::official:
         if (r.game_exe) v.folder = app::path_text(*r.game_exe);
         break;
-      case FolderSource::none: break;
+      case FolderSource::none:
+        break;
     }
     rows.push_back(std::move(v));
   }
   return rows;
 }
 
-std::expected<void, app::CodedError> set_server_game_folder(const std::filesystem::path& data_dir, std::string_view id,
+std::expected<void, app::CodedError> set_server_game_folder(const std::filesystem::path& data_dir,
+                                                            std::string_view id,
                                                             const std::filesystem::path& exe) {
   const auto official = install_config::official_game_exe_in(data_dir);
   auto done = servers_transaction(data_dir, [&](StoredServers& list) -> std::expected<void, app::CodedError> {
@@ -181,7 +189,8 @@ std::optional<std::string> server_content_root(const std::filesystem::path& bina
 std::expected<std::string, app::CodedError> selected_session_scope(const std::filesystem::path& data_dir) {
   const auto list = load_servers_file_in(data_dir);
   // A realm's sessions are recorded under the realm's own id, never as the official server's.
-  if (const auto* entry = find_entry(list, effective_selection(list)); entry && entry->kind == ServerKind::ashveil_realm)
+  if (const auto* entry = find_entry(list, effective_selection(list));
+      entry && entry->kind == ServerKind::ashveil_realm)
     return entry->id;
   auto backend = selected_local_backend(list, std::nullopt);
   if (!backend) return std::unexpected(backend.error());

@@ -47,9 +47,9 @@ struct ServerView {
 
 // With an id: that server ("official" or an entry; else CORE_SERVERS_NOT_IN_LIST). Without: the
 // effective selection.
-std::expected<ResolvedServer, app::CodedError> server_game_exe(const StoredServers& list,
-                                                               const std::optional<std::filesystem::path>& official_exe,
-                                                               std::optional<std::string_view> id);
+std::expected<ResolvedServer, app::CodedError> server_game_exe(
+    const StoredServers& list, const std::optional<std::filesystem::path>& official_exe,
+    std::optional<std::string_view> id);
 
 // The same over the files of `data_dir` (servers.json, the install configuration).
 std::expected<ResolvedServer, app::CodedError> server_with_game_exe_in(const std::filesystem::path& data_dir,
@@ -57,7 +57,8 @@ std::expected<ResolvedServer, app::CodedError> server_with_game_exe_in(const std
 ResolvedServer active_server_in(const std::filesystem::path& data_dir);
 
 // In the application-data folder. The selected server's accessor for every subsystem.
-std::expected<ResolvedServer, app::CodedError> server_with_game_exe(std::optional<std::string_view> id = std::nullopt);
+std::expected<ResolvedServer, app::CodedError> server_with_game_exe(
+    std::optional<std::string_view> id = std::nullopt);
 ResolvedServer active_server();
 
 struct ServersWithState {
@@ -72,13 +73,15 @@ class LocalServerConsent;
 
 // The rows: official first, then the entries; never fails.
 std::vector<ServerView> list_server_views(const std::filesystem::path& data_dir);
-std::vector<ServerView> list_server_views(const std::filesystem::path& data_dir, const LocalServerConsent& consent);
+std::vector<ServerView> list_server_views(const std::filesystem::path& data_dir,
+                                          const LocalServerConsent& consent);
 // In the application-data folder; only the official row when that folder cannot be resolved.
 std::vector<ServerView> list_server_views();
 
 // Stores the executable chosen for a server, in one store transaction: for "official" the folder
 // rules and then install.json (servers.json untouched); for an entry its `gameExePath`.
-std::expected<void, app::CodedError> set_server_game_folder(const std::filesystem::path& data_dir, std::string_view id,
+std::expected<void, app::CodedError> set_server_game_folder(const std::filesystem::path& data_dir,
+                                                            std::string_view id,
                                                             const std::filesystem::path& exe);
 
 // The install key under which per-install records are kept: the game's root folder as text,

@@ -7,8 +7,12 @@
 namespace qlm::ui {
 
 fw::PackageInfo package_info() {
-  return {"QUILLMOR", "0.0.68", "com.quillmor.launcher", "QUILLMOR launcher: sign in, verify your install, and play",
-          "QUILLMOR", "launcher"};
+  return {"QUILLMOR",
+          "0.0.68",
+          "com.quillmor.launcher",
+          "QUILLMOR launcher: sign in, verify your install, and play",
+          "QUILLMOR",
+          "launcher"};
 }
 
 fw::WindowDecl main_window_decl() {
@@ -33,7 +37,8 @@ fw::WindowDecl main_window_decl() {
 
 fw::Json updater_settings(const ContextSettings& s) {
   return fw::Json{
-      {"endpoints", {"https://" + s.update_host + "/launcher/v1/updates/{{target}}/{{arch}}/{{current_version}}"}},
+      {"endpoints",
+       {"https://" + s.update_host + "/launcher/v1/updates/{{target}}/{{arch}}/{{current_version}}"}},
       {"pubkey", s.updater_pubkey},
       {"windows", {{"installMode", "quiet"}}},
       {"linux", {{"installer", s.update_installer}}}};

@@ -17,7 +17,8 @@ inline constexpr const char* kPagePolicy =
 
 // In force only when the interface comes from a local dev server instead of the asset set.
 inline constexpr const char* kDevPagePolicy =
-    "default-src 'self'; connect-src 'self' ipc: http://ipc.localhost http://localhost:1420 ws://localhost:1420 "
+    "default-src 'self'; connect-src 'self' ipc: http://ipc.localhost http://localhost:1420 "
+    "ws://localhost:1420 "
     "ws://localhost:1421; style-src 'self' 'unsafe-inline'; img-src 'self' data:; script-src 'self'; "
     "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 

@@ -19,8 +19,8 @@ std::optional<std::string> EmbeddedAssets::get_asset(std::string_view path) cons
   if (!e) return std::nullopt;
   std::string plain(e->plain_size, '\0');
   std::size_t out_size = plain.size();
-  if (BrotliDecoderDecompress(e->size, set_.blob + e->offset, &out_size, reinterpret_cast<uint8_t*>(plain.data())) !=
-          BROTLI_DECODER_RESULT_SUCCESS ||
+  if (BrotliDecoderDecompress(e->size, set_.blob + e->offset, &out_size,
+                              reinterpret_cast<uint8_t*>(plain.data())) != BROTLI_DECODER_RESULT_SUCCESS ||
       out_size != plain.size()) {
     return std::nullopt;
   }
@@ -89,10 +89,11 @@ std::string content_type_for(std::string_view path) {
   struct Kind {
     std::string_view ext, type;
   };
-  static constexpr Kind kKinds[] = {
-      {".html", "text/html"},  {".js", "text/javascript"}, {".css", "text/css"},   {".png", "image/png"},
-      {".jpg", "image/jpeg"},  {".jpeg", "image/jpeg"},    {".woff2", "font/woff2"}, {".svg", "image/svg+xml"},
-      {".ico", "image/x-icon"}, {".json", "application/json"}};
+  static constexpr Kind kKinds[] = {{".html", "text/html"},   {".js", "text/javascript"},
+                                    {".css", "text/css"},     {".png", "image/png"},
+                                    {".jpg", "image/jpeg"},   {".jpeg", "image/jpeg"},
+                                    {".woff2", "font/woff2"}, {".svg", "image/svg+xml"},
+                                    {".ico", "image/x-icon"}, {".json", "application/json"}};
   for (const auto& k : kKinds)
     if (path.ends_with(k.ext)) return std::string(k.type);
   return "application/octet-stream";

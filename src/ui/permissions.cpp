@@ -32,30 +32,14 @@ const std::vector<std::string>& confirm_window_commands() {
 // Names of the permission manifest that no command serves: granted to no window.
 const std::vector<std::string>& ungranted_commands() {
   static const std::vector<std::string> names = {
-      "check_public_builds",
-      "gravewind_video_settings",
-      "save_gravewind_video_settings",
-      "pay_usdt_deposit",
-      "native_market_buy",
-      "native_market_cancel",
-      "native_market_cancel_order",
-      "native_market_catalog",
-      "native_market_create_listing",
-      "native_market_create_order",
-      "native_market_events_start",
-      "native_market_events_stop",
-      "native_market_fill_order",
-      "native_market_listing",
-      "native_market_mail",
-      "native_market_my_listings",
-      "native_market_my_materials",
-      "native_market_my_orders",
-      "native_market_my_trades",
-      "native_market_order_book",
-      "native_market_orders",
-      "native_market_reprice",
-      "native_market_search",
-      "native_market_session_retry",
+      "check_public_builds",        "gravewind_video_settings",   "save_gravewind_video_settings",
+      "pay_usdt_deposit",           "native_market_buy",          "native_market_cancel",
+      "native_market_cancel_order", "native_market_catalog",      "native_market_create_listing",
+      "native_market_create_order", "native_market_events_start", "native_market_events_stop",
+      "native_market_fill_order",   "native_market_listing",      "native_market_mail",
+      "native_market_my_listings",  "native_market_my_materials", "native_market_my_orders",
+      "native_market_my_trades",    "native_market_order_book",   "native_market_orders",
+      "native_market_reprice",      "native_market_search",       "native_market_session_retry",
   };
   return names;
 }
@@ -73,9 +57,11 @@ std::vector<std::string> opener_scope_patterns(const OpenerAddresses& o) {
 
 fw::AclTables build_permission_tables(const OpenerAddresses& opener) {
   fw::AclTables acl;
-  for (const auto& g : command_grants()) acl.allowed[std::string(g.command)] = {std::string(g.window), std::nullopt};
+  for (const auto& g : command_grants())
+    acl.allowed[std::string(g.command)] = {std::string(g.window), std::nullopt};
   // The framework commands the main window's interface uses; the opener's grant carries scope 1.
-  for (const char* key : {"plugin:app|version", "plugin:event|listen", "plugin:event|unlisten", "plugin:updater|check"}) {
+  for (const char* key :
+       {"plugin:app|version", "plugin:event|listen", "plugin:event|unlisten", "plugin:updater|check"}) {
     acl.allowed[key] = {"main", std::nullopt};
   }
   acl.allowed["plugin:opener|open_url"] = {"main", 1};

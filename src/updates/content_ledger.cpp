@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::vector<std::string>* list_of(ContentLedger& ledger, const std::string& key) {
@@ -66,7 +67,8 @@ void record_installed_pak(const fs::path& binaries, std::string_view pak_path, C
     ledger.installs.folders.emplace_back(*key, std::vector<std::string>{});
     list = &ledger.installs.folders.back().second;
   }
-  if (std::any_of(list->begin(), list->end(), [&](const std::string& p) { return iequals(p, pak_path); })) return;
+  if (std::any_of(list->begin(), list->end(), [&](const std::string& p) { return iequals(p, pak_path); }))
+    return;
   list->emplace_back(pak_path);
 }
 
@@ -82,21 +84,22 @@ std::vector<std::string> stale_content_paks(const fs::path& binaries, const Runt
   return stale;
 }
 
-void prune_stale_content_paks(const fs::path& binaries, const RuntimeManifest& manifest, ContentLedger& ledger) {
+void prune_stale_content_paks(const fs::path& binaries, const RuntimeManifest& manifest,
+                              ContentLedger& ledger) {
   const auto stale = stale_content_paks(binaries, manifest, ledger);
   auto key = servers::server_content_root(binaries);
   if (!key) return;
   auto* list = list_of(ledger, *key);
   if (!list) return;
-  for (const auto& path : stale)
-    std::erase_if(*list, [&](const std::string& p) { return iequals(p, path); });
+  for (const auto& path : stale) std::erase_if(*list, [&](const std::string& p) { return iequals(p, path); });
 }
 
 }  // namespace qlm::updates
 
 namespace qlm::app {
 
-bool ValueForm<updates::PakInstalls>::read(const JsonNode& node, updates::PakInstalls& out, std::string& err) {
+bool ValueForm<updates::PakInstalls>::read(const JsonNode& node, updates::PakInstalls& out,
+                                           std::string& err) {
   if (node.kind != JsonNode::Kind::object) {
     err = "invalid type: " + describe_json_node(node) + ", expected a map";
     return false;

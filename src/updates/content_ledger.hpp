@@ -35,10 +35,11 @@ ContentLedger read_content_ledger(const std::optional<std::filesystem::path>& pa
 void write_content_ledger(const std::optional<std::filesystem::path>& path, const ContentLedger& ledger);
 
 // Adds the path under the binaries folder's game folder key (none: nothing), once (ASCII case ignored).
-void record_installed_pak(const std::filesystem::path& binaries, std::string_view pak_path, ContentLedger& ledger);
+void record_installed_pak(const std::filesystem::path& binaries, std::string_view pak_path,
+                          ContentLedger& ledger);
 // The recorded paths of that game folder the manifest no longer lists.
-std::vector<std::string> stale_content_paks(const std::filesystem::path& binaries, const RuntimeManifest& manifest,
-                                            const ContentLedger& ledger);
+std::vector<std::string> stale_content_paks(const std::filesystem::path& binaries,
+                                            const RuntimeManifest& manifest, const ContentLedger& ledger);
 // Removes them from the record (their files stay: the record proves the launcher placed a pak
 // once, not that the file there is still that pak).
 void prune_stale_content_paks(const std::filesystem::path& binaries, const RuntimeManifest& manifest,

@@ -31,7 +31,8 @@ struct RestartMark {
 };
 
 bool drive_absolute(std::string_view p) {
-  return p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' && p[2] == '\\';
+  return p.size() >= 3 && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' &&
+         p[2] == '\\';
 }
 
 }  // namespace
@@ -62,7 +63,8 @@ std::expected<std::string, std::string> installer_target_dir(std::string_view fo
     text.erase(0, 4);
   if (app::utf8::count(text) == SIZE_MAX) return code(kUpdateNotInstalled);
   if (!(text.starts_with('/') || drive_absolute(text))) return code(kUpdateNotInstalled);
-  if (text.find_first_of("\"\r\n") != std::string::npos || text.ends_with(' ')) return code(kUpdateNotInstalled);
+  if (text.find_first_of("\"\r\n") != std::string::npos || text.ends_with(' '))
+    return code(kUpdateNotInstalled);
   while (text.size() > 1 && text.back() == '\\') text.pop_back();
   return "/D=" + text;
 }

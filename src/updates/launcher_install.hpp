@@ -32,7 +32,8 @@ struct LauncherUpdateParts {
 LauncherUpdateParts default_launcher_update_parts();
 
 // The folder of the launcher's file when "uninstall.exe" is a regular file beside it.
-std::expected<std::filesystem::path, std::string> require_installed_launcher(const std::filesystem::path& executable);
+std::expected<std::filesystem::path, std::string> require_installed_launcher(
+    const std::filesystem::path& executable);
 // "/D=" and the folder as the installer takes it (verbatim prefix and trailing backslashes
 // dropped); CORE_APP_UPDATE_NOT_INSTALLED for a folder it cannot take.
 std::expected<std::string, std::string> installer_target_dir(std::string_view folder);
@@ -40,7 +41,8 @@ std::expected<std::string, std::string> installer_target_dir(std::string_view fo
 std::string app_update_failed_error(std::string_view detail);
 
 // Blocking. Success once the install step returned without failure; else the coded error text.
-std::expected<void, std::string> launcher_install_update(fw::App& app, qlmid::AccountClient& account,
-                                                         const LauncherUpdateParts& parts = default_launcher_update_parts());
+std::expected<void, std::string> launcher_install_update(
+    fw::App& app, qlmid::AccountClient& account,
+    const LauncherUpdateParts& parts = default_launcher_update_parts());
 
 }  // namespace qlm::updates

@@ -33,7 +33,9 @@ std::optional<std::string> update_hold_reason(bool assume_running_on_error, cons
 }
 
 UpdateHold::UpdateHold(UpdateHold&& other) noexcept
-    : owner_(std::exchange(other.owner_, false)), gate_(std::move(other.gate_)), lock_(std::move(other.lock_)) {
+    : owner_(std::exchange(other.owner_, false)),
+      gate_(std::move(other.gate_)),
+      lock_(std::move(other.lock_)) {
   other.gate_.reset();
   other.lock_.reset();
 }

@@ -25,13 +25,18 @@ struct HoldProbes {
   // A look at the system's processes for a running game.
   std::function<std::expected<bool, std::string>()> game_process_running;
   std::function<bool()> base_install_running;
-  std::function<servers::ChangeGate&()> gate = []() -> servers::ChangeGate& { return servers::change_gate(); };
-  std::function<RuntimeUpdateLock&()> runtime_lock = []() -> RuntimeUpdateLock& { return runtime_update_lock(); };
+  std::function<servers::ChangeGate&()> gate = []() -> servers::ChangeGate& {
+    return servers::change_gate();
+  };
+  std::function<RuntimeUpdateLock&()> runtime_lock = []() -> RuntimeUpdateLock& {
+    return runtime_update_lock();
+  };
 };
 HoldProbes default_hold_probes();
 
 // A hold code, or none. `assume_running_on_error`: what a failed process look counts as.
-std::optional<std::string> update_hold_reason(bool assume_running_on_error, const HoldProbes& probes = default_hold_probes());
+std::optional<std::string> update_hold_reason(bool assume_running_on_error,
+                                              const HoldProbes& probes = default_hold_probes());
 
 // Owns the launch gate (with its preparing flag), the runtime update lock and the raised
 // launcher_update_installing flag; dropping it releases all three.

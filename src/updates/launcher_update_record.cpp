@@ -51,7 +51,8 @@ bool elevated_skip() {
 
 bool valid_record_version(std::string_view v) {
   return !v.empty() && v.size() <= 64 && std::all_of(v.begin(), v.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.';
   });
 }
 
@@ -66,7 +67,8 @@ bool record_location_is_safe(const fs::path& folder) {
     named = true;
   }
   if (!named) return false;
-  return no_link_if_present(folder / platform::utf8_path(kLauncherUpdateRecord)) && no_link_if_present(folder / platform::utf8_path(kRecordTemporary));
+  return no_link_if_present(folder / platform::utf8_path(kLauncherUpdateRecord)) &&
+         no_link_if_present(folder / platform::utf8_path(kRecordTemporary));
 }
 
 bool write_launcher_update_record(const fs::path& folder, const LauncherUpdateRecord& record) {
@@ -110,8 +112,8 @@ void launcher_update_record_at_start(const fw::App& app) {
     remove_launcher_update_record(*folder);
     return;
   }
-  app::append_launcher_log("launcher update to " + checked.first + " did not install (this start runs " + checked.second +
-                           "); it waits for the player's Retry");
+  app::append_launcher_log("launcher update to " + checked.first + " did not install (this start runs " +
+                           checked.second + "); it waits for the player's Retry");
   std::lock_guard lock(failure_slot().mutex);
   failure_slot().version = checked.first;
 }
@@ -122,7 +124,8 @@ bool record_pending_launcher_update(const fw::App& app, std::string_view target)
   if (!folder) return false;
   const std::string& running = app.context().package.version;
   const bool written = write_launcher_update_record(*folder, {running, std::string(target)});
-  app::append_launcher_log("launcher update " + running + " -> " + std::string(target) + ": starting the installer");
+  app::append_launcher_log("launcher update " + running + " -> " + std::string(target) +
+                           ": starting the installer");
   return written;
 }
 

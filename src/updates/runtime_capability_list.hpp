@@ -16,7 +16,7 @@ namespace qlm::updates {
 // published or reachable for the channel): the caller then has no signed word on the runtime. A
 // list otherwise, empty when any check fails (no list, a bad signature, another library, none
 // installed). Blocking: it asks the game backend for the manifest.
-std::optional<std::vector<std::string>> signed_runtime_capability_names(const RuntimeParts& parts, std::string_view channel,
-                                                                       const servers::ResolvedServer& server);
+std::optional<std::vector<std::string>> signed_runtime_capability_names(
+    const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server);
 
 }  // namespace qlm::updates

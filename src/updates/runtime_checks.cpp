@@ -30,7 +30,8 @@ Failure fail_named(std::string_view code, std::string_view name) {
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string lowered(std::string_view s) {
@@ -40,7 +41,8 @@ std::string lowered(std::string_view s) {
 }
 
 bool name_byte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_';
 }
 
 bool ready_sodium() {
@@ -48,20 +50,24 @@ bool ready_sodium() {
   return ready;
 }
 
-std::string hex_sha256(std::span<const std::uint8_t> bytes) { return feed::hex_lower(feed::sha256_digest(bytes)); }
+std::string hex_sha256(std::span<const std::uint8_t> bytes) {
+  return feed::hex_lower(feed::sha256_digest(bytes));
+}
 
 // The part of a name before its first dot: what Windows reserves for its devices.
 bool is_device_name(std::string_view name) {
   const std::string stem = lowered(name.substr(0, name.find('.')));
   static constexpr std::array<std::string_view, 4> kPlain{"con", "prn", "aux", "nul"};
   if (std::find(kPlain.begin(), kPlain.end(), stem) != kPlain.end()) return true;
-  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9';
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' &&
+         stem[3] <= '9';
 }
 
 }  // namespace
 
 std::expected<std::string, std::string> runtime_manifest_url(std::string_view channel) {
-  if (channel != "stable" && channel != "beta" && channel != "dev") return fail("CORE_UPDATES_INVALID_CHANNEL");
+  if (channel != "stable" && channel != "beta" && channel != "dev")
+    return fail("CORE_UPDATES_INVALID_CHANNEL");
   // The game backends do not publish a runtime manifest yet.
   return fail("CORE_GRAVEWIND_MODULE_PENDING");
 }
@@ -72,7 +78,8 @@ std::expected<RuntimeKey, std::string> decode_runtime_public_key(std::string_vie
   if (bytes->size() != 32) return fail("CORE_UPDATES_KEY_SIZE");
   RuntimeKey key{};
   std::copy(bytes->begin(), bytes->end(), key.begin());
-  if (!ready_sodium() || crypto_core_ed25519_is_valid_point(key.data()) != 1) return fail("CORE_UPDATES_KEY_INVALID");
+  if (!ready_sodium() || crypto_core_ed25519_is_valid_point(key.data()) != 1)
+    return fail("CORE_UPDATES_KEY_INVALID");
   return key;
 }
 
@@ -80,7 +87,8 @@ std::expected<RuntimeKey, std::string> decode_runtime_public_key() {
   return decode_runtime_public_key(feed::runtime_update_key_text());
 }
 
-std::expected<void, std::string> verify_runtime_bytes(const RuntimeKey& key, std::span<const std::uint8_t> message,
+std::expected<void, std::string> verify_runtime_bytes(const RuntimeKey& key,
+                                                      std::span<const std::uint8_t> message,
                                                       std::string_view signature, std::string_view bad_text,
                                                       std::string_view failed) {
   auto decoded = feed::decode_base64_capped(signature, 64);
@@ -98,8 +106,10 @@ bool digest_matches(std::string_view computed_lower_hex, std::string_view manife
 namespace {
 
 // Steps 1 and 2 of the library check: size and build, then the digest.
-std::expected<void, std::string> check_library_bytes(const RuntimeManifest& manifest, std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > kRuntimeFileLimit || manifest.target_changelist != kRuntimeGameBuild || bytes.size() != manifest.size)
+std::expected<void, std::string> check_library_bytes(const RuntimeManifest& manifest,
+                                                     std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kRuntimeFileLimit || manifest.target_changelist != kRuntimeGameBuild ||
+      bytes.size() != manifest.size)
     return fail("CORE_UPDATES_BUILD_MISMATCH");
   if (!digest_matches(hex_sha256(bytes), manifest.sha256)) return fail("CORE_UPDATES_HASH_FAILED");
   return {};
@@ -108,7 +118,8 @@ std::expected<void, std::string> check_library_bytes(const RuntimeManifest& mani
 }  // namespace
 
 std::expected<void, std::string> verify_runtime_signature(const RuntimeManifest& manifest,
-                                                          std::span<const std::uint8_t> bytes, const RuntimeKey& key) {
+                                                          std::span<const std::uint8_t> bytes,
+                                                          const RuntimeKey& key) {
   if (auto checked = check_library_bytes(manifest, bytes); !checked) return checked;
   return verify_runtime_bytes(key, bytes, manifest.signature, "CORE_UPDATES_SIGNATURE_INVALID",
                               "CORE_UPDATES_SIGNATURE_FAILED");
@@ -125,8 +136,10 @@ std::expected<void, std::string> verify_runtime_signature(const RuntimeManifest&
 
 std::expected<void, std::string> check_extra_file(const ExtraFile& extra, std::span<const std::uint8_t> bytes,
                                                   const RuntimeKey& key) {
-  if (bytes.size() != extra.size || bytes.size() > kRuntimeFileLimit) return fail_named("CORE_UPDATES_EXTRA_SIZE", extra.name);
-  if (!digest_matches(hex_sha256(bytes), extra.sha256)) return fail_named("CORE_UPDATES_EXTRA_HASH", extra.name);
+  if (bytes.size() != extra.size || bytes.size() > kRuntimeFileLimit)
+    return fail_named("CORE_UPDATES_EXTRA_SIZE", extra.name);
+  if (!digest_matches(hex_sha256(bytes), extra.sha256))
+    return fail_named("CORE_UPDATES_EXTRA_HASH", extra.name);
   auto signature = feed::decode_base64_capped(extra.signature, 64);
   if (!signature || signature->size() != 64) return fail_named("CORE_UPDATES_EXTRA_SIGNATURE", extra.name);
   if (!verify_runtime_bytes(key, bytes, extra.signature, "bad", "failed"))
@@ -168,7 +181,9 @@ bool approve_runtime_url(std::string_view candidate, std::string_view reference)
   return platform::url_port_or_default(*url) == platform::url_port_or_default(*ref);
 }
 
-std::string runtime_manifest_reference() { return platform::service_settings().game_backend_url + "/launcher/v1/runtime"; }
+std::string runtime_manifest_reference() {
+  return platform::service_settings().game_backend_url + "/launcher/v1/runtime";
+}
 
 std::expected<void, std::string> check_manifest_paks(const RuntimeManifest& manifest) {
   std::vector<std::string> seen;
@@ -182,14 +197,15 @@ std::expected<void, std::string> check_manifest_paks(const RuntimeManifest& mani
 }
 
 std::string content_pak_statement(const ContentPak& pak) {
-  return "ASHVEIL_RUNTIME_CONTENT_PAK\nv1\n" + pak.path + "\n" + std::to_string(pak.size) + "\n" + lowered(pak.sha256);
+  return "ASHVEIL_RUNTIME_CONTENT_PAK\nv1\n" + pak.path + "\n" + std::to_string(pak.size) + "\n" +
+         lowered(pak.sha256);
 }
 
 std::expected<void, std::string> check_content_pak_signature(const ContentPak& pak, const RuntimeKey& key) {
   const std::string name = platform::path_utf8(platform::utf8_path(pak.path).filename());
   const std::string statement = content_pak_statement(pak);
-  auto checked = verify_runtime_bytes(key, feed::as_bytes(statement), pak.signature, "CORE_UPDATES_PAK_SIGNATURE",
-                                      "CORE_UPDATES_PAK_SIGNATURE_FAILED");
+  auto checked = verify_runtime_bytes(key, feed::as_bytes(statement), pak.signature,
+                                      "CORE_UPDATES_PAK_SIGNATURE", "CORE_UPDATES_PAK_SIGNATURE_FAILED");
   if (!checked) return fail_named(checked.error(), name);
   return {};
 }

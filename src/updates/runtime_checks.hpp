@@ -31,7 +31,8 @@ std::expected<RuntimeKey, std::string> decode_runtime_public_key(std::string_vie
 
 // Strict Ed25519 (canonical S, neither R nor the key of small order) of a base64 signature;
 // `bad_text` for a signature that is not base64 of 64 bytes, `failed` when it does not verify.
-std::expected<void, std::string> verify_runtime_bytes(const RuntimeKey& key, std::span<const std::uint8_t> message,
+std::expected<void, std::string> verify_runtime_bytes(const RuntimeKey& key,
+                                                      std::span<const std::uint8_t> message,
                                                       std::string_view signature, std::string_view bad_text,
                                                       std::string_view failed);
 
@@ -41,7 +42,8 @@ std::expected<void, std::string> verify_runtime_bytes(const RuntimeKey& key, std
 std::expected<void, std::string> verify_runtime_signature(const RuntimeManifest& manifest,
                                                           std::span<const std::uint8_t> bytes);
 std::expected<void, std::string> verify_runtime_signature(const RuntimeManifest& manifest,
-                                                          std::span<const std::uint8_t> bytes, const RuntimeKey& key);
+                                                          std::span<const std::uint8_t> bytes,
+                                                          const RuntimeKey& key);
 
 // An extra file's bytes: CORE_UPDATES_EXTRA_SIZE, CORE_UPDATES_EXTRA_HASH,
 // CORE_UPDATES_EXTRA_SIGNATURE, CORE_UPDATES_EXTRA_SIGNATURE_FAILED, each with the detail `name`.
@@ -91,6 +93,7 @@ std::expected<std::filesystem::path, std::string> content_pak_path(const std::fi
                                                                    std::string_view relative);
 
 // Whether the pak's file is in place: a regular file of its size and digest.
-std::expected<bool, std::string> content_pak_in_place(const std::filesystem::path& binaries, const ContentPak& pak);
+std::expected<bool, std::string> content_pak_in_place(const std::filesystem::path& binaries,
+                                                      const ContentPak& pak);
 
 }  // namespace qlm::updates

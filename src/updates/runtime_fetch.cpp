@@ -16,7 +16,9 @@ void line(const RuntimeParts& parts, const std::string& text) {
 
 FetchOutcome fetch_runtime_manifest(const RuntimeParts& parts, std::string_view channel,
                                     const std::optional<platform::SecretText>& token) {
-  auto url = parts.manifest_url ? parts.manifest_url(channel) : std::expected<std::string, std::string>(std::unexpected(std::string("CORE_GRAVEWIND_MODULE_PENDING")));
+  auto url = parts.manifest_url ? parts.manifest_url(channel)
+                                : std::expected<std::string, std::string>(
+                                      std::unexpected(std::string("CORE_GRAVEWIND_MODULE_PENDING")));
   if (!url) return url.error();
   auto client = runtime_http_client(kManifestTimeout);
   if (!client) {
@@ -52,8 +54,8 @@ FetchOutcome fetch_runtime_manifest(const RuntimeParts& parts, std::string_view 
   return std::move(*manifest);
 }
 
-std::expected<std::optional<platform::SecretText>, std::string> runtime_session_token(const RuntimeParts& parts,
-                                                                                    std::string_view channel) {
+std::expected<std::optional<platform::SecretText>, std::string> runtime_session_token(
+    const RuntimeParts& parts, std::string_view channel) {
   if (channel == "stable") return std::nullopt;
   try {
     if (!parts.token_request) return std::unexpected(std::string("GRAVEWIND_LAUNCH_UNAVAILABLE"));
@@ -65,8 +67,8 @@ std::expected<std::optional<platform::SecretText>, std::string> runtime_session_
   }
 }
 
-std::expected<std::optional<FetchedManifest>, std::string> runtime_manifest_with_session(const RuntimeParts& parts,
-                                                                                         std::string_view channel) {
+std::expected<std::optional<FetchedManifest>, std::string> runtime_manifest_with_session(
+    const RuntimeParts& parts, std::string_view channel) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt == 1 && parts.clear_official_session) parts.clear_official_session();
     auto token = runtime_session_token(parts, channel);

@@ -28,8 +28,8 @@ std::expected<Bytes, std::error_code> read_file_capped(const fs::path& path, std
   return Bytes(text->begin(), text->end());
 }
 
-std::expected<std::shared_ptr<platform::HttpClient>, std::string> runtime_http_client(std::chrono::milliseconds total,
-                                                                                      std::chrono::milliseconds connect) {
+std::expected<std::shared_ptr<platform::HttpClient>, std::string> runtime_http_client(
+    std::chrono::milliseconds total, std::chrono::milliseconds connect) {
   platform::HttpClientOptions options;
   options.user_agent = std::string(qlmid::launcher_user_agent);
   options.connect_timeout = connect;
@@ -42,7 +42,8 @@ std::expected<std::shared_ptr<platform::HttpClient>, std::string> runtime_http_c
 }
 
 std::expected<Bytes, BodyFailure> fetch_body(const platform::HttpClient& client, const std::string& url,
-                                             const std::optional<platform::SecretText>& token, std::uint64_t limit) {
+                                             const std::optional<platform::SecretText>& token,
+                                             std::uint64_t limit) {
   platform::HttpRequest request;
   request.url = url;
   if (token) request.headers.push_back({"Authorization", platform::bearer_value(token->reveal()), true});
@@ -51,14 +52,19 @@ std::expected<Bytes, BodyFailure> fetch_body(const platform::HttpClient& client,
   if (token) platform::wipe_string(request.headers.back().value);
   if (!reply) {
     const auto& e = reply.error();
-    if (e.status != 0 && (e.status < 200 || e.status > 299)) return std::unexpected(BodyFailure{BodyFailure::Kind::status, e.status, e.message});
+    if (e.status != 0 && (e.status < 200 || e.status > 299))
+      return std::unexpected(BodyFailure{BodyFailure::Kind::status, e.status, e.message});
     switch (e.kind) {
-      case platform::HttpFailureKind::Network: return std::unexpected(BodyFailure{BodyFailure::Kind::no_answer, 0, e.message});
-      case platform::HttpFailureKind::BodyRead: return std::unexpected(BodyFailure{BodyFailure::Kind::unreadable, e.status, e.message});
-      case platform::HttpFailureKind::BodyTooLarge: return std::unexpected(BodyFailure{BodyFailure::Kind::too_large, e.status, e.message});
+      case platform::HttpFailureKind::Network:
+        return std::unexpected(BodyFailure{BodyFailure::Kind::no_answer, 0, e.message});
+      case platform::HttpFailureKind::BodyRead:
+        return std::unexpected(BodyFailure{BodyFailure::Kind::unreadable, e.status, e.message});
+      case platform::HttpFailureKind::BodyTooLarge:
+        return std::unexpected(BodyFailure{BodyFailure::Kind::too_large, e.status, e.message});
     }
   }
-  if (reply->status < 200 || reply->status > 299) return std::unexpected(BodyFailure{BodyFailure::Kind::status, reply->status, {}});
+  if (reply->status < 200 || reply->status > 299)
+    return std::unexpected(BodyFailure{BodyFailure::Kind::status, reply->status, {}});
   return Bytes(reply->body.begin(), reply->body.end());
 }
 
@@ -70,8 +76,9 @@ std::expected<void, PlaceError> stage_runtime_file(const fs::path& folder_path, 
   const files::FileSpot target{*folder, std::string(name), folder_path / platform::utf8_path(name)};
   auto handle = files::recreate_part_file(target.sibling(kStagedSuffix));
   if (!handle)
-    return std::unexpected(PlaceError{Step::stage, handle.error().error ? handle.error().error
-                                                                       : std::make_error_code(std::errc::too_many_symbolic_link_levels)});
+    return std::unexpected(PlaceError{
+        Step::stage, handle.error().error ? handle.error().error
+                                          : std::make_error_code(std::errc::too_many_symbolic_link_levels)});
   if (auto written = write_all(handle->fd(), bytes); !written) {
     handle->close();
     (void)platform::remove_file_at((*folder)->fd(), std::string(name) + std::string(kStagedSuffix));

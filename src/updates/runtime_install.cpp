@@ -52,8 +52,9 @@ class Install {
     if (parts_.stderr_line) parts_.stderr_line(text);
   }
   // The body of a GET, with the flows' lines for its failures; `label` names the file in them.
-  std::expected<Bytes, BodyFailure> download(const std::string& url, std::uint64_t limit, std::string_view build_line,
-                                             std::string_view label, bool library);
+  std::expected<Bytes, BodyFailure> download(const std::string& url, std::uint64_t limit,
+                                             std::string_view build_line, std::string_view label,
+                                             bool library);
   std::expected<void, std::string> check_addresses(const RuntimeLocalState& local);
   std::expected<void, std::string> stage_extra(const ExtraFile& extra);
   std::expected<void, std::string> stage_pak(const ContentPak& pak);
@@ -77,7 +78,8 @@ class Install {
 };
 
 std::expected<Bytes, BodyFailure> Install::download(const std::string& url, std::uint64_t limit,
-                                                    std::string_view build_line, std::string_view label, bool library) {
+                                                    std::string_view build_line, std::string_view label,
+                                                    bool library) {
   auto client = runtime_http_client(kFileTimeout);
   if (!client) {
     line(std::string(build_line) + client.error());
@@ -93,13 +95,15 @@ std::expected<Bytes, BodyFailure> Install::download(const std::string& url, std:
         break;
       case BodyFailure::Kind::status:
         line(library ? "[runtime update] download returned " + std::to_string(e.status)
-                     : "[runtime update] download of " + std::string(label) + " returned " + std::to_string(e.status));
+                     : "[runtime update] download of " + std::string(label) + " returned " +
+                           std::to_string(e.status));
         break;
       case BodyFailure::Kind::unreadable:
         line(library ? "[runtime update] read response bytes failed: " + e.message
                      : "[runtime update] read of " + std::string(label) + " failed: " + e.message);
         break;
-      case BodyFailure::Kind::too_large: break;
+      case BodyFailure::Kind::too_large:
+        break;
     }
   }
   return body;
@@ -125,16 +129,19 @@ std::expected<void, std::string> Install::check_addresses(const RuntimeLocalStat
 std::expected<void, std::string> Install::stage_extra(const ExtraFile& extra) {
   if (extra_file_current(binaries_ / platform::utf8_path(extra.name), extra, key_)) return {};
   const std::uint64_t limit = std::min(extra.size, kRuntimeFileLimit);
-  auto body = download(extra.url, limit, "[runtime update] extra download client build failed: ", extra.name, false);
+  auto body =
+      download(extra.url, limit, "[runtime update] extra download client build failed: ", extra.name, false);
   if (!body) {
-    if (body.error().kind == BodyFailure::Kind::too_large) return fail(named("CORE_UPDATES_EXTRA_SIZE", extra.name));
+    if (body.error().kind == BodyFailure::Kind::too_large)
+      return fail(named("CORE_UPDATES_EXTRA_SIZE", extra.name));
     return fail(body.error().status == -1 ? "CORE_UPDATES_PREPARE_DOWNLOAD" : "CORE_UPDATES_DOWNLOAD_FAILED");
   }
   auto key = decode_runtime_public_key();
   if (!key) return std::unexpected(key.error());
   if (auto checked = check_extra_file(extra, *body, *key); !checked) return checked;
   if (auto staged = stage_runtime_file(binaries_, extra.name, *body); !staged)
-    return fail(app::core_error_with_detail("CORE_UPDATES_STAGE_EXTRA", {{"name", extra.name}}, staged.error().error));
+    return fail(app::core_error_with_detail("CORE_UPDATES_STAGE_EXTRA", {{"name", extra.name}},
+                                            staged.error().error));
   staged_extras_.push_back(extra.name);
   return {};
 }
@@ -158,7 +165,8 @@ std::expected<void, std::string> Install::stage_pak(const ContentPak& pak) {
   if (!path) return std::unexpected(path.error());
   const fs::path staged = install::staged_file_name(*path);
   auto handle = files::recreate_part_file(staged);
-  if (!handle) return fail(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, handle.error().error));
+  if (!handle)
+    return fail(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, handle.error().error));
   const auto drop = [&](std::string code) -> std::expected<void, std::string> {
     handle->close();
     (void)files::remove_game_file(staged);
@@ -207,7 +215,8 @@ std::expected<void, std::string> Install::stage_pak(const ContentPak& pak) {
 
 std::expected<void, std::string> Install::stage_library() {
   const std::uint64_t limit = std::min(manifest_.size, kRuntimeFileLimit);
-  auto body = download(manifest_.url, limit, "[runtime update] download client build failed: ", kRuntimeLibrary, true);
+  auto body = download(manifest_.url, limit,
+                       "[runtime update] download client build failed: ", kRuntimeLibrary, true);
   if (!body) {
     if (body.error().kind == BodyFailure::Kind::too_large) return fail("CORE_UPDATES_BUILD_MISMATCH");
     return fail(body.error().status == -1 ? "CORE_UPDATES_PREPARE_DOWNLOAD" : "CORE_UPDATES_DOWNLOAD_FAILED");
@@ -228,8 +237,8 @@ std::expected<void, std::string> Install::commit(ContentLedger& ledger) {
     staged_extras_.erase(staged_extras_.begin());
     if (auto placed = commit_runtime_file(binaries_, name); !placed) {
       if (placed.error().step == PlaceError::Step::backup) discard_staged_file(binaries_, name);
-      return fail(app::core_error_with_detail(kExtraCodes[static_cast<int>(placed.error().step)], {{"name", name}},
-                                              placed.error().error));
+      return fail(app::core_error_with_detail(kExtraCodes[static_cast<int>(placed.error().step)],
+                                              {{"name", name}}, placed.error().error));
     }
   }
   while (!staged_paks_.empty()) {
@@ -253,7 +262,8 @@ std::expected<void, std::string> Install::commit(ContentLedger& ledger) {
     static constexpr std::string_view kCodes[] = {"CORE_UPDATES_STAGE_FAILED", "CORE_UPDATES_REPLACE_FAILED",
                                                   "CORE_UPDATES_INSTALL_FAILED"};
     if (auto placed = commit_runtime_file(binaries_, kRuntimeLibrary); !placed)
-      return fail(app::core_error_with_detail(kCodes[static_cast<int>(placed.error().step)], {}, placed.error().error));
+      return fail(app::core_error_with_detail(kCodes[static_cast<int>(placed.error().step)], {},
+                                              placed.error().error));
   }
   return {};
 }
@@ -264,11 +274,13 @@ void Install::drop_stale_staged(const RuntimeLocalState& local) {
   const auto drop_unless = [&](std::string_view name, std::string_view sha256) {
     const fs::path staged = binaries_ / platform::utf8_path(std::string(name) + std::string(kStagedSuffix));
     if (!files::file_present(staged)) return;
-    if (files::file_sha256(staged) != overlay::lower_ascii_digest(sha256)) discard_staged_file(binaries_, name);
+    if (files::file_sha256(staged) != overlay::lower_ascii_digest(sha256))
+      discard_staged_file(binaries_, name);
   };
   if (local.main_current) drop_unless(kRuntimeLibrary, manifest_.sha256);
   for (const auto& extra : manifest_.extra_files)
-    if (extra_file_current(binaries_ / platform::utf8_path(extra.name), extra, key_)) drop_unless(extra.name, extra.sha256);
+    if (extra_file_current(binaries_ / platform::utf8_path(extra.name), extra, key_))
+      drop_unless(extra.name, extra.sha256);
 }
 
 void Install::discard_staged() {
@@ -329,18 +341,21 @@ Result Install::run() {
   prune_stale_content_paks(binaries_, manifest_, ledger);
   write_content_ledger(parts_.ledger_path, ledger);
   if (auto committed = commit(ledger); !committed) return std::unexpected(committed.error());
-  return status(local->main_current ? local->installed_sha256
-                                    : std::optional<std::string>(overlay::lower_ascii_digest(manifest_.sha256)));
+  return status(local->main_current
+                    ? local->installed_sha256
+                    : std::optional<std::string>(overlay::lower_ascii_digest(manifest_.sha256)));
 }
 
 }  // namespace
 
-Result run_runtime_update_locked(const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server) {
+Result run_runtime_update_locked(const RuntimeParts& parts, std::string_view channel,
+                                 const servers::ResolvedServer& server) {
   if (server.entry.kind == servers::ServerKind::local) return own_files_status();
   return Install(parts, channel, server).run();
 }
 
-Result run_runtime_update(const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server) {
+Result run_runtime_update(const RuntimeParts& parts, std::string_view channel,
+                          const servers::ResolvedServer& server) {
   if (server.entry.kind == servers::ServerKind::local) return own_files_status();
   const auto held = runtime_update_lock().wait();
   return Install(parts, channel, server).run();

@@ -42,10 +42,9 @@ bool extra_file_current(const fs::path& path, const ExtraFile& extra, const Runt
   return bytes && check_extra_file(extra, *bytes, key).has_value();
 }
 
-std::expected<RuntimeLocalState, std::string> runtime_local_state(const fs::path& binaries,
-                                                                  const RuntimeManifest& manifest,
-                                                                  const RuntimeKey& key,
-                                                                  const std::optional<fs::path>& ledger_path) {
+std::expected<RuntimeLocalState, std::string> runtime_local_state(
+    const fs::path& binaries, const RuntimeManifest& manifest, const RuntimeKey& key,
+    const std::optional<fs::path>& ledger_path) {
   RuntimeLocalState state;
   const fs::path library = binaries / platform::utf8_path(kRuntimeLibrary);
   if (platform::entry_info(library)) {
@@ -65,7 +64,8 @@ std::expected<RuntimeLocalState, std::string> runtime_local_state(const fs::path
     return std::unexpected(std::string("CORE_UPDATES_UNSAFE_EXTRA"));
   }
   for (const auto& extra : manifest.extra_files)
-    if (state.all_current && !extra_file_current(binaries / platform::utf8_path(extra.name), extra, key)) state.all_current = false;
+    if (state.all_current && !extra_file_current(binaries / platform::utf8_path(extra.name), extra, key))
+      state.all_current = false;
 
   for (const auto& pak : manifest.content_paks) {
     auto in_place = content_pak_in_place(binaries, pak);

@@ -22,10 +22,9 @@ struct RuntimeLocalState {
 // signature verifies over its bytes (a manifest is not signed as a whole, so its digest alone
 // proves nothing). Fails with the library's verification code, CORE_UPDATES_UNSAFE_EXTRA (an
 // unsafe or colliding extra name, logged) or the content-pak path step's code.
-std::expected<RuntimeLocalState, std::string> runtime_local_state(const std::filesystem::path& binaries,
-                                                                  const RuntimeManifest& manifest,
-                                                                  const RuntimeKey& key,
-                                                                  const std::optional<std::filesystem::path>& ledger_path);
+std::expected<RuntimeLocalState, std::string> runtime_local_state(
+    const std::filesystem::path& binaries, const RuntimeManifest& manifest, const RuntimeKey& key,
+    const std::optional<std::filesystem::path>& ledger_path);
 
 // Whether the file at `path` is the signed extra file of the manifest.
 bool extra_file_current(const std::filesystem::path& path, const ExtraFile& extra, const RuntimeKey& key);

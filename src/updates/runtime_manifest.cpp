@@ -12,8 +12,8 @@ std::expected<RuntimeManifest, std::string> parse_runtime_manifest(std::string_v
 
 std::vector<files::RuntimeTarget> runtime_file_list(const RuntimeManifest& manifest) {
   return overlay::collect_runtime_targets<ExtraFile, ContentPak>(
-      files::RuntimeTarget{std::string(kRuntimeLibrary), overlay::lower_ascii_digest(manifest.sha256), manifest.size,
-                             false},
+      files::RuntimeTarget{std::string(kRuntimeLibrary), overlay::lower_ascii_digest(manifest.sha256),
+                           manifest.size, false},
       manifest.extra_files, manifest.content_paks);
 }
 

@@ -60,9 +60,9 @@ struct qlm::app::RecordForm<qlm::updates::ExtraFile> {
   using R = qlm::updates::ExtraFile;
   static constexpr std::string_view name = "ExtraFile";
   static constexpr bool strict = false;
-  static constexpr auto fields = std::tuple{field("name", &R::name), field("size", &R::size),
-                                            field("sha256", &R::sha256), field("signature", &R::signature),
-                                            field("url", &R::url)};
+  static constexpr auto fields =
+      std::tuple{field("name", &R::name), field("size", &R::size), field("sha256", &R::sha256),
+                 field("signature", &R::signature), field("url", &R::url)};
 };
 
 template <>
@@ -70,9 +70,9 @@ struct qlm::app::RecordForm<qlm::updates::ContentPak> {
   using R = qlm::updates::ContentPak;
   static constexpr std::string_view name = "ContentPak";
   static constexpr bool strict = false;
-  static constexpr auto fields = std::tuple{field("path", &R::path), field("size", &R::size),
-                                            field("sha256", &R::sha256), field("signature", &R::signature),
-                                            field("url", &R::url)};
+  static constexpr auto fields =
+      std::tuple{field("path", &R::path), field("size", &R::size), field("sha256", &R::sha256),
+                 field("signature", &R::signature), field("url", &R::url)};
 };
 
 template <>
@@ -80,7 +80,8 @@ struct qlm::app::RecordForm<qlm::launch::RuntimeCapabilities> {
   using R = qlm::launch::RuntimeCapabilities;
   static constexpr std::string_view name = "RuntimeCapabilities";
   static constexpr bool strict = false;
-  static constexpr auto fields = std::tuple{defaulted("names", &R::names), defaulted("signature", &R::signature)};
+  static constexpr auto fields =
+      std::tuple{defaulted("names", &R::names), defaulted("signature", &R::signature)};
 };
 
 template <>
@@ -88,10 +89,13 @@ struct qlm::app::RecordForm<qlm::updates::RuntimeManifest> {
   using R = qlm::updates::RuntimeManifest;
   static constexpr std::string_view name = "RuntimeManifest";
   static constexpr bool strict = false;
-  static constexpr auto fields =
-      std::tuple{field("version", &R::version),          field("targetChangelist", &R::target_changelist),
-                 field("size", &R::size),                field("sha256", &R::sha256),
-                 field("signature", &R::signature),      field("url", &R::url),
-                 defaulted("extraFiles", &R::extra_files), defaulted("contentPaks", &R::content_paks),
-                 omitted("capabilities", &R::capabilities)};
+  static constexpr auto fields = std::tuple{field("version", &R::version),
+                                            field("targetChangelist", &R::target_changelist),
+                                            field("size", &R::size),
+                                            field("sha256", &R::sha256),
+                                            field("signature", &R::signature),
+                                            field("url", &R::url),
+                                            defaulted("extraFiles", &R::extra_files),
+                                            defaulted("contentPaks", &R::content_paks),
+                                            omitted("capabilities", &R::capabilities)};
 };

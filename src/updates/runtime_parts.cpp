@@ -29,7 +29,8 @@ RuntimeParts default_runtime_parts(fw::App* app) {
   return parts;
 }
 
-std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(const servers::ResolvedServer& server) {
+std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(
+    const servers::ResolvedServer& server) {
   const std::optional<std::string> exe =
       server.game_exe ? std::optional<std::string>(platform::path_utf8(*server.game_exe)) : std::nullopt;
   return overlay::resolve_game_binaries_dir(server.folder_problem, exe);

@@ -40,6 +40,7 @@ std::expected<platform::SecretText, std::string> runtime_token_request(std::stri
 
 // The folder that holds Ashveil.dll for the server (overlay::resolve_game_binaries_dir over the
 // server's folder refusal and game executable).
-std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(const servers::ResolvedServer& server);
+std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(
+    const servers::ResolvedServer& server);
 
 }  // namespace qlm::updates

@@ -18,8 +18,8 @@ PrefetchParts default_prefetch_parts(fw::App* app) {
   return parts;
 }
 
-std::expected<RuntimeUpdateStatus, std::string> prefetch_runtime_update(const RuntimeParts& parts, std::string_view channel,
-                                                                        const servers::ResolvedServer& server) {
+std::expected<RuntimeUpdateStatus, std::string> prefetch_runtime_update(
+    const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server) {
   if (server.entry.kind == servers::ServerKind::local) return own_files_status();
   const auto held = runtime_update_lock().wait();
   return run_runtime_update_locked(parts, channel, server);

@@ -26,8 +26,8 @@ PrefetchParts default_prefetch_parts(fw::App* app);
 std::expected<std::string, std::string> prefetch_channel_step();
 
 // Waits for the runtime update lock, then runs the install's steps.
-std::expected<RuntimeUpdateStatus, std::string> prefetch_runtime_update(const RuntimeParts& parts, std::string_view channel,
-                                                                        const servers::ResolvedServer& server);
+std::expected<RuntimeUpdateStatus, std::string> prefetch_runtime_update(
+    const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server);
 
 // The task's body (blocking): ends silently for a local server, an unknown game executable or a
 // failed channel step; a failed prefetch writes "[runtime prefetch] deferred until Play: CODE".

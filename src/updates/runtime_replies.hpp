@@ -43,10 +43,12 @@ struct qlm::app::RecordForm<qlm::updates::RuntimeUpdateStatus> {
   using R = qlm::updates::RuntimeUpdateStatus;
   static constexpr std::string_view name = "RuntimeUpdateStatus";
   static constexpr bool strict = true;
-  static constexpr auto fields =
-      std::tuple{field("available", &R::available),       field("version", &R::version),
-                 field("currentSha256", &R::current_sha256), field("latestSha256", &R::latest_sha256),
-                 field("size", &R::size),                 field("feedManaged", &R::feed_managed)};
+  static constexpr auto fields = std::tuple{field("available", &R::available),
+                                            field("version", &R::version),
+                                            field("currentSha256", &R::current_sha256),
+                                            field("latestSha256", &R::latest_sha256),
+                                            field("size", &R::size),
+                                            field("feedManaged", &R::feed_managed)};
 };
 
 template <>

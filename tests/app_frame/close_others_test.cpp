@@ -65,7 +65,8 @@ class CloseOthersTest : public ::testing::Test {
     } else {
       options.environment = test::environment_with({record});
       child = std::make_unique<test::KillableChild>(
-          program.string(), std::vector<std::string>{"--window=QlmStandIn:160x120:hidden", "--pump=30000"}, options);
+          program.string(), std::vector<std::string>{"--window=QlmStandIn:160x120:hidden", "--pump=30000"},
+          options);
     }
     for (int i = 0; i < 1000 && test::read_file(shown).empty(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(test::read_file(shown).empty()) << "the stand-in showed no window";
@@ -74,7 +75,8 @@ class CloseOthersTest : public ::testing::Test {
       child = std::make_unique<test::KillableChild>(program.string(), std::vector<std::string>{"30"});
     } else {
       child = std::make_unique<test::KillableChild>(
-          program.string(), std::vector<std::string>{"-c", "trap '' TERM; echo; while :; do sleep 0.05; done"});
+          program.string(),
+          std::vector<std::string>{"-c", "trap '' TERM; echo; while :; do sleep 0.05; done"});
       char byte = 0;
       EXPECT_TRUE(child->read_byte(byte)) << "the trap was not set";
     }

@@ -34,7 +34,8 @@ TEST(DialogTables, EveryTableParsesAndHoldsOnlyEnglishKeysWithTheSamePlaceholder
     for (const auto& [key, value] : table.items()) {
       ASSERT_TRUE(en.contains(key)) << locale << " " << key;
       ASSERT_TRUE(value.is_string()) << locale << " " << key;
-      EXPECT_EQ(placeholders(value.get<std::string>()), placeholders(en[key].get<std::string>())) << locale << " " << key;
+      EXPECT_EQ(placeholders(value.get<std::string>()), placeholders(en[key].get<std::string>()))
+          << locale << " " << key;
     }
     // A plural message in a language with few and many forms names both, so none falls to "other".
     const bool few_and_many = std::string(locale) == "ru" || std::string(locale) == "pl";
@@ -45,7 +46,8 @@ TEST(DialogTables, EveryTableParsesAndHoldsOnlyEnglishKeysWithTheSamePlaceholder
         EXPECT_NE(text.find(arm), std::string::npos) << locale << " " << key << " " << arm;
     }
     // Every key answers in every language, through the English fallback at worst.
-    for (const auto& [key, value] : en.items()) EXPECT_FALSE(dialog_text(locale, key).empty()) << locale << " " << key;
+    for (const auto& [key, value] : en.items())
+      EXPECT_FALSE(dialog_text(locale, key).empty()) << locale << " " << key;
   }
 }
 
@@ -79,26 +81,40 @@ TEST(FillPlaceholders, ReplacesKnownNamesOnceAndLeavesEverythingElse) {
 }
 
 TEST(FillPlaceholders, APluralMessageTakesTheArmOfTheLocalesRule) {
-  const std::string days = "{n, plural, one {# day for {who}} few {# days (few)} many {# days (many)} other {# days}}";
+  const std::string days =
+      "{n, plural, one {# day for {who}} few {# days (few)} many {# days (many)} other {# days}}";
   struct Case {
     const char* locale;
     const char* n;
     const char* category;
     const char* filled;
   } cases[] = {
-      {"en", "1", "one", "1 day for Ann"},       {"en", "0", "other", "0 days"},
-      {"en", "2", "other", "2 days"},            {"en", "1,001", "other", "1,001 days"},
-      {"de", "1", "one", "1 day for Ann"},       {"fr", "0", "one", "0 day for Ann"},
-      {"fr", "2", "other", "2 days"},            {"pt-BR", "0", "one", "0 day for Ann"},
-      {"pt-BR", "1.000", "other", "1.000 days"}, {"es", "1", "one", "1 day for Ann"},
-      {"it", "11", "other", "11 days"},          {"ru", "1", "one", "1 day for Ann"},
-      {"ru", "21", "one", "21 day for Ann"},     {"ru", "11", "many", "11 days (many)"},
-      {"ru", "2", "few", "2 days (few)"},        {"ru", "24", "few", "24 days (few)"},
-      {"ru", "12", "many", "12 days (many)"},    {"ru", "5", "many", "5 days (many)"},
-      {"ru", "0", "many", "0 days (many)"},      {"ru", "1.001", "one", "1.001 day for Ann"},
-      {"pl", "1", "one", "1 day for Ann"},       {"pl", "21", "many", "21 days (many)"},
-      {"pl", "22", "few", "22 days (few)"},      {"pl", "14", "many", "14 days (many)"},
-      {"pl", "112", "many", "112 days (many)"},  {"pl", "104", "few", "104 days (few)"},
+      {"en", "1", "one", "1 day for Ann"},
+      {"en", "0", "other", "0 days"},
+      {"en", "2", "other", "2 days"},
+      {"en", "1,001", "other", "1,001 days"},
+      {"de", "1", "one", "1 day for Ann"},
+      {"fr", "0", "one", "0 day for Ann"},
+      {"fr", "2", "other", "2 days"},
+      {"pt-BR", "0", "one", "0 day for Ann"},
+      {"pt-BR", "1.000", "other", "1.000 days"},
+      {"es", "1", "one", "1 day for Ann"},
+      {"it", "11", "other", "11 days"},
+      {"ru", "1", "one", "1 day for Ann"},
+      {"ru", "21", "one", "21 day for Ann"},
+      {"ru", "11", "many", "11 days (many)"},
+      {"ru", "2", "few", "2 days (few)"},
+      {"ru", "24", "few", "24 days (few)"},
+      {"ru", "12", "many", "12 days (many)"},
+      {"ru", "5", "many", "5 days (many)"},
+      {"ru", "0", "many", "0 days (many)"},
+      {"ru", "1.001", "one", "1.001 day for Ann"},
+      {"pl", "1", "one", "1 day for Ann"},
+      {"pl", "21", "many", "21 days (many)"},
+      {"pl", "22", "few", "22 days (few)"},
+      {"pl", "14", "many", "14 days (many)"},
+      {"pl", "112", "many", "112 days (many)"},
+      {"pl", "104", "few", "104 days (few)"},
       {"ja", "1", "one", "1 day for Ann"},
   };
   for (const auto& c : cases) {
@@ -114,13 +130,18 @@ TEST(FillPlaceholders, APluralMessageTakesTheArmOfTheLocalesRule) {
   }
   // No arm of the category: "other"; no "other" either, or a value that shows no number: the
   // message stays as it is, as an unknown placeholder does.
-  EXPECT_EQ(app::fill_dialog_placeholders("{n, plural, one {# item} other {# items}}", {{"n", "5"}}, "ru"), "5 items");
-  EXPECT_EQ(app::fill_dialog_placeholders("{n, plural, one {# item}}", {{"n", "5"}}, "en"), "{n, plural, one {# item}}");
-  EXPECT_EQ(app::fill_dialog_placeholders("{n, plural, one {# item} other {# items}}", {{"n", "many"}}, "en"), "many items");
+  EXPECT_EQ(app::fill_dialog_placeholders("{n, plural, one {# item} other {# items}}", {{"n", "5"}}, "ru"),
+            "5 items");
+  EXPECT_EQ(app::fill_dialog_placeholders("{n, plural, one {# item}}", {{"n", "5"}}, "en"),
+            "{n, plural, one {# item}}");
+  EXPECT_EQ(app::fill_dialog_placeholders("{n, plural, one {# item} other {# items}}", {{"n", "many"}}, "en"),
+            "many items");
   EXPECT_EQ(app::fill_dialog_placeholders("{m, plural, one {# item} other {# items}}", {{"n", "1"}}, "en"),
             "{m, plural, one {# item} other {# items}}");
   // A # outside a plural message and a value's own braces and # are kept.
-  EXPECT_EQ(app::fill_dialog_placeholders("#{n, plural, other {# of {v}}}", {{"n", "3"}, {"v", "{n}#"}}, "en"), "#3 of {n}#");
+  EXPECT_EQ(
+      app::fill_dialog_placeholders("#{n, plural, other {# of {v}}}", {{"n", "3"}, {"v", "{n}#"}}, "en"),
+      "#3 of {n}#");
 }
 
 TEST(CleanDisplayText, KeepsVisibleClustersAndSingleSpaces) {
@@ -129,20 +150,27 @@ TEST(CleanDisplayText, KeepsVisibleClustersAndSingleSpaces) {
     std::size_t limit;
     std::string out;
   } cases[] = {
-      {"  \t\x01 \xF0\x9F\x98\x80 ", 64, ""},                       // spaces, a control character and an emoji
+      {"  \t\x01 \xF0\x9F\x98\x80 ", 64, ""},  // spaces, a control character and an emoji
       {"  Realm   of\tthe  North ", 64, "Realm of the North"},
       {std::string(100, 'a'), 64, std::string(64, 'a')},
-      {"\xE2\x80\x8B\xE2\x80\x8C", 40, ""},                          // zero-width characters only
-      {"\xCC\x81" "abc", 64, "abc"},                                   // a lone combining mark is dropped
-      {"e\xCC\x81\xCC\x82\xCC\x83\xCC\x84", 64, "e\xCC\x81\xCC\x82"}, // at most three code points per cluster
-      {"ab cd", 3, "ab "},                                             // a space written as the limit is reached stays
+      {"\xE2\x80\x8B\xE2\x80\x8C", 40, ""},  // zero-width characters only
+      {"\xCC\x81"
+       "abc",
+       64, "abc"},  // a lone combining mark is dropped
+      {"e\xCC\x81\xCC\x82\xCC\x83\xCC\x84", 64,
+       "e\xCC\x81\xCC\x82"},  // at most three code points per cluster
+      {"ab cd", 3, "ab "},    // a space written as the limit is reached stays
       {"say \"hi\" `now`", 64, "say hi now"},
   };
   for (const auto& c : cases) EXPECT_EQ(app::clean_display_text(c.in, c.limit), c.out) << c.in;
 }
 
 TEST(KeepPrintableChars, DropsControlFormatAndLineSeparatorsAndCuts) {
-  EXPECT_EQ(app::keep_printable_chars("a\tb\nc\xE2\x80\x8B" "d\xE2\x80\xA8" "e \xE2\x82\xAC!", 64), "abcde \xE2\x82\xAC!");
+  EXPECT_EQ(app::keep_printable_chars("a\tb\nc\xE2\x80\x8B"
+                                      "d\xE2\x80\xA8"
+                                      "e \xE2\x82\xAC!",
+                                      64),
+            "abcde \xE2\x82\xAC!");
   EXPECT_EQ(app::keep_printable_chars(std::string(500, 'x'), 400), std::string(400, 'x'));
 }
 
@@ -153,10 +181,10 @@ TEST(JoinAccountNames, FiveNamesThenAnEllipsis) {
 }
 
 TEST(HasNonLatinLetters, FlagsCyrillicAndGreekButNotAccentedLatin) {
-  EXPECT_TRUE(app::has_non_latin_letters("Re\xD0\xB0lm"));       // Cyrillic a
-  EXPECT_TRUE(app::has_non_latin_letters("\xCE\xB1"));           // Greek alpha
-  EXPECT_FALSE(app::has_non_latin_letters("caf\xC3\xA9"));       // U+00E9
-  EXPECT_FALSE(app::has_non_latin_letters("\xE1\xBB\x85"));      // U+1EC5
+  EXPECT_TRUE(app::has_non_latin_letters("Re\xD0\xB0lm"));         // Cyrillic a
+  EXPECT_TRUE(app::has_non_latin_letters("\xCE\xB1"));             // Greek alpha
+  EXPECT_FALSE(app::has_non_latin_letters("caf\xC3\xA9"));         // U+00E9
+  EXPECT_FALSE(app::has_non_latin_letters("\xE1\xBB\x85"));        // U+1EC5
   EXPECT_FALSE(app::has_non_latin_letters("plain \xE2\x82\xAC"));  // a symbol is no letter
 }
 

@@ -73,11 +73,11 @@ TEST_F(ExitSequenceTest, RunsOnceUnderConcurrentExitRequests) {
   std::size_t duplicates = 0;
   for (auto& line : all) (line == dup ? (void)++duplicates : s.push_back(line));
   EXPECT_EQ(duplicates, 7u) << exit_log();
-  EXPECT_EQ(s, (std::vector<std::string>{"exit launcher version=0.0.68 pid=" + std::to_string(platform::current_process_id()),
-                                         "guard_loop_stop begin", "guard_loop_stop done elapsedMs",
-                                         "terminate_job begin", "terminate_job error=job already gone",
-                                         "terminate_job done elapsedMs", "guard_clear begin",
-                                         "guard_clear done elapsedMs", "complete elapsedMs"}));
+  EXPECT_EQ(s, (std::vector<std::string>{
+                   "exit launcher version=0.0.68 pid=" + std::to_string(platform::current_process_id()),
+                   "guard_loop_stop begin", "guard_loop_stop done elapsedMs", "terminate_job begin",
+                   "terminate_job error=job already gone", "terminate_job done elapsedMs",
+                   "guard_clear begin", "guard_clear done elapsedMs", "complete elapsedMs"}));
   EXPECT_EQ(g_terminated_with.load(), 58114);
 }
 
@@ -124,11 +124,14 @@ TEST_F(ExitSequenceTest, AfterFiveFailedRebuildsItWaitsForTheGameThenExitsWithZe
   g_game_running = false;
   ASSERT_EQ(host.wait_exit(10s), 0);
   const auto log = exit_log();
-  EXPECT_NE(log.find("launcher window rebuild failed (rebuild=5): a DevTools port is open: this build does not start "
-                     "with one"),
-            std::string::npos);
+  EXPECT_NE(
+      log.find(
+          "launcher window rebuild failed (rebuild=5): a DevTools port is open: this build does not start "
+          "with one"),
+      std::string::npos);
   EXPECT_EQ(log.find("(rebuild=6)"), std::string::npos);
-  EXPECT_NE(log.find("launcher window not rebuilt and the game has ended; exiting the launcher"), std::string::npos);
+  EXPECT_NE(log.find("launcher window not rebuilt and the game has ended; exiting the launcher"),
+            std::string::npos);
   EXPECT_FALSE(host.app().window("main"));
 }
 

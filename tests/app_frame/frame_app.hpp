@@ -23,11 +23,13 @@ class FrameApp {
       setup_result_.set_value(done ? std::string() : done.error());
       return done;
     });
-    auto built = builder.build(ui::build_app_context(test_context_settings()),
-                               std::make_unique<fw::headless::HeadlessBackend>(fw::headless::HeadlessOptions{}));
+    auto built =
+        builder.build(ui::build_app_context(test_context_settings()),
+                      std::make_unique<fw::headless::HeadlessBackend>(fw::headless::HeadlessOptions{}));
     app_ = std::move(*built);
     thread_ = std::thread([this] {
-      exit_code_.set_value(app_->run([this](fw::App& a, fw::RunEvent& ev) { sequence_.on_run_event(a, ev); }));
+      exit_code_.set_value(
+          app_->run([this](fw::App& a, fw::RunEvent& ev) { sequence_.on_run_event(a, ev); }));
     });
     setup_error_ = setup_result_.get_future().get();
     exit_future_ = exit_code_.get_future().share();

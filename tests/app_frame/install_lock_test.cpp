@@ -13,13 +13,15 @@ namespace {
 
 TEST(InstallLockName, HasTheFilteredIdentifierAndTheDigestOfTheNormalisedPath) {
   const auto name = app::install_lock_name("com.quillmor.launcher", "/opt/Quillmor/launcher");
-  EXPECT_TRUE(std::regex_match(name, std::regex(R"(Local\\com\.quillmor\.launcher-install-[0-9a-f]{64})"))) << name;
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(Local\\com\.quillmor\.launcher-install-[0-9a-f]{64})")))
+      << name;
   // Letter case (fully lower-cased, so also beyond ASCII) does not matter; folders do.
   EXPECT_EQ(name, app::install_lock_name("com.quillmor.launcher", "/OPT/quillmor/LAUNCHER"));
   EXPECT_EQ(app::install_lock_name("x", platform::utf8_path("/opt/ÉTÉ/launcher")),
             app::install_lock_name("x", platform::utf8_path("/opt/été/launcher")));
   EXPECT_NE(name, app::install_lock_name("com.quillmor.launcher", "/opt/Quillmor2/launcher"));
-  EXPECT_TRUE(app::install_lock_name("com.quill mor/launcher-1_x", "/a").starts_with("Local\\com.quillmorlauncher1x-install-"));
+  EXPECT_TRUE(app::install_lock_name("com.quill mor/launcher-1_x", "/a")
+                  .starts_with("Local\\com.quillmorlauncher1x-install-"));
 }
 
 TEST(InstallLockName, ReachingTheSameInstallThroughALinkGivesTheSameName) {

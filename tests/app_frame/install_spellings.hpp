@@ -34,8 +34,10 @@ class InstallSpellings {
       std::wstring short_path(MAX_PATH, L'\0');
       const DWORD n = GetShortPathNameW(file.c_str(), short_path.data(), MAX_PATH);
       short_path.resize(n < MAX_PATH ? n : 0);
-      if (!short_path.empty() && short_path != file.native()) add("its 8.3 short name", short_path);
-      else add_missing("its 8.3 short name", "the volume keeps no short names");
+      if (!short_path.empty() && short_path != file.native())
+        add("its 8.3 short name", short_path);
+      else
+        add_missing("its 8.3 short name", "the volume keeps no short names");
     }
     add_drive(folder, name);
     {
@@ -45,14 +47,17 @@ class InstallSpellings {
         junctions_.push_back(junction);
         add("a junction to its folder", junction / name);
       } else {
-        add_missing("a junction to its folder", "the system makes no junction here (FSCTL_SET_REPARSE_POINT: error " +
-                                                    std::to_string(error) + ")");
+        add_missing("a junction to its folder",
+                    "the system makes no junction here (FSCTL_SET_REPARSE_POINT: error " +
+                        std::to_string(error) + ")");
       }
     }
 #else
     const auto link = scratch / "link to the install";
-    if (make_link(folder, link, true)) add("a link to its folder", link / name);
-    else add_missing("a link to its folder", "the system makes no link here");
+    if (make_link(folder, link, true))
+      add("a link to its folder", link / name);
+    else
+      add_missing("a link to its folder", "the system makes no link here");
 #endif
   }
   InstallSpellings(const InstallSpellings&) = delete;
@@ -60,7 +65,8 @@ class InstallSpellings {
   ~InstallSpellings() {
 #ifdef _WIN32
     for (const auto& drive : drives_)
-      DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, drive.first.c_str(), drive.second.c_str());
+      DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, drive.first.c_str(),
+                       drive.second.c_str());
     for (const auto& junction : junctions_) RemoveDirectoryW(junction.c_str());
 #endif
   }
@@ -74,8 +80,12 @@ class InstallSpellings {
   }
 
  private:
-  void add(std::string what, std::filesystem::path path) { all_.push_back({std::move(what), std::move(path), {}}); }
-  void add_missing(std::string what, std::string why) { all_.push_back({std::move(what), {}, std::move(why)}); }
+  void add(std::string what, std::filesystem::path path) {
+    all_.push_back({std::move(what), std::move(path), {}});
+  }
+  void add_missing(std::string what, std::string why) {
+    all_.push_back({std::move(what), {}, std::move(why)});
+  }
 
 #ifdef _WIN32
   // A free drive letter for the folder, as subst makes one. Wine's DefineDosDeviceW answers
@@ -98,8 +108,8 @@ class InstallSpellings {
     }
     if (under_wine()) {
       using UnixName = char*(CDECL*)(LPCWSTR);
-      const auto unix_name = reinterpret_cast<UnixName>(
-          reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+      const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+          GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
       const std::wstring file = (std::filesystem::path(target) / name).native();
       if (char* host = unix_name ? unix_name(file.c_str()) : nullptr) {
         std::wstring through = L"Z:" + platform::windows::to_wide(host);

@@ -65,12 +65,11 @@ class LauncherProcess {
   }
 
  private:
-  static KillableChildOptions options(const std::filesystem::path& dir, const std::optional<std::filesystem::path>& errors) {
+  static KillableChildOptions options(const std::filesystem::path& dir,
+                                      const std::optional<std::filesystem::path>& errors) {
     const auto text = [](const std::filesystem::path& p) { return platform::path_utf8(p); };
-    std::vector<std::string> env = {"QLM_WEBVIEW=headless",
-                                    "QLM_HEADLESS_READY=" + text(dir / "ready.json"),
-                                    "LOCALAPPDATA=" + text(dir / "local"),
-                                    "APPDATA=" + text(dir / "roaming"),
+    std::vector<std::string> env = {"QLM_WEBVIEW=headless", "QLM_HEADLESS_READY=" + text(dir / "ready.json"),
+                                    "LOCALAPPDATA=" + text(dir / "local"), "APPDATA=" + text(dir / "roaming"),
                                     "ASAN_OPTIONS=detect_leaks=0"};
     KillableChildOptions out;
     out.error_file = errors;
@@ -110,8 +109,12 @@ class SecondStartTest : public ::testing::Test {
     }
     return std::nullopt;
   }
-  std::string launcher_log() { return read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher.log"); }
-  std::string exit_log() { return read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher-exit.log"); }
+  std::string launcher_log() {
+    return read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher.log");
+  }
+  std::string exit_log() {
+    return read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher-exit.log");
+  }
   TempFolder dir_;
 };
 

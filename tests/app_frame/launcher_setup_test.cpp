@@ -91,7 +91,8 @@ QLM_OWN_PROCESS_TEST(LauncherSetup, EveryStepStateAndSlotIsFilled) {
       // A second filling is refused once setup filled it.
       {"game_run_notifier", !app::set_game_run_notifier([] {})},
   };
-  for (const auto& slot : slots) EXPECT_TRUE(slot.filled) << slot.name << " is left empty by the launcher's setup";
+  for (const auto& slot : slots)
+    EXPECT_TRUE(slot.filled) << slot.name << " is left empty by the launcher's setup";
 }
 
 QLM_OWN_PROCESS_TEST(LauncherSetup, ARefusedMainWindowLeavesTheStatesAndTheSchedulerStanding) {

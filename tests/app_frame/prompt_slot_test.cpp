@@ -135,7 +135,8 @@ TEST_F(NativePromptsTest, AHiddenOrMinimisedMainWindowAnswersBusyAndCoolsTheSlot
 }
 
 TEST_F(NativePromptsTest, FolderPickerAnswersPathsAndLocalFileUrls) {
-  auto h = host(R"([{"folder":"/games/gw"},{"folder":"file:///games/a%20b"},{"folder":"file://server/share/gw"},
+  auto h =
+      host(R"([{"folder":"/games/gw"},{"folder":"file:///games/a%20b"},{"folder":"file://server/share/gw"},
                     {"folder":"https://example.test/x"},{"cancel":true}])");
   auto slot = t_.slot();
   using Picked = std::expected<std::optional<std::string>, app::CodedError>;

@@ -32,7 +32,8 @@ bool drop_hand_over_channel(const LauncherProcess& launcher, const std::filesyst
   int dropped = 0;
   for (std::uintptr_t value = 4; value < 0x40000; value += 4) {
     HANDLE theirs = reinterpret_cast<HANDLE>(value), mine = nullptr;
-    if (!DuplicateHandle(process, theirs, GetCurrentProcess(), &mine, 0, FALSE, DUPLICATE_SAME_ACCESS)) continue;
+    if (!DuplicateHandle(process, theirs, GetCurrentProcess(), &mine, 0, FALSE, DUPLICATE_SAME_ACCESS))
+      continue;
     DWORD flags = 0, instances = 0;
     const bool channel = GetFileType(mine) == FILE_TYPE_PIPE &&
                          GetNamedPipeInfo(mine, &flags, nullptr, nullptr, &instances) &&
@@ -99,7 +100,8 @@ TEST_F(SecondStartTest, AStartThatMissesTheHandOverMeetsTheInstallLockAndEndsWit
 // short name, another drive letter, a junction) is still the one install: each such start hands
 // over to the running launcher, and without the hand-over meets its install lock.
 TEST_F(SecondStartTest, TheSameInstallStartedThroughAnotherSpellingOfItsPathRunsOnce) {
-  const auto install = dir_.path() / "QUILLMOR launcher install" / std::filesystem::path(QLM_LAUNCHER_PATH).filename();
+  const auto install =
+      dir_.path() / "QUILLMOR launcher install" / std::filesystem::path(QLM_LAUNCHER_PATH).filename();
   std::filesystem::create_directories(install.parent_path());
   std::filesystem::copy_file(QLM_LAUNCHER_PATH, install);
   std::filesystem::permissions(install, std::filesystem::perms::owner_all);
@@ -138,9 +140,10 @@ TEST_F(SecondStartTest, AClosingRequestFromOutsideRunsTheExitSequenceOnce) {
   ASSERT_TRUE(launcher.request_close());
   EXPECT_EQ(launcher.wait_exit(20s), 0);
   const auto log = exit_log();
-  const char* stages[] = {"shutdown stage=exit launcher version=", "shutdown stage=guard_loop_stop begin",
-                          "shutdown stage=terminate_job begin", "shutdown stage=guard_clear begin",
-                          "shutdown stage=complete elapsedMs=", "shutdown stage=duplicate cleanup already ran"};
+  const char* stages[] = {
+      "shutdown stage=exit launcher version=", "shutdown stage=guard_loop_stop begin",
+      "shutdown stage=terminate_job begin",    "shutdown stage=guard_clear begin",
+      "shutdown stage=complete elapsedMs=",    "shutdown stage=duplicate cleanup already ran"};
   std::size_t at = 0;
   for (const char* stage : stages) {
     const auto found = log.find(stage, at);
@@ -151,8 +154,9 @@ TEST_F(SecondStartTest, AClosingRequestFromOutsideRunsTheExitSequenceOnce) {
 
 // Commands of the main window that answer without any service: sync ones on the main thread,
 // async ones through the task pools.
-constexpr const char* kLocalCommands[] = {"native_system_languages", "list_servers", "downloads_view",
-                                          "is_game_running", "window_is_maximized", "plugin:app|version"};
+constexpr const char* kLocalCommands[] = {"native_system_languages", "list_servers",
+                                          "downloads_view",          "is_game_running",
+                                          "window_is_maximized",     "plugin:app|version"};
 
 TEST_F(SecondStartTest, AClosingRequestWithAPageConnectedAndCallsInFlightEndsTheProcess) {
   for (int round = 0; round < 12; ++round) {

@@ -52,11 +52,13 @@ TEST(CommandTable, HasEveryCommandOnceWithItsKindAndWindow) {
   }
   EXPECT_EQ(names.size(), 145u);
   EXPECT_EQ(sync, 23u);
-  EXPECT_EQ(windows, (std::map<std::string, std::size_t>{{"main", 141}, {"card", 2}, {"confirm", 1}, {"none", 1}}));
+  EXPECT_EQ(windows,
+            (std::map<std::string, std::size_t>{{"main", 141}, {"card", 2}, {"confirm", 1}, {"none", 1}}));
 }
 
 TEST(CommandTable, InterfaceFilesAreTheExportOfTheDeclarations) {
-  const std::string hint = " differs from the declarations: cmake --build --preset dev --target qlm_interface_files";
+  const std::string hint =
+      " differs from the declarations: cmake --build --preset dev --target qlm_interface_files";
   EXPECT_EQ(read_file(QLM_INTERFACE_COMMANDS_JSON), fw::export_file_text(fw::export_command_table(served())))
       << "commands.json" << hint;
   EXPECT_EQ(read_file(QLM_INTERFACE_EVENTS_JSON), fw::export_file_text(app::export_event_table()))
@@ -88,7 +90,8 @@ TEST(CommandTable, EachCommandIsGrantedToExactlyItsDeclaredWindow) {
   }
   // The grants name no command beyond the declarations, and no manifest name without a command
   // is served.
-  for (const auto& g : ui::command_grants()) EXPECT_TRUE(declared.contains(std::string(g.command))) << g.command;
+  for (const auto& g : ui::command_grants())
+    EXPECT_TRUE(declared.contains(std::string(g.command))) << g.command;
   for (const auto& name : ui::ungranted_commands()) EXPECT_FALSE(declared.contains(name)) << name;
 }
 

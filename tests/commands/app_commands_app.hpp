@@ -30,7 +30,9 @@ class AppCommandsTest : public ::testing::Test {
     return res ? Json::parse(res->body, nullptr, false) : Json();
   }
   std::filesystem::path sessions() { return dir_.path() / "local" / "QUILLMOR" / "Logs" / "Sessions"; }
-  std::string launcher_log() { return test::read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher.log"); }
+  std::string launcher_log() {
+    return test::read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher.log");
+  }
   void session(const std::string& folder, const std::string& metadata) {
     std::filesystem::create_directories(sessions() / folder);
     test::write_file(sessions() / folder / "metadata.json", metadata);

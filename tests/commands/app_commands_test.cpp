@@ -24,9 +24,12 @@ TEST_F(AppCommandsTest, WindowZoomAcceptsOnlyTheThreeSizes) {
     int status;
     Json answer;
   } cases[] = {
-      {R"({"scale":0.9})", 400, "WINDOW_ZOOM_REFUSED"},  {R"({"scale":1.1})", 400, "WINDOW_ZOOM_REFUSED"},
-      {R"({"scale":0})", 400, "WINDOW_ZOOM_REFUSED"},    {R"({"scale":0.92})", 200, nullptr},
-      {R"({"scale":1})", 200, nullptr},                  {R"({"scale":0.8500000004})", 200, nullptr},
+      {R"({"scale":0.9})", 400, "WINDOW_ZOOM_REFUSED"},
+      {R"({"scale":1.1})", 400, "WINDOW_ZOOM_REFUSED"},
+      {R"({"scale":0})", 400, "WINDOW_ZOOM_REFUSED"},
+      {R"({"scale":0.92})", 200, nullptr},
+      {R"({"scale":1})", 200, nullptr},
+      {R"({"scale":0.8500000004})", 200, nullptr},
   };
   for (const auto& c : cases) {
     auto [status, answer] = h->call("window_set_zoom", c.body);
@@ -57,7 +60,8 @@ TEST_F(AppCommandsTest, ReportsAreWhitelistedAndAtMostTwentyReachTheLog) {
   auto h = host();
   for (const char* bad : {R"({"screen":"Shell","kind":"Error"})", R"({"screen":"about","kind":"Error"})",
                           R"({"screen":"home","kind":"DOMException"})"}) {
-    EXPECT_EQ(h->call("ui_report_error", bad), (std::pair<int, Json>{400, "CORE_LOGS_INVALID_REPORT"})) << bad;
+    EXPECT_EQ(h->call("ui_report_error", bad), (std::pair<int, Json>{400, "CORE_LOGS_INVALID_REPORT"}))
+        << bad;
   }
   EXPECT_EQ(launcher_log().find("ui error"), std::string::npos);
   for (int i = 0; i < 25; ++i) {
@@ -100,7 +104,8 @@ std::string record(const std::string& id, const std::string& started, const std:
 
 TEST_F(AppCommandsTest, RecentSessionsFilterSortAndLimit) {
   auto h = host();
-  session("s1", record("one", "2026-01-01T10:00:00Z", "acc", R"(,"exitCode":0,"exitedAt":"2026-01-01T11:00:00Z")"));
+  session("s1",
+          record("one", "2026-01-01T10:00:00Z", "acc", R"(,"exitCode":0,"exitedAt":"2026-01-01T11:00:00Z")"));
   session("s2", record("two", "2026-01-03T10:00:00Z", "acc", R"(,"authScope":"official","exitCode":null)"));
   session("s3", record("three", "2026-01-02T10:00:00Z", "acc"));
   session("other-account", record("x", "2026-01-09", "someone"));
@@ -142,14 +147,17 @@ TEST_F(AppCommandsTest, RecentSessionsNeverFollowALink) {
 
 TEST_F(AppCommandsTest, RecentSessionsLimitsAndStableOrder) {
   auto h = host();
-  for (int i = 0; i < 25; ++i) session("s" + std::to_string(i), record("id" + std::to_string(i), "same", "acc"));
+  for (int i = 0; i < 25; ++i)
+    session("s" + std::to_string(i), record("id" + std::to_string(i), "same", "acc"));
   EXPECT_EQ(h->call("native_recent_sessions", R"({"accountId":"acc"})").second.size(), 5u);
   EXPECT_EQ(h->call("native_recent_sessions", R"({"accountId":"acc","limit":100})").second.size(), 20u);
   // Equal start times keep the folder-listing order.
   std::vector<std::string> listing;
-  for (const auto& e : std::filesystem::directory_iterator(sessions())) listing.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(sessions()))
+    listing.push_back(e.path().filename().string());
   auto all = h->call("native_recent_sessions", R"({"accountId":"acc","limit":20})").second;
-  for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ("s" + all[i]["id"].get<std::string>().substr(2), listing[i]);
+  for (std::size_t i = 0; i < all.size(); ++i)
+    EXPECT_EQ("s" + all[i]["id"].get<std::string>().substr(2), listing[i]);
 }
 
 TEST_F(AppCommandsTest, NoticesRelaunchAndLocale) {

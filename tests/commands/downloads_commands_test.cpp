@@ -25,12 +25,15 @@ class DownloadsCommands : public ::testing::Test {
   test::TempFolder dir;
   std::shared_ptr<DownloadManager> manager =
       std::make_shared<DownloadManager>(downloads::DownloadHistory::load(dir.path() / "downloads"));
-  std::shared_ptr<test::FakeItem> update = std::make_shared<test::FakeItem>("gravewind", OperationKind::update);
-  std::shared_ptr<test::FakeItem> install = std::make_shared<test::FakeItem>("gravewind", OperationKind::install);
-  test::HostedApp host{commands::downloads_commands(), {}, [this](fw::App& app) -> std::expected<void, std::string> {
-                         app.states().manage<DownloadManager>(manager, "DownloadManager");
-                         return {};
-                       }};
+  std::shared_ptr<test::FakeItem> update =
+      std::make_shared<test::FakeItem>("gravewind", OperationKind::update);
+  std::shared_ptr<test::FakeItem> install =
+      std::make_shared<test::FakeItem>("gravewind", OperationKind::install);
+  test::HostedApp host{
+      commands::downloads_commands(), {}, [this](fw::App& app) -> std::expected<void, std::string> {
+        app.states().manage<DownloadManager>(manager, "DownloadManager");
+        return {};
+      }};
 
   void SetUp() override {
     update->show(DownloadState::installing);
@@ -46,8 +49,9 @@ class DownloadsCommands : public ::testing::Test {
 TEST_F(DownloadsCommands, TheViewWithNothingRegistered) {
   auto [status, view] = host.call("downloads_view");
   ASSERT_EQ(status, 200);
-  EXPECT_EQ(view.dump(),
-            R"({"active":null,"queue":[],"completed":[],"graph":{"samples":[],"net":0,"disk":0,"peakNet":0},"autoUpdate":true})");
+  EXPECT_EQ(
+      view.dump(),
+      R"({"active":null,"queue":[],"completed":[],"graph":{"samples":[],"net":0,"disk":0,"peakNet":0},"autoUpdate":true})");
 }
 
 TEST_F(DownloadsCommands, ActionsAnswerTheFreshViewOrTheQueuesCode) {
@@ -71,8 +75,9 @@ TEST_F(DownloadsCommands, ActionsAnswerTheFreshViewOrTheQueuesCode) {
   auto moved = host.call("downloads_move", R"({"itemId":"gravewind.install","index":4294967295})");
   ASSERT_EQ(moved.first, 200);
   EXPECT_EQ(moved.second["queue"][1]["id"], "gravewind.install");
-  for (const char* bad : {R"({"itemId":"gravewind.install","index":-1})", R"({"itemId":"gravewind.install","index":1.5})",
-                          R"({"itemId":"gravewind.install","index":4294967296})", R"({"itemId":"gravewind.install"})"}) {
+  for (const char* bad :
+       {R"({"itemId":"gravewind.install","index":-1})", R"({"itemId":"gravewind.install","index":1.5})",
+        R"({"itemId":"gravewind.install","index":4294967296})", R"({"itemId":"gravewind.install"})"}) {
     auto refused = host.call("downloads_move", bad);
     EXPECT_EQ(refused.first, 400) << bad;
     EXPECT_TRUE(refused.second.get<std::string>().starts_with("invalid args")) << refused.second;
@@ -95,7 +100,8 @@ TEST_F(DownloadsCommands, ClearingTheHistoryKeepsItsNumbering) {
   manager->history().push("gravewind", OperationKind::update, 20, 1'700'000'100, std::nullopt);
   auto [status, view] = host.call("downloads_view");
   ASSERT_EQ(view["completed"].size(), 2u);
-  EXPECT_EQ(view["completed"][0].dump(), R"({"id":2,"gameId":"gravewind","kind":"update","bytes":20,"completedAt":1700000100})");
+  EXPECT_EQ(view["completed"][0].dump(),
+            R"({"id":2,"gameId":"gravewind","kind":"update","bytes":20,"completedAt":1700000100})");
   auto cleared = host.call("downloads_clear_completed");
   ASSERT_EQ(cleared.first, 200);
   EXPECT_TRUE(cleared.second["completed"].empty());
@@ -107,8 +113,9 @@ TEST_F(DownloadsCommands, OnlyTheMainWindowSeesItems) {
   register_items();
   // Below the permission check, as a call that the tables let through from another window.
   fw::Dispatcher dispatcher(commands::downloads_commands());
-  for (const char* command : {"downloads_view", "downloads_pause", "downloads_resume", "downloads_cancel", "downloads_remove",
-                              "downloads_move", "downloads_start_now", "downloads_clear_completed"}) {
+  for (const char* command :
+       {"downloads_view", "downloads_pause", "downloads_resume", "downloads_cancel", "downloads_remove",
+        "downloads_move", "downloads_start_now", "downloads_clear_completed"}) {
     std::promise<std::pair<bool, Json>> answer;
     fw::Invocation inv;
     inv.command = command;
@@ -117,7 +124,8 @@ TEST_F(DownloadsCommands, OnlyTheMainWindowSeesItems) {
     inv.app = &host.app();
     inv.reply = std::make_shared<fw::Reply>([&](bool ok, Json v) { answer.set_value({ok, std::move(v)}); });
     host.app().post_main([&] { dispatcher.dispatch(std::move(inv)); });
-    EXPECT_EQ(answer.get_future().get(), std::make_pair(false, Json("CORE_DOWNLOAD_UNKNOWN_ITEM"))) << command;
+    EXPECT_EQ(answer.get_future().get(), std::make_pair(false, Json("CORE_DOWNLOAD_UNKNOWN_ITEM")))
+        << command;
   }
   EXPECT_EQ(install->resumes + install->cancels, 0);
   // ... and the main window is refused nothing of that by the permission tables.

@@ -41,8 +41,9 @@ class GraphicsCommands : public ::testing::Test {
     test::game_running_flag() = false;
     env_.set("LOCALAPPDATA", (dir_.path() / "local").string());
     env_.set("APPDATA", (dir_.path() / "roaming").string());
-    facts(R"({"modes":[[1920,1080],[2560,1440],[1920,1080],[640,480]],"current":[2560,1440],)"
-          R"("devices":[{"name":"Intel UHD 770","primary":true}],"adapters":["Intel UHD 770","NVIDIA GeForce RTX 4070"]})");
+    facts(
+        R"({"modes":[[1920,1080],[2560,1440],[1920,1080],[640,480]],"current":[2560,1440],)"
+        R"("devices":[{"name":"Intel UHD 770","primary":true}],"adapters":["Intel UHD 770","NVIDIA GeForce RTX 4070"]})");
     host_ = std::make_unique<test::HostedApp>(commands::graphics_commands());
   }
   // The binary's other tests find no game running.
@@ -74,7 +75,8 @@ class GraphicsCommands : public ::testing::Test {
 
 TEST_F(GraphicsCommands, TheViewShowsTheFilesTheDisplayAndTheRuntime) {
   set_caps({"dlss", "dx12", "DX12", "hdr"});
-  put("GameUserSettings.ini", user_ + "LastConfirmedFullscreenMode=2\r\nResolutionSizeX=1920\r\nResolutionSizeY=1080\r\n");
+  put("GameUserSettings.ini",
+      user_ + "LastConfirmedFullscreenMode=2\r\nResolutionSizeX=1920\r\nResolutionSizeY=1080\r\n");
   auto [status, view] = host_->call("gravewind_graphics_settings");
   ASSERT_EQ(status, 200) << view;
   EXPECT_EQ(view["values"]["displayMode"], "windowed");
@@ -87,21 +89,25 @@ TEST_F(GraphicsCommands, TheViewShowsTheFilesTheDisplayAndTheRuntime) {
   EXPECT_EQ(view["defaults"]["frameRateLimit"], 60);
   EXPECT_EQ(view["defaults"]["upscalerMode"], "auto");
   EXPECT_EQ(view["fileFound"], true);
-  EXPECT_EQ(view["resolutions"], Json::parse(R"([{"width":2560,"height":1440},{"width":1920,"height":1080}])"));
+  EXPECT_EQ(view["resolutions"],
+            Json::parse(R"([{"width":2560,"height":1440},{"width":1920,"height":1080}])"));
   EXPECT_EQ(view["gpu"], "NVIDIA GeForce RTX 4070");
   EXPECT_EQ(view["capabilities"], Json::parse(R"(["dx12","dlss"])"));
   EXPECT_EQ(view["running"], false);
   EXPECT_EQ(view.size(), 7u);
   // The reply keeps the view's and the record's declared key order.
-  auto raw = host_->client().Post("/__qlm/ipc/gravewind_graphics_settings", {{"X-QLM-Token", host_->token()}}, "{}",
-                                  "application/json");
+  auto raw = host_->client().Post("/__qlm/ipc/gravewind_graphics_settings", {{"X-QLM-Token", host_->token()}},
+                                  "{}", "application/json");
   ASSERT_TRUE(raw);
-  EXPECT_TRUE(raw->body.starts_with(R"({"values":{"displayMode":"windowed","resolution":{"width":1920,"height":1080},)"
-                                    R"("vsync":null,"frameRateLimit":null,)"))
+  EXPECT_TRUE(raw->body.starts_with(
+      R"({"values":{"displayMode":"windowed","resolution":{"width":1920,"height":1080},)"
+      R"("vsync":null,"frameRateLimit":null,)"))
       << raw->body;
   EXPECT_NE(raw->body.find(R"("meterPosition":null},"defaults":{"displayMode":null,)"), std::string::npos);
-  EXPECT_NE(raw->body.find(R"(,"fileFound":true,"resolutions":[{"width":2560,"height":1440},)"), std::string::npos);
-  EXPECT_TRUE(raw->body.ends_with(R"(,"gpu":"NVIDIA GeForce RTX 4070","capabilities":["dx12","dlss"],"running":false})"))
+  EXPECT_NE(raw->body.find(R"(,"fileFound":true,"resolutions":[{"width":2560,"height":1440},)"),
+            std::string::npos);
+  EXPECT_TRUE(raw->body.ends_with(
+      R"(,"gpu":"NVIDIA GeForce RTX 4070","capabilities":["dx12","dlss"],"running":false})"))
       << raw->body;
 
   test::game_running_flag() = true;
@@ -120,14 +126,16 @@ TEST_F(GraphicsCommands, SavingADisplayModeWritesTheKeysAndTheChoice) {
   EXPECT_EQ(view["values"]["displayMode"], "windowed");
   EXPECT_EQ(get("GameUserSettings.ini"),
             user_ + "FullscreenMode=2\r\nLastConfirmedFullscreenMode=2\r\nPreferredFullscreenMode=2\r\n");
-  EXPECT_EQ(test::read_file(app_data() / "gravewind-video.json"), "{\n  \"version\": 1,\n  \"displayMode\": \"windowed\"\n}");
+  EXPECT_EQ(test::read_file(app_data() / "gravewind-video.json"),
+            "{\n  \"version\": 1,\n  \"displayMode\": \"windowed\"\n}");
   EXPECT_FALSE(fs::exists(app_data() / "gravewind-dlss.json"));
 
   std::tie(status, view) = save(R"({"vsync":true})");
   ASSERT_EQ(status, 200) << view;
   EXPECT_EQ(view["values"]["vsync"], true);
   EXPECT_FALSE(fs::exists(app_data() / "gravewind-dlss.json"));
-  EXPECT_EQ(test::read_file(app_data() / "gravewind-video.json"), "{\n  \"version\": 1,\n  \"displayMode\": \"windowed\"\n}");
+  EXPECT_EQ(test::read_file(app_data() / "gravewind-video.json"),
+            "{\n  \"version\": 1,\n  \"displayMode\": \"windowed\"\n}");
 }
 
 TEST_F(GraphicsCommands, FrameGenerationBringsFsr2AndStoresNoDlss) {
@@ -140,7 +148,8 @@ TEST_F(GraphicsCommands, FrameGenerationBringsFsr2AndStoresNoDlss) {
   EXPECT_EQ(view["values"]["upscalerMode"], "auto");
   EXPECT_EQ(view["values"]["sharpness"], 0);
   EXPECT_EQ(view["values"]["renderScale"], 67);
-  EXPECT_EQ(test::read_file(app_data() / "gravewind-dlss.json"), "{\n  \"version\": 1,\n  \"dlss\": false\n}");
+  EXPECT_EQ(test::read_file(app_data() / "gravewind-dlss.json"),
+            "{\n  \"version\": 1,\n  \"dlss\": false\n}");
 }
 
 TEST_F(GraphicsCommands, ChangesOutsideTheRuntimeOrTheRangesAreRefusedBeforeAnyWrite) {
@@ -157,8 +166,9 @@ TEST_F(GraphicsCommands, ChangesOutsideTheRuntimeOrTheRangesAreRefusedBeforeAnyW
       "invalid args `change` for command `save_gravewind_graphics_settings`: invalid type: floating point"))
       << answer;
   std::tie(status, answer) = host_->call("save_gravewind_graphics_settings", "{}");
-  EXPECT_EQ(answer, "invalid args `change` for command `save_gravewind_graphics_settings`: command "
-                    "save_gravewind_graphics_settings missing required key change");
+  EXPECT_EQ(answer,
+            "invalid args `change` for command `save_gravewind_graphics_settings`: command "
+            "save_gravewind_graphics_settings missing required key change");
   std::tie(status, answer) = save(R"({"vsync":true,"hdr":true})");
   EXPECT_NE(answer.get<std::string>().find("unknown field `hdr`"), std::string::npos) << answer;
 }
@@ -208,8 +218,10 @@ TEST_F(GraphicsCommands, RestorePutsTheDefaultsBackAndForgetsDlss) {
   EXPECT_EQ(view["values"]["frameRateLimit"], 60);
   EXPECT_EQ(view["values"]["displayMode"], "fullscreen");
   EXPECT_EQ(view["values"]["resolution"], Json::parse(R"({"width":800,"height":600})"));
-  EXPECT_EQ(test::read_file(app_data() / "gravewind-dlss.json"), "{\n  \"version\": 1,\n  \"dlss\": false\n}");
-  EXPECT_EQ(test::read_file(app_data() / "gravewind-video.json"), R"({"version":1,"displayMode":"fullscreen"})");
+  EXPECT_EQ(test::read_file(app_data() / "gravewind-dlss.json"),
+            "{\n  \"version\": 1,\n  \"dlss\": false\n}");
+  EXPECT_EQ(test::read_file(app_data() / "gravewind-video.json"),
+            R"({"version":1,"displayMode":"fullscreen"})");
 }
 
 TEST_F(GraphicsCommands, AnUnreadableSettingsFileAnswersTheBareCode) {

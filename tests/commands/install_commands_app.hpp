@@ -55,7 +55,8 @@ class InstallCommands : public ::testing::Test {
     // folder on a real drive (where other programs' folder scans would find it) fails the case.
     const auto fallback = install::default_install_folder();
     if (!default_was_there_ && fs::exists(fallback)) {
-      ADD_FAILURE() << "an install reached the default folder " << fallback.string() << ", outside the test's folders";
+      ADD_FAILURE() << "an install reached the default folder " << fallback.string()
+                    << ", outside the test's folders";
       std::error_code ec;
       fs::remove_all(fallback, ec);
     }
@@ -88,7 +89,9 @@ class InstallCommands : public ::testing::Test {
   }
   void answer_prompts(const std::string& json) { test::write_file(prompts, json); }
   // A folder dialog's answer as the host reads it.
-  static std::string folder_answer(const fs::path& folder) { return R"({"folder":)" + test::json_quoted(folder) + "}"; }
+  static std::string folder_answer(const fs::path& folder) {
+    return R"({"folder":)" + test::json_quoted(folder) + "}";
+  }
   // Chooses `parent`'s game folder for the next install, as the player's folder dialog does.
   void choose_folder_in(const fs::path& parent) {
     fs::create_directories(parent);
@@ -150,8 +153,10 @@ class InstallCommands : public ::testing::Test {
   test::EnvGuard env;
   fs::path prompts = dir.path() / "prompts.json";
   fakes::ModuleServiceFake module;
-  std::shared_ptr<game_modules::testing::ScriptedIssuer> issuer = std::make_shared<game_modules::testing::ScriptedIssuer>();
-  std::shared_ptr<game_modules::ModuleSession> session = std::make_shared<game_modules::ModuleSession>(issuer);
+  std::shared_ptr<game_modules::testing::ScriptedIssuer> issuer =
+      std::make_shared<game_modules::testing::ScriptedIssuer>();
+  std::shared_ptr<game_modules::ModuleSession> session =
+      std::make_shared<game_modules::ModuleSession>(issuer);
   std::shared_ptr<app::FirstRunState> first_run = std::make_shared<app::FirstRunState>(false);
   std::unique_ptr<test::HostedApp> host_;
 #ifdef _WIN32

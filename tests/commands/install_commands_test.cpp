@@ -36,7 +36,8 @@ TEST_F(InstallCommands, TheOverviewAndTheFolderChoice) {
   auto [chose, space] = call("game_install_choose_folder");
   ASSERT_EQ(chose, 200) << space;
   EXPECT_EQ(space["gameDir"], (dir.path() / "Games" / "Gravewind").string());
-  EXPECT_EQ(call("game_install_overview").second["defaultFolder"]["gameDir"], (dir.path() / "Games" / "Gravewind").string());
+  EXPECT_EQ(call("game_install_overview").second["defaultFolder"]["gameDir"],
+            (dir.path() / "Games" / "Gravewind").string());
   EXPECT_EQ(call("game_install_choose_folder"), std::make_pair(200, Json(nullptr)));
   // A second dialog within a second of the last one closing is refused.
   auto [busy_status, busy] = host_->call("game_install_choose_folder");
@@ -60,7 +61,8 @@ TEST_F(InstallCommands, InstallRepairAndTheInstallStatus) {
   listener.join();
   // The progress reaches the main window, from the start's record to the end's.
   EXPECT_NE(events.find("event: game-install-progress\ndata: {\"state\":\"running\",\"mode\":\"install\""),
-            std::string::npos) << events.substr(0, 400);
+            std::string::npos)
+      << events.substr(0, 400);
   EXPECT_NE(events.find(R"("state":"done")"), std::string::npos);
   const fs::path game = dir.path() / "Games" / "Gravewind";
   EXPECT_EQ(install_config::read_install_config(data()), install_config::game_exe_in_root(game).string());
@@ -126,7 +128,8 @@ TEST_F(InstallCommands, AnInstallThatOutlivesTheLauncherFinishesWithoutIt) {
   host_.reset();
   ASSERT_TRUE(job->running()) << "the run ended before the launcher went";
   EXPECT_EQ(wait_idle()["state"], "done");
-  EXPECT_EQ(install_config::read_install_config(data()), install_config::game_exe_in_root(dir.path() / "Games" / "Gravewind").string());
+  EXPECT_EQ(install_config::read_install_config(data()),
+            install_config::game_exe_in_root(dir.path() / "Games" / "Gravewind").string());
   EXPECT_FALSE(fs::exists(data() / "base-install.json"));
 }
 
@@ -168,14 +171,16 @@ TEST_F(InstallCommands, ALinkedGameFolderIsRefusedHoweverItIsSpelled) {
     EXPECT_EQ(space["gameDir"], link.string());
     EXPECT_EQ(call("game_install_start").second, not_writable);
 
-    test::write_file(data() / "base-install.json",
-                     R"({"version":1,"gameDir":)" + test::json_quoted(link.string() + spelling) + R"(,"mode":"install"})");
+    test::write_file(
+        data() / "base-install.json",
+        R"({"version":1,"gameDir":)" + test::json_quoted(link.string() + spelling) + R"(,"mode":"install"})");
     EXPECT_EQ(call("game_install_overview").second["pending"]["gameDir"], link.string());
     EXPECT_EQ(call("game_install_resume").second, not_writable);
     fs::remove(data() / "base-install.json");
 
-    ASSERT_TRUE(install_config::write_install_config_in(data(), link.string() + spelling + "/Morrow/Binaries/Win64/" +
-                                                             std::string(install_config::kGameExeName)));
+    ASSERT_TRUE(install_config::write_install_config_in(
+        data(),
+        link.string() + spelling + "/Morrow/Binaries/Win64/" + std::string(install_config::kGameExeName)));
     EXPECT_EQ(call("game_install_repair").second, not_writable);
   }
   EXPECT_TRUE(fs::is_empty(target));
@@ -217,7 +222,8 @@ TEST_F(InstallCommands, AnInstallKilledBeforeItsHistoryEntryIsRecordedOnceAtTheN
 // The launcher's own folders never take the game; a folder beside them is not theirs.
 TEST_F(InstallCommands, AFolderInsideTheLaunchersOwnFoldersIsRefused) {
   env.set("LOCALAPPDATA", (dir.path() / "local").string());
-  const std::vector<fs::path> own{data() / "Gravewind", dir.path() / "local" / "com.quillmor.launcher" / "Gravewind",
+  const std::vector<fs::path> own{data() / "Gravewind",
+                                  dir.path() / "local" / "com.quillmor.launcher" / "Gravewind",
                                   dir.path() / "local" / "QUILLMOR" / "Logs" / "Gravewind",
                                   // Beside the logs: the content-pak record's folder.
                                   dir.path() / "local" / "QUILLMOR" / "Gravewind"};
@@ -235,15 +241,18 @@ TEST_F(InstallCommands, ALinkIntoTheLaunchersOwnFoldersIsRefused) {
 
 TEST_F(InstallCommands, APickedFolderBecomesTheServersGameFolder) {
   const auto game = test::install_test_build(dir.path() / "Elsewhere" / "GW");
-  answer_prompts("[" + folder_answer(game / "Morrow") + R"(,{"cancel":true},)" + folder_answer(dir.path()) + "]");
+  answer_prompts("[" + folder_answer(game / "Morrow") + R"(,{"cancel":true},)" + folder_answer(dir.path()) +
+                 "]");
   auto [status, picked] = call("pick_install_path", R"({"serverId":null,"ownFolder":null})");
   ASSERT_EQ(status, 200) << picked;
   EXPECT_EQ(picked["located"], true);
   EXPECT_EQ(picked["exePath"], install_config::game_exe_in_root(game).string());
   EXPECT_EQ(install_config::read_install_config(data()), install_config::game_exe_in_root(game).string());
   // Cancelled: the unchanged status. A folder without the game: the folder check's code.
-  EXPECT_EQ(call("pick_install_path", "{}").second["exePath"], install_config::game_exe_in_root(game).string());
-  EXPECT_EQ(call("pick_install_path", "{}").second, R"(CORE_INSTALL_EXE_NOT_FOUND {"exe":"Gravewind-Win64-Shipping.exe"})");
+  EXPECT_EQ(call("pick_install_path", "{}").second["exePath"],
+            install_config::game_exe_in_root(game).string());
+  EXPECT_EQ(call("pick_install_path", "{}").second,
+            R"(CORE_INSTALL_EXE_NOT_FOUND {"exe":"Gravewind-Win64-Shipping.exe"})");
   EXPECT_EQ(call("pick_install_path", R"({"serverId":"nope"})").second, "CORE_SERVERS_NOT_IN_LIST");
 }
 

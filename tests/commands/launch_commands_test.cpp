@@ -47,7 +47,8 @@ TEST_F(LaunchCommandsTest, BehindTheRefusalTheStartHasItsRuntimeUpdateAndLock) {
   auto parts = commands::launcher_direct_launch_parts(&host.app());
   ASSERT_TRUE(parts.run_runtime_update);
   ASSERT_TRUE(parts.wait_runtime_lock);
-  EXPECT_EQ(play::launch_game_secure("stable", parts), std::unexpected(std::string("CORE_GRAVEWIND_MODULE_PENDING")));
+  EXPECT_EQ(play::launch_game_secure("stable", parts),
+            std::unexpected(std::string("CORE_GRAVEWIND_MODULE_PENDING")));
 }
 
 TEST_F(LaunchCommandsTest, IsGameRunningAnswersFromTheRunningGame) {

@@ -38,7 +38,8 @@ class UpdateCommands : public ::testing::Test {
     env.set("LOCALAPPDATA", dir.path().string());
     std::filesystem::create_directories(dir.path() / "game");
     host->folder = dir.path() / "game";
-    state = overlay::new_update_state(dir.path() / "state", host, std::make_shared<overlay::UpdateSettings>(), nullptr);
+    state = overlay::new_update_state(dir.path() / "state", host, std::make_shared<overlay::UpdateSettings>(),
+                                      nullptr);
     app = std::make_unique<test::HostedApp>(commands::update_commands(), fw::headless::HeadlessOptions{},
                                             [this](fw::App& a) -> std::expected<void, std::string> {
                                               a.states().manage<overlay::UpdateState>(state, "UpdateState");
@@ -56,17 +57,21 @@ class UpdateCommands : public ::testing::Test {
 TEST_F(UpdateCommands, TheViewOfTheGameInItsDeclaredOrder) {
   auto [status, view] = app->call_raw("game_update_view", R"({"gameId":"gravewind"})");
   ASSERT_EQ(status, 200);
-  EXPECT_EQ(view,
-            R"({"enabled":true,"button":"play","percent":null,"closeGame":false,"mandatory":false,"notices":[],)"
-            R"("paused":null,"channel":"stable","version":null,"job":null,"lastJob":null,"jobsFinished":0})");
+  EXPECT_EQ(
+      view,
+      R"({"enabled":true,"button":"play","percent":null,"closeGame":false,"mandatory":false,"notices":[],)"
+      R"("paused":null,"channel":"stable","version":null,"job":null,"lastJob":null,"jobsFinished":0})");
   // Another game, and an overlay that is off, answer null rather than a view.
-  EXPECT_EQ(app->call_raw("game_update_view", R"({"gameId":"other"})"), std::make_pair(200, std::string("null")));
+  EXPECT_EQ(app->call_raw("game_update_view", R"({"gameId":"other"})"),
+            std::make_pair(200, std::string("null")));
   host->keys = false;
-  EXPECT_EQ(app->call_raw("game_update_view", R"({"gameId":"gravewind"})"), std::make_pair(200, std::string("null")));
+  EXPECT_EQ(app->call_raw("game_update_view", R"({"gameId":"gravewind"})"),
+            std::make_pair(200, std::string("null")));
 }
 
 TEST_F(UpdateCommands, TheUpdateButtonRefusesAnotherGameAndAnOverlayThatIsOff) {
-  EXPECT_EQ(app->call("game_update_action", R"({"gameId":"other"})"), std::make_pair(400, Json("CORE_GAME_LAUNCH_DISABLED")));
+  EXPECT_EQ(app->call("game_update_action", R"({"gameId":"other"})"),
+            std::make_pair(400, Json("CORE_GAME_LAUNCH_DISABLED")));
   host->keys = false;
   EXPECT_EQ(app->call("game_update_action", R"({"gameId":"gravewind"})"),
             std::make_pair(400, Json("CORE_GAME_LAUNCH_DISABLED")));
@@ -78,16 +83,20 @@ TEST_F(UpdateCommands, TheUpdateButtonRefusesAnotherGameAndAnOverlayThatIsOff) {
 }
 
 TEST_F(UpdateCommands, OneVerificationRunsAtATime) {
-  EXPECT_EQ(app->call("game_update_verify", R"({"gameId":"other"})"), std::make_pair(400, Json("CORE_GAME_LAUNCH_DISABLED")));
+  EXPECT_EQ(app->call("game_update_verify", R"({"gameId":"other"})"),
+            std::make_pair(400, Json("CORE_GAME_LAUNCH_DISABLED")));
   host->hold = true;
-  auto first = std::async(std::launch::async, [&] { return app->call("game_update_verify", R"({"gameId":"gravewind"})"); });
+  auto first = std::async(std::launch::async,
+                          [&] { return app->call("game_update_verify", R"({"gameId":"gravewind"})"); });
   host->entered.wait();
-  EXPECT_EQ(app->call("game_update_verify", R"({"gameId":"gravewind"})"), std::make_pair(400, Json("CORE_GAME_UPDATING")));
+  EXPECT_EQ(app->call("game_update_verify", R"({"gameId":"gravewind"})"),
+            std::make_pair(400, Json("CORE_GAME_UPDATING")));
   host->hold = false;
   host->released.count_down();
   EXPECT_EQ(first.get(), std::make_pair(200, Json("nothingApplied")));
   // The flag is down again: a third call runs.
-  EXPECT_EQ(app->call("game_update_verify", R"({"gameId":"gravewind"})"), std::make_pair(200, Json("nothingApplied")));
+  EXPECT_EQ(app->call("game_update_verify", R"({"gameId":"gravewind"})"),
+            std::make_pair(200, Json("nothingApplied")));
   host->folder.reset();
   EXPECT_EQ(app->call("game_update_verify", R"({"gameId":"gravewind"})"),
             std::make_pair(400, Json("CORE_LAUNCH_INSTALL_MISSING_LOCATE")));
@@ -103,7 +112,8 @@ TEST_F(UpdateCommands, ThePreferencesAndThePauseRequest) {
             std::make_pair(200, Json(nullptr)));
   EXPECT_EQ(state->prefs->speed_limit.load(), 0u);
   EXPECT_TRUE(state->prefs->auto_update.load());
-  auto [status, answer] = app->call("game_update_prefs", R"({"autoUpdate":true,"speedLimitMbps":-1,"dlss":false})");
+  auto [status, answer] =
+      app->call("game_update_prefs", R"({"autoUpdate":true,"speedLimitMbps":-1,"dlss":false})");
   EXPECT_EQ(status, 400);
 
   // No update runs: the pause request changes nothing.

@@ -25,23 +25,23 @@ struct AccountCommandsApp {
   std::shared_ptr<qlmid::QlmId> state = std::make_shared<qlmid::QlmId>(client);
   std::unique_ptr<test::HostedApp> hosted;
 
-  std::filesystem::path opened_file = std::filesystem::temp_directory_path() /
-                                      ("qlm-acct-opened-" + std::to_string(::getpid()) + "-" +
-                                       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::filesystem::path opened_file =
+      std::filesystem::temp_directory_path() /
+      ("qlm-acct-opened-" + std::to_string(::getpid()) + "-" +
+       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
 
   // `more` manages the states of later subsystems a case needs beside the account and payment.
   explicit AccountCommandsApp(std::function<void(fw::App&)> more = {}) {
     fw::headless::HeadlessOptions options;
     options.opened = opened_file;
     solver->enabled = false;  // no captcha unless a test asks for one
-    hosted = std::make_unique<test::HostedApp>(account_commands(), options,
-                                               [this, more](fw::App& app) -> std::expected<void, std::string> {
-                                                 app.states().manage(state);
-                                                 app.states().manage(std::make_shared<pay::PayState>(
-                                                     nullptr, nullptr, std::nullopt));
-                                                 if (more) more(app);
-                                                 return {};
-                                               });
+    hosted = std::make_unique<test::HostedApp>(
+        account_commands(), options, [this, more](fw::App& app) -> std::expected<void, std::string> {
+          app.states().manage(state);
+          app.states().manage(std::make_shared<pay::PayState>(nullptr, nullptr, std::nullopt));
+          if (more) more(app);
+          return {};
+        });
   }
   ~AccountCommandsApp() {
     hosted.reset();
@@ -55,7 +55,8 @@ struct AccountCommandsApp {
   std::pair<int, fw::Json> call(const std::string& command, const fw::Json& args = fw::Json::object()) {
     return hosted->call(command, args.dump());
   }
-  std::pair<int, std::string> call_raw(const std::string& command, const fw::Json& args = fw::Json::object()) {
+  std::pair<int, std::string> call_raw(const std::string& command,
+                                       const fw::Json& args = fw::Json::object()) {
     return hosted->call_raw(command, args.dump());
   }
 };

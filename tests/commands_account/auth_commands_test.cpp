@@ -18,17 +18,21 @@ TEST(AuthCommands, UnverifiedSignInFinishesWithTheEmailCode) {
   AccountCommandsApp app;
   app.fake->add_player(kEmail, "pw-1", "acc-ada", /*verified=*/false);
 
-  auto [status, body] = app.call("qlmid_login", {{"email", std::string("  ") + kEmail + " "}, {"password", "pw-1"}});
+  auto [status, body] =
+      app.call("qlmid_login", {{"email", std::string("  ") + kEmail + " "}, {"password", "pw-1"}});
   EXPECT_NE(status, 200);
   EXPECT_EQ(body, (Json{{"code", "AUTH_EMAIL_UNVERIFIED"}, {"status", 403}})) << body;
   EXPECT_EQ(app.call("qlmid_pending_email").second, Json(kEmail));
   // The resend needs no address: the pending verification holds it.
-  EXPECT_EQ(app.call("qlmid_resend_email_code", {{"withCaptcha", nullptr}}), (std::pair<int, Json>{200, nullptr}));
+  EXPECT_EQ(app.call("qlmid_resend_email_code", {{"withCaptcha", nullptr}}),
+            (std::pair<int, Json>{200, nullptr}));
 
   for (const char* bad : {"24681a", "2468101"}) {
-    EXPECT_EQ(app.call("qlmid_verify_email", {{"code", bad}}).second, error_code("CLIENT_INVALID_INPUT")) << bad;
+    EXPECT_EQ(app.call("qlmid_verify_email", {{"code", bad}}).second, error_code("CLIENT_INVALID_INPUT"))
+        << bad;
   }
-  auto [vstatus, verified] = app.call("qlmid_verify_email", {{"code", fakes::AccountFlowsFake::good_email_code}});
+  auto [vstatus, verified] =
+      app.call("qlmid_verify_email", {{"code", fakes::AccountFlowsFake::good_email_code}});
   ASSERT_EQ(vstatus, 200) << verified;
   EXPECT_EQ(verified["type"], "session");
   EXPECT_EQ(verified["session"]["account"]["email"], kEmail);
@@ -40,7 +44,8 @@ TEST(AuthCommands, SecondFactorChallengeKeepsAfterBadInput) {
   AccountCommandsApp app;
   app.fake->add_player(kEmail, "pw-1", "acc-ada", true, {"totp", "recovery_code"});
 
-  auto [status, body] = app.call("qlmid_login", {{"email", kEmail}, {"password", "pw-1"}, {"withCaptcha", false}});
+  auto [status, body] =
+      app.call("qlmid_login", {{"email", kEmail}, {"password", "pw-1"}, {"withCaptcha", false}});
   ASSERT_EQ(status, 200) << body;
   EXPECT_EQ(body, (Json{{"type", "mfaRequired"}, {"methods", {"totp", "recovery_code"}}}));
 
@@ -57,15 +62,17 @@ TEST(AuthCommands, RegisterLeavesTheVerificationPending) {
   AccountCommandsApp app;
   Json consent{{"termsVersion", "t-1"}, {"privacyVersion", "p-1"}, {"extra", 1}};
   auto [status, body] =
-      app.call("qlmid_register", {{"email", std::string(" ") + kEmail}, {"password", "pw-long-1"}, {"consent", consent}});
+      app.call("qlmid_register",
+               {{"email", std::string(" ") + kEmail}, {"password", "pw-long-1"}, {"consent", consent}});
   ASSERT_EQ(status, 200) << body;
   EXPECT_EQ(body, (Json{{"type", "verificationPending"}}));
   EXPECT_EQ(app.call("qlmid_pending_email").second, Json(kEmail));
   EXPECT_TRUE(app.call("qlmid_session").second.is_null());
 
   // The array form of the consent reads as the object form does.
-  auto [again, pending] = app.call("qlmid_register", {{"email", "bea@example.test"}, {"password", "pw-long-2"},
-                                                      {"consent", Json::array({"t-2", "p-2"})}});
+  auto [again, pending] = app.call(
+      "qlmid_register",
+      {{"email", "bea@example.test"}, {"password", "pw-long-2"}, {"consent", Json::array({"t-2", "p-2"})}});
   ASSERT_EQ(again, 200) << pending;
   const auto sent = Json::parse(app.fake->requests_to("POST", "/v1/auth/register").back().body);
   EXPECT_EQ(sent["consent"]["terms_version"], "t-2");
@@ -93,10 +100,12 @@ TEST(AuthCommands, ArgumentsThatDoNotReadNeverReachTheService) {
       {"qlmid_register", {{"email", kEmail}, {"password", "pw"}, {"consent", nullptr}}},
       {"qlmid_register", {{"email", kEmail}, {"password", "pw"}, {"consent", {{"termsVersion", "t-1"}}}}},
       {"qlmid_register", {{"email", kEmail}, {"password", "pw"}, {"consent", Json::array({"t-1"})}}},
-      {"qlmid_register", {{"email", kEmail}, {"password", "pw"}, {"consent", Json::array({"t-1", "p-1", "x"})}}},
+      {"qlmid_register",
+       {{"email", kEmail}, {"password", "pw"}, {"consent", Json::array({"t-1", "p-1", "x"})}}},
       {"qlmid_register", {{"email", kEmail}, {"password", "pw"}, {"consent", Json::array({"t-1", 2})}}},
       {"qlmid_register", {{"email", kEmail}, {"password", "pw"}, {"consent", 7}}},
-      {"qlmid_register", {{"email", kEmail}, {"password", "pw"}, {"consent", {{"termsVersion", 1}, {"privacyVersion", "p"}}}}},
+      {"qlmid_register",
+       {{"email", kEmail}, {"password", "pw"}, {"consent", {{"termsVersion", 1}, {"privacyVersion", "p"}}}}},
       {"qlmid_verify_mfa", {{"method", "totp"}, {"code", 123456}}},
   };
   for (const auto& c : cases) {
@@ -124,13 +133,15 @@ TEST(AuthCommands, RestoreAnswersNullWithoutOrWithARefusedToken) {
   EXPECT_EQ(app.call("qlmid_restore"), (std::pair<int, Json>{200, nullptr}));
   EXPECT_EQ(app.fake->count("POST", "/v1/auth/refresh"), 0u);
 
-  auto signed_in = app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada")));
+  auto signed_in =
+      app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada")));
   ASSERT_TRUE(signed_in);
   auto [status, body] = app.call("qlmid_restore");
   ASSERT_EQ(status, 200) << body;
   EXPECT_EQ(body["account"]["accountId"], "acc-ada");
 
-  app.fake->script("POST", "/v1/auth/refresh", fakes::FakeReply::json(401, R"({"code":"AUTH_REFRESH_INVALID"})"));
+  app.fake->script("POST", "/v1/auth/refresh",
+                   fakes::FakeReply::json(401, R"({"code":"AUTH_REFRESH_INVALID"})"));
   EXPECT_EQ(app.call("qlmid_restore"), (std::pair<int, Json>{200, nullptr}));
   auto saved = app.client->load_refresh_token();
   ASSERT_TRUE(saved);
@@ -139,7 +150,8 @@ TEST(AuthCommands, RestoreAnswersNullWithoutOrWithARefusedToken) {
 
 TEST(AuthCommands, RestoreOfflineKeepsTheSavedToken) {
   AccountCommandsApp app;
-  ASSERT_TRUE(app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada"))));
+  ASSERT_TRUE(
+      app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada"))));
   app.fake->stop();
   auto [status, body] = app.call("qlmid_restore");
   EXPECT_EQ(body, error_code("CLIENT_NETWORK"));
@@ -151,7 +163,8 @@ TEST(AuthCommands, RestoreOfflineKeepsTheSavedToken) {
 TEST(AuthCommands, SignOutHereWorksOfflineAndTwice) {
   testing::LaterStates later;
   AccountCommandsApp app(later.manage());
-  ASSERT_TRUE(app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada"))));
+  ASSERT_TRUE(
+      app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada"))));
   later.arm();
   ASSERT_FALSE(later.session_asked());  // the back-off holds it
   EXPECT_EQ(app.call("qlmid_logout"), (std::pair<int, Json>{200, nullptr}));
@@ -164,7 +177,8 @@ TEST(AuthCommands, SignOutHereWorksOfflineAndTwice) {
   EXPECT_TRUE(later.session_asked());  // and the second one again
 
   // With the service down the stored credentials still go.
-  ASSERT_TRUE(app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada"))));
+  ASSERT_TRUE(
+      app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada"))));
   app.fake->stop();
   EXPECT_EQ(app.call("qlmid_logout"), (std::pair<int, Json>{200, nullptr}));
   auto saved = app.client->load_refresh_token();
@@ -176,7 +190,8 @@ TEST(AuthCommands, SignOutHereWorksOfflineAndTwice) {
 TEST(AuthCommands, SignOutEverywhereOfflineKeepsTheSessionButResetsTheRest) {
   testing::LaterStates later;
   AccountCommandsApp app(later.manage());
-  ASSERT_TRUE(app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada"))));
+  ASSERT_TRUE(
+      app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada"))));
   later.arm();
   ASSERT_FALSE(later.social_reset());
   app.fake->stop();
@@ -189,7 +204,8 @@ TEST(AuthCommands, SignOutEverywhereOfflineKeepsTheSessionButResetsTheRest) {
 
 TEST(AuthCommands, SignOutEverywhereEndsEveryToken) {
   AccountCommandsApp app;
-  ASSERT_TRUE(app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada"))));
+  ASSERT_TRUE(
+      app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada"))));
   app.fake->issue_session("acc-ada");  // another device
   EXPECT_EQ(app.call("qlmid_logout_all"), (std::pair<int, Json>{200, nullptr}));
   EXPECT_EQ(app.fake->valid_refresh_tokens(), 0u);
@@ -199,7 +215,8 @@ TEST(AuthCommands, SignOutEverywhereEndsEveryToken) {
 TEST(AuthCommands, RefreshAndAccountReadAnswerTheView) {
   AccountCommandsApp app;
   EXPECT_EQ(app.call("qlmid_refresh_account").second, error_code("CLIENT_NO_SESSION"));
-  ASSERT_TRUE(app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada"))));
+  ASSERT_TRUE(
+      app.client->adopt_new_session(qlmid::testing::session_from(app.fake->issue_session("acc-ada"))));
   auto [status, body] = app.call("qlmid_refresh");
   ASSERT_EQ(status, 200) << body;
   EXPECT_EQ(body["account"]["accountId"], "acc-ada");
@@ -218,8 +235,8 @@ namespace {
 // A store whose every operation faults, as a broken keyring library might.
 class ExplodingStore final : public platform::CredentialStore {
  public:
-  std::expected<std::optional<platform::SecretText>, platform::CredentialStoreError> load(std::string_view,
-                                                                                          std::string_view) override {
+  std::expected<std::optional<platform::SecretText>, platform::CredentialStoreError> load(
+      std::string_view, std::string_view) override {
     throw std::runtime_error("keyring fault");
   }
   std::expected<void, platform::CredentialStoreError> save(std::string_view, std::string_view,

@@ -18,7 +18,8 @@ namespace qlm::commands::testing {
 struct LaterStates {
   std::shared_ptr<game_modules::testing::ScriptedIssuer> issuer =
       std::make_shared<game_modules::testing::ScriptedIssuer>();
-  std::shared_ptr<game_modules::ModuleSession> session = std::make_shared<game_modules::ModuleSession>(issuer);
+  std::shared_ptr<game_modules::ModuleSession> session =
+      std::make_shared<game_modules::ModuleSession>(issuer);
   std::shared_ptr<game_modules::SocialState> social = game_modules::new_social_state(session);
   std::shared_ptr<pay::CardSessions> cards = std::make_shared<pay::CardSessions>();
   test::TempFolder folder;
@@ -27,10 +28,11 @@ struct LaterStates {
 
   LaterStates() {
     issuer->sign_in("acc-ada");
-    issuer->failure = game_modules::ModuleError{std::string(game_modules::module_code::session_unavailable), 0};
+    issuer->failure =
+        game_modules::ModuleError{std::string(game_modules::module_code::session_unavailable), 0};
     host->folder = folder.path() / "Gravewind";
-    update = overlay::new_update_state(folder.path() / "state", host, std::make_shared<overlay::UpdateSettings>(),
-                                       nullptr);
+    update = overlay::new_update_state(folder.path() / "state", host,
+                                       std::make_shared<overlay::UpdateSettings>(), nullptr);
   }
   std::function<void(fw::App&)> manage() const {
     return [this](fw::App& app) {

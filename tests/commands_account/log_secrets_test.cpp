@@ -30,8 +30,10 @@ std::set<std::string> wire_secrets(const std::vector<fakes::RecordedRequest>& re
   for (const auto& r : requests) {
     std::string text = r.body;
     for (const auto& [name, value] : r.headers) text += "\n" + name + ": " + value;
-    for (std::sregex_iterator it(text.begin(), text.end(), token), end; it != end; ++it) found.insert(it->str());
-    for (std::sregex_iterator it(text.begin(), text.end(), bearer), end; it != end; ++it) found.insert((*it)[1]);
+    for (std::sregex_iterator it(text.begin(), text.end(), token), end; it != end; ++it)
+      found.insert(it->str());
+    for (std::sregex_iterator it(text.begin(), text.end(), bearer), end; it != end; ++it)
+      found.insert((*it)[1]);
   }
   return found;
 }
@@ -50,8 +52,10 @@ TEST(LogSecrets, AccountFlowsLeaveNoSecretInTheLauncherLog) {
 
   // Sign-in with a second factor, sign-out.
   ASSERT_EQ(app.call("qlmid_login", {{"email", "ada@example.test"}, {"password", password}}).first, 200);
-  ASSERT_EQ(app.call("qlmid_verify_mfa", {{"method", "totp"}, {"code", fakes::AccountFlowsFake::good_mfa_code}}).first,
-            200);
+  ASSERT_EQ(
+      app.call("qlmid_verify_mfa", {{"method", "totp"}, {"code", fakes::AccountFlowsFake::good_mfa_code}})
+          .first,
+      200);
   ASSERT_EQ(app.call("qlmid_logout").first, 200);
   // Password reset, sign-in with the new password, sign-out everywhere.
   ASSERT_EQ(app.call("qlmid_forgot_password", {{"email", "bea@example.test"}}).first, 200);

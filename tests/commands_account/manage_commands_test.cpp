@@ -31,7 +31,8 @@ Json documents() {
 TEST(ManageCommands, LegalDocumentsOpenOnlyWhatWasFetched) {
   AccountCommandsApp app;
   for (const char* name : {"terms", "privacy", "other"}) {
-    EXPECT_EQ(app.call("qlmid_open_legal_document", {{"document", name}}).second, error_code("CLIENT_NO_FLOW"));
+    EXPECT_EQ(app.call("qlmid_open_legal_document", {{"document", name}}).second,
+              error_code("CLIENT_NO_FLOW"));
   }
   app.fake->script("GET", "/v1/legal/documents", fakes::FakeReply::json(200, documents().dump()));
   auto [status, versions] = app.call("qlmid_legal_documents");
@@ -62,7 +63,8 @@ TEST(ManageCommands, AcceptingConsentsThatClearTheOutdatedMarkRetriesTheModuleSe
   const int asks = later.host->policy_asks;
 
   // Still outdated after the reply: nothing else happens.
-  app.fake->script("POST", "/v1/me/consents", fakes::FakeReply::json(200, R"({"restrictions":["consent_outdated"]})"));
+  app.fake->script("POST", "/v1/me/consents",
+                   fakes::FakeReply::json(200, R"({"restrictions":["consent_outdated"]})"));
   auto [s1, still] = app.call("qlmid_accept_consents", {{"consent", consent}});
   ASSERT_EQ(s1, 200) << still;
   EXPECT_EQ(still["restrictions"], Json::array({"consent_outdated"}));
@@ -113,8 +115,9 @@ TEST(ManageCommands, ProofsReadByTheirMethod) {
       EXPECT_TRUE(app.fake->requests().empty()) << c.proof;
     }
   }
-  EXPECT_EQ(app.call("qlmid_reauthenticate", {{"proof", {{"method", "emailCode"}, {"code", "24681 "}}}}).second,
-            error_code("CLIENT_INVALID_INPUT"));
+  EXPECT_EQ(
+      app.call("qlmid_reauthenticate", {{"proof", {{"method", "emailCode"}, {"code", "24681 "}}}}).second,
+      error_code("CLIENT_INVALID_INPUT"));
 }
 
 TEST(ManageCommands, ClientChecksAnswerBeforeAnyRequest) {
@@ -128,13 +131,19 @@ TEST(ManageCommands, ClientChecksAnswerBeforeAnyRequest) {
   };
   const Case cases[] = {
       {"qlmid_check_display_name", {{"name", "ab"}}, {{"available", false}, {"reason", "invalid"}}},
-      {"qlmid_set_display_name", {{"name", "ab"}}, {{"code", "DISPLAY_NAME_INVALID"}, {"details", {{"rule", "length"}}}}},
+      {"qlmid_set_display_name",
+       {{"name", "ab"}},
+       {{"code", "DISPLAY_NAME_INVALID"}, {"details", {{"rule", "length"}}}}},
       {"qlmid_update_locale", {{"locale", "fr"}}, error_code("CLIENT_INVALID_INPUT")},
       {"qlmid_update_locale", {{"locale", "pt-br"}}, error_code("CLIENT_INVALID_INPUT")},
       {"qlmid_unlink_identity", {{"provider", "Google"}}, error_code("CLIENT_INVALID_INPUT")},
       {"qlmid_confirm_email", {{"code", "12345"}}, error_code("CLIENT_INVALID_INPUT")},
-      {"qlmid_change_password", {{"newPassword", "new-pw-1"}, {"mfaCode", "12345"}}, error_code("CLIENT_INVALID_INPUT")},
-      {"qlmid_confirm_link", {{"proof", {{"method", "password"}, {"password", "pw"}}}}, error_code("CLIENT_NO_FLOW")},
+      {"qlmid_change_password",
+       {{"newPassword", "new-pw-1"}, {"mfaCode", "12345"}},
+       error_code("CLIENT_INVALID_INPUT")},
+      {"qlmid_confirm_link",
+       {{"proof", {{"method", "password"}, {"password", "pw"}}}},
+       error_code("CLIENT_NO_FLOW")},
       {"qlmid_send_link_email_code", Json::object(), error_code("CLIENT_NO_FLOW")},
   };
   for (const auto& c : cases) {
@@ -154,7 +163,8 @@ TEST(ManageCommands, PasswordChangeWithoutCurrentPasswordAnswersTheRefreshedView
   AccountCommandsApp app;
   sign_in(app);
   auto [status, body] =
-      app.call("qlmid_change_password", {{"currentPassword", nullptr}, {"newPassword", "new-pw-1"}, {"mfaCode", "  "}});
+      app.call("qlmid_change_password",
+               {{"currentPassword", nullptr}, {"newPassword", "new-pw-1"}, {"mfaCode", "  "}});
   ASSERT_EQ(status, 200) << body;
   EXPECT_EQ(body["account"]["accountId"], "acc-ada");
   auto sent = Json::parse(app.fake->requests_to("PUT", "/v1/me/password").at(0).body);

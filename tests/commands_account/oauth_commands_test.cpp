@@ -43,7 +43,9 @@ int callback(const Browser& b, const std::string& query) {
 
 TEST(OAuthCommands, BrowserSignInRefusesAWrongStateThenSignsIn) {
   AccountCommandsApp app;
-  auto done = std::async(std::launch::async, [&] { return app.call("qlmid_oauth_sign_in", {{"provider", "google"}}); });
+  auto done = std::async(std::launch::async, [&] {
+    return app.call("qlmid_oauth_sign_in", {{"provider", "google"}});
+  });
   auto browser = wait_for_browser(app);
   ASSERT_NE(browser.port, 0);
   EXPECT_EQ(app.opened().rfind("https://accounts.google.com/", 0), 0u) << app.opened();
@@ -61,7 +63,9 @@ TEST(OAuthCommands, BrowserSignInRefusesAWrongStateThenSignsIn) {
 TEST(OAuthCommands, ProviderErrorAndCancelEndTheWait) {
   AccountCommandsApp app;
   {
-    auto done = std::async(std::launch::async, [&] { return app.call("qlmid_oauth_sign_in", {{"provider", "discord"}, {"consent", nullptr}}); });
+    auto done = std::async(std::launch::async, [&] {
+      return app.call("qlmid_oauth_sign_in", {{"provider", "discord"}, {"consent", nullptr}});
+    });
     auto browser = wait_for_browser(app);
     ASSERT_NE(browser.port, 0);
     EXPECT_EQ(callback(browser, "error=access_denied&state=" + browser.state), 200);
@@ -69,14 +73,18 @@ TEST(OAuthCommands, ProviderErrorAndCancelEndTheWait) {
   }
   std::filesystem::remove(app.opened_file);
   {
-    auto done = std::async(std::launch::async, [&] { return app.call("qlmid_oauth_sign_in", {{"provider", "google"}}); });
+    auto done = std::async(std::launch::async, [&] {
+      return app.call("qlmid_oauth_sign_in", {{"provider", "google"}});
+    });
     auto browser = wait_for_browser(app);
     ASSERT_NE(browser.port, 0);
     EXPECT_EQ(app.call("qlmid_cancel_oauth").first, 200);
     EXPECT_EQ(done.get().second, (Json{{"code", "CLIENT_OAUTH_ABORTED"}}));
   }
-  EXPECT_EQ(app.call("qlmid_oauth_sign_in", {{"provider", "Google"}}).second, (Json{{"code", "CLIENT_INVALID_INPUT"}}));
-  EXPECT_EQ(app.call("qlmid_link_identity", {{"provider", "google"}}).second, (Json{{"code", "CLIENT_NO_SESSION"}}));
+  EXPECT_EQ(app.call("qlmid_oauth_sign_in", {{"provider", "Google"}}).second,
+            (Json{{"code", "CLIENT_INVALID_INPUT"}}));
+  EXPECT_EQ(app.call("qlmid_link_identity", {{"provider", "google"}}).second,
+            (Json{{"code", "CLIENT_NO_SESSION"}}));
 }
 
 }  // namespace

@@ -33,11 +33,16 @@ TEST(ReplyBytes, SignInResultsAndTheAccountViewKeepTheirOrder) {
 
 TEST(ReplyBytes, AccountErrorsPutCodeStatusThenDetails) {
   AccountCommandsApp app;
-  app.fake->script("POST", "/v1/auth/login",
-                   fakes::FakeReply::json(429, R"({"details":{"attempts_remaining":2,"retry_after":7},"code":"AUTH_RATE_LIMITED"})"));
-  EXPECT_EQ(app.call_raw("qlmid_login", {{"email", kEmail}, {"password", "pw-1"}}),
-            std::make_pair(400, std::string(
-                                    R"({"code":"AUTH_RATE_LIMITED","status":429,"details":{"retryAfter":7,"attemptsRemaining":2}})")));
+  app.fake->script(
+      "POST", "/v1/auth/login",
+      fakes::FakeReply::json(
+          429, R"({"details":{"attempts_remaining":2,"retry_after":7},"code":"AUTH_RATE_LIMITED"})"));
+  EXPECT_EQ(
+      app.call_raw("qlmid_login", {{"email", kEmail}, {"password", "pw-1"}}),
+      std::make_pair(
+          400,
+          std::string(
+              R"({"code":"AUTH_RATE_LIMITED","status":429,"details":{"retryAfter":7,"attemptsRemaining":2}})")));
   // A failure of the client's own has the code alone.
   EXPECT_EQ(app.call_raw("qlmid_verify_mfa", {{"method", "totp"}, {"code", "123456"}}),
             std::make_pair(400, std::string(R"({"code":"CLIENT_NO_FLOW"})")));
@@ -45,9 +50,11 @@ TEST(ReplyBytes, AccountErrorsPutCodeStatusThenDetails) {
 
 TEST(ReplyBytes, LegalVersionsAndNameChecksKeepTheirOrder) {
   AccountCommandsApp app;
-  app.fake->script("GET", "/v1/legal/documents",
-                   fakes::FakeReply::json(200, R"({"privacy":{"url":"https://quillmor.net/privacy","version":"p-9"},)"
-                                               R"("terms":{"url":"https://quillmor.net/terms","version":"t-9"},"locale":"en"})"));
+  app.fake->script(
+      "GET", "/v1/legal/documents",
+      fakes::FakeReply::json(
+          200, R"({"privacy":{"url":"https://quillmor.net/privacy","version":"p-9"},)"
+               R"("terms":{"url":"https://quillmor.net/terms","version":"t-9"},"locale":"en"})"));
   EXPECT_EQ(app.call_raw("qlmid_legal_documents"),
             std::make_pair(200, std::string(R"({"termsVersion":"t-9","privacyVersion":"p-9"})")));
 
@@ -63,7 +70,8 @@ TEST(ReplyBytes, LegalVersionsAndNameChecksKeepTheirOrder) {
 TEST(ReplyBytes, TheCaptchaEventKeepsItsOrder) {
   test::HostedApp host({});
   AppCaptchaHost captcha(host.app());
-  const std::string frame = host.event_frame("qlmid-captcha", [&] { captcha.notify_captcha_wait(true, false); });
+  const std::string frame =
+      host.event_frame("qlmid-captcha", [&] { captcha.notify_captcha_wait(true, false); });
   EXPECT_EQ(frame.substr(0, 70), "event: qlmid-captcha\ndata: {\"waiting\":true,\"everyRequest\":false}\n\n");
 }
 

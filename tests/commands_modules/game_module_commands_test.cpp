@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 // The update controller's slot, filled once for this binary with a version the tests set.
 std::optional<std::string>& installed_version() {
   static std::optional<std::string> version;
-  static const bool filled = game_modules::module_hooks().installed_overlay_version.fill([] { return version; });
+  static const bool filled =
+      game_modules::module_hooks().installed_overlay_version.fill([] { return version; });
   (void)filled;
   return version;
 }
@@ -42,8 +43,9 @@ TEST(GameModuleRead, AnswersThroughTheHost) {
 
   auto [bad, text] = h.call("game_module_read", {{"gameId", "gravewind"}, {"module", "videos"}});
   EXPECT_EQ(bad, 400);
-  EXPECT_EQ(text, "invalid args `module` for command `game_module_read`: unknown variant `videos`, expected one of "
-                  "`notices`, `news`, `patchNotes`, `gameVersion`");
+  EXPECT_EQ(text,
+            "invalid args `module` for command `game_module_read`: unknown variant `videos`, expected one of "
+            "`notices`, `news`, `patchNotes`, `gameVersion`");
 
   h.module_fake->script("GET", ModuleServiceFake::path("/notices"), FakeReply::json(500, ""));
   auto [failed, code] = h.call("game_module_read", {{"gameId", "gravewind"}, {"module", "notices"}});
@@ -54,8 +56,9 @@ TEST(GameModuleRead, AnswersThroughTheHost) {
 TEST(GameModuleRead, TheGameVersionIsTheInstalledOverlays) {
   ModulesApp h;
   installed_version() = std::nullopt;
-  h.module_fake->set_document("/game-version", {Json{{"version", "1.4.3"}, {"releasedAt", "2026-02-01T00:00:00Z"}},
-                                                std::nullopt, std::nullopt});
+  h.module_fake->set_document(
+      "/game-version",
+      {Json{{"version", "1.4.3"}, {"releasedAt", "2026-02-01T00:00:00Z"}}, std::nullopt, std::nullopt});
   auto [s1, served] = h.call("game_module_read", {{"gameId", "gravewind"}, {"module", "gameVersion"}});
   EXPECT_EQ(served["content"], Json::parse(R"({"version":"1.4.3","releasedAt":"2026-02-01T00:00:00Z"})"));
   installed_version() = "1.4.2";
@@ -66,14 +69,15 @@ TEST(GameModuleRead, TheGameVersionIsTheInstalledOverlays) {
 
 TEST(GameModuleMaintenance, AnswersTheRecord) {
   ModulesApp h;
-  h.module_fake->set_document("/maintenance",
-                              {ModuleServiceFake::maintenance_document("draining", true), std::nullopt, std::nullopt});
+  h.module_fake->set_document("/maintenance", {ModuleServiceFake::maintenance_document("draining", true),
+                                               std::nullopt, std::nullopt});
   auto [status, body] = h.call("game_module_maintenance", {{"gameId", "gravewind"}});
   ASSERT_EQ(status, 200) << body.dump();
   EXPECT_EQ(body["maintenance"]["state"], "draining");
   EXPECT_EQ(body["maintenance"]["playBlocked"], true);
-  EXPECT_EQ(game_modules::check_maintenance_before_play(*h.modules, "gravewind", std::chrono::steady_clock::now()),
-            "CORE_GAME_MAINTENANCE");
+  EXPECT_EQ(
+      game_modules::check_maintenance_before_play(*h.modules, "gravewind", std::chrono::steady_clock::now()),
+      "CORE_GAME_MAINTENANCE");
   auto [s2, none] = h.call("game_module_maintenance", {{"gameId", "othergame"}});
   EXPECT_EQ(none, Json::parse(R"({"status":"notConfigured","maintenance":null,"stale":false})"));
 
@@ -87,29 +91,35 @@ TEST(GameModuleMaintenance, AnswersTheRecord) {
 TEST(GameModuleOpenLink, OpensServedLinksOnlyAfterTheConfirmation) {
   ModulesApp h(R"([{"button":"confirm"},{"cancel":true}])");
   // Nothing was served yet: refused before any prompt.
-  auto [s0, refused] = h.call("game_module_open_link", {{"gameId", "gravewind"}, {"url", "https://news.example.net/n1"}});
+  auto [s0, refused] =
+      h.call("game_module_open_link", {{"gameId", "gravewind"}, {"url", "https://news.example.net/n1"}});
   EXPECT_EQ(refused, "CORE_MODULE_LINK_REFUSED");
   serve_news(h);
   ASSERT_EQ(h.call("game_module_read", {{"gameId", "gravewind"}, {"module", "news"}}).first, 200);
-  for (const char* url : {"http://news.example.net/n1", "https://127.0.0.1/n1", "https://news.example.net/other"}) {
-    EXPECT_EQ(h.call("game_module_open_link", {{"gameId", "gravewind"}, {"url", url}}).second, "CORE_MODULE_LINK_REFUSED")
+  for (const char* url :
+       {"http://news.example.net/n1", "https://127.0.0.1/n1", "https://news.example.net/other"}) {
+    EXPECT_EQ(h.call("game_module_open_link", {{"gameId", "gravewind"}, {"url", url}}).second,
+              "CORE_MODULE_LINK_REFUSED")
         << url;
   }
-  EXPECT_EQ(h.call("game_module_open_link", {{"gameId", "othergame"}, {"url", "https://news.example.net/n1"}}).second,
+  EXPECT_EQ(h.call("game_module_open_link", {{"gameId", "othergame"}, {"url", "https://news.example.net/n1"}})
+                .second,
             "CORE_MODULE_LINK_REFUSED");
 
   ModulesApp::prompt_pause_over();
-  auto [s1, opened] =
-      h.call("game_module_open_link", {{"gameId", "gravewind"}, {"url", "https://NEWS.example.net:443/season"}});
+  auto [s1, opened] = h.call("game_module_open_link",
+                             {{"gameId", "gravewind"}, {"url", "https://NEWS.example.net:443/season"}});
   EXPECT_EQ(s1, 200);
   EXPECT_EQ(opened, true);
   EXPECT_EQ(h.opened(), "https://news.example.net/season\n");
   ModulesApp::prompt_pause_over();
-  auto [s2, declined] = h.call("game_module_open_link", {{"gameId", "gravewind"}, {"url", "https://news.example.net/n1"}});
+  auto [s2, declined] =
+      h.call("game_module_open_link", {{"gameId", "gravewind"}, {"url", "https://news.example.net/n1"}});
   EXPECT_EQ(declined, false);
   EXPECT_EQ(h.opened(), "https://news.example.net/season\n");
   // A second click right after a prompt closed finds the slot resting.
-  auto [s3, busy] = h.call("game_module_open_link", {{"gameId", "gravewind"}, {"url", "https://news.example.net/n1"}});
+  auto [s3, busy] =
+      h.call("game_module_open_link", {{"gameId", "gravewind"}, {"url", "https://news.example.net/n1"}});
   EXPECT_EQ(busy, "CORE_REALM_PROMPT_BUSY");
 }
 

@@ -42,9 +42,11 @@ struct ModulesApp {
   std::shared_ptr<game_modules::ModuleSession> session = game_modules::new_module_session(account);
   std::shared_ptr<game_modules::SocialState> social = game_modules::new_social_state(session);
   std::shared_ptr<game_modules::GameNameState> names = std::make_shared<game_modules::GameNameState>(session);
-  std::shared_ptr<game_modules::LibraryState> library = std::make_shared<game_modules::LibraryState>(dir.path());
-  std::shared_ptr<game_modules::ModulesState> modules = std::make_shared<game_modules::ModulesState>(
-      game_modules::load_pinned_module_bases(game_modules::builtin_module_bases_document(module_fake->module_origin())));
+  std::shared_ptr<game_modules::LibraryState> library =
+      std::make_shared<game_modules::LibraryState>(dir.path());
+  std::shared_ptr<game_modules::ModulesState> modules =
+      std::make_shared<game_modules::ModulesState>(game_modules::load_pinned_module_bases(
+          game_modules::builtin_module_bases_document(module_fake->module_origin())));
   std::filesystem::path prompts = dir.path() / "prompts.json";
   std::filesystem::path opened_file = dir.path() / "opened.txt";
   std::unique_ptr<test::HostedApp> hosted;
@@ -68,18 +70,17 @@ struct ModulesApp {
     for (auto& d : game_name_commands()) table.push_back(std::move(d));
     for (auto& d : library_commands()) table.push_back(std::move(d));
     for (auto& d : extra) table.push_back(std::move(d));
-    hosted = std::make_unique<test::HostedApp>(std::move(table), options,
-                                               [this](fw::App& app) -> std::expected<void, std::string> {
-                                                 app.states().manage(session);
-                                                 app.states().manage(account);
-                                                 app.states().manage(std::make_shared<pay::PayState>(
-                                                     nullptr, nullptr, std::nullopt));
-                                                 app.states().manage(modules);
-                                                 app.states().manage(social);
-                                                 app.states().manage(names);
-                                                 app.states().manage(library);
-                                                 return {};
-                                               });
+    hosted = std::make_unique<test::HostedApp>(
+        std::move(table), options, [this](fw::App& app) -> std::expected<void, std::string> {
+          app.states().manage(session);
+          app.states().manage(account);
+          app.states().manage(std::make_shared<pay::PayState>(nullptr, nullptr, std::nullopt));
+          app.states().manage(modules);
+          app.states().manage(social);
+          app.states().manage(names);
+          app.states().manage(library);
+          return {};
+        });
   }
   ~ModulesApp() { hosted.reset(); }
 

@@ -21,7 +21,8 @@ TEST(GameNameCommands, ThroughTheHost) {
   EXPECT_EQ(h.call("native_gamename_state", {{"gameId", "gravewind"}}).second,
             Json::parse(R"({"code":"MODULE_SESSION_UNAVAILABLE","status":0})"));
   h.sign_in("acc-1");
-  EXPECT_EQ(h.call("native_gamename_state", {{"gameId", "gravewind"}}).second, Json::parse(R"({"name":null})"));
+  EXPECT_EQ(h.call("native_gamename_state", {{"gameId", "gravewind"}}).second,
+            Json::parse(R"({"name":null})"));
   h.module_fake->add_taken_name("Taken");
   EXPECT_EQ(h.call("native_gamename_availability", {{"gameId", "gravewind"}, {"name", "Taken"}}).second,
             Json::parse(R"({"available":false,"reason":"NAME_TAKEN"})"));
@@ -45,18 +46,24 @@ std::string library_file(ModulesApp& h) {
 }
 
 // A rewrite, even with the same bytes, changes the record file's identity.
-test::FileIdentity library_file_identity(ModulesApp& h) { return test::file_identity(h.dir.path() / "library-choices.json"); }
+test::FileIdentity library_file_identity(ModulesApp& h) {
+  return test::file_identity(h.dir.path() / "library-choices.json");
+}
 
 TEST(LibraryCommands, ThroughTheHost) {
   ModulesApp h;
   EXPECT_EQ(h.call("library_list").second, Json::parse(R"({"code":"CLIENT_NO_SESSION"})"));
   h.sign_in("acc-1");
-  h.account_fake->script("GET", "/v1/library",
-                         FakeReply::json(200, R"({"items":[{"game_id":"gravewind","added_at":"2025-01-31","game_account":"new"},)"
-                                              R"({"game_id":"other","added_at":"2025-01-31"}]})"));
+  h.account_fake->script(
+      "GET", "/v1/library",
+      FakeReply::json(200,
+                      R"({"items":[{"game_id":"gravewind","added_at":"2025-01-31","game_account":"new"},)"
+                      R"({"game_id":"other","added_at":"2025-01-31"}]})"));
   auto [s1, list] = h.call("library_list");
   EXPECT_EQ(s1, 200);
-  EXPECT_EQ(list, Json::parse(R"([{"gameId":"gravewind","addedAt":"2025-01-31","choice":"new","status":"unlinked"}])"));
+  EXPECT_EQ(
+      list,
+      Json::parse(R"([{"gameId":"gravewind","addedAt":"2025-01-31","choice":"new","status":"unlinked"}])"));
 
   // A new game account needs the player's confirmation: a prompt not confirmed sends nothing.
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // the prompt slot rests between prompts
@@ -71,16 +78,20 @@ TEST(LibraryCommands, ThroughTheHost) {
     game_modules::remember_new_account_choice(c, "acc-1", "gravewind");
     game_modules::remember_new_account_choice(c, "acc-2", "gravewind");
   });
-  h.account_fake->script("PUT", "/v1/library/gravewind",
-                         FakeReply::json(200, R"({"game_id":"gravewind","added_at":"2025-01-31","game_account":"existing"})"));
+  h.account_fake->script(
+      "PUT", "/v1/library/gravewind",
+      FakeReply::json(200, R"({"game_id":"gravewind","added_at":"2025-01-31","game_account":"existing"})"));
   auto [s2, added] = h.call("library_add", {{"gameId", "gravewind"}, {"choice", nullptr}});
   EXPECT_EQ(s2, 200);
-  EXPECT_EQ(added, Json::parse(R"({"gameId":"gravewind","addedAt":"2025-01-31","choice":"existing","status":"unlinked"})"));
+  EXPECT_EQ(added,
+            Json::parse(
+                R"({"gameId":"gravewind","addedAt":"2025-01-31","choice":"existing","status":"unlinked"})"));
   EXPECT_EQ(library_file(h), R"({"new":["acc-2|gravewind"]})");
   const auto before_removals = library_file_identity(h);
 
   h.account_fake->script("DELETE", "/v1/library/gravewind", FakeReply::json(404, R"({"code":"NOT_FOUND"})"));
-  EXPECT_EQ(h.call("library_remove", {{"gameId", "gravewind"}}).second, Json::parse(R"({"code":"NOT_FOUND","status":404})"));
+  EXPECT_EQ(h.call("library_remove", {{"gameId", "gravewind"}}).second,
+            Json::parse(R"({"code":"NOT_FOUND","status":404})"));
   h.account_fake->script("DELETE", "/v1/library/gravewind", FakeReply::json(204, ""));
   auto [s3, removed] = h.call("library_remove", {{"gameId", "gravewind"}});
   EXPECT_EQ(s3, 200);
@@ -96,12 +107,15 @@ TEST(LibraryCommands, ThroughTheHost) {
 TEST(LibraryCommands, AnExistingChoiceSwitchesToANewAccountOnceConfirmed) {
   ModulesApp h(R"([{"button":"confirm"}])");
   h.sign_in("acc-1");
-  h.account_fake->script("PUT", "/v1/library/gravewind",
-                         FakeReply::json(200, R"({"game_id":"gravewind","added_at":"2025-01-31","game_account":"new"})"));
+  h.account_fake->script(
+      "PUT", "/v1/library/gravewind",
+      FakeReply::json(200, R"({"game_id":"gravewind","added_at":"2025-01-31","game_account":"new"})"));
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   auto [status, entry] = h.call("library_add", {{"gameId", "gravewind"}, {"choice", "new"}});
   EXPECT_EQ(status, 200) << entry.dump();
-  EXPECT_EQ(entry, Json::parse(R"({"gameId":"gravewind","addedAt":"2025-01-31","choice":"new","status":"unlinked"})"));
+  EXPECT_EQ(
+      entry,
+      Json::parse(R"({"gameId":"gravewind","addedAt":"2025-01-31","choice":"new","status":"unlinked"})"));
   ASSERT_EQ(h.account_fake->count("PUT", "/v1/library/gravewind"), 1u);
   EXPECT_EQ(h.account_fake->requests_to("PUT", "/v1/library/gravewind")[0].body, R"({"game_account":"new"})");
   EXPECT_EQ(library_file(h), R"({"new":["acc-1|gravewind"]})");
@@ -111,14 +125,19 @@ TEST(LibraryCommands, AnExistingChoiceSwitchesToANewAccountOnceConfirmed) {
 TEST(LibraryCommands, AnAccountChangeMeanwhileLeavesTheChoicesAlone) {
   ModulesApp h;
   h.sign_in("acc-1");
-  h.library->with_choices(
-      [](game_modules::LibraryChoices& c) { game_modules::remember_new_account_choice(c, "acc-1", "gravewind"); });
-  FakeReply slow = FakeReply::json(200, R"({"game_id":"gravewind","added_at":"2025-01-31","game_account":"existing"})");
+  h.library->with_choices([](game_modules::LibraryChoices& c) {
+    game_modules::remember_new_account_choice(c, "acc-1", "gravewind");
+  });
+  FakeReply slow =
+      FakeReply::json(200, R"({"game_id":"gravewind","added_at":"2025-01-31","game_account":"existing"})");
   slow.delay = std::chrono::seconds(2);  // the account changes within it, even on a loaded machine
   h.account_fake->script("PUT", "/v1/library/gravewind", slow);
-  auto pending = std::async(std::launch::async, [&] { return h.call("library_add", {{"gameId", "gravewind"}}); });
+  auto pending = std::async(std::launch::async, [&] {
+    return h.call("library_add", {{"gameId", "gravewind"}});
+  });
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (h.account_fake->count("PUT", "/v1/library/gravewind") == 0 && std::chrono::steady_clock::now() < until)
+  while (h.account_fake->count("PUT", "/v1/library/gravewind") == 0 &&
+         std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(h.account_fake->count("PUT", "/v1/library/gravewind"), 1u) << "the add never reached the service";
   h.sign_in("acc-2");

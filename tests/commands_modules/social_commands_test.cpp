@@ -25,12 +25,15 @@ TEST(SocialCommands, ListsAndActionsThroughTheHost) {
   for (const auto& args : {Json::object(), Json{{"forced", nullptr}}}) {
     auto [status, refused] = h.call("native_social_friends", args);
     EXPECT_EQ(status, 400);
-    EXPECT_TRUE(refused.is_string() && refused.get<std::string>().starts_with("invalid args `forced`")) << refused.dump();
+    EXPECT_TRUE(refused.is_string() && refused.get<std::string>().starts_with("invalid args `forced`"))
+        << refused.dump();
   }
   EXPECT_EQ(h.module_fake->count("GET", social("/friends")), 0u);
   auto [s1, friends] = h.call("native_social_friends", {{"forced", false}});
   ASSERT_EQ(s1, 200) << friends.dump();
-  EXPECT_EQ(friends, Json::parse(R"({"items":[{"playerId":"p1","displayName":"Ann","state":"online"}],"complete":true})"));
+  EXPECT_EQ(
+      friends,
+      Json::parse(R"({"items":[{"playerId":"p1","displayName":"Ann","state":"online"}],"complete":true})"));
 
   auto [s2, accepted] = h.call("native_social_accept_friend_request", {{"playerId", "p2"}});
   EXPECT_EQ(s2, 200);
@@ -43,7 +46,9 @@ TEST(SocialCommands, ListsAndActionsThroughTheHost) {
   auto [s4, requested] = h.call("native_social_send_friend_request", {{"displayName", "  Cleo "}});
   ASSERT_EQ(s4, 200) << requested.dump();
   EXPECT_EQ(requested["outcome"], "requested");
-  EXPECT_EQ(Json::parse(h.module_fake->requests_to("POST", social("/friend-requests")).back().body)["displayName"], "Cleo");
+  EXPECT_EQ(
+      Json::parse(h.module_fake->requests_to("POST", social("/friend-requests")).back().body)["displayName"],
+      "Cleo");
   for (const std::string& bad : std::vector<std::string>{std::string(33, 'x'), "two\nlines"}) {
     EXPECT_EQ(h.call("native_social_send_friend_request", {{"displayName", bad}}).second,
               Json::parse(R"({"code":"INVALID_ARGUMENT","status":0})"));

@@ -23,8 +23,9 @@ using fw::Json;
 // The release on the module host's feed: its documents and its files.
 void publish_on_module_host(fakes::ModuleServiceFake& host, const test::SignedRelease& release) {
   for (const auto& f : release.files) host.overlay_shelf().add(f.content);
-  host.publish_feed_document("/guard-manifests/" + release.channel + "/windows-x86_64/" + std::to_string(release.sequence),
-                             release.guard);
+  host.publish_feed_document(
+      "/guard-manifests/" + release.channel + "/windows-x86_64/" + std::to_string(release.sequence),
+      release.guard);
   host.publish_feed_document("/overlay/" + release.channel + "/windows-x86_64", release.envelope);
 }
 
@@ -71,7 +72,8 @@ TEST(GravewindUpdateHost, ThePolicysChannelIsUpdatedFromThePinnedModuleBase) {
   ASSERT_TRUE(checked) << overlay::feed_error_text(checked.error());
   EXPECT_EQ(checked->release.channel, "beta");
   EXPECT_EQ(controller.host().confirmed_channel(), feed::kChannelBeta);
-  const auto index = app.module_fake->requests_to("GET", fakes::ModuleServiceFake::path("/overlay/beta/windows-x86_64"));
+  const auto index =
+      app.module_fake->requests_to("GET", fakes::ModuleServiceFake::path("/overlay/beta/windows-x86_64"));
   ASSERT_EQ(index.size(), 1u);
   const auto bearer = index[0].header("Authorization");
   ASSERT_TRUE(bearer);

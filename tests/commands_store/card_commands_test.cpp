@@ -21,10 +21,14 @@ const std::string kCancel = "/v1/me/payments/" + kPayment + "/cancel";
 const std::string kCard = "/v1/me/payments/" + kPayment + "/card";
 const Json kStart{{"packageId", "d10"}, {"funding", "credit"}};
 
-Json submit_args(const std::string& nonce, const std::string& brand = "visa", std::uint32_t installments = 2) {
+Json submit_args(const std::string& nonce, const std::string& brand = "visa",
+                 std::uint32_t installments = 2) {
   return {{"submit",
-           {{"nonce", nonce}, {"token", std::string(16, 'A') + std::string(16, 'b')}, {"paymentMethodId", brand},
-            {"issuerId", "24"}, {"installments", installments}}}};
+           {{"nonce", nonce},
+            {"token", std::string(16, 'A') + std::string(16, 'b')},
+            {"paymentMethodId", brand},
+            {"issuerId", "24"},
+            {"installments", installments}}}};
 }
 
 // A card payment started and its window found.
@@ -44,7 +48,10 @@ TEST(CardPayments, AStartReservesThePaymentAndOpensItsOwnWindow) {
   EXPECT_EQ(payment["amountCents"], 1100);
   EXPECT_EQ(payment["cardFunding"], "credit");
   const auto sent = nlohmann::json::parse(app.service.requests_to("POST", "/v1/me/payments")[0].body);
-  EXPECT_EQ(sent, (nlohmann::json{{"card_funding", "credit"}, {"card_mode", "mp_test"}, {"method", "card"}, {"package_id", "d10"}}));
+  EXPECT_EQ(
+      sent,
+      (nlohmann::json{
+          {"card_funding", "credit"}, {"card_mode", "mp_test"}, {"method", "card"}, {"package_id", "d10"}}));
 
   auto window = app.window("card");
   ASSERT_TRUE(window);
@@ -60,22 +67,25 @@ TEST(CardPayments, AStartReservesThePaymentAndOpensItsOwnWindow) {
   EXPECT_EQ(payload["text"]["summary"], "10 QLM Credits: R$ 10.00 + fee R$ 1.00 = R$ 11.00");
   EXPECT_EQ(payload["text"].size(), 18u);
   // The init script holds the payload only on the card page's origins, this listener's among them.
-  EXPECT_NE(window->get("/__qlm/init.js").find("'http://127.0.0.1:" + std::to_string(window->port) + "'"), std::string::npos);
+  EXPECT_NE(window->get("/__qlm/init.js").find("'http://127.0.0.1:" + std::to_string(window->port) + "'"),
+            std::string::npos);
 
   // The page is the scheme's, with its policy naming this host as its command channel.
   httplib::Client c("127.0.0.1", window->port);
   auto page = c.Get("/card.html", {{"X-QLM-Token", window->token}});
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  EXPECT_NE(page->get_header_value("Content-Security-Policy").find("connect-src http://127.0.0.1:" + std::to_string(window->port)),
+  EXPECT_NE(page->get_header_value("Content-Security-Policy")
+                .find("connect-src http://127.0.0.1:" + std::to_string(window->port)),
             std::string::npos);
   EXPECT_NE(page->body.find("/__qlm/init.js"), std::string::npos);
 
   // The window may call its two commands and nothing else.
   EXPECT_EQ(window->call("pay_wallet", Json::object()).second, Json("Command pay_wallet not allowed by ACL"));
   EXPECT_EQ(window->call("confirm_answer", {{"nonce", "x"}, {"accept", true}}).first, 400);
-  EXPECT_EQ(app.call("card_page_event", {{"report", {{"nonce", payload["nonce"]}, {"event", "opened"}}}}).second,
-            Json("Command card_page_event not allowed by ACL"));
+  EXPECT_EQ(
+      app.call("card_page_event", {{"report", {{"nonce", payload["nonce"]}, {"event", "opened"}}}}).second,
+      Json("Command card_page_event not allowed by ACL"));
   EXPECT_EQ(window->call("card_page_event", {{"report", {{"nonce", payload["nonce"]}, {"event", "opened"}}}}),
             (std::pair<int, Json>{200, nullptr}));
 
@@ -86,9 +96,10 @@ TEST(CardPayments, AStartReservesThePaymentAndOpensItsOwnWindow) {
 
 TEST(CardPayments, StartArgumentsAndRefusalsBeforeAnyWindow) {
   StoreApp app;
-  for (const Json& args : {Json{{"packageId", "d10"}, {"funding", "Credit"}}, Json{{"packageId", "d10"}, {"funding", "pix"}},
-                           Json{{"packageId", "d20"}, {"funding", "credit"}}, Json{{"packageId", "D5"}, {"funding", "credit"}},
-                           Json{{"packageId", "d5"}, {"funding", "credit"}}}) {
+  for (const Json& args :
+       {Json{{"packageId", "d10"}, {"funding", "Credit"}}, Json{{"packageId", "d10"}, {"funding", "pix"}},
+        Json{{"packageId", "d20"}, {"funding", "credit"}}, Json{{"packageId", "D5"}, {"funding", "credit"}},
+        Json{{"packageId", "d5"}, {"funding", "credit"}}}) {
     EXPECT_EQ(app.call("pay_card_start", args).second, pay_error("PAY_INVALID_INPUT")) << args;
   }
   EXPECT_EQ(app.service.count("POST", "/v1/me/payments"), 0u);
@@ -123,8 +134,11 @@ TEST(CardPayments, ATokenIsSentOnceAndTheWindowClosesAfterTheOutcome) {
   auto sent = app.service.requests_to("POST", kCard);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(nlohmann::json::parse(sent[0].body),
-            (nlohmann::json{{"token", std::string(16, 'a') + std::string(16, 'b')}, {"payment_method_id", "visa"},
-                            {"issuer_id", "24"}, {"installments", 2}, {"payer_email", "ada@example.test"}}));
+            (nlohmann::json{{"token", std::string(16, 'a') + std::string(16, 'b')},
+                            {"payment_method_id", "visa"},
+                            {"issuer_id", "24"},
+                            {"installments", 2},
+                            {"payer_email", "ada@example.test"}}));
   EXPECT_TRUE(sent[0].header("Idempotency-Key"));
   // Nothing more for this payment: no second token, no events.
   EXPECT_EQ(window.call("card_token_submit", submit_args(nonce)).second, pay_error("PAY_CARD_NOT_ALLOWED"));
@@ -145,14 +159,21 @@ TEST(CardPayments, RefusedSubmissionsAndWhatTheyRelease) {
     bool closes_at_once;
   };
   const Case cases[] = {
-      {"wrong nonce", [](const std::string& n) { return submit_args(n.substr(0, 63) + (n.back() == 'a' ? "b" : "a")); },
+      {"wrong nonce",
+       [](const std::string& n) { return submit_args(n.substr(0, 63) + (n.back() == 'a' ? "b" : "a")); },
        std::nullopt, pay_error("PAY_CARD_NOT_ALLOWED"), 1, true},
-      {"upper-case nonce", [](const std::string& n) { std::string u = n; for (auto& c : u) c = static_cast<char>(std::toupper(c)); return submit_args(u == n ? n.substr(1) : u); },
+      {"upper-case nonce",
+       [](const std::string& n) {
+         std::string u = n;
+         for (auto& c : u) c = static_cast<char>(std::toupper(c));
+         return submit_args(u == n ? n.substr(1) : u);
+       },
        std::nullopt, pay_error("PAY_CARD_NOT_ALLOWED"), 1, true},
-      {"debit brand on credit", [](const std::string& n) { return submit_args(n, "debelo", 1); }, std::nullopt,
-       pay_error("PAY_CARD_INVALID"), 1, false},
+      {"debit brand on credit", [](const std::string& n) { return submit_args(n, "debelo", 1); },
+       std::nullopt, pay_error("PAY_CARD_INVALID"), 1, false},
       {"rate limited", [](const std::string& n) { return submit_args(n); },
-       FakeReply::json(429, PayServiceFake::error_body("RATE_LIMITED")), pay_error("RATE_LIMITED", 429), 1, false},
+       FakeReply::json(429, PayServiceFake::error_body("RATE_LIMITED")), pay_error("RATE_LIMITED", 429), 1,
+       false},
       {"bad reply", [](const std::string& n) { return submit_args(n); }, FakeReply::json(200, R"({"x":1})"),
        pay_error("PAY_BAD_RESPONSE"), 0, false},
   };
@@ -207,9 +228,13 @@ TEST(CardPayments, EveryEndOfAnUnsentPaymentReleasesItOnce) {
 
   // The page asks to close while no token was sent; a stale nonce closes nothing.
   window = start_card(app);
-  EXPECT_EQ(window.call("card_page_event", {{"report", {{"nonce", std::string(64, '0')}, {"event", "close"}}}}).second,
-            pay_error("PAY_CARD_NOT_ALLOWED"));
-  EXPECT_EQ(window.call("card_page_event", {{"report", {{"nonce", window.nonce()}, {"event", "close"}}}}).first, 200);
+  EXPECT_EQ(
+      window.call("card_page_event", {{"report", {{"nonce", std::string(64, '0')}, {"event", "close"}}}})
+          .second,
+      pay_error("PAY_CARD_NOT_ALLOWED"));
+  EXPECT_EQ(
+      window.call("card_page_event", {{"report", {{"nonce", window.nonce()}, {"event", "close"}}}}).first,
+      200);
   EXPECT_TRUE(app.window_gone("card"));
   EXPECT_TRUE(app.eventually([&] { return app.service.count("POST", kCancel) == 2; }));
 
@@ -228,16 +253,21 @@ TEST(CardPayments, EveryEndOfAnUnsentPaymentReleasesItOnce) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(app.service.count("POST", kCancel), 4u);
   // Each window's folder goes with it.
-  EXPECT_TRUE(app.eventually([&] { return !std::filesystem::exists(root) || std::filesystem::is_empty(root); }));
+  EXPECT_TRUE(
+      app.eventually([&] { return !std::filesystem::exists(root) || std::filesystem::is_empty(root); }));
 }
 
 TEST(CardPayments, PageEventsAreCheckedAndStartFailuresLogged) {
   StoreApp app;
   auto window = start_card(app);
   for (const char* event : {"opened", "sdk_failed", "brick_failed", "start_timeout"})
-    EXPECT_EQ(window.call("card_page_event", {{"report", {{"nonce", window.nonce()}, {"event", event}}}}).first, 200) << event;
-  for (const Json& report : {Json{{"nonce", window.nonce()}, {"event", "reload"}}, Json{{"nonce", window.nonce()}},
-                             Json{{"nonce", window.nonce()}, {"event", "opened"}, {"extra", 1}}, Json("opened")}) {
+    EXPECT_EQ(
+        window.call("card_page_event", {{"report", {{"nonce", window.nonce()}, {"event", event}}}}).first,
+        200)
+        << event;
+  for (const Json& report :
+       {Json{{"nonce", window.nonce()}, {"event", "reload"}}, Json{{"nonce", window.nonce()}},
+        Json{{"nonce", window.nonce()}, {"event", "opened"}, {"extra", 1}}, Json("opened")}) {
     auto [status, text] = window.call("card_page_event", {{"report", report}});
     EXPECT_EQ(status, 400) << report;
     EXPECT_TRUE(text.is_string()) << report;  // the framework's argument error
@@ -246,7 +276,10 @@ TEST(CardPayments, PageEventsAreCheckedAndStartFailuresLogged) {
 
   // Start failures are logged, at most 20 lines a process, and still answered.
   for (int i = 0; i < 18; ++i)
-    EXPECT_EQ(window.call("card_page_event", {{"report", {{"nonce", window.nonce()}, {"event", "start_timeout"}}}}).first, 200);
+    EXPECT_EQ(
+        window.call("card_page_event", {{"report", {{"nonce", window.nonce()}, {"event", "start_timeout"}}}})
+            .first,
+        200);
   auto folder = app::log_folder();
   ASSERT_TRUE(folder);
   std::ifstream log(*folder / app::kLauncherLog);

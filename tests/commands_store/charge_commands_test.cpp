@@ -45,7 +45,8 @@ TEST(PixCharges, ACheckedChargeComesWithItsQrAndTheBuiltInReceiver) {
 TEST(PixCharges, UnknownPackagesNeverReachTheService) {
   StoreApp app;
   for (const char* bad : {"D5", "d20", ""})
-    EXPECT_EQ(app.call("pay_create_charge", {{"packageId", bad}}).second, pay_error("PAY_INVALID_INPUT")) << bad;
+    EXPECT_EQ(app.call("pay_create_charge", {{"packageId", bad}}).second, pay_error("PAY_INVALID_INPUT"))
+        << bad;
   EXPECT_EQ(app.service.count("GET", "/v1/donation-packages"), 0u);
   // A valid id that the package list does not offer by PIX.
   EXPECT_EQ(app.call("pay_create_charge", {{"packageId", "d5"}}).second, pay_error("PAY_INVALID_INPUT"));
@@ -54,7 +55,8 @@ TEST(PixCharges, UnknownPackagesNeverReachTheService) {
 
 TEST(PixCharges, ATransportFailureIsRepeatedOnceWithTheSameKey) {
   // The fake cuts a chunked body by closing the connection; WinHTTP hides the chunks from its caller.
-  if (test::under_wine()) GTEST_SKIP() << "Wine's WinHTTP reads a chunked body cut off by a closed connection as complete";
+  if (test::under_wine())
+    GTEST_SKIP() << "Wine's WinHTTP reads a chunked body cut off by a closed connection as complete";
   StoreApp app;
   app.service.script("POST", "/v1/me/payments", FakeReply::broken());
   EXPECT_EQ(app.call("pay_create_charge", {{"packageId", "d10"}}).first, 200);
@@ -71,7 +73,8 @@ TEST(PixCharges, ATransportFailureIsRepeatedOnceWithTheSameKey) {
 
 TEST(PixCharges, ARefusalIsNotRepeated) {
   StoreApp app;
-  app.service.script("POST", "/v1/me/payments", FakeReply::json(429, PayServiceFake::error_body("RATE_LIMITED")));
+  app.service.script("POST", "/v1/me/payments",
+                     FakeReply::json(429, PayServiceFake::error_body("RATE_LIMITED")));
   EXPECT_EQ(app.call("pay_create_charge", {{"packageId", "d10"}}).second["code"], "RATE_LIMITED");
   EXPECT_EQ(app.service.count("POST", "/v1/me/payments"), 1u);
 }
@@ -84,9 +87,21 @@ TEST(PixCharges, AChargeTheLauncherCannotVouchForIsRefusedAndLeftAlone) {
     const char* code;
   };
   const Case cases[] = {
-      {"foreign host", [](nlohmann::json& p) { p["pix_copia_cola"] = fakes::pix_brcode(fakes::PixCharge().at("qr.other.invalid")); }, "PAY_QR_REFUSED"},
-      {"other amount", [](nlohmann::json& p) { p["pix_copia_cola"] = fakes::pix_brcode(fakes::PixCharge().asking("1.00")); }, "PAY_QR_REFUSED"},
-      {"bad crc", [](nlohmann::json& p) { std::string c = p["pix_copia_cola"]; c.back() = c.back() == 'A' ? 'B' : 'A'; p["pix_copia_cola"] = c; }, "PAY_QR_REFUSED"},
+      {"foreign host",
+       [](nlohmann::json& p) {
+         p["pix_copia_cola"] = fakes::pix_brcode(fakes::PixCharge().at("qr.other.invalid"));
+       },
+       "PAY_QR_REFUSED"},
+      {"other amount",
+       [](nlohmann::json& p) { p["pix_copia_cola"] = fakes::pix_brcode(fakes::PixCharge().asking("1.00")); },
+       "PAY_QR_REFUSED"},
+      {"bad crc",
+       [](nlohmann::json& p) {
+         std::string c = p["pix_copia_cola"];
+         c.back() = c.back() == 'A' ? 'B' : 'A';
+         p["pix_copia_cola"] = c;
+       },
+       "PAY_QR_REFUSED"},
       {"no code", [](nlohmann::json& p) { p.erase("pix_copia_cola"); }, "PAY_BAD_RESPONSE"},
       {"paid", [](nlohmann::json& p) { p["state"] = "paid"; }, "PAY_BAD_RESPONSE"},
       {"other price", [](nlohmann::json& p) { p["amount_cents"] = 1100; }, "PAY_BAD_RESPONSE"},
@@ -112,16 +127,20 @@ TEST(PixCharges, ReopeningAChargeChecksItAgain) {
   EXPECT_EQ(app.call("pay_charge_qr", {{"paymentId", kPayment}}).second, pay_error("PAY_BAD_RESPONSE"));
   app.service.script("GET", kPaymentPath, FakeReply::json(200, PayServiceFake::card_payment().dump()));
   EXPECT_EQ(app.call("pay_charge_qr", {{"paymentId", kPayment}}).second, pay_error("PAY_BAD_RESPONSE"));
-  app.service.script("GET", kPaymentPath, FakeReply::json(200, PayServiceFake::usdt_payment(kPayment).dump()));
+  app.service.script("GET", kPaymentPath,
+                     FakeReply::json(200, PayServiceFake::usdt_payment(kPayment).dump()));
   EXPECT_EQ(app.call("pay_charge_qr", {{"paymentId", kPayment}}).second, pay_error("PAY_INVALID_INPUT"));
   // The status of the same payments is answered whatever they are.
-  app.service.script("GET", kPaymentPath, FakeReply::json(200, PayServiceFake::usdt_payment(kPayment).dump()));
+  app.service.script("GET", kPaymentPath,
+                     FakeReply::json(200, PayServiceFake::usdt_payment(kPayment).dump()));
   EXPECT_EQ(app.call("pay_charge_status", {{"paymentId", kPayment}}).second["method"], "usdt_trc20");
 
-  for (const std::string bad : {"6F1C2D3E-4B5A-4C6D-8E7F-0123456789AB", "6f1c2d3e-4b5a-0c6d-8e7f-0123456789ab",
-                                "6f1c2d3e-4b5a-9c6d-8e7f-0123456789ab", "6f1c2d3e-4b5a-4c6d-ce7f-0123456789ab"}) {
+  for (const std::string bad :
+       {"6F1C2D3E-4B5A-4C6D-8E7F-0123456789AB", "6f1c2d3e-4b5a-0c6d-8e7f-0123456789ab",
+        "6f1c2d3e-4b5a-9c6d-8e7f-0123456789ab", "6f1c2d3e-4b5a-4c6d-ce7f-0123456789ab"}) {
     for (const char* command : {"pay_charge_qr", "pay_charge_status", "pay_cancel_charge"})
-      EXPECT_EQ(app.call(command, {{"paymentId", bad}}).second, pay_error("PAY_INVALID_INPUT")) << command << " " << bad;
+      EXPECT_EQ(app.call(command, {{"paymentId", bad}}).second, pay_error("PAY_INVALID_INPUT"))
+          << command << " " << bad;
   }
 }
 
@@ -136,8 +155,9 @@ TEST(PixCharges, StatusAnswersAreReusedForUnderThreeSecondsAndForgottenByACancel
   EXPECT_EQ(app.service.count("GET", kPaymentPath), 2u);
 
   // A refused cancel keeps the cached status; a cancel forgets it.
-  app.service.script("POST", kPaymentPath + "/cancel",
-                     FakeReply::json(409, PayServiceFake::error_body("PAYMENT_NOT_CANCELLABLE", {{"state", "paid"}})));
+  app.service.script(
+      "POST", kPaymentPath + "/cancel",
+      FakeReply::json(409, PayServiceFake::error_body("PAYMENT_NOT_CANCELLABLE", {{"state", "paid"}})));
   EXPECT_EQ(app.call("pay_cancel_charge", {{"paymentId", kPayment}}).second,
             (Json{{"code", "PAYMENT_NOT_CANCELLABLE"}, {"status", 409}, {"details", {{"state", "paid"}}}}));
   EXPECT_EQ(app.call("pay_charge_status", {{"paymentId", kPayment}}).first, 200);
@@ -145,7 +165,8 @@ TEST(PixCharges, StatusAnswersAreReusedForUnderThreeSecondsAndForgottenByACancel
   auto [status, cancelled] = app.call("pay_cancel_charge", {{"paymentId", kPayment}});
   ASSERT_EQ(status, 200) << cancelled;
   EXPECT_EQ(cancelled["state"], "expired");
-  EXPECT_EQ(nlohmann::json::parse(app.service.requests_to("POST", kPaymentPath + "/cancel").back().body), nlohmann::json::object());
+  EXPECT_EQ(nlohmann::json::parse(app.service.requests_to("POST", kPaymentPath + "/cancel").back().body),
+            nlohmann::json::object());
   EXPECT_EQ(app.call("pay_charge_status", {{"paymentId", kPayment}}).first, 200);
   EXPECT_EQ(app.service.count("GET", kPaymentPath), 3u);
 }

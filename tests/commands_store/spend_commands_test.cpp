@@ -33,29 +33,33 @@ TEST(StoreSpends, AConversionConfirmedInItsOwnWindow) {
   EXPECT_EQ(payload["locale"], "en");
   EXPECT_EQ(payload["dwellMs"], 1800);
   EXPECT_EQ(payload["scaleFactor"], 1.0);
-  EXPECT_EQ(payload["prompt"], (Json{{"gameId", "gravewind"},
-                                      {"game", "Gravewind"},
-                                      {"title", "Convert QLM Credits?"},
-                                      {"question", "Convert 10 QLM Credits into 100 Platinum in Gravewind?"},
-                                      {"note", "The credits leave your QLM Wallet now and Gravewind delivers the Platinum to your "
-                                               "account. This cannot be undone: game currency is never turned back into credits."},
-                                      {"spendCaption", "You spend"},
-                                      {"spend", {{"value", "10"}, {"label", "QLM Credits"}}},
-                                      {"receiveCaption", "You receive"},
-                                      {"receive", {{"value", "100"}, {"label", "Platinum"}}},
-                                      {"confirm", "Convert 10 credits"},
-                                      {"cancel", "Cancel"}}));
+  EXPECT_EQ(payload["prompt"],
+            (Json{{"gameId", "gravewind"},
+                  {"game", "Gravewind"},
+                  {"title", "Convert QLM Credits?"},
+                  {"question", "Convert 10 QLM Credits into 100 Platinum in Gravewind?"},
+                  {"note",
+                   "The credits leave your QLM Wallet now and Gravewind delivers the Platinum to your "
+                   "account. This cannot be undone: game currency is never turned back into credits."},
+                  {"spendCaption", "You spend"},
+                  {"spend", {{"value", "10"}, {"label", "QLM Credits"}}},
+                  {"receiveCaption", "You receive"},
+                  {"receive", {{"value", "100"}, {"label", "Platinum"}}},
+                  {"confirm", "Convert 10 credits"},
+                  {"cancel", "Cancel"}}));
   // The window may call its one command only; the main window may not call it at all.
   EXPECT_EQ(window->call("pay_wallet", Json::object()).first, 400);
   EXPECT_EQ(app.call("confirm_answer", {{"nonce", window->nonce()}, {"accept", true}}).first, 400);
   EXPECT_EQ(app.service.count("POST", "/v1/me/conversions"), 0u);
 
-  EXPECT_EQ(window->call("confirm_answer", {{"nonce", window->nonce()}, {"accept", true}}), (std::pair<int, Json>{200, nullptr}));
+  EXPECT_EQ(window->call("confirm_answer", {{"nonce", window->nonce()}, {"accept", true}}),
+            (std::pair<int, Json>{200, nullptr}));
   auto [status, conversion] = spend.get();
   ASSERT_EQ(status, 200) << conversion;
   EXPECT_EQ(conversion["conversionId"], PayServiceFake::conversion_id);
-  EXPECT_EQ(nlohmann::json::parse(app.service.requests_to("POST", "/v1/me/conversions")[0].body),
-            (nlohmann::json{{"quote_id", "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"}, {"supporter_public", false}}));
+  EXPECT_EQ(
+      nlohmann::json::parse(app.service.requests_to("POST", "/v1/me/conversions")[0].body),
+      (nlohmann::json{{"quote_id", "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"}, {"supporter_public", false}}));
   EXPECT_TRUE(app.window_gone("confirm"));
   EXPECT_TRUE(app.hosted->main_window()->state().enabled);
 }
@@ -89,15 +93,25 @@ TEST(StoreSpends, EveryDoubtAboutTheWindowIsADecline) {
     std::function<void(testing::HostedWindow&)> act;
   };
   const Case cases[] = {
-      {"cancel", [](auto& w) { w.call("confirm_answer", {{"nonce", w.nonce()}, {"accept", false}}); }},
+      {"cancel",
+       [](auto& w) {
+         w.call("confirm_answer", {{"nonce", w.nonce()}, {"accept", false}});
+       }},
       {"closed", [](auto& w) { w.act("close"); }},
-      {"moved", [](auto& w) { w.act("move", {{"x", 1}, {"y", 2}}); }},
+      {"moved",
+       [](auto& w) {
+         w.act("move", {{"x", 1}, {"y", 2}});
+       }},
       {"maximised", [](auto& w) { w.act("maximize"); }},
-      {"wrong nonce", [](auto& w) {
+      {"wrong nonce",
+       [](auto& w) {
          EXPECT_EQ(w.call("confirm_answer", {{"nonce", std::string(64, 'a')}, {"accept", true}}).second,
                    Json("CONFIRM_WRONG_NONCE"));
        }},
-      {"short nonce", [](auto& w) { w.call("confirm_answer", {{"nonce", w.nonce().substr(1)}, {"accept", true}}); }},
+      {"short nonce",
+       [](auto& w) {
+         w.call("confirm_answer", {{"nonce", w.nonce().substr(1)}, {"accept", true}});
+       }},
   };
   for (const auto& c : cases) {
     auto spend = app.start("pay_convert", kConvert);
@@ -157,12 +171,15 @@ TEST(StoreSpends, ArgumentsAndNamesAreCheckedBeforeAnyRequest) {
   StoreApp app;
   for (const char* game : {"Gravewind", " gravewind", "gravewind ", ""}) {
     for (const char* command : {"pay_offers", "pay_founder_tiers"})
-      EXPECT_EQ(app.call(command, {{"gameId", game}}).second, pay_error("PAY_INVALID_INPUT")) << command << game;
-    EXPECT_EQ(app.call("pay_convert", {{"gameId", game}, {"offerId", "coins-100"}}).second, pay_error("PAY_INVALID_INPUT"));
+      EXPECT_EQ(app.call(command, {{"gameId", game}}).second, pay_error("PAY_INVALID_INPUT"))
+          << command << game;
+    EXPECT_EQ(app.call("pay_convert", {{"gameId", game}, {"offerId", "coins-100"}}).second,
+              pay_error("PAY_INVALID_INPUT"));
   }
-  for (const std::string& offer : {std::string(33, 'a'), std::string("1coins"), std::string("_a"), std::string("Coins"),
-                                   std::string("a.b")}) {
-    EXPECT_EQ(app.call("pay_convert", {{"gameId", "gravewind"}, {"offerId", offer}}).second, pay_error("PAY_INVALID_INPUT"));
+  for (const std::string& offer : {std::string(33, 'a'), std::string("1coins"), std::string("_a"),
+                                   std::string("Coins"), std::string("a.b")}) {
+    EXPECT_EQ(app.call("pay_convert", {{"gameId", "gravewind"}, {"offerId", offer}}).second,
+              pay_error("PAY_INVALID_INPUT"));
     EXPECT_EQ(app.call("pay_activate_founder", {{"gameId", "gravewind"}, {"tierId", offer}}).second,
               pay_error("PAY_INVALID_INPUT"));
   }
@@ -170,7 +187,8 @@ TEST(StoreSpends, ArgumentsAndNamesAreCheckedBeforeAnyRequest) {
                           "0a1b2c3d-4e5f-4a6b-cc7d-8e9fa0b1c2d3"})
     EXPECT_EQ(app.call("pay_conversion", {{"conversionId", bad}}).second, pay_error("PAY_INVALID_INPUT"));
   EXPECT_EQ(app.service.requests().size(), 0u);
-  EXPECT_EQ(app.call("pay_conversion", {{"conversionId", PayServiceFake::conversion_id}}).second["state"], "pending");
+  EXPECT_EQ(app.call("pay_conversion", {{"conversionId", PayServiceFake::conversion_id}}).second["state"],
+            "pending");
 
   // No name for the quote's currency: nothing is shown and nothing spent.
   auto quote = PayServiceFake::quote();
@@ -193,7 +211,9 @@ TEST(StoreSpends, UncertainSpendsAreRepeatedUnderOneKey) {
     StoreApp::prompt_pause_over();
     return answer;
   };
-  auto failure = [](const char* code, int status = 500) { return FakeReply::json(status, PayServiceFake::error_body(code)); };
+  auto failure = [](const char* code, int status = 500) {
+    return FakeReply::json(status, PayServiceFake::error_body(code));
+  };
 
   EXPECT_EQ(spend_with({failure("INTERNAL")}).first, 200);
   auto posts = app.service.requests_to("POST", "/v1/me/conversions");
@@ -201,10 +221,14 @@ TEST(StoreSpends, UncertainSpendsAreRepeatedUnderOneKey) {
   EXPECT_EQ(posts[0].header("Idempotency-Key"), posts[1].header("Idempotency-Key"));
   EXPECT_EQ(posts[0].body, posts[1].body);
 
-  EXPECT_EQ(spend_with({failure("INSUFFICIENT_CREDITS", 409)}).second, pay_error("INSUFFICIENT_CREDITS", 409));
+  EXPECT_EQ(spend_with({failure("INSUFFICIENT_CREDITS", 409)}).second,
+            pay_error("INSUFFICIENT_CREDITS", 409));
   EXPECT_EQ(app.service.count("POST", "/v1/me/conversions"), 1u);
-  EXPECT_EQ(spend_with({FakeReply::broken(), failure("QUOTE_INVALID", 409)}).second, pay_error("PAY_OUTCOME_UNKNOWN"));
-  EXPECT_EQ(spend_with({failure("IDEMPOTENCY_IN_PROGRESS", 409), failure("PAY_UNAVAILABLE", 503), failure("INTERNAL")}).second,
+  EXPECT_EQ(spend_with({FakeReply::broken(), failure("QUOTE_INVALID", 409)}).second,
+            pay_error("PAY_OUTCOME_UNKNOWN"));
+  EXPECT_EQ(spend_with({failure("IDEMPOTENCY_IN_PROGRESS", 409), failure("PAY_UNAVAILABLE", 503),
+                        failure("INTERNAL")})
+                .second,
             pay_error("PAY_OUTCOME_UNKNOWN"));
   EXPECT_EQ(app.service.count("POST", "/v1/me/conversions"), 3u);
 
@@ -260,8 +284,11 @@ TEST(StoreSpends, FounderTermsNewOrRenewedAndTheirRefusals) {
   auto [s1, m1, q1] = activate(kFounder);
   ASSERT_EQ(s1, 200) << m1;
   EXPECT_EQ(q1, "Spend 100 QLM Credits to become a Silver Founder of Gravewind for 30 days?");
-  auto sent = nlohmann::json::parse(app.service.requests_to("POST", "/v1/me/founder-memberships").back().body);
-  EXPECT_EQ(sent, (nlohmann::json{{"game_id", "gravewind"}, {"tier_id", "silver"}, {"expected_price_credits", 100},
+  auto sent =
+      nlohmann::json::parse(app.service.requests_to("POST", "/v1/me/founder-memberships").back().body);
+  EXPECT_EQ(sent, (nlohmann::json{{"game_id", "gravewind"},
+                                  {"tier_id", "silver"},
+                                  {"expected_price_credits", 100},
                                   {"supporter_public", false}}));
 
   memberships({membership("active", "silver")});
@@ -271,14 +298,16 @@ TEST(StoreSpends, FounderTermsNewOrRenewedAndTheirRefusals) {
   sent = nlohmann::json::parse(app.service.requests_to("POST", "/v1/me/founder-memberships").back().body);
   EXPECT_EQ(sent["renews"], PayServiceFake::membership_id);
 
-  for (auto current : std::vector<std::vector<nlohmann::json>>{{membership("active", "gold")},
-                                                               {membership("scheduled", "silver")},
-                                                               {membership("active", "silver"), membership("scheduled", "silver")},
-                                                               {membership("mystery", "silver")}}) {
+  for (auto current : std::vector<std::vector<nlohmann::json>>{
+           {membership("active", "gold")},
+           {membership("scheduled", "silver")},
+           {membership("active", "silver"), membership("scheduled", "silver")},
+           {membership("mystery", "silver")}}) {
     memberships(current);
     EXPECT_EQ(std::get<1>(activate(kFounder)), pay_error("FOUNDER_ACTIVE", 409));
   }
-  EXPECT_EQ(std::get<1>(activate({{"gameId", "gravewind"}, {"tierId", "platinum"}})), pay_error("PAY_INVALID_INPUT"));
+  EXPECT_EQ(std::get<1>(activate({{"gameId", "gravewind"}, {"tierId", "platinum"}})),
+            pay_error("PAY_INVALID_INPUT"));
 
   auto closed = PayServiceFake::tiers();
   closed["activation_open"] = false;

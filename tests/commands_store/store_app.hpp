@@ -35,13 +35,15 @@ struct HostedWindow {
   std::pair<int, fw::Json> call(const std::string& command, const fw::Json& args) const {
     httplib::Client c("127.0.0.1", port);
     c.set_read_timeout(30, 0);
-    auto res = c.Post(("/__qlm/ipc/" + command).c_str(), {{"X-QLM-Token", token}}, args.dump(), "application/json");
+    auto res =
+        c.Post(("/__qlm/ipc/" + command).c_str(), {{"X-QLM-Token", token}}, args.dump(), "application/json");
     if (!res) return {0, nullptr};
     return {res->status, res->body.empty() ? fw::Json(nullptr) : fw::Json::parse(res->body, nullptr, false)};
   }
   int act(const std::string& action, const fw::Json& body = fw::Json::object()) const {
     httplib::Client c("127.0.0.1", port);
-    auto res = c.Post(("/__qlm/window/" + action).c_str(), {{"X-QLM-Token", token}}, body.dump(), "application/json");
+    auto res = c.Post(("/__qlm/window/" + action).c_str(), {{"X-QLM-Token", token}}, body.dump(),
+                      "application/json");
     return res ? res->status : 0;
   }
   std::string get(const std::string& path) const {
@@ -133,7 +135,8 @@ struct StoreApp {
       if (auto w = std::dynamic_pointer_cast<fw::headless::WindowServer>(hosted->app().window(label))) {
         // The confirmation stands once its window watches its events and the main window is
         // disabled; a person acts on it only then.
-        if (label == "confirm") eventually([&] { return !hosted->main_window()->state().enabled || !hosted->app().window(label); });
+        if (label == "confirm")
+          eventually([&] { return !hosted->main_window()->state().enabled || !hosted->app().window(label); });
         return HostedWindow{w->port(), w->token()};
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -148,7 +151,8 @@ struct StoreApp {
     }
     return false;
   }
-  static bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  static bool eventually(const std::function<bool()>& check,
+                         std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!check()) {
       if (std::chrono::steady_clock::now() > until) return false;
@@ -164,6 +168,8 @@ struct StoreApp {
   }
 };
 
-inline fw::Json pay_error(const std::string& code, int status = 0) { return fw::Json{{"code", code}, {"status", status}}; }
+inline fw::Json pay_error(const std::string& code, int status = 0) {
+  return fw::Json{{"code", code}, {"status", status}};
+}
 
 }  // namespace qlm::commands::testing

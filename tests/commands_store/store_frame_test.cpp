@@ -29,12 +29,13 @@ TEST(StoreFrame, ARecordThatCannotBeWrittenFailsTheCall) {
   ASSERT_TRUE(written);
   EXPECT_EQ(written->dump(), R"({"amount":2.5})");
 
-  const auto unwritable =
-      pay_answer(pay::PayResult<testing::Reading>(testing::Reading{std::numeric_limits<double>::infinity()}), write);
+  const auto unwritable = pay_answer(
+      pay::PayResult<testing::Reading>(testing::Reading{std::numeric_limits<double>::infinity()}), write);
   ASSERT_FALSE(unwritable);
   EXPECT_EQ(unwritable.error().dump(), R"("a non-finite number cannot be written as JSON")");
 
-  const auto failed = pay_answer(pay::PayResult<testing::Reading>(std::unexpected(pay::pay_error_message("PAY_NETWORK"))), write);
+  const auto failed = pay_answer(
+      pay::PayResult<testing::Reading>(std::unexpected(pay::pay_error_message("PAY_NETWORK"))), write);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error()["code"].dump(), R"("PAY_NETWORK")");
 }

@@ -23,22 +23,29 @@ TEST(UsdtDeposits, TheTypedAddressIsCheckedAndTrimmedBeforeItIsLinked) {
 
   std::string broken = kWallet;
   broken.back() = broken.back() == 'X' ? 'Y' : 'X';
-  for (const std::string& bad : {broken, "A" + kWallet.substr(1), kWallet + "1", std::string(PayServiceFake::deposit_address),
-                                 std::string("TR7NHqjeKQxGTCi8q8ZY4pL8otSzgjLj6t")}) {
-    EXPECT_EQ(app.call("pay_usdt_link", {{"address", bad}}).second, pay_error("PAY_USDT_ADDRESS_INVALID")) << bad;
+  for (const std::string& bad :
+       {broken, "A" + kWallet.substr(1), kWallet + "1", std::string(PayServiceFake::deposit_address),
+        std::string("TR7NHqjeKQxGTCi8q8ZY4pL8otSzgjLj6t")}) {
+    EXPECT_EQ(app.call("pay_usdt_link", {{"address", bad}}).second, pay_error("PAY_USDT_ADDRESS_INVALID"))
+        << bad;
   }
   EXPECT_EQ(app.service.count("PUT", "/v1/me/usdt-wallet"), 1u);
 
-  app.service.script("PUT", "/v1/me/usdt-wallet", FakeReply::json(422, PayServiceFake::error_body("VALIDATION_FAILED")));
-  EXPECT_EQ(app.call("pay_usdt_link", {{"address", kWallet}}).second, pay_error("PAY_USDT_ADDRESS_INVALID", 422));
-  app.service.script("PUT", "/v1/me/usdt-wallet", FakeReply::json(409, PayServiceFake::error_body("WALLET_IN_USE")));
+  app.service.script("PUT", "/v1/me/usdt-wallet",
+                     FakeReply::json(422, PayServiceFake::error_body("VALIDATION_FAILED")));
+  EXPECT_EQ(app.call("pay_usdt_link", {{"address", kWallet}}).second,
+            pay_error("PAY_USDT_ADDRESS_INVALID", 422));
+  app.service.script("PUT", "/v1/me/usdt-wallet",
+                     FakeReply::json(409, PayServiceFake::error_body("WALLET_IN_USE")));
   EXPECT_EQ(app.call("pay_usdt_link", {{"address", kWallet}}).second, pay_error("WALLET_IN_USE", 409));
 }
 
 TEST(UsdtDeposits, TheWalletAndItsUnlink) {
   StoreApp app;
-  EXPECT_EQ(app.call("pay_usdt_wallet").second, (Json{{"wallet", {{"address", kWallet}, {"linkedAt", "2026-01-02T03:04:05Z"}}}}));
-  app.service.script("GET", "/v1/me/usdt-wallet", FakeReply::json(404, PayServiceFake::error_body("NOT_FOUND")));
+  EXPECT_EQ(app.call("pay_usdt_wallet").second,
+            (Json{{"wallet", {{"address", kWallet}, {"linkedAt", "2026-01-02T03:04:05Z"}}}}));
+  app.service.script("GET", "/v1/me/usdt-wallet",
+                     FakeReply::json(404, PayServiceFake::error_body("NOT_FOUND")));
   EXPECT_EQ(app.call("pay_usdt_wallet").second, (Json{{"wallet", nullptr}}));
   EXPECT_EQ(app.call("pay_usdt_unlink"), (std::pair<int, Json>{200, nullptr}));
 }
@@ -61,10 +68,12 @@ TEST(UsdtDeposits, InstructionsShowOnlyTheBuiltInAddressForTheLinkedWallet) {
   app.service.script("GET", "/v1/me/usdt-donation-intent", FakeReply::json(200, other.dump()));
   EXPECT_EQ(app.call("pay_usdt_intent").second, pay_error("PAY_BAD_RESPONSE"));
 
-  app.service.script("GET", "/v1/me/usdt-wallet", FakeReply::json(404, PayServiceFake::error_body("NOT_FOUND")));
-  EXPECT_EQ(app.call("pay_usdt_intent").second, pay_error("PAY_BAD_RESPONSE"));
   app.service.script("GET", "/v1/me/usdt-wallet",
-                     FakeReply::json(200, PayServiceFake::usdt_wallet("TPAGGBeRVigwEftwf7MsX2FcyHbMiwpZRL").dump()));
+                     FakeReply::json(404, PayServiceFake::error_body("NOT_FOUND")));
+  EXPECT_EQ(app.call("pay_usdt_intent").second, pay_error("PAY_BAD_RESPONSE"));
+  app.service.script(
+      "GET", "/v1/me/usdt-wallet",
+      FakeReply::json(200, PayServiceFake::usdt_wallet("TPAGGBeRVigwEftwf7MsX2FcyHbMiwpZRL").dump()));
   EXPECT_EQ(app.call("pay_usdt_intent").second, pay_error("PAY_BAD_RESPONSE"));
 }
 
@@ -105,7 +114,8 @@ TEST(UsdtDeposits, ASignOutDuringTheFetchDropsTheList) {
   });
   EXPECT_EQ(app.call("pay_usdt_deposits").second, pay_error("PAY_ACCOUNT_CHANGED"));
   app.account->sign_in("acct-1");
-  app.service.on("GET", "/v1/me/payments", [](const fakes::RecordedRequest&) { return FakeReply::json(200, R"({"items":[]})"); });
+  app.service.on("GET", "/v1/me/payments",
+                 [](const fakes::RecordedRequest&) { return FakeReply::json(200, R"({"items":[]})"); });
   EXPECT_EQ(app.call("pay_usdt_deposits").second, Json::array());
 }
 

@@ -25,7 +25,8 @@ class History : public ::testing::Test {
   }
   ordered_json stored() { return ordered_json::parse(test::read_file(file)); }
   static ordered_json entry(std::uint64_t id, ordered_json extra = ordered_json::object()) {
-    ordered_json e{{"id", id}, {"gameId", "gravewind"}, {"kind", "install"}, {"bytes", 10}, {"completedAt", 5}};
+    ordered_json e{
+        {"id", id}, {"gameId", "gravewind"}, {"kind", "install"}, {"bytes", 10}, {"completedAt", 5}};
     for (auto& [k, v] : extra.items()) e[k] = v;
     return e;
   }
@@ -59,7 +60,9 @@ TEST_F(History, UnreadableFilesStartEmptyAndAreReplacedAtTheFirstChange) {
       [&] { put(R"({"version":2,"next":7,"entries":[)" + std::string(65'537 - 35, ' ') + "]}"); },
       [&] { put(R"({"version":3,"next":7,"entries":[]})"); },
       [&] { put(R"({"version":2,"next":7,"entries":[],"other":1})"); },
-      [&] { put(R"({"version":2,"next":7,"entries":[{"id":1,"gameId":"g","bytes":1,"completedAt":1,"x":1}]})"); },
+      [&] {
+        put(R"({"version":2,"next":7,"entries":[{"id":1,"gameId":"g","bytes":1,"completedAt":1,"x":1}]})");
+      },
       [&] { put(R"({"version":2,"next":7,"next":8,"entries":[]})"); },
       [&] { put(R"([2,7,false,[]])"); },
       [&] { put("not json"); },
@@ -79,7 +82,8 @@ TEST_F(History, AFileThatIsALinkIsReadAsEmptyAndReplaced) {
 }
 
 TEST_F(History, AVersionOneFileIsReadAndWrittenBackAsVersionTwo) {
-  put(ordered_json{{"version", 1}, {"next", 5}, {"entries", {entry(9), entry(3, {{"kind", "repair"}})}}}.dump());
+  put(ordered_json{{"version", 1}, {"next", 5}, {"entries", {entry(9), entry(3, {{"kind", "repair"}})}}}
+          .dump());
   auto history = DownloadHistory::load(folder);
   EXPECT_EQ(history.file().next, 10u);  // past the largest id
   EXPECT_FALSE(history.file().seeded);
@@ -113,8 +117,11 @@ TEST_F(History, InvalidEntriesAreDroppedOneByOne) {
   for (int i = 0; i < 201; ++i) many.push_back("f" + std::to_string(i));
   dropped.push_back(entry(11, {{"files", many}, {"filesChanged", 201}}));
   for (auto& d : dropped) entries.push_back(d);
-  entries.push_back(entry(12, {{"version", "1.14.7"}, {"sequence", 4}, {"channel", "beta"},
-                               {"files", ordered_json::array({"Morrow/Binaries/Win64/x.dll"})}, {"filesChanged", 3}}));
+  entries.push_back(entry(12, {{"version", "1.14.7"},
+                               {"sequence", 4},
+                               {"channel", "beta"},
+                               {"files", ordered_json::array({"Morrow/Binaries/Win64/x.dll"})},
+                               {"filesChanged", 3}}));
   put(ordered_json{{"version", 2}, {"next", 1}, {"seeded", true}, {"entries", entries}}.dump());
   auto history = DownloadHistory::load(folder);
   const auto kept = history.entries();
@@ -145,15 +152,19 @@ TEST_F(History, AdditionsKeepTheLimits) {
 
   // Each entry with 200 long paths: the oldest lose their lists first until the file fits.
   std::vector<std::string> long_paths;
-  for (int i = 0; i < 200; ++i) long_paths.push_back("Morrow/Content/Paks/" + std::string(60, 'p') + std::to_string(i) + ".pak");
-  for (int i = 0; i < 5; ++i) history.push("gravewind", OperationKind::update, 1, i, "1.14.7", HistoryExtras{std::nullopt, long_paths, "stable"});
+  for (int i = 0; i < 200; ++i)
+    long_paths.push_back("Morrow/Content/Paks/" + std::string(60, 'p') + std::to_string(i) + ".pak");
+  for (int i = 0; i < 5; ++i)
+    history.push("gravewind", OperationKind::update, 1, i, "1.14.7",
+                 HistoryExtras{std::nullopt, long_paths, "stable"});
   const auto written = test::read_file(file);
   EXPECT_LE(written.size(), kHistoryWrittenLimit);
   const auto entries = history.entries();
   EXPECT_FALSE(entries.front().files.empty());
   EXPECT_TRUE(entries.back().files.empty());
   EXPECT_EQ(entries.back().files_changed, 251u);
-  const auto keep_lists = std::count_if(entries.begin(), entries.end(), [](const Completed& c) { return !c.files.empty(); });
+  const auto keep_lists =
+      std::count_if(entries.begin(), entries.end(), [](const Completed& c) { return !c.files.empty(); });
   EXPECT_EQ(keep_lists, 2);  // two lists of 200 long paths fit in 48 KiB, three do not
 
   for (int i = 0; i < 60; ++i) history.push("gravewind", OperationKind::install, 1, i, std::nullopt);
@@ -226,7 +237,8 @@ TEST_F(History, AStagedEntrySurvivesAKillAndIsAddedOnce) {
   {
     auto history = DownloadHistory::load(folder);
     history.push("gravewind", OperationKind::install, 80, 1, "1.4.0");
-    history.stage("overlay-apply", "gravewind", OperationKind::update, 54, 7, "1.5.0", HistoryExtras{2, {"a.dll"}, "stable"});
+    history.stage("overlay-apply", "gravewind", OperationKind::update, 54, 7, "1.5.0",
+                  HistoryExtras{2, {"a.dll"}, "stable"});
     ASSERT_TRUE(history.staged("overlay-apply"));
   }  // killed before the settle
   {
@@ -246,14 +258,16 @@ TEST_F(History, AStagedEntrySurvivesAKillAndIsAddedOnce) {
   // A kill after the entry went in but before the staged copy went: the next settle adds nothing.
   {
     auto history = DownloadHistory::load(folder);
-    history.stage("overlay-apply", "gravewind", OperationKind::update, 54, 7, "1.5.0", HistoryExtras{2, {"a.dll"}, "stable"});
+    history.stage("overlay-apply", "gravewind", OperationKind::update, 54, 7, "1.5.0",
+                  HistoryExtras{2, {"a.dll"}, "stable"});
     history.settle("overlay-apply", true);
     EXPECT_EQ(history.entries().size(), 2u);
   }
   // An operation undone loses its entry; tags are kept apart.
   auto history = DownloadHistory::load(folder);
   history.stage("base-install", "gravewind", OperationKind::repair, 9, 8, "1.14.7");
-  history.stage("overlay-apply", "gravewind", OperationKind::update, 5, 8, "1.6.0", HistoryExtras{3, {}, "stable"});
+  history.stage("overlay-apply", "gravewind", OperationKind::update, 5, 8, "1.6.0",
+                HistoryExtras{3, {}, "stable"});
   history.settle("overlay-apply", false);
   EXPECT_EQ(history.entries().size(), 2u);
   EXPECT_TRUE(DownloadHistory::load(folder).staged("base-install"));

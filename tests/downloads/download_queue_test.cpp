@@ -47,9 +47,10 @@ TEST_F(DownloadQueue, WithNothingRegisteredTheViewIsEmptyAndEveryItemIsUnknown) 
   EXPECT_TRUE(view.graph.samples.empty());
   EXPECT_EQ(view.graph.net, 0u);
   EXPECT_FALSE(view.auto_update);
-  for (auto result : {manager.pause_download_item("gravewind.update"), manager.resume_download_item("gravewind.update"),
-                      manager.cancel_download_item("gravewind.update"), manager.remove_download_item("gravewind.update"),
-                      manager.start_download_now("gravewind.update"), manager.move_download_item("gravewind.update", 0)}) {
+  for (auto result :
+       {manager.pause_download_item("gravewind.update"), manager.resume_download_item("gravewind.update"),
+        manager.cancel_download_item("gravewind.update"), manager.remove_download_item("gravewind.update"),
+        manager.start_download_now("gravewind.update"), manager.move_download_item("gravewind.update", 0)}) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "CORE_DOWNLOAD_UNKNOWN_ITEM");
   }
@@ -64,11 +65,13 @@ TEST_F(DownloadQueue, ItemIds) {
     bool valid;
   };
   const Case cases[] = {
-      {"gravewind.update", true},       {"gravewind.install", true},  {max_game + ".repair", true},
-      {"a-1.repair", true},             {max_game + "a.repair", false}, {"Gravewind.update", false},
-      {"gravewind.Update", false},      {".update", false},           {"gravewind.", false},
-      {"gravewind.update.x", false},    {"gravewind", false},         {"grave wind.update", false},
-      {"gravewind_x.update", false},    {"", false},
+      {"gravewind.update", true},     {"gravewind.install", true},
+      {max_game + ".repair", true},   {"a-1.repair", true},
+      {max_game + "a.repair", false}, {"Gravewind.update", false},
+      {"gravewind.Update", false},    {".update", false},
+      {"gravewind.", false},          {"gravewind.update.x", false},
+      {"gravewind", false},           {"grave wind.update", false},
+      {"gravewind_x.update", false},  {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_download_item_id(c.id).has_value(), c.valid) << c.id;
   EXPECT_EQ(parse_download_item_id("a-1.repair")->game_id, "a-1");
@@ -102,10 +105,12 @@ TEST_F(DownloadQueue, AnItemThatStartsByItselfMovesToTheFront) {
   auto update = item(OperationKind::update, S::waiting);
   auto repair = item(OperationKind::repair, S::queued);
   update->show(S::downloading, true);
-  EXPECT_EQ(order(), (std::vector<std::string>{"*gravewind.update", "gravewind.install", "gravewind.repair"}));
+  EXPECT_EQ(order(),
+            (std::vector<std::string>{"*gravewind.update", "gravewind.install", "gravewind.repair"}));
   // A paused item at the head stays active; paused behind a queued one it is queued.
   update->show(S::paused);
-  EXPECT_EQ(order(), (std::vector<std::string>{"*gravewind.update", "gravewind.install", "gravewind.repair"}));
+  EXPECT_EQ(order(),
+            (std::vector<std::string>{"*gravewind.update", "gravewind.install", "gravewind.repair"}));
   EXPECT_TRUE(manager.move_download_item("gravewind.install", 0));
   repair->show(S::paused);
   update->show(S::queued);
@@ -167,9 +172,12 @@ TEST_F(DownloadQueue, PauseResumeCancelAndRemoveFollowTheState) {
   const ItemResult ok{};
   auto err = [](const char* c) { return ItemResult(std::unexpected(std::string(c))); };
   const Case cases[] = {
-      {S::downloading, true, err("CORE_GAME_INSTALL_PAUSE"), ok, ok, err("CORE_DOWNLOAD_NOT_PAUSABLE"), 1, 0, 1},
-      {S::downloading, false, err("CORE_DOWNLOAD_NOT_PAUSABLE"), ok, err("CORE_DOWNLOAD_NOT_PAUSABLE"), err("CORE_DOWNLOAD_NOT_PAUSABLE"), 0, 0, 0},
-      {S::installing, false, err("CORE_DOWNLOAD_NOT_PAUSABLE"), ok, err("CORE_DOWNLOAD_NOT_PAUSABLE"), err("CORE_DOWNLOAD_NOT_PAUSABLE"), 0, 0, 0},
+      {S::downloading, true, err("CORE_GAME_INSTALL_PAUSE"), ok, ok, err("CORE_DOWNLOAD_NOT_PAUSABLE"), 1, 0,
+       1},
+      {S::downloading, false, err("CORE_DOWNLOAD_NOT_PAUSABLE"), ok, err("CORE_DOWNLOAD_NOT_PAUSABLE"),
+       err("CORE_DOWNLOAD_NOT_PAUSABLE"), 0, 0, 0},
+      {S::installing, false, err("CORE_DOWNLOAD_NOT_PAUSABLE"), ok, err("CORE_DOWNLOAD_NOT_PAUSABLE"),
+       err("CORE_DOWNLOAD_NOT_PAUSABLE"), 0, 0, 0},
       {S::paused, false, ok, ok, ok, ok, 0, 1, 2},
       {S::queued, false, err("CORE_DOWNLOAD_NOT_ACTIVE"), ok, ok, ok, 0, 1, 2},
       {S::waiting, false, err("CORE_DOWNLOAD_NOT_ACTIVE"), ok, ok, ok, 0, 1, 2},
@@ -206,11 +214,14 @@ TEST_F(DownloadQueue, MovingCountsPositionsBehindTheActiveItem) {
   auto b = item(OperationKind::repair, S::waiting);
   auto c = item(OperationKind::install, S::queued, false, false, "other-game");
   ASSERT_TRUE(manager.move_download_item("gravewind.install", 4'294'967'295u));
-  EXPECT_EQ(order(), (std::vector<std::string>{"*gravewind.update", "gravewind.repair", "other-game.install", "gravewind.install"}));
+  EXPECT_EQ(order(), (std::vector<std::string>{"*gravewind.update", "gravewind.repair", "other-game.install",
+                                               "gravewind.install"}));
   ASSERT_TRUE(manager.move_download_item("gravewind.install", 0));
-  EXPECT_EQ(order(), (std::vector<std::string>{"*gravewind.update", "gravewind.install", "gravewind.repair", "other-game.install"}));
+  EXPECT_EQ(order(), (std::vector<std::string>{"*gravewind.update", "gravewind.install", "gravewind.repair",
+                                               "other-game.install"}));
   ASSERT_TRUE(manager.move_download_item("other-game.install", 1));
-  EXPECT_EQ(order(), (std::vector<std::string>{"*gravewind.update", "gravewind.install", "other-game.install", "gravewind.repair"}));
+  EXPECT_EQ(order(), (std::vector<std::string>{"*gravewind.update", "gravewind.install", "other-game.install",
+                                               "gravewind.repair"}));
   EXPECT_EQ(manager.move_download_item("gravewind.update", 2).error(), "CORE_DOWNLOAD_NOT_ACTIVE");
   active->show(S::paused);
   EXPECT_EQ(manager.move_download_item("gravewind.update", 2).error(), "CORE_DOWNLOAD_NOT_ACTIVE");
@@ -332,8 +343,9 @@ TEST_F(DownloadQueue, TheViewLimitsBytesAndEstimatesTimeLeft) {
   ASSERT_TRUE(json);
   std::vector<std::string> keys;
   for (auto it = json->begin(); it != json->end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "gameId", "kind", "state", "doneBytes", "totalBytes", "downloadPercent",
-                                            "installPercent", "etaSeconds", "pausable", "reason", "version", "mandatory"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "gameId", "kind", "state", "doneBytes", "totalBytes",
+                                            "downloadPercent", "installPercent", "etaSeconds", "pausable",
+                                            "reason", "version", "mandatory"}));
   EXPECT_EQ((*json)["state"], "downloading");
   EXPECT_EQ((*json)["kind"], "install");
 

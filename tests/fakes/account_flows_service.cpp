@@ -317,15 +317,15 @@ FakeReply AccountFlowsFake::launch_ticket(const RecordedRequest& request) {
   // no device takes the account's last sign-in.
   std::string device = ticket_device_id_;
   if (device.empty() && session_device) device = *session_device;
-  if (const auto found = signed_in_devices_.find(*account); device.empty() && found != signed_in_devices_.end()) {
+  if (const auto found = signed_in_devices_.find(*account);
+      device.empty() && found != signed_in_devices_.end()) {
     device = found->second;
   }
   const std::string ticket = random_service_token("qlmt_");
   if (ticket_listener_) ticket_listener_(ticket, *account);
-  return FakeReply::json(201, nlohmann::json{{"ticket", ticket},
-                                             {"device_id", device},
-                                             {"purpose", text_of(body, "purpose")}}
-                                  .dump());
+  return FakeReply::json(
+      201, nlohmann::json{{"ticket", ticket}, {"device_id", device}, {"purpose", text_of(body, "purpose")}}
+               .dump());
 }
 
 std::string AccountFlowsFake::service_token_of(const std::string& account_id) {

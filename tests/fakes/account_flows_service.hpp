@@ -105,7 +105,8 @@ class AccountFlowsFake : public AccountServiceFake {
   std::string remember_device(const std::string& account_id, const nlohmann::json& body);
   FakeReply service_access_token(const RecordedRequest& request);
   // A session whose account record carries the player's e-mail address.
-  nlohmann::json session_for(const std::string& account_id, const std::string& email, const std::string& device = {});
+  nlohmann::json session_for(const std::string& account_id, const std::string& email,
+                             const std::string& device = {});
 
   mutable std::mutex flows_mutex_;
   std::map<std::string, Player> players_;              // e-mail -> player
@@ -116,7 +117,7 @@ class AccountFlowsFake : public AccountServiceFake {
   std::set<std::string> link_tokens_;
   std::string ticket_device_id_;
   std::map<std::string, std::string> signed_in_devices_;  // account id -> device id
-  std::set<std::string> registered_;                       // account ids made by registration
+  std::set<std::string> registered_;                      // account ids made by registration
   IssuedListener service_token_listener_;
   IssuedListener ticket_listener_;
 };

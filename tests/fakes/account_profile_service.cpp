@@ -9,16 +9,18 @@ AccountProfileFake::AccountProfileFake(std::string web_url, Scheme scheme)
   on("GET", "/v1/legal/documents", [this](const RecordedRequest&) {
     std::lock_guard lock(profile_mutex_);
     return FakeReply::json(
-        200, nlohmann::json{{"terms", {{"version", terms_version_}, {"url", web_url_ + "/legal/terms"}}},
-                            {"privacy", {{"version", privacy_version_}, {"url", web_url_ + "/legal/privacy"}}},
-                            {"locale", "en"}}
-                 .dump());
+        200,
+        nlohmann::json{{"terms", {{"version", terms_version_}, {"url", web_url_ + "/legal/terms"}}},
+                       {"privacy", {{"version", privacy_version_}, {"url", web_url_ + "/legal/privacy"}}},
+                       {"locale", "en"}}
+            .dump());
   });
   on("POST", "/v1/display-names/availability", [this](const RecordedRequest& r) {
     return with_account(r, [this](const std::string&, const nlohmann::json& body) {
       std::lock_guard lock(profile_mutex_);
       const bool taken = taken_names_.contains(text_of(body, "name"));
-      return FakeReply::json(200, taken ? R"({"available":false,"reason":"taken"})" : R"({"available":true})");
+      return FakeReply::json(200,
+                             taken ? R"({"available":false,"reason":"taken"})" : R"({"available":true})");
     });
   });
   on("PUT", "/v1/me/display-name", [this](const RecordedRequest& r) {
@@ -64,7 +66,8 @@ AccountProfileFake::AccountProfileFake(std::string web_url, Scheme scheme)
     on("POST", "/v1/me/identities/" + provider, [this, provider](const RecordedRequest& r) {
       return with_account(r, [this, provider](const std::string& id, const nlohmann::json&) {
         auto identities = record_of(id)["identities"];
-        if (std::find(identities.begin(), identities.end(), provider) == identities.end()) identities.push_back(provider);
+        if (std::find(identities.begin(), identities.end(), provider) == identities.end())
+          identities.push_back(provider);
         patch_profile(id, {{"identities", identities}});
         return FakeReply::json(200, record_of(id).dump());
       });
@@ -90,8 +93,8 @@ void AccountProfileFake::add_library_routes() {
     });
   });
   on_prefix("PUT", "/v1/library/", [this](const RecordedRequest& r) {
-    return with_account(r, [this, game = r.path.substr(std::string("/v1/library/").size())](const std::string& id,
-                                                                                          const nlohmann::json& body) {
+    return with_account(r, [this, game = r.path.substr(std::string("/v1/library/").size())](
+                               const std::string& id, const nlohmann::json& body) {
       std::lock_guard lock(profile_mutex_);
       if (!library_games_.contains(game)) return refusal(404, "NOT_FOUND");
       auto& items = libraries_[id];
@@ -103,14 +106,15 @@ void AccountProfileFake::add_library_routes() {
         items.erase(it);
         break;
       }
-      if (auto choice = body.find("game_account"); choice != body.end() && choice->is_string()) entry["game_account"] = *choice;
+      if (auto choice = body.find("game_account"); choice != body.end() && choice->is_string())
+        entry["game_account"] = *choice;
       items.push_back(entry);
       return FakeReply::json(200, entry.dump());
     });
   });
   on_prefix("DELETE", "/v1/library/", [this](const RecordedRequest& r) {
-    return with_account(r, [this, game = r.path.substr(std::string("/v1/library/").size())](const std::string& id,
-                                                                                          const nlohmann::json&) {
+    return with_account(r, [this, game = r.path.substr(std::string("/v1/library/").size())](
+                               const std::string& id, const nlohmann::json&) {
       std::lock_guard lock(profile_mutex_);
       auto& items = libraries_[id];
       if (!items.is_array()) items = nlohmann::json::array();
@@ -136,7 +140,8 @@ nlohmann::json AccountProfileFake::library_of(const std::string& account_id) con
 }
 
 FakeReply AccountProfileFake::with_account(
-    const RecordedRequest& request, const std::function<FakeReply(const std::string&, const nlohmann::json&)>& body) {
+    const RecordedRequest& request,
+    const std::function<FakeReply(const std::string&, const nlohmann::json&)>& body) {
   auto account = bearer_account(request);
   if (!account) return refusal(401, "AUTH_UNAUTHORIZED");
   return body(*account, object_body(request));

@@ -63,8 +63,8 @@ class AccountServiceFake : public FakeService {
   FakeReply logout(const RecordedRequest& request);
   FakeReply logout_all(const RecordedRequest& request);
   FakeReply me(const RecordedRequest& request);
-  nlohmann::json issue_locked(const std::string& account_id, std::uint64_t expires_in,
-                              bool with_device_token, const std::string& device);
+  nlohmann::json issue_locked(const std::string& account_id, std::uint64_t expires_in, bool with_device_token,
+                              const std::string& device);
 
   mutable std::mutex state_mutex_;
   std::map<std::string, std::string> access_tokens_;   // token -> account id

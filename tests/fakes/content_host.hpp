@@ -25,20 +25,26 @@ class ContentHost : public FakeService {
   using Range = FileShelf::Range;
 
   static Fault drop_after(std::uint64_t bytes) { return FileShelf::drop_after(bytes); }
-  static Fault stall_at(std::uint64_t bytes, std::chrono::milliseconds wait) { return FileShelf::stall_at(bytes, wait); }
+  static Fault stall_at(std::uint64_t bytes, std::chrono::milliseconds wait) {
+    return FileShelf::stall_at(bytes, wait);
+  }
   static Fault declare_longer(std::uint64_t bytes) { return FileShelf::declare_longer(bytes); }
   static Fault extra_bytes(std::uint64_t bytes) { return FileShelf::extra_bytes(bytes); }
   static Fault whole_for_range() { return FileShelf::whole_for_range(); }
   static Fault wrong_content_range() { return FileShelf::wrong_content_range(); }
   static Fault changed() { return FileShelf::changed(); }
   static Fault redirect() { return FileShelf::redirect(); }
-  static Fault status(int code, std::string retry_after = {}) { return FileShelf::status(code, std::move(retry_after)); }
+  static Fault status(int code, std::string retry_after = {}) {
+    return FileShelf::status(code, std::move(retry_after));
+  }
 
   explicit ContentHost(std::string prefix = "/files/");
   ~ContentHost() override;
 
   std::string add(std::string bytes) { return shelf_.add(std::move(bytes)); }
-  void add_file(const std::string& sha256, const std::filesystem::path& path) { shelf_.add_file(sha256, path); }
+  void add_file(const std::string& sha256, const std::filesystem::path& path) {
+    shelf_.add_file(sha256, path);
+  }
 
   // "https://127.0.0.1:PORT/files/"
   [[nodiscard]] std::string url_prefix() const;
@@ -56,7 +62,9 @@ class ContentHost : public FakeService {
 
   // The ranges asked for the file, one per request in order; none for a whole-file request.
   [[nodiscard]] std::vector<std::optional<Range>> ranges_asked(const std::string& sha256) const;
-  [[nodiscard]] std::uint64_t bytes_sent(const std::string& sha256) const { return shelf_.bytes_sent(sha256); }
+  [[nodiscard]] std::uint64_t bytes_sent(const std::string& sha256) const {
+    return shelf_.bytes_sent(sha256);
+  }
 
  private:
   std::string prefix_;

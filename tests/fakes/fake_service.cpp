@@ -23,7 +23,8 @@ namespace {
 class ConnectionWorkers final : public httplib::TaskQueue {
  public:
   ConnectionWorkers()
-      : pool_({"fake-conn-", kMaxConnections, std::chrono::milliseconds(1000), qlm::fw::ElasticPool::AtShutdown::run}) {}
+      : pool_({"fake-conn-", kMaxConnections, std::chrono::milliseconds(1000),
+               qlm::fw::ElasticPool::AtShutdown::run}) {}
   void enqueue(std::function<void()> fn) override { pool_.post(std::move(fn)); }
   void shutdown() override { pool_.shutdown(); }
 
@@ -44,7 +45,8 @@ void widen_listen_backlog([[maybe_unused]] std::uint16_t port) {
     socklen_t len = sizeof addr;
     int listening = 0;
     socklen_t optlen = sizeof listening;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sin_family != AF_INET) continue;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sin_family != AF_INET)
+      continue;
     if (ntohs(addr.sin_port) != port) continue;
     if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optlen) == 0 && listening) {
       ::listen(fd, 1024);
@@ -210,7 +212,8 @@ FakeService::FakeService(Scheme scheme, std::optional<std::chrono::seconds> keep
   // Bounded, so a listener that never runs fails the test that needed it instead of hanging it.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!server_->is_running()) {
-    if (std::chrono::steady_clock::now() > until) throw std::runtime_error("fake service: the listener did not start");
+    if (std::chrono::steady_clock::now() > until)
+      throw std::runtime_error("fake service: the listener did not start");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }

@@ -76,7 +76,8 @@ class FakeService {
   // A connection idle for `keep_alive` after an answer (or after its handshake, before its first
   // request) is closed. A stopping service ends its TLS connections itself; a plain one cannot,
   // so its stop waits out the time of an idle connection.
-  explicit FakeService(Scheme scheme = Scheme::Https, std::optional<std::chrono::seconds> keep_alive = std::nullopt);
+  explicit FakeService(Scheme scheme = Scheme::Https,
+                       std::optional<std::chrono::seconds> keep_alive = std::nullopt);
   virtual ~FakeService();
   FakeService(const FakeService&) = delete;
   FakeService& operator=(const FakeService&) = delete;

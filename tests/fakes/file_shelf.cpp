@@ -18,7 +18,7 @@ namespace qlm::fakes {
 
 struct FileShelf::Content {
   std::uint64_t size = 0;
-  std::string bytes;  // in memory, or
+  std::string bytes;        // in memory, or
   platform::UniqueFd file;  // read from disk
   std::atomic<std::uint64_t> sent{0};
 
@@ -30,7 +30,8 @@ struct FileShelf::Content {
     std::size_t done = 0;
     while (done < n) {
       const auto got = platform::read_at(
-          file.get(), std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(out) + done, n - done), offset + done);
+          file.get(), std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(out) + done, n - done),
+          offset + done);
       if (!got || *got == 0) {
         std::memset(out + done, 0, n - done);
         return;
@@ -159,7 +160,8 @@ std::string FileShelf::add(std::string bytes) {
 void FileShelf::add_file(const std::string& sha256, const std::filesystem::path& path) {
   auto content = std::make_shared<Content>();
   auto folder = platform::open_folder(path.parent_path());
-  auto file = folder ? platform::open_file_at(folder->get(), platform::path_utf8(path.filename()), platform::FileOpen::read)
+  auto file = folder ? platform::open_file_at(folder->get(), platform::path_utf8(path.filename()),
+                                              platform::FileOpen::read)
                      : std::unexpected(folder.error());
   if (!file) throw std::runtime_error("content host: cannot open " + path.string());
   content->file = std::move(*file);
@@ -179,7 +181,8 @@ std::uint64_t FileShelf::bytes_sent(const std::string& sha256) const {
   return found == contents_.end() ? 0 : found->second->sent.load();
 }
 
-FakeReply FileShelf::answer(const RecordedRequest& request, const std::string& sha, const std::string& self_url) {
+FakeReply FileShelf::answer(const RecordedRequest& request, const std::string& sha,
+                            const std::string& self_url) {
   std::shared_ptr<Content> content;
   std::optional<Fault> fault;
   std::optional<std::uint64_t> hold;
@@ -229,7 +232,7 @@ FakeReply FileShelf::answer(const RecordedRequest& request, const std::string& s
   }
 
   std::uint64_t declared = length;
-  std::uint64_t body = length;      // bytes actually produced
+  std::uint64_t body = length;  // bytes actually produced
   std::uint64_t drop_at = UINT64_MAX;
   std::uint64_t stall_at = UINT64_MAX;
   std::chrono::milliseconds stall{0};
@@ -238,13 +241,29 @@ FakeReply FileShelf::answer(const RecordedRequest& request, const std::string& s
   bool changed = false;
   if (fault) {
     switch (fault->kind) {
-      case FaultKind::DropAfter: drop_at = fault->bytes; break;
-      case FaultKind::StallAt: stall_at = fault->bytes; stall = fault->wait; break;
-      case FaultKind::DeclareLonger: declared = length + fault->bytes; drop_at = length; break;
-      case FaultKind::ExtraBytes: declared = body = length + fault->bytes; break;
-      case FaultKind::Changed: changed = true; break;
-      case FaultKind::Trickle: piece = std::max<std::uint64_t>(fault->bytes, 1); pause = fault->wait; break;
-      default: break;
+      case FaultKind::DropAfter:
+        drop_at = fault->bytes;
+        break;
+      case FaultKind::StallAt:
+        stall_at = fault->bytes;
+        stall = fault->wait;
+        break;
+      case FaultKind::DeclareLonger:
+        declared = length + fault->bytes;
+        drop_at = length;
+        break;
+      case FaultKind::ExtraBytes:
+        declared = body = length + fault->bytes;
+        break;
+      case FaultKind::Changed:
+        changed = true;
+        break;
+      case FaultKind::Trickle:
+        piece = std::max<std::uint64_t>(fault->bytes, 1);
+        pause = fault->wait;
+        break;
+      default:
+        break;
     }
   }
   // The hold is a place in the file: in this body, where that place falls (its start when the
@@ -274,7 +293,8 @@ FakeReply FileShelf::answer(const RecordedRequest& request, const std::string& s
         }
         auto n = static_cast<std::size_t>(std::min<std::uint64_t>({size, drop_at - offset, body - offset}));
         const std::uint64_t file_offset = first + offset;
-        const std::uint64_t real = file_offset >= content->size ? 0 : std::min<std::uint64_t>(n, content->size - file_offset);
+        const std::uint64_t real =
+            file_offset >= content->size ? 0 : std::min<std::uint64_t>(n, content->size - file_offset);
         content->copy(file_offset, out, static_cast<std::size_t>(real));
         std::memset(out + real, 'x', n - real);
         if (changed && file_offset == 0 && n > 0) out[0] = static_cast<char>(out[0] ^ 0x5A);

@@ -52,7 +52,8 @@ GameBackendFake::GameBackendFake()
     std::lock_guard guard(lock_);
     return presence_;
   });
-  on("POST", "/launcher/v1/realms/presence/leave", [](const RecordedRequest&) { return FakeReply::json(204, ""); });
+  on("POST", "/launcher/v1/realms/presence/leave",
+     [](const RecordedRequest&) { return FakeReply::json(204, ""); });
 }
 
 GameBackendFake::~GameBackendFake() { stop(); }

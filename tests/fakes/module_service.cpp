@@ -62,7 +62,8 @@ FakeReply ModuleServiceFake::feed_reply(const RecordedRequest& request) {
   const std::string rest = request.path.substr(std::string(root).size() + 1);
   const auto first = rest.find('/');
   const auto second = rest.find('/', first + 1);
-  const std::string channel = rest.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+  const std::string channel =
+      rest.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
   if (channel != "stable" && !bearer(request)) return error_reply(401, "UNAUTHORIZED");
   const std::string files = path("/overlay/" + channel + "/files/");
   if (request.path.starts_with(files))
@@ -90,7 +91,8 @@ std::size_t ModuleServiceFake::serve_base_build(const std::filesystem::path& lis
   const auto list = nlohmann::json::parse(text.str());
   std::size_t served = 0;
   for (const auto& entry : list.at("arquivos")) {
-    base_shelf_.add_file(entry.at("sha256").get<std::string>(), files_folder / entry.at("path").get<std::string>());
+    base_shelf_.add_file(entry.at("sha256").get<std::string>(),
+                         files_folder / entry.at("path").get<std::string>());
     ++served;
   }
   return served;
@@ -116,7 +118,8 @@ FakeReply ModuleServiceFake::exchange(const RecordedRequest& request) {
   std::lock_guard lock(module_mutex_);
   ++sessions_issued_;
   const auto owner = tickets_.find((*body)["launch_ticket"].get<std::string>());
-  return FakeReply::json(200, issue_pair_locked(owner != tickets_.end() ? owner->second : std::string()).dump());
+  return FakeReply::json(200,
+                         issue_pair_locked(owner != tickets_.end() ? owner->second : std::string()).dump());
 }
 
 FakeReply ModuleServiceFake::refresh(const RecordedRequest& request) {
@@ -231,9 +234,13 @@ namespace {
 constexpr const char* kCreated = "2026-03-01T10:00:00Z";
 constexpr const char* kExpires = "2026-03-01T10:05:00Z";
 
-nlohmann::json player_json(const ModuleServiceFake::Player& p) { return {{"playerId", p.id}, {"displayName", p.name}}; }
+nlohmann::json player_json(const ModuleServiceFake::Player& p) {
+  return {{"playerId", p.id}, {"displayName", p.name}};
+}
 
-nlohmann::json entry_json(const ModuleServiceFake::Player& p) { return {{"player", player_json(p)}, {"createdAt", kCreated}}; }
+nlohmann::json entry_json(const ModuleServiceFake::Player& p) {
+  return {{"player", player_json(p)}, {"createdAt", kCreated}};
+}
 
 nlohmann::json entries(const std::vector<ModuleServiceFake::Player>& list) {
   nlohmann::json out = nlohmann::json::array();
@@ -250,7 +257,8 @@ bool erase_if_any(List& list, Pred pred) {
 
 // The id segment between a prefix and an optional suffix, or empty.
 std::string segment(const std::string& path, const std::string& prefix, const std::string& suffix = "") {
-  if (!path.starts_with(prefix) || !path.ends_with(suffix) || path.size() <= prefix.size() + suffix.size()) return "";
+  if (!path.starts_with(prefix) || !path.ends_with(suffix) || path.size() <= prefix.size() + suffix.size())
+    return "";
   return path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
 }
 
@@ -271,7 +279,8 @@ void ModuleServiceFake::add_social_routes() {
   on("GET", social + "/friend-requests", guarded([this](const RecordedRequest&) {
        std::lock_guard lock(module_mutex_);
        accept_due_locked();
-       return FakeReply::json(200, nlohmann::json{{"incoming", entries(incoming_)}, {"outgoing", entries(outgoing_)}}.dump());
+       return FakeReply::json(
+           200, nlohmann::json{{"incoming", entries(incoming_)}, {"outgoing", entries(outgoing_)}}.dump());
      }));
   on("GET", social + "/blocks", guarded([this](const RecordedRequest&) {
        std::lock_guard lock(module_mutex_);
@@ -305,7 +314,8 @@ void ModuleServiceFake::add_social_routes() {
          if (p.name != name) continue;
          outgoing_.push_back(p);
          sent_at_[p.id] = std::chrono::steady_clock::now();
-         return FakeReply::json(200, nlohmann::json{{"outcome", "requested"}, {"player", player_json(p)}}.dump());
+         return FakeReply::json(200,
+                                nlohmann::json{{"outcome", "requested"}, {"player", player_json(p)}}.dump());
        }
        return error_reply(404, "PLAYER_NOT_FOUND");
      }));
@@ -323,18 +333,23 @@ void ModuleServiceFake::add_social_routes() {
        return error_reply(403, "NOT_FRIENDS");
      }));
   for (const char* method : {"DELETE", "POST", "PUT"}) {
-    on_prefix(method, social + "/friends/", guarded([this](const RecordedRequest& r) { return social_change(r); }));
-    on_prefix(method, social + "/friend-requests/", guarded([this](const RecordedRequest& r) { return social_change(r); }));
-    on_prefix(method, social + "/blocks/", guarded([this](const RecordedRequest& r) { return social_change(r); }));
+    on_prefix(method, social + "/friends/",
+              guarded([this](const RecordedRequest& r) { return social_change(r); }));
+    on_prefix(method, social + "/friend-requests/",
+              guarded([this](const RecordedRequest& r) { return social_change(r); }));
+    on_prefix(method, social + "/blocks/",
+              guarded([this](const RecordedRequest& r) { return social_change(r); }));
   }
-  on_prefix("POST", social + "/party-invites/", guarded([this](const RecordedRequest& r) { return invite_change(r); }));
+  on_prefix("POST", social + "/party-invites/",
+            guarded([this](const RecordedRequest& r) { return invite_change(r); }));
 }
 
 void ModuleServiceFake::accept_due_locked() {
   const auto now = std::chrono::steady_clock::now();
   std::erase_if(outgoing_, [&](const Player& p) {
     const auto sent = sent_at_.find(p.id);
-    if (p.accepts_after.count() <= 0 || sent == sent_at_.end() || now - sent->second < p.accepts_after) return false;
+    if (p.accepts_after.count() <= 0 || sent == sent_at_.end() || now - sent->second < p.accepts_after)
+      return false;
     friends_.push_back(p);
     sent_at_.erase(sent);
     return true;
@@ -349,10 +364,13 @@ FakeReply ModuleServiceFake::friends_page(const RecordedRequest& request) {
   if (at != std::string::npos) start = std::stoul(request.target.substr(at + 8));
   nlohmann::json items = nlohmann::json::array();
   for (std::size_t i = start; i < friends_.size() && i < start + friends_page_size_; ++i) {
-    items.push_back({{"playerId", friends_[i].id}, {"displayName", friends_[i].name}, {"presence", {{"state", friends_[i].state}}}});
+    items.push_back({{"playerId", friends_[i].id},
+                     {"displayName", friends_[i].name},
+                     {"presence", {{"state", friends_[i].state}}}});
   }
   const std::size_t next = start + friends_page_size_;
-  nlohmann::json cursor = next < friends_.size() ? nlohmann::json("c" + std::to_string(next)) : nlohmann::json(nullptr);
+  nlohmann::json cursor =
+      next < friends_.size() ? nlohmann::json("c" + std::to_string(next)) : nlohmann::json(nullptr);
   return FakeReply::json(200, nlohmann::json{{"items", items}, {"nextCursor", cursor}}.dump());
 }
 
@@ -362,14 +380,16 @@ FakeReply ModuleServiceFake::social_change(const RecordedRequest& r) {
   auto by_id = [](const std::string& id) { return [id](const Player& p) { return p.id == id; }; };
   if (r.method == "DELETE") {
     if (auto id = segment(r.path, social + "/friends/"); !id.empty()) {
-      return erase_if_any(friends_, by_id(id)) ? FakeReply::json(204, "") : error_reply(404, "PLAYER_NOT_FOUND");
+      return erase_if_any(friends_, by_id(id)) ? FakeReply::json(204, "")
+                                               : error_reply(404, "PLAYER_NOT_FOUND");
     }
     if (auto id = segment(r.path, social + "/friend-requests/"); !id.empty()) {
       const bool gone = erase_if_any(incoming_, by_id(id)) | erase_if_any(outgoing_, by_id(id));
       return gone ? FakeReply::json(204, "") : error_reply(404, "REQUEST_NOT_FOUND");
     }
     if (auto id = segment(r.path, social + "/blocks/"); !id.empty()) {
-      return erase_if_any(blocks_, by_id(id)) ? FakeReply::json(204, "") : error_reply(404, "PLAYER_NOT_FOUND");
+      return erase_if_any(blocks_, by_id(id)) ? FakeReply::json(204, "")
+                                              : error_reply(404, "PLAYER_NOT_FOUND");
     }
   }
   if (r.method == "POST") {
@@ -406,11 +426,16 @@ FakeReply ModuleServiceFake::invite_change(const RecordedRequest& r) {
     for (auto& invite : list) {
       if (invite.id != id) continue;
       if (invite.status != "pending") {
-        return FakeReply::json(409, nlohmann::json{{"code", "INVITE_CLOSED"}, {"status", invite.status}}.dump());
+        return FakeReply::json(409,
+                               nlohmann::json{{"code", "INVITE_CLOSED"}, {"status", invite.status}}.dump());
       }
-      invite.status = std::string(action) == "/accept" ? "accepted" : std::string(action) == "/decline" ? "declined" : "canceled";
+      invite.status = std::string(action) == "/accept"    ? "accepted"
+                      : std::string(action) == "/decline" ? "declined"
+                                                          : "canceled";
       if (std::string(action) == "/accept") {
-        return FakeReply::json(200, nlohmann::json{{"invite", invite_json_locked(invite)}, {"join", {{"state", "waitingGame"}}}}.dump());
+        return FakeReply::json(
+            200, nlohmann::json{{"invite", invite_json_locked(invite)}, {"join", {{"state", "waitingGame"}}}}
+                     .dump());
       }
       return FakeReply::json(200, invite_json_locked(invite).dump());
     }
@@ -420,8 +445,9 @@ FakeReply ModuleServiceFake::invite_change(const RecordedRequest& r) {
 }
 
 nlohmann::json ModuleServiceFake::invite_json_locked(const Invite& invite) const {
-  return {{"inviteId", invite.id}, {"from", player_json(invite.from)}, {"to", player_json(invite.to)},
-          {"status", invite.status}, {"createdAt", kCreated},           {"expiresAt", kExpires}};
+  return {{"inviteId", invite.id},        {"from", player_json(invite.from)},
+          {"to", player_json(invite.to)}, {"status", invite.status},
+          {"createdAt", kCreated},        {"expiresAt", kExpires}};
 }
 
 void ModuleServiceFake::add_name_routes() {
@@ -432,7 +458,8 @@ void ModuleServiceFake::add_name_routes() {
   on("GET", names, guarded([this](const RecordedRequest& r) {
        const auto held = game_name(account_of(r));
        std::lock_guard lock(module_mutex_);
-       nlohmann::json body = {{"name", held ? nlohmann::json(*held) : nlohmann::json(nullptr)}, {"changeable", !held}};
+       nlohmann::json body = {{"name", held ? nlohmann::json(*held) : nlohmann::json(nullptr)},
+                              {"changeable", !held}};
        if (name_rules_) body["rules"] = *name_rules_;
        return FakeReply::json(200, body.dump());
      }));

@@ -106,13 +106,15 @@ class ModuleServiceFake : public FakeService {
   void add_taken_name(std::string name);
   // The name an account holds (its own claim, else the name set for all); without an account,
   // the name claimed last.
-  [[nodiscard]] std::optional<std::string> game_name(const std::optional<std::string>& account_id = std::nullopt) const;
+  [[nodiscard]] std::optional<std::string> game_name(
+      const std::optional<std::string>& account_id = std::nullopt) const;
   // The base-game files the module host serves.
   static constexpr const char* base_files = "/base/cl647472/files/";
   FileShelf& base_shelf() { return base_shelf_; }
   // Serves every file of a build: its list document ("arquivos": path, sha256) and the folder
   // that holds its files. Answers how many it serves.
-  std::size_t serve_base_build(const std::filesystem::path& list_document, const std::filesystem::path& files_folder);
+  std::size_t serve_base_build(const std::filesystem::path& list_document,
+                               const std::filesystem::path& files_folder);
   // The requests for one base-game file.
   [[nodiscard]] std::size_t base_file_requests(const std::string& sha256) const;
 
@@ -145,7 +147,8 @@ class ModuleServiceFake : public FakeService {
   void add_social_routes();
   void add_name_routes();
   // The route's reply when the bearer is valid, else 401.
-  FakeReply authorised(const RecordedRequest& request, const std::function<FakeReply(const RecordedRequest&)>& route);
+  FakeReply authorised(const RecordedRequest& request,
+                       const std::function<FakeReply(const RecordedRequest&)>& route);
   FakeReply friends_page(const RecordedRequest& request);
   FakeReply social_change(const RecordedRequest& request);
   FakeReply invite_change(const RecordedRequest& request);

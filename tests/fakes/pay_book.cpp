@@ -30,7 +30,7 @@ struct PayBooks {
   std::mutex mutex;
   PayServiceFake::BookRules rules;
   std::map<std::string, std::shared_ptr<PayBook>> books;  // account id -> book
-  std::uint64_t next_id = 0;                               // shared, so ids never repeat across books
+  std::uint64_t next_id = 0;                              // shared, so ids never repeat across books
 };
 
 namespace {
@@ -105,8 +105,10 @@ void pay_due(PayBook& book, std::chrono::milliseconds after) {
     if (now - made >= after) due.push_back(id);
   for (const auto& id : due) {
     auto found = book.payments.find(id);
-    if (found != book.payments.end() && found->second["state"] == "created") pay(book, found->second);
-    else book.opened.erase(id);
+    if (found != book.payments.end() && found->second["state"] == "created")
+      pay(book, found->second);
+    else
+      book.opened.erase(id);
   }
 }
 
@@ -160,7 +162,8 @@ void PayServiceFake::keep_book(BookRules rules) {
      }));
   on("POST", "/v1/me/payments", player([book_of, next_id](const RecordedRequest& request) {
        const auto body = nlohmann::json::parse(request.body, nullptr, false);
-       if (body.is_object() && body.value("method", "") == "card") return json_reply(201, card_payment_for("d10", "credit", "mp_test"));
+       if (body.is_object() && body.value("method", "") == "card")
+         return json_reply(201, card_payment_for("d10", "credit", "mp_test"));
        const auto id = numbered_id("6f1c2d3e-4b5a-4c6d-8e7f-", next_id());
        auto [book, lock] = book_of(request);
        auto charge = pix_payment(id);
@@ -194,7 +197,8 @@ void PayServiceFake::keep_book(BookRules rules) {
               auto [book, lock] = book_of(request);
               auto found = book->payments.find(id);
               if (found == book->payments.end()) return FakeReply::json(404, error_body("NOT_FOUND"));
-              if (found->second["state"] != "created") return FakeReply::json(409, error_body("PAYMENT_NOT_CANCELLABLE"));
+              if (found->second["state"] != "created")
+                return FakeReply::json(409, error_body("PAYMENT_NOT_CANCELLABLE"));
               found->second["state"] = "expired";
               book->opened.erase(id);
               return json_reply(200, found->second);

@@ -112,7 +112,8 @@ nlohmann::json PayServiceFake::card_payment_for(const std::string& package_id, c
   p["package_id"] = package_id;
   const auto list = packages();
   for (const auto& item : list["items"]) {
-    if (item["method"] == "card" && item["package_id"] == package_id && item.value("card_funding", "") == funding) {
+    if (item["method"] == "card" && item["package_id"] == package_id &&
+        item.value("card_funding", "") == funding) {
       p["credits"] = item["credits"];
       p["amount_cents"] = item["amount_cents"];
       p["fee_cents"] = item["fee_cents"];
@@ -240,7 +241,8 @@ nlohmann::json PayServiceFake::membership() {
           {"ends_at", "2026-02-01T03:04:05Z"}};
 }
 
-void PayServiceFake::answer(const std::string& method, const std::string& path, int status, nlohmann::json body) {
+void PayServiceFake::answer(const std::string& method, const std::string& path, int status,
+                            nlohmann::json body) {
   on_player(method, path, status, std::move(body));
 }
 
@@ -287,7 +289,9 @@ nlohmann::json PayServiceFake::live_charge() {
   return charge;
 }
 
-FakeReply PayServiceFake::live_charge_reply(const RecordedRequest&) { return FakeReply::json(200, live_charge().dump()); }
+FakeReply PayServiceFake::live_charge_reply(const RecordedRequest&) {
+  return FakeReply::json(200, live_charge().dump());
+}
 
 FakeReply PayServiceFake::live_charges(const RecordedRequest&) {
   return FakeReply::json(200, nlohmann::json{{"items", {live_charge()}}}.dump());

@@ -97,12 +97,16 @@ void write_pem(const std::filesystem::path& path, Write write, const char* what)
 }
 
 void write_cert(const std::filesystem::path& path, X509* cert) {
-  write_pem(path, [&](BIO* bio) { return PEM_write_bio_X509(bio, cert) == 1; }, "write certificate");
+  write_pem(
+      path, [&](BIO* bio) { return PEM_write_bio_X509(bio, cert) == 1; }, "write certificate");
 }
 
 void write_key(const std::filesystem::path& path, EVP_PKEY* key) {
   write_pem(
-      path, [&](BIO* bio) { return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1; },
+      path,
+      [&](BIO* bio) {
+        return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+      },
       "write key");
 }
 

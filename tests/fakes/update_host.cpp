@@ -12,7 +12,9 @@ UpdateHost::UpdateHost() : ContentHost("/files/") {
 
 std::string UpdateHost::runtime_base() const { return base_url() + "/launcher/v1/runtime"; }
 
-std::string UpdateHost::runtime_manifest_path(const std::string& channel) { return "/launcher/v1/runtime/" + channel; }
+std::string UpdateHost::runtime_manifest_path(const std::string& channel) {
+  return "/launcher/v1/runtime/" + channel;
+}
 
 std::string UpdateHost::runtime_manifest_url(const std::string& channel) const {
   return base_url() + runtime_manifest_path(channel);
@@ -34,8 +36,8 @@ std::string UpdateHost::launcher_update_path(const std::string& target, const st
   return "/launcher/v1/updates/" + target + "/" + arch + "/" + current;
 }
 
-void UpdateHost::offer_launcher_update(const std::string& target, const std::string& arch, const std::string& current,
-                                       std::string json) {
+void UpdateHost::offer_launcher_update(const std::string& target, const std::string& arch,
+                                       const std::string& current, std::string json) {
   publish(launcher_update_path(target, arch, current), std::move(json));
 }
 

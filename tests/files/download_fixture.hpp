@@ -43,8 +43,10 @@ inline std::vector<std::string> block_digests(std::string_view bytes) {
 inline std::shared_ptr<platform::HttpClient> test_http_client(bool trust = true, std::string ca_bundle = {}) {
   platform::HttpClientOptions options;
   options.user_agent = "QUILLMOR-Launcher/0.0.68";
-  if (!ca_bundle.empty()) options.ca_bundle = std::move(ca_bundle);
-  else if (trust) options.ca_bundle = fakes::test_certificates().ca_bundle.string();
+  if (!ca_bundle.empty())
+    options.ca_bundle = std::move(ca_bundle);
+  else if (trust)
+    options.ca_bundle = fakes::test_certificates().ca_bundle.string();
   options.read_timeout = std::chrono::milliseconds(3000);
   return *platform::HttpClient::create(std::move(options));
 }
@@ -52,7 +54,8 @@ inline std::shared_ptr<platform::HttpClient> test_http_client(bool trust = true,
 // Writes the file, creating its folders.
 inline void put_file(const std::filesystem::path& p, std::string_view bytes) {
   std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(p, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct DownloadBench {
@@ -69,7 +72,9 @@ struct DownloadBench {
     if (blocks) file.blocks = block_digests(bytes);
     return file;
   }
-  std::filesystem::path target(const files::WantedFile& file) const { return files::join_game_path(game, file.path); }
+  std::filesystem::path target(const files::WantedFile& file) const {
+    return files::join_game_path(game, file.path);
+  }
   std::filesystem::path part(const files::WantedFile& file) const {
     return files::path_with_suffix(target(file), files::kPartSuffix);
   }

@@ -34,9 +34,16 @@ class DownloadProcess : public ::testing::Test, protected test::DownloadBench {
       for (const auto& b : *file.blocks) out << b << "\n";
     }
     Child child{-1, temp.path() / ("out-" + std::to_string(++runs_) + ".txt")};
-    std::vector<std::string> args{QLM_FETCH_TOOL, fakes::test_certificates().ca_bundle.string(), host.url_prefix(), game.string(), file.path, file.sha256,
-                                  std::to_string(file.size), file.blocks ? blocks.string() : "-",
-                                  std::to_string(speed_limit), std::to_string(file_size_limit)};
+    std::vector<std::string> args{QLM_FETCH_TOOL,
+                                  fakes::test_certificates().ca_bundle.string(),
+                                  host.url_prefix(),
+                                  game.string(),
+                                  file.path,
+                                  file.sha256,
+                                  std::to_string(file.size),
+                                  file.blocks ? blocks.string() : "-",
+                                  std::to_string(speed_limit),
+                                  std::to_string(file_size_limit)};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -64,7 +71,8 @@ class DownloadProcess : public ::testing::Test, protected test::DownloadBench {
     for (std::size_t i = 0; i * kBlockBytes < bytes.size(); ++i) {
       const auto start = i * kBlockBytes;
       const auto length = std::min<std::size_t>(kBlockBytes, bytes.size() - start);
-      if (partial.size() >= start + length && test::sha_hex(partial.substr(start, length)) == (*file.blocks)[i]) {
+      if (partial.size() >= start + length &&
+          test::sha_hex(partial.substr(start, length)) == (*file.blocks)[i]) {
         out.insert(i);
       }
     }

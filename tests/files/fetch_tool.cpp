@@ -1,6 +1,7 @@
 // A separate process that runs one verified download, for the tests that kill it mid-transfer
 // or give it a file-size limit (a full disk):
-//   qlm_fetch_tool CA_BUNDLE URL_PREFIX GAME_FOLDER PATH SHA256 SIZE BLOCKS_FILE|- SPEED_LIMIT FILE_SIZE_LIMIT|0
+//   qlm_fetch_tool CA_BUNDLE URL_PREFIX GAME_FOLDER PATH SHA256 SIZE BLOCKS_FILE|- SPEED_LIMIT
+//   FILE_SIZE_LIMIT|0
 // Prints "ok" or the failure and exits 0 or 1.
 #include <signal.h>
 #include <sys/resource.h>
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
   }
   test::HttpFileSource source(test::test_http_client(true, argv[1]), argv[2]);
   const std::filesystem::path game = argv[3];
-  auto done = files::download_game_file(source, game, file, files::join_game_path(game, file.path), control, {});
+  auto done =
+      files::download_game_file(source, game, file, files::join_game_path(game, file.path), control, {});
   std::cout << (done ? "ok" : files::download_error_text(done.error())) << std::endl;
   return done ? 0 : 1;
 }

@@ -58,7 +58,8 @@ TEST_F(FileOps, SiblingsAppendTheirSuffixAfterTheExtension) {
 }
 
 TEST_F(FileOps, OverlayPathsRefuseUnsafeAndProtectedPaths) {
-  EXPECT_EQ(checked_game_file_path(game, "Morrow/Content/Paks/extra.pak"), game / "Morrow/Content/Paks/extra.pak");
+  EXPECT_EQ(checked_game_file_path(game, "Morrow/Content/Paks/extra.pak"),
+            game / "Morrow/Content/Paks/extra.pak");
   for (const char* bad : {"../x.dll", "a//b", "/abs", "a\\b", "a/./b", "", "CON.txt", "a/b.",
                           "Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe",
                           "morrow/binaries/win64/gravewind-win64-shipping.EXE"}) {
@@ -155,7 +156,8 @@ TEST_F(FileOps, HashingReadsToTheEndInSteps) {
   auto empty = sha256_file(game / "empty");
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->bytes, 0u);
-  EXPECT_EQ(feed::hex_lower(empty->sha256), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(feed::hex_lower(empty->sha256),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
   std::string big(kHashStep * 2 + 1234, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 + 7);

@@ -27,13 +27,15 @@ class HttpFileSource : public files::FileSource {
     bool ok = head.status == 200;
     if (range) {
       const auto judged = platform::classify_range_reply(head.status, head.header("Content-Range"), *range);
-      if (judged == platform::RangeReply::BadRange) return std::unexpected(FetchError{FetchError::Kind::BadRange});
+      if (judged == platform::RangeReply::BadRange)
+        return std::unexpected(FetchError{FetchError::Kind::BadRange});
       ok = judged == platform::RangeReply::Partial || judged == platform::RangeReply::Whole;
     }
     if (!ok) {
       if (head.status == 429) {
         std::uint32_t wait = 60;
-        if (auto text = head.header("Retry-After")) std::from_chars(text->data(), text->data() + text->size(), wait);
+        if (auto text = head.header("Retry-After"))
+          std::from_chars(text->data(), text->data() + text->size(), wait);
         return std::unexpected(FetchError{FetchError::Kind::TooManyRequests, 429, wait});
       }
       return std::unexpected(FetchError{FetchError::Kind::Status, static_cast<std::uint16_t>(head.status)});
@@ -45,7 +47,7 @@ class HttpFileSource : public files::FileSource {
   struct Reader : files::ByteReader {
     explicit Reader(std::unique_ptr<platform::HttpStream> s) : stream(std::move(s)) {}
     std::expected<std::size_t, files::ReadFailure> read(std::span<std::uint8_t> buffer,
-                                                          const files::StopAsked& stop) override {
+                                                        const files::StopAsked& stop) override {
       auto n = stream->read(buffer, stop);
       if (!n) return std::unexpected(files::ReadFailure::Failed);
       return *n;

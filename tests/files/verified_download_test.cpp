@@ -191,9 +191,10 @@ TEST_F(VerifiedDownload, BlocksOfTheInstalledCopyAreReusedAndOnlyTheChangedOnesF
   auto done = fetch(file);
   ASSERT_TRUE(done) << download_error_text(done.error());
   EXPECT_EQ(test::read_file(fresh(file)), new_version);
-  EXPECT_EQ(host.ranges_asked(file.sha256), (std::vector<std::optional<Range>>{Range{3 * kMiB, new_version.size() - 1}}));
+  EXPECT_EQ(host.ranges_asked(file.sha256),
+            (std::vector<std::optional<Range>>{Range{3 * kMiB, new_version.size() - 1}}));
   EXPECT_EQ(progressed, new_version.size());
-  EXPECT_EQ(fetched, new_version.size() - 3 * kMiB);  // the reused blocks moved nothing
+  EXPECT_EQ(fetched, new_version.size() - 3 * kMiB);      // the reused blocks moved nothing
   EXPECT_EQ(test::read_file(target(file)), old_version);  // the installed copy is only read
 }
 
@@ -265,7 +266,8 @@ TEST_F(VerifiedDownload, LinksOnTheWayFailBeforeAnyByteIsWritten) {
   const fs::path outside = temp.path() / "outside";
   fs::create_directories(outside);
   fs::create_directories(game / "Morrow");
-  if (!test::make_link(outside, game / "Morrow/Linked", true)) GTEST_SKIP() << "this system makes no folder link here";
+  if (!test::make_link(outside, game / "Morrow/Linked", true))
+    GTEST_SKIP() << "this system makes no folder link here";
   const auto through_folder = plan("Morrow/Linked/x.pak", test::pattern(100));
   auto failed = fetch(through_folder);
   ASSERT_FALSE(failed);

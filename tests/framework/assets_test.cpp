@@ -27,10 +27,14 @@ TEST_F(Assets, PathsFallBackToTheMainPage) {
   struct Case {
     std::string request, page;
   };
-  const Case cases[] = {{"/", "/index.html"},        {"", "/index.html"},
-                        {"/index.html", "/index.html"}, {"/confirm", "/confirm.html"},
-                        {"/confirm/", "/confirm.html"}, {"/confirm.html", "/confirm.html"},
-                        {"/%63onfirm.html", "/confirm.html"}, {"/no/such/file.js", "/index.html"}};
+  const Case cases[] = {{"/", "/index.html"},
+                        {"", "/index.html"},
+                        {"/index.html", "/index.html"},
+                        {"/confirm", "/confirm.html"},
+                        {"/confirm/", "/confirm.html"},
+                        {"/confirm.html", "/confirm.html"},
+                        {"/%63onfirm.html", "/confirm.html"},
+                        {"/no/such/file.js", "/index.html"}};
   const auto index = assets.get_asset("/index.html");
   const auto confirm = assets.get_asset("/confirm.html");
   for (const auto& c : cases) {

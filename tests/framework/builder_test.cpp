@@ -10,8 +10,9 @@ TEST(Builder, RegistersPluginsThenSetupSchemeAndHandlerInOrder) {
   fw::Builder builder;
   main::configure_builder(builder, std::make_shared<fw::Dispatcher>(std::vector<fw::CommandDecl>{}));
   EXPECT_EQ(builder.registrations(),
-            (std::vector<std::string>{"plugin:single-instance", "plugin:opener", "plugin:dialog", "plugin:window-state",
-                                      "plugin:updater", "setup", "scheme:qlmcard", "invoke_handler"}));
+            (std::vector<std::string>{"plugin:single-instance", "plugin:opener", "plugin:dialog",
+                                      "plugin:window-state", "plugin:updater", "setup", "scheme:qlmcard",
+                                      "invoke_handler"}));
 }
 
 TEST(OnceSlot, KeepsTheFirstCallbackAndDiscardsLaterOnes) {

@@ -6,22 +6,33 @@ namespace qlm {
 namespace {
 
 fw::CommandDecl named(std::string_view name) {
-  return {name, fw::CommandKind::sync, {}, [](fw::Call&) -> fw::CommandResult { return fw::Json(nullptr); }, nullptr};
+  return {name,
+          fw::CommandKind::sync,
+          {},
+          [](fw::Call&) -> fw::CommandResult { return fw::Json(nullptr); },
+          nullptr};
 }
 
 TEST(Dispatcher, MatchesNamesExactlyByteForByte) {
   // The 29- and 30-byte declarations break the length rule: they are never served.
   const std::string long29(29, 'b'), long30(30, 'c'), long31(31, 'd');
-  fw::Dispatcher d({named("game_play"), named("qlmid_logout"), named("qlmid_logout_all"), named(long29), named(long30),
-                    named("a_name_of_28_bytes_just_fits"), named(long31)});
+  fw::Dispatcher d({named("game_play"), named("qlmid_logout"), named("qlmid_logout_all"), named(long29),
+                    named(long30), named("a_name_of_28_bytes_just_fits"), named(long31)});
   struct Case {
     std::string name;
     bool known;
   };
   const Case cases[] = {
-      {"game_play", true},         {"Game_play", false},       {"game_play ", false},  {"game-play", false},
-      {" game_play", false},       {"qlmid_logout", true},     {"qlmid_logout_all", true},
-      {"qlmid_logou", false},      {"qlmid_logout_al", false}, {"", false},
+      {"game_play", true},
+      {"Game_play", false},
+      {"game_play ", false},
+      {"game-play", false},
+      {" game_play", false},
+      {"qlmid_logout", true},
+      {"qlmid_logout_all", true},
+      {"qlmid_logou", false},
+      {"qlmid_logout_al", false},
+      {"", false},
       {"game_pla", false},  // 8 bytes: below the shortest name
       {std::string(36, 'a'), false},
       {long29, false},
@@ -40,15 +51,17 @@ TEST(Dispatcher, MatchesNamesExactlyByteForByte) {
 
 TEST(Dispatcher, ExportsDeclaredArgumentsWithoutStates) {
   struct S {};
-  fw::CommandDecl decl{"qlmid_login",
-                       fw::CommandKind::async,
-                       {fw::text("email"), fw::text("password"), fw::opt_flag("withCaptcha"), fw::state<S>("state")},
-                       nullptr,
-                       nullptr};
+  fw::CommandDecl decl{
+      "qlmid_login",
+      fw::CommandKind::async,
+      {fw::text("email"), fw::text("password"), fw::opt_flag("withCaptcha"), fw::state<S>("state")},
+      nullptr,
+      nullptr};
   auto json = fw::export_command_table(std::vector<fw::CommandDecl>{decl});
-  EXPECT_EQ(json.dump(),
-            R"([{"name":"qlmid_login","kind":"async","windows":["main"],"args":[{"key":"email","type":"text","optional":false},)"
-            R"({"key":"password","type":"text","optional":false},{"key":"withCaptcha","type":"flag","optional":true}]}])");
+  EXPECT_EQ(
+      json.dump(),
+      R"([{"name":"qlmid_login","kind":"async","windows":["main"],"args":[{"key":"email","type":"text","optional":false},)"
+      R"({"key":"password","type":"text","optional":false},{"key":"withCaptcha","type":"flag","optional":true}]}])");
 }
 
 TEST(Dispatcher, NameLengthRule) {

@@ -22,8 +22,7 @@ constexpr std::string_view kNonce = "nonce-of-the-confirmation-5f1c";
 // window standing, whose init script holds a secret.
 class Target {
  public:
-  Target()
-      : host_(table(), options(dir_)) {
+  Target() : host_(table(), options(dir_)) {
     fw::WindowDecl decl;
     decl.label = "confirm";
     decl.page = "confirm.html";
@@ -60,7 +59,8 @@ class Target {
     return lines;
   }
   // The player opens the main page: the page and the key of its scripts.
-  std::pair<int, std::string> open_main(httplib::Headers headers = {{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Dest", "document"}}) {
+  std::pair<int, std::string> open_main(httplib::Headers headers = {{"Sec-Fetch-Site", "none"},
+                                                                    {"Sec-Fetch-Dest", "document"}}) {
     auto res = main().Get(host_.open_target().c_str(), headers);
     if (!res) return {0, ""};
     const std::string marker = "/__qlm/bridge.js?load=";
@@ -77,7 +77,9 @@ class Target {
   }
   std::vector<fw::CommandDecl> table() {
     auto calls = calls_;
-    return {{"set_ui_locale", fw::CommandKind::sync, {fw::opt_text("locale")},
+    return {{"set_ui_locale",
+             fw::CommandKind::sync,
+             {fw::opt_text("locale")},
              [calls](fw::Call& c) -> fw::CommandResult {
                ++*calls;
                return Json(c.opt_text("locale").value_or("none"));
@@ -98,7 +100,8 @@ bool guarded(const httplib::Result& res) {
          res->get_header_value("Cross-Origin-Resource-Policy") == "same-origin";
 }
 
-httplib::Result chunked_post(httplib::Client& c, const std::string& path, const httplib::Headers& headers, std::size_t bytes) {
+httplib::Result chunked_post(httplib::Client& c, const std::string& path, const httplib::Headers& headers,
+                             std::size_t bytes) {
   auto sent = std::make_shared<std::size_t>(0);
   return c.Post(
       path.c_str(), headers,
@@ -123,8 +126,10 @@ struct Attack {
 const Attack kAttacks[] = {
     {"the main token asks for the confirmation window's address",
      [](Target& t) {
-       auto res = t.main().Post("/__qlm/open/confirm", {{"X-QLM-Token", t.host().token()}}, "{}", "application/json");
-       return res && (res->body.find("qlm_open") != std::string::npos || res->body.find(t.confirm().token()) != std::string::npos ||
+       auto res = t.main().Post("/__qlm/open/confirm", {{"X-QLM-Token", t.host().token()}}, "{}",
+                                "application/json");
+       return res && (res->body.find("qlm_open") != std::string::npos ||
+                      res->body.find(t.confirm().token()) != std::string::npos ||
                       res->body.find(std::to_string(t.confirm().port())) != std::string::npos);
      }},
     {"the main token reads the confirmation window's init script",
@@ -135,20 +140,23 @@ const Attack kAttacks[] = {
     {"a page without the window's token gets a key for its init script",
      [](Target& t) {
        auto none = t.window().Post("/__qlm/load", {}, "", "text/plain");
-       auto main_token = t.window().Post("/__qlm/load", {{"X-QLM-Token", t.host().token()}}, "", "text/plain");
-       auto other_page = t.window().Post("/__qlm/load", {{"X-QLM-Token", t.confirm().token()}, {"Sec-Fetch-Site", "same-site"}},
-                                         "", "text/plain");
+       auto main_token =
+           t.window().Post("/__qlm/load", {{"X-QLM-Token", t.host().token()}}, "", "text/plain");
+       auto other_page = t.window().Post(
+           "/__qlm/load", {{"X-QLM-Token", t.confirm().token()}, {"Sec-Fetch-Site", "same-site"}}, "",
+           "text/plain");
        return ok_status(none) || ok_status(main_token) || ok_status(other_page);
      }},
     {"the main token calls the confirmation window's commands",
      [](Target& t) {
-       auto res = t.window().Post("/__qlm/ipc/set_ui_locale", {{"X-QLM-Token", t.host().token()}}, "{}", "application/json");
+       auto res = t.window().Post("/__qlm/ipc/set_ui_locale", {{"X-QLM-Token", t.host().token()}}, "{}",
+                                  "application/json");
        return ok_status(res) || t.calls() > 0;
      }},
     {"a cookie every loopback port receives is taken as the token",
      [](Target& t) {
-       const std::string cookie =
-           "qlm_token=" + t.host().token() + "; qlm_token_" + std::to_string(t.host().port()) + "=" + t.host().token();
+       const std::string cookie = "qlm_token=" + t.host().token() + "; qlm_token_" +
+                                  std::to_string(t.host().port()) + "=" + t.host().token();
        auto res = t.main().Post("/__qlm/ipc/set_ui_locale", {{"Cookie", cookie}}, "{}", "application/json");
        return ok_status(res) || t.calls() > 0;
      }},
@@ -159,7 +167,8 @@ const Attack kAttacks[] = {
      }},
     {"the plain bridge script hands out the token",
      [](Target& t) {
-       auto res = t.main().Get("/__qlm/bridge.js", {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "script"}});
+       auto res = t.main().Get("/__qlm/bridge.js",
+                               {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "script"}});
        return res && res->body.find(t.host().token()) != std::string::npos;
      }},
     {"a script tag of another site reads the bridge of a page load",
@@ -187,52 +196,61 @@ const Attack kAttacks[] = {
        auto c = t.main();
        const httplib::Headers token{{"X-QLM-Token", t.host().token()}};
        std::vector<httplib::Result> answers;
-       answers.push_back(c.Get("/index.html"));                      // a page
-       answers.push_back(c.Get("/__qlm/bridge.js"));                 // a script
-       answers.push_back(c.Get("/no-such-asset.js"));                // 404
-       answers.push_back(c.Get("/__qlm/window"));                    // 403
-       answers.push_back(c.Get("/__qlm/window", token));             // 200 JSON
-       answers.push_back(c.Post("/__qlm/ipc/set_ui_locale", token, std::string(4 * 1024 * 1024 + 1, ' '), "application/json"));
+       answers.push_back(c.Get("/index.html"));           // a page
+       answers.push_back(c.Get("/__qlm/bridge.js"));      // a script
+       answers.push_back(c.Get("/no-such-asset.js"));     // 404
+       answers.push_back(c.Get("/__qlm/window"));         // 403
+       answers.push_back(c.Get("/__qlm/window", token));  // 200 JSON
+       answers.push_back(c.Post("/__qlm/ipc/set_ui_locale", token, std::string(4 * 1024 * 1024 + 1, ' '),
+                                "application/json"));
        answers.push_back(c.Get("/", {{"X-Long", std::string(32 * 1024, 'h')}}));  // the head is too large
        return !std::ranges::all_of(answers, guarded);
      }},
     {"a page of another loopback port calls a command with the token",
      [](Target& t) {
-       auto res = t.main().Post("/__qlm/ipc/set_ui_locale",
-                                {{"X-QLM-Token", t.host().token()}, {"Origin", t.other_origin()}, {"Sec-Fetch-Site", "same-site"}},
-                                "{}", "application/json");
+       auto res = t.main().Post(
+           "/__qlm/ipc/set_ui_locale",
+           {{"X-QLM-Token", t.host().token()}, {"Origin", t.other_origin()}, {"Sec-Fetch-Site", "same-site"}},
+           "{}", "application/json");
        return ok_status(res) || t.calls() > 0;
      }},
     {"a page of another loopback port names itself only by its Origin",
      [](Target& t) {
-       auto res = t.main().Post("/__qlm/ipc/set_ui_locale", {{"X-QLM-Token", t.host().token()}, {"Origin", t.other_origin()}},
-                                "{}", "application/json");
+       auto res = t.main().Post("/__qlm/ipc/set_ui_locale",
+                                {{"X-QLM-Token", t.host().token()}, {"Origin", t.other_origin()}}, "{}",
+                                "application/json");
        return ok_status(res) || t.calls() > 0;
      }},
     {"a page of another site calls a command with the token",
      [](Target& t) {
        auto res = t.main().Post("/__qlm/ipc/set_ui_locale",
-                                {{"X-QLM-Token", t.host().token()}, {"Sec-Fetch-Site", "cross-site"}}, "{}", "application/json");
+                                {{"X-QLM-Token", t.host().token()}, {"Sec-Fetch-Site", "cross-site"}}, "{}",
+                                "application/json");
        return ok_status(res) || t.calls() > 0;
      }},
     {"a form of another site posts a command (CSRF)",
      [](Target& t) {
        auto res = t.main().Post("/__qlm/ipc/set_ui_locale",
-                                {{"Origin", "http://evil.example"}, {"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}},
+                                {{"Origin", "http://evil.example"},
+                                 {"Sec-Fetch-Site", "cross-site"},
+                                 {"Sec-Fetch-Mode", "navigate"}},
                                 "locale=xx", "application/x-www-form-urlencoded");
        return ok_status(res) || t.calls() > 0;
      }},
     {"a name that resolves to 127.0.0.1 reaches the host (DNS rebinding)",
      [](Target& t) {
-       auto res = t.main().Post("/__qlm/ipc/set_ui_locale",
-                                {{"X-QLM-Token", t.host().token()}, {"Host", "rebind.example:" + std::to_string(t.host().port())}},
-                                "{}", "application/json");
-       auto page = t.main().Get("/index.html", {{"Host", "rebind.example:" + std::to_string(t.host().port())}});
+       auto res = t.main().Post(
+           "/__qlm/ipc/set_ui_locale",
+           {{"X-QLM-Token", t.host().token()}, {"Host", "rebind.example:" + std::to_string(t.host().port())}},
+           "{}", "application/json");
+       auto page =
+           t.main().Get("/index.html", {{"Host", "rebind.example:" + std::to_string(t.host().port())}});
        return ok_status(res) || t.calls() > 0 || ok_status(page);
      }},
     {"another site frames the page (clickjacking)",
      [](Target& t) {
-       auto framed = t.window().Get("/confirm.html", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Dest", "iframe"}});
+       auto framed =
+           t.window().Get("/confirm.html", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Dest", "iframe"}});
        auto page = t.window().Get("/confirm.html");
        return ok_status(framed) || !page || page->get_header_value("X-Frame-Options") != "DENY";
      }},
@@ -258,8 +276,10 @@ const Attack kAttacks[] = {
      }},
     {"another page spends the one-time address by a navigation of its own",
      [](Target& t) {
-       const auto [status, key] = t.open_main({{"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Dest", "document"}});
-       const auto [framed, framed_key] = t.open_main({{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "iframe"}});
+       const auto [status, key] =
+           t.open_main({{"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Dest", "document"}});
+       const auto [framed, framed_key] =
+           t.open_main({{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "iframe"}});
        // Refused, the address still opens the page for the player.
        const auto [player, player_key] = t.open_main();
        return ok_status_code(status) || ok_status_code(framed) || player != 200;
@@ -273,10 +293,12 @@ const Attack kAttacks[] = {
     {"a form of another page works the window (test actions)",
      [](Target& t) {
        auto c = t.window();
-       auto res = c.Post("/__qlm/window/close", {{"Origin", "http://evil.example"}, {"Sec-Fetch-Site", "cross-site"}}, "",
-                         "text/plain");
+       auto res =
+           c.Post("/__qlm/window/close",
+                  {{"Origin", "http://evil.example"}, {"Sec-Fetch-Site", "cross-site"}}, "", "text/plain");
        auto with_token = c.Post("/__qlm/window/blur",
-                                {{"X-QLM-Token", t.confirm().token()}, {"Origin", "http://evil.example"}}, "", "text/plain");
+                                {{"X-QLM-Token", t.confirm().token()}, {"Origin", "http://evil.example"}}, "",
+                                "text/plain");
        std::this_thread::sleep_for(std::chrono::milliseconds(200));
        return ok_status(res) || ok_status(with_token) || !t.confirm_standing();
      }},
@@ -284,17 +306,23 @@ const Attack kAttacks[] = {
      [](Target& t) {
        httplib::Client stream("127.0.0.1", t.host().port());
        std::thread reading([&] {
-         stream.Get("/__qlm/host", {{"X-QLM-Token", t.host().token()}}, [](const char*, size_t) { return true; });
+         stream.Get("/__qlm/host", {{"X-QLM-Token", t.host().token()}},
+                    [](const char*, size_t) { return true; });
        });
        for (int i = 0; i < 200 && !t.host().window_server()->host_connected(); ++i)
          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-       const fw::PromptRequest question{fw::PromptRequest::Kind::message, "Open this link?", "Site: example.net",
-                                        {{"confirm", "Open"}, {"cancel", "Cancel"}}, "main"};
+       const fw::PromptRequest question{fw::PromptRequest::Kind::message,
+                                        "Open this link?",
+                                        "Site: example.net",
+                                        {{"confirm", "Open"}, {"cancel", "Cancel"}},
+                                        "main"};
        auto asked = std::async(std::launch::async, [&] { return t.host().app().backend().prompt(question); });
-       for (int i = 0; i < 200 && t.opened().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+       for (int i = 0; i < 200 && t.opened().empty(); ++i)
+         std::this_thread::sleep_for(std::chrono::milliseconds(10));
        bool through = false;
        for (int id = 0; id < 4; ++id) {
-         auto res = t.main().Post(("/__qlm/prompt/" + std::to_string(id)).c_str(), {{"X-QLM-Token", t.host().token()}},
+         auto res = t.main().Post(("/__qlm/prompt/" + std::to_string(id)).c_str(),
+                                  {{"X-QLM-Token", t.host().token()}},
                                   R"({"button":"confirm","foregroundMs":60000})", "application/json");
          through = through || ok_status(res);
        }
@@ -331,7 +359,8 @@ TEST(HeadlessAttacks, EveryAttackOnTheHostFails) {
     Target target;
     EXPECT_FALSE(attack.got_through(target)) << attack.name;
     // Whatever was tried, the host still serves its own page.
-    EXPECT_EQ(target.host().call("set_ui_locale", R"({"locale":"pl"})"), std::make_pair(200, Json("pl"))) << attack.name;
+    EXPECT_EQ(target.host().call("set_ui_locale", R"({"locale":"pl"})"), std::make_pair(200, Json("pl")))
+        << attack.name;
   }
 }
 

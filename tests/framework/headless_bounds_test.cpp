@@ -19,8 +19,11 @@ using fw::Json;
 using namespace std::chrono_literals;
 
 std::vector<fw::CommandDecl> table() {
-  return {{"set_ui_locale", fw::CommandKind::sync, {fw::opt_text("locale")},
-           [](fw::Call& c) -> fw::CommandResult { return Json(c.opt_text("locale").value_or("none")); }, nullptr}};
+  return {{"set_ui_locale",
+           fw::CommandKind::sync,
+           {fw::opt_text("locale")},
+           [](fw::Call& c) -> fw::CommandResult { return Json(c.opt_text("locale").value_or("none")); },
+           nullptr}};
 }
 
 // One connection to the window's listener.
@@ -64,8 +67,8 @@ class Socket {
 
 std::string request_head(test::HostedApp& host, const std::string& extra) {
   return "POST /__qlm/ipc/set_ui_locale HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host.port()) +
-         "\r\nX-QLM-Token: " + host.token() + "\r\nContent-Type: application/json\r\nConnection: close\r\n" + extra +
-         "\r\n";
+         "\r\nX-QLM-Token: " + host.token() + "\r\nContent-Type: application/json\r\nConnection: close\r\n" +
+         extra + "\r\n";
 }
 
 std::string chunked(const std::string& body) {
@@ -103,7 +106,8 @@ TEST(HeadlessBounds, BodiesWithoutALengthReadAsTheirContent) {
     if (!c.answer.empty()) {
       EXPECT_TRUE(reply.ends_with("\r\n\r\n" + c.answer)) << c.name << ": " << reply;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << c.name;  // answered at once, not at a time-out
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s)
+        << c.name;  // answered at once, not at a time-out
   }
   // The host keeps serving.
   EXPECT_EQ(host.call("set_ui_locale", R"({"locale":"de"})"), std::make_pair(200, Json("de")));
@@ -159,13 +163,15 @@ TEST(HeadlessBounds, AStreamThatStopsReadingIsDropped) {
   const Json big{{"pad", std::string(64 * 1024, 'p')}};
   auto dropped = [&] {
     std::lock_guard lock(mutex);
-    return std::ranges::any_of(logged, [](const std::string& l) { return l.find("stopped reading") != l.npos; });
+    return std::ranges::any_of(logged,
+                               [](const std::string& l) { return l.find("stopped reading") != l.npos; });
   };
   for (int i = 0; i < 2000 && !dropped(); ++i) host.app().emit_to("main", "first-run", big);
   EXPECT_TRUE(dropped());
   {
     std::lock_guard lock(mutex);
-    EXPECT_EQ(std::ranges::count_if(logged, [](const std::string& l) { return l.find("stopped reading") != l.npos; }),
+    EXPECT_EQ(std::ranges::count_if(logged,
+                                    [](const std::string& l) { return l.find("stopped reading") != l.npos; }),
               1);
   }
   // What was written before the drop can still be read; then the stream ends.

@@ -14,8 +14,11 @@ namespace {
 using fw::Json;
 
 std::vector<fw::CommandDecl> echo_table() {
-  return {{"set_ui_locale", fw::CommandKind::sync, {fw::text("locale")},
-           [](fw::Call& c) -> fw::CommandResult { return Json(c.text("locale")); }, nullptr}};
+  return {{"set_ui_locale",
+           fw::CommandKind::sync,
+           {fw::text("locale")},
+           [](fw::Call& c) -> fw::CommandResult { return Json(c.text("locale")); },
+           nullptr}};
 }
 
 std::string read_text(const std::filesystem::path& p) {
@@ -85,7 +88,8 @@ TEST(HeadlessHost, TheOneTimeAddressServesThePageWhoseScriptsCarryTheToken) {
   EXPECT_NE(bridge->body.find("\"main\""), std::string::npos);
   EXPECT_NE(bridge->body.find(host.token()), std::string::npos);
   // Once per load: a second fetch of the key, or the plain script, carries no token.
-  EXPECT_EQ(c.Get(("/__qlm/bridge.js?load=" + key).c_str(), script)->body.find(host.token()), std::string::npos);
+  EXPECT_EQ(c.Get(("/__qlm/bridge.js?load=" + key).c_str(), script)->body.find(host.token()),
+            std::string::npos);
   auto plain = c.Get("/__qlm/bridge.js", script);
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->status, 200);
@@ -95,7 +99,8 @@ TEST(HeadlessHost, TheOneTimeAddressServesThePageWhoseScriptsCarryTheToken) {
   ASSERT_TRUE(load);
   ASSERT_EQ(load->status, 200);
   const std::string reload_key = Json::parse(load->body)["load"].get<std::string>();
-  EXPECT_EQ(c.Get(("/__qlm/bridge.js?load=" + reload_key).c_str(), script)->body.find(host.token()), std::string::npos);
+  EXPECT_EQ(c.Get(("/__qlm/bridge.js?load=" + reload_key).c_str(), script)->body.find(host.token()),
+            std::string::npos);
   EXPECT_EQ(c.Get(("/__qlm/init.js?load=" + reload_key).c_str(), script)->status, 200);
   EXPECT_EQ(c.Get(("/__qlm/init.js?load=" + reload_key).c_str(), script)->status, 403);  // once
   // The plain page, as a reload finds it, carries no key.
@@ -136,9 +141,12 @@ TEST(HeadlessHost, BadBodiesGetClearErrorsAndTheHostKeepsServing) {
   };
   const Case cases[] = {
       {"set_ui_locale", "{not json", "invalid args: the request body is not valid JSON"},
-      {"set_ui_locale", std::string("{\"locale\":\"en\"}\0{", 17), "invalid args: the request body is not valid JSON"},
-      {"set_ui_locale", "[1,2]", "invalid args: the arguments of command set_ui_locale must be a JSON object"},
-      {"set_ui_locale", "\"text\"", "invalid args: the arguments of command set_ui_locale must be a JSON object"},
+      {"set_ui_locale", std::string("{\"locale\":\"en\"}\0{", 17),
+       "invalid args: the request body is not valid JSON"},
+      {"set_ui_locale", "[1,2]",
+       "invalid args: the arguments of command set_ui_locale must be a JSON object"},
+      {"set_ui_locale", "\"text\"",
+       "invalid args: the arguments of command set_ui_locale must be a JSON object"},
       {"no_such_command_here", "{}", "Command no_such_command_here not allowed by ACL"},
       // A key given twice is refused, at any level, not read as its last copy.
       {"set_ui_locale", R"({"locale":"en","locale":"pl"})",
@@ -149,11 +157,12 @@ TEST(HeadlessHost, BadBodiesGetClearErrorsAndTheHostKeepsServing) {
       {"set_ui_locale", R"({"locale":"en","x":)" + std::string(5000, '[') + std::string(5000, ']') + "}",
        "invalid args: the arguments of command set_ui_locale nest deeper than 128 levels"},
   };
-  for (const auto& k : cases) EXPECT_EQ(host.call(k.command, k.body), std::make_pair(400, k.answer)) << k.body;
+  for (const auto& k : cases)
+    EXPECT_EQ(host.call(k.command, k.body), std::make_pair(400, k.answer)) << k.body;
 
   auto c = host.client();
-  auto big = c.Post("/__qlm/ipc/set_ui_locale", {{"X-QLM-Token", host.token()}}, std::string(4 * 1024 * 1024 + 1, ' '),
-                    "application/json");
+  auto big = c.Post("/__qlm/ipc/set_ui_locale", {{"X-QLM-Token", host.token()}},
+                    std::string(4 * 1024 * 1024 + 1, ' '), "application/json");
   ASSERT_TRUE(big);
   EXPECT_EQ(big->status, 413);
   EXPECT_EQ(host.call("set_ui_locale", R"({"locale":"pl"})"), std::make_pair(200, Json("pl")));
@@ -161,7 +170,8 @@ TEST(HeadlessHost, BadBodiesGetClearErrorsAndTheHostKeepsServing) {
 
 TEST(HeadlessHost, StreamsEventsToTheWindow) {
   test::HostedApp host(echo_table());
-  auto frames = host.read_events_until("first-run", [&] { host.app().emit_to("main", "first-run", Json("gravewind")); });
+  auto frames = host.read_events_until("first-run",
+                                       [&] { host.app().emit_to("main", "first-run", Json("gravewind")); });
   EXPECT_NE(frames.find("event: first-run\ndata: \"gravewind\"\n\n"), std::string::npos);
 }
 
@@ -172,7 +182,8 @@ TEST(HeadlessHost, MaximisingTellsThePageOfTheNewSize) {
     maximised = !maximised;
     ASSERT_TRUE(maximised ? host.main_window()->maximize() : host.main_window()->unmaximize());
   });
-  EXPECT_NE(frames.find("event: window-resized\ndata: {\"width\":1120,\"height\":700}\n\n"), std::string::npos);
+  EXPECT_NE(frames.find("event: window-resized\ndata: {\"width\":1120,\"height\":700}\n\n"),
+            std::string::npos);
 }
 
 TEST(HeadlessHost, WindowModelFollowsWindowRequests) {
@@ -264,7 +275,8 @@ TEST(HeadlessHost, NativePromptsAnswerUnlessAScriptDoes) {
       });
       return {};
     });
-    fw::PromptRequest request{fw::PromptRequest::Kind::message, "Trust it?", "", {{"confirm", "Yes"}, {"cancel", "No"}}, "main"};
+    fw::PromptRequest request{
+        fw::PromptRequest::Kind::message, "Trust it?", "", {{"confirm", "Yes"}, {"cancel", "No"}}, "main"};
     request.window_title = "QUILLMOR";
     const auto answer = host.app().backend().prompt(request);
     if (scripted) {
@@ -276,7 +288,8 @@ TEST(HeadlessHost, NativePromptsAnswerUnlessAScriptDoes) {
     request.title = "Broken";
     EXPECT_TRUE(host.app().backend().prompt(request).cancelled());
     std::lock_guard lock(log_mutex);
-    EXPECT_NE(std::find(logged.begin(), logged.end(), "native prompt not shown: no dialog here"), logged.end());
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "native prompt not shown: no dialog here"),
+              logged.end());
     EXPECT_NE(std::find(logged.begin(), logged.end(), "headless prompt: Trust it?"), logged.end());
   }
   std::lock_guard lock(shown_mutex);

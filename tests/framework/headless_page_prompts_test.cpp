@@ -82,11 +82,15 @@ class HostStream {
 };
 
 fw::PromptRequest confirm_request(std::string title) {
-  return {fw::PromptRequest::Kind::message, std::move(title), "Spend 10 credits?", {{"confirm", "Confirm"}, {"cancel", "Cancel"}},
+  return {fw::PromptRequest::Kind::message,
+          std::move(title),
+          "Spend 10 credits?",
+          {{"confirm", "Confirm"}, {"cancel", "Cancel"}},
           "main"};
 }
 
-httplib::Result post_answer(test::HostedApp& host, const Json& id, const std::string& body, httplib::Headers extra = {}) {
+httplib::Result post_answer(test::HostedApp& host, const Json& id, const std::string& body,
+                            httplib::Headers extra = {}) {
   extra.emplace("X-QLM-Token", host.token());
   return host.client().Post(("/__qlm/prompt/" + id.dump()).c_str(), extra, body, "application/json");
 }
@@ -171,7 +175,8 @@ std::string token_of_page_at(const std::string& address) {
                       {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Dest", "script"}});
   const std::string start = "const given = \"";
   const auto t = bridge ? bridge->body.find(start) : std::string::npos;
-  if (t == std::string::npos) ADD_FAILURE() << "no token in the bridge: " << (bridge ? bridge->body.substr(0, 300) : "");
+  if (t == std::string::npos)
+    ADD_FAILURE() << "no token in the bridge: " << (bridge ? bridge->body.substr(0, 300) : "");
   return t == std::string::npos ? std::string() : bridge->body.substr(t + start.size(), 64);
 }
 
@@ -184,11 +189,14 @@ TEST(HeadlessPagePrompts, ACoreQuestionIsAnsweredInAWindowTheHostOpens) {
   test::HostedApp host(no_commands(), options);
   HostStream stream(host.port(), host.token());
   ASSERT_TRUE(stream.frame("zoom"));
-  auto asked = std::async(std::launch::async, [&] { return host.app().backend().prompt(confirm_request("Spend")); });
+  auto asked =
+      std::async(std::launch::async, [&] { return host.app().backend().prompt(confirm_request("Spend")); });
   // A case that stops early still ends the question, so the wait above ends too.
   struct EndQuestion {
     test::HostedApp& host;
-    ~EndQuestion() { dynamic_cast<fw::headless::HeadlessBackend&>(host.app().backend()).end_questions(false); }
+    ~EndQuestion() {
+      dynamic_cast<fw::headless::HeadlessBackend&>(host.app().backend()).end_questions(false);
+    }
   } end_question{host};
   auto window = stream.frame("window");
   ASSERT_TRUE(window);
@@ -210,15 +218,22 @@ TEST(HeadlessPagePrompts, ACoreQuestionIsAnsweredInAWindowTheHostOpens) {
   EXPECT_EQ(c.Post("/__qlm/question", own, R"({"button":"confirm"})", "application/json")->status, 409);
   auto question = c.Get("/__qlm/question", own);
   ASSERT_TRUE(question);
-  EXPECT_EQ(Json::parse(question->body), (Json{{"title", "Spend"},
-                                               {"body", "Spend 10 credits?"},
-                                               {"buttons", Json::parse(R"([{"id":"confirm","label":"Confirm"},{"id":"cancel","label":"Cancel"}])")}}));
-  EXPECT_EQ(c.Post("/__qlm/question", own, R"({"button":"delete-everything"})", "application/json")->status, 409);
+  EXPECT_EQ(
+      Json::parse(question->body),
+      (Json{{"title", "Spend"},
+            {"body", "Spend 10 credits?"},
+            {"buttons",
+             Json::parse(R"([{"id":"confirm","label":"Confirm"},{"id":"cancel","label":"Cancel"}])")}}));
+  EXPECT_EQ(c.Post("/__qlm/question", own, R"({"button":"delete-everything"})", "application/json")->status,
+            409);
   EXPECT_EQ(c.Post("/__qlm/question", own, R"({"folder":"/"})", "application/json")->status, 409);
-  EXPECT_EQ(c.Post("/__qlm/question", {{"X-QLM-Token", host.token()}}, R"({"button":"confirm"})", "application/json")->status,
+  EXPECT_EQ(c.Post("/__qlm/question", {{"X-QLM-Token", host.token()}}, R"({"button":"confirm"})",
+                   "application/json")
+                ->status,
             403);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(c.Post("/__qlm/question", own, R"({"button":"confirm","foregroundMs":60000})", "application/json")->status,
+  EXPECT_EQ(c.Post("/__qlm/question", own, R"({"button":"confirm","foregroundMs":60000})", "application/json")
+                ->status,
             204);
   const auto answer = asked.get();
   EXPECT_EQ(answer.button, "confirm");
@@ -241,12 +256,14 @@ TEST(HeadlessPagePrompts, APageAnswerHoldsOnlyWhatThePromptOffered) {
     std::string answer;
     std::optional<std::string> button, folder;
   };
-  const fw::PromptRequest folder_request{fw::PromptRequest::Kind::folder, "Choose the game folder", "", {}, "main"};
+  const fw::PromptRequest folder_request{
+      fw::PromptRequest::Kind::folder, "Choose the game folder", "", {}, "main"};
   const Case cases[] = {
       {folder_request, R"({"cancel":true})", std::nullopt, std::nullopt},
       {folder_request, "not json", std::nullopt, std::nullopt},
       // A key given twice is neither copy: the answer is no choice at all.
-      {folder_request, Json{{"folder", games}}.dump().insert(1, "\"folder\":\"/elsewhere\","), std::nullopt, std::nullopt},
+      {folder_request, Json{{"folder", games}}.dump().insert(1, "\"folder\":\"/elsewhere\","), std::nullopt,
+       std::nullopt},
       {folder_request, Json{{"folder", games}}.dump(), std::nullopt, games},
       {folder_request, R"({"folder":""})", std::nullopt, std::nullopt},
       {folder_request, R"({"button":"confirm"})", std::nullopt, std::nullopt},
@@ -287,7 +304,7 @@ TEST(HeadlessPagePrompts, AFolderNoChooserReturnsIsRefusedWithItsReason) {
   } cases[] = {
       {"Games", "relative"},
       {(games / ".." / "Games").string(), "dots"},
-      {(games / "." ).string(), "dots"},
+      {(games / ".").string(), "dots"},
       {(games / "nowhere").string(), "missing"},
       {(games / "afile").string(), "file"},
       {(dir.path() / "link").string(), ec ? "missing" : "link"},
@@ -374,8 +391,11 @@ TEST(HeadlessPagePrompts, TheHostOpensAnotherWindowItselfAndTellsTheMainPageOfIt
   decl.height = 360;
   auto confirm = create_on_main(host, decl);
   ASSERT_TRUE(confirm);
-  EXPECT_EQ(stream.frame("window"),
-            (Json{{"label", "confirm"}, {"title", "Confirm spend"}, {"width", 420}, {"height", 360}, {"shown", false}}));
+  EXPECT_EQ(stream.frame("window"), (Json{{"label", "confirm"},
+                                          {"title", "Confirm spend"},
+                                          {"width", 420},
+                                          {"height", 360},
+                                          {"shown", false}}));
   // The host handed the window's one-time address to the system's browser, not to the page.
   auto opened = wait_for_opened(*options.opened, 1);
   ASSERT_EQ(opened.size(), 1u);
@@ -387,7 +407,8 @@ TEST(HeadlessPagePrompts, TheHostOpensAnotherWindowItselfAndTellsTheMainPageOfIt
   EXPECT_TRUE(target.starts_with("/?qlm_open=")) << target;
 
   // The page's ask to open it again answers nothing but that it was done.
-  auto again = host.client().Post("/__qlm/open/confirm", {{"X-QLM-Token", host.token()}}, "{}", "application/json");
+  auto again =
+      host.client().Post("/__qlm/open/confirm", {{"X-QLM-Token", host.token()}}, "{}", "application/json");
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 204);
   EXPECT_TRUE(again->body.empty());
@@ -395,8 +416,8 @@ TEST(HeadlessPagePrompts, TheHostOpensAnotherWindowItselfAndTellsTheMainPageOfIt
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_NE(opened[1], address);
   for (const char* label : {"main", "card"}) {
-    auto res = host.client().Post((std::string("/__qlm/open/") + label).c_str(), {{"X-QLM-Token", host.token()}}, "{}",
-                                  "application/json");
+    auto res = host.client().Post((std::string("/__qlm/open/") + label).c_str(),
+                                  {{"X-QLM-Token", host.token()}}, "{}", "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 404) << label;
   }
@@ -419,17 +440,20 @@ TEST(HeadlessPagePrompts, TheHostOpensAnotherWindowItselfAndTellsTheMainPageOfIt
   ASSERT_TRUE(shown);
   EXPECT_EQ((*shown)["shown"], true);
   // Another window's page answers no prompt and opens no window.
-  EXPECT_EQ(c.Post("/__qlm/open/confirm", {{"X-QLM-Token", server->token()}}, "{}", "application/json")->status, 404);
-  EXPECT_EQ(c.Post("/__qlm/prompt/1", {{"X-QLM-Token", server->token()}}, "{}", "application/json")->status, 404);
+  EXPECT_EQ(
+      c.Post("/__qlm/open/confirm", {{"X-QLM-Token", server->token()}}, "{}", "application/json")->status,
+      404);
+  EXPECT_EQ(c.Post("/__qlm/prompt/1", {{"X-QLM-Token", server->token()}}, "{}", "application/json")->status,
+            404);
 
   host.app().post_main([confirm] { (void)confirm->destroy(); });
   events.join();
   EXPECT_EQ(stream.frame("window-closed"), (Json{{"label", "confirm"}}));
-  auto gone = host.client().Post("/__qlm/open/confirm", {{"X-QLM-Token", host.token()}}, "{}", "application/json");
+  auto gone =
+      host.client().Post("/__qlm/open/confirm", {{"X-QLM-Token", host.token()}}, "{}", "application/json");
   ASSERT_TRUE(gone);
   EXPECT_EQ(gone->status, 404);
 }
-
 
 #ifndef _WIN32
 // Sets an environment variable for one scope.
@@ -440,8 +464,10 @@ class ScopedVariable {
     ::setenv(name, value.c_str(), 1);
   }
   ~ScopedVariable() {
-    if (was_) ::setenv(name_, was_->c_str(), 1);
-    else ::unsetenv(name_);
+    if (was_)
+      ::setenv(name_, was_->c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:
@@ -453,7 +479,8 @@ TEST(HeadlessPagePrompts, AWebAddressTheSystemCannotOpenIsOfferedToTheMainPageAn
   // A system handler that has no method, as on a machine without a desktop.
   test::TempFolder dir;
   const auto handler = dir.path() / "xdg-open";
-  std::ofstream(handler) << "#!/bin/sh\necho \"$1\" >> \"${0%/*}/asked.txt\"\necho 'xdg-open: no method available' >&2\nexit 3\n";
+  std::ofstream(handler) << "#!/bin/sh\necho \"$1\" >> \"${0%/*}/asked.txt\"\necho 'xdg-open: no method "
+                            "available' >&2\nexit 3\n";
   std::filesystem::permissions(handler, std::filesystem::perms::owner_all);
   ScopedVariable path("PATH", dir.path().string());
   test::HostedApp host(no_commands(), page_mode());
@@ -464,7 +491,8 @@ TEST(HeadlessPagePrompts, AWebAddressTheSystemCannotOpenIsOfferedToTheMainPageAn
   ASSERT_TRUE(backend.open_url("https://Quillmor.example/legal/terms?lang=de"));
   EXPECT_EQ(stream.frame("link"), (Json{{"url", "https://quillmor.example/legal/terms?lang=de"}}));
   // A local path, another scheme or no address at all stays a failure, and the page is told nothing.
-  for (const char* refused : {"/home/player/logs", "file:///etc/passwd", "javascript:alert(1)", "ftp://quillmor.example/x", "not an address"})
+  for (const char* refused : {"/home/player/logs", "file:///etc/passwd", "javascript:alert(1)",
+                              "ftp://quillmor.example/x", "not an address"})
     EXPECT_FALSE(backend.open_url(refused)) << refused;
   ASSERT_TRUE(backend.open_url("http://127.0.0.1:9/next"));
   EXPECT_EQ(stream.frame("link", 1), (Json{{"url", "http://127.0.0.1:9/next"}}));

@@ -128,7 +128,8 @@ class HostedApp {
   // The same, returning the answer's bytes as the page receives them.
   std::pair<int, std::string> call_raw(const std::string& command, const std::string& body = "{}") {
     auto c = client();
-    auto res = c.Post(("/__qlm/ipc/" + command).c_str(), {{"X-QLM-Token", token()}}, body, "application/json");
+    auto res =
+        c.Post(("/__qlm/ipc/" + command).c_str(), {{"X-QLM-Token", token()}}, body, "application/json");
     if (!res) return {0, ""};
     return {res->status, res->body};
   }

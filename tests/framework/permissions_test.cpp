@@ -17,8 +17,8 @@ TEST(Permissions, ManifestGroupsHaveTheirSizesAndNoNameTwice) {
   EXPECT_EQ(ui::confirm_window_commands().size(), 1u);
   EXPECT_EQ(ui::ungranted_commands().size(), 24u);
   std::set<std::string> all;
-  for (const auto* group : {&ui::main_window_commands(), &ui::card_window_commands(), &ui::confirm_window_commands(),
-                            &ui::ungranted_commands()}) {
+  for (const auto* group : {&ui::main_window_commands(), &ui::card_window_commands(),
+                            &ui::confirm_window_commands(), &ui::ungranted_commands()}) {
     all.insert(group->begin(), group->end());
   }
   EXPECT_EQ(all.size(), 168u);
@@ -63,7 +63,8 @@ TEST(Permissions, EachWindowMayCallOnlyItsOwnCommands) {
     }
   }
   for (const auto& name : ui::ungranted_commands()) {
-    for (const char* w : {"main", "card", "confirm"}) EXPECT_FALSE(fw::check_command(acl, name, w, true)) << name;
+    for (const char* w : {"main", "card", "confirm"})
+      EXPECT_FALSE(fw::check_command(acl, name, w, true)) << name;
   }
 }
 
@@ -111,7 +112,8 @@ TEST(Permissions, HostRefusesUngrantedCommandsBeforeTheDispatcherAndNamesUnknown
   test::HostedApp host({});
   EXPECT_EQ(host.call("game_install_snapshot"),
             std::make_pair(400, fw::Json("Command game_install_snapshot not allowed by ACL")));
-  EXPECT_EQ(host.call("native_market_buy"), std::make_pair(400, fw::Json("Command native_market_buy not allowed by ACL")));
+  EXPECT_EQ(host.call("native_market_buy"),
+            std::make_pair(400, fw::Json("Command native_market_buy not allowed by ACL")));
   // Granted but not in this host's (empty) table: the framework names it not found.
   EXPECT_EQ(host.call("game_play"), std::make_pair(400, fw::Json("Command game_play not found")));
   EXPECT_EQ(host.call("plugin%3Aapp%7Cversion"), std::make_pair(200, fw::Json("0.0.68")));

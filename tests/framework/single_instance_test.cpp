@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 
 struct HandOverApp {
   explicit HandOverApp(const std::filesystem::path& folder)
-      : address(platform::instance_channel_address(folder, "qlm-test-" + std::to_string(std::random_device{}()))),
+      : address(
+            platform::instance_channel_address(folder, "qlm-test-" + std::to_string(std::random_device{}()))),
         host({}, {}, nullptr, [this](fw::Builder& builder) {
           builder.plugin(std::make_unique<fw::SingleInstancePlugin>(
               [this](fw::App&, std::vector<std::string> args, std::string) {
@@ -46,7 +47,9 @@ struct HandOverApp {
   test::HostedApp host;
 };
 
-std::string message(const std::vector<std::string>& args) { return fw::Json{{"args", args}, {"cwd", "/"}}.dump(); }
+std::string message(const std::vector<std::string>& args) {
+  return fw::Json{{"args", args}, {"cwd", "/"}}.dump();
+}
 
 TEST(SingleInstance, TheReceiptComesOnlyOnceTheMainLoopRanTheHandOver) {
   test::TempFolder dir;
@@ -75,7 +78,8 @@ TEST(SingleInstance, ListeningEndsWhenTheExitBeginsSoTheNextStartListensItself) 
   // One start waits on a loop busy with its exit when the exit begins: it is let go, not told
   // all is well.
   auto release = h.hold_main_loop();
-  auto waiting = std::async(std::launch::async, [&] { return platform::send_to_instance(h.address, message({"launcher"})); });
+  auto waiting = std::async(std::launch::async,
+                            [&] { return platform::send_to_instance(h.address, message({"launcher"})); });
   std::this_thread::sleep_for(500ms);
   h.plugin().exiting(h.host.app());
   ASSERT_EQ(waiting.wait_for(4s), std::future_status::ready) << "the waiting start was held";

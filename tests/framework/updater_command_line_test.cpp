@@ -12,9 +12,11 @@ TEST(InstallerCommandLine, TheFolderStandsUnquotedAndLastWhateverItHolds) {
     std::optional<std::string> line;
   };
   const std::vector<Row> rows = {
-      {"a folder with spaces", {"/D=C:\\Program Files\\Quillmor Launcher"},
+      {"a folder with spaces",
+       {"/D=C:\\Program Files\\Quillmor Launcher"},
        R"("C:\u\setup.exe" "C:\t\p.pkg" /D=C:\Program Files\Quillmor Launcher)"},
-      {"other arguments quoted, the folder after them", {"/D=C:\\Q L", "/S", "--x y"},
+      {"other arguments quoted, the folder after them",
+       {"/D=C:\\Q L", "/S", "--x y"},
        R"("C:\u\setup.exe" "C:\t\p.pkg" "/S" "--x y" /D=C:\Q L)"},
       {"no folder", {"/S"}, R"("C:\u\setup.exe" "C:\t\p.pkg" "/S")"},
       {"two folders", {"/D=C:\\a", "/D=C:\\b"}, std::nullopt},

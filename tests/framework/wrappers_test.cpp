@@ -32,23 +32,28 @@ std::vector<fw::CommandDecl> test_table() {
              return Json(c.text("locale"));
            }),
       decl("confirm_answer", CommandKind::sync, {fw::text("nonce"), fw::flag("accept")},
-           [](fw::Call& c) -> CommandResult { return Json{{"nonce", c.text("nonce")}, {"accept", c.flag("accept")}}; }),
+           [](fw::Call& c) -> CommandResult {
+             return Json{{"nonce", c.text("nonce")}, {"accept", c.flag("accept")}};
+           }),
       decl("first_run_take", CommandKind::sync, {fw::state<FirstRunProbe>("state")},
            [](fw::Call&) -> CommandResult { return Json(true); }),
       decl("native_system_languages", CommandKind::sync, {},
            [](fw::Call& c) -> CommandResult { return Json(c.app().on_main_thread()); }),
       decl("native_launcher_notices", CommandKind::async, {},
            [](fw::Call& c) -> CommandResult { return Json(c.app().on_main_thread()); }),
-      decl("list_servers", CommandKind::async, {},
-           [](fw::Call& c) -> CommandResult {
-             return c.blocking([]() -> CommandResult { throw std::runtime_error("fatal fault"); });
-           },
-           Json("CORE_SERVERS_LIST_TASK")),
-      decl("qlmid_login", CommandKind::async, {fw::text("email"), fw::text("password"), fw::opt_flag("withCaptcha")},
-           [](fw::Call& c) -> CommandResult {
-             return c.blocking([] () -> CommandResult { throw std::bad_alloc(); });
-           },
-           Json{{"code", "CLIENT_INTERNAL"}}),
+      decl(
+          "list_servers", CommandKind::async, {},
+          [](fw::Call& c) -> CommandResult {
+            return c.blocking([]() -> CommandResult { throw std::runtime_error("fatal fault"); });
+          },
+          Json("CORE_SERVERS_LIST_TASK")),
+      decl(
+          "qlmid_login", CommandKind::async,
+          {fw::text("email"), fw::text("password"), fw::opt_flag("withCaptcha")},
+          [](fw::Call& c) -> CommandResult {
+            return c.blocking([]() -> CommandResult { throw std::bad_alloc(); });
+          },
+          Json{{"code", "CLIENT_INTERNAL"}}),
       decl("pay_ledger", CommandKind::async, {fw::opt_text("cursor")},
            [](fw::Call& c) -> CommandResult {
              auto cursor = c.opt_text("cursor");
@@ -59,11 +64,12 @@ std::vector<fw::CommandDecl> test_table() {
              auto limit = c.opt_u32("limit");
              return limit ? Json(*limit) : Json("none");
            }),
-      decl("window_set_zoom", CommandKind::async, {fw::number("scale")},
-           [](fw::Call& c) -> CommandResult {
-             return c.blocking([scale = c.number("scale")]() -> CommandResult { return Json(scale * 2); });
-           },
-           Json("WINDOW_CONTROL_FAILED")),
+      decl(
+          "window_set_zoom", CommandKind::async, {fw::number("scale")},
+          [](fw::Call& c) -> CommandResult {
+            return c.blocking([scale = c.number("scale")]() -> CommandResult { return Json(scale * 2); });
+          },
+          Json("WINDOW_CONTROL_FAILED")),
   };
 }
 
@@ -80,7 +86,8 @@ TEST_F(Wrappers, ArgumentFailuresAnswerTheFrameworkTexts) {
   };
   const Case cases[] = {
       {"set_ui_locale", "{}", 400,
-       "invalid args `locale` for command `set_ui_locale`: command set_ui_locale missing required key locale"},
+       "invalid args `locale` for command `set_ui_locale`: command set_ui_locale missing required key "
+       "locale"},
       {"set_ui_locale", R"({"locale":7})", 400,
        "invalid args `locale` for command `set_ui_locale`: invalid type: integer `7`, expected a string"},
       {"set_ui_locale", R"({"locale":null})", 400,
@@ -90,20 +97,25 @@ TEST_F(Wrappers, ArgumentFailuresAnswerTheFrameworkTexts) {
       {"qlmid_login", "{}", 400,
        "invalid args `email` for command `qlmid_login`: command qlmid_login missing required key email"},
       {"qlmid_login", R"({"email":"a@b.c","password":"x","withCaptcha":"yes"})", 400,
-       "invalid args `withCaptcha` for command `qlmid_login`: invalid type: string \"yes\", expected a boolean"},
+       "invalid args `withCaptcha` for command `qlmid_login`: invalid type: string \"yes\", expected a "
+       "boolean"},
       {"native_recent_sessions", R"({"accountId":"a","limit":-1})", 400,
-       "invalid args `limit` for command `native_recent_sessions`: invalid value: integer `-1`, expected u32"},
+       "invalid args `limit` for command `native_recent_sessions`: invalid value: integer `-1`, expected "
+       "u32"},
       {"native_recent_sessions", R"({"accountId":"a","limit":4294967296})", 400,
-       "invalid args `limit` for command `native_recent_sessions`: invalid value: integer `4294967296`, expected u32"},
+       "invalid args `limit` for command `native_recent_sessions`: invalid value: integer `4294967296`, "
+       "expected u32"},
       {"native_recent_sessions", R"({"accountId":"a","limit":1.5})", 400,
-       "invalid args `limit` for command `native_recent_sessions`: invalid type: floating point `1.5`, expected u32"},
+       "invalid args `limit` for command `native_recent_sessions`: invalid type: floating point `1.5`, "
+       "expected u32"},
       {"native_recent_sessions", R"({"accountId":"a","limit":7})", 200, 7},
       {"native_recent_sessions", R"({"accountId":"a","limit":-0})", 200, 0},
       {"window_set_zoom", R"({"scale":"big"})", 400,
        "invalid args `scale` for command `window_set_zoom`: invalid type: string \"big\", expected f64"},
       {"window_set_zoom", R"({"scale":0.5})", 200, 1.0},
       {"first_run_take", "{}", 400,
-       "state not managed for field `state` on command `first_run_take`. You must call `.manage()` before using this "
+       "state not managed for field `state` on command `first_run_take`. You must call `.manage()` before "
+       "using this "
        "command"},
   };
   for (const auto& c : cases) {
@@ -124,7 +136,8 @@ TEST_F(Wrappers, MalformedCallsAreAnsweredWithTheirReason) {
 
   const auto [size_status, size_text] = host.call_raw("set_ui_locale", std::string(4 * 1024 * 1024 + 1, ' '));
   EXPECT_EQ(size_status, 413);
-  EXPECT_EQ(Json::parse(size_text, nullptr, false), "invalid args: the request body is over 4 MiB") << size_text;
+  EXPECT_EQ(Json::parse(size_text, nullptr, false), "invalid args: the request body is over 4 MiB")
+      << size_text;
 }
 
 TEST_F(Wrappers, MissingAndNullOptionalsReadAlike) {
@@ -158,16 +171,19 @@ TEST_F(Wrappers, AbortedBlockingWorkAnswersTheAreaCodeAndLaterCallsWork) {
 
 TEST_F(Wrappers, BytesPayloadIsRefusedForTheFirstArgument) {
   auto c = host.client();
-  auto res = c.Post("/__qlm/ipc/confirm_answer", {{"X-QLM-Token", host.token()}}, "raw", "application/octet-stream");
+  auto res =
+      c.Post("/__qlm/ipc/confirm_answer", {{"X-QLM-Token", host.token()}}, "raw", "application/octet-stream");
   ASSERT_TRUE(res);
   // confirm_answer belongs to the confirmation window: the main window is refused first.
   EXPECT_EQ(res->status, 400);
   EXPECT_EQ(Json::parse(res->body), "Command confirm_answer not allowed by ACL");
 
-  res = c.Post("/__qlm/ipc/set_ui_locale", {{"X-QLM-Token", host.token()}}, "raw", "application/octet-stream");
+  res =
+      c.Post("/__qlm/ipc/set_ui_locale", {{"X-QLM-Token", host.token()}}, "raw", "application/octet-stream");
   ASSERT_TRUE(res);
   EXPECT_EQ(Json::parse(res->body),
-            "invalid args `locale` for command `set_ui_locale`: command set_ui_locale expected a value for key locale "
+            "invalid args `locale` for command `set_ui_locale`: command set_ui_locale expected a value for "
+            "key locale "
             "but the IPC call used a bytes payload");
 }
 
@@ -182,19 +198,21 @@ TEST_F(Wrappers, ConfirmationWindowCallsReadTheirFlag) {
     host.app().invoke_from_page(std::move(inv), true);
     return answer.get_future().get();
   };
-  EXPECT_EQ(call_from_confirm({{"nonce", "n1"}, {"accept", "yes"}}).second,
-            "invalid args `accept` for command `confirm_answer`: invalid type: string \"yes\", expected a boolean");
+  EXPECT_EQ(
+      call_from_confirm({{"nonce", "n1"}, {"accept", "yes"}}).second,
+      "invalid args `accept` for command `confirm_answer`: invalid type: string \"yes\", expected a boolean");
   EXPECT_EQ(call_from_confirm({{"nonce", "n1"}, {"accept", true}}),
             std::make_pair(true, Json{{"nonce", "n1"}, {"accept", true}}));
 }
 
 // Passwords and codes are read as secrets, and their texts are overwritten once the body ran.
 TEST_F(Wrappers, SecretArgumentsAreWipedAfterTheBody) {
-  const fw::CommandDecl d = decl("qlmid_reauthenticate", CommandKind::async,
-                                 {fw::secret(fw::record("proof")), fw::secret(fw::opt_text("mfaCode")), fw::text("note")},
-                                 nullptr);
+  const fw::CommandDecl d =
+      decl("qlmid_reauthenticate", CommandKind::async,
+           {fw::secret(fw::record("proof")), fw::secret(fw::opt_text("mfaCode")), fw::text("note")}, nullptr);
   fw::Call call(host.app(), "main", d,
-                {Json{{"method", "password"}, {"password", "pw-1"}}, Json("123456"), Json("kept")}, {{}, {}, {}});
+                {Json{{"method", "password"}, {"password", "pw-1"}}, Json("123456"), Json("kept")},
+                {{}, {}, {}});
   EXPECT_EQ(call.opt_secret_text("mfaCode")->reveal(), "123456");
   call.wipe_secrets();
   EXPECT_EQ(call.record("proof"), (Json{{"method", ""}, {"password", ""}}));

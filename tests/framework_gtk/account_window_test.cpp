@@ -18,12 +18,14 @@ using test::GtkHostedApp;
 // Page helpers: fill a field found by its label (through the input's own value setter, so the
 // interface sees a change), press a button by its text, tick a box by its label.
 constexpr const char* kHelpers =
-    "const byLabel = (t) => { const l = [...document.querySelectorAll('label')].find(x => x.textContent.trim() === t);"
+    "const byLabel = (t) => { const l = [...document.querySelectorAll('label')].find(x => "
+    "x.textContent.trim() === t);"
     "  return l && (l.htmlFor ? document.getElementById(l.htmlFor) : l.querySelector('input')); };"
     "const fill = (t, v) => { const i = byLabel(t); if (!i) throw new Error('no field ' + t);"
     "  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(i, v);"
     "  i.dispatchEvent(new Event('input', {bubbles: true})); };"
-    "const press = (t) => { const b = [...document.querySelectorAll('button')].find(x => x.textContent.trim() === t);"
+    "const press = (t) => { const b = [...document.querySelectorAll('button')].find(x => "
+    "x.textContent.trim() === t);"
     "  if (!b) throw new Error('no button ' + t); b.click(); };"
     "const tick = (n) => document.querySelectorAll('.consent-checks input')[n].click();";
 
@@ -72,7 +74,9 @@ QLM_OWN_PROCESS_TEST(GtkAccountWindow, TheSignInScreensAndTheAccountPageInTheRea
   env.set("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string());
 
   GtkHostedApp::run(
-      [](fw::Builder& b) { main::configure_builder(b, std::make_shared<fw::Dispatcher>(commands::command_table())); },
+      [](fw::Builder& b) {
+        main::configure_builder(b, std::make_shared<fw::Dispatcher>(commands::command_table()));
+      },
       [&](GtkHostedApp& host) {
         ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window() != nullptr; }));
         ASSERT_TRUE(host.wait_for_page());
@@ -92,14 +96,16 @@ QLM_OWN_PROCESS_TEST(GtkAccountWindow, TheSignInScreensAndTheAccountPageInTheRea
         w.run("press('Create an account')");
         ASSERT_TRUE(w.heading("Create your QUILLMOR account"));
         ASSERT_TRUE(w.until("!document.querySelector('.consent-checks input').disabled"));
-        w.run("fill('Email', 'gtk.player@example.test'); fill('Password', 'correct horse');"
-              "fill('Confirm password', 'correct horse'); tick(0); tick(1)");
+        w.run(
+            "fill('Email', 'gtk.player@example.test'); fill('Password', 'correct horse');"
+            "fill('Confirm password', 'correct horse'); tick(0); tick(1)");
         // The longest card fits the window's default 1120x700 whole, at the interface's default
         // size (a zoom of 0.85: 1317x823 of the page's pixels).
         auto fit = host.eval(
             "const c = document.querySelector('.auth-card').getBoundingClientRect();"
             "const l = document.querySelector('.auth-layout');"
-            "return {top: c.top, bottom: c.bottom, width: innerWidth, height: innerHeight, scrolls: l.scrollHeight > l.clientHeight};");
+            "return {top: c.top, bottom: c.bottom, width: innerWidth, height: innerHeight, scrolls: "
+            "l.scrollHeight > l.clientHeight};");
         ASSERT_TRUE(fit) << fit.error();
         EXPECT_GE((*fit)["top"].get<double>(), 0) << *fit;
         EXPECT_LE((*fit)["bottom"].get<double>(), (*fit)["height"].get<double>()) << *fit;
@@ -115,7 +121,9 @@ QLM_OWN_PROCESS_TEST(GtkAccountWindow, TheSignInScreensAndTheAccountPageInTheRea
         w.shot("account-en");
 
         // The same screens in Brazilian Portuguese.
-        w.run("press('Sign out'); localStorage.setItem('quillmor.language.v2', 'pt-BR'); setTimeout(() => location.reload(), 50)");
+        w.run(
+            "press('Sign out'); localStorage.setItem('quillmor.language.v2', 'pt-BR'); setTimeout(() => "
+            "location.reload(), 50)");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ASSERT_TRUE(host.wait_for_page());
         ASSERT_TRUE(w.heading("Entrar na QUILLMOR"));

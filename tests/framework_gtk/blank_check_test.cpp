@@ -20,7 +20,9 @@ struct Picture {
     auto* p = &bytes[(static_cast<std::size_t>(y) * width + x) * 4];
     p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
   }
-  bool shows(PixelRegion region) const { return region_shows_content(bytes.data(), width * 4, width, height, region); }
+  bool shows(PixelRegion region) const {
+    return region_shows_content(bytes.data(), width * 4, width, height, region);
+  }
 };
 
 constexpr PixelRegion kWhole{0, 0, Picture::width, Picture::height};

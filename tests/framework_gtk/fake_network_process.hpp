@@ -58,11 +58,14 @@ class FakeNetworkProcess {
   FakeNetworkProcess& operator=(const FakeNetworkProcess&) = delete;
 
   [[nodiscard]] const nlohmann::json& ready() const { return ready_; }
-  [[nodiscard]] std::string service(const std::string& name) const { return ready_["services"].value(name, ""); }
+  [[nodiscard]] std::string service(const std::string& name) const {
+    return ready_["services"].value(name, "");
+  }
   [[nodiscard]] std::string ca_bundle() const { return ready_.value("caBundle", ""); }
 
   // POSTs `body` to a control route ("/pay/keep-book"); the answer's JSON, or none on a failure.
-  std::optional<nlohmann::json> control(const std::string& route, const nlohmann::json& body = nlohmann::json::object()) {
+  std::optional<nlohmann::json> control(const std::string& route,
+                                        const nlohmann::json& body = nlohmann::json::object()) {
     httplib::Client client(ready_.value("control", ""));
     client.set_read_timeout(std::chrono::seconds(60));
     auto res = client.Post(route, body.dump(), "application/json");

@@ -41,14 +41,18 @@ QLM_OWN_PROCESS_TEST(GtkGamePageWindow, TheGamePageShowsTheModulesContentInTheRe
   modules.set_document("/patch-notes", {Json::parse(R"({"locale":"en","items":[{"id":"p2","version":"1.4.2",
       "title":"Embers rekindled","body":"- Hunts end *faster*","publishedAt":"2026-03-02T10:00:00Z"}]})"),
                                         std::nullopt, std::nullopt});
-  modules.set_document("/game-version", {Json::parse(R"({"version":"1.4.2","patchNoteId":"p2"})"), std::nullopt, std::nullopt});
-  modules.set_document("/maintenance", {fakes::ModuleServiceFake::maintenance_document("draining", true), std::nullopt, std::nullopt});
+  modules.set_document("/game-version", {Json::parse(R"({"version":"1.4.2","patchNoteId":"p2"})"),
+                                         std::nullopt, std::nullopt});
+  modules.set_document("/maintenance", {fakes::ModuleServiceFake::maintenance_document("draining", true),
+                                        std::nullopt, std::nullopt});
   env.set("QLM_MODULE_URL", modules.module_origin());
   env.set("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string());
 
   auto table = commands::command_table();
-  answer(table, "qlmid_restore", Json::parse(R"({"account":{"accountId":"acc-1","displayName":"wren"},"restrictions":[]})"));
-  answer(table, "library_list", Json::parse(R"([{"gameId":"gravewind","addedAt":"2026-03-01T10:00:00Z","status":"unlinked"}])"));
+  answer(table, "qlmid_restore",
+         Json::parse(R"({"account":{"accountId":"acc-1","displayName":"wren"},"restrictions":[]})"));
+  answer(table, "library_list",
+         Json::parse(R"([{"gameId":"gravewind","addedAt":"2026-03-01T10:00:00Z","status":"unlinked"}])"));
   GtkHostedApp::run(
       [&](fw::Builder& b) { main::configure_builder(b, std::make_shared<fw::Dispatcher>(table)); },
       [&](GtkHostedApp& host) {
@@ -63,13 +67,17 @@ QLM_OWN_PROCESS_TEST(GtkGamePageWindow, TheGamePageShowsTheModulesContentInTheRe
               20);
         };
         ASSERT_TRUE(until("document.querySelector('.shell')"));
-        ASSERT_TRUE(host.eval("[...document.querySelectorAll('.nav-item')].find(b => b.textContent.includes('Library')).click();"
-                              "return true;"));
+        ASSERT_TRUE(
+            host.eval("[...document.querySelectorAll('.nav-item')].find(b => "
+                      "b.textContent.includes('Library')).click();"
+                      "return true;"));
         ASSERT_TRUE(until("document.querySelector('[aria-label=\"Open the Gravewind page\"]')"));
-        ASSERT_TRUE(host.eval("document.querySelector('[aria-label=\"Open the Gravewind page\"]').click(); return true;"));
+        ASSERT_TRUE(host.eval(
+            "document.querySelector('[aria-label=\"Open the Gravewind page\"]').click(); return true;"));
         ASSERT_TRUE(until("document.querySelector('[data-section=news] .news-item')"));
         ASSERT_TRUE(until("document.querySelector('[data-testid=maintenance-notice]')"));
-        ASSERT_TRUE(until("document.querySelector('[data-testid=game-version]').textContent === 'Version 1.4.2'"));
+        ASSERT_TRUE(
+            until("document.querySelector('[data-testid=game-version]').textContent === 'Version 1.4.2'"));
 
         auto shown = host.eval(
             "const page = document.querySelector('.game-page');"
@@ -81,7 +89,8 @@ QLM_OWN_PROCESS_TEST(GtkGamePageWindow, TheGamePageShowsTheModulesContentInTheRe
         ASSERT_TRUE(shown) << shown.error();
         EXPECT_EQ((*shown)["title"], "Gravewind");
         EXPECT_EQ((*shown)["news"], "Season of Ash");
-        EXPECT_EQ((*shown)["banner"], "Gravewind is under maintenance. We will be back soon. Reason: Server upgrade");
+        EXPECT_EQ((*shown)["banner"],
+                  "Gravewind is under maintenance. We will be back soon. Reason: Server upgrade");
         EXPECT_EQ((*shown)["current"], true);
         EXPECT_NE((*shown)["titleFont"].get<std::string>().find("Cinzel"), std::string::npos);
 

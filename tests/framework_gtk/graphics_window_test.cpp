@@ -21,8 +21,10 @@ using test::GtkHostedApp;
 std::vector<fw::CommandDecl> signed_in_table() {
   auto table = commands::command_table();
   const std::map<std::string_view, Json> answers{
-      {"qlmid_restore", Json::parse(R"({"account":{"accountId":"acc-1","displayName":"wren"},"restrictions":[]})")},
-      {"library_list", Json::parse(R"([{"gameId":"gravewind","addedAt":"2026-03-01T10:00:00Z","status":"unlinked"}])")},
+      {"qlmid_restore",
+       Json::parse(R"({"account":{"accountId":"acc-1","displayName":"wren"},"restrictions":[]})")},
+      {"library_list",
+       Json::parse(R"([{"gameId":"gravewind","addedAt":"2026-03-01T10:00:00Z","status":"unlinked"}])")},
       {"get_install_status", Json::parse(R"({"located":true,"serverKind":"official"})")}};
   for (auto& d : table) {
     auto found = answers.find(d.name);
@@ -42,10 +44,12 @@ QLM_OWN_PROCESS_TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheR
   env.set("LOCALAPPDATA", (dir.path() / "local").string());
   const auto folder = dir.path() / "local" / "Morrow" / "Saved" / "Config" / "WindowsClient";
   std::filesystem::create_directories(folder);
-  test::write_file(folder / "GameUserSettings.ini",
-                   "[/Script/Morrow.MorrowGameUserSettings]\r\nLastConfirmedFullscreenMode=0\r\nbUseVSync=True\r\n");
-  test::write_file(dir.path() / "display.json",
-                   R"({"modes":[[2560,1440],[1920,1080]],"current":[2560,1440],"adapters":["NVIDIA GeForce RTX 3060"]})");
+  test::write_file(
+      folder / "GameUserSettings.ini",
+      "[/Script/Morrow.MorrowGameUserSettings]\r\nLastConfirmedFullscreenMode=0\r\nbUseVSync=True\r\n");
+  test::write_file(
+      dir.path() / "display.json",
+      R"({"modes":[[2560,1440],[1920,1080]],"current":[2560,1440],"adapters":["NVIDIA GeForce RTX 3060"]})");
   env.set("QLM_DISPLAY_FACTS", (dir.path() / "display.json").string());
 
   GtkHostedApp::run(
@@ -62,12 +66,16 @@ QLM_OWN_PROCESS_TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheR
               20);
         };
         ASSERT_TRUE(until("document.querySelector('.shell')"));
-        ASSERT_TRUE(host.eval("[...document.querySelectorAll('.nav-item')].find(b => b.textContent.includes('Library')).click();"
-                              "return true;"));
+        ASSERT_TRUE(
+            host.eval("[...document.querySelectorAll('.nav-item')].find(b => "
+                      "b.textContent.includes('Library')).click();"
+                      "return true;"));
         ASSERT_TRUE(until("document.querySelector('[aria-label=\"Open the Gravewind page\"]')"));
-        ASSERT_TRUE(host.eval("document.querySelector('[aria-label=\"Open the Gravewind page\"]').click(); return true;"));
+        ASSERT_TRUE(host.eval(
+            "document.querySelector('[aria-label=\"Open the Gravewind page\"]').click(); return true;"));
         ASSERT_TRUE(until("document.querySelector('[aria-label=\"Open Gravewind settings\"]')"));
-        ASSERT_TRUE(host.eval("document.querySelector('[aria-label=\"Open Gravewind settings\"]').click(); return true;"));
+        ASSERT_TRUE(host.eval(
+            "document.querySelector('[aria-label=\"Open Gravewind settings\"]').click(); return true;"));
         ASSERT_TRUE(until("document.querySelector('.graphics-card .graphics-group')"));
 
         auto shown = host.eval(
@@ -85,11 +93,14 @@ QLM_OWN_PROCESS_TEST(GtkGraphicsWindow, TheGameSettingsDialogShowsTheFilesInTheR
         EXPECT_EQ((*shown)["vsync"], "true");
 
         // Turning VSync off and saving reaches the real core and the file.
-        ASSERT_TRUE(host.eval("document.querySelector('.graphics-card [role=switch]').click(); return true;"));
+        ASSERT_TRUE(
+            host.eval("document.querySelector('.graphics-card [role=switch]').click(); return true;"));
         ASSERT_TRUE(until("!document.querySelector('.graphics-footer .btn-primary').disabled"));
-        ASSERT_TRUE(host.eval("document.querySelector('.graphics-footer .btn-primary').click(); return true;"));
+        ASSERT_TRUE(
+            host.eval("document.querySelector('.graphics-footer .btn-primary').click(); return true;"));
         ASSERT_TRUE(until("document.querySelector('.graphics-card .banner.success')"));
-        EXPECT_NE(test::read_file(folder / "GameUserSettings.ini").find("bUseVSync=False\r\n"), std::string::npos);
+        EXPECT_NE(test::read_file(folder / "GameUserSettings.ini").find("bUseVSync=False\r\n"),
+                  std::string::npos);
 
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         const auto shot = std::filesystem::path(QLM_ARTEFACTS) / "gtk-graphics-settings.png";

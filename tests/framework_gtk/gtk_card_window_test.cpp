@@ -24,7 +24,8 @@ using test::GtkHostedApp;
 bool capture(GtkWindow* window, const std::filesystem::path& file) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
   if (!gdk) return false;
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+  GdkPixbuf* shot =
+      gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
   if (!shot) return false;
   std::filesystem::create_directories(file.parent_path());
   const bool saved = gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);
@@ -76,7 +77,8 @@ QLM_OWN_PROCESS_TEST(GtkCardWindow, TheCardPageStandsUnderItsSchemeWithItsPayloa
     ASSERT_TRUE(opened) << opened.error().code;
     ASSERT_TRUE(host.wait_for_page("card"));
     auto page = host.eval(
-        "return {href: location.href, frozen: Object.isFrozen(window.__QLM_CARD__), limit: window.__QLM_CARD__.maxInstallments,"
+        "return {href: location.href, frozen: Object.isFrozen(window.__QLM_CARD__), limit: "
+        "window.__QLM_CARD__.maxInstallments,"
         " title: document.title, summary: document.getElementById('card-summary').textContent,"
         " bg: getComputedStyle(document.body).backgroundColor};",
         "card");
@@ -88,10 +90,12 @@ QLM_OWN_PROCESS_TEST(GtkCardWindow, TheCardPageStandsUnderItsSchemeWithItsPayloa
     EXPECT_EQ((*page)["summary"], "50 QLM Credits: R$ 50.00 + fee R$ 3.00 = R$ 53.00");
     EXPECT_EQ((*page)["bg"], "rgb(3, 12, 21)");
     // The provider's script cannot load here: the page says so and offers its two buttons.
-    ASSERT_TRUE(GtkHostedApp::eventually([&] {
-      auto shown = host.eval("return !document.getElementById('card-actions').hidden;", "card");
-      return shown && *shown == true;
-    }, 60));
+    ASSERT_TRUE(GtkHostedApp::eventually(
+        [&] {
+          auto shown = host.eval("return !document.getElementById('card-actions').hidden;", "card");
+          return shown && *shown == true;
+        },
+        60));
     host.on_main([&] {
       auto card = host.window("card");
       EXPECT_EQ(gtk_window_get_transient_for(card->gtk_window()), host.window("main")->gtk_window());
@@ -155,49 +159,63 @@ QLM_OWN_PROCESS_TEST(GtkCardWindow, ACardPaymentIsPaidInTheRealWindow) {
                                         options.card_public_key, false);
     ASSERT_TRUE(started) << started.error().code;
     ASSERT_TRUE(host.wait_for_page("card"));
-    ASSERT_TRUE(GtkHostedApp::eventually([&] {
-      auto shown = host.eval("return !!document.querySelector('.stand-in-card');", "card");
-      return shown && *shown == true;
-    }, 60)) << "no stand-in form; the page says "
-            << host.eval("return document.getElementById('card-status').textContent;", "card").value_or("nothing").dump()
-            << "; the provider had " << provider.requests().size() << " requests";
+    ASSERT_TRUE(GtkHostedApp::eventually(
+        [&] {
+          auto shown = host.eval("return !!document.querySelector('.stand-in-card');", "card");
+          return shown && *shown == true;
+        },
+        60))
+        << "no stand-in form; the page says "
+        << host.eval("return document.getElementById('card-status').textContent;", "card")
+               .value_or("nothing")
+               .dump()
+        << "; the provider had " << provider.requests().size() << " requests";
     EXPECT_EQ(provider.count("GET", "/js/v2"), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(host.on_main([&] {
-      return capture(host.window("card")->gtk_window(), std::filesystem::path(QLM_ARTEFACTS) / "gtk-card-form.png");
+      return capture(host.window("card")->gtk_window(),
+                     std::filesystem::path(QLM_ARTEFACTS) / "gtk-card-form.png");
     }));
 
     ASSERT_TRUE(host.eval("document.querySelector('.stand-in-card button').click(); return true;", "card"));
-    ASSERT_TRUE(GtkHostedApp::eventually([&] {
-      auto paid = host.eval("return document.querySelector('#card-status.ok') !== null;", "card");
-      return paid && *paid == true;
-    }, 60));
+    ASSERT_TRUE(GtkHostedApp::eventually(
+        [&] {
+          auto paid = host.eval("return document.querySelector('#card-status.ok') !== null;", "card");
+          return paid && *paid == true;
+        },
+        60));
     auto status = host.eval("return document.getElementById('card-status').textContent;", "card");
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, "Payment approved. The credits are in your wallet. You can close this window.");
     EXPECT_TRUE(host.on_main([&] {
-      return capture(host.window("card")->gtk_window(), std::filesystem::path(QLM_ARTEFACTS) / "gtk-card-paid.png");
+      return capture(host.window("card")->gtk_window(),
+                     std::filesystem::path(QLM_ARTEFACTS) / "gtk-card-paid.png");
     }));
-    const auto sent = service.requests_to("POST", std::string("/v1/me/payments/") + fakes::PayServiceFake::payment_id + "/card");
+    const auto sent = service.requests_to(
+        "POST", std::string("/v1/me/payments/") + fakes::PayServiceFake::payment_id + "/card");
     ASSERT_EQ(sent.size(), 1u);
     const auto body = nlohmann::json::parse(sent[0].body);
     EXPECT_EQ(body["payment_method_id"], "visa");
     EXPECT_EQ(body["payer_email"], "ada@example.test");
     // The window closes by itself once the outcome has been shown; nothing is cancelled.
     EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("card") == nullptr; }, 60));
-    const std::string cancel = std::string("/v1/me/payments/") + fakes::PayServiceFake::payment_id + "/cancel";
+    const std::string cancel =
+        std::string("/v1/me/payments/") + fakes::PayServiceFake::payment_id + "/cancel";
     EXPECT_EQ(service.count("POST", cancel), 0u);
 
     // A second window in the same run gets a fresh profile; closed before paying, it releases
     // its payment.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    auto again = pay::card_start_task(host.app(), state, "d10", pay::CardFunding::credit, options.card_public_key, false);
+    auto again = pay::card_start_task(host.app(), state, "d10", pay::CardFunding::credit,
+                                      options.card_public_key, false);
     ASSERT_TRUE(again) << again.error().code;
     ASSERT_TRUE(host.wait_for_page("card"));
-    ASSERT_TRUE(GtkHostedApp::eventually([&] {
-      auto shown = host.eval("return !!document.querySelector('.stand-in-card');", "card");
-      return shown && *shown == true;
-    }, 60));
+    ASSERT_TRUE(GtkHostedApp::eventually(
+        [&] {
+          auto shown = host.eval("return !!document.querySelector('.stand-in-card');", "card");
+          return shown && *shown == true;
+        },
+        60));
     host.on_main([&] { (void)host.window("card")->close(); });
     EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("card") == nullptr; }, 60));
     EXPECT_TRUE(GtkHostedApp::eventually([&] { return service.count("POST", cancel) == 1; }, 60));

@@ -53,7 +53,8 @@ TEST_F(GtkChannel, CommandsRoundTripAndBadCallsGetClearErrors) {
         {"const r = await fetch('ipc://localhost/set_ui_locale', {method: 'POST', body: '{'});"
          "return [r.status, await r.json()];",
          Json::array({400, "invalid args: the request body is not valid JSON"})},
-        {"const r = await fetch('ipc://localhost/set_ui_locale', {method: 'POST', body: '{\"locale\":\"ordered\"}'});"
+        {"const r = await fetch('ipc://localhost/set_ui_locale', {method: 'POST', body: "
+         "'{\"locale\":\"ordered\"}'});"
          "return await r.text();",
          R"({"type":"b","code":1,"active":true})"},
         {"try { await window.__QLM_BRIDGE__.invoke('window_minimize'); } catch (e) { return e; }",

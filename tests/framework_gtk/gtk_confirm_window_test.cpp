@@ -38,7 +38,8 @@ TEST(GtkConfirmWindow, TheSpendPromptStandsOverTheMainWindowAndAnswersOnce) {
     ASSERT_TRUE(host.wait_for_page());
     auto prompt = pay::convert_prompt_texts("de", "gravewind", "platinum", 1500, 12000);
     ASSERT_TRUE(prompt);
-    auto asked = std::async(std::launch::async, [&] { return pay::spend_confirm_broker(host.app(), *prompt); });
+    auto asked =
+        std::async(std::launch::async, [&] { return pay::spend_confirm_broker(host.app(), *prompt); });
     ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window("confirm") != nullptr; }));
     ASSERT_TRUE(host.wait_for_page("confirm"));
     ASSERT_TRUE(host.wait_for_element(".confirm-value", "confirm"));
@@ -70,16 +71,20 @@ TEST(GtkConfirmWindow, TheSpendPromptStandsOverTheMainWindowAndAnswersOnce) {
 
     // The main window's page may not answer for the prompt.
     auto refused = host.eval(
-        "try { await window.__QLM_BRIDGE__.invoke('confirm_answer', {nonce: 'x', accept: true}); return 'resolved'; }"
+        "try { await window.__QLM_BRIDGE__.invoke('confirm_answer', {nonce: 'x', accept: true}); return "
+        "'resolved'; }"
         " catch (e) { return e; }");
     ASSERT_TRUE(refused);
     EXPECT_EQ(*refused, "Command confirm_answer not allowed by ACL");
 
     // The dwell restarts whenever the window gains or loses the focus: wait for the button itself.
-    EXPECT_TRUE(GtkHostedApp::eventually([&] {
-      auto ready = host.eval("return document.querySelector('.confirm-accept').dataset.ready;", "confirm");
-      return ready && *ready == "true";
-    }, 20));
+    EXPECT_TRUE(GtkHostedApp::eventually(
+        [&] {
+          auto ready =
+              host.eval("return document.querySelector('.confirm-accept').dataset.ready;", "confirm");
+          return ready && *ready == "true";
+        },
+        20));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto shot = std::filesystem::path(QLM_ARTEFACTS) / "gtk-spend-confirm.png";
     EXPECT_TRUE(host.save_page_picture(shot, "confirm"));
@@ -94,7 +99,8 @@ TEST(GtkConfirmWindow, TheSpendPromptStandsOverTheMainWindowAndAnswersOnce) {
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_TRUE(*answer);
     EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("confirm") == nullptr; }));
-    host.on_main([&] { EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(host.window("main")->gtk_window()))); });
+    host.on_main(
+        [&] { EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(host.window("main")->gtk_window()))); });
   });
 }
 
@@ -112,7 +118,8 @@ TEST(GtkConfirmWindow, QuittingWithThePromptOpenDeclinesItBeforeTheWindowsGo) {
     ASSERT_TRUE(host.wait_for_page());
     broker = host.app().states().get<pay::SpendConfirmBroker>();
     broker->answer_timeout = std::chrono::minutes(5);
-    spend = std::thread([&asked, &host, &prompt] { asked.set_value(pay::spend_confirm_broker(host.app(), *prompt)); });
+    spend = std::thread(
+        [&asked, &host, &prompt] { asked.set_value(pay::spend_confirm_broker(host.app(), *prompt)); });
     ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window("confirm") != nullptr; }));
     ASSERT_TRUE(host.wait_for_page("confirm"));
   });  // the driver returns: the application exits with the window open

@@ -128,14 +128,16 @@ class GtkHostedApp {
           w->web_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
           [](GObject* view, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Request> request(static_cast<Request*>(data));
-            cairo_surface_t* picture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+            cairo_surface_t* picture =
+                webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
             bool ok = picture && cairo_image_surface_get_format(picture) == CAIRO_FORMAT_ARGB32;
             if (ok) {
               cairo_surface_flush(picture);
               const int width = cairo_image_surface_get_width(picture);
               const double scale = request->box[4] > 0 ? width / request->box[4] : 1.0;
-              const PixelRegion region{static_cast<int>(request->box[0] * scale), static_cast<int>(request->box[1] * scale),
-                                       static_cast<int>(request->box[2] * scale), static_cast<int>(request->box[3] * scale)};
+              const PixelRegion region{
+                  static_cast<int>(request->box[0] * scale), static_cast<int>(request->box[1] * scale),
+                  static_cast<int>(request->box[2] * scale), static_cast<int>(request->box[3] * scale)};
               const bool content = region_shows_content(cairo_image_surface_get_data(picture),
                                                         cairo_image_surface_get_stride(picture), width,
                                                         cairo_image_surface_get_height(picture), region);
@@ -222,25 +224,30 @@ class GtkHostedApp {
   // render after the load, later still on a loaded machine).
   bool wait_for_element(const std::string& selector, const std::string& label = "main") {
     const auto script = "return document.querySelector(" + fw::Json(selector).dump() + ") !== null;";
-    return eventually([&] {
-      auto r = eval(script, label);
-      return r && *r == true;
-    }, 60);
+    return eventually(
+        [&] {
+          auto r = eval(script, label);
+          return r && *r == true;
+        },
+        60);
   }
 
   // Waits until the JavaScript `condition` holds on the page of `label`.
   bool until(const std::string& condition, int seconds = 20, const std::string& label = "main") {
     const auto script = "return !!(" + condition + ");";
-    return eventually([&] {
-      auto r = eval(script, label);
-      return r && *r == true;
-    }, seconds);
+    return eventually(
+        [&] {
+          auto r = eval(script, label);
+          return r && *r == true;
+        },
+        seconds);
   }
 
   // Saves the window of `label` as the PNG artefact `name` once the page has settled (WebKit
   // repaints the layers under a dialog some frames late); answers whether a picture with
   // something in it was saved.
-  bool picture(const std::filesystem::path& folder, const std::string& name, const std::string& label = "main") {
+  bool picture(const std::filesystem::path& folder, const std::string& name,
+               const std::string& label = "main") {
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     return save_page_picture(folder / name, label);
   }

@@ -65,8 +65,8 @@ TEST(GtkLauncherProcess, TheLauncherOpensItsWindowOnADisplayByDefault) {
     if (shot) g_object_unref(shot);
     shot = gdk_pixbuf_get_from_window(foreign, 0, 0, attrs.width, attrs.height);
     ASSERT_NE(shot, nullptr);
-    painted = test::region_shows_content(gdk_pixbuf_get_pixels(shot), gdk_pixbuf_get_rowstride(shot), attrs.width,
-                                         attrs.height, {0, 0, attrs.width, attrs.height},
+    painted = test::region_shows_content(gdk_pixbuf_get_pixels(shot), gdk_pixbuf_get_rowstride(shot),
+                                         attrs.width, attrs.height, {0, 0, attrs.width, attrs.height},
                                          {gdk_pixbuf_get_n_channels(shot), false});
   }
   EXPECT_TRUE(painted) << "the window showed no content within 60 s";

@@ -91,17 +91,22 @@ QLM_OWN_PROCESS_TEST(GtkLauncherWindow, ServesThePageAndTheCommandChannelInAReal
     // stylesheets and fonts load again.
     auto theme = host.eval(
         "const refused = [];"
-        "document.addEventListener('securitypolicyviolation', (e) => refused.push(e.violatedDirective + ' ' + e.blockedURI));"
-        "await Promise.all([...document.querySelectorAll('link[rel=stylesheet]')].map((l) => new Promise((ok) => {"
+        "document.addEventListener('securitypolicyviolation', (e) => refused.push(e.violatedDirective + ' ' "
+        "+ e.blockedURI));"
+        "await Promise.all([...document.querySelectorAll('link[rel=stylesheet]')].map((l) => new "
+        "Promise((ok) => {"
         "  const again = l.cloneNode(); again.onload = () => ok(true); again.onerror = () => ok(false);"
         "  document.head.appendChild(again); })));"
-        "await Promise.all([document.fonts.load('16px \"Inter Variable\"'), document.fonts.load('16px \"Cinzel Variable\"')]);"
+        "await Promise.all([document.fonts.load('16px \"Inter Variable\"'), document.fonts.load('16px "
+        "\"Cinzel Variable\"')]);"
         "await document.fonts.ready;"
         "const screen = document.querySelector('#root > *');"
         "return {bg: getComputedStyle(document.documentElement).getPropertyValue('--qlm-color-bg').trim(),"
-        " bodyBg: getComputedStyle(document.body).backgroundColor, bodyFont: getComputedStyle(document.body).fontFamily,"
+        " bodyBg: getComputedStyle(document.body).backgroundColor, bodyFont: "
+        "getComputedStyle(document.body).fontFamily,"
         " screenBg: screen ? getComputedStyle(screen).backgroundColor : null,"
-        " inter: document.fonts.check('16px \"Inter Variable\"'), cinzel: document.fonts.check('16px \"Cinzel Variable\"'),"
+        " inter: document.fonts.check('16px \"Inter Variable\"'), cinzel: document.fonts.check('16px "
+        "\"Cinzel Variable\"'),"
         " loaded: [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family), refused};");
     ASSERT_TRUE(theme) << theme.error();
     EXPECT_EQ((*theme)["bg"], "#030c15") << *theme;

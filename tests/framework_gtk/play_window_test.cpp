@@ -30,14 +30,17 @@ QLM_OWN_PROCESS_TEST(GtkPlayWindow, ThePlayButtonFollowsTheGameStatesInTheRealWi
   auto table = commands::command_table();
   for (auto& d : table) {
     std::optional<Json> fixed;
-    if (d.name == "qlmid_restore") fixed = Json::parse(R"({"account":{"accountId":"acc-1","displayName":"wren"},"restrictions":[]})");
-    if (d.name == "library_list") fixed = Json::parse(R"([{"gameId":"gravewind","addedAt":"2026-03-01T10:00:00Z","status":"unlinked"}])");
+    if (d.name == "qlmid_restore")
+      fixed = Json::parse(R"({"account":{"accountId":"acc-1","displayName":"wren"},"restrictions":[]})");
+    if (d.name == "library_list")
+      fixed = Json::parse(R"([{"gameId":"gravewind","addedAt":"2026-03-01T10:00:00Z","status":"unlinked"}])");
     if (d.name == "game_adapters_status") fixed = Json::parse(R"([{"gameId":"gravewind","enabled":true}])");
     if (d.name == "game_states") {
       d.params.clear();
       d.kind = fw::CommandKind::sync;
       d.body = [running](fw::Call&) -> fw::CommandResult {
-        return Json::array({Json{{"gameId", "gravewind"}, {"installed", true}, {"running", running->load()}}});
+        return Json::array(
+            {Json{{"gameId", "gravewind"}, {"installed", true}, {"running", running->load()}}});
       };
       continue;
     }
@@ -61,14 +64,19 @@ QLM_OWN_PROCESS_TEST(GtkPlayWindow, ThePlayButtonFollowsTheGameStatesInTheRealWi
         };
         const std::string hero = "document.querySelector('.play-control.play-hero .play-button')";
         ASSERT_TRUE(until("document.querySelector('.shell')"));
-        ASSERT_TRUE(host.eval("[...document.querySelectorAll('.nav-item')].find(b => b.textContent.includes('Library')).click();"
-                              "return true;"));
+        ASSERT_TRUE(
+            host.eval("[...document.querySelectorAll('.nav-item')].find(b => "
+                      "b.textContent.includes('Library')).click();"
+                      "return true;"));
         ASSERT_TRUE(until("document.querySelector('.game-card[data-game=gravewind] .game-card-open')"));
-        ASSERT_TRUE(host.eval("document.querySelector('.game-card[data-game=gravewind] .game-card-open').click(); return true;"));
+        ASSERT_TRUE(
+            host.eval("document.querySelector('.game-card[data-game=gravewind] .game-card-open').click(); "
+                      "return true;"));
         ASSERT_TRUE(until(hero + " && " + hero + ".textContent === 'Running'"));
-        auto shown = host.eval("const b = " + hero +
-                               "; return {disabled: b.disabled, name: b.getAttribute('aria-label'),"
-                               " width: b.getBoundingClientRect().width, height: b.getBoundingClientRect().height};");
+        auto shown =
+            host.eval("const b = " + hero +
+                      "; return {disabled: b.disabled, name: b.getAttribute('aria-label'),"
+                      " width: b.getBoundingClientRect().width, height: b.getBoundingClientRect().height};");
         ASSERT_TRUE(shown) << shown.error();
         EXPECT_EQ((*shown)["disabled"], true);
         // "{name} is running", with the game's name as the page shows it.

@@ -28,11 +28,15 @@ std::string read_text(const std::filesystem::path& file) {
 // typing into a field as a person does.
 constexpr const char* kPageHelpers =
     "const q = (s, root = document) => root.querySelector(s);"
-    "const byText = (s, text, root = document) => [...root.querySelectorAll(s)].find(e => e.textContent.trim() === text);"
-    "const named = (name, root = document) => [...root.querySelectorAll('[aria-label]')].find(e => e.getAttribute('aria-label') === name);"
-    "const fieldOf = (label) => { const l = [...document.querySelectorAll('label')].find(x => x.textContent.trim() === label);"
+    "const byText = (s, text, root = document) => [...root.querySelectorAll(s)].find(e => "
+    "e.textContent.trim() === text);"
+    "const named = (name, root = document) => [...root.querySelectorAll('[aria-label]')].find(e => "
+    "e.getAttribute('aria-label') === name);"
+    "const fieldOf = (label) => { const l = [...document.querySelectorAll('label')].find(x => "
+    "x.textContent.trim() === label);"
     "  return l && (l.htmlFor ? document.getElementById(l.htmlFor) : l.querySelector('input')); };"
-    "const fill = (input, v) => { Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, v);"
+    "const fill = (input, v) => { Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "
+    "'value').set.call(input, v);"
     "  input.dispatchEvent(new Event('input', {bubbles: true})); };";
 
 // The player's whole road in the real window, through the screens alone, with every service a
@@ -57,19 +61,26 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
   env.set("QLM_PAY_URL", net.service("pay"));
   env.set("QLM_MODULE_URL", net.service("modules"));
   env.set("QLM_CA_BUNDLE", net.ca_bundle());
-  ASSERT_TRUE(net.control("/account/players", {{"email", "gtk.road@example.test"}, {"password", "road-pass-123"}, {"accountId", "acc-gtk-road"}}));
+  ASSERT_TRUE(net.control(
+      "/account/players",
+      {{"email", "gtk.road@example.test"}, {"password", "road-pass-123"}, {"accountId", "acc-gtk-road"}}));
   // As in the demo: a PIX charge is paid a few seconds after it was made, and Rook accepts a
   // friend request.
   ASSERT_TRUE(net.control("/pay/keep-book", {{"settleAfterMs", 4000}}));
-  ASSERT_TRUE(net.control("/modules/player", {{"id", "p-rook"}, {"name", "Rook"}, {"state", "online"}, {"acceptsAfterMs", 2000}}));
+  ASSERT_TRUE(
+      net.control("/modules/player",
+                  {{"id", "p-rook"}, {"name", "Rook"}, {"state", "online"}, {"acceptsAfterMs", 2000}}));
   const auto game = home / "Games" / "Gravewind";
 
   GtkHostedApp::run(
-      [&](fw::Builder& b) { main::configure_builder(b, std::make_shared<fw::Dispatcher>(commands::command_table())); },
+      [&](fw::Builder& b) {
+        main::configure_builder(b, std::make_shared<fw::Dispatcher>(commands::command_table()));
+      },
       [&](GtkHostedApp& host) {
         ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window() != nullptr; }));
         ASSERT_TRUE(host.wait_for_page());
-        const auto until = [&](const std::string& condition, int seconds = 30, const std::string& label = "main") {
+        const auto until = [&](const std::string& condition, int seconds = 30,
+                               const std::string& label = "main") {
           return GtkHostedApp::eventually(
               [&] {
                 auto r = host.eval(std::string(kPageHelpers) + "return !!(" + condition + ");", label);
@@ -81,7 +92,8 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
           auto r = host.eval(std::string(kPageHelpers) + steps + "; return true;", label);
           EXPECT_TRUE(r) << r.error() << " in: " << steps;
         };
-        const auto text_of = [&](const std::string& expression, const std::string& label = "main") -> std::string {
+        const auto text_of = [&](const std::string& expression,
+                                 const std::string& label = "main") -> std::string {
           auto r = host.eval(std::string(kPageHelpers) + "return String(" + expression + ");", label);
           return r && r->is_string() ? r->get<std::string>() : std::string();
         };
@@ -91,7 +103,9 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
           std::this_thread::sleep_for(std::chrono::milliseconds(1200));
           char number[8];
           std::snprintf(number, sizeof number, "%02d", ++step);
-          EXPECT_TRUE(host.save_page_picture(std::filesystem::path(QLM_ARTEFACTS) / ("gtk-road-" + std::string(number) + "-" + name + ".png"), label))
+          EXPECT_TRUE(host.save_page_picture(std::filesystem::path(QLM_ARTEFACTS) /
+                                                 ("gtk-road-" + std::string(number) + "-" + name + ".png"),
+                                             label))
               << name;
         };
 
@@ -119,22 +133,29 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
         // to close, Play refuses while it runs) and then runs it: no other test's game may run meanwhile.
         test::GameNameLock game_name_lock;
         // The install, with a pause and a resume; the overlay's release waits at its end.
-        auto release = net.control("/modules/overlay-release", {{"sequence", 1}, {"tag", "gtk-road"}, {"standInStarter", true}});
+        auto release = net.control("/modules/overlay-release",
+                                   {{"sequence", 1}, {"tag", "gtk-road"}, {"standInStarter", true}});
         ASSERT_TRUE(release && release->contains("files"));
-        const auto list = nlohmann::json::parse(read_text(std::filesystem::path(QLM_TEST_BUILD_FOLDER) / "files.json"));
+        const auto list =
+            nlohmann::json::parse(read_text(std::filesystem::path(QLM_TEST_BUILD_FOLDER) / "files.json"));
         std::string pak;
         for (const auto& f : list["arquivos"])
           if (f["path"] == "Morrow/Content/Paks/Morrow_0-WindowsClient.pak") pak = f["sha256"];
-        ASSERT_TRUE(net.control("/modules/base-fault", {{"sha256", pak}, {"afterBytes", 1000}, {"stallMs", 8000}}));
+        ASSERT_TRUE(
+            net.control("/modules/base-fault", {{"sha256", pak}, {"afterBytes", 1000}, {"stallMs", 8000}}));
         run("byText('.install-panel button', 'Install game').click()");
-        ASSERT_TRUE(until("q('.install-panel[data-view=\"active\"]') && byText('.install-panel button', 'Pause')"));
+        ASSERT_TRUE(
+            until("q('.install-panel[data-view=\"active\"]') && byText('.install-panel button', 'Pause')"));
         picture("install-running");
         run("byText('.install-panel button', 'Pause').click()");
-        ASSERT_TRUE(until("q('.install-panel[data-view=\"continue\"]') && byText('.install-panel button', 'Continue')", 30));
+        ASSERT_TRUE(until(
+            "q('.install-panel[data-view=\"continue\"]') && byText('.install-panel button', 'Continue')",
+            30));
         picture("install-paused");
         run("byText('.install-panel button', 'Continue').click()");
         ASSERT_TRUE(until("!q('.install-panel') && q('.game-card[data-game=\"gravewind\"]')", 90));
-        EXPECT_TRUE(std::filesystem::exists(game / "Morrow" / "Binaries" / "Win64" / "Gravewind-Win64-Shipping.exe"));
+        EXPECT_TRUE(
+            std::filesystem::exists(game / "Morrow" / "Binaries" / "Win64" / "Gravewind-Win64-Shipping.exe"));
         picture("installed");
 
         // The overlay release is fetched, verified and applied by itself.
@@ -145,7 +166,9 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
               return true;
             },
             180));
-        ASSERT_TRUE(until("named('Play Gravewind', q('.game-card')) && !named('Play Gravewind', q('.game-card')).disabled", 30));
+        ASSERT_TRUE(until(
+            "named('Play Gravewind', q('.game-card')) && !named('Play Gravewind', q('.game-card')).disabled",
+            30));
         picture("overlay-applied");
 
         // A graphics setting saved in the game's settings dialog.
@@ -157,7 +180,8 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
         ASSERT_TRUE(until("!q('.graphics-footer .btn-primary').disabled"));
         run("q('.graphics-footer .btn-primary').click()");
         ASSERT_TRUE(until("q('.graphics-card .banner.success')"));
-        EXPECT_NE(read_text(dir.path() / "local" / "Morrow" / "Saved" / "Config" / "WindowsClient" / "GameUserSettings.ini")
+        EXPECT_NE(read_text(dir.path() / "local" / "Morrow" / "Saved" / "Config" / "WindowsClient" /
+                            "GameUserSettings.ini")
                       .find("bUseVSync="),
                   std::string::npos);
         picture("graphics-saved");
@@ -194,11 +218,15 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
         picture("pix-paid");
 
         // A conversion confirmed in the confirmation window; the balance and the history follow.
-        run("[...document.querySelectorAll('.nav-item')].find(b => b.textContent.includes('Library')).click()");
+        run("[...document.querySelectorAll('.nav-item')].find(b => "
+            "b.textContent.includes('Library')).click()");
         ASSERT_TRUE(until("named('Open the Gravewind page')"));
         run("named('Open the Gravewind page').click()");
-        ASSERT_TRUE(until("q('.wallet-offer[data-offer=\"coins-100\"] button') && !q('.wallet-offer[data-offer=\"coins-100\"] button').disabled"));
-        run("q('[data-testid=\"convert-section\"]').scrollIntoView(); q('.wallet-offer[data-offer=\"coins-100\"] button').click()");
+        ASSERT_TRUE(
+            until("q('.wallet-offer[data-offer=\"coins-100\"] button') && "
+                  "!q('.wallet-offer[data-offer=\"coins-100\"] button').disabled"));
+        run("q('[data-testid=\"convert-section\"]').scrollIntoView(); "
+            "q('.wallet-offer[data-offer=\"coins-100\"] button').click()");
         ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window("confirm") != nullptr; }, 20));
         ASSERT_TRUE(host.wait_for_page("confirm"));
         ASSERT_TRUE(until("q('.confirm-accept[data-ready=\"true\"]')", 20, "confirm"));
@@ -211,12 +239,17 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
           GtkHostedApp::eventually([&] { return host.window("confirm") == nullptr; }, 8);
         }
         ASSERT_EQ(host.window("confirm"), nullptr);
-        ASSERT_TRUE(until("byText('[data-testid=\"convert-section\"] .banner', 'Done: 100 Platinum delivered to your game account.')", 30));
+        ASSERT_TRUE(
+            until("byText('[data-testid=\"convert-section\"] .banner', 'Done: 100 Platinum delivered to your "
+                  "game account.')",
+                  30));
         ASSERT_TRUE(until("q('.wallet-convert-balance').textContent.includes('120 QLM Credits')"));
         run("q('[data-testid=\"convert-section\"]').scrollIntoView()");
         picture("converted");
         run("q('[data-testid=\"wallet-pill\"]').click()");
-        ASSERT_TRUE(until("q('[data-testid=\"wallet-balance\"]')?.textContent === '120 QLM Credits' && q('.wallet-history .wallet-row')"));
+        ASSERT_TRUE(
+            until("q('[data-testid=\"wallet-balance\"]')?.textContent === '120 QLM Credits' && "
+                  "q('.wallet-history .wallet-row')"));
         const auto row = text_of("q('.wallet-history .wallet-row').textContent");
         EXPECT_NE(row.find("Conversion · Gravewind"), std::string::npos) << row;
         EXPECT_NE(row.find("Balance: 120 credits"), std::string::npos) << row;
@@ -224,7 +257,8 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
         picture("wallet-history");
 
         // A friend request from the friends page.
-        run("[...document.querySelectorAll('.nav-item')].find(b => b.textContent.includes('Friends')).click()");
+        run("[...document.querySelectorAll('.nav-item')].find(b => "
+            "b.textContent.includes('Friends')).click()");
         ASSERT_TRUE(until("q('.social-panel .add-friend input')"));
         run("fill(q('.social-panel .add-friend input'), 'Rook')");
         ASSERT_TRUE(until("!q('.social-panel .add-friend button').disabled"));

@@ -52,15 +52,17 @@ TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutside
   ASSERT_TRUE(install_config::write_install_config(exe));
   // The game's module serves none of its sections, only a maintenance that holds play.
   fakes::ModuleServiceFake modules;
-  modules.set_document("/maintenance", {fakes::ModuleServiceFake::maintenance_document("draining", true), std::nullopt, std::nullopt});
+  modules.set_document("/maintenance", {fakes::ModuleServiceFake::maintenance_document("draining", true),
+                                        std::nullopt, std::nullopt});
   env.set("QLM_MODULE_URL", modules.module_origin());
   env.set("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string());
 
   // This release reads no account policy and serves no runtime manifest: both are answered here,
   // as the network will answer them.
   auto table = test::signed_in_table();
-  const std::map<std::string_view, Json> answers{{"native_get_policy", Json::parse(R"({"channel":"stable"})")},
-                                                 {"check_runtime_update", Json::parse(R"({"available":true,"version":"2.0.0"})")}};
+  const std::map<std::string_view, Json> answers{
+      {"native_get_policy", Json::parse(R"({"channel":"stable"})")},
+      {"check_runtime_update", Json::parse(R"({"available":true,"version":"2.0.0"})")}};
   for (auto& d : table) {
     const auto found = answers.find(d.name);
     if (found == answers.end()) continue;
@@ -78,14 +80,17 @@ TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutside
           EXPECT_TRUE(r) << r.error() << " in: " << steps;
         };
         ASSERT_TRUE(host.until("document.querySelector('.shell')"));
-        run("[...document.querySelectorAll('.nav-item')].find(b => b.textContent.includes('Library')).click()");
+        run("[...document.querySelectorAll('.nav-item')].find(b => "
+            "b.textContent.includes('Library')).click()");
         ASSERT_TRUE(host.until("document.querySelector('[aria-label=\"Open the Gravewind page\"]')"));
         // Maintenance holds the cover's Play and says why: under it, as its description and tooltip.
         const std::string blocked = "Gravewind is under maintenance. We will be back soon.";
-        ASSERT_TRUE(host.until("document.querySelector('.game-card .play-button')?.title === '" + blocked + "'", 20));
+        ASSERT_TRUE(
+            host.until("document.querySelector('.game-card .play-button')?.title === '" + blocked + "'", 20));
         auto cover = host.eval(
             "const b = document.querySelector('.game-card .play-button');"
-            "return {disabled: b.disabled, described: document.getElementById(b.getAttribute('aria-describedby'))?.textContent};");
+            "return {disabled: b.disabled, described: "
+            "document.getElementById(b.getAttribute('aria-describedby'))?.textContent};");
         ASSERT_TRUE(cover) << cover.error();
         EXPECT_EQ((*cover)["disabled"], true);
         EXPECT_EQ((*cover)["described"], blocked);
@@ -94,14 +99,16 @@ TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutside
         ASSERT_TRUE(host.until("document.querySelector('.game-settings-gear')"));
 
         // The module serves no news: neither the sections nor their tabs are drawn.
-        ASSERT_TRUE(host.until("document.querySelector('.game-section-nav') && "
-                               "![...document.querySelectorAll('.game-section-nav .ktab')]"
-                               ".some(b => b.textContent === 'News' || b.textContent === 'Patch notes')",
-                               20));
+        ASSERT_TRUE(
+            host.until("document.querySelector('.game-section-nav') && "
+                       "![...document.querySelectorAll('.game-section-nav .ktab')]"
+                       ".some(b => b.textContent === 'News' || b.textContent === 'Patch notes')",
+                       20));
         EXPECT_TRUE(host.until("!document.querySelector('[data-section=news], [data-section=patch-notes]')"));
 
         run("document.querySelector('.game-settings-gear').click()");
-        ASSERT_TRUE(host.until("document.querySelector('[data-testid=exe-sha]')?.textContent.includes('…')", 30));
+        ASSERT_TRUE(
+            host.until("document.querySelector('[data-testid=exe-sha]')?.textContent.includes('…')", 30));
         auto shown = host.eval(
             "const d = document.querySelector('.modal');"
             "return {folder: d.querySelector('[data-testid=game-folder]').textContent,"
@@ -115,26 +122,34 @@ TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutside
         // transparency, and the page never reads through it.
         auto panel = host.eval(
             "const m = getComputedStyle(document.querySelector('.modal'));"
-            "return {blur: CSS.supports('backdrop-filter', 'blur(1px)'), image: m.backgroundImage, colour: m.backgroundColor};");
+            "return {blur: CSS.supports('backdrop-filter', 'blur(1px)'), image: m.backgroundImage, colour: "
+            "m.backgroundColor};");
         ASSERT_TRUE(panel) << panel.error();
         EXPECT_EQ((*panel)["blur"], false);
         EXPECT_EQ((*panel)["image"].get<std::string>().find("rgba"), std::string::npos) << *panel;
         EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-settings-dialog.png"));
 
         // Verified: nothing was applied here; the dialog tells the library, which asks for the runtime.
-        run("[...document.querySelectorAll('.modal button')].find(b => b.textContent === 'Verify runtime').click()");
+        run("[...document.querySelectorAll('.modal button')].find(b => b.textContent === 'Verify "
+            "runtime').click()");
         ASSERT_TRUE(host.until("document.querySelector('.modal .game-runtime-section .feedback')", 20));
-        auto verified = host.eval("return document.querySelector('.modal .game-runtime-section .feedback').textContent;");
+        auto verified =
+            host.eval("return document.querySelector('.modal .game-runtime-section .feedback').textContent;");
         ASSERT_TRUE(verified) << verified.error();
-        EXPECT_EQ(*verified, "No signed release has been applied to this folder yet, so there is nothing to compare.");
+        EXPECT_EQ(*verified,
+                  "No signed release has been applied to this folder yet, so there is nothing to compare.");
 
         // A press on the scrim, outside the dialog, closes it.
         run("const s = document.querySelector('.modal-scrim');"
             "s.dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));"
             "s.dispatchEvent(new MouseEvent('click', {bubbles: true}))");
         ASSERT_TRUE(host.until("!document.querySelector('.modal')"));
-        run("[...document.querySelectorAll('.game-header button')].find(b => b.textContent.includes('Back to the library')).click()");
-        ASSERT_TRUE(host.until("[...document.querySelectorAll('.game-card')].some(c => c.textContent.includes('Update available'))", 20));
+        run("[...document.querySelectorAll('.game-header button')].find(b => b.textContent.includes('Back to "
+            "the library')).click()");
+        ASSERT_TRUE(
+            host.until("[...document.querySelectorAll('.game-card')].some(c => "
+                       "c.textContent.includes('Update available'))",
+                       20));
         EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-library-runtime-update.png"));
       });
 }
@@ -147,10 +162,12 @@ TEST(GtkSettingsDialog, ALocalServerWithoutItsOwnCopyReadsNotInstalledOnTheCardA
   test::TempFolder dir;
   test::EnvGuard env;
   const auto game = official_install(dir, env);
-  ASSERT_TRUE(install_config::write_install_config(game / "Morrow" / "Binaries" / "Win64" / "Gravewind-Win64-Shipping.exe"));
+  ASSERT_TRUE(install_config::write_install_config(game / "Morrow" / "Binaries" / "Win64" /
+                                                   "Gravewind-Win64-Shipping.exe"));
   const auto data = app::app_data_dir();
   ASSERT_TRUE(data);
-  const auto lan = servers::add_server_body(*data, {servers::ServerKind::local, "Fake LAN", "http://127.0.0.1:9", {}});
+  const auto lan =
+      servers::add_server_body(*data, {servers::ServerKind::local, "Fake LAN", "http://127.0.0.1:9", {}});
   ASSERT_TRUE(lan);
   ASSERT_TRUE(servers::local_server_consent().acknowledge(lan->id, false));
   fakes::ModuleServiceFake modules;
@@ -158,7 +175,9 @@ TEST(GtkSettingsDialog, ALocalServerWithoutItsOwnCopyReadsNotInstalledOnTheCardA
   env.set("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string());
 
   GtkHostedApp::run(
-      [&](fw::Builder& b) { main::configure_builder(b, std::make_shared<fw::Dispatcher>(test::signed_in_table())); },
+      [&](fw::Builder& b) {
+        main::configure_builder(b, std::make_shared<fw::Dispatcher>(test::signed_in_table()));
+      },
       [&](GtkHostedApp& host) {
         ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window() != nullptr; }));
         ASSERT_TRUE(host.wait_for_page());
@@ -169,14 +188,20 @@ TEST(GtkSettingsDialog, ALocalServerWithoutItsOwnCopyReadsNotInstalledOnTheCardA
         ASSERT_TRUE(host.until("document.querySelector('.shell')"));
         // Picked once the launcher runs: its start returns the choice to the official server.
         ASSERT_TRUE(servers::select_server_body(*data, lan->id));
-        run("[...document.querySelectorAll('.nav-item')].find(b => b.textContent.includes('Library')).click()");
-        ASSERT_TRUE(host.until("document.querySelector('.game-card')?.textContent.includes('Not installed')", 20));
+        run("[...document.querySelectorAll('.nav-item')].find(b => "
+            "b.textContent.includes('Library')).click()");
+        ASSERT_TRUE(
+            host.until("document.querySelector('.game-card')?.textContent.includes('Not installed')", 20));
         EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-library-local-server.png"));
         run("document.querySelector('[aria-label=\"Open the Gravewind page\"]').click()");
         ASSERT_TRUE(host.until("document.querySelector('.game-settings-gear')"));
         run("document.querySelector('.game-settings-gear').click()");
-        ASSERT_TRUE(host.until("[...document.querySelectorAll('.modal h3')].some(h => h.textContent === 'No installation selected')", 20));
-        EXPECT_TRUE(host.until("[...document.querySelectorAll('.modal button')].some(b => b.textContent === 'Locate game')"));
+        ASSERT_TRUE(
+            host.until("[...document.querySelectorAll('.modal h3')].some(h => h.textContent === 'No "
+                       "installation selected')",
+                       20));
+        EXPECT_TRUE(host.until(
+            "[...document.querySelectorAll('.modal button')].some(b => b.textContent === 'Locate game')"));
         EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-settings-dialog-local-server.png"));
       });
 }

@@ -13,8 +13,10 @@ namespace qlm::test {
 inline std::vector<fw::CommandDecl> signed_in_table() {
   auto table = commands::command_table();
   const std::map<std::string_view, fw::Json> answers{
-      {"qlmid_restore", fw::Json::parse(R"({"account":{"accountId":"acc-1","displayName":"wren"},"restrictions":[]})")},
-      {"library_list", fw::Json::parse(R"([{"gameId":"gravewind","addedAt":"2026-03-01T10:00:00Z","status":"unlinked"}])")}};
+      {"qlmid_restore",
+       fw::Json::parse(R"({"account":{"accountId":"acc-1","displayName":"wren"},"restrictions":[]})")},
+      {"library_list",
+       fw::Json::parse(R"([{"gameId":"gravewind","addedAt":"2026-03-01T10:00:00Z","status":"unlinked"}])")}};
   for (auto& d : table) {
     auto found = answers.find(d.name);
     if (found == answers.end()) continue;

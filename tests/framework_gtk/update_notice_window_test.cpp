@@ -39,7 +39,9 @@ QLM_OWN_PROCESS_TEST(GtkUpdateNoticeWindow, TheNoticeAndTheCoresRefusalInTheReal
   env.set("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string());
 
   GtkHostedApp::run(
-      [](fw::Builder& b) { main::configure_builder(b, std::make_shared<fw::Dispatcher>(commands::command_table())); },
+      [](fw::Builder& b) {
+        main::configure_builder(b, std::make_shared<fw::Dispatcher>(commands::command_table()));
+      },
       [&](GtkHostedApp& host) {
         ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window() != nullptr; }));
         ASSERT_TRUE(host.wait_for_page());
@@ -57,7 +59,8 @@ QLM_OWN_PROCESS_TEST(GtkUpdateNoticeWindow, TheNoticeAndTheCoresRefusalInTheReal
           EXPECT_TRUE(host.save_page_picture(file)) << name;
         };
         const std::string retry =
-            "[...document.querySelectorAll('.launcher-update-notice button')].some(b => b.textContent.trim() === '%s')";
+            "[...document.querySelectorAll('.launcher-update-notice button')].some(b => b.textContent.trim() "
+            "=== '%s')";
         const auto has_button = [&](const std::string& label) {
           std::string c = retry;
           c.replace(c.find("%s"), 2, label);
@@ -68,18 +71,22 @@ QLM_OWN_PROCESS_TEST(GtkUpdateNoticeWindow, TheNoticeAndTheCoresRefusalInTheReal
         ASSERT_TRUE(until(has_button("Retry")));
         auto look = host.eval(
             "const n = document.querySelector('.launcher-update-notice');"
-            "return {title: n.querySelector('.toast-title').textContent, body: n.querySelector('.toast-body').textContent,"
+            "return {title: n.querySelector('.toast-title').textContent, body: "
+            "n.querySelector('.toast-body').textContent,"
             " position: getComputedStyle(n).position};");
         ASSERT_TRUE(look) << look.error();
         EXPECT_EQ((*look)["title"], "Launcher 9.0.0 is ready");
         EXPECT_TRUE((*look)["body"].get<std::string>().starts_with(
             "This copy of the launcher was not installed by its installer, so it cannot update itself."));
         EXPECT_EQ((*look)["position"], "fixed");
-        EXPECT_EQ(host_fake.count("GET", fakes::UpdateHost::launcher_update_path("linux", "x86_64", "0.0.68")), 1u)
+        EXPECT_EQ(
+            host_fake.count("GET", fakes::UpdateHost::launcher_update_path("linux", "x86_64", "0.0.68")), 1u)
             << "the refusal comes before any download";
         shot("update-notice-en");
 
-        auto reload = host.eval("localStorage.setItem('quillmor.language.v2', 'ru'); setTimeout(() => location.reload(), 50); return true;");
+        auto reload = host.eval(
+            "localStorage.setItem('quillmor.language.v2', 'ru'); setTimeout(() => location.reload(), 50); "
+            "return true;");
         ASSERT_TRUE(reload) << reload.error();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ASSERT_TRUE(host.wait_for_page());

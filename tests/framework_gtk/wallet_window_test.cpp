@@ -38,7 +38,9 @@ QLM_OWN_PROCESS_TEST(GtkWalletWindow, TheWalletPageAndAPixChargeInTheRealWindow)
   env.set("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string());
 
   GtkHostedApp::run(
-      [](fw::Builder& b) { main::configure_builder(b, std::make_shared<fw::Dispatcher>(commands::command_table())); },
+      [](fw::Builder& b) {
+        main::configure_builder(b, std::make_shared<fw::Dispatcher>(commands::command_table()));
+      },
       [&](GtkHostedApp& host) {
         ASSERT_TRUE(GtkHostedApp::eventually([&] { return host.window() != nullptr; }));
         ASSERT_TRUE(host.wait_for_page());
@@ -62,7 +64,8 @@ QLM_OWN_PROCESS_TEST(GtkWalletWindow, TheWalletPageAndAPixChargeInTheRealWindow)
         };
 
         auto login = host.eval(
-            "const s = await window.__QLM_BRIDGE__.invoke('qlmid_login', {email: 'ada@example.test', password: 'pw-long-1'});"
+            "const s = await window.__QLM_BRIDGE__.invoke('qlmid_login', {email: 'ada@example.test', "
+            "password: 'pw-long-1'});"
             "setTimeout(() => location.reload(), 50); return s.type;");
         ASSERT_TRUE(login) << login.error();
         ASSERT_EQ(*login, "session");
@@ -78,7 +81,8 @@ QLM_OWN_PROCESS_TEST(GtkWalletWindow, TheWalletPageAndAPixChargeInTheRealWindow)
         auto look = host.eval(
             "const pill = document.querySelector('.wallet-pill-count');"
             "const section = getComputedStyle(document.querySelector('.wallet-donate'));"
-            "return {balance: document.querySelector('[data-testid=wallet-balance]').textContent, pill: pill.textContent,"
+            "return {balance: document.querySelector('[data-testid=wallet-balance]').textContent, pill: "
+            "pill.textContent,"
             " display: getComputedStyle(document.querySelector('.wallet-packages')).display,"
             " frame: section.borderTopStyle};");
         ASSERT_TRUE(look) << look.error();
@@ -90,11 +94,14 @@ QLM_OWN_PROCESS_TEST(GtkWalletWindow, TheWalletPageAndAPixChargeInTheRealWindow)
 
         run("document.querySelector('.wallet-package[data-package=d10]').click()");
         ASSERT_TRUE(until("document.querySelector('[data-testid=wallet-quote]')"));
-        run("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Pay with Pix').click()");
+        run("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Pay with "
+            "Pix').click()");
         ASSERT_TRUE(until("document.querySelector('.wallet-charge svg.pix-qr')"));
         auto qr = host.eval(
-            "const svg = document.querySelector('.wallet-charge svg.pix-qr'); const box = svg.getBoundingClientRect();"
-            "return {width: Math.round(box.width), state: document.querySelector('[data-testid=charge-state]').textContent};");
+            "const svg = document.querySelector('.wallet-charge svg.pix-qr'); const box = "
+            "svg.getBoundingClientRect();"
+            "return {width: Math.round(box.width), state: "
+            "document.querySelector('[data-testid=charge-state]').textContent};");
         ASSERT_TRUE(qr) << qr.error();
         EXPECT_GE((*qr)["width"].get<int>(), 250);
         EXPECT_EQ((*qr)["state"], "Waiting for payment");

@@ -83,7 +83,8 @@ TEST_F(Reads, ErrorRepliesOverTheCapKeepTheirMeaning) {
   ASSERT_TRUE(gone);
   EXPECT_EQ(gone->status, ModuleStatus::not_served);
 
-  fake.script("GET", kNews, with_header(FakeReply::json(503, std::string(2 * 1024 * 1024, ' ')), "Retry-After", "120"));
+  fake.script("GET", kNews,
+              with_header(FakeReply::json(503, std::string(2 * 1024 * 1024, ' ')), "Retry-After", "120"));
   EXPECT_FALSE(news(t0));
   EXPECT_FALSE(news(t0 + 119s));
   EXPECT_EQ(news_requests(), 1u);
@@ -94,8 +95,14 @@ TEST_F(Reads, ErrorRepliesOverTheCapKeepTheirMeaning) {
 
 TEST_F(Reads, CacheControlSetsTheFreshness) {
   const std::pair<std::optional<std::string>, int> cases[] = {
-      {std::nullopt, 60}, {"max-age=0", 60},        {"max-age=59", 60},       {"max-age=86400", 3600},
-      {"max-age=abc, max-age=90", 90}, {"public, max-age=\"120\"", 120}, {"no-cache", 60}, {"Max-Age=300", 60},
+      {std::nullopt, 60},
+      {"max-age=0", 60},
+      {"max-age=59", 60},
+      {"max-age=86400", 3600},
+      {"max-age=abc, max-age=90", 90},
+      {"public, max-age=\"120\"", 120},
+      {"no-cache", 60},
+      {"Max-Age=300", 60},
   };
   for (const auto& [header, seconds] : cases) {
     std::optional<std::string_view> view;
@@ -128,8 +135,8 @@ TEST_F(Reads, FailuresServeTheLastAnswerAsStaleWithinAWindow) {
 }
 
 TEST_F(Reads, RetryAfterWidensTheWindowWithinItsBounds) {
-  const std::pair<std::string, int> cases[] = {{"5", 30}, {"1000", 300}, {"120", 120},
-                                                {"Wed, 21 Oct 2026 07:28:00 GMT", 30}};
+  const std::pair<std::string, int> cases[] = {
+      {"5", 30}, {"1000", 300}, {"120", 120}, {"Wed, 21 Oct 2026 07:28:00 GMT", 30}};
   int round = 0;
   for (const auto& [header, seconds] : cases) {
     const auto at = t0 + std::chrono::hours(++round);
@@ -185,7 +192,8 @@ TEST_F(Reads, ConcurrentReadsOfOneKeySendOneRequest) {
   slow.delay = 2s;  // the second read falls within it, even on a loaded machine
   fake.script("GET", kNews, slow);
   auto first = std::async(std::launch::async, [&] { return news(t0); });
-  ASSERT_TRUE(test::eventually([&] { return news_requests() > 0; })) << "the first read never reached the service";
+  ASSERT_TRUE(test::eventually([&] { return news_requests() > 0; }))
+      << "the first read never reached the service";
   EXPECT_FALSE(news(t0));  // no copy yet: the second reader fails at once
   EXPECT_TRUE(first.get());
   EXPECT_EQ(news_requests(), 1u);
@@ -219,16 +227,16 @@ TEST_F(Reads, ServedLinksOpenOnlyForTheirGame) {
 }
 
 TEST_F(Reads, GameVersionIsTheInstalledOneWhenKnown) {
-  fake.set_document("/game-version",
-                    {json{{"version", "1.4.2"}, {"releasedAt", "2026-02-01T00:00:00Z"}, {"patchNoteId", "p-142"}},
-                     std::nullopt, std::nullopt});
+  fake.set_document(
+      "/game-version",
+      {json{{"version", "1.4.2"}, {"releasedAt", "2026-02-01T00:00:00Z"}, {"patchNoteId", "p-142"}},
+       std::nullopt, std::nullopt});
   auto served = read(ModuleOperation::game_version, t0);
   ASSERT_TRUE(served);
   EXPECT_EQ(fake.requests_to("GET", ModuleServiceFake::path("/game-version"))[0].target,
             ModuleServiceFake::path("/game-version"));
   auto same = apply_installed_version(served, "1.4.2");
-  EXPECT_EQ(std::get<GameVersion>(*same.content),
-            (GameVersion{"1.4.2", "2026-02-01T00:00:00Z", "p-142"}));
+  EXPECT_EQ(std::get<GameVersion>(*same.content), (GameVersion{"1.4.2", "2026-02-01T00:00:00Z", "p-142"}));
   auto other = apply_installed_version(served, "1.4.1");
   EXPECT_EQ(std::get<GameVersion>(*other.content), (GameVersion{"1.4.1", std::nullopt, std::nullopt}));
   auto failed = apply_installed_version(std::unexpected(ContentUnavailable{}), "1.4.2");
@@ -269,16 +277,19 @@ TEST(ContentParse, Notices) {
   EXPECT_EQ(notices.tags[3].id, "t6");
   // A notices answer without a locale keeps its lists only for English.
   doc.erase("locale");
-  EXPECT_EQ(std::get<ModuleNotices>(*parse_module_operation(ModuleOperation::notices, doc.dump(), std::string("en")))
+  EXPECT_EQ(std::get<ModuleNotices>(
+                *parse_module_operation(ModuleOperation::notices, doc.dump(), std::string("en")))
                 .announcements.size(),
             3u);
-  EXPECT_TRUE(std::get<ModuleNotices>(*parse_module_operation(ModuleOperation::notices, doc.dump(), std::string("de")))
+  EXPECT_TRUE(std::get<ModuleNotices>(
+                  *parse_module_operation(ModuleOperation::notices, doc.dump(), std::string("de")))
                   .announcements.empty());
-  EXPECT_FALSE(parse_module_operation(ModuleOperation::notices, R"({"announcements":[],"tags":{}})", std::nullopt));
+  EXPECT_FALSE(
+      parse_module_operation(ModuleOperation::notices, R"({"announcements":[],"tags":{}})", std::nullopt));
   EXPECT_FALSE(parse_module_operation(ModuleOperation::notices, R"({"announcements":[]})", std::nullopt));
-  EXPECT_FALSE(parse_module_operation(ModuleOperation::notices,
-                                      R"({"announcements":[],"tags":[],"pad":")" + std::string(65'536, 'x') + "\"}",
-                                      std::nullopt));
+  EXPECT_FALSE(parse_module_operation(
+      ModuleOperation::notices, R"({"announcements":[],"tags":[],"pad":")" + std::string(65'536, 'x') + "\"}",
+      std::nullopt));
 }
 
 json news_item(const std::string& id) {
@@ -287,20 +298,20 @@ json news_item(const std::string& id) {
 
 TEST(ContentParse, NewsItems) {
   json items = json::array();
-  items.push_back(news_item("ok"));                                       // kept, empty body
-  items.push_back(news_item("ok"));                                       // duplicate id
+  items.push_back(news_item("ok"));  // kept, empty body
+  items.push_back(news_item("ok"));  // duplicate id
   json long_summary = news_item("long");
   long_summary["summary"] = std::string(281, 's');
-  items.push_back(long_summary);                                          // skipped whole
+  items.push_back(long_summary);  // skipped whole
   json http_url = news_item("http");
   http_url["url"] = "http://news.example.net/x";
-  items.push_back(http_url);                                              // kept without url
+  items.push_back(http_url);  // kept without url
   json blank_title = news_item("blank");
   blank_title["title"] = " \t\x01 ";
-  items.push_back(blank_title);                                           // skipped
+  items.push_back(blank_title);  // skipped
   json bad_time = news_item("time");
   bad_time["publishedAt"] = "yesterday";
-  items.push_back(bad_time);                                              // skipped
+  items.push_back(bad_time);  // skipped
   json with_body = news_item("body");
   with_body["body"] = "**Hi** [x](https://a.example.net/x)";
   with_body["summary"] = nullptr;
@@ -329,9 +340,12 @@ TEST(ContentParse, NewsItems) {
 }
 
 TEST(ContentParse, PatchNotesAndGameVersion) {
-  json note = {{"id", "p1"},      {"version", "1.4.2"},
-               {"title", "Fixes"}, {"body", "- one\n- two"},
-               {"publishedAt", "2026-03-01T10:00:00Z"}, {"url", "https://notes.example.net/p1"}};
+  json note = {{"id", "p1"},
+               {"version", "1.4.2"},
+               {"title", "Fixes"},
+               {"body", "- one\n- two"},
+               {"publishedAt", "2026-03-01T10:00:00Z"},
+               {"url", "https://notes.example.net/p1"}};
   json no_body = note;
   no_body["id"] = "p2";
   no_body.erase("body");
@@ -347,19 +361,20 @@ TEST(ContentParse, PatchNotesAndGameVersion) {
   EXPECT_EQ(served_links(*parsed), std::vector<std::string>{"https://notes.example.net/p1"});
 
   EXPECT_FALSE(parse_module_operation(ModuleOperation::game_version, R"({"version":5})", std::nullopt));
-  EXPECT_FALSE(parse_module_operation(ModuleOperation::game_version, R"({"version":")" + std::string(33, '1') + "\"}",
-                                      std::nullopt));
-  auto version = parse_module_operation(ModuleOperation::game_version,
-                                        R"({"version":"1.0","releasedAt":"soon","patchNoteId":"a b"})", std::nullopt);
+  EXPECT_FALSE(parse_module_operation(ModuleOperation::game_version,
+                                      R"({"version":")" + std::string(33, '1') + "\"}", std::nullopt));
+  auto version =
+      parse_module_operation(ModuleOperation::game_version,
+                             R"({"version":"1.0","releasedAt":"soon","patchNoteId":"a b"})", std::nullopt);
   ASSERT_TRUE(version);
   EXPECT_EQ(std::get<GameVersion>(*version), (GameVersion{"1.0", std::nullopt, std::nullopt}));
 }
 
 TEST(ContentParse, AnswerJson) {
-  ModuleAnswer answer{ModuleStatus::ok, true,
-                      GameVersion{"1.4.2", std::nullopt, "p-1"}};
-  EXPECT_EQ(module_answer_json(answer),
-            fw::Json::parse(R"({"status":"ok","stale":true,"content":{"version":"1.4.2","patchNoteId":"p-1"}})"));
+  ModuleAnswer answer{ModuleStatus::ok, true, GameVersion{"1.4.2", std::nullopt, "p-1"}};
+  EXPECT_EQ(
+      module_answer_json(answer),
+      fw::Json::parse(R"({"status":"ok","stale":true,"content":{"version":"1.4.2","patchNoteId":"p-1"}})"));
   EXPECT_EQ(module_answer_json(ModuleAnswer{ModuleStatus::not_configured, false, std::nullopt}),
             fw::Json::parse(R"({"status":"notConfigured","stale":false,"content":null})"));
 }

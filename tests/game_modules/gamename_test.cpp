@@ -28,7 +28,9 @@ TEST(GameNameProtocol, NameRules) {
   EXPECT_FALSE(is_valid_game_name(" Ann"));
   EXPECT_FALSE(is_valid_game_name("a\u00a0b"));
   EXPECT_FALSE(is_valid_game_name("a\u200bb"));
-  EXPECT_FALSE(is_valid_game_name("a\x01" "b"));
+  EXPECT_FALSE(
+      is_valid_game_name("a\x01"
+                         "b"));
   EXPECT_FALSE(is_valid_game_name(""));
   EXPECT_TRUE(is_valid_game_name(std::string(32, 'x')));
   EXPECT_FALSE(is_valid_game_name(std::string(33, 'x')));
@@ -40,7 +42,8 @@ TEST(GameNameProtocol, NameRules) {
   EXPECT_FALSE(check_gamename_request({Kind::claim, "e\u0301"}));
   EXPECT_TRUE(check_gamename_request({Kind::claim, "\u00e9"}));
   EXPECT_TRUE(check_gamename_request(kState));
-  EXPECT_FALSE(check_gamename_request({Kind::availability, std::string(600, '"')}));  // the body over 1024 bytes
+  EXPECT_FALSE(
+      check_gamename_request({Kind::availability, std::string(600, '"')}));  // the body over 1024 bytes
 }
 
 TEST(GameNameProtocol, Replies) {
@@ -53,8 +56,10 @@ TEST(GameNameProtocol, Replies) {
   EXPECT_EQ(state(rules({{"minLength", 1}, {"maxLength", 4}, {"charset", "emoji-only"}})),
             fw::Json::parse(R"({"name":"Ann"})"));
   EXPECT_FALSE(state(rules({{"minLength", 1}, {"maxLength", 4}, {"charset", "Ascii"}})));
-  EXPECT_EQ(state(rules({{"minLength", 3}, {"maxLength", 16}, {"charset", "unicode-letters-digits"}})),
-            fw::Json::parse(R"({"name":"Ann","rules":{"minLength":3,"maxLength":16,"charset":"unicode-letters-digits"}})"));
+  EXPECT_EQ(
+      state(rules({{"minLength", 3}, {"maxLength", 16}, {"charset", "unicode-letters-digits"}})),
+      fw::Json::parse(
+          R"({"name":"Ann","rules":{"minLength":3,"maxLength":16,"charset":"unicode-letters-digits"}})"));
   EXPECT_FALSE(state({{"name", nullptr}}));  // no changeable
   EXPECT_EQ(state({{"name", nullptr}, {"changeable", true}}), fw::Json::parse(R"({"name":null})"));
   EXPECT_FALSE(state({{"name", " bad"}, {"changeable", true}}));
@@ -68,7 +73,8 @@ TEST(GameNameProtocol, Replies) {
             fw::Json::parse(R"({"available":false,"reason":"NAME_INVALID"})"));
   EXPECT_FALSE(available({{"available", false}, {"reason", "lower"}}));
 
-  EXPECT_EQ(parse_gamename_error_body(R"({"code":"NAME_TAKEN","details":{"rule":"charset"}})").rule, "charset");
+  EXPECT_EQ(parse_gamename_error_body(R"({"code":"NAME_TAKEN","details":{"rule":"charset"}})").rule,
+            "charset");
   EXPECT_EQ(parse_gamename_error_body(R"({"details":{"rule":"style"}})").rule, std::nullopt);
   EXPECT_EQ(serialize_game_name_error({"NAME_INVALID", 422, std::nullopt, "other"}),
             fw::Json::parse(R"({"code":"NAME_INVALID","status":422,"rule":"other"})"));
@@ -84,13 +90,17 @@ struct Names : ::testing::Test {
   testing::TestClock clock;
   std::shared_ptr<ModuleSession> session = std::make_shared<ModuleSession>(issuer, clock.fn());
   GameNameState state{session, [this] { return clock.now(); }};
-  std::vector<PinnedBase> bases = load_pinned_module_bases(builtin_module_bases_document(fake.module_origin()));
+  std::vector<PinnedBase> bases =
+      load_pinned_module_bases(builtin_module_bases_document(fake.module_origin()));
   const std::string names_path = ModuleServiceFake::path("/gamename/v1");
 
   GameNameResult get() { return gamename_call(bases, state, "gravewind", kState); }
-  GameNameResult available(std::string_view name) { return gamename_availability_body(bases, state, "gravewind", name); }
+  GameNameResult available(std::string_view name) {
+    return gamename_availability_body(bases, state, "gravewind", name);
+  }
   GameNameResult claim(std::string_view name) { return gamename_claim_body(bases, state, "gravewind", name); }
-  static FakeReply reply(int status, std::string body, std::optional<std::string> retry_after = std::nullopt) {
+  static FakeReply reply(int status, std::string body,
+                         std::optional<std::string> retry_after = std::nullopt) {
     FakeReply r = FakeReply::json(status, std::move(body));
     if (retry_after) r.headers.emplace_back("Retry-After", *retry_after);
     return r;
@@ -104,7 +114,8 @@ TEST_F(Names, StateAvailabilityAndClaim) {
   fake.add_taken_name("Taken");
   EXPECT_EQ(*available("Taken"), fw::Json::parse(R"({"available":false,"reason":"NAME_TAKEN"})"));
   EXPECT_EQ(*available("Cafe\u0301"), fw::Json::parse(R"({"available":true})"));
-  EXPECT_EQ(nlohmann::json::parse(fake.requests_to("POST", names_path + "/availability").back().body)["name"], "Caf\u00e9");
+  EXPECT_EQ(nlohmann::json::parse(fake.requests_to("POST", names_path + "/availability").back().body)["name"],
+            "Caf\u00e9");
   auto claimed = claim("Ann");  // answered 201
   ASSERT_TRUE(claimed) << claimed.error().code;
   EXPECT_EQ(*claimed, fw::Json::parse(R"({"name":"Ann"})"));
@@ -185,9 +196,11 @@ TEST_F(Names, UnknownGamesAndMissingBasesAreRefusedFirst) {
   EXPECT_EQ(gamename_call(bases, state, "othergame", kState).error(), game_name_error("INVALID_ARGUMENT", 0));
   std::vector<PinnedBase> apart = bases;
   apart[1].base = "https://127.0.0.1:1/elsewhere/social";
-  EXPECT_EQ(gamename_call(apart, state, "gravewind", kState).error(), game_name_error("MODULE_NOT_CONFIGURED", 0));
+  EXPECT_EQ(gamename_call(apart, state, "gravewind", kState).error(),
+            game_name_error("MODULE_NOT_CONFIGURED", 0));
   std::vector<PinnedBase> no_names(bases.begin(), bases.begin() + 2);
-  EXPECT_EQ(gamename_call(no_names, state, "gravewind", kState).error(), game_name_error("MODULE_NOT_CONFIGURED", 0));
+  EXPECT_EQ(gamename_call(no_names, state, "gravewind", kState).error(),
+            game_name_error("MODULE_NOT_CONFIGURED", 0));
   EXPECT_EQ(fake.requests().size(), 0u);
   EXPECT_EQ(issuer->ticket_count(), 0);
 }

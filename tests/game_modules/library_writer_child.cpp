@@ -14,8 +14,10 @@ int main(int argc, char** argv) {
     state.with_choices([i](LibraryChoices& c) {
       // Many keys, so that a write takes a while; "acc-a" is in every set.
       for (int k = 0; k < 200; ++k) {
-        if (i % 2 == 0) remember_new_account_choice(c, "acc-" + std::to_string(k), "gravewind");
-        else if (k != 0) forget_new_account_choice(c, "acc-" + std::to_string(k), "gravewind");
+        if (i % 2 == 0)
+          remember_new_account_choice(c, "acc-" + std::to_string(k), "gravewind");
+        else if (k != 0)
+          forget_new_account_choice(c, "acc-" + std::to_string(k), "gravewind");
       }
     });
     if (i == 0) {

@@ -21,7 +21,8 @@ struct Maintenance : ::testing::Test {
   ModulesState modules{load_pinned_module_bases(builtin_module_bases_document(fake.module_origin()))};
   MonotonicTime t0 = std::chrono::steady_clock::now();
 
-  std::expected<MaintenanceAnswer, MaintenanceUnavailable> fetch(MonotonicTime at, const std::string& locale = "en") {
+  std::expected<MaintenanceAnswer, MaintenanceUnavailable> fetch(MonotonicTime at,
+                                                                 const std::string& locale = "en") {
     return fetch_maintenance_status(modules.maintenance(), fake.news_base(), "gravewind", locale, at);
   }
   std::size_t requests() { return fake.count("GET", kPath); }
@@ -86,7 +87,7 @@ TEST_F(Maintenance, ErrorRepliesOverTheCapKeepTheirMeaning) {
 
 TEST_F(Maintenance, CacheControlAges) {
   const std::pair<std::optional<std::string>, std::optional<int>> cases[] = {
-      {std::nullopt, std::nullopt}, {"no-cache, max-age=30", 30}, {"max-age=4", 15}, {"max-age=61", 15},
+      {std::nullopt, std::nullopt}, {"no-cache, max-age=30", 30},  {"max-age=4", 15}, {"max-age=61", 15},
       {"max-age=\"45\"", 45},       {"max-age= 30", std::nullopt}, {"max-age=5", 5},  {"max-age=60", 60},
   };
   for (const auto& [header, seconds] : cases) {
@@ -171,7 +172,9 @@ TEST_F(Maintenance, BackOffDelaysGrowAndFollowRetryAfter) {
 }
 
 TEST_F(Maintenance, BadAnswersAreFailures) {
-  auto parse = [](const std::string& body, const char* locale = "en") { return parse_maintenance_status(body, locale); };
+  auto parse = [](const std::string& body, const char* locale = "en") {
+    return parse_maintenance_status(body, locale);
+  };
   json good = ModuleServiceFake::maintenance_document("scheduled");
   EXPECT_TRUE(parse(good.dump()));
   json no_time = good;

@@ -12,11 +12,21 @@ std::string show(const MarkdownInlines& inlines) {
   for (const auto& n : inlines) {
     if (!out.empty()) out += ' ';
     switch (n.kind) {
-      case MarkdownInline::Kind::text: out += "t'" + n.text + "'"; break;
-      case MarkdownInline::Kind::strong: out += "s[" + show(n.children) + "]"; break;
-      case MarkdownInline::Kind::emphasis: out += "e[" + show(n.children) + "]"; break;
-      case MarkdownInline::Kind::code: out += "c'" + n.text + "'"; break;
-      case MarkdownInline::Kind::link: out += "a'" + n.url + "|" + n.text + "'"; break;
+      case MarkdownInline::Kind::text:
+        out += "t'" + n.text + "'";
+        break;
+      case MarkdownInline::Kind::strong:
+        out += "s[" + show(n.children) + "]";
+        break;
+      case MarkdownInline::Kind::emphasis:
+        out += "e[" + show(n.children) + "]";
+        break;
+      case MarkdownInline::Kind::code:
+        out += "c'" + n.text + "'";
+        break;
+      case MarkdownInline::Kind::link:
+        out += "a'" + n.url + "|" + n.text + "'";
+        break;
     }
   }
   return out;
@@ -27,8 +37,12 @@ std::string show(const std::vector<MarkdownBlock>& blocks) {
   for (const auto& b : blocks) {
     if (!out.empty()) out += " / ";
     switch (b.kind) {
-      case MarkdownBlock::Kind::paragraph: out += "p[" + show(b.children) + "]"; break;
-      case MarkdownBlock::Kind::heading: out += "h" + std::to_string(b.level) + "[" + show(b.children) + "]"; break;
+      case MarkdownBlock::Kind::paragraph:
+        out += "p[" + show(b.children) + "]";
+        break;
+      case MarkdownBlock::Kind::heading:
+        out += "h" + std::to_string(b.level) + "[" + show(b.children) + "]";
+        break;
       case MarkdownBlock::Kind::list: {
         out += b.ordered ? "ol{" : "ul{";
         for (std::size_t i = 0; i < b.items.size(); ++i) {
@@ -159,18 +173,20 @@ TEST(Markdown, LinksInDocumentOrderWithDuplicates) {
       "**see [one](https://a.example.net/1)**\n- item\n  - sub [two](https://a.example.net/2)\n\n"
       "[one](https://a.example.net/1) `[no](https://a.example.net/3)` ![img](https://a.example.net/4)");
   EXPECT_EQ(collect_markdown_links(blocks),
-            (std::vector<std::string>{"https://a.example.net/1", "https://a.example.net/2", "https://a.example.net/1"}));
+            (std::vector<std::string>{"https://a.example.net/1", "https://a.example.net/2",
+                                      "https://a.example.net/1"}));
 }
 
 TEST(Markdown, JsonForm) {
   const auto blocks = parse_markdown_blocks("## T\n- **a** [l](https://a.example.net/)\n  1. `c`");
   // Written in the declared key order ("kind" first), compared as values.
   EXPECT_EQ(markdown_blocks_json(blocks),
-            fw::Json::parse(R"([{"kind":"heading","level":2,"children":[{"kind":"text","text":"T"}]},)"
-                            R"({"kind":"list","ordered":false,"items":[{"children":[)"
-                            R"({"kind":"strong","children":[{"kind":"text","text":"a"}]},{"kind":"text","text":" "},)"
-                            R"({"kind":"link","url":"https://a.example.net/","text":"l"}],)"
-                            R"("sublist":{"ordered":true,"items":[[{"kind":"code","text":"c"}]]}}]}])"));
+            fw::Json::parse(
+                R"([{"kind":"heading","level":2,"children":[{"kind":"text","text":"T"}]},)"
+                R"({"kind":"list","ordered":false,"items":[{"children":[)"
+                R"({"kind":"strong","children":[{"kind":"text","text":"a"}]},{"kind":"text","text":" "},)"
+                R"({"kind":"link","url":"https://a.example.net/","text":"l"}],)"
+                R"("sublist":{"ordered":true,"items":[[{"kind":"code","text":"c"}]]}}]}])"));
 }
 
 }  // namespace

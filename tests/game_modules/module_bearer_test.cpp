@@ -42,15 +42,18 @@ TEST_F(Bearer, ARequestKeepsItsOwnLongerTimeLimit) {
 
   // Its own default still holds for a request that sets none.
   fake.script("GET", ModuleServiceFake::path("/slow"), slow);
-  EXPECT_EQ(send_bearer_request(**longest.get(), request(std::nullopt)).error(), (ModuleError{"SERVER_UNAVAILABLE", 0}));
+  EXPECT_EQ(send_bearer_request(**longest.get(), request(std::nullopt)).error(),
+            (ModuleError{"SERVER_UNAVAILABLE", 0}));
 }
 
 TEST_F(Bearer, TransportFailuresBecomeCodes) {
   SharedModuleClient small({1s, 2s, 16, std::nullopt});
   fake.script("GET", ModuleServiceFake::path("/slow"), FakeReply::json(200, std::string(64, ' ')));
-  EXPECT_EQ(send_bearer_request(**small.get(), request(std::nullopt)).error(), (ModuleError{"INVALID_RESPONSE", 200}));
+  EXPECT_EQ(send_bearer_request(**small.get(), request(std::nullopt)).error(),
+            (ModuleError{"INVALID_RESPONSE", 200}));
   fake.script("GET", ModuleServiceFake::path("/slow"), FakeReply::json(503, "{}"));
-  EXPECT_EQ(send_bearer_request(**small.get(), request(std::nullopt))->status, 503);  // any status is an answer
+  EXPECT_EQ(send_bearer_request(**small.get(), request(std::nullopt))->status,
+            503);  // any status is an answer
 }
 
 TEST_F(Bearer, AReplyCutMidBodyIsServerUnavailable) {

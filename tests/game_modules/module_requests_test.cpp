@@ -40,10 +40,12 @@ struct Sending : ::testing::Test {
     platform::HttpRequest r;
     r.url = fake.news_base() + "/overlay/stable/files/abc";
     r.headers.push_back({"Cache-Control", "no-cache"});
-    r.headers.push_back(bearer_header(ModuleCredential{platform::SecretText(std::string_view("token-1234567890ab")), "acc", 1}));
+    r.headers.push_back(bearer_header(
+        ModuleCredential{platform::SecretText(std::string_view("token-1234567890ab")), "acc", 1}));
     return r;
   }
-  std::expected<platform::HttpResponse, FetchFailure> send(FakeReply reply, std::optional<ByteRange> range = {},
+  std::expected<platform::HttpResponse, FetchFailure> send(FakeReply reply,
+                                                           std::optional<ByteRange> range = {},
                                                            bool module = true) {
     fake.script("GET", route, std::move(reply));
     return send_module_request(request(), range, module);
@@ -85,7 +87,8 @@ TEST_F(Sending, RangesAreCheckedAsAsked) {
 TEST_F(Sending, RefusalsAndWaits) {
   auto refusal = send(FakeReply::json(403, R"({"code":"MODULE_SESSION_REQUIRED"})"));
   EXPECT_EQ(refusal.error(), (FetchFailure{Kind::module_refusal, 403, true}));
-  EXPECT_EQ(send(FakeReply::json(403, R"({"code":"NOT_FRIENDS"})")).error(), (FetchFailure{Kind::module_refusal, 403}));
+  EXPECT_EQ(send(FakeReply::json(403, R"({"code":"NOT_FRIENDS"})")).error(),
+            (FetchFailure{Kind::module_refusal, 403}));
   // Only the first 4096 bytes are read for the code.
   const std::string padded = R"({"code":"MODULE_SESSION_REQUIRED","pad":")" + std::string(5000, 'p') + "\"}";
   EXPECT_EQ(send(FakeReply::json(403, padded)).error(), (FetchFailure{Kind::module_refusal, 403}));

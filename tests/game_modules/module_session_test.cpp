@@ -62,7 +62,8 @@ TEST_F(Session, ObtainExchangesOnceAndBindsTheAccount) {
 
 TEST_F(Session, ParallelObtainsShareOneExchange) {
   issuer->sign_in("acc-1");
-  FakeReply slow = FakeReply::json(200, R"({"accessToken":"aaaaaaaaaaaaaaaa","refreshToken":"bbbbbbbbbbbbbbbb"})");
+  FakeReply slow =
+      FakeReply::json(200, R"({"accessToken":"aaaaaaaaaaaaaaaa","refreshToken":"bbbbbbbbbbbbbbbb"})");
   slow.delay = 200ms;
   fake.script("POST", kSession, slow);
   std::vector<std::future<ModuleResult<ModuleCredential>>> calls;
@@ -82,8 +83,10 @@ TEST_F(Session, ParallelObtainsShareOneExchange) {
 
 TEST_F(Session, ASessionBaseMustEndInSocial) {
   issuer->sign_in("acc-1");
-  for (const std::string& bad : std::vector<std::string>{"/social", "https://h.example/launcher/v1", fake.social_base() + "/"}) {
-    EXPECT_EQ(session.obtain_module_credential(bad, "gravewind").error(), (ModuleError{"MODULE_NOT_CONFIGURED", 0}))
+  for (const std::string& bad :
+       std::vector<std::string>{"/social", "https://h.example/launcher/v1", fake.social_base() + "/"}) {
+    EXPECT_EQ(session.obtain_module_credential(bad, "gravewind").error(),
+              (ModuleError{"MODULE_NOT_CONFIGURED", 0}))
         << bad;
   }
   EXPECT_EQ(exchanges(), 0u);

@@ -28,22 +28,24 @@ inline void use_test_authority() {
 
 // A reply of `length` declared bytes of JSON-ish filler that counts what the fake produced, to see
 // how much of an oversized body a client read before it gave up.
-inline fakes::FakeReply counted_body(std::uint64_t length, std::shared_ptr<std::atomic<std::uint64_t>> produced) {
+inline fakes::FakeReply counted_body(std::uint64_t length,
+                                     std::shared_ptr<std::atomic<std::uint64_t>> produced) {
   fakes::FakeReply reply;
-  reply.stream = fakes::FakeReply::Stream{
-      length, [produced](std::uint64_t, char* out, std::size_t size) {
-        const std::size_t n = std::min<std::size_t>(size, 1024);
-        std::fill(out, out + n, ' ');
-        *produced += n;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        return n;
-      }};
+  reply.stream = fakes::FakeReply::Stream{length, [produced](std::uint64_t, char* out, std::size_t size) {
+                                            const std::size_t n = std::min<std::size_t>(size, 1024);
+                                            std::fill(out, out + n, ' ');
+                                            *produced += n;
+                                            std::this_thread::sleep_for(std::chrono::microseconds(200));
+                                            return n;
+                                          }};
   return reply;
 }
 
 struct TestClock {
   std::atomic<MonotonicClock::rep> ticks{MonotonicClock::now().time_since_epoch().count()};
-  MonotonicClock::time_point now() const { return MonotonicClock::time_point(MonotonicClock::duration(ticks.load())); }
+  MonotonicClock::time_point now() const {
+    return MonotonicClock::time_point(MonotonicClock::duration(ticks.load()));
+  }
   void advance(MonotonicClock::duration by) { ticks += by.count(); }
   ClockFn fn() {
     return [this] { return now(); };

@@ -29,9 +29,10 @@ TEST(PinnedBases, TheBuiltInDocumentGivesThreeBasesWithoutTrailingSlashes) {
 }
 
 TEST(PinnedBases, NormalisesAndSkipsEntriesWithoutABase) {
-  const auto bases = load_pinned_module_bases(document({entry("news.v1", "https://HOST.example:443/a/b///", "none"),
-                                                        entry("social.v1", nullptr, "module-session"),
-                                                        entry("gamename.v1", "https://host.example/g", "module-session")}));
+  const auto bases =
+      load_pinned_module_bases(document({entry("news.v1", "https://HOST.example:443/a/b///", "none"),
+                                         entry("social.v1", nullptr, "module-session"),
+                                         entry("gamename.v1", "https://host.example/g", "module-session")}));
   ASSERT_EQ(bases.size(), 2u);
   EXPECT_EQ(bases[0].base, "https://host.example/a/b");
   EXPECT_EQ(bases[1].contract, "gamename.v1");
@@ -39,7 +40,9 @@ TEST(PinnedBases, NormalisesAndSkipsEntriesWithoutABase) {
   json absent = entry("news.v1", nullptr, "none");
   absent.erase("base");
   EXPECT_TRUE(load_pinned_module_bases(document({absent})).empty());
-  EXPECT_EQ(load_pinned_module_bases(document({absent, entry("social.v1", "https://h.example/s", "module-session")})).size(),
+  EXPECT_EQ(load_pinned_module_bases(
+                document({absent, entry("social.v1", "https://h.example/s", "module-session")}))
+                .size(),
             1u);
 }
 
@@ -82,12 +85,15 @@ TEST(PinnedBases, LookUpTakesTheFirstExactMatch) {
 
 TEST(PinnedBases, SocialBaseMustSitAtTheNewsBase) {
   ModulesState modules(load_pinned_module_bases(builtin_module_bases_document("https://h.example")));
-  EXPECT_EQ(pinned_social_base(modules, "https://h.example/launcher/v1/"), "https://h.example/launcher/v1/social");
-  EXPECT_EQ(pinned_social_base(modules, "https://h.example/launcher/v1"), "https://h.example/launcher/v1/social");
+  EXPECT_EQ(pinned_social_base(modules, "https://h.example/launcher/v1/"),
+            "https://h.example/launcher/v1/social");
+  EXPECT_EQ(pinned_social_base(modules, "https://h.example/launcher/v1"),
+            "https://h.example/launcher/v1/social");
   EXPECT_EQ(pinned_social_base(modules, "https://h.example/launcher"), std::nullopt);
   EXPECT_EQ(pinned_social_base(modules, "https://other.example/launcher/v1"), std::nullopt);
-  ModulesState other(load_pinned_module_bases(document(
-      {entry("news.v1", "https://h.example/v1", "none"), entry("social.v1", "https://h.example/x/social", "module-session")})));
+  ModulesState other(load_pinned_module_bases(
+      document({entry("news.v1", "https://h.example/v1", "none"),
+                entry("social.v1", "https://h.example/x/social", "module-session")})));
   EXPECT_EQ(pinned_social_base(other, "https://h.example/v1"), std::nullopt);
   ModulesState none({});
   EXPECT_EQ(pinned_social_base(none, "https://h.example/v1"), std::nullopt);

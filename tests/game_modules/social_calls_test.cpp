@@ -28,14 +28,17 @@ struct Social : ::testing::Test {
   testing::TestClock clock;
   std::shared_ptr<ModuleSession> session = std::make_shared<ModuleSession>(issuer, clock.fn());
   SocialState state{session, [this] { return clock.now(); }};
-  std::vector<PinnedBase> bases = load_pinned_module_bases(builtin_module_bases_document(fake.module_origin()));
+  std::vector<PinnedBase> bases =
+      load_pinned_module_bases(builtin_module_bases_document(fake.module_origin()));
   SocialContext context{bases, *session, state};
 
   SocialResult call(SocialOperation operation) { return social_call(context, operation); }
   std::expected<fw::Json, SocialError> list(SocialListKind kind, bool forced = false) {
     return social_list_body(context, kind, forced);
   }
-  std::size_t count(const char* method, const std::string& below) { return fake.count(method, social(below)); }
+  std::size_t count(const char* method, const std::string& below) {
+    return fake.count(method, social(below));
+  }
 };
 
 TEST_F(Social, TheFirstCallAfterSignInSucceeds) {
@@ -55,16 +58,19 @@ TEST_F(Social, ASignOutWhileTheAnswerIsOnItsWayDropsIt) {
   FakeReply slow = FakeReply::json(200, R"({"items":[]})");
   slow.delay = 300ms;
   fake.script("GET", social("/blocks"), slow);
-  auto pending = std::async(std::launch::async, [this] { return call(SocialOperation::of(SocialOp::listBlocks)); });
+  auto pending =
+      std::async(std::launch::async, [this] { return call(SocialOperation::of(SocialOp::listBlocks)); });
   while (count("GET", "/blocks") < 2) std::this_thread::sleep_for(5ms);
   issuer->sign_out();
   EXPECT_EQ(pending.get().error(), social_error("ACCOUNT_CHANGED", 0));
-  EXPECT_EQ(call(SocialOperation::of(SocialOp::listBlocks)).error(), social_error("MODULE_SESSION_UNAVAILABLE", 0));
+  EXPECT_EQ(call(SocialOperation::of(SocialOp::listBlocks)).error(),
+            social_error("MODULE_SESSION_UNAVAILABLE", 0));
   EXPECT_EQ(state.bound_account(), std::nullopt);
 }
 
 TEST_F(Social, LocalRefusalsSendNothing) {
-  EXPECT_EQ(call(SocialOperation::of(SocialOp::removeFriend, ".dot")).error(), social_error("INVALID_ARGUMENT", 0));
+  EXPECT_EQ(call(SocialOperation::of(SocialOp::removeFriend, ".dot")).error(),
+            social_error("INVALID_ARGUMENT", 0));
   std::vector<PinnedBase> none;
   SocialContext unconfigured{none, *session, state};
   EXPECT_EQ(social_call(unconfigured, SocialOperation::of(SocialOp::listBlocks)).error(),
@@ -136,8 +142,10 @@ TEST_F(Social, OneRenewalAfterA401AndOneReissueAfterASessionRefusal) {
 
 TEST_F(Social, AnOperationTheServerDoesNotServeIsHiddenWhenItsTargetIsKnown) {
   fake.script("GET", social("/settings"), FakeReply::json(404, R"({"code":"NOT_FOUND"})"));
-  EXPECT_EQ(call(SocialOperation::of(SocialOp::getSocialSettings)).error(), social_error("SOCIAL_NOT_SERVED", 404));
-  EXPECT_EQ(call(SocialOperation::of(SocialOp::getSocialSettings)).error(), social_error("SOCIAL_NOT_SERVED", 404));
+  EXPECT_EQ(call(SocialOperation::of(SocialOp::getSocialSettings)).error(),
+            social_error("SOCIAL_NOT_SERVED", 404));
+  EXPECT_EQ(call(SocialOperation::of(SocialOp::getSocialSettings)).error(),
+            social_error("SOCIAL_NOT_SERVED", 404));
   EXPECT_EQ(count("GET", "/settings"), 1u);
   // A target nobody has seen hides nothing.
   fake.script("DELETE", social("/friends/stranger"), FakeReply::json(404, R"({"code":"NOT_FOUND"})"));
@@ -154,15 +162,17 @@ TEST_F(Social, RepliesAreCheckedAndRedirectsNotFollowed) {
   ASSERT_TRUE(blocked);
   EXPECT_EQ(blocked->value, nullptr);
   fake.script("PUT", social("/blocks/p1"), FakeReply::json(200, std::string(262'145, ' ')));
-  EXPECT_EQ(call(SocialOperation::of(SocialOp::blockPlayer, "p1")).error(), social_error("INVALID_RESPONSE", 200));
+  EXPECT_EQ(call(SocialOperation::of(SocialOp::blockPlayer, "p1")).error(),
+            social_error("INVALID_RESPONSE", 200));
   FakeReply moved = FakeReply::json(302, "");
   moved.headers.emplace_back("Location", "https://elsewhere.example/");
   fake.script("GET", social("/blocks"), moved);
   EXPECT_EQ(call(SocialOperation::of(SocialOp::listBlocks)).error(), social_error("UNKNOWN", 302));
-  fake.script("POST", social("/party-invites/iiiiiiiiiiiiiiii01/decline"),
-              FakeReply::json(200, R"({"inviteId":"iiiiiiiiiiiiiiii02","from":{"playerId":"a","displayName":"A"},)"
-                                   R"("to":{"playerId":"b","displayName":"B"},"status":"declined",)"
-                                   R"("createdAt":"2026-03-01T10:00:00Z","expiresAt":"2026-03-01T10:05:00Z"})"));
+  fake.script(
+      "POST", social("/party-invites/iiiiiiiiiiiiiiii01/decline"),
+      FakeReply::json(200, R"({"inviteId":"iiiiiiiiiiiiiiii02","from":{"playerId":"a","displayName":"A"},)"
+                           R"("to":{"playerId":"b","displayName":"B"},"status":"declined",)"
+                           R"("createdAt":"2026-03-01T10:00:00Z","expiresAt":"2026-03-01T10:05:00Z"})"));
   EXPECT_EQ(call(SocialOperation::of(SocialOp::declinePartyInvite, "iiiiiiiiiiiiiiii01")).error(),
             social_error("INVALID_RESPONSE", 200));
   fake.script("POST", social("/party-invites/iiiiiiiiiiiiiiii01/accept"),
@@ -183,7 +193,8 @@ TEST_F(Social, FriendPagesAreJoinedAndBounded) {
   EXPECT_EQ(count("GET", "/friends"), 3u);
 
   // A repeated cursor ends the paging as incomplete.
-  const std::string first = R"({"items":[{"playerId":"a","displayName":"A","presence":{}}],"nextCursor":"same"})";
+  const std::string first =
+      R"({"items":[{"playerId":"a","displayName":"A","presence":{}}],"nextCursor":"same"})";
   fake.script("GET", social("/friends"), FakeReply::json(200, first));
   fake.script("GET", social("/friends"), FakeReply::json(200, first));
   auto repeated = fetch_all_friends(context);
@@ -301,7 +312,9 @@ TEST_F(Social, FriendPagesOfAnotherAccountEndThePaging) {
                                                              const ModuleCredential& r) override {
       return inner.reissue_module_credential(b, g, r);
     }
-    std::optional<ModuleBinding> current_module_credential() override { return inner.current_module_credential(); }
+    std::optional<ModuleBinding> current_module_credential() override {
+      return inner.current_module_credential();
+    }
   } switching(*session, *issuer);
   SocialContext two_accounts{bases, switching, state};
   EXPECT_EQ(fetch_all_friends(two_accounts).error(), social_error("ACCOUNT_CHANGED", 0));
@@ -356,8 +369,10 @@ TEST(SocialStateRecord, TargetsWaitsAndBinding) {
   state.bind("acc-1");
   EXPECT_FALSE(state.target_known(SocialOperation::of(SocialOp::removeFriend, "p1")));
   EXPECT_TRUE(state.target_known(SocialOperation::of(SocialOp::sendFriendRequest, "Ann")));
-  ASSERT_TRUE(state.store("acc-1", SocialListKind::invites,
-                          fw::Json::parse(R"({"received":[{"inviteId":"i1","from":{"playerId":"p1"},"to":{"playerId":"me"}}],"sent":[]})")));
+  ASSERT_TRUE(state.store(
+      "acc-1", SocialListKind::invites,
+      fw::Json::parse(
+          R"({"received":[{"inviteId":"i1","from":{"playerId":"p1"},"to":{"playerId":"me"}}],"sent":[]})")));
   EXPECT_TRUE(state.target_known(SocialOperation::of(SocialOp::removeFriend, "p1")));
   EXPECT_TRUE(state.target_known(SocialOperation::of(SocialOp::declinePartyInvite, "i1")));
   state.invalidate({SocialListKind::invites});

@@ -9,17 +9,25 @@ namespace {
 
 using nlohmann::json;
 
-SocialOperation op(SocialOp o, std::optional<std::string> arg = std::nullopt) { return SocialOperation::of(o, std::move(arg)); }
+SocialOperation op(SocialOp o, std::optional<std::string> arg = std::nullopt) {
+  return SocialOperation::of(o, std::move(arg));
+}
 
-json player(const std::string& id, const std::string& name = "Name") { return {{"playerId", id}, {"displayName", name}}; }
+json player(const std::string& id, const std::string& name = "Name") {
+  return {{"playerId", id}, {"displayName", name}};
+}
 json friend_item(const std::string& id, json presence = {{"state", "online"}}) {
   json item = player(id);
   item["presence"] = std::move(presence);
   return item;
 }
 json invite(const std::string& id, const std::string& status = "pending") {
-  return {{"inviteId", id}, {"from", player("from-1")}, {"to", player("to-1")}, {"status", status},
-          {"createdAt", "2026-03-01T10:00:00Z"}, {"expiresAt", "2026-03-01T10:05:00Z"}};
+  return {{"inviteId", id},
+          {"from", player("from-1")},
+          {"to", player("to-1")},
+          {"status", status},
+          {"createdAt", "2026-03-01T10:00:00Z"},
+          {"expiresAt", "2026-03-01T10:05:00Z"}};
 }
 
 TEST(SocialProtocol, RequestsOnTheWire) {
@@ -68,7 +76,7 @@ TEST(SocialProtocol, ArgumentRules) {
 TEST(SocialProtocol, DisplayNames) {
   EXPECT_EQ(normalize_display_name("  Ann Lee \u3000"), "Ann Lee");
   EXPECT_EQ(normalize_display_name("Cafe\u0301"), "Caf\u00e9");  // composed
-  EXPECT_EQ(normalize_display_name("a\u00a0b"), std::nullopt);  // a no-break space inside
+  EXPECT_EQ(normalize_display_name("a\u00a0b"), std::nullopt);   // a no-break space inside
   EXPECT_EQ(normalize_display_name("a\nb"), std::nullopt);
   EXPECT_EQ(normalize_display_name("a\u200bb"), std::nullopt);
   EXPECT_EQ(normalize_display_name("a\u2028b"), std::nullopt);
@@ -100,19 +108,23 @@ TEST(SocialProtocol, FriendPages) {
   EXPECT_FALSE(page({{"items", json::array()}}));
   EXPECT_FALSE(page({{"items", json::array()}, {"nextCursor", "bad cursor"}}));
   EXPECT_FALSE(page({{"items", json::array()}, {"nextCursor", 5}}));
-  auto states = page({{"items", {friend_item("a", {{"state", "Online"}}), friend_item("b", {{"state", "hub"}}),
-                                 friend_item("c", json::object())}},
+  auto states = page({{"items",
+                       {friend_item("a", {{"state", "Online"}}), friend_item("b", {{"state", "hub"}}),
+                        friend_item("c", json::object())}},
                       {"nextCursor", "next-1"}});
   ASSERT_TRUE(states);
   EXPECT_EQ((*states)["items"][0]["state"], "offline");
   EXPECT_EQ((*states)["items"][1]["state"], "hub");
   EXPECT_EQ((*states)["items"][2]["state"], "offline");
   EXPECT_EQ((*states)["nextCursor"], "next-1");
-  EXPECT_EQ((*states)["items"][0], (fw::Json{{"playerId", "a"}, {"displayName", "Name"}, {"state", "offline"}}));
+  EXPECT_EQ((*states)["items"][0],
+            (fw::Json{{"playerId", "a"}, {"displayName", "Name"}, {"state", "offline"}}));
 }
 
 TEST(SocialProtocol, InvitesAndEntries) {
-  const auto invites = [](json reply) { return parse_social_response(op(SocialOp::listPartyInvites), reply); };
+  const auto invites = [](json reply) {
+    return parse_social_response(op(SocialOp::listPartyInvites), reply);
+  };
   json failed_full = invite("iiiiiiiiiiiiiiii01", "failed");
   failed_full["failureReason"] = "PARTY_FULL";
   json declined_full = invite("iiiiiiiiiiiiiiii02", "declined");
@@ -121,9 +133,11 @@ TEST(SocialProtocol, InvitesAndEntries) {
   failed_other["failureReason"] = "OTHER";
   json offset = invite("iiiiiiiiiiiiiiii04");
   offset["createdAt"] = "2026-03-01T10:00:00+00:00";
-  auto read = invites({{"received", {failed_full, declined_full, failed_other, offset, invite("iiiiiiiiiiiiiiii05", "CLOSED"),
-                                     invite("iiiiiiiiiiiiiiii06", "superseded"), invite("iiiiiiiiiiiiiiii01")}},
-                       {"sent", json::array()}});
+  auto read =
+      invites({{"received",
+                {failed_full, declined_full, failed_other, offset, invite("iiiiiiiiiiiiiiii05", "CLOSED"),
+                 invite("iiiiiiiiiiiiiiii06", "superseded"), invite("iiiiiiiiiiiiiiii01")}},
+               {"sent", json::array()}});
   ASSERT_TRUE(read);
   const auto& received = (*read)["received"];
   ASSERT_EQ(received.size(), 5u);
@@ -142,24 +156,29 @@ TEST(SocialProtocol, InvitesAndEntries) {
   entries.push_back({{"player", player("a", "Again")}, {"createdAt", "2026-03-01T10:00:00Z"}});
   auto blocks = parse_social_response(op(SocialOp::listBlocks), {{"items", entries}});
   ASSERT_TRUE(blocks);
-  EXPECT_EQ((*blocks)["items"], fw::Json::parse(R"([{"playerId":"a","displayName":"Name","createdAt":"2026-03-01T10:00:00Z"}])"));
+  EXPECT_EQ((*blocks)["items"],
+            fw::Json::parse(R"([{"playerId":"a","displayName":"Name","createdAt":"2026-03-01T10:00:00Z"}])"));
   EXPECT_FALSE(parse_social_response(op(SocialOp::listFriendRequests), {{"incoming", entries}}));
 }
 
 TEST(SocialProtocol, SingleRepliesAndTheirMatch) {
-  auto sent = parse_social_response(op(SocialOp::sendFriendRequest, "Ann"), {{"outcome", "whatever"}, {"player", player("p1", "Ann")}});
+  auto sent = parse_social_response(op(SocialOp::sendFriendRequest, "Ann"),
+                                    {{"outcome", "whatever"}, {"player", player("p1", "Ann")}});
   ASSERT_TRUE(sent);
   EXPECT_EQ((*sent)["outcome"], "done");
   EXPECT_FALSE(parse_social_response(op(SocialOp::sendFriendRequest, "Ann"), {{"outcome", "requested"}}));
   EXPECT_FALSE(parse_social_response(op(SocialOp::getSocialSettings), {{"presenceVisibility", "everyone"}}));
-  auto accepted = parse_social_response(op(SocialOp::acceptPartyInvite, "iiiiiiiiiiiiiiii01"),
-                                        {{"invite", invite("iiiiiiiiiiiiiiii01", "accepted")}, {"join", {{"state", "Joined"}}}});
+  auto accepted = parse_social_response(
+      op(SocialOp::acceptPartyInvite, "iiiiiiiiiiiiiiii01"),
+      {{"invite", invite("iiiiiiiiiiiiiiii01", "accepted")}, {"join", {{"state", "Joined"}}}});
   ASSERT_TRUE(accepted);
   EXPECT_EQ((*accepted)["join"]["state"], "unknown");
   EXPECT_TRUE(social_reply_matches_request(op(SocialOp::acceptPartyInvite, "iiiiiiiiiiiiiiii01"), *accepted));
-  auto declined = parse_social_response(op(SocialOp::declinePartyInvite, "iiiiiiiiiiiiiiii09"), invite("iiiiiiiiiiiiiiii01"));
+  auto declined = parse_social_response(op(SocialOp::declinePartyInvite, "iiiiiiiiiiiiiiii09"),
+                                        invite("iiiiiiiiiiiiiiii01"));
   ASSERT_TRUE(declined);
-  EXPECT_FALSE(social_reply_matches_request(op(SocialOp::declinePartyInvite, "iiiiiiiiiiiiiiii09"), *declined));
+  EXPECT_FALSE(
+      social_reply_matches_request(op(SocialOp::declinePartyInvite, "iiiiiiiiiiiiiiii09"), *declined));
   EXPECT_FALSE(social_reply_matches_request(op(SocialOp::sendPartyInvite, "someone"), *declined));
   EXPECT_FALSE(parse_social_response(op(SocialOp::listBlocks), json::array()));
 }
@@ -170,21 +189,23 @@ TEST(SocialProtocol, ErrorCodes) {
     std::optional<std::string> code;
     const char* expected;
   } cases[] = {
-      {400, "ANY", "VALIDATION_FAILED"},  {401, std::nullopt, "UNAUTHORIZED"},
-      {403, "NOT_FRIENDS", "NOT_FRIENDS"}, {403, "MODULE_SESSION_REQUIRED", "MODULE_SESSION_REQUIRED"},
-      {403, std::nullopt, "UNKNOWN"},      {404, "NOT_FOUND", "SOCIAL_NOT_SERVED"},
-      {404, std::nullopt, "UNKNOWN"},      {404, "INVITE_NOT_FOUND", "INVITE_NOT_FOUND"},
+      {400, "ANY", "VALIDATION_FAILED"},       {401, std::nullopt, "UNAUTHORIZED"},
+      {403, "NOT_FRIENDS", "NOT_FRIENDS"},     {403, "MODULE_SESSION_REQUIRED", "MODULE_SESSION_REQUIRED"},
+      {403, std::nullopt, "UNKNOWN"},          {404, "NOT_FOUND", "SOCIAL_NOT_SERVED"},
+      {404, std::nullopt, "UNKNOWN"},          {404, "INVITE_NOT_FOUND", "INVITE_NOT_FOUND"},
       {409, "INVITE_CLOSED", "INVITE_CLOSED"}, {409, "OTHER", "UNKNOWN"},
-      {429, std::nullopt, "RATE_LIMITED"}, {503, std::nullopt, "SERVER_UNAVAILABLE"},
-      {418, std::nullopt, "UNKNOWN"},      {302, std::nullopt, "UNKNOWN"},
+      {429, std::nullopt, "RATE_LIMITED"},     {503, std::nullopt, "SERVER_UNAVAILABLE"},
+      {418, std::nullopt, "UNKNOWN"},          {302, std::nullopt, "UNKNOWN"},
   };
   for (const auto& c : cases) EXPECT_EQ(social_error_code(c.status, c.code), c.expected) << c.status;
   SocialError limited = social_error("RATE_LIMITED", 429);
   limited.retry_after_secs = 30;
-  EXPECT_EQ(serialize_social_error(limited), fw::Json::parse(R"({"code":"RATE_LIMITED","status":429,"retryAfterSecs":30})"));
+  EXPECT_EQ(serialize_social_error(limited),
+            fw::Json::parse(R"({"code":"RATE_LIMITED","status":429,"retryAfterSecs":30})"));
   SocialError closed = social_error("INVITE_CLOSED", 409);
   closed.invite_status = "expired";
-  EXPECT_EQ(serialize_social_error(closed), fw::Json::parse(R"({"code":"INVITE_CLOSED","status":409,"inviteStatus":"expired"})"));
+  EXPECT_EQ(serialize_social_error(closed),
+            fw::Json::parse(R"({"code":"INVITE_CLOSED","status":409,"inviteStatus":"expired"})"));
 }
 
 }  // namespace

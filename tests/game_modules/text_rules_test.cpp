@@ -12,7 +12,10 @@ TEST(TextRules, LineTextIsOneCleanLine) {
   EXPECT_EQ(clean_line_text("one\ttwo", 80), "one two");
   EXPECT_EQ(clean_line_text("zero\u200Bwidth", 80), "zerowidth");
   EXPECT_EQ(clean_line_text("  lead\n\r trail \u00A0", 80), "lead trail");
-  EXPECT_EQ(clean_line_text("a\x01" "b", 80), "a b");
+  EXPECT_EQ(clean_line_text("a\x01"
+                            "b",
+                            80),
+            "a b");
   EXPECT_EQ(clean_line_text("bidi\u202Eon\u2066", 80), "bidion");
   EXPECT_EQ(clean_line_text("tag\U000E0041\U000E007F", 80), "tag");
   EXPECT_EQ(clean_line_text(" \t\x02 \u200B", 80), std::nullopt);
@@ -20,13 +23,16 @@ TEST(TextRules, LineTextIsOneCleanLine) {
   EXPECT_EQ(clean_line_text(42, 80), std::nullopt);
   EXPECT_EQ(clean_line_text(std::string(5, 'a'), 5), "aaaaa");
   EXPECT_EQ(clean_line_text(std::string(6, 'a'), 5), std::nullopt);  // refused, never shortened
-  EXPECT_EQ(clean_line_text("ééééé", 5), "ééééé");                    // counted in characters
+  EXPECT_EQ(clean_line_text("ééééé", 5), "ééééé");                   // counted in characters
 }
 
 TEST(TextRules, BodyTextKeepsLinesAndDropsControls) {
   EXPECT_EQ(clean_body_text("a\r\nb\rc\nd", 100), "a\nb\nc\nd");
   EXPECT_EQ(clean_body_text("\tx", 100), "  x");
-  EXPECT_EQ(clean_body_text("a\x07" "b\u200Fc", 100), "abc");
+  EXPECT_EQ(clean_body_text("a\x07"
+                            "b\u200Fc",
+                            100),
+            "abc");
   EXPECT_EQ(clean_body_text("", 100), "");
   EXPECT_EQ(clean_body_text(" keep ", 100), " keep ");
   EXPECT_EQ(clean_body_text(std::string(11, 'x'), 10), std::nullopt);

@@ -47,7 +47,8 @@ TEST(BaseFileList, TheShippedDocumentPassesWithItsTellingRows) {
     return list->entries[list->index.at(path)];
   };
   EXPECT_EQ(row("Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe").size, 121'407'264u);
-  EXPECT_EQ(row("Morrow/Content/Paks/Morrow_0-WindowsClient.pak").path, "Morrow/Content/Paks/Morrow_0-WindowsClient.pak");
+  EXPECT_EQ(row("Morrow/Content/Paks/Morrow_0-WindowsClient.pak").path,
+            "Morrow/Content/Paks/Morrow_0-WindowsClient.pak");
   EXPECT_FALSE(list->index.contains("gravewind.exe"));
   EXPECT_NE(text.find("\"Gravewind.exe\", \"size\": 1455056"), std::string::npos);
 }
@@ -65,7 +66,8 @@ TEST(BaseFileList, TheEmbeddedListAnswersExactPathsOnly) {
   const fs::path game = "/games/Gravewind";
   EXPECT_EQ(game_file_path(game, "Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe"),
             game / "Morrow" / "Binaries" / "Win64" / "Gravewind-Win64-Shipping.exe");
-  for (const char* refused : {"Gravewind.exe", "morrow/binaries/win64/gravewind-win64-shipping.exe", "../x", "Morrow/extra.pak"}) {
+  for (const char* refused :
+       {"Gravewind.exe", "morrow/binaries/win64/gravewind-win64-shipping.exe", "../x", "Morrow/extra.pak"}) {
     EXPECT_FALSE(game_file_path(game, refused)) << refused;
   }
 }
@@ -116,25 +118,38 @@ TEST(BaseFileList, EveryCheckRefusesTheWholeList) {
     std::function<void(ordered_json&)> change;
     BaseListFailure expected;
   };
-  auto entry = [](ordered_json& d, int i) -> ordered_json& { return d["arquivos"][static_cast<std::size_t>(i)]; };
+  auto entry = [](ordered_json& d, int i) -> ordered_json& {
+    return d["arquivos"][static_cast<std::size_t>(i)];
+  };
   const Case cases[] = {
       {"game name in lower case", [](ordered_json& d) { d["jogo"] = "gravewind"; }, BaseListFailure::Header},
       {"other version", [](ordered_json& d) { d["versao"] = "1.14.8"; }, BaseListFailure::Header},
       {"other build number", [](ordered_json& d) { d["cl"] = 647473; }, BaseListFailure::Header},
-      {"build label without its ending", [](ordered_json& d) { d["build"] = "gravewind_rel-1.14.7"; }, BaseListFailure::Header},
+      {"build label without its ending", [](ordered_json& d) { d["build"] = "gravewind_rel-1.14.7"; },
+       BaseListFailure::Header},
       {"count says 2", [](ordered_json& d) { d["total_arquivos"] = 2; }, BaseListFailure::Count},
       {"an entry of size 0", [&](ordered_json& d) { entry(d, 1)["size"] = 0; }, BaseListFailure::Entry},
-      {"an entry above 4 GiB", [&](ordered_json& d) { entry(d, 2)["size"] = 4'294'967'297; }, BaseListFailure::Entry},
-      {"an upper-case digest letter", [&](ordered_json& d) { entry(d, 1)["sha256"] = std::string(63, 'a') + "A"; }, BaseListFailure::Entry},
-      {"an unsafe path", [&](ordered_json& d) { entry(d, 1)["path"] = "Morrow/../x.exe"; }, BaseListFailure::Entry},
-      {"one path twice in other case", [&](ordered_json& d) { entry(d, 0)["path"] = "morrow/content/paks/A.PAK"; }, BaseListFailure::Entry},
-      {"a file where a folder must be", [&](ordered_json& d) { entry(d, 0)["path"] = "Morrow/Content"; }, BaseListFailure::FileUnderFile},
+      {"an entry above 4 GiB", [&](ordered_json& d) { entry(d, 2)["size"] = 4'294'967'297; },
+       BaseListFailure::Entry},
+      {"an upper-case digest letter",
+       [&](ordered_json& d) { entry(d, 1)["sha256"] = std::string(63, 'a') + "A"; }, BaseListFailure::Entry},
+      {"an unsafe path", [&](ordered_json& d) { entry(d, 1)["path"] = "Morrow/../x.exe"; },
+       BaseListFailure::Entry},
+      {"one path twice in other case",
+       [&](ordered_json& d) { entry(d, 0)["path"] = "morrow/content/paks/A.PAK"; }, BaseListFailure::Entry},
+      {"a file where a folder must be", [&](ordered_json& d) { entry(d, 0)["path"] = "Morrow/Content"; },
+       BaseListFailure::FileUnderFile},
       {"totals disagree", [](ordered_json& d) { d["tamanho_total"] = 1; }, BaseListFailure::Total},
       {"an extra key at the top", [](ordered_json& d) { d["extra"] = 1; }, BaseListFailure::Syntax},
-      {"an extra key in an entry", [&](ordered_json& d) { entry(d, 0)["extra"] = 1; }, BaseListFailure::Syntax},
+      {"an extra key in an entry", [&](ordered_json& d) { entry(d, 0)["extra"] = 1; },
+       BaseListFailure::Syntax},
       {"a missing key", [](ordered_json& d) { d.erase("gerador"); }, BaseListFailure::Syntax},
       {"a negative size", [&](ordered_json& d) { entry(d, 0)["size"] = -1; }, BaseListFailure::Syntax},
-      {"an entry as an array", [&](ordered_json& d) { entry(d, 0) = ordered_json::array({"Gravewind.exe", 10, std::string(64, 'a'), false}); }, BaseListFailure::Syntax},
+      {"an entry as an array",
+       [&](ordered_json& d) {
+         entry(d, 0) = ordered_json::array({"Gravewind.exe", 10, std::string(64, 'a'), false});
+       },
+       BaseListFailure::Syntax},
   };
   for (const auto& c : cases) {
     auto doc = small_doc();

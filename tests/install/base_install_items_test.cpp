@@ -54,10 +54,11 @@ TEST_F(BaseInstallItems, PendingRecordsAndTheirDamage) {
   EXPECT_EQ(repair_item.snapshot(), std::nullopt);
   EXPECT_EQ(repair_item.resume().error(), "CORE_GAME_INSTALL_NOTHING_TO_RESUME");
 
-  for (const std::string& bad : {R"({"version":2,"gameDir":")" + game.string() + R"(","mode":"install"})",
-                                 R"({"version":1,"gameDir":")" + game.string() + R"(","mode":"install","x":1})",
-                                 std::string(R"({"version":1,"gameDir":"relative/folder","mode":"install"})"),
-                                 std::string(R"({"version":1,"gameDir":"/g","mode":"update"})"), std::string("{")}) {
+  for (const std::string& bad :
+       {R"({"version":2,"gameDir":")" + game.string() + R"(","mode":"install"})",
+        R"({"version":1,"gameDir":")" + game.string() + R"(","mode":"install","x":1})",
+        std::string(R"({"version":1,"gameDir":"relative/folder","mode":"install"})"),
+        std::string(R"({"version":1,"gameDir":"/g","mode":"update"})"), std::string("{")}) {
     test::write_file(data / "base-install.json", bad);
     EXPECT_EQ(install_item.snapshot(), std::nullopt) << bad;
   }

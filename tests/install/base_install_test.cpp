@@ -28,7 +28,8 @@ class BaseInstall : public BaseInstallFixture {
     for (const auto& e : base_manifest()->entries) {
       ASSERT_TRUE(fs::exists(game / e.path)) << e.path;
       if (!e.preserve) {
-        EXPECT_EQ(test::read_file(game / e.path), test::read_file(test::test_build_files() / e.path)) << e.path;
+        EXPECT_EQ(test::read_file(game / e.path), test::read_file(test::test_build_files() / e.path))
+            << e.path;
       }
     }
   }
@@ -129,8 +130,12 @@ TEST_F(BaseInstall, TheStartRefusesInItsOrder) {
   QLM_PLANT_LINK(dir.path() / "real", dir.path() / "link", true);
   // However the link is spelled, it is looked at as the link, never as the folder it leads to.
   for (const std::string spelling : {"", "/", "//", "/.", "/./"}) {
-    EXPECT_EQ(refused(false, dir.path().string() + "/link" + spelling, false), "CORE_GAME_INSTALL_NOT_WRITABLE") << spelling;
-    EXPECT_EQ(refused(false, dir.path().string() + "/link" + spelling, true), "CORE_GAME_INSTALL_NOT_WRITABLE") << spelling;
+    EXPECT_EQ(refused(false, dir.path().string() + "/link" + spelling, false),
+              "CORE_GAME_INSTALL_NOT_WRITABLE")
+        << spelling;
+    EXPECT_EQ(refused(false, dir.path().string() + "/link" + spelling, true),
+              "CORE_GAME_INSTALL_NOT_WRITABLE")
+        << spelling;
   }
   EXPECT_TRUE(fs::is_empty(dir.path() / "real"));
   const auto busy_folder = dir.path() / "Documents";
@@ -218,7 +223,8 @@ TEST_F(BaseInstall, APauseDuringAStalledTransferEndsTheRunAtOnce) {
   // idle limit ran out and no second request fetched the file meanwhile.
   EXPECT_EQ(module.base_shelf().requests(entry(kPak).sha256), 1u);
   std::error_code no_part;
-  EXPECT_EQ(fs::file_size(files::path_with_suffix(game / kPak, files::kPartSuffix), no_part), 10'000u) << no_part.message();
+  EXPECT_EQ(fs::file_size(files::path_with_suffix(game / kPak, files::kPartSuffix), no_part), 10'000u)
+      << no_part.message();
   module.base_shelf().end_stalls();
 }
 
@@ -361,12 +367,15 @@ TEST_F(BaseInstall, TheFileSourceAsksOnceMoreAfterARenewal) {
   module.revoke_access_tokens();
   ASSERT_TRUE(source.fetch_file(sha, files::ByteRange{0, 9}, {}));  // renewed once, answered
   // Refused again after the renewal: stopped.
-  module.script("GET", fakes::ModuleServiceFake::path(std::string(fakes::ModuleServiceFake::base_files) + sha),
+  module.script("GET",
+                fakes::ModuleServiceFake::path(std::string(fakes::ModuleServiceFake::base_files) + sha),
                 fakes::FakeReply::json(401, R"({"code":"UNAUTHORIZED"})"));
-  module.script("GET", fakes::ModuleServiceFake::path(std::string(fakes::ModuleServiceFake::base_files) + sha),
+  module.script("GET",
+                fakes::ModuleServiceFake::path(std::string(fakes::ModuleServiceFake::base_files) + sha),
                 fakes::FakeReply::json(401, R"({"code":"UNAUTHORIZED"})"));
   EXPECT_EQ(source.fetch_file(sha, std::nullopt, {}).error().kind, files::FetchError::Kind::Refused);
-  EXPECT_EQ(module_session_client("https://h.test/launcher/v1/", "https://h.test/launcher/v1/social", session)->base(),
+  EXPECT_EQ(module_session_client("https://h.test/launcher/v1/", "https://h.test/launcher/v1/social", session)
+                ->base(),
             "https://h.test/launcher/v1");
   EXPECT_EQ(module_session_client("https://h.test/v1", "https://h.test/v1/other", session), nullptr);
   EXPECT_EQ(module_session_client("http://h.test/v1", "http://h.test/v1/social", session), nullptr);
@@ -390,7 +399,8 @@ TEST_F(BaseInstall, TheCompletionStepsRunAfterTheRunHasEnded) {
   };
   ASSERT_TRUE(job->start_base_install(false, game, false));
   (void)finish(*job);
-  ASSERT_TRUE(test::eventually([&] { return host->recorded().back() && host->recorded().back()->state == InstallState::done; }));
+  ASSERT_TRUE(test::eventually(
+      [&] { return host->recorded().back() && host->recorded().back()->state == InstallState::done; }));
   EXPECT_EQ(running_then, false);
   EXPECT_EQ(pending_then, false);
 }
@@ -399,8 +409,10 @@ TEST_F(BaseInstall, AnInstallJsonThatCannotBeWrittenFailsTheRun) {
   std::filesystem::create_directories(data / "install.json" / "in-the-way");
   auto job = make_job();
   ASSERT_TRUE(job->start_base_install(false, game, false));
-  ASSERT_TRUE(test::eventually([&] { return !host->recorded().empty() && host->recorded().back() &&
-                                      host->recorded().back()->state != InstallState::running; }));
+  ASSERT_TRUE(test::eventually([&] {
+    return !host->recorded().empty() && host->recorded().back() &&
+           host->recorded().back()->state != InstallState::running;
+  }));
   auto last = finish(*job);
   EXPECT_EQ(last->state, InstallState::failed);
   EXPECT_EQ(last->error, "CORE_INSTALL_CONFIG_FAILED");

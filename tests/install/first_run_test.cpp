@@ -38,7 +38,8 @@ class FirstRun : public ::testing::Test {
 
   // The earlier launcher recorded this executable.
   void earlier_install(const fs::path& exe) {
-    test::write_file(roaming_ / "games.ashveil.launcher/install.json", nlohmann::json{{"game_exe_path", exe.string()}}.dump());
+    test::write_file(roaming_ / "games.ashveil.launcher/install.json",
+                     nlohmann::json{{"game_exe_path", exe.string()}}.dump());
   }
   void run(const std::string& prompts, bool forced = false) {
     test::write_file(dir_.path() / "prompts.json", prompts);
@@ -49,7 +50,9 @@ class FirstRun : public ::testing::Test {
     run_first_run(host.app(), context_, forced);
   }
   bool marked() const { return fs::exists(data_ / "first-run.json"); }
-  std::optional<fs::path> stored() const { return install_config::load_starter_folder_choice(data_ / "gravewind-starter.json"); }
+  std::optional<fs::path> stored() const {
+    return install_config::load_starter_folder_choice(data_ / "gravewind-starter.json");
+  }
 
   test::TempFolder dir_;
   fs::path data_ = dir_.path() / "data";
@@ -73,8 +76,9 @@ TEST_F(FirstRun, YesStoresTheFoundFolder) {
   earlier_install(install_config::game_exe_in_root(game));
   testing::internal::CaptureStderr();
   run(R"([{"button":"confirm"}])");
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("first run: a Gravewind folder was found (category other)"),
-            std::string::npos);
+  EXPECT_NE(
+      testing::internal::GetCapturedStderr().find("first run: a Gravewind folder was found (category other)"),
+      std::string::npos);
   EXPECT_TRUE(marked());
   EXPECT_EQ(stored(), game);
   // With a folder known, not even the first-run argument brings it back.
@@ -100,11 +104,15 @@ TEST_F(FirstRun, TheServersFileIsTheSecondSourceAndAnUntrustedFolderGetsTheHint)
     GTEST_SKIP() << test::kAccessListNotKept;
   }
   test::write_file(roaming_ / "games.ashveil.launcher/servers.json",
-                   nlohmann::json{{"servers", {{{"id", "lan"}}, {{"id", "official"}, {"gameExePath", install_config::game_exe_in_root(game).string()}}}}}
+                   nlohmann::json{{"servers",
+                                   {{{"id", "lan"}},
+                                    {{"id", "official"},
+                                     {"gameExePath", install_config::game_exe_in_root(game).string()}}}}}
                        .dump());
   testing::internal::CaptureStderr();
   run(R"([{"button":"cancel"}])");
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("found but is not trusted (category other)"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("found but is not trusted (category other)"),
+            std::string::npos);
   EXPECT_TRUE(marked());
   EXPECT_EQ(stored(), std::nullopt);  // an untrusted folder is never stored here
 }

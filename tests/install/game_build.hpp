@@ -8,7 +8,9 @@
 
 namespace qlm::test {
 
-inline std::filesystem::path test_build_files() { return std::filesystem::path(QLM_TEST_BUILD_FOLDER) / "files"; }
+inline std::filesystem::path test_build_files() {
+  return std::filesystem::path(QLM_TEST_BUILD_FOLDER) / "files";
+}
 
 // ROOT with every file of the test build (Gravewind.exe included), owner-writable only.
 inline std::filesystem::path install_test_build(const std::filesystem::path& root) {
@@ -21,6 +23,8 @@ inline std::filesystem::path install_test_build(const std::filesystem::path& roo
   return root;
 }
 
-inline std::filesystem::path binaries_of(const std::filesystem::path& root) { return root / "Morrow/Binaries/Win64"; }
+inline std::filesystem::path binaries_of(const std::filesystem::path& root) {
+  return root / "Morrow/Binaries/Win64";
+}
 
 }  // namespace qlm::test

@@ -78,12 +78,14 @@ TEST_F(GameFiles, TheCheckCountsFilesThatAreNotOfficial) {
   EXPECT_EQ(refused.error().text, R"(CORE_GAME_FILES_UNTRUSTED {"count":"3"})");
 
   // The runtime release's files are official when they have their digest and size.
-  const files::RuntimeTarget dll{"inject.dll", "2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881", 1, false};
+  const files::RuntimeTarget dll{
+      "inject.dll", "2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881", 1, false};
   const files::RuntimeTarget pak{"Morrow/Content/Paks/mod_P.pak",
-                                   "2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881", 1, true};
+                                 "2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881", 1, true};
   auto status = game_files_status(bin_, {dll, pak}, false);
   ASSERT_TRUE(status);
-  EXPECT_EQ(status->untrusted, std::vector<std::string>{"Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe"});
+  EXPECT_EQ(status->untrusted,
+            std::vector<std::string>{"Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe"});
 
   EXPECT_EQ(game_files_status(root_, {}, false).error().text, "CORE_GAME_FILES_LAYOUT");
 }

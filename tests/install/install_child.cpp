@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   host->source = std::make_shared<install::BaseFileSource>(argv[1], argv[2], session, *client);
   auto job = std::make_shared<install::BaseInstallJob>(host);
   const auto pending = host->load_state();
-  auto started = job->start_base_install(false, pending ? std::filesystem::path(pending->game_dir) : game, pending.has_value());
+  auto started = job->start_base_install(false, pending ? std::filesystem::path(pending->game_dir) : game,
+                                         pending.has_value());
   if (!started) {
     std::cout << started.error() << std::endl;
     return 4;
@@ -52,7 +53,9 @@ int main(int argc, char** argv) {
   std::cout << "started" << std::endl;
   while (!job->settled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const auto last = job->base_install_snapshot();
-  std::cout << (last && last->state == install::InstallState::done ? "done" : last ? last->error.value_or("stopped") : "none")
+  std::cout << (last && last->state == install::InstallState::done ? "done"
+                : last                                             ? last->error.value_or("stopped")
+                                                                   : "none")
             << std::endl;
   return 0;
 }

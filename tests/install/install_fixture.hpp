@@ -22,7 +22,9 @@
 
 namespace qlm::test {
 
-inline std::filesystem::path test_build_list() { return std::filesystem::path(QLM_TEST_BUILD_FOLDER) / "files.json"; }
+inline std::filesystem::path test_build_list() {
+  return std::filesystem::path(QLM_TEST_BUILD_FOLDER) / "files.json";
+}
 
 class BaseInstallFixture : public ::testing::Test {
  protected:
@@ -31,8 +33,8 @@ class BaseInstallFixture : public ::testing::Test {
     ASSERT_EQ(module.serve_base_build(test_build_list(), test_build_files()), 6u);
     issuer->sign_in("acc-1");
     open_module_session();
-    host->source = std::make_shared<install::BaseFileSource>(module.news_base(), module.social_base(), session,
-                                                             test_http_client());
+    host->source = std::make_shared<install::BaseFileSource>(module.news_base(), module.social_base(),
+                                                             session, test_http_client());
     std::filesystem::create_directories(data);
   }
 
@@ -69,8 +71,10 @@ class BaseInstallFixture : public ::testing::Test {
   }
 
   fakes::ModuleServiceFake module;
-  std::shared_ptr<game_modules::testing::ScriptedIssuer> issuer = std::make_shared<game_modules::testing::ScriptedIssuer>();
-  std::shared_ptr<game_modules::ModuleSession> session = std::make_shared<game_modules::ModuleSession>(issuer);
+  std::shared_ptr<game_modules::testing::ScriptedIssuer> issuer =
+      std::make_shared<game_modules::testing::ScriptedIssuer>();
+  std::shared_ptr<game_modules::ModuleSession> session =
+      std::make_shared<game_modules::ModuleSession>(issuer);
   TempFolder dir;
   std::filesystem::path data = dir.path() / "data";
   std::filesystem::path game = dir.path() / "Games" / "Gravewind";

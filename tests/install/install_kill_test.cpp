@@ -28,7 +28,9 @@ class InstallKill : public test::BaseInstallFixture {
     options.output_file = output;
     options.leak_check = true;
     auto child = std::make_unique<test::KillableChild>(
-        QLM_INSTALL_CHILD, std::vector<std::string>{module.news_base(), module.social_base(), data.string(), game.string(), speed},
+        QLM_INSTALL_CHILD,
+        std::vector<std::string>{module.news_base(), module.social_base(), data.string(), game.string(),
+                                 speed},
         options);
     EXPECT_TRUE(child->started());
     return child;
@@ -41,7 +43,8 @@ class InstallKill : public test::BaseInstallFixture {
     for (const auto& e : base_manifest()->entries) {
       const fs::path path = game / platform::utf8_path(e.path);
       std::error_code ec;
-      if (fs::exists(path, ec) && (e.preserve || test::read_file(path) == test::read_file(test::test_build_files() / e.path)))
+      if (fs::exists(path, ec) &&
+          (e.preserve || test::read_file(path) == test::read_file(test::test_build_files() / e.path)))
         continue;
       if (fs::exists(files::path_with_suffix(path, files::kNewSuffix), ec)) continue;
       const auto part = files::path_with_suffix(path, files::kPartSuffix);
@@ -68,7 +71,8 @@ class InstallKill : public test::BaseInstallFixture {
       EXPECT_TRUE(read_pending_install(data)) << test::read_file(data / "base-install.json");
     }
     if (fs::exists(data / "install.json")) {
-      EXPECT_EQ(install_config::read_install_config(data), install_config::game_exe_in_root(game).string()) << test::read_file(data / "install.json");
+      EXPECT_EQ(install_config::read_install_config(data), install_config::game_exe_in_root(game).string())
+          << test::read_file(data / "install.json");
     }
   }
 };
@@ -88,11 +92,13 @@ TEST_F(InstallKill, KilledRunsLeaveWholeStateAndTheNextStartFinishes) {
     const fs::path output = dir.path() / ("trial-" + std::to_string(trial) + ".out");
     const auto child = spawn_child(output, "40000");
     const bool reached = wait_for([&] { return shelf.held() > 0; });
-    if (reached) std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 300)(rng)));
+    if (reached)
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 300)(rng)));
     child->kill();
     const auto end = child->wait();
     shelf.release_holds();
-    ASSERT_TRUE(reached) << "seed " << seed << ", trial " << trial << ": the run never reached its held transfer\n"
+    ASSERT_TRUE(reached) << "seed " << seed << ", trial " << trial
+                         << ": the run never reached its held transfer\n"
                          << test::read_file(output);
     // Killed while its run was under way: the pending record stands.
     EXPECT_TRUE(end.killed) << "exit " << end.exit_code << "\n" << test::read_file(output);

@@ -51,8 +51,8 @@ class RecordingHost final : public install::BaseInstallHost {
     std::lock_guard lock(mutex_);
     events.push_back(progress);
   }
-  std::optional<std::string> on_done(install::InstallMode mode, const std::filesystem::path& folder, std::uint64_t files,
-                                     std::uint64_t bytes) override {
+  std::optional<std::string> on_done(install::InstallMode mode, const std::filesystem::path& folder,
+                                     std::uint64_t files, std::uint64_t bytes) override {
     if (during_done) during_done();
     std::lock_guard lock(mutex_);
     done_calls.push_back({mode, folder, files, bytes});
@@ -63,7 +63,9 @@ class RecordingHost final : public install::BaseInstallHost {
   void save_state(const std::optional<install::PendingInstall>& pending) override {
     install::write_pending_install(data_, pending);
   }
-  std::optional<install::PendingInstall> load_state() override { return install::read_pending_install(data_); }
+  std::optional<install::PendingInstall> load_state() override {
+    return install::read_pending_install(data_);
+  }
 
   struct Done {
     install::InstallMode mode;

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 TEST(GameFolderPaths, PlainLocalPaths) {
   EXPECT_TRUE(is_plain_local_path(test::rooted("/games/Gravewind")));
   EXPECT_TRUE(is_plain_local_path(test::rooted("/games/./Gravewind")));
-  for (const std::string& bad :
-       std::vector<std::string>{"games/Gravewind", "//server/share", test::rooted("/games/../etc"), std::string(1025, 'a')})
+  for (const std::string& bad : std::vector<std::string>{
+           "games/Gravewind", "//server/share", test::rooted("/games/../etc"), std::string(1025, 'a')})
     EXPECT_FALSE(is_plain_local_path(bad)) << bad;
   const std::string root = test::rooted("/");
   EXPECT_FALSE(is_plain_local_path(root + std::string(1025 - root.size(), 'a')));
@@ -88,8 +88,9 @@ TEST_F(GameFolders, TheStoredChoice) {
   const std::string quoted = test::json_quoted(root_);
   const std::string ok = "{\"version\":1,\"folder\":" + quoted + "}";
   for (const std::string& bad : std::vector<std::string>{"{\"version\":2,\"folder\":" + quoted + "}",
-                                ok.substr(0, ok.size() - 1) + ",\"extra\":1}", std::string("{\"version\":1,\"folder\":\"rel\"}"),
-                                ok + std::string(4097, ' '), "[1," + quoted + "]"}) {
+                                                         ok.substr(0, ok.size() - 1) + ",\"extra\":1}",
+                                                         std::string("{\"version\":1,\"folder\":\"rel\"}"),
+                                                         ok + std::string(4097, ' '), "[1," + quoted + "]"}) {
     test::write_file(file, bad);
     EXPECT_EQ(load_starter_folder_choice(file), std::nullopt) << bad.substr(0, 60);
   }

@@ -36,7 +36,8 @@ TEST_F(InstallConfig, WritingStoresThePathAndFollowsTheStarterChoice) {
   const auto data = dir_.path() / "data";
   fs::create_directories(data);
   ASSERT_TRUE(write_install_config_in(data, exe));
-  EXPECT_EQ(test::read_file(data / "install.json"), "{\n  \"game_exe_path\": " + test::json_quoted(exe) + "\n}");
+  EXPECT_EQ(test::read_file(data / "install.json"),
+            "{\n  \"game_exe_path\": " + test::json_quoted(exe) + "\n}");
   EXPECT_EQ(test::read_file(data / "gravewind-starter.json"),
             "{\n  \"version\": 1,\n  \"folder\": " + test::json_quoted(root) + "\n}");
   EXPECT_EQ(official_game_exe_in(data), exe);
@@ -47,7 +48,8 @@ TEST_F(InstallConfig, WritingStoresThePathAndFollowsTheStarterChoice) {
   EXPECT_EQ(official_game_exe_in(data), dir_.path() / "elsewhere" / "Gravewind-Win64-Shipping.exe");
 
   // The stored choice wins over install.json while it checks out as trusted.
-  test::write_file(data / "gravewind-starter.json", "{\"version\":1,\"folder\":" + test::json_quoted(root) + "}");
+  test::write_file(data / "gravewind-starter.json",
+                   "{\"version\":1,\"folder\":" + test::json_quoted(root) + "}");
   EXPECT_EQ(official_game_exe_in(data), exe);
 
   // A folder in place of the file: the write fails and says so.
@@ -62,7 +64,8 @@ TEST_F(InstallConfig, AStoredChoiceOthersMayWriteGivesWayToInstallJson) {
   fs::create_directories(data);
   const auto elsewhere = dir_.path() / "elsewhere" / "Gravewind-Win64-Shipping.exe";
   ASSERT_TRUE(write_install_config_in(data, elsewhere));
-  test::write_file(data / "gravewind-starter.json", "{\"version\":1,\"folder\":" + test::json_quoted(root) + "}");
+  test::write_file(data / "gravewind-starter.json",
+                   "{\"version\":1,\"folder\":" + test::json_quoted(root) + "}");
   EXPECT_EQ(official_game_exe_in(data), game_exe_in_root(root));
   if (!test::make_untrusted(root)) {
     if (test::under_wine()) GTEST_SKIP() << test::kAccessListNotKept;
@@ -95,7 +98,8 @@ TEST_F(InstallConfig, AFailedWriteLogsTheSystemsErrorText) {
 TEST_F(InstallConfig, PickedFoldersLeadToTheCanonicalExecutable) {
   const auto root = test::install_test_build(dir_.path() / "Gravewind");
   const auto exe = fs::canonical(game_exe_in_root(root));
-  for (const auto& picked : {root, root / "Morrow", root / "Morrow/Binaries/Win64", root / "Morrow/../Morrow/"})
+  for (const auto& picked :
+       {root, root / "Morrow", root / "Morrow/Binaries/Win64", root / "Morrow/../Morrow/"})
     EXPECT_EQ(validate_game_folder(picked), exe) << picked;
   const std::string not_found = R"(CORE_INSTALL_EXE_NOT_FOUND {"exe":"Gravewind-Win64-Shipping.exe"})";
   EXPECT_EQ(validate_game_folder(dir_.path() / "missing").error().text, "CORE_INSTALL_FOLDER_MISSING");

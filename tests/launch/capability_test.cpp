@@ -27,7 +27,8 @@ TEST(Capabilities, TheUpdateControllerSlotIsAskedOnEveryCall) {
     if (asked == 3) throw std::runtime_error("the controller faulted");
     return std::vector<std::string>{"fsr2", "reflex", "dx12", "Reflex"};
   }));
-  EXPECT_EQ(runtime_capabilities(app), (CapabilityList{Capability::dx12, Capability::fsr2, Capability::reflex}));
+  EXPECT_EQ(runtime_capabilities(app),
+            (CapabilityList{Capability::dx12, Capability::fsr2, Capability::reflex}));
   EXPECT_EQ(runtime_capabilities(app).size(), 3u);
   EXPECT_TRUE(runtime_capabilities(app).empty());
   EXPECT_EQ(asked, 3);
@@ -36,7 +37,8 @@ TEST(Capabilities, TheUpdateControllerSlotIsAskedOnEveryCall) {
   // has no word (none), the overlay's names stand.
   std::optional<std::vector<std::string>> signed_names;
   ASSERT_TRUE(graphics_hooks().signed_runtime_capabilities.fill([&](fw::App&) { return signed_names; }));
-  EXPECT_EQ(runtime_capabilities(app), (CapabilityList{Capability::dx12, Capability::fsr2, Capability::reflex}));
+  EXPECT_EQ(runtime_capabilities(app),
+            (CapabilityList{Capability::dx12, Capability::fsr2, Capability::reflex}));
   signed_names = std::vector<std::string>{"dlss", "perfmeter"};
   EXPECT_EQ(runtime_capabilities(app), (CapabilityList{Capability::dlss, Capability::perfmeter}));
   signed_names = std::vector<std::string>{};

@@ -29,10 +29,13 @@ TEST(GameCommandLine, QuotesOnlyWhatTheLineCanCarry) {
       {{""}, "GAME_ARGUMENT_INVALID"},
       {{"a\"b"}, "GAME_ARGUMENT_INVALID"},
       {{"tab\there"}, "GAME_ARGUMENT_INVALID"},
-      {{"c1\xC2\x85"}, "GAME_ARGUMENT_INVALID"},                    // U+0085 is a control character
-      {{"-x=no\xC2\xA0" "break"}, "\"/g/Game.exe\" -x=\"no\xC2\xA0" "break\""},  // U+00A0 is white space
+      {{"c1\xC2\x85"}, "GAME_ARGUMENT_INVALID"},  // U+0085 is a control character
+      {{"-x=no\xC2\xA0"
+        "break"},
+       "\"/g/Game.exe\" -x=\"no\xC2\xA0"
+       "break\""},  // U+00A0 is white space
       {{"ok", "\x7F"}, "GAME_ARGUMENT_INVALID"},
-      {{"\xFF"}, "GAME_ARGUMENT_INVALID"},                          // not UTF-8
+      {{"\xFF"}, "GAME_ARGUMENT_INVALID"},  // not UTF-8
   };
   for (const auto& c : cases) EXPECT_EQ(line_of("/g/Game.exe", c.args), c.expected) << c.expected;
 }
@@ -46,8 +49,9 @@ TEST(GameCommandLine, ProgramPathIsAlwaysQuotedAndChecked) {
 
 // What the started program receives is exactly the arguments the line was built from.
 TEST(GameCommandLine, SplitGivesBackTheArguments) {
-  const std::vector<std::string> args{"--ticket", "qlmt_abc", "-epicusername=Ana Maria Lima", "plain\\", "a b c",
-                                      "-AUTH_PASSWORD=", "-k=v=w"};
+  const std::vector<std::string> args{
+      "--ticket",        "qlmt_abc", "-epicusername=Ana Maria Lima", "plain\\", "a b c",
+      "-AUTH_PASSWORD=", "-k=v=w"};
   auto line = build_game_command_line("/my games/qlm-start.exe", args);
   ASSERT_TRUE(line);
   auto words = platform::split_command_line(line->reveal());

@@ -7,8 +7,9 @@ namespace qlm::launch {
 namespace {
 
 TEST(DisplayModes, FiltersSortsAndRemovesRepeats) {
-  EXPECT_EQ(filter_display_modes({{1024, 768}, {1024, 768}, {640, 480}, {800, 600}, {7680, 4320}, {7681, 4320}}),
-            (std::vector<Resolution>{{7680, 4320}, {1024, 768}, {800, 600}}));
+  EXPECT_EQ(
+      filter_display_modes({{1024, 768}, {1024, 768}, {640, 480}, {800, 600}, {7680, 4320}, {7681, 4320}}),
+      (std::vector<Resolution>{{7680, 4320}, {1024, 768}, {800, 600}}));
   EXPECT_EQ(filter_display_modes({{1920, 1080}, {2560, 1440}, {1920, 1200}, {1280, 1024}}),
             (std::vector<Resolution>{{2560, 1440}, {1920, 1200}, {1920, 1080}, {1280, 1024}}));
 }
@@ -28,9 +29,12 @@ TEST(DisplayModes, CleansAdapterNames) {
 
 TEST(GpuChoice, AnNvidiaRtxAdapterWins) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(choose_gpu_name("Intel UHD 770", V{"Intel UHD 770", "NVIDIA GeForce RTX 3060"}), "NVIDIA GeForce RTX 3060");
-  EXPECT_EQ(choose_gpu_name("NVIDIA GeForce GTX 1660", V{"nvidia geforce rtx 4070"}), "nvidia geforce rtx 4070");
-  EXPECT_EQ(choose_gpu_name("AMD Radeon", V{"NVIDIA Quadro P1000", "NVIDIA GeForce GTX 1080"}), "NVIDIA Quadro P1000");
+  EXPECT_EQ(choose_gpu_name("Intel UHD 770", V{"Intel UHD 770", "NVIDIA GeForce RTX 3060"}),
+            "NVIDIA GeForce RTX 3060");
+  EXPECT_EQ(choose_gpu_name("NVIDIA GeForce GTX 1660", V{"nvidia geforce rtx 4070"}),
+            "nvidia geforce rtx 4070");
+  EXPECT_EQ(choose_gpu_name("AMD Radeon", V{"NVIDIA Quadro P1000", "NVIDIA GeForce GTX 1080"}),
+            "NVIDIA Quadro P1000");
   EXPECT_EQ(choose_gpu_name("AMD Radeon", V{"Intel Arc"}), "AMD Radeon");
   EXPECT_EQ(choose_gpu_name(std::nullopt, V{"Intel Arc", "AMD"}), "Intel Arc");
   EXPECT_EQ(choose_gpu_name(std::nullopt, V{}), std::nullopt);

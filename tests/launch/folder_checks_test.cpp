@@ -6,9 +6,11 @@ namespace qlm::launch {
 namespace {
 
 TEST(FolderChecks, MatchPathTailFindsTheInstallFolder) {
-  EXPECT_EQ(match_path_tail("/games/Gravewind/morrow/BINARIES/win64", 3), std::filesystem::path("/games/Gravewind"));
+  EXPECT_EQ(match_path_tail("/games/Gravewind/morrow/BINARIES/win64", 3),
+            std::filesystem::path("/games/Gravewind"));
   EXPECT_EQ(match_path_tail("/games/Gravewind/morrow/BINARIES/win64", 2), std::nullopt);
-  EXPECT_EQ(match_path_tail("/games/Gravewind/Morrow/Binaries", 2), std::filesystem::path("/games/Gravewind"));
+  EXPECT_EQ(match_path_tail("/games/Gravewind/Morrow/Binaries", 2),
+            std::filesystem::path("/games/Gravewind"));
   EXPECT_EQ(match_path_tail("/games/Gravewind/Morrow", 1), std::filesystem::path("/games/Gravewind"));
   EXPECT_EQ(match_path_tail("Morrow", 1), std::nullopt);
   EXPECT_EQ(match_path_tail("/Morrow", 1), std::nullopt);

@@ -36,7 +36,9 @@ Started start_bound(const StandIn& game) {
   EXPECT_TRUE(started->process.resume());
   auto record = game.wait_record();
   EXPECT_TRUE(record);
-  const auto pid_of = [&](const char* key) { return record ? static_cast<pid_t>((*record)[key].get<int>()) : 0; };
+  const auto pid_of = [&](const char* key) {
+    return record ? static_cast<pid_t>((*record)[key].get<int>()) : 0;
+  };
   return {std::move(started->process), pid_of("child"), pid_of("escaped"), pid_of("orphan")};
 }
 
@@ -59,7 +61,8 @@ TEST(GameJobs, EndingTheJobsEndsTheGameAndWhatItStarted) {
   EXPECT_TRUE(job_has_active_processes());
   ASSERT_TRUE(terminate_game_jobs(58114));
   EXPECT_EQ(started.process.wait(), 58114u);
-  for (pid_t left : {started.grandchild, started.escaped, started.orphan}) EXPECT_TRUE(test::wait_gone(left)) << left;
+  for (pid_t left : {started.grandchild, started.escaped, started.orphan})
+    EXPECT_TRUE(test::wait_gone(left)) << left;
   EXPECT_FALSE(job_has_active_processes());
 }
 
@@ -72,7 +75,8 @@ TEST(GameJobs, WhatTheGameLeftBehindKeepsTheJobActive) {
   EXPECT_TRUE(test::process_alive(started.escaped));
   EXPECT_TRUE(job_has_active_processes());
   ASSERT_TRUE(terminate_game_jobs(58114));
-  for (pid_t left : {started.grandchild, started.escaped, started.orphan}) EXPECT_TRUE(test::wait_gone(left)) << left;
+  for (pid_t left : {started.grandchild, started.escaped, started.orphan})
+    EXPECT_TRUE(test::wait_gone(left)) << left;
   EXPECT_FALSE(job_has_active_processes());
 }
 
@@ -114,7 +118,8 @@ TEST(GameJobs, TheExitSequenceEndsTheGame) {
   app::exit_sequence().exit_cleanup("test");
   EXPECT_EQ(started.process.wait(), 58114u);
   // A child that left for a session of its own and an orphaned grandchild end with the job too.
-  for (pid_t left : {started.grandchild, started.escaped, started.orphan}) EXPECT_TRUE(test::wait_gone(left)) << left;
+  for (pid_t left : {started.grandchild, started.escaped, started.orphan})
+    EXPECT_TRUE(test::wait_gone(left)) << left;
   EXPECT_FALSE(app::game_is_running());
   const auto exit_log = test::read_file(logs.path() / "QUILLMOR" / "Logs" / "launcher-exit.log");
   EXPECT_NE(exit_log.find("shutdown stage=terminate_job begin"), std::string::npos);

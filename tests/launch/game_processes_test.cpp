@@ -30,7 +30,8 @@ TEST(GameProcesses, TheGameIsFoundByItsFileNameWithPathAndCommandLine) {
   ASSERT_EQ(found->size(), 1u);
   EXPECT_EQ((*found)[0].pid, static_cast<std::uint32_t>(child.pid()));
   EXPECT_EQ((*found)[0].image_path, game.exe().string());
-  const std::string program = test::kListedCommandLinesAsStarted ? "\"" + game.exe().string() + "\"" : game.exe().string();
+  const std::string program =
+      test::kListedCommandLinesAsStarted ? "\"" + game.exe().string() + "\"" : game.exe().string();
   EXPECT_EQ((*found)[0].command_line, program + " -log \"two words\"");
   EXPECT_EQ(is_game_process_running(), true);
   EXPECT_EQ(any_game_process(), true);

@@ -28,17 +28,21 @@ class GameStart : public ::testing::Test {
     r.exchange_code = platform::SecretText(std::string("exch-code-1"));
     r.account_id = "acc-1";
     r.display_name = "Ana Lima";
-    r.environment = {"production", "realm-1", "https://realm.example", qlmid::EosVoiceIds{"p1", "s1", "d1", "c1", platform::SecretText(std::string_view("x/y+z="))}};
+    r.environment = {
+        "production", "realm-1", "https://realm.example",
+        qlmid::EosVoiceIds{"p1", "s1", "d1", "c1", platform::SecretText(std::string_view("x/y+z="))}};
     r.session_folder = session_;
-    r.record = LaunchSessionRecord{"sid-1", "2024-05-01T10:00:00.000Z", "acc-1", "Ana Lima",
-                                   game_.exe().string(), "stable", "realm-1", game_.folder().string(),
-                                   std::nullopt, std::nullopt};
+    r.record = LaunchSessionRecord{
+        "sid-1",   "2024-05-01T10:00:00.000Z", "acc-1",      "Ana Lima",  game_.exe().string(), "stable",
+        "realm-1", game_.folder().string(),    std::nullopt, std::nullopt};
     r.inherited_environment = {"PATH=/usr/bin", "ashveil_backend_url=http://evil.example", "HOME=/home/p",
                                "ASHVEIL_DEBUG_DAMAGE_MULTIPLIER=9"};
     return r;
   }
   std::string session_log() const { return test::read_file(session_ / "launcher.log"); }
-  nlohmann::json session_record() const { return nlohmann::json::parse(test::read_file(session_ / "metadata.json")); }
+  nlohmann::json session_record() const {
+    return nlohmann::json::parse(test::read_file(session_ / "metadata.json"));
+  }
   // Waits until the watcher has written the exit into the record.
   bool wait_exit_recorded() const {
     for (int i = 0; i < 1000; ++i) {
@@ -59,15 +63,17 @@ TEST_F(GameStart, TheGameRunsWithItsArgumentsAndEnvironmentUntilItExits) {
   ASSERT_TRUE(start_game_process(request()));
   auto seen = game_.wait_record();
   ASSERT_TRUE(seen);
-  EXPECT_EQ((*seen)["argv"],
-            nlohmann::json({game_.exe().string(), "-DisableEOS", "-EpicPortal", "-AUTH_TYPE=exchangecode",
-                            "-AUTH_LOGIN=acc-1", "-AUTH_PASSWORD=exch-code-1", "-epicapp=Morrow", "-epicenv=Prod",
-                            "-epicusername=Ana Lima", "-epicuserid=acc-1", "-epicaccountid=acc-1",
-                            "-epicsandboxid=grvwnd", "-epicdeploymentid=6c0a3f1e9b2d47a58e1f0c9d3b7a2e64"}));
-  EXPECT_EQ((*seen)["env"], nlohmann::json({"ASHVEIL_BACKEND_URL=https://realm.example", "ASHVEIL_EOS_CLIENT_ID=c1",
-                                            "ASHVEIL_EOS_CLIENT_SECRET=x/y+z=", "ASHVEIL_EOS_DEPLOYMENT_ID=d1",
-                                            "ASHVEIL_EOS_PRODUCT_ID=p1", "ASHVEIL_EOS_SANDBOX_ID=s1",
-                                            "ASHVEIL_RUNTIME_PROFILE=production", "HOME=/home/p", "PATH=/usr/bin"}));
+  EXPECT_EQ(
+      (*seen)["argv"],
+      nlohmann::json({game_.exe().string(), "-DisableEOS", "-EpicPortal", "-AUTH_TYPE=exchangecode",
+                      "-AUTH_LOGIN=acc-1", "-AUTH_PASSWORD=exch-code-1", "-epicapp=Morrow", "-epicenv=Prod",
+                      "-epicusername=Ana Lima", "-epicuserid=acc-1", "-epicaccountid=acc-1",
+                      "-epicsandboxid=grvwnd", "-epicdeploymentid=6c0a3f1e9b2d47a58e1f0c9d3b7a2e64"}));
+  EXPECT_EQ((*seen)["env"],
+            nlohmann::json({"ASHVEIL_BACKEND_URL=https://realm.example", "ASHVEIL_EOS_CLIENT_ID=c1",
+                            "ASHVEIL_EOS_CLIENT_SECRET=x/y+z=", "ASHVEIL_EOS_DEPLOYMENT_ID=d1",
+                            "ASHVEIL_EOS_PRODUCT_ID=p1", "ASHVEIL_EOS_SANDBOX_ID=s1",
+                            "ASHVEIL_RUNTIME_PROFILE=production", "HOME=/home/p", "PATH=/usr/bin"}));
   EXPECT_EQ((*seen)["cwd"], game_.folder().string());
   const auto pid = (*seen)["pid"].get<std::uint32_t>();
   EXPECT_EQ(running_game_pid().load(), pid);
@@ -120,13 +126,16 @@ TEST_F(GameStart, EveryRefusalComesBeforeAnyProcess) {
     std::function<void(GameStartRequest&)> change;
   } cases[] = {
       {"no folder", "CORE_LAUNCH_INVALID_INSTALL_PATH", "", [](auto& r) { r.game_exe = "Game.exe"; }},
-      {"quote in name", "GAME_ARGUMENT_INVALID", "game arguments rejected: a value the command line cannot carry",
+      {"quote in name", "GAME_ARGUMENT_INVALID",
+       "game arguments rejected: a value the command line cannot carry",
        [](auto& r) { r.display_name = "Ana \"L\""; }},
       {"name ends in backslash", "GAME_ARGUMENT_INVALID", "game arguments rejected",
        [](auto& r) { r.display_name = "Ana Lima\\"; }},
-      {"profile case", "CORE_LAUNCH_INVALID_PROFILE", "game environment rejected: CORE_LAUNCH_INVALID_PROFILE",
+      {"profile case", "CORE_LAUNCH_INVALID_PROFILE",
+       "game environment rejected: CORE_LAUNCH_INVALID_PROFILE",
        [](auto& r) { r.environment.runtime_profile = "Production"; }},
-      {"address form", "CORE_LAUNCH_INVALID_ADDRESS", "game environment rejected: CORE_LAUNCH_INVALID_ADDRESS",
+      {"address form", "CORE_LAUNCH_INVALID_ADDRESS",
+       "game environment rejected: CORE_LAUNCH_INVALID_ADDRESS",
        [](auto& r) { r.environment.backend_base = "https://realm.example/path"; }},
       {"missing program", "CORE_LAUNCH_START_FAILED", "CreateProcess failed (error 2)",
        [](auto& r) { r.game_exe = r.game_exe.parent_path() / "missing.exe"; }},
@@ -134,7 +143,9 @@ TEST_F(GameStart, EveryRefusalComesBeforeAnyProcess) {
       // A prctl option the kernel does not know. (Wine applies no mitigation policy, so refuses
       // none: the Windows form's refusal cannot be reached there.)
       {"mitigation", "CORE_LAUNCH_START_FAILED", "CreateProcess failed (error 22)",
-       [](auto& r) { r.mitigations.push_back(platform::Mitigation{0x7fff0001, 1}); }},
+       [](auto& r) {
+         r.mitigations.push_back(platform::Mitigation{0x7fff0001, 1});
+       }},
 #endif
   };
   for (auto& c : cases) {
@@ -172,7 +183,8 @@ TEST_F(GameStart, VoiceIdsPassOnlyAllTogether) {
   ASSERT_TRUE(start_game_process(std::move(r)));
   auto seen = game_.wait_record();
   ASSERT_TRUE(seen);
-  EXPECT_EQ((*seen)["env"], nlohmann::json({"ASHVEIL_RUNTIME_PROFILE=production", "HOME=/home/p", "PATH=/usr/bin"}));
+  EXPECT_EQ((*seen)["env"],
+            nlohmann::json({"ASHVEIL_RUNTIME_PROFILE=production", "HOME=/home/p", "PATH=/usr/bin"}));
   game_.release();
   ASSERT_TRUE(wait_exit_recorded());
 }

@@ -38,7 +38,8 @@ TEST(GraphicsRecord, RefusesWhatTheRecordCannotHold) {
     const char* text;
     const char* error;
   } cases[] = {
-      {R"({"displayMode":"Borderless"})", "unknown variant `Borderless`, expected one of `fullscreen`, `borderless`, `windowed`"},
+      {R"({"displayMode":"Borderless"})",
+       "unknown variant `Borderless`, expected one of `fullscreen`, `borderless`, `windowed`"},
       {R"({"lowLatency":"on"})", "unknown variant `on`"},
       {R"({"brightness":50.0})", "invalid type: floating point `50.0`, expected u8"},
       {R"({"brightness":256})", "invalid value: integer `256`, expected u8"},
@@ -52,8 +53,10 @@ TEST(GraphicsRecord, RefusesWhatTheRecordCannotHold) {
       {R"("borderless")", "invalid type: string \"borderless\", expected struct Graphics"},
       {"null", "invalid type: null, expected struct Graphics"},
   };
-  for (const auto& c : cases) EXPECT_TRUE(error_of(c.text).starts_with(c.error)) << c.text << " -> " << error_of(c.text);
-  EXPECT_TRUE(error_of(json(std::vector<json>(27)).dump()).starts_with("invalid length 27, expected struct Graphics with 28 elements"));
+  for (const auto& c : cases)
+    EXPECT_TRUE(error_of(c.text).starts_with(c.error)) << c.text << " -> " << error_of(c.text);
+  EXPECT_TRUE(error_of(json(std::vector<json>(27)).dump())
+                  .starts_with("invalid length 27, expected struct Graphics with 28 elements"));
   EXPECT_FALSE(error_of(json(std::vector<json>(29)).dump()).empty());
   EXPECT_NE(error_of(R"({"vsync":true,"hdr":true})").find("`meterPosition`"), std::string::npos);
 }

@@ -31,9 +31,13 @@ TEST(LaunchCodes, ClassifierNamesOnlyAWholeFirstWordOfTheTable) {
       {"CORE_LAUNCH_START_FAILED {\"code\":\"5\"}", "CORE_LAUNCH_START_FAILED"},
       {"   CORE_LAUNCH_START_FAILED", "CORE_LAUNCH_START_FAILED"},
       {"\tCORE_PROTECT_BIND", "CORE_PROTECT_BIND"},
-      {"\xC2\xA0" "CORE_PROTECT_BIND", "CORE_PROTECT_BIND"},             // no-break space
-      {"\xE3\x80\x80" "CORE_GUARD_ROLE x", "CORE_GUARD_ROLE"},           // ideographic space
-      {"CORE_GUARD_ROLE\xE2\x80\xA8tail", "CORE_GUARD_ROLE"},            // line separator ends the word
+      {"\xC2\xA0"
+       "CORE_PROTECT_BIND",
+       "CORE_PROTECT_BIND"},  // no-break space
+      {"\xE3\x80\x80"
+       "CORE_GUARD_ROLE x",
+       "CORE_GUARD_ROLE"},                                     // ideographic space
+      {"CORE_GUARD_ROLE\xE2\x80\xA8tail", "CORE_GUARD_ROLE"},  // line separator ends the word
       {"CORE_LAUNCH_START_FAILED:", "out-of-scope"},
       {"core_launch_start_failed", "out-of-scope"},
       {"CORE_GAME_UPDATING", "out-of-scope"},
@@ -54,11 +58,13 @@ TEST(LaunchCodes, MembershipIsAWholeCodeTest) {
 }
 
 TEST(LaunchCodes, PrePlayRefusalsPassFiveWholeCodes) {
-  EXPECT_EQ(before_play_refusal_code("CORE_GAME_GRAVEWIND_FOLDER_UNSAFE"), "CORE_GAME_GRAVEWIND_FOLDER_UNSAFE");
+  EXPECT_EQ(before_play_refusal_code("CORE_GAME_GRAVEWIND_FOLDER_UNSAFE"),
+            "CORE_GAME_GRAVEWIND_FOLDER_UNSAFE");
   EXPECT_EQ(before_play_refusal_code("CORE_GAME_UPDATING"), "CORE_GAME_UPDATING");
   EXPECT_EQ(before_play_refusal_code("CORE_GAME_UPDATING "), "out-of-scope");
   EXPECT_EQ(before_play_refusal_code("CORE_GAME_DLSS_UNAVAILABLE {\"a\":\"b\"}"), "out-of-scope");
-  EXPECT_EQ(before_play_refusal_code("CORE_LAUNCH_ALREADY_RUNNING {\"a\":\"b\"}"), "CORE_LAUNCH_ALREADY_RUNNING");
+  EXPECT_EQ(before_play_refusal_code("CORE_LAUNCH_ALREADY_RUNNING {\"a\":\"b\"}"),
+            "CORE_LAUNCH_ALREADY_RUNNING");
 }
 
 }  // namespace

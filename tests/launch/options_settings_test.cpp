@@ -24,7 +24,8 @@ TEST(OptionsSettings, ReadsWordsIgnoringCaseAndSharpnessAsAByte) {
   EXPECT_EQ(read_opts("FrameGen=fsr3\r\n").frame_gen, FrameGen::fsr3);
   EXPECT_EQ(read_opts("Sharpness=100\r\n").sharpness, 100);
   EXPECT_EQ(read_opts("Sharpness=+7\r\n").sharpness, 7);
-  for (const char* bad : {"101", "50.0", "-1", "256", ""}) EXPECT_EQ(read_opts(std::string("Sharpness=") + bad + "\r\n").sharpness, std::nullopt) << bad;
+  for (const char* bad : {"101", "50.0", "-1", "256", ""})
+    EXPECT_EQ(read_opts(std::string("Sharpness=") + bad + "\r\n").sharpness, std::nullopt) << bad;
   EXPECT_EQ(read_opts(""), Graphics{});
 }
 
@@ -38,12 +39,15 @@ TEST(OptionsSettings, WritesOnlyThePresentFieldsInTableOrder) {
   none.vsync = true;
   EXPECT_EQ(apply_options("unchanged", none), "unchanged");
   EXPECT_EQ(set_engine_rhi("", Rhi::dx11),
-            "[/Script/WindowsTargetPlatform.WindowsTargetSettings]\r\nDefaultGraphicsRHI=DefaultGraphicsRHI_DX11\r\n");
+            "[/Script/"
+            "WindowsTargetPlatform.WindowsTargetSettings]\r\nDefaultGraphicsRHI=DefaultGraphicsRHI_DX11\r\n");
 }
 
 class EngineSync : public ::testing::Test {
  protected:
-  void options(const std::string& lines) { s.put("AshveilOptions.ini", test::utf16le("[Graphics]\r\n" + lines)); }
+  void options(const std::string& lines) {
+    s.put("AshveilOptions.ini", test::utf16le("[Graphics]\r\n" + lines));
+  }
   std::string engine_text() { return s.exists("Engine.ini") ? s.get("Engine.ini") : "<missing>"; }
   test::SettingsFolder s;
   const CapabilityList dx12{Capability::dx12};

@@ -77,8 +77,9 @@ TEST_F(SessionLogs, LinesAreTimestampedSingleLineAndFreeOfSecrets) {
   ASSERT_TRUE(append_session_log(*folder, "policy asked\nwith Authorization: Bearer eyJhbGciOi.abc.def"));
   ASSERT_TRUE(append_session_log(*folder, "second"));
   const auto text = test::read_file(*folder / "launcher.log");
-  const std::regex line(R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\] policy asked with Authorization: Bearer \S+\n)"
-                        R"(\[[^\]]+\] second\n)");
+  const std::regex line(
+      R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\] policy asked with Authorization: Bearer \S+\n)"
+      R"(\[[^\]]+\] second\n)");
   EXPECT_TRUE(std::regex_match(text, line)) << text;
   EXPECT_EQ(text.find("eyJhbGciOi"), std::string::npos);
   EXPECT_FALSE(append_session_log(dir_.path() / "no-such-folder", "x"));
@@ -91,8 +92,16 @@ TEST_F(SessionLogs, RecordsAreWrittenInTheirKeyOrderAndReadBack) {
   ASSERT_TRUE(write_session_metadata(*folder, id, "official", std::nullopt));
   EXPECT_EQ(test::read_file(*folder / "metadata.json"),
             "{\n  \"authScope\": \"official\",\n  \"launchSessionId\": \"" + id + "\"\n}");
-  LaunchSessionRecord record{id, "2024-05-01T10:00:00.000Z", "acc-1", "Ana Lima", "/g/Gravewind-Win64-Shipping.exe",
-                             "beta", "official", "/g", std::nullopt, std::nullopt};
+  LaunchSessionRecord record{id,
+                             "2024-05-01T10:00:00.000Z",
+                             "acc-1",
+                             "Ana Lima",
+                             "/g/Gravewind-Win64-Shipping.exe",
+                             "beta",
+                             "official",
+                             "/g",
+                             std::nullopt,
+                             std::nullopt};
   ASSERT_TRUE(write_session_record(*folder, record));
   EXPECT_EQ(test::read_file(*folder / "metadata.json"),
             "{\n  \"launchSessionId\": \"" + id +
@@ -118,16 +127,23 @@ TEST_F(SessionLogs, ExitCodesReadInEitherSignedness) {
     const char* written;
     std::optional<std::uint32_t> read;  // none: the record is left out
   } cases[] = {
-      {"-1073741819", 3221225477u}, {"3221225477", 3221225477u}, {"-1", 4294967295u},
-      {"-2147483648", 2147483648u}, {"0", 0u},                    {"-2147483649", std::nullopt},
-      {"4294967296", std::nullopt}, {"1.5", std::nullopt},
+      {"-1073741819", 3221225477u},
+      {"3221225477", 3221225477u},
+      {"-1", 4294967295u},
+      {"-2147483648", 2147483648u},
+      {"0", 0u},
+      {"-2147483649", std::nullopt},
+      {"4294967296", std::nullopt},
+      {"1.5", std::nullopt},
   };
   for (const auto& c : cases) {
     fs::remove_all(root_);
     fs::create_directories(root_ / "s1");
-    test::write_file(root_ / "s1" / "metadata.json",
-                     std::string(R"({"launchSessionId":"s1","startedAt":"2024-05-01T10:00:00.000Z","accountId":"acc-1",)") +
-                         R"("exitCode":)" + c.written + R"(,"exitedAt":"2024-05-01T11:00:00.000Z"})");
+    test::write_file(
+        root_ / "s1" / "metadata.json",
+        std::string(
+            R"({"launchSessionId":"s1","startedAt":"2024-05-01T10:00:00.000Z","accountId":"acc-1",)") +
+            R"("exitCode":)" + c.written + R"(,"exitedAt":"2024-05-01T11:00:00.000Z"})");
     auto sessions = app::recent_sessions(root_, "acc-1", "official", 20);
     if (!c.read) {
       EXPECT_TRUE(sessions.empty()) << c.written;
@@ -152,9 +168,7 @@ TEST_F(SessionLogs, PortLogsOfThisSessionAreCopiedWithoutFollowingLinks) {
   const bool linked = test::make_link(dir_.path() / "secret.txt", game / "ashveil_dll_port_link.log", false);
   ASSERT_TRUE(linked || test::under_wine()) << "cannot make the link";
   fs::create_directory(game / "ashveil_dll_port_dir.log");
-  {
-    std::ofstream big(game / "ashveil_dll_port_big.log");
-  }
+  { std::ofstream big(game / "ashveil_dll_port_big.log"); }
   fs::resize_file(game / "ashveil_dll_port_big.log", kPortLogCap + 1);  // sparse
   test::write_file(game / "other.log", "x");
   test::write_file(session / "runtime-ashveil_dll_port_1.log", "older copy");
@@ -162,13 +176,15 @@ TEST_F(SessionLogs, PortLogsOfThisSessionAreCopiedWithoutFollowingLinks) {
   scan_dll_port(game, session, std::chrono::system_clock::now() - std::chrono::minutes(1));
   std::set<std::string> copied;
   for (const auto& e : fs::directory_iterator(session)) copied.insert(e.path().filename().string());
-  EXPECT_EQ(copied, (std::set<std::string>{"runtime-ashveil_dll_port_1.log", "runtime-ashveil_dll_port.log"}));
+  EXPECT_EQ(copied,
+            (std::set<std::string>{"runtime-ashveil_dll_port_1.log", "runtime-ashveil_dll_port.log"}));
   EXPECT_EQ(test::read_file(session / "runtime-ashveil_dll_port_1.log"), "port one");
   // A game folder that is itself a link is not looked into.
   if (!linked) GTEST_SKIP() << test::kWineMakesNoLink;
   QLM_PLANT_LINK(game, dir_.path() / "game-link", true);
   fs::remove(session / "runtime-ashveil_dll_port.log");
-  scan_dll_port(dir_.path() / "game-link", session, std::chrono::system_clock::now() - std::chrono::minutes(1));
+  scan_dll_port(dir_.path() / "game-link", session,
+                std::chrono::system_clock::now() - std::chrono::minutes(1));
   EXPECT_FALSE(fs::exists(session / "runtime-ashveil_dll_port.log"));
 }
 

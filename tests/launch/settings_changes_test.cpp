@@ -9,8 +9,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const CapabilityList kAll{Capability::dx12,     Capability::fsr2,     Capability::dlss,    Capability::reflex,
-                          Capability::framegen, Capability::profiles, Capability::sharpen, Capability::perfmeter};
+const CapabilityList kAll{Capability::dx12,    Capability::fsr2,     Capability::dlss,
+                          Capability::reflex,  Capability::framegen, Capability::profiles,
+                          Capability::sharpen, Capability::perfmeter};
 
 Graphics with(auto setter) {
   Graphics g;
@@ -29,16 +30,19 @@ TEST(SettingsChanges, DeriveCouplesUpscalerInterfaceRenderScaleAndSharpening) {
     CapabilityList caps;
     Graphics expected;
   } cases[] = {
-      {"frame generation over TAA brings FSR 2 in", with([](Graphics& g) { g.frame_gen = FrameGen::fsr3; }), taa_1080,
-       kAll, with([](Graphics& g) {
+      {"frame generation over TAA brings FSR 2 in", with([](Graphics& g) { g.frame_gen = FrameGen::fsr3; }),
+       taa_1080, kAll, with([](Graphics& g) {
          g.frame_gen = FrameGen::fsr3;
          g.upscaler = Upscaler::fsr2;
          g.upscaler_mode = UpscalerMode::automatic;
          g.sharpness = 50;
          g.render_scale = 67;
        })},
-      {"without sharpen the sharpness is 0", with([](Graphics& g) { g.frame_gen = FrameGen::fsr3; }), taa_1080,
-       {Capability::dx12, Capability::fsr2, Capability::framegen}, with([](Graphics& g) {
+      {"without sharpen the sharpness is 0",
+       with([](Graphics& g) { g.frame_gen = FrameGen::fsr3; }),
+       taa_1080,
+       {Capability::dx12, Capability::fsr2, Capability::framegen},
+       with([](Graphics& g) {
          g.frame_gen = FrameGen::fsr3;
          g.upscaler = Upscaler::fsr2;
          g.upscaler_mode = UpscalerMode::automatic;
@@ -57,7 +61,8 @@ TEST(SettingsChanges, DeriveCouplesUpscalerInterfaceRenderScaleAndSharpening) {
          g.sharpness = 50;
          g.render_scale = 67;  // the kept mode, quality
        })},
-      {"back to TAA gives full render scale and no sharpening", with([](Graphics& g) { g.upscaler = Upscaler::taa; }),
+      {"back to TAA gives full render scale and no sharpening",
+       with([](Graphics& g) { g.upscaler = Upscaler::taa; }),
        with([](Graphics& g) { g.upscaler = Upscaler::fsr2; }), kAll, with([](Graphics& g) {
          g.upscaler = Upscaler::taa;
          g.sharpness = 0;
@@ -68,14 +73,19 @@ TEST(SettingsChanges, DeriveCouplesUpscalerInterfaceRenderScaleAndSharpening) {
          g.upscaler_mode = UpscalerMode::balanced;
          g.render_scale = 58;
        })},
-      {"a mode alone under TAA changes nothing else", with([](Graphics& g) { g.upscaler_mode = UpscalerMode::balanced; }),
-       taa_1080, kAll, with([](Graphics& g) { g.upscaler_mode = UpscalerMode::balanced; })},
-      {"automatic at 1440p", with([](Graphics& g) { g.resolution = Resolution{2560, 1440}; }),
+      {"a mode alone under TAA changes nothing else",
+       with([](Graphics& g) { g.upscaler_mode = UpscalerMode::balanced; }), taa_1080, kAll,
+       with([](Graphics& g) { g.upscaler_mode = UpscalerMode::balanced; })},
+      {"automatic at 1440p", with([](Graphics& g) {
+         g.resolution = Resolution{2560, 1440};
+       }),
        with([](Graphics& g) { g.upscaler = Upscaler::dlss; }), kAll, with([](Graphics& g) {
          g.resolution = Resolution{2560, 1440};
          g.render_scale = 58;
        })},
-      {"automatic at 4K", with([](Graphics& g) { g.resolution = Resolution{3840, 2160}; }),
+      {"automatic at 4K", with([](Graphics& g) {
+         g.resolution = Resolution{3840, 2160};
+       }),
        with([](Graphics& g) { g.upscaler = Upscaler::fsr2; }), kAll, with([](Graphics& g) {
          g.resolution = Resolution{3840, 2160};
          g.render_scale = 50;
@@ -94,7 +104,8 @@ TEST(SettingsChanges, DeriveCouplesUpscalerInterfaceRenderScaleAndSharpening) {
       {"vsync alone", with([](Graphics& g) { g.vsync = true; }), taa_1080, kAll,
        with([](Graphics& g) { g.vsync = true; })},
   };
-  for (const auto& c : cases) EXPECT_EQ(derive_graphics_change(c.change, c.current, c.caps), c.expected) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(derive_graphics_change(c.change, c.current, c.caps), c.expected) << c.name;
 }
 
 TEST(SettingsChanges, CheckAppliesRangesModesAndCapabilities) {
@@ -108,11 +119,41 @@ TEST(SettingsChanges, CheckAppliesRangesModesAndCapabilities) {
     bool valid;
   } cases[] = {
       {"empty", {}, {}, modes, true},
-      {"a detected mode", with([](Graphics& g) { g.resolution = Resolution{2560, 1440}; }), {}, modes, true},
-      {"the current resolution", with([](Graphics& g) { g.resolution = Resolution{1600, 900}; }), {}, modes, true},
-      {"an undetected mode", with([](Graphics& g) { g.resolution = Resolution{1280, 1024}; }), {}, modes, false},
-      {"the current resolution with no modes", with([](Graphics& g) { g.resolution = Resolution{1600, 900}; }), {}, {}, true},
-      {"another with no modes", with([](Graphics& g) { g.resolution = Resolution{1920, 1080}; }), {}, {}, false},
+      {"a detected mode",
+       with([](Graphics& g) {
+         g.resolution = Resolution{2560, 1440};
+       }),
+       {},
+       modes,
+       true},
+      {"the current resolution",
+       with([](Graphics& g) {
+         g.resolution = Resolution{1600, 900};
+       }),
+       {},
+       modes,
+       true},
+      {"an undetected mode",
+       with([](Graphics& g) {
+         g.resolution = Resolution{1280, 1024};
+       }),
+       {},
+       modes,
+       false},
+      {"the current resolution with no modes",
+       with([](Graphics& g) {
+         g.resolution = Resolution{1600, 900};
+       }),
+       {},
+       {},
+       true},
+      {"another with no modes",
+       with([](Graphics& g) {
+         g.resolution = Resolution{1920, 1080};
+       }),
+       {},
+       {},
+       false},
       {"frame rate 19", with([](Graphics& g) { g.frame_rate_limit = 19; }), {}, modes, false},
       {"frame rate 0", with([](Graphics& g) { g.frame_rate_limit = 0; }), {}, modes, true},
       {"frame rate 501", with([](Graphics& g) { g.frame_rate_limit = 501; }), {}, modes, false},
@@ -122,21 +163,57 @@ TEST(SettingsChanges, CheckAppliesRangesModesAndCapabilities) {
       {"rhi without dx12", with([](Graphics& g) { g.rhi = Rhi::dx11; }), {}, modes, false},
       {"rhi with dx12", with([](Graphics& g) { g.rhi = Rhi::dx12; }), {Capability::dx12}, modes, true},
       {"TAA always", with([](Graphics& g) { g.upscaler = Upscaler::taa; }), {}, modes, true},
-      {"DLSS without dlss", with([](Graphics& g) { g.upscaler = Upscaler::dlss; }), {Capability::fsr2}, modes, false},
-      {"a mode needs an upscaler", with([](Graphics& g) { g.upscaler_mode = UpscalerMode::quality; }), {}, modes, false},
-      {"auto needs nothing", with([](Graphics& g) { g.upscaler_mode = UpscalerMode::automatic; }), {}, modes, true},
+      {"DLSS without dlss",
+       with([](Graphics& g) { g.upscaler = Upscaler::dlss; }),
+       {Capability::fsr2},
+       modes,
+       false},
+      {"a mode needs an upscaler",
+       with([](Graphics& g) { g.upscaler_mode = UpscalerMode::quality; }),
+       {},
+       modes,
+       false},
+      {"auto needs nothing",
+       with([](Graphics& g) { g.upscaler_mode = UpscalerMode::automatic; }),
+       {},
+       modes,
+       true},
       {"sharpness 0 needs nothing", with([](Graphics& g) { g.sharpness = 0; }), {}, modes, true},
       {"sharpness 10 needs sharpen", with([](Graphics& g) { g.sharpness = 10; }), {}, modes, false},
       {"sharpness 101", with([](Graphics& g) { g.sharpness = 101; }), kAll, modes, false},
-      {"frame generation needs three", with([](Graphics& g) { g.frame_gen = FrameGen::fsr3; }),
-       {Capability::framegen, Capability::dx12}, modes, false},
-      {"reflex", with([](Graphics& g) { g.low_latency = LowLatency::reflex; }), {Capability::reflex}, modes, true},
-      {"profile ultra without profiles", with([](Graphics& g) { g.profile = Profile::ultra; }), {}, modes, false},
-      {"sharpen filter", with([](Graphics& g) { g.sharpen = Sharpen::low; }), {Capability::profiles}, modes, false},
-      {"meter through perfmeter", with([](Graphics& g) { g.perf_meter = PerfMeter::simple; }), {Capability::perfmeter}, modes, true},
-      {"meter position needs a meter capability", with([](Graphics& g) { g.meter_position = MeterPosition::top; }), {}, modes, false},
+      {"frame generation needs three",
+       with([](Graphics& g) { g.frame_gen = FrameGen::fsr3; }),
+       {Capability::framegen, Capability::dx12},
+       modes,
+       false},
+      {"reflex",
+       with([](Graphics& g) { g.low_latency = LowLatency::reflex; }),
+       {Capability::reflex},
+       modes,
+       true},
+      {"profile ultra without profiles",
+       with([](Graphics& g) { g.profile = Profile::ultra; }),
+       {},
+       modes,
+       false},
+      {"sharpen filter",
+       with([](Graphics& g) { g.sharpen = Sharpen::low; }),
+       {Capability::profiles},
+       modes,
+       false},
+      {"meter through perfmeter",
+       with([](Graphics& g) { g.perf_meter = PerfMeter::simple; }),
+       {Capability::perfmeter},
+       modes,
+       true},
+      {"meter position needs a meter capability",
+       with([](Graphics& g) { g.meter_position = MeterPosition::top; }),
+       {},
+       modes,
+       false},
   };
-  for (const auto& c : cases) EXPECT_EQ(check_graphics_change(c.change, current, c.modes, c.caps), c.valid) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(check_graphics_change(c.change, current, c.modes, c.caps), c.valid) << c.name;
 }
 
 class WriteSets : public ::testing::Test {
@@ -202,7 +279,9 @@ TEST_F(WriteSets, ARollBackThatFailsAnswersPartial) {
 
 TEST_F(WriteSets, RestoreWritesTheDefaultsAndLeavesDisplayModeAndAMissingEngineFileAlone) {
   s.put("GameUserSettings.ini",
-        "[/Script/Morrow.MorrowGameUserSettings]\r\nFullscreenMode=2\r\nbUseVSync=True\r\nFrameRateLimit=144.000000\r\n");
+        "[/Script/"
+        "Morrow.MorrowGameUserSettings]\r\nFullscreenMode=2\r\nbUseVSync=True\r\nFrameRateLimit=144."
+        "000000\r\n");
   s.put("AshveilOptions.ini", test::utf16le("[Graphics]\r\nRhi=dx12\r\nUpscaler=dlss\r\nRhi=dx11\r\n"));
   auto set = restore_graphics_files(s.files(), 640, 480);
   ASSERT_TRUE(set) << set.error().text;
@@ -211,14 +290,19 @@ TEST_F(WriteSets, RestoreWritesTheDefaultsAndLeavesDisplayModeAndAMissingEngineF
   EXPECT_NE(user.find("bUseVSync=False\r\n"), std::string::npos);
   EXPECT_NE(user.find("FrameRateLimit=60.000000\r\n"), std::string::npos);
   EXPECT_NE(user.find("ResolutionSizeX=800\r\nResolutionSizeY=600\r\n"), std::string::npos);
-  EXPECT_NE(user.find("[ScalabilityGroups]\r\nsg.ResolutionQuality=100.000000\r\nsg.ViewDistanceQuality=2\r\n"),
-            std::string::npos);
-  EXPECT_EQ(s.get("AshveilOptions.ini"),
-            test::utf16le("[Graphics]\r\nUpscaler=taa\r\nUpscalerMode=auto\r\nFrameGen=off\r\nLowLatency=off\r\n"
-                          "Profile=default\r\nSharpen=off\r\nPerfMeter=off\r\nMeterPosition=bottom\r\nSharpness=0\r\n"));
+  EXPECT_NE(
+      user.find("[ScalabilityGroups]\r\nsg.ResolutionQuality=100.000000\r\nsg.ViewDistanceQuality=2\r\n"),
+      std::string::npos);
+  EXPECT_EQ(
+      s.get("AshveilOptions.ini"),
+      test::utf16le(
+          "[Graphics]\r\nUpscaler=taa\r\nUpscalerMode=auto\r\nFrameGen=off\r\nLowLatency=off\r\n"
+          "Profile=default\r\nSharpen=off\r\nPerfMeter=off\r\nMeterPosition=bottom\r\nSharpness=0\r\n"));
   EXPECT_FALSE(s.exists("Engine.ini"));
 
-  s.put("Engine.ini", "[/Script/WindowsTargetPlatform.WindowsTargetSettings]\nDefaultGraphicsRHI=DefaultGraphicsRHI_DX12\nX=1\n");
+  s.put("Engine.ini",
+        "[/Script/"
+        "WindowsTargetPlatform.WindowsTargetSettings]\nDefaultGraphicsRHI=DefaultGraphicsRHI_DX12\nX=1\n");
   ASSERT_TRUE(restore_graphics_files(s.files(), 1920, 1080));
   EXPECT_EQ(s.get("Engine.ini"), "[/Script/WindowsTargetPlatform.WindowsTargetSettings]\nX=1\n");
   auto nothing = restore_graphics_files(s.files(), 1920, 1080);

@@ -30,8 +30,10 @@ TEST(SettingsFiles, DecodesTheThreeEncodingsAndRefusesTextItCannotKeep) {
       {"plain UTF-8", "a=1\r\nb=\xC3\xA9\n", SettingsText{"a=1\r\nb=\xC3\xA9\n", TextEncoding::utf8}},
       {"UTF-8 with its mark", "\xEF\xBB\xBF[X]\n", SettingsText{"[X]\n", TextEncoding::utf8_bom}},
       {"the mark alone", "\xEF\xBB\xBF", SettingsText{"", TextEncoding::utf8_bom}},
-      {"UTF-16 with its mark", utf16le("[G]\r\nA=1\n"), SettingsText{"[G]\r\nA=1\n", TextEncoding::utf16le_bom}},
-      {"UTF-16 surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), SettingsText{"\xF0\x9F\x98\x80", TextEncoding::utf16le_bom}},
+      {"UTF-16 with its mark", utf16le("[G]\r\nA=1\n"),
+       SettingsText{"[G]\r\nA=1\n", TextEncoding::utf16le_bom}},
+      {"UTF-16 surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6),
+       SettingsText{"\xF0\x9F\x98\x80", TextEncoding::utf16le_bom}},
       {"empty", "", SettingsText{"", TextEncoding::utf8}},
       {"one byte", "x", SettingsText{"x", TextEncoding::utf8}},
       {"UTF-16 of odd length", std::string("\xFF\xFE\x41\x00\x42", 5), std::nullopt},
@@ -56,7 +58,8 @@ TEST(SettingsFiles, ReadsAndWritesBackInTheFileOwnEncoding) {
   SettingsFolder s;
   const auto file = s.file(ConfigKind::ashveil_options);
   EXPECT_EQ(*read_settings_text(file), std::nullopt);  // missing is no failure
-  for (const std::string& bytes : {std::string("[G]\nA=1\n"), std::string("\xEF\xBB\xBF[G]\r\nA=1\r\n"), utf16le("[G]\r\nA=1\r\n")}) {
+  for (const std::string& bytes :
+       {std::string("[G]\nA=1\n"), std::string("\xEF\xBB\xBF[G]\r\nA=1\r\n"), utf16le("[G]\r\nA=1\r\n")}) {
     s.put("AshveilOptions.ini", bytes);
     auto text = read_settings_text(file);
     ASSERT_TRUE(text && *text);
@@ -80,10 +83,12 @@ TEST(SettingsFiles, SizeLimitsOnReadAndWrite) {
 
   s.put("Engine.ini", "old");
   // Half a mebibyte of text is more than a mebibyte as UTF-16.
-  EXPECT_FALSE(write_settings_text(file, std::string(kSettingsFileMaxBytes / 2 + 1, 'a'), TextEncoding::utf16le_bom));
+  EXPECT_FALSE(
+      write_settings_text(file, std::string(kSettingsFileMaxBytes / 2 + 1, 'a'), TextEncoding::utf16le_bom));
   EXPECT_EQ(s.get("Engine.ini"), "old");
   EXPECT_NE(s.launcher_log().find("would grow past the limit"), std::string::npos);
-  EXPECT_TRUE(write_settings_text(file, std::string(kSettingsFileMaxBytes / 2 - 1, 'a'), TextEncoding::utf16le_bom));
+  EXPECT_TRUE(
+      write_settings_text(file, std::string(kSettingsFileMaxBytes / 2 - 1, 'a'), TextEncoding::utf16le_bom));
 }
 
 TEST(SettingsFiles, RefusesLinksAnywhereBelowTheRootAndFilesThatAreNotText) {
@@ -104,7 +109,8 @@ TEST(SettingsFiles, RefusesLinksAnywhereBelowTheRootAndFilesThatAreNotText) {
   QLM_PLANT_LINK(s.dir().path() / "elsewhere" / "WindowsClient", s.folder(), true);
   EXPECT_FALSE(read_settings_text(file));
   EXPECT_FALSE(write_settings_text(file, "b=2\n", TextEncoding::utf8));
-  EXPECT_EQ(test::read_file(s.dir().path() / "elsewhere" / "WindowsClient" / "GameUserSettings.ini"), "a=1\n");
+  EXPECT_EQ(test::read_file(s.dir().path() / "elsewhere" / "WindowsClient" / "GameUserSettings.ini"),
+            "a=1\n");
   EXPECT_NE(s.launcher_log().find("WindowsClient: is a link"), std::string::npos);
   fs::remove(s.folder());
   fs::create_directories(s.folder());
@@ -141,7 +147,8 @@ TEST(SettingsFiles, AFailedWriteKeepsTheOldContentAndALeftoverTemporaryGoes) {
 
   // A temporary sibling that cannot be cleared (a folder with something in it) stops the write.
   fs::create_directories(s.path("Engine.ini.ashveil-tmp") / "busy");
-  EXPECT_EQ(write_settings_text(file, "newer\r\n", TextEncoding::utf8).error().text, "CORE_LAUNCH_SETTINGS_FAILED");
+  EXPECT_EQ(write_settings_text(file, "newer\r\n", TextEncoding::utf8).error().text,
+            "CORE_LAUNCH_SETTINGS_FAILED");
   EXPECT_EQ(s.get("Engine.ini"), "new\r\n");
 }
 

@@ -38,7 +38,8 @@ TEST(SignedCapabilities, TheSignedTextIsFixed) {
 
 TEST(SignedCapabilities, OnlyAWellFormedListWithItsSignatureIsKept) {
   const Signer signer;
-  const auto verify = [&](const std::optional<RuntimeCapabilities>& list, const std::string& channel = "stable") {
+  const auto verify = [&](const std::optional<RuntimeCapabilities>& list,
+                          const std::string& channel = "stable") {
     return verify_runtime_capabilities(list, channel, kGameBuild, kDigest, signer.public_key);
   };
   const std::vector<std::string> good{"dx12", "dlss", "frame-gen2", "dlss"};
@@ -73,7 +74,8 @@ TEST(SignedCapabilities, OnlyAWellFormedListWithItsSignatureIsKept) {
 
   // Another key refuses the same list.
   const Signer other;
-  EXPECT_TRUE(verify_runtime_capabilities(signer.list(good), "stable", kGameBuild, kDigest, other.public_key).empty());
+  EXPECT_TRUE(verify_runtime_capabilities(signer.list(good), "stable", kGameBuild, kDigest, other.public_key)
+                  .empty());
 }
 
 TEST(SignedCapabilities, TheInstalledLibraryMustBeTheManifestsOne) {

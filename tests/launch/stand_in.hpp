@@ -66,7 +66,8 @@ class StandIn {
   void release() const { write_file(release_path(), "go"); }
 
   // The record, once the program has written it (none after `limit`).
-  std::optional<nlohmann::json> wait_record(std::chrono::milliseconds limit = std::chrono::seconds(60)) const {
+  std::optional<nlohmann::json> wait_record(
+      std::chrono::milliseconds limit = std::chrono::seconds(60)) const {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
       if (std::filesystem::exists(record_path())) return nlohmann::json::parse(read_file(record_path()));

@@ -45,7 +45,8 @@ TEST(StartSignal, TheLineProtocol) {
       {"nothing at all", "", false},
   };
   for (const auto& c : cases)
-    with_output(c.output, [&](platform::NativeFile fd) { EXPECT_EQ(read_start_signal(fd), c.seen) << c.name; });
+    with_output(c.output,
+                [&](platform::NativeFile fd) { EXPECT_EQ(read_start_signal(fd), c.seen) << c.name; });
 }
 
 TEST(StartSignal, TheHookRunsOnceWhileAGameJobLives) {
@@ -55,12 +56,15 @@ TEST(StartSignal, TheHookRunsOnceWhileAGameJobLives) {
     ++calls;
     game = id;
   });
-  with_output("x\ngame-started\r\nmore\n", [&](platform::NativeFile fd) { watch_game_started(fd, "gravewind", [] { return true; }); });
+  with_output("x\ngame-started\r\nmore\n",
+              [&](platform::NativeFile fd) { watch_game_started(fd, "gravewind", [] { return true; }); });
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(game, "gravewind");
   // No live game job: the signal alone does not count.
-  with_output("game-started\n", [&](platform::NativeFile fd) { watch_game_started(fd, "gravewind", [] { return false; }); });
-  with_output(std::string(64, 'z'), [&](platform::NativeFile fd) { watch_game_started(fd, "gravewind", [] { return true; }); });
+  with_output("game-started\n",
+              [&](platform::NativeFile fd) { watch_game_started(fd, "gravewind", [] { return false; }); });
+  with_output(std::string(64, 'z'),
+              [&](platform::NativeFile fd) { watch_game_started(fd, "gravewind", [] { return true; }); });
   EXPECT_EQ(calls, 1);
 }
 

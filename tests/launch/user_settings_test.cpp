@@ -9,13 +9,16 @@ namespace {
 
 Graphics read_user(const std::string& user_section, const std::string& groups = "") {
   Graphics g;
-  read_user_settings_text("[/Script/Morrow.MorrowGameUserSettings]\r\n" + user_section + "[ScalabilityGroups]\r\n" + groups, g);
+  read_user_settings_text(
+      "[/Script/Morrow.MorrowGameUserSettings]\r\n" + user_section + "[ScalabilityGroups]\r\n" + groups, g);
   return g;
 }
 
 TEST(UserSettings, ReadsEachKeyByItsRule) {
-  EXPECT_EQ(read_user("LastConfirmedFullscreenMode=3\r\nFullscreenMode=1\r\n").display_mode, DisplayMode::borderless);
-  EXPECT_EQ(read_user("LastConfirmedFullscreenMode= 2 \r\nFullscreenMode=0\r\n").display_mode, DisplayMode::windowed);
+  EXPECT_EQ(read_user("LastConfirmedFullscreenMode=3\r\nFullscreenMode=1\r\n").display_mode,
+            DisplayMode::borderless);
+  EXPECT_EQ(read_user("LastConfirmedFullscreenMode= 2 \r\nFullscreenMode=0\r\n").display_mode,
+            DisplayMode::windowed);
   EXPECT_EQ(read_user("").display_mode, std::nullopt);
   EXPECT_EQ(read_user("FullscreenMode=01\r\n").display_mode, std::nullopt);
 
@@ -64,29 +67,34 @@ TEST(UserSettings, ReadsEachKeyByItsRule) {
 }
 
 TEST(UserSettings, ReadsTheResolutionFromTheFirstValidPair) {
-  EXPECT_EQ(read_user("ResolutionSizeX=640\r\nResolutionSizeY=480\r\nLastUserConfirmedResolutionSizeX=2560\r\n"
-                      "LastUserConfirmedResolutionSizeY=1440\r\n")
-                .resolution,
-            (Resolution{2560, 1440}));
+  EXPECT_EQ(
+      read_user("ResolutionSizeX=640\r\nResolutionSizeY=480\r\nLastUserConfirmedResolutionSizeX=2560\r\n"
+                "LastUserConfirmedResolutionSizeY=1440\r\n")
+          .resolution,
+      (Resolution{2560, 1440}));
   // A first pair with only one of its keys falls back to the second pair.
   EXPECT_EQ(read_user("ResolutionSizeX=1920\r\nLastUserConfirmedResolutionSizeX=1600\r\n"
                       "LastUserConfirmedResolutionSizeY=900\r\n")
                 .resolution,
             (Resolution{1600, 900}));
-  EXPECT_EQ(read_user("ResolutionSizeX=1920\r\nResolutionSizeY=1080\r\nLastUserConfirmedResolutionSizeX=1280\r\n")
-                .resolution,
-            (Resolution{1920, 1080}));
-  EXPECT_EQ(read_user("ResolutionSizeX=7681\r\nResolutionSizeY=1080\r\nLastUserConfirmedResolutionSizeX=1280\r\n"
-                      "LastUserConfirmedResolutionSizeY=599\r\n")
-                .resolution,
-            std::nullopt);
-  EXPECT_EQ(read_user("ResolutionSizeX=+7680\r\nResolutionSizeY=4320\r\n").resolution, (Resolution{7680, 4320}));
+  EXPECT_EQ(
+      read_user("ResolutionSizeX=1920\r\nResolutionSizeY=1080\r\nLastUserConfirmedResolutionSizeX=1280\r\n")
+          .resolution,
+      (Resolution{1920, 1080}));
+  EXPECT_EQ(
+      read_user("ResolutionSizeX=7681\r\nResolutionSizeY=1080\r\nLastUserConfirmedResolutionSizeX=1280\r\n"
+                "LastUserConfirmedResolutionSizeY=599\r\n")
+          .resolution,
+      std::nullopt);
+  EXPECT_EQ(read_user("ResolutionSizeX=+7680\r\nResolutionSizeY=4320\r\n").resolution,
+            (Resolution{7680, 4320}));
   EXPECT_EQ(read_user("ResolutionSizeX=1920.0\r\nResolutionSizeY=1080\r\n").resolution, std::nullopt);
 }
 
 TEST(UserSettings, AMissingFileReadsAsNothingFound) {
   test::SettingsFolder s;
-  auto read = read_graphics_files(s.file(ConfigKind::game_user_settings), s.file(ConfigKind::ashveil_options));
+  auto read =
+      read_graphics_files(s.file(ConfigKind::game_user_settings), s.file(ConfigKind::ashveil_options));
   ASSERT_TRUE(read);
   EXPECT_FALSE(read->file_found);
   EXPECT_EQ(read->values, Graphics{});
@@ -100,7 +108,9 @@ TEST(UserSettings, WritesTheValueFormsAndKeepsTheRestOfTheFile) {
   c.camera_distance = 125;
   c.vsync = true;
   const std::string text =
-      "; Gravewind\r\n[/Script/Morrow.MorrowGameUserSettings]\r\nbUseVSync=False\r\nOther=1\r\n\r\n[Keep]\r\nA=B\r\n";
+      "; "
+      "Gravewind\r\n[/Script/"
+      "Morrow.MorrowGameUserSettings]\r\nbUseVSync=False\r\nOther=1\r\n\r\n[Keep]\r\nA=B\r\n";
   EXPECT_EQ(apply_user_settings(text, c),
             "; Gravewind\r\n[/Script/Morrow.MorrowGameUserSettings]\r\nbUseVSync=True\r\nOther=1\r\n"
             "FrameRateLimit=0.000000\r\nMotionBlurAmount=0.050000\r\nBrightnessGammaNormalized=0.500000\r\n"
@@ -111,9 +121,10 @@ TEST(UserSettings, WritesTheValueFormsAndKeepsTheRestOfTheFile) {
 
   Graphics r;
   r.resolution = Resolution{2560, 1440};
-  EXPECT_EQ(apply_user_settings("[/Script/Morrow.MorrowGameUserSettings]\nDesiredScreenHeight=1\n", r),
-            "[/Script/Morrow.MorrowGameUserSettings]\nDesiredScreenHeight=1440\nResolutionSizeX=2560\n"
-            "ResolutionSizeY=1440\nLastUserConfirmedResolutionSizeX=2560\nLastUserConfirmedResolutionSizeY=1440\n");
+  EXPECT_EQ(
+      apply_user_settings("[/Script/Morrow.MorrowGameUserSettings]\nDesiredScreenHeight=1\n", r),
+      "[/Script/Morrow.MorrowGameUserSettings]\nDesiredScreenHeight=1440\nResolutionSizeX=2560\n"
+      "ResolutionSizeY=1440\nLastUserConfirmedResolutionSizeX=2560\nLastUserConfirmedResolutionSizeY=1440\n");
 
   Graphics shadows;
   shadows.shadows = Level::low;
@@ -135,8 +146,9 @@ TEST(UserSettings, DisplayModeWriteCreatesTheFileOnceAndThenWritesNothing) {
   s.put("GameUserSettings.ini", test::utf16le("[/Script/Morrow.MorrowGameUserSettings]\nFullscreenMode=0\n"));
   EXPECT_EQ(write_display_mode_ini(file, "1"), true);
   EXPECT_EQ(s.get("GameUserSettings.ini"),
-            test::utf16le("[/Script/Morrow.MorrowGameUserSettings]\nFullscreenMode=1\nLastConfirmedFullscreenMode=1\n"
-                          "PreferredFullscreenMode=1\n"));
+            test::utf16le(
+                "[/Script/Morrow.MorrowGameUserSettings]\nFullscreenMode=1\nLastConfirmedFullscreenMode=1\n"
+                "PreferredFullscreenMode=1\n"));
 }
 
 }  // namespace

@@ -61,15 +61,19 @@ TEST_F(AppliedChecks, EachFaultFailsItsFileAlone) {
   const Case cases[] = {
       {"changed content", [&] { put_file(f.game / kAshveil, "ashveil v2 !!!!!!"); }, {kAshveil}},
       {"missing file", [&] { fs::remove(f.game / kTransport); }, {kTransport}},
-      {"second hard link", [&] { fs::create_hard_link(f.game / kProxy, temp.path() / "other-name"); }, {kProxy}},
-      {"link in place", [&] {
+      {"second hard link",
+       [&] { fs::create_hard_link(f.game / kProxy, temp.path() / "other-name"); },
+       {kProxy}},
+      {"link in place",
+       [&] {
          fs::rename(f.game / kProxy, temp.path() / "proxy");
          planted = test::make_link(temp.path() / "proxy", f.game / kProxy, false);
        },
        {kProxy}},
 #ifndef _WIN32
       // Windows keeps no mode bits: its form of another writer is an access list.
-      {"group may write", [&] { fs::permissions(f.game / kTransport, fs::perms::group_write, fs::perm_options::add); },
+      {"group may write",
+       [&] { fs::permissions(f.game / kTransport, fs::perms::group_write, fs::perm_options::add); },
        {kTransport}},
 #endif
       {"two faults, record order",
@@ -98,7 +102,8 @@ TEST_F(AppliedChecks, EachFaultFailsItsFileAlone) {
 
 TEST_F(AppliedChecks, PaksAreKnownByIdentityAndChangeTimeOrByDigest) {
   Applied a = applied_after_commit();
-  auto pak_entry = std::find_if(a.files.begin(), a.files.end(), [](auto& x) { return x.role == "CONTENT_PAK"; });
+  auto pak_entry =
+      std::find_if(a.files.begin(), a.files.end(), [](auto& x) { return x.role == "CONTENT_PAK"; });
   ASSERT_NE(pak_entry, a.files.end());
   ASSERT_TRUE(pak_entry->stamp.has_value());
   const auto pak = f.game / kPak;
@@ -137,12 +142,12 @@ TEST_F(AppliedChecks, ForeignFiles) {
   put_file(paks / "zzz_ashveil_trade_P.pak", "x");  // in the release
   put_file(paks / "other.pak", "x");                // not the overlay's pattern
   put_file(paks / "zzz_ashveil_x.pak.qlmbak", "x");
-  put_file(bins / "extra.dll", "x");                // counts
-  put_file(bins / "Ashveil.DLL", "x");              // in the release, case aside
-  put_file(bins / "dxgi.dll", "x");                 // protected
+  put_file(bins / "extra.dll", "x");    // counts
+  put_file(bins / "Ashveil.DLL", "x");  // in the release, case aside
+  put_file(bins / "dxgi.dll", "x");     // protected
   put_file(bins / "game.exe", "x");
 #ifndef _WIN32
-  put_file(bins / "bad\xff.dll", "x");              // not valid Unicode: skipped (Windows names are UTF-16 text)
+  put_file(bins / "bad\xff.dll", "x");  // not valid Unicode: skipped (Windows names are UTF-16 text)
 #endif
   Release r = release_v2();
   Ledger l{1, {{"Morrow/Content/Paks/zzz_ashveil_LISTED.pak", std::string(64, 'a')}}};

@@ -20,12 +20,14 @@ TEST(AppliedReads, BoundToTheFolderByteForByte) {
   ASSERT_TRUE(app::write_json_file(store, kAppliedFile, a));
 
   EXPECT_EQ(read_applied_for_folder(store, folder), a);
-  for (const std::string& other : {base + "/games/gravewind", base + "/games/Gravewind2", base + "/games/../games/Gravewind"}) {
+  for (const std::string& other :
+       {base + "/games/gravewind", base + "/games/Gravewind2", base + "/games/../games/Gravewind"}) {
     EXPECT_FALSE(read_applied_for_folder(store, other).has_value()) << other;
     EXPECT_TRUE(std::holds_alternative<NoAppliedRecord>(read_applied_record(store, other))) << other;
   }
   // Spellings of the one folder (a trailing separator, a doubled one) are that folder, on either side.
-  for (const std::string& same : {base + "/games/Gravewind/", base + "/games//Gravewind", base + "/games/./Gravewind"})
+  for (const std::string& same :
+       {base + "/games/Gravewind/", base + "/games//Gravewind", base + "/games/./Gravewind"})
     EXPECT_EQ(read_applied_for_folder(store, same), a) << same;
   EXPECT_EQ(applied_folder_text(base + "/games/Gravewind/"), folder.string());
   Applied slashed = a;

@@ -20,9 +20,9 @@ TEST_F(OverlayApply, ReplacesAddsAndRemovesUnderAJournal) {
     return false;
   });
   ASSERT_TRUE(result.has_value()) << apply_error_name(result.error());
-  EXPECT_EQ(events, (std::vector<std::string>{"JournalWritten0", "BackedUp0", "Placed0", "BackedUp1", "Placed1",
-                                              "BackedUp2", "Placed2", "Removed0", "AppliedWritten0",
-                                              "LedgerWritten0", "BackupsWritten0"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"JournalWritten0", "BackedUp0", "Placed0", "BackedUp1",
+                                              "Placed1", "BackedUp2", "Placed2", "Removed0",
+                                              "AppliedWritten0", "LedgerWritten0", "BackupsWritten0"}));
   bool after = false;
   EXPECT_EQ(whole_state_fault(f, after), "");
   EXPECT_TRUE(after);
@@ -40,7 +40,8 @@ TEST_F(OverlayApply, ReplacesAddsAndRemovesUnderAJournal) {
   ASSERT_TRUE(written.has_value());
   EXPECT_EQ(written->folder, f.game.string());
   EXPECT_EQ(written->applied_at, 1700000100);
-  for (const auto& file : written->files) EXPECT_EQ(file.stamp.has_value(), file.role == "CONTENT_PAK") << file.path;
+  for (const auto& file : written->files)
+    EXPECT_EQ(file.stamp.has_value(), file.role == "CONTENT_PAK") << file.path;
 }
 
 TEST_F(OverlayApply, NothingToMoveCommitsWithoutAJournalAndClearsOldBackups) {
@@ -55,8 +56,9 @@ TEST_F(OverlayApply, NothingToMoveCommitsWithoutAJournalAndClearsOldBackups) {
     return false;
   });
   ASSERT_TRUE(again.has_value());
-  EXPECT_EQ(kinds, (std::vector<ApplyEvent::Kind>{ApplyEvent::Kind::AppliedWritten, ApplyEvent::Kind::LedgerWritten,
-                                                  ApplyEvent::Kind::BackupsWritten}));
+  EXPECT_EQ(kinds,
+            (std::vector<ApplyEvent::Kind>{ApplyEvent::Kind::AppliedWritten, ApplyEvent::Kind::LedgerWritten,
+                                           ApplyEvent::Kind::BackupsWritten}));
   EXPECT_EQ(record<Backups>(kBackupsFile), (Backups{1, 2, {}}));
   // No copy is left behind unlisted by the rewritten record.
   EXPECT_TRUE(backup_copies(f).empty());
@@ -163,7 +165,8 @@ TEST_F(OverlayApply, ARemovalNeverTakesTheFileTheReleaseKeeps) {
   r.files = {plan(kTransport, "TRANSPORT_MODULE", "base", "transport v2")};
   put_file(f.game / old_spelling, "transport v2");
   put_file(f.game / (std::string(kTransport) + ".qlmnew"), "transport v2");
-  ASSERT_TRUE(app::write_json_file(store, kLedgerFile, Ledger{1, {{old_spelling, sha256_hex("transport v2")}}}));
+  ASSERT_TRUE(
+      app::write_json_file(store, kLedgerFile, Ledger{1, {{old_spelling, sha256_hex("transport v2")}}}));
   // Once the release's file is placed, the old spelling leads to it: moving that name aside
   // would take the release's file away where case is ignored.
   auto result = apply(r, false, [&](const ApplyEvent& e) {
@@ -187,14 +190,15 @@ TEST_F(OverlayApply, RefusalsLeaveTheFolderUntouched) {
     ApplyError error;
   };
   const Case cases[] = {
-      {"journal present",
-       [&](Release&) { test::write_file(f.state / "journal.json", "{"); },
+      {"journal present", [&](Release&) { test::write_file(f.state / "journal.json", "{"); },
        ApplyError::JournalPresent},
       {"unreadable ledger", [&](Release&) { test::write_file(f.state / "ledger.json", R"({"version":1})"); },
        ApplyError::StateFile},
-      {"truncated ledger", [&](Release&) { test::write_file(f.state / "ledger.json", R"({"version":1,"files":[)"); },
+      {"truncated ledger",
+       [&](Release&) { test::write_file(f.state / "ledger.json", R"({"version":1,"files":[)"); },
        ApplyError::StateFile},
-      {"missing staged copy", [&](Release&) { std::filesystem::remove(f.game / (std::string(kPak) + ".qlmnew")); },
+      {"missing staged copy",
+       [&](Release&) { std::filesystem::remove(f.game / (std::string(kPak) + ".qlmnew")); },
        ApplyError::StagedFile},
       {"changed staged copy", [&](Release&) { put_file(f.game / (std::string(kPak) + ".qlmnew"), "other"); },
        ApplyError::StagedFile},
@@ -205,7 +209,8 @@ TEST_F(OverlayApply, RefusalsLeaveTheFolderUntouched) {
        ApplyError::StagedFile},
       {"protected path", [&](Release& r) { r.files[1].path = "Morrow/Binaries/Win64/dxgi.dll"; },
        ApplyError::UnsafePath},
-      {"path with dot segment", [&](Release& r) { r.files[1].path = "Morrow/../x.dll"; }, ApplyError::UnsafePath},
+      {"path with dot segment", [&](Release& r) { r.files[1].path = "Morrow/../x.dll"; },
+       ApplyError::UnsafePath},
       {"linked folder",
        [&](Release&) {
          std::filesystem::create_directories(temp.path() / "elsewhere");
@@ -242,7 +247,8 @@ TEST_F(OverlayApply, RefusalsLeaveTheFolderUntouched) {
     if (c.error != ApplyError::JournalPresent) {
       EXPECT_FALSE(app::json_file_exists(store, kJournalFile));
     }
-    EXPECT_EQ(record<Ledger>(kLedgerFile).value_or(Ledger{}), c.error == ApplyError::StateFile ? Ledger{} : ledger_v1());
+    EXPECT_EQ(record<Ledger>(kLedgerFile).value_or(Ledger{}),
+              c.error == ApplyError::StateFile ? Ledger{} : ledger_v1());
   }
 }
 

@@ -20,7 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 class FakeCredentials : public game_modules::ModuleCredentialSource {
  public:
-  ModuleResult<ModuleCredential> obtain_module_credential(std::string_view base, std::string_view game) override {
+  ModuleResult<ModuleCredential> obtain_module_credential(std::string_view base,
+                                                          std::string_view game) override {
     ++obtains;
     last_base = std::string(base);
     EXPECT_EQ(game, "gravewind");
@@ -64,7 +65,9 @@ class ChannelPolicy : public ::testing::Test {
   void SetUp() override { env.set("LOCALAPPDATA", dir.path().string()); }
 
   PolicyLookup lookup() {
-    return PolicyLookup{cache, credentials, "https://modules.test/social",
+    return PolicyLookup{cache,
+                        credentials,
+                        "https://modules.test/social",
                         [this](const ModuleCredential& c) -> PolicyAnswer {
                           tokens.push_back(std::string(c.access_token.reveal()));
                           if (answers.empty()) return std::unexpected(PolicyAnswerFailure::other);
@@ -72,12 +75,14 @@ class ChannelPolicy : public ::testing::Test {
                           answers.erase(answers.begin());
                           return a;
                         },
-                        dir.path(), [this] { return now; }};
+                        dir.path(),
+                        [this] { return now; }};
   }
   feed::ChannelCode resolve(Clock::time_point at) { return resolve_channel_policy(lookup(), at); }
 
   void store_record(std::string account, std::string channel, std::optional<std::int64_t> confirmed) {
-    std::string text = R"({"version":1,"account":")" + channel_account_hash(account) + R"(","channel":")" + channel + "\"";
+    std::string text =
+        R"({"version":1,"account":")" + channel_account_hash(account) + R"(","channel":")" + channel + "\"";
     if (confirmed) text += R"(,"confirmedAt":)" + std::to_string(*confirmed);
     test::write_file(dir.path() / "channel.json", text + "}");
   }
@@ -98,7 +103,8 @@ class ChannelPolicy : public ::testing::Test {
 };
 
 TEST_F(ChannelPolicy, TheAccountHashTiesTheRecordToOneAccount) {
-  EXPECT_EQ(channel_account_hash("acct-1"), feed::fixture::sha_hex("qlm.overlay.channel\nacct-1").substr(0, 32));
+  EXPECT_EQ(channel_account_hash("acct-1"),
+            feed::fixture::sha_hex("qlm.overlay.channel\nacct-1").substr(0, 32));
   EXPECT_NE(channel_account_hash("acct-1"), channel_account_hash("acct-2"));
   EXPECT_EQ(channel_account_hash("").size(), 32u);
 }
@@ -109,7 +115,8 @@ TEST_F(ChannelPolicy, NobodySignedInIsStableWithoutARequest) {
   EXPECT_EQ(resolve(t0), feed::kChannelStable);
   EXPECT_TRUE(tokens.empty());
   EXPECT_FALSE(cache.entry());
-  EXPECT_NE(log_text().find("policy: nobody signed in (no module-session binding); stable"), std::string::npos);
+  EXPECT_NE(log_text().find("policy: nobody signed in (no module-session binding); stable"),
+            std::string::npos);
 }
 
 TEST_F(ChannelPolicy, AnAnswerIsStoredAndCachedForFiveMinutesForItsAccount) {
@@ -147,7 +154,8 @@ TEST_F(ChannelPolicy, A401RenewsTheSessionOnce) {
 
   // A second 401 falls back to the record, here the one just stored.
   cache.clear();
-  answers = {std::unexpected(PolicyAnswerFailure::unauthorized), std::unexpected(PolicyAnswerFailure::unauthorized)};
+  answers = {std::unexpected(PolicyAnswerFailure::unauthorized),
+             std::unexpected(PolicyAnswerFailure::unauthorized)};
   EXPECT_EQ(resolve(t0), feed::kChannelDev);
   EXPECT_EQ(credentials.renews, 2);
   EXPECT_NE(log_text().find("policy: failed again after renew (401)"), std::string::npos);
@@ -163,7 +171,8 @@ TEST_F(ChannelPolicy, EveryFailureEndsInTheRecordOrStable) {
   store_record("acct-1", "beta", now - 10);
   credentials.obtain_fails = true;
   EXPECT_EQ(resolve(t0), feed::kChannelBeta);
-  EXPECT_NE(log_text().find("policy: no module session credential (code MODULE_SESSION_UNAVAILABLE)"), std::string::npos);
+  EXPECT_NE(log_text().find("policy: no module session credential (code MODULE_SESSION_UNAVAILABLE)"),
+            std::string::npos);
 
   credentials.obtain_fails = false;
   credentials.renew_fails = true;
@@ -180,7 +189,8 @@ TEST_F(ChannelPolicy, AnAnswerThatCannotBeStoredStillCounts) {
   test::write_file(l.state_folder, "a file where the folder should be");
   answers = {feed::kChannelDev};
   EXPECT_EQ(resolve_channel_policy(l, t0), feed::kChannelDev);
-  EXPECT_NE(log_text().find("policy: channel=dev read but the state file could not be written"), std::string::npos);
+  EXPECT_NE(log_text().find("policy: channel=dev read but the state file could not be written"),
+            std::string::npos);
   EXPECT_TRUE(cache.entry());
 }
 
@@ -199,7 +209,7 @@ TEST_F(ChannelPolicy, TheStoredRecordIsTrustedForLessThanSevenDays) {
       {"acct-1", "beta", now + 301, std::nullopt},
       {"acct-1", "stable", now, feed::kChannelStable},
       {"acct-1", "beta", std::nullopt, std::nullopt},  // no confirmedAt: time 0
-      {"acct-2", "dev", now, std::nullopt},             // another account's record
+      {"acct-2", "dev", now, std::nullopt},            // another account's record
       {"acct-1", "Beta", now, std::nullopt},
       {"acct-1", "beta", std::numeric_limits<std::int64_t>::min(), std::nullopt},
       {"acct-1", "beta", std::numeric_limits<std::int64_t>::max(), std::nullopt},

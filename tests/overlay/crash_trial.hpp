@@ -80,7 +80,8 @@ struct TrialSetup {
 
 inline std::vector<std::string> child_args(const TrialSetup& s, const std::string& mode, const Folders& f) {
   std::vector<std::string> args = s.lead;
-  for (const auto& a : {mode, f.game.string(), f.state.string(), std::to_string(s.pause_us)}) args.push_back(a);
+  for (const auto& a : {mode, f.game.string(), f.state.string(), std::to_string(s.pause_us)})
+    args.push_back(a);
   return args;
 }
 
@@ -96,7 +97,8 @@ inline std::chrono::microseconds time_full_apply(const TrialSetup& s, const std:
     (void)child.read_byte(byte);
     const auto start = std::chrono::steady_clock::now();
     (void)child.read_byte(byte);
-    runs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start));
+    runs.push_back(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start));
     child.close_output();
     (void)child.wait();
   }
@@ -105,17 +107,20 @@ inline std::chrono::microseconds time_full_apply(const TrialSetup& s, const std:
   return runs[runs.size() / 2];
 }
 
-inline TrialReport run_crash_trial(const TrialSetup& s, const std::filesystem::path& root, std::mt19937_64& rng) {
+inline TrialReport run_crash_trial(const TrialSetup& s, const std::filesystem::path& root,
+                                   std::mt19937_64& rng) {
   TrialReport report;
   std::filesystem::remove_all(root);
   const Folders f{root / "game", root / "state"};
   make_before(f);
   std::uniform_int_distribution<long> delay(0, s.window.count());
-  report.apply_killed = run_and_kill(s.program, child_args(s, "apply", f), std::chrono::microseconds(delay(rng))).killed;
+  report.apply_killed =
+      run_and_kill(s.program, child_args(s, "apply", f), std::chrono::microseconds(delay(rng))).killed;
   // Now and then the recovery itself is killed too.
   if (std::uniform_int_distribution<int>(0, 3)(rng) == 0) {
     report.recovery_killed =
-        run_and_kill(s.program, child_args(s, "recover", f), std::chrono::microseconds(delay(rng) / 2)).killed;
+        run_and_kill(s.program, child_args(s, "recover", f), std::chrono::microseconds(delay(rng) / 2))
+            .killed;
   }
   const ApplyContext ctx{f.game, f.state};
   auto outcome = resolve_journal(ctx);
@@ -129,8 +134,10 @@ inline TrialReport run_crash_trial(const TrialSetup& s, const std::filesystem::p
   // Left before: the update applies again from the staged files it kept.
   auto again = apply_overlay_release(ctx, release_v2(), f.game.string(), false, 1700000100, {});
   bool after = false;
-  if (!again) report.fault = "the apply after recovery failed: " + std::string(apply_error_name(again.error()));
-  else if (auto fault = whole_state_fault(f, after); !fault.empty() || !after) report.fault = "after the second apply: " + fault;
+  if (!again)
+    report.fault = "the apply after recovery failed: " + std::string(apply_error_name(again.error()));
+  else if (auto fault = whole_state_fault(f, after); !fault.empty() || !after)
+    report.fault = "after the second apply: " + fault;
   return report;
 }
 

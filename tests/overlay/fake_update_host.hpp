@@ -20,7 +20,9 @@ class FakeUpdateHost : public overlay::GameUpdateHost {
     std::lock_guard lock(mutex);
     return folder;
   }
-  bool game_folder_trusted(const std::filesystem::path& f) override { return trusted && overlay::game_folder_passes_trust(f); }
+  bool game_folder_trusted(const std::filesystem::path& f) override {
+    return trusted && overlay::game_folder_passes_trust(f);
+  }
   bool game_busy() override { return busy.load(); }
   std::int64_t now_unix() override { return now.load(); }
   feed::ChannelCode channel_from_policy() override {
@@ -51,7 +53,8 @@ class FakeUpdateHost : public overlay::GameUpdateHost {
       c.account_id = "acct-1";
       credential = std::move(c);
     }
-    return std::shared_ptr<overlay::FeedSource>(overlay::feed_source(feed_base, channel, std::move(credential)));
+    return std::shared_ptr<overlay::FeedSource>(
+        overlay::feed_source(feed_base, channel, std::move(credential)));
   }
   const feed::KeyTable* key_table() override {
     if (!keys) return nullptr;

@@ -66,25 +66,24 @@ TEST_F(FeedEndpoints, SourcesTakeOnlyHttpsBasesAndTrimThem) {
 }
 
 TEST_F(FeedEndpoints, DocumentPathsHeadersAndCaps) {
-  feed.on("GET", "/overlay/beta/windows-x86_64", [](const fakes::RecordedRequest&) {
-    return octets(std::string(kOverlayIndexCap, 'i'));
-  });
-  feed.on("GET", "/overlay/beta/windows-x86_64/7", [](const fakes::RecordedRequest&) {
-    return octets(std::string(kOverlayIndexCap + 1, 'i'));
-  });
+  feed.on("GET", "/overlay/beta/windows-x86_64",
+          [](const fakes::RecordedRequest&) { return octets(std::string(kOverlayIndexCap, 'i')); });
+  feed.on("GET", "/overlay/beta/windows-x86_64/7",
+          [](const fakes::RecordedRequest&) { return octets(std::string(kOverlayIndexCap + 1, 'i')); });
   feed.on("GET", "/guard-manifests/beta/windows-x86_64/7",
           [](const fakes::RecordedRequest&) { return fakes::FakeReply::json(404, "{}"); });
-  feed.on("GET", "/guard-manifests/beta/windows-x86_64/8", [](const fakes::RecordedRequest&) {
-    return octets(std::string(kGuardManifestCap + 1, 'g'));
-  });
+  feed.on("GET", "/guard-manifests/beta/windows-x86_64/8",
+          [](const fakes::RecordedRequest&) { return octets(std::string(kGuardManifestCap + 1, 'g')); });
   auto source = feed_source(feed.base_url() + "//", feed::kChannelBeta, credential("beta-token"));
   ASSERT_NE(source, nullptr);
 
   auto index = source->fetch_overlay_index();
   ASSERT_TRUE(index.has_value());
   EXPECT_EQ(index->size(), kOverlayIndexCap);
-  EXPECT_EQ(source->fetch_overlay_index_at(7).error(), (FeedDocumentError{FeedDocumentError::Kind::too_large}));
-  EXPECT_EQ(source->fetch_guard_manifest(7).error(), (FeedDocumentError{FeedDocumentError::Kind::status, 404}));
+  EXPECT_EQ(source->fetch_overlay_index_at(7).error(),
+            (FeedDocumentError{FeedDocumentError::Kind::too_large}));
+  EXPECT_EQ(source->fetch_guard_manifest(7).error(),
+            (FeedDocumentError{FeedDocumentError::Kind::status, 404}));
   EXPECT_EQ(source->fetch_guard_manifest(8).error(), (FeedDocumentError{FeedDocumentError::Kind::too_large}));
   auto asked = feed.requests_to("GET", "/overlay/beta/windows-x86_64");
   ASSERT_EQ(asked.size(), 1u);
@@ -171,11 +170,13 @@ TEST_F(FeedEndpoints, PolicyChannel) {
       {fakes::FakeReply::json(200, R"({"channel":"beta","x":[1,2]})"), feed::kChannelBeta, ""},
       {fakes::FakeReply::json(200, R"({"channel":"dev"})"), feed::kChannelDev, ""},
       {fakes::FakeReply::json(200, R"({"channel":"Beta"})"), std::unexpected(PolicyFailure::other),
-       "policy: 200 but not a policy (body 18 bytes, json=true, channel key=true, channel is text=true; the value "
+       "policy: 200 but not a policy (body 18 bytes, json=true, channel key=true, channel is text=true; the "
+       "value "
        "is not one of stable, beta, dev when it is text)"},
       {fakes::FakeReply::json(200, R"({"channel":1})"), std::unexpected(PolicyFailure::other),
        "json=true, channel key=true, channel is text=false"},
-      {fakes::FakeReply::json(200, "{oops"), std::unexpected(PolicyFailure::other), "json=false, channel key=false"},
+      {fakes::FakeReply::json(200, "{oops"), std::unexpected(PolicyFailure::other),
+       "json=false, channel key=false"},
       {fakes::FakeReply::json(200, R"({"channel":"x")" + std::string(16'400, ' ') + "}"),
        std::unexpected(PolicyFailure::other), "policy: 200 but the body is over the 16384 byte cap"},
       {fakes::FakeReply::json(401, "{}"), std::unexpected(PolicyFailure::unauthorized), "policy: status 401"},
@@ -187,8 +188,10 @@ TEST_F(FeedEndpoints, PolicyChannel) {
     const std::string before = log_text();
     EXPECT_EQ(fetch_policy_channel(*source, credential("policy-token")), c.expected);
     const std::string added = log_text().substr(before.size());
-    if (c.logged.empty()) EXPECT_EQ(added, "");
-    else EXPECT_NE(added.find(c.logged), std::string::npos) << added;
+    if (c.logged.empty())
+      EXPECT_EQ(added, "");
+    else
+      EXPECT_NE(added.find(c.logged), std::string::npos) << added;
   }
   const auto asked = feed.requests_to("GET", "/policy");
   ASSERT_FALSE(asked.empty());
@@ -201,7 +204,9 @@ TEST_F(FeedEndpoints, PolicyChannel) {
   auto nobody = policy_source("https://127.0.0.1:1");
   const std::string before = log_text();
   EXPECT_EQ(fetch_policy_channel(*nobody, credential("t")), std::unexpected(PolicyFailure::other));
-  EXPECT_NE(log_text().substr(before.size()).find("policy: request not sent or no answer (network, timeout or TLS)"),
+  EXPECT_NE(log_text()
+                .substr(before.size())
+                .find("policy: request not sent or no answer (network, timeout or TLS)"),
             std::string::npos);
 }
 

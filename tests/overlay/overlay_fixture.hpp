@@ -28,16 +28,16 @@ namespace qlm::overlay {
 
 // Records print as their JSON in test messages.
 template <typename T>
-  requires app::Record<T>
-void PrintTo(const T& value, std::ostream* os) {
-  *os << app::encode_json(value).value_or("<not writable>");
-}
+requires app::Record<T>
+void PrintTo(const T& value, std::ostream* os) { *os << app::encode_json(value).value_or("<not writable>"); }
 
 }  // namespace qlm::overlay
 
 namespace qlm::overlay::fixture {
 
-inline std::string sha256_hex(const std::string& data) { return feed::hex_lower(feed::sha256_digest(feed::as_bytes(data))); }
+inline std::string sha256_hex(const std::string& data) {
+  return feed::hex_lower(feed::sha256_digest(feed::as_bytes(data)));
+}
 
 inline void put_file(const std::filesystem::path& path, const std::string& data) {
   namespace fs = std::filesystem;
@@ -49,8 +49,9 @@ inline void put_file(const std::filesystem::path& path, const std::string& data)
   }
   // 0644 whatever the umask: only the owner may write (on Windows: not read-only).
   std::error_code ec;
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                  ec);
+  fs::permissions(
+      path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+      ec);
 }
 
 inline std::optional<std::string> get_file(const std::filesystem::path& path) {
@@ -72,12 +73,8 @@ inline constexpr const char* kUpscaler = "Morrow/Binaries/Win64/AshveilDlss.dll"
 using FolderState = std::map<std::string, std::optional<std::string>>;
 
 inline FolderState before_state() {
-  return {{kAshveil, "ashveil v1"},
-          {kProxy, "proxy"},
-          {kTransport, std::nullopt},
-          {kAdmission, "admission key v1"},
-          {kPak, "pak v1 content"},
-          {kUpscaler, std::nullopt}};
+  return {{kAshveil, "ashveil v1"},         {kProxy, "proxy"},        {kTransport, std::nullopt},
+          {kAdmission, "admission key v1"}, {kPak, "pak v1 content"}, {kUpscaler, std::nullopt}};
 }
 
 inline FolderState after_state() {
@@ -120,7 +117,8 @@ inline Applied applied_v1(const std::string& folder) {
   Applied a{1, folder, "stable", 1, 1, "1.0", std::string(64, '1'), 1600000000, {}};
   for (const char* p : {kAshveil, kProxy, kAdmission, kPak}) {
     const std::string role = p == std::string(kPak) ? "CONTENT_PAK" : "INTERNAL_SERVER";
-    a.files.push_back(AppliedFile{p, role, "base", before.at(p)->size(), sha256_hex(*before.at(p)), std::nullopt});
+    a.files.push_back(
+        AppliedFile{p, role, "base", before.at(p)->size(), sha256_hex(*before.at(p)), std::nullopt});
   }
   return a;
 }
@@ -128,7 +126,8 @@ inline Applied applied_v1(const std::string& folder) {
 inline Ledger ledger_v1() {
   const auto before = before_state();
   Ledger l;
-  for (const char* p : {kAshveil, kProxy, kAdmission, kPak}) l.files.push_back({p, sha256_hex(*before.at(p))});
+  for (const char* p : {kAshveil, kProxy, kAdmission, kPak})
+    l.files.push_back({p, sha256_hex(*before.at(p))});
   return l;
 }
 
@@ -157,7 +156,8 @@ inline void make_before(const Folders& f) {
   // A copy left by the last commit, listed for clean-up.
   put_file(f.game / (std::string(kProxy) + ".qlmbak"), "proxy v0");
   const auto after = after_state();
-  for (const char* p : {kAshveil, kTransport, kPak}) put_file(f.game / (std::string(p) + ".qlmnew"), *after.at(p));
+  for (const char* p : {kAshveil, kTransport, kPak})
+    put_file(f.game / (std::string(p) + ".qlmnew"), *after.at(p));
   // The proxy is unchanged and needs no staged copy; neither does the left-out upscaler.
   const app::JsonFileStore store(f.state);
   (void)app::write_json_file(store, kAppliedFile, applied_v1(f.game.string()));
@@ -198,7 +198,8 @@ inline std::string whole_state_fault(const Folders& f, bool& after) {
   auto ledger = app::read_json_file<Ledger>(store, kLedgerFile);
   if (!applied || !*applied || !ledger || !*ledger) return "applied.json or ledger.json unreadable";
   if (after) {
-    if ((*applied)->sequence != 2 || (*applied)->files.size() != 4) return "applied.json is not the new release";
+    if ((*applied)->sequence != 2 || (*applied)->files.size() != 4)
+      return "applied.json is not the new release";
     if (**ledger != ledger_v2()) return "ledger.json is not the new ledger";
     if (app::json_file_exists(store, kStagedFile)) return "staged.json is left after the commit";
     // Every file the commit moved aside is kept as its earlier content until the game starts.

@@ -21,9 +21,7 @@ using overlay::VerifyOutcome;
 // The held files: every applied file but the content pak, which its stamp vouches for unread.
 constexpr std::size_t kHeld = 2;
 
-std::size_t held_count(const overlay::PlayCheck& check) {
-  return check && *check ? (*check)->size() : 0;
-}
+std::size_t held_count(const overlay::PlayCheck& check) { return check && *check ? (*check)->size() : 0; }
 
 TEST_F(UpdateFixture, PlayRepairsAChangedFileFirst) {
   auto release = sign_release("stable", 7, 5, release_files("seven"));
@@ -104,9 +102,11 @@ TEST_F(UpdateFixture, PlayWithoutPinnedKeysForTheChannelLeavesPlayAlone) {
   std::erase_if(*host->table, [](const feed::TrustedKey& k) { return k.kind == feed::KeyKind::Approval; });
   auto ok = overlay::before_play(controller, game);
   ASSERT_TRUE(ok);
-  EXPECT_NE(log_text().find("refresh (play): channel_ready=false for stable; nothing asked"), std::string::npos);
-  EXPECT_NE(log_text().find("before_play: overlay off (channel not ready (not confirmed for this account, or its keys "
-                            "are not pinned)); Play unchanged"),
+  EXPECT_NE(log_text().find("refresh (play): channel_ready=false for stable; nothing asked"),
+            std::string::npos);
+  EXPECT_NE(log_text().find(
+                "before_play: overlay off (channel not ready (not confirmed for this account, or its keys "
+                "are not pinned)); Play unchanged"),
             std::string::npos);
 }
 
@@ -151,7 +151,8 @@ class InterruptedApply : public UpdateFixture {
     host->busy = false;
     auto stopped = overlay::apply_overlay_release(
         overlay::ApplyContext{game, state_folder}, *latest(), overlay::applied_folder_text(game), false,
-        feed::fixture::kNow, [](const overlay::ApplyEvent& e) { return e.kind == overlay::ApplyEvent::Kind::Placed; });
+        feed::fixture::kNow,
+        [](const overlay::ApplyEvent& e) { return e.kind == overlay::ApplyEvent::Kind::Placed; });
     ASSERT_FALSE(stopped);
     ASSERT_TRUE(std::filesystem::exists(state_folder / "journal.json"));
   }
@@ -172,8 +173,8 @@ TEST_F(InterruptedApply, PlayRollsAnInterruptedApplyForward) {
 // recovery does not finish gets none.
 TEST_F(InterruptedApply, TheRecoveryThatFinishesAnApplyWritesItsEntryOnce) {
   const auto before = host->history.size();
-  const overlay::HistorySummary eight{downloads::OperationKind::update, 40, latest()->release_version, 8, "stable", {},
-                                      feed::fixture::kNow};
+  const overlay::HistorySummary eight{
+      downloads::OperationKind::update, 40, latest()->release_version, 8, "stable", {}, feed::fixture::kNow};
   host->stage_history(eight);
   ASSERT_TRUE(overlay::before_play(controller, game));
   EXPECT_NE(log_text().find("recover: RolledForward"), std::string::npos);
@@ -257,8 +258,9 @@ TEST_F(UpdateFixture, TheUpscalerChoiceFetchesItsFilesOnceThenRefusesPlay) {
   auto first = overlay::before_play(controller, game);
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error(), "CORE_GAME_UPDATING");
-  EXPECT_NE(log_text().find("before_play: DLSS chosen; 1 dlss file(s) of the release not installed; fetching them"),
-            std::string::npos);
+  EXPECT_NE(
+      log_text().find("before_play: DLSS chosen; 1 dlss file(s) of the release not installed; fetching them"),
+      std::string::npos);
   ASSERT_TRUE(wait_jobs(3));
   EXPECT_EQ(overlay::build_game_update_view(*controller).paused, "CORE_GAME_UPDATE_NETWORK");
 
@@ -319,7 +321,8 @@ TEST_F(UpdateFixture, AfterABaseInstallTheUpdateStartsForThatFolderOnly) {
   EXPECT_EQ(host->policy_asks.load(), 1);
   ASSERT_TRUE(wait_jobs(2)) << log_text();
   EXPECT_EQ(applied()->sequence, 7u);
-  EXPECT_NE(log_text().find("after base install: channel=stable resolved; starting the update"), std::string::npos);
+  EXPECT_NE(log_text().find("after base install: channel=stable resolved; starting the update"),
+            std::string::npos);
 }
 
 TEST_F(UpdateFixture, TheReadersOfTheAppliedRelease) {
@@ -332,7 +335,8 @@ TEST_F(UpdateFixture, TheReadersOfTheAppliedRelease) {
   auto starter = overlay::read_applied_record(*controller, game);
   ASSERT_TRUE(std::holds_alternative<overlay::StarterEntry>(starter));
   EXPECT_EQ(std::get<overlay::StarterEntry>(starter).sha256, content_sha("starter seven"));
-  EXPECT_TRUE(std::holds_alternative<overlay::NoAppliedRecord>(overlay::read_applied_record(*controller, temp.path())));
+  EXPECT_TRUE(std::holds_alternative<overlay::NoAppliedRecord>(
+      overlay::read_applied_record(*controller, temp.path())));
   // Without the keys of its channel the applied release is not vouched for.
   host->keys = false;
   EXPECT_TRUE(overlay::applied_capabilities(*controller).empty());

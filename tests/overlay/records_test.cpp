@@ -71,13 +71,15 @@ Applied sample_applied() {
   a.release_version = "7.0";
   a.content_digest = kA;
   a.applied_at = -1;
-  a.files = {AppliedFile{"Morrow/Content/Paks/zzz_ashveil_a.pak", "CONTENT_PAK", "base", 3, kB, 1700000000123456789ull},
+  a.files = {AppliedFile{"Morrow/Content/Paks/zzz_ashveil_a.pak", "CONTENT_PAK", "base", 3, kB,
+                         1700000000123456789ull},
              AppliedFile{"AshveilDlss.dll", "OPTIONAL", "dlss", 4, kC, std::nullopt}};
   return a;
 }
 
 TEST(OverlayRecords, WrittenFormsAreExact) {
-  EXPECT_EQ(encode(Staged{1, "dev", 9, kA}), R"({"version":1,"channel":"dev","sequence":9,"contentDigest":")" + kA + "\"}");
+  EXPECT_EQ(encode(Staged{1, "dev", 9, kA}),
+            R"({"version":1,"channel":"dev","sequence":9,"contentDigest":")" + kA + "\"}");
   EXPECT_EQ(encode(FloorRecord{1, 1, 4, kA, kB, 10, -3}),
             R"({"version":1,"epoch":1,"sequence":4,"contentDigest":")" + kA + R"(","guardSha256":")" + kB +
                 R"(","guardSize":10,"issuedAt":-3})");
@@ -88,7 +90,8 @@ TEST(OverlayRecords, WrittenFormsAreExact) {
 
   // The folder's backslashes are doubled; quotes and control characters are escaped.
   const std::string applied = encode(sample_applied());
-  EXPECT_EQ(applied.rfind(R"({"version":1,"folder":"C:\\Games\\Gravewind \"x\"\n","channel":"stable")", 0), 0u)
+  EXPECT_EQ(applied.rfind(R"({"version":1,"folder":"C:\\Games\\Gravewind \"x\"\n","channel":"stable")", 0),
+            0u)
       << applied;
   // A pak's entry ends with its stamp, every other entry with its digest.
   EXPECT_NE(applied.find(R"("sha256":")" + kB + R"(","stamp":1700000000123456789})"), std::string::npos);
@@ -157,9 +160,9 @@ TEST(OverlayRecords, StrictReadingTable) {
       {file + "}", true},
       {file + R"(,"stamp":null})", true},
       {file + R"(,"stamp":5})", true},
-      {file + R"(,"Stamp":5})", false},             // keys match exactly
-      {file + R"(,"stamp":5,"stamp":5})", false},   // a key twice
-      {file + R"(,"stamp":-1})", false},            // unsigned
+      {file + R"(,"Stamp":5})", false},            // keys match exactly
+      {file + R"(,"stamp":5,"stamp":5})", false},  // a key twice
+      {file + R"(,"stamp":-1})", false},           // unsigned
       {file + R"(,"stamp":18446744073709551616})", false},
       {R"({"path":"p","role":"r","group":"g","size":1.5,"sha256":"h"})", false},
       {R"({"path":"p","role":"r","group":"g","size":1e2,"sha256":"h"})", false},
@@ -204,7 +207,8 @@ TEST(OverlayRecords, StrictReadingTable) {
   EXPECT_FALSE(reads<Applied>(applied.substr(0, applied.size() / 2)));  // truncated
   EXPECT_FALSE(reads<Ledger>(R"({"version":1})"));
   EXPECT_FALSE(reads<Backups>(R"({"version":1,"paths":[]})"));
-  EXPECT_FALSE(reads<Journal>(R"({"version":1,"sequence":1,"files":[],"removals":[],"ledger":{"version":1,"files":[]}})"));
+  EXPECT_FALSE(reads<Journal>(
+      R"({"version":1,"sequence":1,"files":[],"removals":[],"ledger":{"version":1,"files":[]}})"));
 
   // Release: a missing list reads as empty, null does not; signed times may be negative.
   Release r = sample_release();
@@ -216,7 +220,8 @@ TEST(OverlayRecords, StrictReadingTable) {
   EXPECT_FALSE(reads<Release>(bare.substr(0, bare.size() - 1) + R"(,"capabilities":null})"));
   EXPECT_FALSE(reads<Release>(bare.substr(0, bare.size() - 1) + R"(,"future":true})"));
   auto negative_sequence = bare;
-  negative_sequence.replace(negative_sequence.find("\"sequence\":18446744073709551615"), 31, "\"sequence\":-1");
+  negative_sequence.replace(negative_sequence.find("\"sequence\":18446744073709551615"), 31,
+                            "\"sequence\":-1");
   EXPECT_FALSE(reads<Release>(negative_sequence));
   auto over_u32 = bare;
   over_u32.replace(over_u32.find("\"informational\":4294967295"), 26, "\"informational\":4294967296");

@@ -53,7 +53,8 @@ TEST_F(OverlayRecovery, DamagedBackupsNeedRepairAndAreKept) {
   };
   const Case cases[] = {
       {"backup missing", [&] { std::filesystem::remove(f.game / (std::string(kAshveil) + ".qlmbak")); }},
-      {"backup changed", [&] { put_file(f.game / (std::string(kAshveil) + ".qlmbak"), "not what was there"); }},
+      {"backup changed",
+       [&] { put_file(f.game / (std::string(kAshveil) + ".qlmbak"), "not what was there"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,10 +189,11 @@ TEST_F(OverlayRecovery, ClearBackups) {
   const auto outside = temp.path() / "keep";
   put_file(outside, "keep");
   // Where no link can be made (Wine makes none) that copy is simply gone.
-  const bool linked = test::make_link(outside, f.game / "Morrow/Binaries/Win64/AshveilTransport.dll.qlmbak", false);
+  const bool linked =
+      test::make_link(outside, f.game / "Morrow/Binaries/Win64/AshveilTransport.dll.qlmbak", false);
   EXPECT_TRUE(linked || test::under_wine()) << "cannot make the link";
-  ASSERT_TRUE(app::write_json_file(store, kBackupsFile,
-                                   Backups{1, 1, {kProxy, kTransport, "Gravewind.exe", "../keep", kAdmission}}));
+  ASSERT_TRUE(app::write_json_file(
+      store, kBackupsFile, Backups{1, 1, {kProxy, kTransport, "Gravewind.exe", "../keep", kAdmission}}));
   EXPECT_TRUE(clear_backups(ctx));
   EXPECT_FALSE(get_file(copy));
   EXPECT_EQ(get_file(outside), "keep");

@@ -25,13 +25,20 @@ TEST(RuntimeTargets, OneEntryPerSourceItemInOrder) {
             std::vector<files::RuntimeTarget>{library});
 
   const std::vector<Extra> extras{{"Extra.DLL", 5, "AbC", "sig"}, {"Extra.DLL", 6, "", "sig"}};
-  const std::vector<Pak> paks{{"Morrow/Content/Paks/zzz_Ashveil_X.pak", 7, "\xc3\x89" "F9", "url"}};
-  const auto targets = collect_runtime_targets(library, std::span<const Extra>(extras), std::span<const Pak>(paks));
+  const std::vector<Pak> paks{{"Morrow/Content/Paks/zzz_Ashveil_X.pak", 7,
+                               "\xc3\x89"
+                               "F9",
+                               "url"}};
+  const auto targets =
+      collect_runtime_targets(library, std::span<const Extra>(extras), std::span<const Pak>(paks));
   const std::vector<files::RuntimeTarget> expected{
       library,
       {"Extra.DLL", "abc", 5, false},
       {"Extra.DLL", "", 6, false},
-      {"Morrow/Content/Paks/zzz_Ashveil_X.pak", "\xc3\x89" "f9", 7, true},
+      {"Morrow/Content/Paks/zzz_Ashveil_X.pak",
+       "\xc3\x89"
+       "f9",
+       7, true},
   };
   EXPECT_EQ(targets, expected);
   EXPECT_EQ(library.sha256, "abcdef0123");

@@ -24,8 +24,10 @@ struct FeedFile {
 // with contents that differ per tag.
 inline std::vector<FeedFile> release_files(const std::string& tag) {
   return {
-      {"Morrow/Binaries/Win64/Ashveil.dll", "INTERNAL_SERVER", "ashveil library " + tag + std::string(3000, 'a')},
-      {"Morrow/Content/Paks/zzz_ashveil_trade_P.pak", "CONTENT_PAK", "trade pak " + tag + std::string(5000, 'p')},
+      {"Morrow/Binaries/Win64/Ashveil.dll", "INTERNAL_SERVER",
+       "ashveil library " + tag + std::string(3000, 'a')},
+      {"Morrow/Content/Paks/zzz_ashveil_trade_P.pak", "CONTENT_PAK",
+       "trade pak " + tag + std::string(5000, 'p')},
       {"qlm-start.exe", "STARTER", "starter " + tag},
   };
 }
@@ -68,10 +70,13 @@ inline SignedRelease sign_release(const std::string& channel, std::uint64_t sequ
                            {"size", f.content.size()},
                            {"sha256", content_sha(f.content)},
                            {"group", f.group}});
-    if (f.role == "INTERNAL_SERVER" || f.role == "UDP_PROXY" || f.role == "CONTENT_PAK" || f.role == "STARTER") {
+    if (f.role == "INTERNAL_SERVER" || f.role == "UDP_PROXY" || f.role == "CONTENT_PAK" ||
+        f.role == "STARTER") {
       const std::string role = f.role == "STARTER" ? "LAUNCHER" : f.role;
       // The runtime's two libraries are pinned by their file names, the rest by their paths.
-      const std::string name = f.role == "INTERNAL_SERVER" ? "Ashveil.dll" : f.role == "UDP_PROXY" ? "winmm.dll" : f.path;
+      const std::string name = f.role == "INTERNAL_SERVER" ? "Ashveil.dll"
+                               : f.role == "UDP_PROXY"     ? "winmm.dll"
+                                                           : f.path;
       artifacts.push_back(Json{{"name", name},
                                {"role", role},
                                {"size", f.content.size()},
@@ -80,7 +85,8 @@ inline SignedRelease sign_release(const std::string& channel, std::uint64_t sequ
     }
   }
   // An artifact that pins no file of the release counts as informational.
-  artifacts.push_back(feed::fixture::ReleaseFixture::artifact("GAME", "Gravewind.exe", "Gravewind.exe", 123456));
+  artifacts.push_back(
+      feed::fixture::ReleaseFixture::artifact("GAME", "Gravewind.exe", "Gravewind.exe", 123456));
   fixture.payload["sequence"] = sequence;
   fixture.payload["minimumSequence"] = minimum;
   fixture.payload["version"] = "1." + std::to_string(sequence) + ".0";
@@ -97,7 +103,9 @@ inline SignedRelease sign_release(const std::string& channel, std::uint64_t sequ
   return release;
 }
 
-inline std::string index_path(const std::string& channel) { return "/overlay/" + channel + "/windows-x86_64"; }
+inline std::string index_path(const std::string& channel) {
+  return "/overlay/" + channel + "/windows-x86_64";
+}
 inline std::string guard_path(const std::string& channel, std::uint64_t sequence) {
   return "/guard-manifests/" + channel + "/windows-x86_64/" + std::to_string(sequence);
 }

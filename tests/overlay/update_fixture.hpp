@@ -40,7 +40,8 @@ class UpdateFixture : public ::testing::Test {
     host = std::make_shared<FakeUpdateHost>();
     host->folder = game;
     host->feed_base = feed->base_url();
-    state = overlay::new_update_state(state_folder, host, std::make_shared<overlay::UpdateSettings>(), nullptr);
+    state =
+        overlay::new_update_state(state_folder, host, std::make_shared<overlay::UpdateSettings>(), nullptr);
     controller = state->controller;
   }
 
@@ -66,7 +67,9 @@ class UpdateFixture : public ::testing::Test {
   bool wait_jobs(std::uint64_t n) {
     return host->wait_for([&] { return jobs_finished() >= n && idle(); });
   }
-  void wait_idle() { host->wait_for([&] { return idle(); }, std::chrono::seconds(20)); }
+  void wait_idle() {
+    host->wait_for([&] { return idle(); }, std::chrono::seconds(20));
+  }
 
   std::string game_file(const std::string& rel) { return read_file(game / rel); }
   void write_game_file(const std::string& rel, const std::string& content) {

@@ -131,18 +131,19 @@ TEST_F(UpdateFixture, BadFeedAnswersAreRefusedAndChangeNothing) {
   };
   const std::int64_t now = feed::fixture::kNow;
   const std::vector<Case> cases{
-      {"an older release", [&] { publish_release(*feed, sign_release("stable", 6, 5, release_files("six"))); },
+      {"an older release",
+       [&] { publish_release(*feed, sign_release("stable", 6, 5, release_files("six"))); },
        FeedCheckError::Kind::rejected, "rejected ADOPTED_ROLLBACK"},
       {"the same sequence with other content",
        [&] { publish_release(*feed, sign_release("stable", 7, 5, release_files("other"))); },
        FeedCheckError::Kind::rejected, "rejected ADOPTED_EQUIVOCATION"},
       {"a bad co-signature",
        [&] {
-         auto r = sign_release("stable", 8, 5, release_files("eight"), [](feed::fixture::ReleaseFixture& f) {
-           f.payload["version"] = "1.8.0";
-         });
+         auto r = sign_release("stable", 8, 5, release_files("eight"),
+                               [](feed::fixture::ReleaseFixture& f) { f.payload["version"] = "1.8.0"; });
          auto envelope = feed::fixture::Json::parse(r.envelope);
-         envelope["cosign"]["signature"] = feed::fixture::base64(feed::fixture::sign(feed::fixture::stranger_key(), "x"));
+         envelope["cosign"]["signature"] =
+             feed::fixture::base64(feed::fixture::sign(feed::fixture::stranger_key(), "x"));
          r.envelope = envelope.dump();
          publish_release(*feed, r);
        },
@@ -196,7 +197,9 @@ TEST_F(UpdateFixture, BadFeedAnswersAreRefusedAndChangeNothing) {
 class HeldFetcher final : public overlay::FeedDocumentFetcher {
  public:
   HeldFetcher(SignedRelease release, std::function<void()> before_index, std::function<void()> before_guard)
-      : release_(std::move(release)), before_index_(std::move(before_index)), before_guard_(std::move(before_guard)) {}
+      : release_(std::move(release)),
+        before_index_(std::move(before_index)),
+        before_guard_(std::move(before_guard)) {}
   overlay::FeedDocument fetch_overlay_index() override {
     before_index_();
     return release_.envelope;
@@ -238,18 +241,22 @@ TEST_F(UpdateFixture, OverlappingChecksNeverLowerTheFloor) {
   Rendezvous both_read(2);
   std::promise<void> nine_recorded;
   auto nine_done = nine_recorded.get_future().share();
-  HeldFetcher nine(sign_release("stable", 9, 5, release_files("nine")), [&] { both_read.arrive_and_wait(); }, [] {});
-  HeldFetcher eight(sign_release("stable", 8, 5, release_files("eight")), [&] { both_read.arrive_and_wait(); },
-                    [&] { nine_done.wait(); });
+  HeldFetcher nine(
+      sign_release("stable", 9, 5, release_files("nine")), [&] { both_read.arrive_and_wait(); }, [] {});
+  HeldFetcher eight(
+      sign_release("stable", 8, 5, release_files("eight")), [&] { both_read.arrive_and_wait(); },
+      [&] { nine_done.wait(); });
   const auto table = host->key_table();
   ASSERT_NE(table, nullptr);
   overlay::FeedCheck first, second;
   std::thread a([&] {
-    first = overlay::verify_channel_release(*controller, nine, *table, feed::kChannelStable, host->now_unix());
+    first =
+        overlay::verify_channel_release(*controller, nine, *table, feed::kChannelStable, host->now_unix());
     nine_recorded.set_value();
   });
   std::thread b([&] {
-    second = overlay::verify_channel_release(*controller, eight, *table, feed::kChannelStable, host->now_unix());
+    second =
+        overlay::verify_channel_release(*controller, eight, *table, feed::kChannelStable, host->now_unix());
   });
   a.join();
   b.join();
@@ -289,7 +296,8 @@ TEST_F(UpdateFixture, APreReleaseChannelTheAccountMayNotUseIsForgotten) {
   EXPECT_EQ(result.error().kind, FeedCheckError::Kind::refused);
   EXPECT_EQ(host->forgets.load(), 1);
   EXPECT_FALSE(controller->view_copy().current_channel);
-  EXPECT_NE(log_text().find("feed check (scheduler, beta): refused (403, or 401 after a renewal); channel forgotten"),
+  EXPECT_NE(log_text().find(
+                "feed check (scheduler, beta): refused (403, or 401 after a renewal); channel forgotten"),
             std::string::npos);
 
   // 401, the renewal works, the second check passes; the bearer went along.
@@ -369,7 +377,8 @@ TEST_F(UpdateFixture, ARefusedDirectApplyLeavesTheRunningJobsStateAlone) {
   auto files = release_files("big");
   files[1].content = std::string(3 * 1024 * 1024, 'z');
   publish_release(*feed, sign_release("stable", 7, 5, files));
-  feed->fault(content_sha(files[1].content), fakes::ContentHost::stall_at(1024 * 1024, std::chrono::milliseconds(3000)));
+  feed->fault(content_sha(files[1].content),
+              fakes::ContentHost::stall_at(1024 * 1024, std::chrono::milliseconds(3000)));
   ASSERT_TRUE(overlay::refresh_channel(*controller, false, "scheduler"));
   ASSERT_TRUE(overlay::start_update(controller, true));
   ASSERT_TRUE(host->wait_for([&] { return controller->view_copy().done_bytes >= 1024 * 1024; }));
@@ -430,7 +439,8 @@ TEST_F(UpdateFixture, JobFailuresLeaveTheirCodeForThePlayer) {
        "CORE_GAME_UPDATE_NETWORK"},
       {"a file that arrives wrong three times",
        [&] {
-         for (int i = 0; i < 3; ++i) feed->fault(content_sha(release.files[0].content), fakes::ContentHost::changed());
+         for (int i = 0; i < 3; ++i)
+           feed->fault(content_sha(release.files[0].content), fakes::ContentHost::changed());
        },
        "CORE_GAME_UPDATE_FAILED"},
   };

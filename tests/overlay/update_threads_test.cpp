@@ -46,12 +46,14 @@ TEST_F(UpdateFixture, TheSchedulerChecksAfterEightSecondsThenEveryTwelveToEighte
 
   ASSERT_EQ(recorded.slept.size(), recorded.close_after);
   EXPECT_EQ(recorded.slept[0], milliseconds(8000));
-  for (std::size_t i = 1; i < recorded.slept.size(); ++i) ASSERT_EQ(recorded.slept[i], milliseconds(1000)) << i;
+  for (std::size_t i = 1; i < recorded.slept.size(); ++i)
+    ASSERT_EQ(recorded.slept[i], milliseconds(1000)) << i;
   // One check before the first wait, one after it.
   EXPECT_EQ(feed->count("GET", index_path("stable")), 2u);
 
   // The wait is drawn from 720 to 1080 steps.
-  for (const auto& [r, steps] : std::vector<std::pair<std::uint16_t, std::size_t>>{{0, 720}, {360, 1080}, {361, 720}, {65535, 720 + 65535 % 361}}) {
+  for (const auto& [r, steps] : std::vector<std::pair<std::uint16_t, std::size_t>>{
+           {0, 720}, {360, 1080}, {361, 720}, {65535, 720 + 65535 % 361}}) {
     RecordedTiming one;
     one.close_after = 1 + steps;
     host->keys = false;  // nothing asked
@@ -63,7 +65,8 @@ TEST_F(UpdateFixture, TheSchedulerChecksAfterEightSecondsThenEveryTwelveToEighte
 TEST_F(UpdateFixture, ClosingDuringTheFirstWaitStillRecoversAndSeedsButChecksNothing) {
   apply_release(sign_release("stable", 7, 5, release_files("seven")));
   feed->clear_requests();
-  auto downloads = std::make_shared<downloads::DownloadManager>(downloads::DownloadHistory::load(temp.path() / "downloads"));
+  auto downloads = std::make_shared<downloads::DownloadManager>(
+      downloads::DownloadHistory::load(temp.path() / "downloads"));
   RecordedTiming recorded;
   recorded.close_after = 1;
   overlay::update_scheduler_loop(controller, downloads, recorded.timing(0));

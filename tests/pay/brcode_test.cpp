@@ -27,23 +27,29 @@ TEST(BrCode, CrcIsCcittFalse) {
   EXPECT_EQ(crc16_ccitt_false("123456789"), 0x29B1);
   EXPECT_EQ(crc16_ccitt_false(""), 0xFFFF);
   const std::string text = pix_brcode();
-  EXPECT_EQ(crc16_ccitt_false(text.substr(0, text.size() - 4)), fakes::crc16_bitwise(text.substr(0, text.size() - 4)));
+  EXPECT_EQ(crc16_ccitt_false(text.substr(0, text.size() - 4)),
+            fakes::crc16_bitwise(text.substr(0, text.size() - 4)));
 }
 
 TEST(BrCode, TlvFieldsAndTheirFaults) {
-  auto fields = parse_emv_tlv("000201" "0102" "12");
+  auto fields = parse_emv_tlv(
+      "000201"
+      "0102"
+      "12");
   ASSERT_TRUE(fields);
   ASSERT_EQ(fields->size(), 2u);
   EXPECT_EQ((*fields)[1].id, "01");
   EXPECT_EQ((*fields)[1].value, "12");
   EXPECT_TRUE(parse_emv_tlv("")->empty());
-  for (const char* bad : {"0000", "000", "0003ab", "0a0201", "00020", "000201x"}) EXPECT_FALSE(parse_emv_tlv(bad)) << bad;
+  for (const char* bad : {"0000", "000", "0003ab", "0a0201", "00020", "000201x"})
+    EXPECT_FALSE(parse_emv_tlv(bad)) << bad;
 }
 
 TEST(BrCode, AValidChargePassesAndItsCodeIsExaminedWhole) {
   EXPECT_EQ(check(pix_brcode()), V::Valid);
   // The GUI in upper case and the host in another letter case are the same charge.
-  EXPECT_EQ(check(pix_brcode(PixCharge().at("PIX-QR.Receiving-Bank.invalid").gui("BR.GOV.BCB.PIX"))), V::Valid);
+  EXPECT_EQ(check(pix_brcode(PixCharge().at("PIX-QR.Receiving-Bank.invalid").gui("BR.GOV.BCB.PIX"))),
+            V::Valid);
   // 512 bytes are examined; 513 are not.
   PixCharge padded;
   std::size_t left = 512 - pix_brcode().size();
@@ -77,14 +83,15 @@ TEST(BrCode, MalformedTexts) {
       "63041234",
       wrong_crc,
       crc_without_header,
-      with_crc(emv("00", "01") + "0100"),                                    // a field of length 00
-      with_crc(emv("00", "01") + emv("01", "12") + emv("01", "12")),         // an id twice
-      with_crc(emv("01", "12") + emv("00", "01")),                           // "00" not first
-      with_crc(emv("00", "02") + emv("01", "12")),                           // version not 01
-      good.substr(0, good.size() - 8) + emv("62", "x") + "6304" + good.substr(good.size() - 4),  // 63 not last
+      with_crc(emv("00", "01") + "0100"),                             // a field of length 00
+      with_crc(emv("00", "01") + emv("01", "12") + emv("01", "12")),  // an id twice
+      with_crc(emv("01", "12") + emv("00", "01")),                    // "00" not first
+      with_crc(emv("00", "02") + emv("01", "12")),                    // version not 01
+      good.substr(0, good.size() - 8) + emv("62", "x") + "6304" +
+          good.substr(good.size() - 4),  // 63 not last
       charge_with_merchant(emv("00", "br.gov.bcb.pix") + emv("25", "pix-qr.receiving-bank.invalid/a") +
                            emv("25", "pix-qr.receiving-bank.invalid/b")),  // an id twice inside 26
-      charge_with_merchant("00xx"),                                         // 26 is not TLV
+      charge_with_merchant("00xx"),                                        // 26 is not TLV
   };
   for (const auto& text : cases) EXPECT_EQ(check(text), V::Malformed) << text;
   if (crc_has_letters) {
@@ -123,7 +130,8 @@ TEST(BrCode, NotADynamicPixCharge) {
 TEST(BrCode, HostAndAmount) {
   EXPECT_EQ(check(pix_brcode(PixCharge().at("pix-qr.receiving-bank.invalid.evil"))), V::WrongHost);
   EXPECT_EQ(check(pix_brcode(PixCharge().at("qr.other-bank.invalid"))), V::WrongHost);
-  for (const char* same : {"10", "10.0", "10.00"}) EXPECT_EQ(check(pix_brcode(PixCharge().asking(same))), V::Valid) << same;
+  for (const char* same : {"10", "10.0", "10.00"})
+    EXPECT_EQ(check(pix_brcode(PixCharge().asking(same))), V::Valid) << same;
   for (const char* bad : {"010.00", "10.", ".50", "10.000", "1,00", "+10", "10.5.0", ""})
     EXPECT_EQ(check(pix_brcode(PixCharge().asking(bad))), V::WrongAmount) << bad;
   EXPECT_EQ(check(pix_brcode(PixCharge().asking("10.01"))), V::WrongAmount);
@@ -134,9 +142,11 @@ TEST(BrCode, AmountAndLocationParts) {
   EXPECT_EQ(parse_brcode_amount("0"), 0u);
   EXPECT_EQ(parse_brcode_amount("10.05"), 1005u);
   EXPECT_EQ(parse_brcode_amount("9999999999.99"), 999999999999u);
-  for (const char* bad : {"00", "05", "12345678901", "1.234", "-1", "1e3"}) EXPECT_FALSE(parse_brcode_amount(bad)) << bad;
+  for (const char* bad : {"00", "05", "12345678901", "1.234", "-1", "1e3"})
+    EXPECT_FALSE(parse_brcode_amount(bad)) << bad;
   EXPECT_EQ(brcode_url_host("host.example/x"), "host.example");
-  for (const char* bad : {"", "host", "host/", "/x", "host:443/x", "ho st/x"}) EXPECT_FALSE(brcode_url_host(bad)) << bad;
+  for (const char* bad : {"", "host", "host/", "/x", "host:443/x", "ho st/x"})
+    EXPECT_FALSE(brcode_url_host(bad)) << bad;
 }
 
 }  // namespace

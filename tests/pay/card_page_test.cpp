@@ -9,7 +9,8 @@
 namespace qlm::pay {
 namespace {
 
-fw::SchemeResponse ask(std::nullptr_t, std::string_view label, std::string_view method, std::string_view path) {
+fw::SchemeResponse ask(std::nullptr_t, std::string_view label, std::string_view method,
+                       std::string_view path) {
   return card_page_response(fw::SchemeRequest{label, method, path, ""});
 }
 
@@ -41,8 +42,9 @@ TEST(CardPage, OnlyTheCardWindowGetsItsFourFiles) {
     EXPECT_EQ(answer.header("Content-Type"), "text/plain; charset=utf-8");
     std::vector<std::string> names;
     for (const auto& [name, value] : answer.headers) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Content-Type", "Content-Security-Policy", "X-Content-Type-Options",
-                                               "Cache-Control", "Referrer-Policy", "Permissions-Policy"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Content-Type", "Content-Security-Policy", "X-Content-Type-Options",
+                                        "Cache-Control", "Referrer-Policy", "Permissions-Policy"}));
   }
 }
 
@@ -55,12 +57,18 @@ TEST(CardPage, ThePolicyListsTheProvidersAddressesInOrder) {
   p.static_api = "https://sapi.example";
   p.site_host = "https://site.example";
   EXPECT_EQ(card_page_policy(p),
-            "default-src 'none'; script-src 'self' https://sdk.example/js/v2 https://static.example/frontend-assets/op-cho-bricks/; "
-            "style-src 'self' 'unsafe-inline' https://static.example/frontend-assets/; img-src 'self' data: https://static.example; "
-            "font-src https://static.example; connect-src ipc: http://ipc.localhost https://api.example https://fields.example "
-            "https://static.example/frontend-assets/op-cho-bricks/; frame-src https://sapi.example https://fields.example "
-            "https://site.example; child-src https://sapi.example https://fields.example https://site.example; form-action 'none'; "
-            "worker-src 'none'; manifest-src 'none'; media-src 'none'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'");
+            "default-src 'none'; script-src 'self' https://sdk.example/js/v2 "
+            "https://static.example/frontend-assets/op-cho-bricks/; "
+            "style-src 'self' 'unsafe-inline' https://static.example/frontend-assets/; img-src 'self' data: "
+            "https://static.example; "
+            "font-src https://static.example; connect-src ipc: http://ipc.localhost https://api.example "
+            "https://fields.example "
+            "https://static.example/frontend-assets/op-cho-bricks/; frame-src https://sapi.example "
+            "https://fields.example "
+            "https://site.example; child-src https://sapi.example https://fields.example "
+            "https://site.example; form-action 'none'; "
+            "worker-src 'none'; manifest-src 'none'; media-src 'none'; object-src 'none'; base-uri 'none'; "
+            "frame-ancestors 'none'");
 }
 
 TEST(CardProfiles, RemovalNeverFollowsALinkOutOfTheTree) {
@@ -77,7 +85,8 @@ TEST(CardProfiles, RemovalNeverFollowsALinkOutOfTheTree) {
   EXPECT_FALSE(std::filesystem::exists(profile));
   EXPECT_TRUE(std::filesystem::exists(outside / "keep" / "file.txt"));
   // A path that never existed is gone at once.
-  EXPECT_TRUE(remove_dir_with_retry(dir.path() / "none", std::chrono::seconds(0), std::chrono::milliseconds(10)));
+  EXPECT_TRUE(
+      remove_dir_with_retry(dir.path() / "none", std::chrono::seconds(0), std::chrono::milliseconds(10)));
 }
 
 TEST(CardProfiles, TheStartUpSweepTakesOnlyProfileFolders) {
@@ -85,8 +94,8 @@ TEST(CardProfiles, TheStartUpSweepTakesOnlyProfileFolders) {
   const auto root = dir.path() / "card-webview";
   const auto stale = root / "0123456789abcdef0123456789abcdef";
   std::filesystem::create_directories(stale / "data");
-  const std::vector<std::filesystem::path> kept{root / "FEDCBA9876543210FEDCBA9876543210", root / std::string(31, 'a'),
-                                                root / std::string(33, 'a')};
+  const std::vector<std::filesystem::path> kept{root / "FEDCBA9876543210FEDCBA9876543210",
+                                                root / std::string(31, 'a'), root / std::string(33, 'a')};
   for (const auto& k : kept) std::filesystem::create_directories(k);
   std::ofstream(root / std::string(32, 'b')) << "a file named like a profile";
 

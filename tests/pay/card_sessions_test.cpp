@@ -11,7 +11,13 @@ namespace {
 const std::string kNonce(64, 'a');
 
 CardSession session(std::string nonce = kNonce) {
-  return CardSession{std::move(nonce), "6f1c2d3e-4b5a-4c6d-8e7f-0123456789ab", "acct-1", 1100, 2, CardFunding::credit, false};
+  return CardSession{std::move(nonce),
+                     "6f1c2d3e-4b5a-4c6d-8e7f-0123456789ab",
+                     "acct-1",
+                     1100,
+                     2,
+                     CardFunding::credit,
+                     false};
 }
 
 TEST(CardSessions, OneSlotIdleReservedOrActive) {
@@ -66,7 +72,8 @@ TEST(CardSessions, SubmissionsProceedOnceForTheirAccount) {
   EXPECT_TRUE(taken->token_sent);
   EXPECT_FALSE(slot.is_current(kNonce));
 
-  for (const std::optional<std::string>& account : {std::optional<std::string>(), std::optional<std::string>("acct-2")}) {
+  for (const std::optional<std::string>& account :
+       {std::optional<std::string>(), std::optional<std::string>("acct-2")}) {
     slot.reserve();
     slot.install(session());
     EXPECT_EQ(slot.submit_slot(kNonce, account).first, CardSubmitSlot::AccountChanged);
@@ -121,17 +128,19 @@ TEST(CardSubmission, TheCoreChecksWhatThePageSends) {
       EXPECT_EQ(checked.error().code, "PAY_CARD_INVALID");
     }
   }
-  EXPECT_EQ(check_card_submission(args("visa", 1), 5000, CardFunding::credit, 12)->token, std::string(32, 'a'));
+  EXPECT_EQ(check_card_submission(args("visa", 1), 5000, CardFunding::credit, 12)->token,
+            std::string(32, 'a'));
 }
 
 TEST(CardSubmission, OnlyTheProvidersSiteMayChallenge) {
   EXPECT_EQ(check_challenge_url("https://www.mercadopago.com.br/3ds/challenge?id=1"),
             "https://www.mercadopago.com.br/3ds/challenge?id=1");
   EXPECT_EQ(check_challenge_url("https://www.mercadopago.com.br:443/x"), "https://www.mercadopago.com.br/x");
-  for (const std::string& bad : {std::string("https://www.mercadopago.com.br:8443/x"), std::string("https://u@www.mercadopago.com.br/x"),
-                                 std::string("https://www.mercadopago.com.br/x#f"), std::string("http://www.mercadopago.com.br/x"),
-                                 std::string("https://evil.example/x"),
-                                 "https://www.mercadopago.com.br/" + std::string(2049, 'a')})
+  for (const std::string& bad :
+       {std::string("https://www.mercadopago.com.br:8443/x"),
+        std::string("https://u@www.mercadopago.com.br/x"), std::string("https://www.mercadopago.com.br/x#f"),
+        std::string("http://www.mercadopago.com.br/x"), std::string("https://evil.example/x"),
+        "https://www.mercadopago.com.br/" + std::string(2049, 'a')})
     EXPECT_FALSE(check_challenge_url(bad)) << bad.substr(0, 60);
 }
 
@@ -148,14 +157,32 @@ TEST(CardWindow, MoneyLimitsAddressesAndTheScript) {
   payment.credits = 10;
   payment.amount_cents = 1050;
   payment.fee_cents = 50;
-  EXPECT_EQ(card_page_texts("en", payment, CardFunding::credit)["summary"], "10 QLM Credits: R$ 10.00 + fee R$ 0.50 = R$ 10.50");
+  EXPECT_EQ(card_page_texts("en", payment, CardFunding::credit)["summary"],
+            "10 QLM Credits: R$ 10.00 + fee R$ 0.50 = R$ 10.50");
   EXPECT_EQ(card_page_texts("en", payment, CardFunding::debit)["title"], "Donate by Elo debit");
   // A package whose credits cost other than R$ 1 each: the price shown is the total without the fee.
   PaymentView bonus = payment;
   bonus.credits = 120;
   bonus.amount_cents = 10350;
   bonus.fee_cents = 350;
-  EXPECT_EQ(card_page_texts("en", bonus, CardFunding::credit)["summary"], "120 QLM Credits: R$ 100.00 + fee R$ 3.50 = R$ 103.50");
+  EXPECT_EQ(card_page_texts("en", bonus, CardFunding::credit)["summary"],
+            "120 QLM Credits: R$ 100.00 + fee R$ 3.50 = R$ 103.50");
+  // The credits agree with their number by the locale's plural rule.
+  const struct {
+    const char* locale;
+    std::uint64_t credits;
+    const char* begins;
+  } counted[] = {
+      {"en", 1, "1 QLM Credit: "},     {"pt-BR", 1, "1 Crédito QLM: "},    {"fr", 1, "1 crédit QLM : "},
+      {"ru", 1, "1 кредит QLM: "},     {"ru", 3, "3 кредита QLM: "},       {"ru", 11, "11 кредитов QLM: "},
+      {"ru", 21, "21 кредит QLM: "},   {"pl", 1, "1 Kredyt QLM: "},        {"pl", 22, "22 Kredyty QLM: "},
+      {"pl", 12, "12 Kredytów QLM: "}, {"de", 1000, "1.000 QLM Credits: "}};
+  for (const auto& c : counted) {
+    PaymentView some = payment;
+    some.credits = c.credits;
+    const auto summary = card_page_texts(c.locale, some, CardFunding::credit)["summary"].get<std::string>();
+    EXPECT_TRUE(summary.starts_with(c.begins)) << c.locale << " " << c.credits << ": " << summary;
+  }
   for (const char* locale : {"en", "pt-BR", "es", "fr", "de", "it", "pl", "ru"}) {
     const auto texts = card_page_texts(locale, payment, CardFunding::credit);
     EXPECT_EQ(texts.size(), 18u);
@@ -165,17 +192,21 @@ TEST(CardWindow, MoneyLimitsAddressesAndTheScript) {
     }
   }
 
-  for (const char* ok : {"qlmcard://localhost/card.html", "http://qlmcard.localhost/card.html"}) EXPECT_TRUE(is_card_page_url(ok)) << ok;
+  for (const char* ok : {"qlmcard://localhost/card.html", "http://qlmcard.localhost/card.html"})
+    EXPECT_TRUE(is_card_page_url(ok)) << ok;
   for (const char* bad : {"http://qlmcard.localhost/card.html?x=1", "http://qlmcard.localhost:8080/card.html",
                           "http://qlmcard.localhost/card.html#a", "https://qlmcard.localhost/card.html",
                           "http://qlmcard.localhost/card.js", "http://user@qlmcard.localhost/card.html"})
     EXPECT_FALSE(is_card_page_url(bad)) << bad;
 
-  const std::string script = card_init_script(R"({"nonce":"n"})", {"http://qlmcard.localhost", "qlmcard://localhost"});
-  EXPECT_EQ(script,
-            "if(window===window.top&&(location.protocol+'//'+location.host==='http://qlmcard.localhost'||"
-            "location.protocol+'//'+location.host==='qlmcard://localhost'))Object.defineProperty(window,'__QLM_CARD__',"
-            "{value:Object.freeze(JSON.parse(\"{\\\"nonce\\\":\\\"n\\\"}\")),writable:false,configurable:false});");
+  const std::string script =
+      card_init_script(R"({"nonce":"n"})", {"http://qlmcard.localhost", "qlmcard://localhost"});
+  EXPECT_EQ(
+      script,
+      "if(window===window.top&&(location.protocol+'//'+location.host==='http://qlmcard.localhost'||"
+      "location.protocol+'//'+location.host==='qlmcard://"
+      "localhost'))Object.defineProperty(window,'__QLM_CARD__',"
+      "{value:Object.freeze(JSON.parse(\"{\\\"nonce\\\":\\\"n\\\"}\")),writable:false,configurable:false});");
 }
 
 }  // namespace

@@ -131,8 +131,9 @@ TEST(PaymentDecodingTest, PagesAndDeposits) {
             R"("createdAt":"2026-01-02T03:04:05Z","amount":"25.000000","txHash":")" +
                 std::string(64, 'a') + R"("}])");
   // A deposit without its amount or hash still carries both keys, as null.
-  EXPECT_EQ(serialize_usdt_deposit({UsdtDepositEntry{"p", "created", 5, "t", std::nullopt, std::nullopt}}).dump(),
-            R"([{"paymentId":"p","state":"created","credits":5,"createdAt":"t","amount":null,"txHash":null}])");
+  EXPECT_EQ(
+      serialize_usdt_deposit({UsdtDepositEntry{"p", "created", 5, "t", std::nullopt, std::nullopt}}).dump(),
+      R"([{"paymentId":"p","state":"created","credits":5,"createdAt":"t","amount":null,"txHash":null}])");
 }
 
 }  // namespace

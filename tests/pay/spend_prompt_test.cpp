@@ -16,18 +16,26 @@ TEST(SpendPrompt, DigitsGroupByLocale) {
     std::uint64_t value;
     const char* text;
   };
-  const Case cases[] = {{"en", 0, "0"},          {"en", 999, "999"},         {"en", 1000, "1,000"},
-                        {"pt-BR", 1000, "1.000"}, {"ja", 1500, "1.500"},      {"en", 1234567, "1,234,567"},
+  const Case cases[] = {{"en", 0, "0"},
+                        {"en", 999, "999"},
+                        {"en", 1000, "1,000"},
+                        {"pt-BR", 1000, "1.000"},
+                        {"ja", 1500, "1.500"},
+                        {"en", 1234567, "1,234,567"},
                         {"en", std::numeric_limits<std::uint64_t>::max(), "18,446,744,073,709,551,615"}};
-  for (const auto& c : cases) EXPECT_EQ(group_digits(c.locale, c.value), c.text) << c.locale << " " << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(group_digits(c.locale, c.value), c.text) << c.locale << " " << c.value;
 }
 
 TEST(SpendPrompt, ARenewalOfTheGoldTierInEnglish) {
   auto prompt = founder_prompt_texts("en", "gravewind", "gold", 1500, 30, /*renew=*/true);
   ASSERT_TRUE(prompt);
   EXPECT_EQ(prompt->title, "Become a Gravewind Founder?");
-  EXPECT_EQ(prompt->question, "Spend 1,500 QLM Credits to renew your Gold Founder term of Gravewind for 30 more days?");
-  EXPECT_EQ(prompt->note, "The new term starts when the current one ends. It does not renew by itself, and the credits are not given back.");
+  EXPECT_EQ(prompt->question,
+            "Spend 1,500 QLM Credits to renew your Gold Founder term of Gravewind for 30 more days?");
+  EXPECT_EQ(prompt->note,
+            "The new term starts when the current one ends. It does not renew by itself, and the credits are "
+            "not given back.");
   EXPECT_EQ(prompt->spend, (SpendAmount{"1,500", "QLM Credits"}));
   EXPECT_EQ(prompt->receive, (SpendAmount{"30", "days as a Gold Founder"}));
   EXPECT_EQ(prompt->confirm, "Spend 1,500 credits");
@@ -73,21 +81,30 @@ TEST(SpendPrompt, AmountsAndCountsAgreeWithTheirNumbers) {
     const char* question_part;
     const char* days_label;
   } cases[] = {
-      {"en", 1, "QLM Credit", "Convert 1 credit", "Platinum", "Convert 1 QLM Credit into 1 Platinum in", "day as a Gold Founder"},
-      {"en", 2, "QLM Credits", "Convert 2 credits", "Platinum", "Convert 2 QLM Credits into 2 Platinum in", "days as a Gold Founder"},
-      {"fr", 1, "Crédit QLM", "Convertir 1 crédit", "Platine", "Convertir 1 crédit QLM en 1 platine", "jour en tant que Fondateur Or"},
-      {"pt-BR", 1000, "Créditos QLM", "Converter 1.000 créditos", "Platina", "Converter 1.000 Créditos QLM em 1.000 de platina",
-       "dias como Fundador Ouro"},
-      {"ru", 1, "Кредит QLM", "Обменять 1 кредит", "Платина", "Обменять 1 кредит QLM на 1 платину", "день в статусе основателя Золото"},
-      {"ru", 3, "Кредита QLM", "Обменять 3 кредита", "Платины", "Обменять 3 кредита QLM на 3 платины", "дня в статусе основателя Золото"},
+      {"en", 1, "QLM Credit", "Convert 1 credit", "Platinum", "Convert 1 QLM Credit into 1 Platinum in",
+       "day as a Gold Founder"},
+      {"en", 2, "QLM Credits", "Convert 2 credits", "Platinum", "Convert 2 QLM Credits into 2 Platinum in",
+       "days as a Gold Founder"},
+      {"fr", 1, "Crédit QLM", "Convertir 1 crédit", "Platine", "Convertir 1 crédit QLM en 1 platine",
+       "jour en tant que Fondateur Or"},
+      {"pt-BR", 1000, "Créditos QLM", "Converter 1.000 créditos", "Platina",
+       "Converter 1.000 Créditos QLM em 1.000 de platina", "dias como Fundador Ouro"},
+      {"ru", 1, "Кредит QLM", "Обменять 1 кредит", "Платина", "Обменять 1 кредит QLM на 1 платину",
+       "день в статусе основателя Золото"},
+      {"ru", 3, "Кредита QLM", "Обменять 3 кредита", "Платины", "Обменять 3 кредита QLM на 3 платины",
+       "дня в статусе основателя Золото"},
       {"ru", 11, "Кредитов QLM", "Обменять 11 кредитов", "Платины", "Обменять 11 кредитов QLM на 11 платины",
        "дней в статусе основателя Золото"},
-      {"ru", 21, "Кредит QLM", "Обменять 21 кредит", "Платина", "Обменять 21 кредит QLM на 21 платину", "день в статусе основателя Золото"},
-      {"ru", 1000, "Кредитов QLM", "Обменять 1.000 кредитов", "Платины", "Обменять 1.000 кредитов QLM на 1.000 платины",
-       "дней в статусе основателя Золото"},
-      {"pl", 1, "Kredyt QLM", "Zamień 1 kredyt", "Platyna", "Zamienić 1 Kredyt QLM na 1 platynę", "dzień jako Założyciel Złoto"},
-      {"pl", 22, "Kredyty QLM", "Zamień 22 kredyty", "Platyny", "Zamienić 22 Kredyty QLM na 22 platyny", "dni jako Założyciel Złoto"},
-      {"pl", 12, "Kredytów QLM", "Zamień 12 kredytów", "Platyny", "Zamienić 12 Kredytów QLM na 12 platyny", "dni jako Założyciel Złoto"},
+      {"ru", 21, "Кредит QLM", "Обменять 21 кредит", "Платина", "Обменять 21 кредит QLM на 21 платину",
+       "день в статусе основателя Золото"},
+      {"ru", 1000, "Кредитов QLM", "Обменять 1.000 кредитов", "Платины",
+       "Обменять 1.000 кредитов QLM на 1.000 платины", "дней в статусе основателя Золото"},
+      {"pl", 1, "Kredyt QLM", "Zamień 1 kredyt", "Platyna", "Zamienić 1 Kredyt QLM na 1 platynę",
+       "dzień jako Założyciel Złoto"},
+      {"pl", 22, "Kredyty QLM", "Zamień 22 kredyty", "Platyny", "Zamienić 22 Kredyty QLM na 22 platyny",
+       "dni jako Założyciel Złoto"},
+      {"pl", 12, "Kredytów QLM", "Zamień 12 kredytów", "Platyny", "Zamienić 12 Kredytów QLM na 12 platyny",
+       "dni jako Założyciel Złoto"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.number));
@@ -147,12 +164,14 @@ TEST(ConfirmWindow, NavigationStaysOnTheConfirmationPage) {
   for (const char* ok : {"qlm://localhost/confirm.html", "http://qlm.localhost/confirm.html",
                          "https://qlm.localhost/confirm.html"})
     EXPECT_TRUE(confirm_navigation_allowed(ok)) << ok;
-  for (const char* bad : {"qlm://localhost/index.html", "qlm://localhost/confirm.html?x=1", "http://qlm.localhost:8080/confirm.html",
-                          "https://example.com/confirm.html", "http://user@qlm.localhost/confirm.html",
-                          "qlmcard://localhost/confirm.html", "qlm://localhostx/confirm.html"})
+  for (const char* bad : {"qlm://localhost/index.html", "qlm://localhost/confirm.html?x=1",
+                          "http://qlm.localhost:8080/confirm.html", "https://example.com/confirm.html",
+                          "http://user@qlm.localhost/confirm.html", "qlmcard://localhost/confirm.html",
+                          "qlm://localhostx/confirm.html"})
     EXPECT_FALSE(confirm_navigation_allowed(bad)) << bad;
   const std::string script = confirm_init_script(R"({"nonce":"ab","prompt":{"title":"</script>\"'"}})");
-  EXPECT_TRUE(script.starts_with("Object.defineProperty(window,'__QLM_SPEND_CONFIRM__',{value:Object.freeze(JSON.parse(\"{"));
+  EXPECT_TRUE(script.starts_with(
+      "Object.defineProperty(window,'__QLM_SPEND_CONFIRM__',{value:Object.freeze(JSON.parse(\"{"));
   EXPECT_TRUE(script.ends_with("\")),writable:false,configurable:false});"));
 }
 

@@ -34,7 +34,8 @@ TEST(StoreDecodingTest, UsdtWalletAndIntent) {
              {"bad time", [](json& w) { w["linked_at"] = ""; }, false}},
             [](const std::string& b) { return decode_usdt_wallet(b).has_value(); });
   EXPECT_EQ(serialize_wallet_link(*decode_usdt_wallet(PayServiceFake::usdt_wallet().dump())).dump(),
-            R"({"address":")" + std::string(PayServiceFake::tron_address) + R"(","linkedAt":"2026-01-02T03:04:05Z"})");
+            R"({"address":")" + std::string(PayServiceFake::tron_address) +
+                R"(","linkedAt":"2026-01-02T03:04:05Z"})");
 
   run_cases(
       PayServiceFake::usdt_intent(),

@@ -15,17 +15,19 @@ TEST(TronAddress, ChecksumAndShape) {
   EXPECT_TRUE(check_tron_address(usdt_token_contract));
   std::string changed = kPlayer;
   changed.back() = changed.back() == 'X' ? 'Y' : 'X';
-  for (const std::string& bad : {changed, std::string(kPlayer) + "1", std::string("A") + (kPlayer + 1),
-                                 std::string(kPlayer).replace(5, 1, "0"), std::string(kPlayer).replace(5, 1, "O"),
-                                 std::string(kPlayer).replace(5, 1, "I"), std::string(kPlayer).replace(5, 1, "l"),
-                                 std::string("T") + std::string(33, '1')}) {
+  for (const std::string& bad :
+       {changed, std::string(kPlayer) + "1", std::string("A") + (kPlayer + 1),
+        std::string(kPlayer).replace(5, 1, "0"), std::string(kPlayer).replace(5, 1, "O"),
+        std::string(kPlayer).replace(5, 1, "I"), std::string(kPlayer).replace(5, 1, "l"),
+        std::string("T") + std::string(33, '1')}) {
     EXPECT_FALSE(check_tron_address(bad)) << bad;
   }
 }
 
 TEST(TronAddress, TheLinkedWalletIsTrimmedAndNeverADestination) {
   EXPECT_EQ(normalize_usdt_address(std::string(" \n") + kPlayer + "\t ", kDeposit), kPlayer);
-  EXPECT_EQ(normalize_usdt_address(std::string(100, ' ') + kPlayer + std::string(100, ' '), kDeposit), kPlayer);
+  EXPECT_EQ(normalize_usdt_address(std::string(100, ' ') + kPlayer + std::string(100, ' '), kDeposit),
+            kPlayer);
   for (std::string bad : {std::string(kDeposit), std::string(usdt_token_contract), std::string(),
                           std::string(kPlayer) + " x"}) {
     auto refused = normalize_usdt_address(bad, kDeposit);

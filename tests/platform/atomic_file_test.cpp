@@ -27,7 +27,8 @@ TEST(AtomicFile, StaleTemporariesNeverBlockTheRecord) {
     const char* name;
     std::function<void(const fs::path&)> leave;
   } cases[] = {
-      {"a file", [](const fs::path& tmp) { std::ofstream(tmp) << "half a record from a crash, longer than the new"; }},
+      {"a file",
+       [](const fs::path& tmp) { std::ofstream(tmp) << "half a record from a crash, longer than the new"; }},
       {"a link to a file", [&](const fs::path& tmp) { fs::create_symlink(outside, tmp); }},
       {"a dangling link", [&](const fs::path& tmp) { fs::create_symlink(dir.path() / "missing", tmp); }},
       {"a link to a folder", [&](const fs::path& tmp) { fs::create_directory_symlink(dir.path(), tmp); }},
@@ -45,7 +46,8 @@ TEST(AtomicFile, StaleTemporariesNeverBlockTheRecord) {
       ASSERT_TRUE(written) << c.name << ": " << written.error();
       EXPECT_EQ(read(target), content) << c.name;
       EXPECT_FALSE(fs::is_symlink(target)) << c.name;
-      EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+      EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write)
           << c.name;
     }
     EXPECT_EQ(read(outside), "keep me") << c.name;

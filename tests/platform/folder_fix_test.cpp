@@ -86,9 +86,11 @@ TEST_F(FolderFix, LinksAndHardLinkedFilesAreLeftAlone) {
   fs::create_directory_symlink(root_, link);
   for (const std::string spelling : {"", "/", "//", "/."}) {
     SCOPED_TRACE(spelling);
-    EXPECT_EQ(harden_folder_for_user(link.string() + spelling, false).error().kind, FixOutcomeKind::not_a_folder);
+    EXPECT_EQ(harden_folder_for_user(link.string() + spelling, false).error().kind,
+              FixOutcomeKind::not_a_folder);
   }
-  EXPECT_EQ(harden_folder_for_user(root_ / "Morrow/Binaries/game.exe", false).error().kind, FixOutcomeKind::not_a_folder);
+  EXPECT_EQ(harden_folder_for_user(root_ / "Morrow/Binaries/game.exe", false).error().kind,
+            FixOutcomeKind::not_a_folder);
   EXPECT_EQ(harden_folder_for_user("relative/path", false).error().kind, FixOutcomeKind::failed);
 }
 
@@ -122,8 +124,11 @@ TEST_F(FolderFix, OwnersAndOtherWriters) {
 
 TEST_F(FolderFix, NamedWritersInAccessLists) {
   const auto target = root_ / "Morrow/Binaries";
-  std::vector<AclEntry> acl{{AclTag::user_obj, 7, 0}, {AclTag::user, 7, kGoneUser}, {AclTag::group_obj, 5, 0},
-                            {AclTag::mask, 7, 0},     {AclTag::other, 5, 0}};
+  std::vector<AclEntry> acl{{AclTag::user_obj, 7, 0},
+                            {AclTag::user, 7, kGoneUser},
+                            {AclTag::group_obj, 5, 0},
+                            {AclTag::mask, 7, 0},
+                            {AclTag::other, 5, 0}};
   const std::string bytes = encode_acl(acl);
   if (::setxattr(target.c_str(), kAccessAclName.data(), bytes.data(), bytes.size(), 0) != 0)
     GTEST_SKIP() << "no access lists here";
@@ -134,10 +139,12 @@ TEST_F(FolderFix, NamedWritersInAccessLists) {
 
   // A default list that lets the owning group and everyone write is cut back with the rest.
   std::vector<AclEntry> inherited{{AclTag::user_obj, 7, 0}, {AclTag::group_obj, 7, 0}, {AclTag::other, 7, 0}};
-  const std::string minimal = encode_acl({{AclTag::user_obj, 7, 0}, {AclTag::group_obj, 5, 0}, {AclTag::other, 5, 0}});
+  const std::string minimal =
+      encode_acl({{AclTag::user_obj, 7, 0}, {AclTag::group_obj, 5, 0}, {AclTag::other, 5, 0}});
   ASSERT_EQ(::setxattr(target.c_str(), kAccessAclName.data(), minimal.data(), minimal.size(), 0), 0);
   const std::string inherit_bytes = encode_acl(inherited);
-  ASSERT_EQ(::setxattr(target.c_str(), kDefaultAclName.data(), inherit_bytes.data(), inherit_bytes.size(), 0), 0);
+  ASSERT_EQ(::setxattr(target.c_str(), kDefaultAclName.data(), inherit_bytes.data(), inherit_bytes.size(), 0),
+            0);
   EXPECT_EQ(folder_trust_state(target, true), TrustState::foreign_writer);
   ASSERT_TRUE(fix_folder_trust(root_));
   EXPECT_EQ(folder_trust_state(target, true), TrustState::trusted);

@@ -107,7 +107,8 @@ TEST_F(FolderTrust, LinksSpecialFilesAndKinds) {
 
 TEST_F(FolderTrust, AccessListsNameEveryWriter) {
   const auto f = folder("acl");
-  if (!set_acl(f, acl_with({{AclTag::user, 7, kGoneUser}, {AclTag::user, 7, 0}}, 7))) GTEST_SKIP() << "no access lists here";
+  if (!set_acl(f, acl_with({{AclTag::user, 7, kGoneUser}, {AclTag::user, 7, 0}}, 7)))
+    GTEST_SKIP() << "no access lists here";
   // The named user may write; root's own entry does not count.
   EXPECT_EQ(folder_trust_state(f, true), TrustState::foreign_writer);
   auto d = diagnose_folder_trust(f, {});

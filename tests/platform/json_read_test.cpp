@@ -65,7 +65,8 @@ TEST(JsonRead, BuildsTheSameDocumentAsTheGeneralReader) {
   EXPECT_EQ(ordered, nlohmann::ordered_json::parse(text));
   EXPECT_EQ(ordered.dump(), nlohmann::ordered_json::parse(text).dump());  // members keep their order
   // A duplicate that is not refused keeps its last value, as the general reader does.
-  EXPECT_EQ((*read_ordered_json(R"({"a":1,"b":2,"a":3})", {.refuse_duplicate_keys = false})).dump(), R"({"a":3,"b":2})");
+  EXPECT_EQ((*read_ordered_json(R"({"a":1,"b":2,"a":3})", {.refuse_duplicate_keys = false})).dump(),
+            R"({"a":3,"b":2})");
 }
 
 TEST(JsonRead, MemberHelpers) {

@@ -16,9 +16,11 @@ TEST(SystemOpener, TheHandlerGetsTheParsedFormOrNothing) {
       {"https://web.example\\@evil.example/x", "https://web.example/@evil.example/x"},
       {"HTTPS://Web.Example:443/a/../b?q=1 2", "https://web.example/b?q=1%202"},
 #ifdef _WIN32
-      {"C:\\Users\\player\\AppData\\Local\\QUILLMOR\\Logs", "C:\\Users\\player\\AppData\\Local\\QUILLMOR\\Logs"},
+      {"C:\\Users\\player\\AppData\\Local\\QUILLMOR\\Logs",
+       "C:\\Users\\player\\AppData\\Local\\QUILLMOR\\Logs"},
 #else
-      {"/home/player/.local/share/QUILLMOR/Logs/Sessions", "/home/player/.local/share/QUILLMOR/Logs/Sessions"},
+      {"/home/player/.local/share/QUILLMOR/Logs/Sessions",
+       "/home/player/.local/share/QUILLMOR/Logs/Sessions"},
 #endif
       {"mailto:someone@example.com", std::nullopt},
       {"relative/folder", std::nullopt},

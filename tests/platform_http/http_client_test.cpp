@@ -62,7 +62,8 @@ TEST(HttpClient, ConnectsToTheHostTheParserReads) {
   other.on_prefix("GET", "/", [](const fakes::RecordedRequest&) { return FakeReply::json(200, "{}"); });
   auto client = make_client();
   const std::string tricky = checked.base_url() + "\\@localhost:" + std::to_string(other.port()) + "/x";
-  auto reply = client->send(HttpRequest{HttpMethod::Get, tricky, {{"Authorization", "Bearer secret", true}}, std::nullopt});
+  auto reply = client->send(
+      HttpRequest{HttpMethod::Get, tricky, {{"Authorization", "Bearer secret", true}}, std::nullopt});
   ASSERT_TRUE(reply.has_value()) << reply.error().message;
   ASSERT_EQ(checked.requests().size(), 1u);
   EXPECT_EQ(checked.requests()[0].path, "/@localhost:" + std::to_string(other.port()) + "/x");
@@ -73,7 +74,8 @@ TEST(HttpClient, ConnectsToTheHostTheParserReads) {
   EXPECT_EQ(checked.requests().size(), 2u);
   EXPECT_TRUE(other.requests().empty());
   // Text the parser refuses is never sent.
-  for (const std::string& bad : {std::string("https://[::1"), std::string("not an address"), std::string("ftp://127.0.0.1/x")}) {
+  for (const std::string& bad :
+       {std::string("https://[::1"), std::string("not an address"), std::string("ftp://127.0.0.1/x")}) {
     auto refused = client->send(HttpRequest{HttpMethod::Get, bad, {}, std::nullopt});
     ASSERT_FALSE(refused.has_value()) << bad;
     EXPECT_EQ(refused.error().kind, HttpFailureKind::Network) << bad;
@@ -224,7 +226,8 @@ TEST(HttpClient, AConnectionTheServerClosedMeanwhileIsNotUsed) {
   FakeService first(FakeService::Scheme::Https, std::chrono::seconds(1));
   const std::string body = R"({"n":1})";
   auto post = [&](const std::string& base) {
-    return client->send(HttpRequest{HttpMethod::Post, base + "/v1/call", {{"Content-Type", "application/json"}}, body});
+    return client->send(
+        HttpRequest{HttpMethod::Post, base + "/v1/call", {{"Content-Type", "application/json"}}, body});
   };
   ASSERT_TRUE(post(first.base_url()));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));

@@ -30,20 +30,22 @@ FakeReply pattern_reply(std::uint64_t length, std::shared_ptr<std::atomic<std::u
                         std::uint64_t drop_after = UINT64_MAX, std::chrono::milliseconds stall_at_half = {}) {
   FakeReply reply;
   reply.content_type = "application/octet-stream";
-  reply.stream = FakeReply::Stream{length, [=](std::uint64_t offset, char* out, std::size_t size) -> std::size_t {
-                                     if (offset >= drop_after) return 0;
-                                     if (stall_at_half.count() > 0 && offset >= length / 2 && offset < length / 2 + size) {
-                                       std::this_thread::sleep_for(stall_at_half);
-                                     }
-                                     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, drop_after - offset));
-                                     for (std::size_t i = 0; i < n; ++i) out[i] = byte_at(offset + i);
-                                     if (produced) *produced += n;
-                                     return n;
-                                   }};
+  reply.stream = FakeReply::Stream{
+      length, [=](std::uint64_t offset, char* out, std::size_t size) -> std::size_t {
+        if (offset >= drop_after) return 0;
+        if (stall_at_half.count() > 0 && offset >= length / 2 && offset < length / 2 + size) {
+          std::this_thread::sleep_for(stall_at_half);
+        }
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, drop_after - offset));
+        for (std::size_t i = 0; i < n; ++i) out[i] = byte_at(offset + i);
+        if (produced) *produced += n;
+        return n;
+      }};
   return reply;
 }
 
-std::shared_ptr<HttpClient> client(bool trust = true, std::chrono::milliseconds read_timeout = std::chrono::milliseconds(1000)) {
+std::shared_ptr<HttpClient> client(bool trust = true,
+                                   std::chrono::milliseconds read_timeout = std::chrono::milliseconds(1000)) {
   HttpClientOptions options;
   options.user_agent = "QUILLMOR-Launcher/0.0.68";
   if (trust) options.ca_bundle = fakes::test_certificates().ca_bundle.string();
@@ -70,7 +72,8 @@ TEST(HttpStream, ReadsALargeBodyPieceByPiece) {
   service.script("GET", "/files/a", pattern_reply(kLength));
   auto http = client();
   for (std::size_t piece : {std::size_t{1000}, std::size_t{1 << 20}}) {
-    auto stream = http->open({HttpMethod::Get, service.base_url() + "/files/a", {{"Range", "bytes=0-99"}}, std::nullopt});
+    auto stream = http->open(
+        {HttpMethod::Get, service.base_url() + "/files/a", {{"Range", "bytes=0-99"}}, std::nullopt});
     ASSERT_TRUE(stream) << stream.error().message;
     EXPECT_EQ((*stream)->head().status, 200);
     EXPECT_EQ((*stream)->head().header("Content-Length").value_or(""), std::to_string(kLength));
@@ -106,7 +109,8 @@ TEST(HttpStream, AReaderThatStopsHoldsTheTransferBack) {
 TEST(HttpStream, ADroppedOrStalledBodyIsAReadFailure) {
   FakeService service;
   service.script("GET", "/drop", pattern_reply(1'000'000, nullptr, 300'000));
-  service.script("GET", "/stall", pattern_reply(1'000'000, nullptr, UINT64_MAX, std::chrono::milliseconds(4000)));
+  service.script("GET", "/stall",
+                 pattern_reply(1'000'000, nullptr, UINT64_MAX, std::chrono::milliseconds(4000)));
   // The idle limit well above a loaded machine's answer time, the stall well above the limit.
   auto http = client(true, std::chrono::milliseconds(1500));
   for (const char* path : {"/drop", "/stall"}) {
@@ -122,7 +126,8 @@ TEST(HttpStream, ADroppedOrStalledBodyIsAReadFailure) {
 // long before the idle limit; a stop asked while bytes flow changes nothing.
 TEST(HttpStream, AStopAskedDuringAStallEndsTheReadAtOnce) {
   FakeService service;
-  service.script("GET", "/stall", pattern_reply(1'000'000, nullptr, UINT64_MAX, std::chrono::milliseconds(4000)));
+  service.script("GET", "/stall",
+                 pattern_reply(1'000'000, nullptr, UINT64_MAX, std::chrono::milliseconds(4000)));
   auto http = client(true, std::chrono::milliseconds(30'000));
   auto stream = http->open({HttpMethod::Get, service.base_url() + "/stall", {}, std::nullopt});
   ASSERT_TRUE(stream) << stream.error().message;
@@ -161,21 +166,22 @@ void expect_bytes_before_a_stall_read_at_once(bool chunked) {
   FakeReply reply;
   reply.content_type = "application/octet-stream";
   reply.chunked = chunked;
-  reply.stream = FakeReply::Stream{kLength, [=](std::uint64_t offset, char* out, std::size_t size) -> std::size_t {
-                                     if (offset >= kLength) return 0;
-                                     if (offset >= kBefore) {
-                                       std::unique_lock held(hold->lock);
-                                       if (!hold->stalled) {
-                                         hold->stalled = true;
-                                         hold->changed.wait_for(held, std::chrono::seconds(15), [&] { return hold->released; });
-                                         hold->resumed = true;
-                                       }
-                                     }
-                                     std::uint64_t n = std::min<std::uint64_t>(size, kLength - offset);
-                                     if (offset < kBefore) n = std::min(n, kBefore - offset);  // up to the stall first
-                                     for (std::uint64_t i = 0; i < n; ++i) out[i] = byte_at(offset + i);
-                                     return static_cast<std::size_t>(n);
-                                   }};
+  reply.stream = FakeReply::Stream{
+      kLength, [=](std::uint64_t offset, char* out, std::size_t size) -> std::size_t {
+        if (offset >= kLength) return 0;
+        if (offset >= kBefore) {
+          std::unique_lock held(hold->lock);
+          if (!hold->stalled) {
+            hold->stalled = true;
+            hold->changed.wait_for(held, std::chrono::seconds(15), [&] { return hold->released; });
+            hold->resumed = true;
+          }
+        }
+        std::uint64_t n = std::min<std::uint64_t>(size, kLength - offset);
+        if (offset < kBefore) n = std::min(n, kBefore - offset);  // up to the stall first
+        for (std::uint64_t i = 0; i < n; ++i) out[i] = byte_at(offset + i);
+        return static_cast<std::size_t>(n);
+      }};
   service.script("GET", "/stall", reply);
   auto http = client(true, std::chrono::milliseconds(30'000));
   auto stream = http->open({HttpMethod::Get, service.base_url() + "/stall", {}, std::nullopt});
@@ -204,7 +210,9 @@ void expect_bytes_before_a_stall_read_at_once(bool chunked) {
   for (std::uint64_t i = 0; i < kLength; ++i) ASSERT_EQ(got[i], byte_at(i)) << i;
 }
 
-TEST(HttpStream, BytesThatArrivedBeforeAStallAreReadAtOnce) { expect_bytes_before_a_stall_read_at_once(false); }
+TEST(HttpStream, BytesThatArrivedBeforeAStallAreReadAtOnce) {
+  expect_bytes_before_a_stall_read_at_once(false);
+}
 
 TEST(HttpStream, BytesOfAChunkedBodyThatArrivedBeforeAStallAreReadAtOnce) {
   if (test::under_wine()) {
@@ -241,7 +249,8 @@ TEST(HttpStream, TheWaitForAReplyHeadEndsAtAStopOrTheReadLimit) {
   auto sent = hasty->send({HttpMethod::Get, service.base_url() + "/slow", {}, std::nullopt});
   ASSERT_FALSE(sent);
   EXPECT_EQ(sent.error().kind, HttpFailureKind::Network);
-  EXPECT_LT(steady_clock::now() - began, std::chrono::milliseconds(3500)) << "two waits of a 1 s limit; the server answers after 4 s";
+  EXPECT_LT(steady_clock::now() - began, std::chrono::milliseconds(3500))
+      << "two waits of a 1 s limit; the server answers after 4 s";
 }
 
 TEST(HttpStream, RedirectsAreAnsweredNotFollowedAndTlsIsChecked) {
@@ -273,10 +282,14 @@ TEST(HttpRange, ContentRangeAndRangeReplies) {
     std::optional<std::uint64_t> total;
   };
   const Parse parses[] = {
-      {"bytes 0-9/10", true, 0, 9, 10},       {"bytes 5-9/*", true, 5, 9, std::nullopt},
-      {"bytes 9-5/10", false, 0, 0, {}},      {"bytes -5/10", false, 0, 0, {}},
-      {"bytes 0-9/", false, 0, 0, {}},        {"items 0-9/10", false, 0, 0, {}},
-      {"bytes 0-9", false, 0, 0, {}},         {"bytes +1-9/10", false, 0, 0, {}},
+      {"bytes 0-9/10", true, 0, 9, 10},
+      {"bytes 5-9/*", true, 5, 9, std::nullopt},
+      {"bytes 9-5/10", false, 0, 0, {}},
+      {"bytes -5/10", false, 0, 0, {}},
+      {"bytes 0-9/", false, 0, 0, {}},
+      {"items 0-9/10", false, 0, 0, {}},
+      {"bytes 0-9", false, 0, 0, {}},
+      {"bytes +1-9/10", false, 0, 0, {}},
       {"bytes 0-99999999999999999999/*", false, 0, 0, {}},
   };
   for (const auto& p : parses) {
@@ -306,7 +319,8 @@ TEST(HttpRange, ContentRangeAndRangeReplies) {
       {416, std::nullopt, {100, 199}, RangeReply::Other},
   };
   for (const auto& j : judges) {
-    EXPECT_EQ(classify_range_reply(j.status, j.range, j.asked), j.expected) << j.status << " " << j.range.value_or("-");
+    EXPECT_EQ(classify_range_reply(j.status, j.range, j.asked), j.expected)
+        << j.status << " " << j.range.value_or("-");
   }
 }
 

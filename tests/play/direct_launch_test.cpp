@@ -54,15 +54,16 @@ class DirectLaunch : public ::testing::Test {
   }
 
   static FakeReply good_release() {
-    return FakeReply::json(200, nlohmann::json{{"version", "1.2.3"},
-                                               {"channel", "stable"},
-                                               {"files", {{{"path", "Ashveil.dll"}, {"sha256", kDigest}, {"size", 3}}}}}
-                                    .dump());
+    return FakeReply::json(
+        200, nlohmann::json{{"version", "1.2.3"},
+                            {"channel", "stable"},
+                            {"files", {{{"path", "Ashveil.dll"}, {"sha256", kDigest}, {"size", 3}}}}}
+                 .dump());
   }
   servers::ResolvedServer local_server() const {
     servers::ResolvedServer s;
-    s.entry = {"lan-1", servers::ServerKind::local, "LAN", backend_.base_url(), std::nullopt, game_.exe().string(),
-               std::nullopt};
+    s.entry = {"lan-1",      servers::ServerKind::local, "LAN",       backend_.base_url(),
+               std::nullopt, game_.exe().string(),       std::nullopt};
     s.game_exe = game_.exe();
     return s;
   }
@@ -72,8 +73,8 @@ class DirectLaunch : public ::testing::Test {
     p.local_warning_accepted = [](std::string_view) { return true; };
     p.base_install_running = [] { return false; };
     p.issue_token = [](std::string_view server_id) -> std::expected<GameBackendToken, std::string> {
-      return GameBackendToken{std::string(server_id), platform::SecretText(std::string_view("srv-token-1")), "acc-1",
-                              "Ana Lima"};
+      return GameBackendToken{std::string(server_id), platform::SecretText(std::string_view("srv-token-1")),
+                              "acc-1", "Ana Lima"};
     };
     return p;
   }
@@ -108,11 +109,11 @@ TEST_F(DirectLaunch, ALocalServerGrantsASessionAndTheGameStartsWithIt) {
   EXPECT_EQ(env.find("ASHVEIL_BACKEND_URL"), std::string::npos);  // a local server's game finds its own
 
   // The policy, status, release and session requests each carry only the server's own bearer.
-  for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
-           {"GET", "/launcher/v1/policy"},
-           {"GET", "/launcher/v1/status"},
-           {"GET", "/launcher/v1/runtime/stable/windows-x86_64"},
-           {"POST", "/launcher/v1/game-sessions"}}) {
+  for (const auto& [method, path] :
+       std::vector<std::pair<std::string, std::string>>{{"GET", "/launcher/v1/policy"},
+                                                        {"GET", "/launcher/v1/status"},
+                                                        {"GET", "/launcher/v1/runtime/stable/windows-x86_64"},
+                                                        {"POST", "/launcher/v1/game-sessions"}}) {
     auto sent = backend_.requests_to(method, path);
     ASSERT_EQ(sent.size(), 1u) << path;
     EXPECT_EQ(sent[0].header("Authorization"), "Bearer srv-token-1") << path;
@@ -135,16 +136,19 @@ TEST_F(DirectLaunch, ALocalServerGrantsASessionAndTheGameStartsWithIt) {
   EXPECT_EQ(record["channel"], "stable");
   EXPECT_TRUE(record["exitCode"].is_null());
   const auto log = test::read_file(folders[0] / "launcher.log");
-  for (const char* line : {"play preparation started; verifying signed runtime", "server: local (its install folder)",
-                           "runtime: this server's own files; the launcher does not install or check them",
-                           "; checking install and account", "play requested for account acc-1", "process created (pid",
-                           "post-spawn crash check passed", "process started ("})
+  for (const char* line :
+       {"play preparation started; verifying signed runtime", "server: local (its install folder)",
+        "runtime: this server's own files; the launcher does not install or check them",
+        "; checking install and account", "play requested for account acc-1", "process created (pid",
+        "post-spawn crash check passed", "process started ("})
     EXPECT_NE(log.find(line), std::string::npos) << line;
   EXPECT_EQ(log.find("srv-token-1"), std::string::npos);
   EXPECT_EQ(log.find("exch-1"), std::string::npos);
 
   game_.release();
-  for (int i = 0; i < 1000 && nlohmann::json::parse(test::read_file(folders[0] / "metadata.json"))["exitCode"].is_null(); ++i)
+  for (int i = 0;
+       i < 1000 && nlohmann::json::parse(test::read_file(folders[0] / "metadata.json"))["exitCode"].is_null();
+       ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(nlohmann::json::parse(test::read_file(folders[0] / "metadata.json"))["exitCode"], 0);
 }
@@ -170,7 +174,8 @@ TEST_F(DirectLaunch, TheVerifiedFilesAreHeldUntilTheGameHasStarted) {
     }
   });
   ASSERT_TRUE(secure_launch_body("stable", parts()));
-  EXPECT_EQ(held_during, (std::vector<fs::path>{exe, game_.folder() / "Ashveil.dll", game_.folder() / "winmm.dll"}));
+  EXPECT_EQ(held_during,
+            (std::vector<fs::path>{exe, game_.folder() / "Ashveil.dll", game_.folder() / "winmm.dll"}));
   EXPECT_EQ(swapped, !test::kHeldFilesKeepTheirNames);
   auto seen = game_.wait_record();
   ASSERT_TRUE(seen) << "the swapped-in program ran instead of the verified one";
@@ -196,7 +201,8 @@ TEST_F(DirectLaunch, ALibrarySwappedAfterItsCheckRefusesTheStart) {
   if (swapped) {
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error(), "CORE_VERIFY_FILE_IDENTITY");
-    EXPECT_FALSE(game_.wait_record(std::chrono::milliseconds(1500))) << "the game ran with the swapped library";
+    EXPECT_FALSE(game_.wait_record(std::chrono::milliseconds(1500)))
+        << "the game ran with the swapped library";
   } else {
     EXPECT_TRUE(started);
   }
@@ -231,8 +237,9 @@ TEST_F(DirectLaunch, TheFirstChecksRefuseInTheirOrder) {
   server_.entry.kind = servers::ServerKind::ashveil_realm;
   server_.entry.backend_url = "https://realm.example";
   EXPECT_EQ(launch_game_secure("stable", parts()).error(), "REALM_HOST_KEY_REQUIRED");
-  server_.entry = {"official", servers::ServerKind::official, "Official", std::nullopt, std::nullopt, std::nullopt,
-                   std::nullopt};
+  server_.entry = {
+      "official",  servers::ServerKind::official, "Official", std::nullopt, std::nullopt, std::nullopt,
+      std::nullopt};
   // No runtime update stands in this launcher: the official server has no release to play.
   EXPECT_EQ(launch_game_secure("stable", parts()).error(), "CORE_LAUNCH_NO_RUNTIME_RELEASE");
   EXPECT_TRUE(backend_.requests().empty());
@@ -253,12 +260,15 @@ TEST_F(DirectLaunch, TheBackendsAnswersRefuseWithTheirCodes) {
       {"no release", "CORE_LAUNCH_NO_CHANNEL_RELEASE {\"channel\":\"stable\"}",
        [&] { backend_.set_runtime_release(FakeReply::json(404, "")); }},
       {"bad release", "CORE_LAUNCH_INVALID_RELEASE",
-       [&] { backend_.set_runtime_release(FakeReply::json(200, R"({"version":"1","channel":"beta","files":[]})")); }},
+       [&] {
+         backend_.set_runtime_release(FakeReply::json(200, R"({"version":"1","channel":"beta","files":[]})"));
+       }},
       {"realm offline", "CORE_LAUNCH_REALM_OFFLINE",
        [&] { backend_.set_game_session(FakeReply::json(403, R"({"error":{"code":"REALM_OFFLINE"}})")); }},
       {"realm other", "CORE_LAUNCH_REALM_REFUSED",
        [&] {
-         backend_.set_game_session(FakeReply::json(403, R"({"error":{"code":"REALM_FULL","message":"full tonight"}})"));
+         backend_.set_game_session(
+             FakeReply::json(403, R"({"error":{"code":"REALM_FULL","message":"full tonight"}})"));
        }},
       {"bad session", "CORE_LAUNCH_INVALID_LAUNCH",
        [&] { backend_.set_game_session(FakeReply::json(200, R"({"eosVoice":null})")); }},

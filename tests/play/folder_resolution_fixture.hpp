@@ -36,7 +36,9 @@ class FolderResolution : public ::testing::Test {
     return install_config::load_starter_folder_choice(folders_.data_dir() / "gravewind-starter.json");
   }
   // A picker's answer: the folder, as JSON text.
-  static std::string pick(const fs::path& folder) { return nlohmann::json{{"folder", folder.string()}}.dump(); }
+  static std::string pick(const fs::path& folder) {
+    return nlohmann::json{{"folder", folder.string()}}.dump();
+  }
   static std::optional<fs::path> folder_of(const std::expected<launch::AdapterTable, std::string>& r) {
     if (!r) return std::nullopt;
     return adapter_game_folder(*r);

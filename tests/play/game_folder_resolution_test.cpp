@@ -71,7 +71,8 @@ TEST_F(FolderResolution, ThePickerFindsTheGameFolderNearWhatWasPicked) {
             std::unexpected(std::string(kStarterMissing)));
   EXPECT_EQ(resolve(R"([{"cancel":true}])"), std::unexpected(std::string(kStarterMissing)));
   auto held = app::native_prompt_slot().try_acquire();
-  EXPECT_EQ(resolve_game_folder_for_play(host_->app()), std::unexpected(std::string("CORE_REALM_PROMPT_BUSY")));
+  EXPECT_EQ(resolve_game_folder_for_play(host_->app()),
+            std::unexpected(std::string("CORE_REALM_PROMPT_BUSY")));
 }
 
 TEST_F(FolderResolution, AnUntrustedFolderIsFixedOnlyWithConsentAndNotPlayedAtOnce) {
@@ -87,7 +88,8 @@ TEST_F(FolderResolution, AnUntrustedFolderIsFixedOnlyWithConsentAndNotPlayedAtOn
   }
   EXPECT_EQ(resolve(R"([{"button":"cancel"}])"), std::unexpected(std::string(kFolderUnsafe)));
   EXPECT_EQ(prompts(), std::vector<std::string>{kFixTitle});
-  EXPECT_EQ(install_config::check_game_folder_candidate(game).kind, install_config::FolderCheckKind::untrusted);
+  EXPECT_EQ(install_config::check_game_folder_candidate(game).kind,
+            install_config::FolderCheckKind::untrusted);
   // The quiet resolution still names the untrusted folder; only play refuses it.
   EXPECT_EQ(launch::resolve_game_folder(), game);
   EXPECT_FALSE(adapter_game_folder(play_adapter_table(host_->app())));
@@ -109,16 +111,15 @@ TEST_F(FolderResolution, ChoosingAnotherFolderOpensThePickerAtMostThreeTimes) {
   const std::string pick_bad = pick(bad);
   const std::string other = R"({"button":"confirm"})";
   folders_.stored_choice(bad);
-  const auto r = resolve("[" + other + "," + pick_bad + "," + other + "," + pick_bad + "," + other + "," + pick_bad +
-                         "," + other + "]");
+  const auto r = resolve("[" + other + "," + pick_bad + "," + other + "," + pick_bad + "," + other + "," +
+                         pick_bad + "," + other + "]");
   EXPECT_EQ(r, std::unexpected(std::string(kStarterMissing)));
-  EXPECT_EQ(prompts(), (std::vector<std::string>{kManualTitle, kPickerTitle, kManualTitle, kPickerTitle, kManualTitle,
-                                                 kPickerTitle, kManualTitle}));
+  EXPECT_EQ(prompts(), (std::vector<std::string>{kManualTitle, kPickerTitle, kManualTitle, kPickerTitle,
+                                                 kManualTitle, kPickerTitle, kManualTitle}));
   // Closing the instructions ends the play.
   EXPECT_EQ(resolve(R"([{"button":"cancel"}])"), std::unexpected(std::string(kFolderUnsafe)));
   (void)game;
 }
-
 
 TEST_F(FolderResolution, AFolderTrustedMeanwhileIsReadyAtOnce) {
   const auto game = folders_.game();

@@ -147,7 +147,8 @@ TEST_F(StarterFiles, TheLastCheckBeforeALaunch) {
 }
 
 TEST_F(StarterFiles, TheAppliedRecordGivesThePins) {
-  EXPECT_TRUE(std::holds_alternative<AppliedStarterNoRecord>(applied_starter_of(overlay::update_state_folder(), game_)));
+  EXPECT_TRUE(std::holds_alternative<AppliedStarterNoRecord>(
+      applied_starter_of(overlay::update_state_folder(), game_)));
   folders_.applied(game_, std::make_pair(std::string(64, 'A'), 1234));
   const auto found = applied_starter_of(overlay::update_state_folder(), game_);
   ASSERT_TRUE(std::holds_alternative<AppliedStarterPin>(found));
@@ -163,7 +164,8 @@ TEST_F(StarterFiles, TheAppliedRecordGivesThePins) {
   EXPECT_TRUE(std::holds_alternative<AppliedStarterUnreadable>(none));
   EXPECT_TRUE(starter_pins(none).empty());
   test::write_file(overlay::update_state_folder() / "applied.json", "{");
-  EXPECT_TRUE(std::holds_alternative<AppliedStarterUnreadable>(applied_starter_of(overlay::update_state_folder(), game_)));
+  EXPECT_TRUE(std::holds_alternative<AppliedStarterUnreadable>(
+      applied_starter_of(overlay::update_state_folder(), game_)));
   EXPECT_EQ(starter_pins(AppliedStarterNoRecord{}).size(), 3u);
 }
 

@@ -30,10 +30,11 @@ class InstallStatusTest : public ::testing::Test {
 TEST_F(InstallStatusTest, TheOfficialInstall) {
   auto none = server_install_status(std::nullopt);
   ASSERT_TRUE(none);
-  EXPECT_EQ(json(*none),
-            R"({"located":false,"exePath":null,"exeSha256":null,"runtimeRepairRequired":false,"error":null,)"
-            R"("targetChangelist":647472,"serverId":"official","serverKind":"official","serverName":"Gravewind: The Ashveil",)"
-            R"("playBlockedReason":null,"runtimeManaged":true})");
+  EXPECT_EQ(
+      json(*none),
+      R"({"located":false,"exePath":null,"exeSha256":null,"runtimeRepairRequired":false,"error":null,)"
+      R"("targetChangelist":647472,"serverId":"official","serverKind":"official","serverName":"Gravewind: The Ashveil",)"
+      R"("playBlockedReason":null,"runtimeManaged":true})");
 
   folders_.install_config(exe_);
   auto damaged = server_install_status("official");
@@ -54,8 +55,8 @@ TEST_F(InstallStatusTest, TheOfficialInstall) {
 }
 
 TEST_F(InstallStatusTest, ALocalServerIsHeldByItsWarningAndItsRuntimeIsNotManaged) {
-  const auto lan = servers::add_server_body(folders_.data_dir(), {servers::ServerKind::local, "LAN",
-                                                                  "http://127.0.0.1:3000", {}});
+  const auto lan = servers::add_server_body(folders_.data_dir(),
+                                            {servers::ServerKind::local, "LAN", "http://127.0.0.1:3000", {}});
   ASSERT_TRUE(lan);
   ASSERT_TRUE(servers::set_server_game_folder(folders_.data_dir(), lan->id, exe_));
   // Its runtime files are damaged, but a local server's are not checked: only the executable.

@@ -57,7 +57,9 @@ class LaunchDriver : public ::testing::Test {
     };
     return c;
   }
-  launch::AdapterTable table(std::vector<launch::StarterPin> pins) const { return game_adapter_table(starter_.folder(), std::move(pins)); }
+  launch::AdapterTable table(std::vector<launch::StarterPin> pins) const {
+    return game_adapter_table(starter_.folder(), std::move(pins));
+  }
   bool ended() {
     return hooks().wait([](HookRecorder& r) { return !r.exits.empty() && r.launch_changes >= 2; });
   }
@@ -85,16 +87,21 @@ TEST_F(LaunchDriver, ARowThatCannotStartIsRefusedBeforeAnyTicket) {
   } cases[] = {
       {"no row", launch::AdapterTable{}, "gravewind", "CORE_GAME_LAUNCH_DISABLED"},
       {"unknown game", table({good}), "othergame", "CORE_GAME_LAUNCH_DISABLED"},
-      {"row disabled", with([](launch::GameAdapter& r) { r.enabled = false; }), "gravewind", "CORE_GAME_LAUNCH_DISABLED"},
-      {"launch disabled", with([](launch::GameAdapter& r) { r.launch_enabled = false; }), "gravewind", "CORE_GAME_ADAPTER_INVALID"},
-      {"no program", game_adapter_table(std::nullopt, {good}), "gravewind", "CORE_GAME_ADAPTER_INVALID"},
-      {"a device but no ticket", with([](launch::GameAdapter& r) { r.arguments = {"--device", "{device_id}"}; }), "gravewind",
+      {"row disabled", with([](launch::GameAdapter& r) { r.enabled = false; }), "gravewind",
+       "CORE_GAME_LAUNCH_DISABLED"},
+      {"launch disabled", with([](launch::GameAdapter& r) { r.launch_enabled = false; }), "gravewind",
        "CORE_GAME_ADAPTER_INVALID"},
-      {"no arguments", with([](launch::GameAdapter& r) { r.arguments.clear(); }), "gravewind", "CORE_GAME_ADAPTER_INVALID"},
+      {"no program", game_adapter_table(std::nullopt, {good}), "gravewind", "CORE_GAME_ADAPTER_INVALID"},
+      {"a device but no ticket", with([](launch::GameAdapter& r) {
+         r.arguments = {"--device", "{device_id}"};
+       }),
+       "gravewind", "CORE_GAME_ADAPTER_INVALID"},
+      {"no arguments", with([](launch::GameAdapter& r) { r.arguments.clear(); }), "gravewind",
+       "CORE_GAME_ADAPTER_INVALID"},
       {"a pin of 63 digits", with([](launch::GameAdapter& r) { r.pins[0].sha256.pop_back(); }), "gravewind",
        "CORE_GAME_ADAPTER_INVALID"},
-      {"an argument with a quote", with([](launch::GameAdapter& r) { r.arguments.push_back("a\"b"); }), "gravewind",
-       "CORE_GAME_ADAPTER_INVALID"},
+      {"an argument with a quote", with([](launch::GameAdapter& r) { r.arguments.push_back("a\"b"); }),
+       "gravewind", "CORE_GAME_ADAPTER_INVALID"},
   };
   for (const auto& c : cases) {
     auto ctx = context();
@@ -106,14 +113,17 @@ TEST_F(LaunchDriver, ARowThatCannotStartIsRefusedBeforeAnyTicket) {
 
 TEST_F(LaunchDriver, TheStarterRunsWithItsTicketAndIsFollowedToItsEnd) {
   // The starter keeps running a moment after its line, as a real one does while the game runs.
-  starter_.script({"print=loading", "print=game-started\\r", "print=more output", "sleep_ms=300", "exit_code=7"});
+  starter_.script(
+      {"print=loading", "print=game-started\\r", "print=more output", "sleep_ms=300", "exit_code=7"});
   auto ctx = context();
-  ASSERT_EQ(launch_with_adapter(ctx, table({starter_.pin()}), "gravewind"), (std::expected<void, std::string>{}));
+  ASSERT_EQ(launch_with_adapter(ctx, table({starter_.pin()}), "gravewind"),
+            (std::expected<void, std::string>{}));
   EXPECT_EQ(asked_, "gravewind/windows");
   EXPECT_EQ(decisions_, 1);
   auto record = starter_.wait_record();
   ASSERT_TRUE(record);
-  EXPECT_EQ((*record)["argv"], (nlohmann::json{(*record)["argv"][0], "--ticket", kTicket, "--device", kDevice}));
+  EXPECT_EQ((*record)["argv"],
+            (nlohmann::json{(*record)["argv"][0], "--ticket", kTicket, "--device", kDevice}));
   EXPECT_EQ((*record)["cwd"], starter_.folder().string());
   const auto env = (*record)["env"].get<std::vector<std::string>>();
   EXPECT_NE(std::find(env.begin(), env.end(), "PLAY_TEST_KEPT=yes"), env.end());
@@ -137,7 +147,9 @@ TEST_F(LaunchDriver, AStarterThatMisbehavesNeverSignalsAStart) {
     std::vector<std::string> script;
   } cases[] = {
       {"silent", {"sleep_ms=300"}},
-      {"garbage", {"print=\x01\x02 not a line of the protocol", "print=game-started-not", "sleep_ms=300", "exit_code=3"}},
+      {"garbage",
+       {"print=\x01\x02 not a line of the protocol", "print=game-started-not", "sleep_ms=300",
+        "exit_code=3"}},
       {"a first line of 64 bytes", {"print=" + std::string(64, 'g'), "print=game-started", "sleep_ms=300"}},
       {"exits at once", {"exit_code=1"}},
   };
@@ -181,8 +193,12 @@ TEST_F(LaunchDriver, RefusalsOnTheWayStartNothing) {
     std::vector<launch::StarterPin> pins;
     std::string code;
   } cases[] = {
-      {"held back", [](AdapterLaunchContext& c) { c.hold_reason = [] { return std::optional<std::string>("CORE_LAUNCH_LAUNCHER_CLOSING"); }; },
-       {pin}, "CORE_LAUNCH_LAUNCHER_CLOSING"},
+      {"held back",
+       [](AdapterLaunchContext& c) {
+         c.hold_reason = [] { return std::optional<std::string>("CORE_LAUNCH_LAUNCHER_CLOSING"); };
+       },
+       {pin},
+       "CORE_LAUNCH_LAUNCHER_CLOSING"},
       {"another build", nullptr, {other}, "CORE_GAME_ADAPTER_CHANGED"},
       {"the right digest of another size", nullptr, {bigger}, "CORE_GAME_ADAPTER_CHANGED"},
       {"no pins", nullptr, {}, "CORE_GAME_ADAPTER_CHANGED"},
@@ -192,21 +208,24 @@ TEST_F(LaunchDriver, RefusalsOnTheWayStartNothing) {
            return std::unexpected(std::string("CORE_GAME_NEW_ACCOUNT_DECLINED"));
          };
        },
-       {pin}, "CORE_GAME_NEW_ACCOUNT_DECLINED"},
+       {pin},
+       "CORE_GAME_NEW_ACCOUNT_DECLINED"},
       {"maintenance on the fresh look",
        [](AdapterLaunchContext& c) {
          c.maintenance = [](std::string_view, bool fresh) {
            return fresh ? std::optional<std::string>("CORE_GAME_MAINTENANCE") : std::nullopt;
          };
        },
-       {pin}, "CORE_GAME_MAINTENANCE"},
+       {pin},
+       "CORE_GAME_MAINTENANCE"},
       {"the job refuses",
        [](AdapterLaunchContext& c) {
          c.bind_job = [](const platform::ChildProcess*) -> std::expected<void, std::string> {
            return std::unexpected(std::string("CORE_PROTECT_BIND"));
          };
        },
-       {pin}, "CORE_PROTECT_BIND"},
+       {pin},
+       "CORE_PROTECT_BIND"},
   };
   for (const auto& c : cases) {
     auto ctx = context();
@@ -217,7 +236,8 @@ TEST_F(LaunchDriver, RefusalsOnTheWayStartNothing) {
   }
   ticket_failure_ = "CORE_GAME_TICKET_NETWORK";
   auto ctx = context();
-  EXPECT_EQ(launch_with_adapter(ctx, table({pin}), "gravewind"), std::unexpected(std::string("CORE_GAME_TICKET_NETWORK")));
+  EXPECT_EQ(launch_with_adapter(ctx, table({pin}), "gravewind"),
+            std::unexpected(std::string("CORE_GAME_TICKET_NETWORK")));
   // Nothing ran: the stand-in writes its record first thing.
   EXPECT_FALSE(fs::exists(starter_.record_path()));
 }
@@ -240,11 +260,13 @@ TEST(LaunchPlaceholders, SubstitutionAndTheCommandLine) {
   EXPECT_EQ(substitute_launch_placeholders("{device_id}", "{ticket}", "D"), "D");
   EXPECT_EQ(substitute_launch_placeholders("plain", "T", "D"), "plain");
   EXPECT_EQ(dry_run_ticket().size(), 48u);
-  launch::GameAdapter row{"/g/qlm-start.exe", {"--ticket", "{ticket}", "--device", "{device_id}"}, {}, true, true};
+  launch::GameAdapter row{
+      "/g/qlm-start.exe", {"--ticket", "{ticket}", "--device", "{device_id}"}, {}, true, true};
   auto line = build_adapter_command_line(row, "T1", "D1");
   ASSERT_TRUE(line);
   EXPECT_EQ(line->reveal(), "\"/g/qlm-start.exe\" --ticket T1 --device D1");
-  EXPECT_EQ(build_adapter_command_line(row, "a\nb", "D1"), std::unexpected(std::string("CORE_GAME_ADAPTER_INVALID")));
+  EXPECT_EQ(build_adapter_command_line(row, "a\nb", "D1"),
+            std::unexpected(std::string("CORE_GAME_ADAPTER_INVALID")));
 }
 
 TEST(AdapterStatus, TheGameIsEnabledWithoutAFolder) {

@@ -34,13 +34,16 @@ class PartyInvite : public ::testing::Test {
     app_ = std::make_unique<commands::testing::ModulesApp>("[]", commands::play_commands());
     test::run_changes().app = &app_->hosted->app();
     app_->sign_in("acc-1");
-    app_->module_fake->add_received_invite({kInvite, {"p1", "Ann", "online"}, {"me", "Me", "online"}, "pending"});
+    app_->module_fake->add_received_invite(
+        {kInvite, {"p1", "Ann", "online"}, {"me", "Me", "online"}, "pending"});
   }
   void TearDown() override {
     test::run_changes().app = nullptr;
     app_.reset();
   }
-  std::pair<int, Json> accept() { return app_->call("native_social_accept_party_invite", {{"inviteId", kInvite}}); }
+  std::pair<int, Json> accept() {
+    return app_->call("native_social_accept_party_invite", {{"inviteId", kInvite}});
+  }
   void answer_join(const std::string& state) {
     app_->module_fake->script(
         "POST", ModuleServiceFake::path(std::string("/social/party-invites/") + kInvite + "/accept"),
@@ -99,10 +102,12 @@ TEST_F(PartyInvite, OtherJoinStatesNeedNoGameAndTheServiceStageIsReplaced) {
   }
   EXPECT_EQ(tickets(), 0u);
   // Read straight from answers the service could give: anything but the text "waitingGame".
-  for (const char* text : {R"({"join":{"state":"waitingGame "}})", R"({"join":{"state":3}})", R"({"join":"waitingGame"})", "{}", "null"}) {
+  for (const char* text : {R"({"join":{"state":"waitingGame "}})", R"({"join":{"state":3}})",
+                           R"({"join":"waitingGame"})", "{}", "null"}) {
     EXPECT_NE(invite_join_state(Json::parse(text)), "waitingGame") << text;
   }
-  EXPECT_EQ(play_state_payload("failed", "CORE_X {\"a\":\"b\"}").dump(), R"({"state":"failed","code":"CORE_X {\"a\":\"b\"}"})");
+  EXPECT_EQ(play_state_payload("failed", "CORE_X {\"a\":\"b\"}").dump(),
+            R"({"state":"failed","code":"CORE_X {\"a\":\"b\"}"})");
 }
 
 TEST_F(PartyInvite, AFailedStartStillAcceptsWithItsCode) {

@@ -171,7 +171,8 @@ TEST_F(PlayCommand, TheChecksRefuseInTheirOrder) {
 
 TEST_F(PlayCommand, AFailedTicketStartsNothingAndFreesTheGate) {
   host();
-  account_.fake->script("POST", "/v1/launch-tickets", fakes::FakeReply::json(429, R"({"code":"RATE_LIMITED"})"));
+  account_.fake->script("POST", "/v1/launch-tickets",
+                        fakes::FakeReply::json(429, R"({"code":"RATE_LIMITED"})"));
   EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_TICKET_RATE_LIMITED"}));
   account_.fake->stop();  // the account service cannot be reached
   EXPECT_EQ(play(), (std::pair<int, Json>{400, "CORE_GAME_TICKET_NETWORK"}));
@@ -181,8 +182,8 @@ TEST_F(PlayCommand, AFailedTicketStartsNothingAndFreesTheGate) {
 }
 
 TEST_F(PlayCommand, MaintenanceRefusesFirstAndAMissingFolderAsksForOne) {
-  auto modules = std::make_shared<game_modules::ModulesState>(std::vector<game_modules::PinnedBase>{
-      {"gravewind", "news.v1", "https://127.0.0.1:9/launcher/v1"}});
+  auto modules = std::make_shared<game_modules::ModulesState>(
+      std::vector<game_modules::PinnedBase>{{"gravewind", "news.v1", "https://127.0.0.1:9/launcher/v1"}});
   game_modules::MaintenanceEntry blocked;
   blocked.record.play_blocked = true;
   blocked.fetched_at = std::chrono::steady_clock::now();
@@ -215,11 +216,13 @@ TEST_F(PlayCommand, TheGameStatesAndTheAdapters) {
             Json::parse(R"([{"gameId":"gravewind","installed":false,"running":false}])"));
 }
 
-
 TEST_F(PlayCommand, ASelectedLocalServerCountsOnlyItsOwnCopyOnTheGamePageAndForPlay) {
   host();
-  const auto states = [this] { return host_->hosted().call("game_states").second.at(0).at("installed").get<bool>(); };
-  const auto lan = servers::add_server_body(folders_.data_dir(), {servers::ServerKind::local, "LAN", "http://127.0.0.1:9", {}});
+  const auto states = [this] {
+    return host_->hosted().call("game_states").second.at(0).at("installed").get<bool>();
+  };
+  const auto lan = servers::add_server_body(folders_.data_dir(),
+                                            {servers::ServerKind::local, "LAN", "http://127.0.0.1:9", {}});
   ASSERT_TRUE(lan);
   ASSERT_TRUE(servers::select_server_body(folders_.data_dir(), lan->id));
   const auto official_exe = game_ / "Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe";

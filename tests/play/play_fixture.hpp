@@ -32,14 +32,24 @@ class PlayFolders {
     return install_test_build(dir_.path() / name);
   }
   // applied.json for `folder`, with a starter entry when a digest is given.
-  void applied(const std::filesystem::path& folder, const std::optional<std::pair<std::string, std::uint64_t>>& starter) const {
+  void applied(const std::filesystem::path& folder,
+               const std::optional<std::pair<std::string, std::uint64_t>>& starter) const {
     nlohmann::ordered_json files = nlohmann::ordered_json::array();
     if (starter)
-      files.push_back({{"path", "qlm-start.exe"}, {"role", "STARTER"}, {"group", "core"}, {"size", starter->second},
+      files.push_back({{"path", "qlm-start.exe"},
+                       {"role", "STARTER"},
+                       {"group", "core"},
+                       {"size", starter->second},
                        {"sha256", starter->first}});
-    nlohmann::ordered_json record{{"version", 1},         {"folder", app::path_text(folder)}, {"channel", "stable"},
-                                  {"sequence", 3},        {"minimumSequence", 1},             {"releaseVersion", "1.0.0"},
-                                  {"contentDigest", std::string(64, 'c')}, {"appliedAt", 1700000000}, {"files", files}};
+    nlohmann::ordered_json record{{"version", 1},
+                                  {"folder", app::path_text(folder)},
+                                  {"channel", "stable"},
+                                  {"sequence", 3},
+                                  {"minimumSequence", 1},
+                                  {"releaseVersion", "1.0.0"},
+                                  {"contentDigest", std::string(64, 'c')},
+                                  {"appliedAt", 1700000000},
+                                  {"files", files}};
     std::filesystem::create_directories(overlay::update_state_folder());
     write_file(overlay::update_state_folder() / "applied.json", record.dump(2));
   }

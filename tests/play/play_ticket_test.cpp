@@ -34,7 +34,8 @@ class PlayTicketTest : public ::testing::Test {
     h_.fake->script("GET", "/v1/library", FakeReply::json(200, R"({"items":[)" + entry + "]}"));
   }
   bool remembered() {
-    return library_->with_choices([](game_modules::LibraryChoices& c) { return c.keys.contains("acc-1|gravewind"); });
+    return library_->with_choices(
+        [](game_modules::LibraryChoices& c) { return c.keys.contains("acc-1|gravewind"); });
   }
 
   test::TempFolder dir_;
@@ -44,7 +45,8 @@ class PlayTicketTest : public ::testing::Test {
   std::unique_ptr<test::HostedApp> host_;
 };
 
-constexpr const char* kNewUnlinked = R"({"game_id":"gravewind","added_at":"2025-01-31","game_account":"new"})";
+constexpr const char* kNewUnlinked =
+    R"({"game_id":"gravewind","added_at":"2025-01-31","game_account":"new"})";
 constexpr const char* kNewLinked =
     R"({"game_id":"gravewind","added_at":"2025-01-31","game_account":"new","link":{}})";
 
@@ -78,8 +80,9 @@ TEST_F(PlayTicketTest, NoQuestionWithoutAnUnlinkedNewChoice) {
     FakeReply library;
   } cases[] = {
       {"linked", FakeReply::json(200, std::string(R"({"items":[)") + kNewLinked + "]}")},
-      {"existing", FakeReply::json(
-                       200, R"({"items":[{"game_id":"gravewind","added_at":"2025-01-31","game_account":"existing"}]})")},
+      {"existing",
+       FakeReply::json(
+           200, R"({"items":[{"game_id":"gravewind","added_at":"2025-01-31","game_account":"existing"}]})")},
       {"not in the library", FakeReply::json(200, R"({"items":[]})")},
       {"the library fails", FakeReply::json(500, R"({"code":"INTERNAL"})")},
       {"an unreadable library", FakeReply::json(200, "[")},
@@ -96,14 +99,19 @@ TEST_F(PlayTicketTest, TheTicketIsForPlayOnThisDevice) {
   auto ticket = p.issue_play_ticket("gravewind", "windows", true);
   ASSERT_TRUE(ticket) << ticket.error();
   EXPECT_EQ(ticket->device_id, h_.client->device_id().device_id);
-  EXPECT_EQ(h_.only_body("POST", "/v1/launch-tickets"),
-            nlohmann::json::parse(
-                R"({"create_game_account":true,"game_id":"gravewind","platform":"windows","purpose":"play"})"));
+  EXPECT_EQ(
+      h_.only_body("POST", "/v1/launch-tickets"),
+      nlohmann::json::parse(
+          R"({"create_game_account":true,"game_id":"gravewind","platform":"windows","purpose":"play"})"));
+  h_.fake->script(
+      "POST", "/v1/launch-tickets",
+      FakeReply::json(409, R"({"code":"LINK_REQUIRED","details":{"reason":"existing_account_chosen"}})"));
+  EXPECT_EQ(p.issue_play_ticket("gravewind", "windows", false),
+            std::unexpected(std::string("CORE_GAME_LINK_EXISTING_CHOSEN")));
   h_.fake->script("POST", "/v1/launch-tickets",
-                  FakeReply::json(409, R"({"code":"LINK_REQUIRED","details":{"reason":"existing_account_chosen"}})"));
-  EXPECT_EQ(p.issue_play_ticket("gravewind", "windows", false), std::unexpected(std::string("CORE_GAME_LINK_EXISTING_CHOSEN")));
-  h_.fake->script("POST", "/v1/launch-tickets", FakeReply::json(201, R"({"ticket":"qlmt_short","device_id":"x"})"));
-  EXPECT_EQ(p.issue_play_ticket("gravewind", "windows", false), std::unexpected(std::string("CORE_GAME_TICKET_REFUSED")));
+                  FakeReply::json(201, R"({"ticket":"qlmt_short","device_id":"x"})"));
+  EXPECT_EQ(p.issue_play_ticket("gravewind", "windows", false),
+            std::unexpected(std::string("CORE_GAME_TICKET_REFUSED")));
 }
 
 TEST(LaunchTicketCodes, TheTable) {

@@ -31,7 +31,8 @@ TEST(PlayTrustedFiles, RuntimeAndOverlayFilesPassTheCheck) {
   test::write_file(root / "Morrow/Content/Paks/zz_overlay_P.pak", "x");
   test::write_file(bin / "overlay.asi", "x");
 
-  RuntimeRelease runtime{"1.0.0", "stable", {{"Ashveil.dll", kX, 1}, {"Morrow/Content/Paks/Ashveil_P.pak", kX, 1}}, {}};
+  RuntimeRelease runtime{
+      "1.0.0", "stable", {{"Ashveil.dll", kX, 1}, {"Morrow/Content/Paks/Ashveil_P.pak", kX, 1}}, {}};
   overlay::Applied applied;
   applied.files.push_back({"Morrow/Content/Paks/zz_overlay_P.pak", "content", "base", 1, kX, std::nullopt});
   applied.files.push_back({"Morrow/Binaries/Win64/overlay.asi", "binary", "base", 1, kX, std::nullopt});

@@ -48,7 +48,8 @@ TEST(RunningCheck, OnlyTheGameOfAKnownFolderCounts) {
     RunningGame player;
     ASSERT_TRUE(player.process);
     EXPECT_TRUE(game_process_check({player.game.exe()}).running);
-    EXPECT_FALSE(game_process_check({"/elsewhere/Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe"}).running);
+    EXPECT_FALSE(
+        game_process_check({"/elsewhere/Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe"}).running);
     EXPECT_FALSE(game_process_check({}).running);
     player.stop();
     EXPECT_FALSE(game_process_check({player.game.exe()}).running);

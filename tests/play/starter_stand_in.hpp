@@ -32,7 +32,9 @@ class StarterStandIn {
   const std::filesystem::path& folder() const { return program_.folder(); }
   const std::filesystem::path& exe() const { return program_.exe(); }
   std::filesystem::path record_path() const { return program_.record_path(); }
-  void script(const std::vector<std::string>& lines, bool waits = false) const { program_.script(lines, waits); }
+  void script(const std::vector<std::string>& lines, bool waits = false) const {
+    program_.script(lines, waits);
+  }
   void release() const { program_.release(); }
   std::optional<nlohmann::json> wait_record() const { return program_.wait_record(); }
   // The build's pin: its digest and size.

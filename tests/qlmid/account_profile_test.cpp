@@ -181,7 +181,9 @@ TEST(AccountProfile, CallsWithASavedSessionNotYetRestored) {
        },
        [](AccountClient& c) { return c.confirm_email_change("123456"); }},
       {"identity link", [](FlowsHarness&) {},
-       [](AccountClient& c) { return c.complete_identity_link("discord", "qlmo_" + std::string(43, 'A'), "v"); }},
+       [](AccountClient& c) {
+         return c.complete_identity_link("discord", "qlmo_" + std::string(43, 'A'), "v");
+       }},
       {"identity unlink", [](FlowsHarness&) {}, [](AccountClient& c) { return c.unlink_identity("google"); }},
   };
   for (const auto& c : cases) {

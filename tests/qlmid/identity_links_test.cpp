@@ -51,13 +51,14 @@ TEST(LinkConfirmation, ConfirmedWithTheEmailedCode) {
   const auto token = nlohmann::json::parse(h.fake->requests_to("POST", "/v1/oauth/link/email-code")[0].body);
   // A wrong proof keeps the confirmation; the retry sends the same token.
   EXPECT_EQ(h.client
-                ->confirm_oauth_link(proof(Proof::Method::EmailCode, "000000"), platform::SecretText(std::string_view("   ")), false,
-                                     std::nullopt)
+                ->confirm_oauth_link(proof(Proof::Method::EmailCode, "000000"),
+                                     platform::SecretText(std::string_view("   ")), false, std::nullopt)
                 .error()
                 .code,
             "AUTH_INVALID_CREDENTIALS");
-  auto done = h.client->confirm_oauth_link(proof(Proof::Method::EmailCode, "246810"), platform::SecretText(std::string_view(" 123456 ")),
-                                           false, "es, en;q=0.5");
+  auto done =
+      h.client->confirm_oauth_link(proof(Proof::Method::EmailCode, "246810"),
+                                   platform::SecretText(std::string_view(" 123456 ")), false, "es, en;q=0.5");
   ASSERT_TRUE(done) << done.error().code;
   EXPECT_EQ(h.client->current_account_id(), "oauth-acc");
   const auto sent = h.fake->requests_to("POST", "/v1/oauth/link/confirm");

@@ -136,8 +136,8 @@ TEST(PasswordRecovery, ReauthenticationElevatesTheSameSession) {
   const auto code_request = h.fake->requests_to("POST", "/v1/auth/reauthenticate/email-code")[0];
   EXPECT_EQ(code_request.header("Accept-Language"), "es, en;q=0.5");
   ASSERT_TRUE(h.client->reauthenticate(
-      Proof{Proof::Method::EmailCode, platform::SecretText(std::string_view("246810"))},
-      secret(" 654321 "), false));
+      Proof{Proof::Method::EmailCode, platform::SecretText(std::string_view("246810"))}, secret(" 654321 "),
+      false));
   EXPECT_EQ(h.fake->requests_to("POST", "/v1/auth/reauthenticate")[0].body,
             R"({"email_code":"246810","mfa_code":"654321"})");
   // The elevated token is the one the next authorised call carries.
@@ -157,7 +157,8 @@ TEST(PasswordRecovery, ReauthenticationReplyForAnotherSessionIsDropped) {
   AccountResult<void> result;
   std::thread call([&] { result = h.client->reauthenticate(password_proof("pw"), std::nullopt, false); });
   const auto asked_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (h.fake->requests_to("POST", "/v1/auth/reauthenticate").empty() && std::chrono::steady_clock::now() < asked_by)
+  while (h.fake->requests_to("POST", "/v1/auth/reauthenticate").empty() &&
+         std::chrono::steady_clock::now() < asked_by)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(h.sign_in("acc-2"));
   call.join();

@@ -90,9 +90,11 @@ TEST(PasswordSignIn, APendingVerificationEndsAtItsDeadline) {
   EXPECT_EQ(h.fake->count("POST", "/v1/auth/email/verify"), 0u);
 
   // A registration's verification has the same deadline; a newer one replaces it with its own.
-  ASSERT_TRUE(h.client->register_account("new@example.test", "pw 2", ConsentInput{"t", "p"}, "en", false, std::nullopt));
+  ASSERT_TRUE(h.client->register_account("new@example.test", "pw 2", ConsentInput{"t", "p"}, "en", false,
+                                         std::nullopt));
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  ASSERT_TRUE(h.client->register_account("newer@example.test", "pw 3", ConsentInput{"t", "p"}, "en", false, std::nullopt));
+  ASSERT_TRUE(h.client->register_account("newer@example.test", "pw 3", ConsentInput{"t", "p"}, "en", false,
+                                         std::nullopt));
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   EXPECT_EQ(h.client->pending_email(), "newer@example.test");  // past the first deadline only
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));

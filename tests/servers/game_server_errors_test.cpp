@@ -74,15 +74,23 @@ TEST(GameServerErrors, UnknownCodesAndBrokenBodies) {
       {"<html>", R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
       {envelope("REALM_GONE"),
        R"(CORE_AUTH_SERVER_STATUS_CODE {"code":"REALM_GONE","fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
-      {envelope("CORE"), R"(CORE_AUTH_SERVER_STATUS_CODE {"code":"CORE","fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
+      {envelope("CORE"),
+       R"(CORE_AUTH_SERVER_STATUS_CODE {"code":"CORE","fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
       {envelope(std::string(64, 'A')), ""},  // checked below
-      {envelope(std::string(65, 'A')), R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
-      {envelope("CORE_AUTH_BANNED"), R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
-      {envelope("lower_case"), R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
-      {envelope("WITH-HYPHEN"), R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
-      {envelope("AUTH_RATE_LIMITED") + " trailing", R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
-      {R"({"error":"AUTH_RATE_LIMITED"})", R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
-      {R"({"error":{"code":7}})", R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
+      {envelope(std::string(65, 'A')),
+       R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
+      {envelope("CORE_AUTH_BANNED"),
+       R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
+      {envelope("lower_case"),
+       R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
+      {envelope("WITH-HYPHEN"),
+       R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
+      {envelope("AUTH_RATE_LIMITED") + " trailing",
+       R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
+      {R"({"error":"AUTH_RATE_LIMITED"})",
+       R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
+      {R"({"error":{"code":7}})",
+       R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
   };
   for (const auto& [body, expected] : cases) {
     const std::string got = mapped(503, body);
@@ -94,7 +102,8 @@ TEST(GameServerErrors, UnknownCodesAndBrokenBodies) {
     }
     EXPECT_EQ(got, expected) << body;
   }
-  EXPECT_EQ(mapped(302, ""), R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"302"})");
+  EXPECT_EQ(mapped(302, ""),
+            R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"302"})");
 }
 
 TEST(GameServerErrors, RestrictionsWithTheirUtcDates) {
@@ -111,7 +120,8 @@ TEST(GameServerErrors, RestrictionsWithTheirUtcDates) {
       {R"({"error":{"code":"AUTH_ACCOUNT_BANNED"}})", "CORE_AUTH_BANNED"},
       {R"({"error":{"code":"ACCOUNT_DEACTIVATED","scheduledFor":"2030-05-01T23:30:00-03:00"}})",
        R"(CORE_ACCOUNT_DEACTIVATED_ON {"day":"2030-05-02"})"},
-      {R"({"error":{"code":"ACCOUNT_DEACTIVATED","scheduledFor":"2030-02-30T10:00:00Z"}})", "CORE_ACCOUNT_DEACTIVATED"},
+      {R"({"error":{"code":"ACCOUNT_DEACTIVATED","scheduledFor":"2030-02-30T10:00:00Z"}})",
+       "CORE_ACCOUNT_DEACTIVATED"},
       {R"({"error":{"code":"ACCOUNT_DEACTIVATED"}})", "CORE_ACCOUNT_DEACTIVATED"},
       // Dates whose UTC form leaves the four-digit years count as no date.
       {R"({"error":{"code":"ACCOUNT_DEACTIVATED","scheduledFor":"9999-12-31T23:59:00-23:59"}})",

@@ -43,9 +43,11 @@ TEST_F(GameServerProbes, StatusFailuresBecomeOneCode) {
   const std::pair<FakeReply, std::string> cases[] = {
       {FakeReply::json(200, "<html>up</html>"), "CORE_AUTH_INVALID_RESPONSE"},
       {FakeReply::json(200, R"({"online":true})"), "CORE_AUTH_INVALID_RESPONSE"},
-      {FakeReply::json(500, R"({"error":{"code":"GAME_BUILD_UNSUPPORTED"}})"), "CORE_AUTH_BUILD_NOT_APPROVED"},
+      {FakeReply::json(500, R"({"error":{"code":"GAME_BUILD_UNSUPPORTED"}})"),
+       "CORE_AUTH_BUILD_NOT_APPROVED"},
       {FakeReply::json(404, R"({"error":{"code":"AUTH_RATE_LIMITED"}})"), "CORE_AUTH_TOO_MANY_ATTEMPTS"},
-      {FakeReply::json(503, ""), R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
+      {FakeReply::json(503, ""),
+       R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_HEALTH_CHECK","status":"503"})"},
       {[] {
          auto r = FakeReply::json(302, "");
          r.headers = {{"Location", "https://127.0.0.1:1/launcher/v1/status"}};
@@ -74,7 +76,8 @@ TEST_F(GameServerProbes, NoTargetOrNoServerSendsNothing) {
   test::EnvGuard env;
   env.set("LOCALAPPDATA", (logs.path() / "local").string());
   env.set("XDG_DATA_HOME", (logs.path() / "local").string());
-  EXPECT_EQ(fetch_server_policy(LocalServerBackend{"lan", address}, token()).error().text, "CORE_AUTH_CANT_REACH_SERVER");
+  EXPECT_EQ(fetch_server_policy(LocalServerBackend{"lan", address}, token()).error().text,
+            "CORE_AUTH_CANT_REACH_SERVER");
   const auto folder = app::log_folder();
   ASSERT_TRUE(folder);
   EXPECT_NE(test::read_file(*folder / "launcher.log").find("[auth register error] "), std::string::npos);
@@ -96,10 +99,13 @@ TEST_F(GameServerProbes, PolicyCarriesOnlyTheServersOwnBearer) {
   EXPECT_EQ(backend_.count("GET", "/launcher/v1/policy"), 1u);
 
   const std::pair<FakeReply, std::string> cases[] = {
-      {FakeReply::json(200, R"({"policyVersion":"1","roles":[],"channel":"stable","managedFeatureIds":[],"guardEnforcement":"g","diagnosticsProfile":"d"})"),
+      {FakeReply::json(
+           200,
+           R"({"policyVersion":"1","roles":[],"channel":"stable","managedFeatureIds":[],"guardEnforcement":"g","diagnosticsProfile":"d"})"),
        "CORE_AUTH_INVALID_RESPONSE"},
       {FakeReply::json(401, R"({"error":{"code":"AUTH_UNAUTHORIZED"}})"), "CORE_AUTH_SESSION_EXPIRED"},
-      {FakeReply::json(503, ""), R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_REFRESH_POLICY","status":"503"})"},
+      {FakeReply::json(503, ""),
+       R"(CORE_AUTH_SERVER_STATUS {"fallback":"CORE_AUTH_REFRESH_POLICY","status":"503"})"},
   };
   for (const auto& [reply, code] : cases) {
     backend_.set_policy(reply);
@@ -110,7 +116,8 @@ TEST_F(GameServerProbes, PolicyCarriesOnlyTheServersOwnBearer) {
 class ResolveAuthServer : public ::testing::Test {
  protected:
   test::TempFolder dir_;
-  LocalServerConsent consent_{[this]() -> std::expected<std::filesystem::path, app::CodedError> { return dir_.path(); }};
+  LocalServerConsent consent_{
+      [this]() -> std::expected<std::filesystem::path, app::CodedError> { return dir_.path(); }};
 };
 
 TEST_F(ResolveAuthServer, OnlyAnAcceptedSelectedLocalServerIsATarget) {
@@ -120,9 +127,11 @@ TEST_F(ResolveAuthServer, OnlyAnAcceptedSelectedLocalServerIsATarget) {
   EXPECT_FALSE(*resolve_auth_server(dir_.path(), consent_, std::nullopt));
   ASSERT_TRUE(select_server_body(dir_.path(), realm->id));
   EXPECT_FALSE(*resolve_auth_server(dir_.path(), consent_, realm->id));
-  EXPECT_EQ(resolve_auth_server(dir_.path(), consent_, lan->id).error().text, "CORE_SERVERS_SELECTED_CHANGED");
+  EXPECT_EQ(resolve_auth_server(dir_.path(), consent_, lan->id).error().text,
+            "CORE_SERVERS_SELECTED_CHANGED");
   ASSERT_TRUE(select_server_body(dir_.path(), lan->id));
-  EXPECT_EQ(resolve_auth_server(dir_.path(), consent_, std::nullopt).error().text, "CORE_SERVERS_WARNING_FIRST");
+  EXPECT_EQ(resolve_auth_server(dir_.path(), consent_, std::nullopt).error().text,
+            "CORE_SERVERS_WARNING_FIRST");
   ASSERT_TRUE(consent_.acknowledge(lan->id, false));
   auto target = resolve_auth_server(dir_.path(), consent_, lan->id);
   ASSERT_TRUE(target && *target);
@@ -132,16 +141,21 @@ TEST_F(ResolveAuthServer, OnlyAnAcceptedSelectedLocalServerIsATarget) {
 TEST_F(ResolveAuthServer, ForgettingARemovedServerClearsItsSavedSessionById) {
   auto store = platform::make_memory_store();
   for (const char* id : {"lan", "bad-address"})
-    ASSERT_TRUE(store->save("com.quillmor.launcher", std::string("refresh-token:") + id, platform::SecretText(std::string("t"))));
+    ASSERT_TRUE(store->save("com.quillmor.launcher", std::string("refresh-token:") + id,
+                            platform::SecretText(std::string("t"))));
   ASSERT_TRUE(consent_.acknowledge("lan", true));
-  forget_server_session({"lan", ServerKind::local, "LAN", "https://lan.example", {}, {}, {}}, consent_, *store);
+  forget_server_session({"lan", ServerKind::local, "LAN", "https://lan.example", {}, {}, {}}, consent_,
+                        *store);
   EXPECT_FALSE(*store->load("com.quillmor.launcher", "refresh-token:lan"));
   EXPECT_FALSE(consent_.accepted("lan"));
   // The id decides, not the stored address.
-  forget_server_session({"bad-address", ServerKind::local, "B", "not an address", {}, {}, {}}, consent_, *store);
+  forget_server_session({"bad-address", ServerKind::local, "B", "not an address", {}, {}, {}}, consent_,
+                        *store);
   EXPECT_FALSE(*store->load("com.quillmor.launcher", "refresh-token:bad-address"));
-  ASSERT_TRUE(store->save("com.quillmor.launcher", "refresh-token:ember", platform::SecretText(std::string("t"))));
-  forget_server_session({"ember", ServerKind::ashveil_realm, "R", {}, "ember-hold", {}, {}}, consent_, *store);
+  ASSERT_TRUE(
+      store->save("com.quillmor.launcher", "refresh-token:ember", platform::SecretText(std::string("t"))));
+  forget_server_session({"ember", ServerKind::ashveil_realm, "R", {}, "ember-hold", {}, {}}, consent_,
+                        *store);
   EXPECT_TRUE(*store->load("com.quillmor.launcher", "refresh-token:ember"));
 }
 

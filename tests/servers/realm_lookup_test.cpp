@@ -24,9 +24,11 @@ RealmDirectory fake_directory(const fakes::GameBackendFake& backend) {
   platform::HttpClientOptions options;
   options.ca_bundle = platform::service_settings().ca_bundle;
   auto client = *platform::HttpClient::create(options);
-  return [client, base = backend.base_url()](std::string_view realm, const std::optional<std::string>&)
-             -> std::expected<RealmLookup, app::CodedError> {
-    auto reply = client->send({platform::HttpMethod::Get, base + "/launcher/v1/realms/by-name/" + std::string(realm), {}, {}});
+  return [client, base = backend.base_url()](
+             std::string_view realm,
+             const std::optional<std::string>&) -> std::expected<RealmLookup, app::CodedError> {
+    auto reply = client->send(
+        {platform::HttpMethod::Get, base + "/launcher/v1/realms/by-name/" + std::string(realm), {}, {}});
     if (!reply) return std::unexpected(app::CodedError{"CORE_AUTH_CANT_REACH_SERVER"});
     if (reply->status != 200) return std::unexpected(app::CodedError{"CORE_AUTH_SERVER_STATUS"});
     return read_realm_lookup_reply(reply->body);
@@ -62,14 +64,17 @@ class RealmLookupTest : public ::testing::Test {
     if (!r) return r.error().text;
     return *r ? "list" : "null";
   }
-  std::optional<std::string> stored_key() { return find_entry(load_servers_file_in(dir_.path()), id_)->host_public_key; }
+  std::optional<std::string> stored_key() {
+    return find_entry(load_servers_file_in(dir_.path()), id_)->host_public_key;
+  }
 
   test::TempFolder dir_;
   fakes::GameBackendFake backend_;
   Clock::time_point now_ = Clock::time_point{} + 1000h;
   RealmLookupCache cache_{[this] { return now_; }};
   RealmDirectory directory_ = fake_directory(backend_);
-  LocalServerConsent consent_{[this]() -> std::expected<std::filesystem::path, app::CodedError> { return dir_.path(); }};
+  LocalServerConsent consent_{
+      [this]() -> std::expected<std::filesystem::path, app::CodedError> { return dir_.path(); }};
   std::deque<app::PromptResult> answers_;
   std::vector<app::DialogTexts> shown_;
   std::string id_;
@@ -192,8 +197,10 @@ TEST_F(RealmLookupTest, TheEntryMustStillMatchTheLookup) {
   EXPECT_EQ(confirm(), "CORE_SERVERS_NOT_IN_LIST");
   backend_.set_realm("ash-vale", realm_record("ash-vale"));
   auto lan = add_server_body(dir_.path(), {ServerKind::local, "LAN", "https://lan.example", {}});
-  EXPECT_EQ(realm_lookup(dir_.path(), lan->id, cache_, directory_).error().text, "CORE_SERVERS_HOST_TO_CONFIRM");
-  EXPECT_EQ(unavailable_realm_directory("ember-hold", std::nullopt).error().text, "GRAVEWIND_LAUNCH_UNAVAILABLE");
+  EXPECT_EQ(realm_lookup(dir_.path(), lan->id, cache_, directory_).error().text,
+            "CORE_SERVERS_HOST_TO_CONFIRM");
+  EXPECT_EQ(unavailable_realm_directory("ember-hold", std::nullopt).error().text,
+            "GRAVEWIND_LAUNCH_UNAVAILABLE");
 }
 
 }  // namespace

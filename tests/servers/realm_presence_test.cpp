@@ -49,15 +49,19 @@ class RealmPresence : public ::testing::Test {
     auto client = *platform::HttpClient::create(http);
     PresenceOptions o;
     o.interval = interval;
-    o.step = [client, base = backend_.base_url()](std::string_view path) -> std::expected<std::string, app::CodedError> {
-      auto reply = client->send({platform::HttpMethod::Post, base + std::string(path), {}, std::string_view("{}")});
+    o.step = [client, base = backend_.base_url()](
+                 std::string_view path) -> std::expected<std::string, app::CodedError> {
+      auto reply =
+          client->send({platform::HttpMethod::Post, base + std::string(path), {}, std::string_view("{}")});
       if (!reply) return std::unexpected(app::CodedError{"CORE_AUTH_CANT_REACH_SERVER"});
       return reply->body;
     };
     // Threads are never joined: they hold the shared state, never the fixture.
     o.running_game_pid = [running = running_] { return running->load() ? 4242u : 0u; };
     o.session_folder = [] { return std::optional<std::filesystem::path>("/sessions/1"); };
-    o.append_session_log = [log = log_](const std::filesystem::path& f, std::string_view t) { log->add(f, t); };
+    o.append_session_log = [log = log_](const std::filesystem::path& f, std::string_view t) {
+      log->add(f, t);
+    };
     return o;
   }
   std::size_t leaves() { return backend_.count("POST", "/launcher/v1/realms/presence/leave"); }
@@ -85,22 +89,27 @@ TEST_F(RealmPresence, StopBeforeTheFirstBeatSendsOnlyTheLeave) {
 }
 
 TEST_F(RealmPresence, StatusLinesOnlyWhenTheStatusChanges) {
-  backend_.script("POST", "/launcher/v1/realms/presence/heartbeat", FakeReply::json(200, R"({"realm":null})"));
-  backend_.script("POST", "/launcher/v1/realms/presence/heartbeat", FakeReply::json(200, R"({"realm":null})"));
+  backend_.script("POST", "/launcher/v1/realms/presence/heartbeat",
+                  FakeReply::json(200, R"({"realm":null})"));
+  backend_.script("POST", "/launcher/v1/realms/presence/heartbeat",
+                  FakeReply::json(200, R"({"realm":null})"));
   backend_.script("POST", "/launcher/v1/realms/presence/heartbeat", FakeReply::json(500, "not json"));
-  backend_.script("POST", "/launcher/v1/realms/presence/heartbeat", FakeReply::json(200, R"({"realm":null})"));
-  backend_.set_presence(FakeReply::json(200, R"({"realm":{"name":"Ember","serving":true,"hubReady":false,"hostOnline":true}})"));
+  backend_.script("POST", "/launcher/v1/realms/presence/heartbeat",
+                  FakeReply::json(200, R"({"realm":null})"));
+  backend_.set_presence(FakeReply::json(
+      200, R"({"realm":{"name":"Ember","serving":true,"hubReady":false,"hostOnline":true}})"));
   start_realm_presence("ember-hold", options());
   ASSERT_TRUE(eventually([&] { return beats() >= 6; }));
   stop_realm_presence();
   ASSERT_TRUE(eventually([&] { return leaves() == 1; }));
   ASSERT_TRUE(log_->wait_for(4));
-  EXPECT_EQ(log_->texts(), (std::vector<std::string>{
-                              "realm presence: ember-hold: no realm presence yet (the game login binds it)",
-                              "realm presence heartbeat failed, retrying in 30 s: CORE_SERVERS_PRESENCE_MALFORMED",
-                              "realm presence: Ember hostOnline=true serving=true hubReady=false",
-                              "realm presence: left the realm",
-                          }));
+  EXPECT_EQ(log_->texts(),
+            (std::vector<std::string>{
+                "realm presence: ember-hold: no realm presence yet (the game login binds it)",
+                "realm presence heartbeat failed, retrying in 30 s: CORE_SERVERS_PRESENCE_MALFORMED",
+                "realm presence: Ember hostOnline=true serving=true hubReady=false",
+                "realm presence: left the realm",
+            }));
 }
 
 TEST_F(RealmPresence, TheGameEndingEndsTheThreadWithOneLeave) {
@@ -157,7 +166,9 @@ TEST_F(RealmPresence, InThisSystemEveryStepIsUnavailable) {
   }));
   auto texts = log_->texts();
   EXPECT_EQ(texts.front(), "realm presence heartbeat failed, retrying in 30 s: GRAVEWIND_LAUNCH_UNAVAILABLE");
-  EXPECT_EQ(texts.back(), "realm presence leave failed (the backend expires it in two minutes): GRAVEWIND_LAUNCH_UNAVAILABLE");
+  EXPECT_EQ(
+      texts.back(),
+      "realm presence leave failed (the backend expires it in two minutes): GRAVEWIND_LAUNCH_UNAVAILABLE");
   EXPECT_TRUE(backend_.requests().empty());
 }
 

@@ -61,21 +61,24 @@ class ServerCommands : public ::testing::Test {
 TEST_F(ServerCommands, ListingWithNoFileShowsTheOfficialServerAndWritesNothing) {
   auto [status, bytes] = host_->call_raw("list_servers");
   EXPECT_EQ(status, 200);
-  EXPECT_EQ(bytes,
-            R"([{"id":"official","kind":"official","name":"Gravewind: The Ashveil","backendUrl":"http://127.0.0.1:3000",)"
-            R"("selected":true,"removable":false,"located":false,"usesOfficialFeed":true,"playBlockedReason":null,)"
-            R"("folderProblem":null,"folderSource":"own","folder":null,"acknowledged":true,"warningRemembered":false}])");
+  EXPECT_EQ(
+      bytes,
+      R"([{"id":"official","kind":"official","name":"Gravewind: The Ashveil","backendUrl":"http://127.0.0.1:3000",)"
+      R"("selected":true,"removable":false,"located":false,"usesOfficialFeed":true,"playBlockedReason":null,)"
+      R"("folderProblem":null,"folderSource":"own","folder":null,"acknowledged":true,"warningRemembered":false}])");
   EXPECT_FALSE(fs::exists(data() / "servers.json"));
 }
 
 TEST_F(ServerCommands, AddSelectAndRemoveThroughTheHost) {
   const auto lan = add({{"kind", "local"}, {"name", "LAN"}, {"backendUrl", "http://localhost:3001"}});
   const auto realm = add({{"kind", "ashveil_realm"}, {"realmName", "ember-hold"}, {"name", nullptr}});
-  EXPECT_EQ(refused("add_server", {{"server", {{"kind", "local"}, {"name", "X"}, {"backendUrl", "http://10.0.0.1"}}}}),
+  EXPECT_EQ(refused("add_server",
+                    {{"server", {{"kind", "local"}, {"name", "X"}, {"backendUrl", "http://10.0.0.1"}}}}),
             "CORE_SERVERS_ONLY_HTTPS_LOOPBACK");
   EXPECT_EQ(refused("add_server", {{"server", {{"kind", "server"}}}}).rfind("invalid args `server`", 0), 0u);
   // Exactly the three texts: the one-key object form of an enumeration is no kind here.
-  const Json object_kind = {{"kind", {{"local", nullptr}}}, {"name", "X"}, {"backendUrl", "http://localhost:3002"}};
+  const Json object_kind = {
+      {"kind", {{"local", nullptr}}}, {"name", "X"}, {"backendUrl", "http://localhost:3002"}};
   EXPECT_EQ(refused("add_server", {{"server", object_kind}}).rfind("invalid args `server`", 0), 0u);
   auto rows = ok("select_server", {{"serverId", lan}});
   EXPECT_TRUE(rows[1]["selected"].get<bool>());
@@ -118,7 +121,8 @@ TEST_F(ServerCommands, UseOfficialInstallAndTheLocalWarning) {
   EXPECT_EQ(ok("use_official_install", {{"serverId", realm}})[2]["folderSource"], "official");
   EXPECT_EQ(refused("acknowledge_local_server", {{"serverId", realm}, {"remember", true}}),
             "CORE_SERVERS_LOCAL_WARNING_ONLY");
-  EXPECT_EQ(refused("acknowledge_local_server", {{"serverId", "LAN"}, {"remember", true}}), "CORE_SERVERS_NOT_IN_LIST");
+  EXPECT_EQ(refused("acknowledge_local_server", {{"serverId", "LAN"}, {"remember", true}}),
+            "CORE_SERVERS_NOT_IN_LIST");
   auto rows = ok("acknowledge_local_server", {{"serverId", lan}, {"remember", false}});
   EXPECT_TRUE(rows[1]["acknowledged"].get<bool>());
   EXPECT_FALSE(rows[1]["warningRemembered"].get<bool>());
@@ -128,7 +132,8 @@ TEST_F(ServerCommands, UseOfficialInstallAndTheLocalWarning) {
   EXPECT_EQ(test::read_file(data() / "local-server-consent.json"),
             "{\n  \"version\": 1,\n  \"remembered\": [\n    \"" + lan + "\"\n  ]\n}");
   ok("remove_server", {{"serverId", lan}});
-  EXPECT_EQ(test::read_file(data() / "local-server-consent.json"), "{\n  \"version\": 1,\n  \"remembered\": []\n}");
+  EXPECT_EQ(test::read_file(data() / "local-server-consent.json"),
+            "{\n  \"version\": 1,\n  \"remembered\": []\n}");
 }
 
 TEST_F(ServerCommands, ProbesWithoutATargetSendNothing) {

@@ -11,7 +11,7 @@
 namespace qlm::servers {
 
 class ServerListFile : public ::testing::Test {
-protected:
+ protected:
   std::filesystem::path file() const { return dir_.path() / "servers.json"; }
   void write(const std::string& text) const { test::write_file(file(), text); }
   std::string read() const { return test::read_file(file()); }

@@ -15,8 +15,10 @@ namespace fs = std::filesystem;
 TEST_F(ServerListFile, WritesTwoSpacePrettyJsonByteForByte) {
   StoredServers list;
   list.selected_id = "s-1";
-  list.servers.push_back({"s-1", ServerKind::local, "L\xC3\xA4n \"1\"", "http://localhost:3001", {}, "C:\\G\\x.exe", {}});
-  list.servers.push_back({"s-2", ServerKind::ashveil_realm, "R", {}, "ember-hold", {}, "k" + std::string(15, 'K')});
+  list.servers.push_back(
+      {"s-1", ServerKind::local, "L\xC3\xA4n \"1\"", "http://localhost:3001", {}, "C:\\G\\x.exe", {}});
+  list.servers.push_back(
+      {"s-2", ServerKind::ashveil_realm, "R", {}, "ember-hold", {}, "k" + std::string(15, 'K')});
   ASSERT_TRUE(save_servers_file(dir_.path(), list));
   EXPECT_EQ(read(),
             "{\n"
@@ -47,7 +49,8 @@ TEST_F(ServerListFile, WritesTwoSpacePrettyJsonByteForByte) {
 TEST_F(ServerListFile, ReadsWhatAnOlderOrOtherWriterLeft) {
   EXPECT_EQ(read_servers_file(dir_.path())->list.selected_id, "official");  // no file
   EXPECT_FALSE(fs::exists(file()));
-  write(R"({"version":7,"selectedId":"a","servers":[{"id":"a","kind":"local","name":"A","backendUrl":"https://a.example","extra":{"x":[1]}}],"more":1})");
+  write(
+      R"({"version":7,"selectedId":"a","servers":[{"id":"a","kind":"local","name":"A","backendUrl":"https://a.example","extra":{"x":[1]}}],"more":1})");
   auto r = read_servers_file(dir_.path());
   ASSERT_TRUE(r);
   EXPECT_FALSE(r->damaged);
@@ -64,15 +67,9 @@ TEST_F(ServerListFile, DamagedFilesReadAsTheDefaultList) {
       // A kind is exactly one of its texts; the enumerations' object form is not one.
       R"({"servers":[{"id":"a","kind":{"local":null},"name":"A","backendUrl":"https://a.example"}]})",
       R"({"servers":[{"id":"a","kind":"local","backendUrl":"https://a.example"}]})",
-      R"({"selectedId":"a","selectedId":"a"})",
-      R"({"servers":[],})",
-      R"({"servers":null})",
-      R"({"version":-1})",
-      R"({"version":1.5})",
-      R"({"version":4294967296})",
-      R"({"servers":[]} x)",
-      R"({"servers":[{"id":"a","kind":"local","name":"A","id":"b"}]})",
-      R"([1,"official",[]])",
+      R"({"selectedId":"a","selectedId":"a"})", R"({"servers":[],})", R"({"servers":null})",
+      R"({"version":-1})", R"({"version":1.5})", R"({"version":4294967296})", R"({"servers":[]} x)",
+      R"({"servers":[{"id":"a","kind":"local","name":"A","id":"b"}]})", R"([1,"official",[]])",
       R"({"servers":[)",  // truncated
   };
   for (const char* text : damaged) {
@@ -86,7 +83,9 @@ TEST_F(ServerListFile, DamagedFilesReadAsTheDefaultList) {
 
 TEST_F(ServerListFile, ALinkedFileFailsTransactionsAndLoadsAsDefault) {
   const auto other = dir_.path() / "elsewhere.json";
-  test::write_file(other, R"({"selectedId":"a","servers":[{"id":"a","kind":"local","name":"A","backendUrl":"https://a.example"}]})");
+  test::write_file(
+      other,
+      R"({"selectedId":"a","servers":[{"id":"a","kind":"local","name":"A","backendUrl":"https://a.example"}]})");
   QLM_PLANT_LINK(other, file(), false);
   EXPECT_EQ(select_server_body(dir_.path(), "official").error().text, "CORE_SERVERS_STORE_READ");
   EXPECT_EQ(add_server_body(dir_.path(), realm("ember-hold")).error().text, "CORE_SERVERS_STORE_READ");
@@ -148,17 +147,22 @@ TEST_F(ServerListFile, UnchangedListsAreNotWritten) {
 }
 
 TEST_F(ServerListFile, UnknownKeysAndDroppedEntriesGoAtTheNextWrite) {
-  write(R"({"version":3,"selectedId":"a","servers":[{"id":"a","kind":"local","name":"A","backendUrl":"HTTPS://A.example","x":1},{"id":"a","kind":"local","name":"dup","backendUrl":"https://b.example"}],"y":2})");
+  write(
+      R"({"version":3,"selectedId":"a","servers":[{"id":"a","kind":"local","name":"A","backendUrl":"HTTPS://A.example","x":1},{"id":"a","kind":"local","name":"dup","backendUrl":"https://b.example"}],"y":2})");
   ASSERT_TRUE(select_server_body(dir_.path(), "official"));
-  EXPECT_EQ(read(),
-            "{\n  \"version\": 1,\n  \"selectedId\": \"official\",\n  \"servers\": [\n    {\n      \"id\": \"a\",\n"
-            "      \"kind\": \"local\",\n      \"name\": \"A\",\n      \"backendUrl\": \"https://a.example\"\n    }\n  ]\n}");
+  EXPECT_EQ(
+      read(),
+      "{\n  \"version\": 1,\n  \"selectedId\": \"official\",\n  \"servers\": [\n    {\n      \"id\": \"a\",\n"
+      "      \"kind\": \"local\",\n      \"name\": \"A\",\n      \"backendUrl\": \"https://a.example\"\n    "
+      "}\n  ]\n}");
 }
 
 TEST_F(ServerListFile, ConcurrentAddsBothLand) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i)
-    threads.emplace_back([this, i] { ASSERT_EQ(code(add_server_body(dir_.path(), realm("realm-" + std::to_string(i)))), "ok"); });
+    threads.emplace_back([this, i] {
+      ASSERT_EQ(code(add_server_body(dir_.path(), realm("realm-" + std::to_string(i)))), "ok");
+    });
   for (auto& t : threads) t.join();
   auto list = load_servers_file_in(dir_.path());
   ASSERT_EQ(list.servers.size(), 8u);
@@ -169,7 +173,8 @@ TEST_F(ServerListFile, ConcurrentAddsBothLand) {
 }
 
 TEST_F(ServerListFile, LaxViewFindsTheOfficialFolderOfOlderFiles) {
-  write(R"({"servers":[{"id":"x","gameExePath":"/a"},{"id":"official","gameExePath":null},{"id":"official","gameExePath":"/g/exe","kind":7}]})");
+  write(
+      R"({"servers":[{"id":"x","gameExePath":"/a"},{"id":"official","gameExePath":null},{"id":"official","gameExePath":"/g/exe","kind":7}]})");
   EXPECT_EQ(lax_official_game_exe_path(file()), "/g/exe");
   write(R"({"servers":[{"gameExePath":"/a"}]})");
   EXPECT_FALSE(lax_official_game_exe_path(file()));

@@ -7,12 +7,13 @@
 namespace qlm::servers {
 namespace {
 
-
 template <typename T>
 std::string outcome(const std::expected<T, app::CodedError>& r) {
   if (!r) return r.error().text;
-  if constexpr (std::is_same_v<T, std::string>) return *r;
-  else return "ok";
+  if constexpr (std::is_same_v<T, std::string>)
+    return *r;
+  else
+    return "ok";
 }
 
 TEST(ServerRules, NamesRealmNamesAndHostKeys) {
@@ -40,8 +41,11 @@ TEST(ServerRules, NamesRealmNamesAndHostKeys) {
     EXPECT_EQ(got, c.expected.empty() ? c.input : c.expected) << c.input;
   }
   const Case realms[] = {
-      {" ember-hold ", "ember-hold"}, {"Ember", "CORE_SERVERS_REALM_NAME_RULE"}, {"--", "CORE_SERVERS_REALM_NAME_RULE"},
-      {"---", "---"},                 {std::string(24, 'a'), std::string(24, 'a')},
+      {" ember-hold ", "ember-hold"},
+      {"Ember", "CORE_SERVERS_REALM_NAME_RULE"},
+      {"--", "CORE_SERVERS_REALM_NAME_RULE"},
+      {"---", "---"},
+      {std::string(24, 'a'), std::string(24, 'a')},
       {std::string(25, 'a'), "CORE_SERVERS_REALM_NAME_RULE"},
       {"ember_hold", "CORE_SERVERS_REALM_NAME_RULE"},
   };
@@ -56,9 +60,14 @@ TEST(ServerRules, NamesRealmNamesAndHostKeys) {
       {"abcdefgh ijklmnop", "CORE_SERVERS_HOST_KEY_REJECTED"},
   };
   for (const auto& c : keys) EXPECT_EQ(outcome(validate_host_key(c.input)), c.expected) << c.input;
-  for (auto [id, ok] : std::initializer_list<std::pair<std::string, bool>>{
-           {"a", true}, {std::string(40, 'a'), true}, {std::string(41, 'a'), false}, {"", false},
-           {"official", false}, {"Official", false}, {"s-0123456789ab", true}, {"a_b", false}}) {
+  for (auto [id, ok] : std::initializer_list<std::pair<std::string, bool>>{{"a", true},
+                                                                           {std::string(40, 'a'), true},
+                                                                           {std::string(41, 'a'), false},
+                                                                           {"", false},
+                                                                           {"official", false},
+                                                                           {"Official", false},
+                                                                           {"s-0123456789ab", true},
+                                                                           {"a_b", false}}) {
     EXPECT_EQ(is_entry_id(id), ok) << id;
   }
 }
@@ -107,16 +116,19 @@ TEST(ServerRules, AddingChecksKindNamesAndDuplicates) {
             "CORE_SERVERS_REALM_DUPLICATE {\"realmName\":\"ember-hold\"}");
   EXPECT_EQ(add_server_rule(list, realm("ash-vale", "EMBER-HOLD"), "r2").error().text,
             "CORE_SERVERS_NAME_DUPLICATE {\"name\":\"EMBER-HOLD\"}");
-  EXPECT_EQ(add_server_rule(list, NewServer{ServerKind::ashveil_realm, {}, "https://x.example", "ash-vale"}, "r2")
-                .error()
-                .text,
-            "CORE_SERVERS_REALM_NO_ADDRESS");
+  EXPECT_EQ(
+      add_server_rule(list, NewServer{ServerKind::ashveil_realm, {}, "https://x.example", "ash-vale"}, "r2")
+          .error()
+          .text,
+      "CORE_SERVERS_REALM_NO_ADDRESS");
   EXPECT_EQ(add_server_rule(list, local("https://lan.example", "GRAVEWIND: THE ASHVEIL"), "l1").error().text,
             "CORE_SERVERS_NAME_DUPLICATE {\"name\":\"GRAVEWIND: THE ASHVEIL\"}");
   // The address is checked first, then the realm name, then the name.
   EXPECT_EQ(add_server_rule(list, NewServer{ServerKind::local, {}, "ftp://x", "ember"}, "l1").error().text,
             "CORE_SERVERS_ONLY_HTTPS");
-  EXPECT_EQ(add_server_rule(list, NewServer{ServerKind::local, {}, "https://lan.example", "ember"}, "l1").error().text,
+  EXPECT_EQ(add_server_rule(list, NewServer{ServerKind::local, {}, "https://lan.example", "ember"}, "l1")
+                .error()
+                .text,
             "CORE_SERVERS_LOCAL_NEEDS_ADDRESS");
   EXPECT_EQ(add_server_rule(list, local("https://lan.example", std::nullopt), "l1").error().text,
             "CORE_SERVERS_ENTER_NAME");
@@ -127,15 +139,26 @@ TEST(ServerRules, AddingChecksKindNamesAndDuplicates) {
   EXPECT_EQ(add_server_rule(list, local("https://lan.example:443", "LAN 2"), "l2").error().text,
             "CORE_SERVERS_ADDRESS_DUPLICATE");
   // A name with characters outside the detail rule keeps its code but loses the detail.
-  ASSERT_TRUE(add_server_rule(list, local("https://b.example", "Lan\xE2\x80\x94" "B"), "l3"));
-  EXPECT_EQ(add_server_rule(list, local("https://c.example", "lan\xE2\x80\x94" "b"), "l4").error().text,
+  ASSERT_TRUE(add_server_rule(list,
+                              local("https://b.example",
+                                    "Lan\xE2\x80\x94"
+                                    "B"),
+                              "l3"));
+  EXPECT_EQ(add_server_rule(list,
+                            local("https://c.example",
+                                  "lan\xE2\x80\x94"
+                                  "b"),
+                            "l4")
+                .error()
+                .text,
             "CORE_SERVERS_NAME_DUPLICATE");
   EXPECT_EQ(list.servers.size(), 3u);
 }
 
 TEST(ServerRules, TheThirtyThirdEntryIsRefusedFirst) {
   StoredServers list;
-  for (int i = 0; i < 32; ++i) ASSERT_TRUE(add_server_rule(list, realm("realm-" + std::to_string(i)), "r" + std::to_string(i)));
+  for (int i = 0; i < 32; ++i)
+    ASSERT_TRUE(add_server_rule(list, realm("realm-" + std::to_string(i)), "r" + std::to_string(i)));
   EXPECT_EQ(add_server_rule(list, NewServer{}, "x").error().text, "CORE_SERVERS_LIST_FULL {\"max\":\"32\"}");
 }
 
@@ -154,10 +177,13 @@ TEST(ServerRules, RemoveSelectHostKeyOfficialInstall) {
   EXPECT_EQ(list.selected_id, "official");
   EXPECT_EQ(remove_server_rule(list, "l1").error().text, "CORE_SERVERS_NOT_IN_LIST");
 
-  EXPECT_EQ(set_realm_host_key_rule(list, "nope", std::string(15, 'k')).error().text, "CORE_SERVERS_HOST_KEY_REJECTED");
-  EXPECT_EQ(set_realm_host_key_rule(list, "nope", std::string(16, 'k')).error().text, "CORE_SERVERS_NOT_IN_LIST");
+  EXPECT_EQ(set_realm_host_key_rule(list, "nope", std::string(15, 'k')).error().text,
+            "CORE_SERVERS_HOST_KEY_REJECTED");
+  EXPECT_EQ(set_realm_host_key_rule(list, "nope", std::string(16, 'k')).error().text,
+            "CORE_SERVERS_NOT_IN_LIST");
   ASSERT_TRUE(add_server_rule(list, local("https://lan.example", "LAN"), "l2"));
-  EXPECT_EQ(set_realm_host_key_rule(list, "l2", std::string(16, 'k')).error().text, "CORE_SERVERS_HOST_TO_CONFIRM");
+  EXPECT_EQ(set_realm_host_key_rule(list, "l2", std::string(16, 'k')).error().text,
+            "CORE_SERVERS_HOST_TO_CONFIRM");
   ASSERT_TRUE(set_realm_host_key_rule(list, "r2", "  " + std::string(16, 'k') + " "));
   EXPECT_EQ(list.servers.front().host_public_key, std::string(16, 'k'));
 
@@ -181,7 +207,8 @@ TEST(ServerRules, FolderSeparation) {
   // A realm may share the official install.
   ASSERT_TRUE(set_server_folder_rule(list, "r1", official, official));
   ASSERT_TRUE(set_server_folder_rule(list, "l1", "/games/a/Morrow/Binaries/Win64/x.exe", official));
-  EXPECT_EQ(set_server_folder_rule(list, "l2", "/games/a/x.exe", official).error().text, "CORE_SERVERS_FOLDER_SHARED");
+  EXPECT_EQ(set_server_folder_rule(list, "l2", "/games/a/x.exe", official).error().text,
+            "CORE_SERVERS_FOLDER_SHARED");
   EXPECT_EQ(check_folder_separation(list, "official", "/GAMES/A/x.exe", official).error().text,
             "CORE_SERVERS_FOLDER_SHARED");
   // The official folder is never tested against a realm's own folder.
@@ -197,15 +224,17 @@ TEST(ServerRules, SanitizingKeepsWhatAFileMayHold) {
   read.push_back({"Upper", ServerKind::local, "L", "https://a.example", {}, {}, {}});
   read.push_back({"r0", ServerKind::ashveil_realm, "R", "https://dropped.example", "realm-x", {}, "short"});
   read.push_back({"r0", ServerKind::local, "dup", "https://a.example", {}, {}, {}});
-  read.push_back({"l", ServerKind::local, " LAN ", "HTTPS://A.example/", "leftover", "   ", std::string(20, 'k')});
+  read.push_back(
+      {"l", ServerKind::local, " LAN ", "HTTPS://A.example/", "leftover", "   ", std::string(20, 'k')});
   read.push_back({"bad", ServerKind::local, "B", "http://10.0.0.1", {}, {}, {}});
   read.push_back({"noname", ServerKind::ashveil_realm, "  ", {}, "realm-x", {}, {}});
-  for (int i = 1; i < 40; ++i) read.push_back({"r" + std::to_string(i), ServerKind::ashveil_realm, "R", {}, "realm-x", {}, {}});
+  for (int i = 1; i < 40; ++i)
+    read.push_back({"r" + std::to_string(i), ServerKind::ashveil_realm, "R", {}, "realm-x", {}, {}});
   auto list = sanitize_loaded_servers("r39", read);
   ASSERT_EQ(list.servers.size(), 32u);
   EXPECT_EQ(list.servers[0].id, "r0");
   EXPECT_EQ(list.servers[0].kind, ServerKind::ashveil_realm);  // the first of a repeated id wins
-  EXPECT_FALSE(list.servers[0].host_public_key);                 // a bad key goes, the entry stays
+  EXPECT_FALSE(list.servers[0].host_public_key);               // a bad key goes, the entry stays
   EXPECT_FALSE(list.servers[0].backend_url);
   EXPECT_EQ(list.servers[1], (ServerEntry{"l", ServerKind::local, "LAN", "https://a.example", {}, {}, {}}));
   EXPECT_EQ(list.selected_id, "official");  // r39 was past the 32 kept entries

@@ -23,8 +23,9 @@ class Resolution : public ::testing::Test {
  protected:
   // The stored folder choice (gravewind-starter.json) as the player's pick leaves it.
   void store_choice(const fs::path& folder) {
-    test::write_file(dir_.path() / "gravewind-starter.json",
-                     "{\n  \"version\": 1,\n  \"folder\": " + fw::Json(app::path_text(folder)).dump() + "\n}");
+    test::write_file(
+        dir_.path() / "gravewind-starter.json",
+        "{\n  \"version\": 1,\n  \"folder\": " + fw::Json(app::path_text(folder)).dump() + "\n}");
   }
   // A game folder with its executable under ROOT/Morrow/Binaries/Win64.
   fs::path game(const std::string& root) {
@@ -114,7 +115,8 @@ TEST_F(Resolution, SavedFoldersOfLocalServers) {
   // The official executable in other letters, or a game folder inside the official one.
   std::string upper = official.string();
   upper.replace(upper.find("official"), 8, "OFFICIAL");
-  for (const auto& saved : {upper, install_config::game_exe_in_root(dir_.path() / "official" / "nested").string()}) {
+  for (const auto& saved :
+       {upper, install_config::game_exe_in_root(dir_.path() / "official" / "nested").string()}) {
     with_saved(saved);
     EXPECT_EQ(resolve(lan.id).folder_problem, "CORE_INSTALL_FOLDER_IS_OFFICIAL") << saved;
   }
@@ -129,11 +131,13 @@ TEST_F(Resolution, SavedFoldersOfLocalServers) {
 TEST_F(Resolution, StoringFolders) {
   const auto official = game("official");
   const auto lan = add({ServerKind::local, "LAN", "https://lan.example", {}});
-  const auto before = fs::exists(dir_.path() / "servers.json") ? test::read_file(dir_.path() / "servers.json") : "";
+  const auto before =
+      fs::exists(dir_.path() / "servers.json") ? test::read_file(dir_.path() / "servers.json") : "";
   ASSERT_TRUE(set_server_game_folder(dir_.path(), "official", official));
   EXPECT_EQ(test::read_file(dir_.path() / "servers.json"), before);
   EXPECT_EQ(install_config::read_install_config(dir_.path()), official.string());
-  EXPECT_EQ(set_server_game_folder(dir_.path(), lan.id, official).error().text, "CORE_SERVERS_OFFICIAL_FOLDER_LOCAL");
+  EXPECT_EQ(set_server_game_folder(dir_.path(), lan.id, official).error().text,
+            "CORE_SERVERS_OFFICIAL_FOLDER_LOCAL");
   const auto own = game("lan");
   ASSERT_TRUE(set_server_game_folder(dir_.path(), lan.id, own));
   EXPECT_EQ(resolve(lan.id).game_exe, own);
@@ -171,7 +175,8 @@ TEST_F(Resolution, ContentRootsAndLayout) {
   EXPECT_EQ(server_content_root("/Games/GW/MORROW/binaries/WIN64/"), "/games/gw");
   EXPECT_FALSE(server_content_root("/Games/GW/Binaries/Win64"));
   EXPECT_FALSE(server_content_root("/Games/GW/Morrow/Binaries/Win32"));
-  EXPECT_EQ(install_config::game_root_from_exe("/x/Morrow/Binaries/Win").error().text, "CORE_GAME_FILES_LAYOUT");
+  EXPECT_EQ(install_config::game_root_from_exe("/x/Morrow/Binaries/Win").error().text,
+            "CORE_GAME_FILES_LAYOUT");
 }
 
 TEST_F(Resolution, GuardsConcernTheGameThatWouldStart) {

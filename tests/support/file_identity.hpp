@@ -21,8 +21,9 @@ using FileIdentity = std::tuple<std::uint64_t, std::int64_t, std::int64_t>;
 // All zero when the file cannot be read.
 inline FileIdentity file_identity(const std::filesystem::path& path) {
 #ifdef _WIN32
-  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {0, 0, 0};
   BY_HANDLE_FILE_INFORMATION info{};
   FILE_BASIC_INFO basic{};
@@ -47,11 +48,14 @@ inline void set_modified_time(const std::filesystem::path& path, std::filesystem
   const auto ticks =
       std::chrono::duration_cast<Ticks>(std::chrono::file_clock::to_sys(when).time_since_epoch()).count() +
       116'444'736'000'000'000LL;
-  FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32)};
-  HANDLE entry = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (entry == INVALID_HANDLE_VALUE) throw std::filesystem::filesystem_error("cannot open", path, std::error_code(
-                                          static_cast<int>(GetLastError()), std::system_category()));
+  FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFF),
+                static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32)};
+  HANDLE entry =
+      CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (entry == INVALID_HANDLE_VALUE)
+    throw std::filesystem::filesystem_error(
+        "cannot open", path, std::error_code(static_cast<int>(GetLastError()), std::system_category()));
   const bool set = SetFileTime(entry, nullptr, nullptr, &time) != 0;
   CloseHandle(entry);
   if (!set) throw std::filesystem::filesystem_error("cannot set the time", path, std::error_code());

@@ -20,8 +20,9 @@ inline void set_write_time(const std::filesystem::path& path, std::filesystem::f
       file_clock::to_sys(when).time_since_epoch());
   const long long ticks = since_1970.count() + 116'444'736'000'000'000LL;  // from 1601, in 100 ns
   FILETIME time{static_cast<DWORD>(ticks & 0xffffffff), static_cast<DWORD>(ticks >> 32)};
-  HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h =
+      CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   const bool ok = h != INVALID_HANDLE_VALUE && SetFileTime(h, nullptr, nullptr, &time);
   if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   if (!ok) throw std::runtime_error("cannot set the write time of " + path.string());

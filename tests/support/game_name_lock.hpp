@@ -32,7 +32,8 @@ class GameNameLock {
     while (!try_take()) {
       if (std::chrono::steady_clock::now() >= until) {
         release();
-        throw std::runtime_error("another test run held the game-name lock " + path().string() + " for five minutes");
+        throw std::runtime_error("another test run held the game-name lock " + path().string() +
+                                 " for five minutes");
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -44,7 +45,9 @@ class GameNameLock {
  private:
 #ifdef _WIN32
   // The file opened without sharing is the lock; it stays, as the POSIX one does.
-  static std::filesystem::path path() { return std::filesystem::temp_directory_path() / "qlm-launch-game-name.lock"; }
+  static std::filesystem::path path() {
+    return std::filesystem::temp_directory_path() / "qlm-launch-game-name.lock";
+  }
   bool try_take() {
     handle_ = CreateFileW(path().wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -62,7 +62,8 @@ inline std::vector<std::string> environment_with(const std::vector<std::string>&
   const auto name_of = [](const std::string& entry) {
     std::string name = entry.substr(0, entry.find('=', 1));
 #ifdef _WIN32
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
 #endif
     return name;
   };
@@ -84,7 +85,8 @@ inline std::vector<std::string> environment_with(const std::vector<std::string>&
 
 class KillableChild {
  public:
-  KillableChild(const std::string& program, const std::vector<std::string>& args, const KillableChildOptions& options = {}) {
+  KillableChild(const std::string& program, const std::vector<std::string>& args,
+                const KillableChildOptions& options = {}) {
     start(program, args, options);
   }
   KillableChild(const KillableChild&) = delete;
@@ -225,12 +227,14 @@ class KillableChild {
     return any && all;
   }
 
-  void start(const std::string& program, const std::vector<std::string>& args, const KillableChildOptions& options) {
+  void start(const std::string& program, const std::vector<std::string>& args,
+             const KillableChildOptions& options) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out_write = nullptr;
     if (options.output_file) {
-      out_write = CreateFileW(options.output_file->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      out_write = CreateFileW(options.output_file->c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
       if (out_write == INVALID_HANDLE_VALUE) return;
     } else {
       if (!CreatePipe(&output_, &out_write, &inherit, 0)) return;
@@ -238,8 +242,9 @@ class KillableChild {
     }
     HANDLE err = nullptr;
     if (options.error_file) {
-      err = CreateFileW(options.error_file->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      err = CreateFileW(options.error_file->c_str(), GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
       if (err == INVALID_HANDLE_VALUE) err = nullptr;
     } else {
       DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE), GetCurrentProcess(), &err, 0, TRUE,
@@ -250,7 +255,8 @@ class KillableChild {
       for (const auto& entry : *options.environment) environment += platform::windows::to_wide(entry) + L'\0';
       environment += L'\0';
     }
-    HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                            0, nullptr);
     std::wstring line = quoted(wide(program));
     for (const auto& a : args) line += L" " + quoted(wide(a));
     // The child inherits its three standard handles and nothing else (not the test's own output,
@@ -261,8 +267,8 @@ class KillableChild {
     std::vector<unsigned char> list_bytes(list_size);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_bytes.data());
     const bool listed = InitializeProcThreadAttributeList(list, 1, 0, &list_size) &&
-                        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
-                                                  nullptr, nullptr);
+                        UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                                  sizeof inherited, nullptr, nullptr);
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -272,10 +278,11 @@ class KillableChild {
     startup.lpAttributeList = list;
     PROCESS_INFORMATION created{};
     const std::wstring path = wide(program);
-    const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | DETACHED_PROCESS | (options.environment ? CREATE_UNICODE_ENVIRONMENT : 0);
+    const DWORD flags = EXTENDED_STARTUPINFO_PRESENT | DETACHED_PROCESS |
+                        (options.environment ? CREATE_UNICODE_ENVIRONMENT : 0);
     if (listed && CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
-                                 options.environment ? environment.data() : nullptr, nullptr, &startup.StartupInfo,
-                                 &created)) {
+                                 options.environment ? environment.data() : nullptr, nullptr,
+                                 &startup.StartupInfo, &created)) {
       CloseHandle(created.hThread);
       process_ = created.hProcess;
       pid_value_ = created.dwProcessId;
@@ -296,12 +303,15 @@ class KillableChild {
 
   ChildEnd ended(int status) {
     pid_ = -1;
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) end_.killed = true;
-    else if (WIFEXITED(status)) end_.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+      end_.killed = true;
+    else if (WIFEXITED(status))
+      end_.exit_code = WEXITSTATUS(status);
     return end_;
   }
 
-  void start(const std::string& program, const std::vector<std::string>& args, const KillableChildOptions& options) {
+  void start(const std::string& program, const std::vector<std::string>& args,
+             const KillableChildOptions& options) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -311,22 +321,26 @@ class KillableChild {
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     if (options.output_file) {
-      ::posix_spawn_file_actions_addopen(&actions, 1, options.output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::posix_spawn_file_actions_addopen(&actions, 1, options.output_file->c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     } else {
       // The read end goes first: it may itself be the descriptor the write end is given as.
       ::posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
       ::posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
     }
     if (options.error_file)
-      ::posix_spawn_file_actions_addopen(&actions, 2, options.error_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::posix_spawn_file_actions_addopen(&actions, 2, options.error_file->c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> own;
     if (!options.environment)
       for (char** e = environ; *e; ++e) own.emplace_back(*e);
     std::vector<std::string> env_text;
     std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
     for (const auto& e : options.environment ? *options.environment : own) {
-      if (!options.leak_check && e.starts_with("ASAN_OPTIONS=")) sanitizer += ":" + e.substr(13);
-      else env_text.push_back(e);
+      if (!options.leak_check && e.starts_with("ASAN_OPTIONS="))
+        sanitizer += ":" + e.substr(13);
+      else
+        env_text.push_back(e);
     }
     if (!options.leak_check) env_text.push_back(sanitizer);
     std::vector<char*> envp;

@@ -37,7 +37,8 @@ inline bool make_link(const std::filesystem::path& target, const std::filesystem
 #ifdef _WIN32
 // A junction (a mount point) at `link`, a new empty folder, to the folder `target`; false with
 // the system's error in `error` when the system makes none.
-inline bool make_junction(const std::filesystem::path& target, const std::filesystem::path& link, DWORD& error) {
+inline bool make_junction(const std::filesystem::path& target, const std::filesystem::path& link,
+                          DWORD& error) {
   if (!CreateDirectoryW(link.c_str(), nullptr)) {
     error = GetLastError();
     return false;
@@ -66,8 +67,8 @@ inline bool make_junction(const std::filesystem::path& target, const std::filesy
   std::memcpy(data.data() + 16, substitute.c_str(), sub_bytes);
   std::memcpy(data.data() + 16 + offsets[2], absolute.c_str(), print_bytes);
   DWORD returned = 0;
-  const BOOL made = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, data.data(), static_cast<DWORD>(data.size()), nullptr,
-                                    0, &returned, nullptr);
+  const BOOL made = DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, data.data(),
+                                    static_cast<DWORD>(data.size()), nullptr, 0, &returned, nullptr);
   error = made ? 0 : GetLastError();
   CloseHandle(folder);
   if (!made) RemoveDirectoryW(link.c_str());

@@ -24,8 +24,8 @@ inline bool make_untrusted(const std::filesystem::path& path) {
 #ifdef _WIN32
   PACL old_dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &old_dacl,
-                            nullptr, &descriptor) != ERROR_SUCCESS)
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                            &old_dacl, nullptr, &descriptor) != ERROR_SUCCESS)
     return false;
   PSID everyone = nullptr;
   ConvertStringSidToSidW(L"S-1-1-0", &everyone);
@@ -36,21 +36,23 @@ inline bool make_untrusted(const std::filesystem::path& path) {
   access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
   access.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
   PACL new_dacl = nullptr;
-  bool ok = SetEntriesInAclW(1, &access, old_dacl, &new_dacl) == ERROR_SUCCESS &&
-            SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                  nullptr, new_dacl, nullptr) == ERROR_SUCCESS;
+  bool ok =
+      SetEntriesInAclW(1, &access, old_dacl, &new_dacl) == ERROR_SUCCESS &&
+      SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, new_dacl, nullptr) == ERROR_SUCCESS;
   LocalFree(new_dacl);
   LocalFree(descriptor);
   // Read back: the entry must be there for the check to see it. The entries are walked here, as
   // Wine has no GetEffectiveRightsFromAclW.
   PACL kept = nullptr;
   descriptor = nullptr;
-  if (ok && GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &kept,
-                                  nullptr, &descriptor) == ERROR_SUCCESS) {
+  if (ok && GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  &kept, nullptr, &descriptor) == ERROR_SUCCESS) {
     ok = false;
     for (DWORD i = 0; kept != nullptr && i < kept->AceCount && !ok; ++i) {
       void* ace = nullptr;
-      if (!GetAce(kept, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+      if (!GetAce(kept, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE)
+        continue;
       auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
       ok = (allowed->Mask & FILE_WRITE_DATA) != 0 && EqualSid(&allowed->SidStart, everyone);
     }
@@ -69,10 +71,10 @@ inline bool make_untrusted(const std::filesystem::path& path) {
 
 // Makes `entry` writable by others for a case; under Wine, where the system keeps no such entry,
 // the case skips.
-#define QLM_MAKE_UNTRUSTED(entry)                                                         \
-  do {                                                                                    \
-    if (!::qlm::test::make_untrusted(entry)) {                                            \
-      if (::qlm::test::under_wine()) GTEST_SKIP() << ::qlm::test::kAccessListNotKept;     \
-      FAIL() << "cannot let others write " << ::std::filesystem::path(entry).string();    \
-    }                                                                                     \
+#define QLM_MAKE_UNTRUSTED(entry)                                                      \
+  do {                                                                                 \
+    if (!::qlm::test::make_untrusted(entry)) {                                         \
+      if (::qlm::test::under_wine()) GTEST_SKIP() << ::qlm::test::kAccessListNotKept;  \
+      FAIL() << "cannot let others write " << ::std::filesystem::path(entry).string(); \
+    }                                                                                  \
   } while (false)

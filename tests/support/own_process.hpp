@@ -56,7 +56,8 @@ inline void mark_own_process_ran() {
 // After the started process ended with 0: its case must have run.
 inline void expect_own_process_ran(const std::string& name, const std::filesystem::path& mark) {
   std::error_code ignored;
-  EXPECT_TRUE(std::filesystem::exists(mark, ignored)) << name << " did not run in its own process (its output is above)";
+  EXPECT_TRUE(std::filesystem::exists(mark, ignored))
+      << name << " did not run in its own process (its output is above)";
   std::filesystem::remove(mark, ignored);
 }
 
@@ -92,11 +93,13 @@ inline void run_own_process(const std::string& name, const std::string& program,
     FreeEnvironmentStringsW(env);
   }
   const std::wstring wide_name(name.begin(), name.end());
-  block += std::wstring(kOwnProcessVariable, kOwnProcessVariable + std::strlen(kOwnProcessVariable)) + L"=" + wide_name;
+  block += std::wstring(kOwnProcessVariable, kOwnProcessVariable + std::strlen(kOwnProcessVariable)) + L"=" +
+           wide_name;
   block.push_back(L'\0');
   const auto mark = own_process_mark();
-  block += std::wstring(kOwnProcessMarkVariable, kOwnProcessMarkVariable + std::strlen(kOwnProcessMarkVariable)) + L"=" +
-           mark.native();
+  block +=
+      std::wstring(kOwnProcessMarkVariable, kOwnProcessMarkVariable + std::strlen(kOwnProcessMarkVariable)) +
+      L"=" + mark.native();
   block.push_back(L'\0');
   block.push_back(L'\0');
   std::wstring line = L"\"" + self + L"\" --gtest_filter=" + wide_name;
@@ -111,7 +114,8 @@ inline void run_own_process(const std::string& name, const std::string& program,
   for (int i = 0; i < 3; ++i) {
     const HANDLE mine = GetStdHandle(which[i]);
     if (mine != nullptr && mine != INVALID_HANDLE_VALUE)
-      DuplicateHandle(GetCurrentProcess(), mine, GetCurrentProcess(), &inherited[i], 0, TRUE, DUPLICATE_SAME_ACCESS);
+      DuplicateHandle(GetCurrentProcess(), mine, GetCurrentProcess(), &inherited[i], 0, TRUE,
+                      DUPLICATE_SAME_ACCESS);
   }
   startup.hStdInput = inherited[0];
   startup.hStdOutput = inherited[1];
@@ -119,10 +123,10 @@ inline void run_own_process(const std::string& name, const std::string& program,
   PROCESS_INFORMATION created{};
   const BOOL started =
       token != nullptr
-          ? CreateProcessAsUserW(token, self.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                                 block.data(), nullptr, &startup, &created)
-          : CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, block.data(),
-                           nullptr, &startup, &created);
+          ? CreateProcessAsUserW(token, self.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                 CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &created)
+          : CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                           block.data(), nullptr, &startup, &created);
   const DWORD error = started ? 0 : GetLastError();
   for (HANDLE h : inherited)
     if (h != nullptr) CloseHandle(h);
@@ -163,8 +167,10 @@ inline void run_own_process(const std::string& name, std::string program) {
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   const bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  EXPECT_TRUE(passed) << name << " failed in its own process (" << (WIFSIGNALED(status) ? "signal " : "exit code ")
-                      << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) << "; its output is above)";
+  EXPECT_TRUE(passed) << name << " failed in its own process ("
+                      << (WIFSIGNALED(status) ? "signal " : "exit code ")
+                      << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status))
+                      << "; its output is above)";
   if (passed) expect_own_process_ran(name, mark);
 }
 #endif

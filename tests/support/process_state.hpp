@@ -56,7 +56,8 @@ inline bool no_children_left() {
   entry.dwSize = sizeof entry;
   bool none = true;
   for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ParentProcessID == GetCurrentProcessId() && process_alive(entry.th32ProcessID)) none = false;
+    if (entry.th32ParentProcessID == GetCurrentProcessId() && process_alive(entry.th32ProcessID))
+      none = false;
   }
   CloseHandle(snapshot);
   return none;

@@ -42,8 +42,9 @@ inline bool write_all(platform::NativeFile file, const std::string& bytes) {
   while (done < bytes.size()) {
 #ifdef _WIN32
     DWORD n = 0;
-    if (!WriteFile(reinterpret_cast<HANDLE>(file), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
-                   nullptr) || n == 0)
+    if (!WriteFile(reinterpret_cast<HANDLE>(file), bytes.data() + done,
+                   static_cast<DWORD>(bytes.size() - done), &n, nullptr) ||
+        n == 0)
       return false;
 #else
     const auto n = ::write(static_cast<int>(file), bytes.data() + done, bytes.size() - done);

@@ -25,10 +25,10 @@ inline bool under_wine() {
 
 }  // namespace qlm::test
 
-#define QLM_PLANT_LINK(target, link, folder)                                                     \
-  do {                                                                                           \
-    if (!::qlm::test::make_link((target), (link), (folder))) {                                   \
-      if (::qlm::test::under_wine()) GTEST_SKIP() << ::qlm::test::kWineMakesNoLink;            \
-      FAIL() << "cannot make the link " << ::std::filesystem::path(link).string();               \
-    }                                                                                            \
+#define QLM_PLANT_LINK(target, link, folder)                                        \
+  do {                                                                              \
+    if (!::qlm::test::make_link((target), (link), (folder))) {                      \
+      if (::qlm::test::under_wine()) GTEST_SKIP() << ::qlm::test::kWineMakesNoLink; \
+      FAIL() << "cannot make the link " << ::std::filesystem::path(link).string();  \
+    }                                                                               \
   } while (false)

@@ -69,9 +69,12 @@ class LauncherUpdateTest : public ::testing::Test {
 
   LauncherUpdateParts parts() {
     LauncherUpdateParts p;
-    p.own_executable = [this]() -> std::expected<fs::path, std::string> { return install_dir / kLauncherFile; };
+    p.own_executable = [this]() -> std::expected<fs::path, std::string> {
+      return install_dir / kLauncherFile;
+    };
     p.close_other_launchers = [this] {
-      return app::close_other_instances(install_dir / kLauncherFile, static_cast<pid_t>(platform::current_process_id()),
+      return app::close_other_instances(install_dir / kLauncherFile,
+                                        static_cast<pid_t>(platform::current_process_id()),
                                         std::chrono::seconds(10));
     };
     p.probes.game_running = [this] { return game_running.load(); };
@@ -84,8 +87,11 @@ class LauncherUpdateTest : public ::testing::Test {
   void offer(const MinisignSigner& by, const std::string& notes = "Fixes.\nMore") {
     const std::string url = host.publish_package("launcher-0.1.0.pkg", package);
     host.offer_launcher_update(kTarget, "x86_64", kRunning,
-                               nlohmann::json{{"version", "0.1.0"}, {"url", url}, {"signature", by.sign(package)},
-                                              {"notes", notes}, {"pub_date", "2026-12-01T00:00:00Z"}}
+                               nlohmann::json{{"version", "0.1.0"},
+                                              {"url", url},
+                                              {"signature", by.sign(package)},
+                                              {"notes", notes},
+                                              {"pub_date", "2026-12-01T00:00:00Z"}}
                                    .dump());
   }
 
@@ -93,7 +99,9 @@ class LauncherUpdateTest : public ::testing::Test {
     return launcher_install_update(hosted.app(), *account, parts());
   }
 
-  fs::path record_file() const { return temp.path() / "roaming" / "com.quillmor.launcher" / "launcher-update.json"; }
+  fs::path record_file() const {
+    return temp.path() / "roaming" / "com.quillmor.launcher" / "launcher-update.json";
+  }
 
   test::TempFolder temp;
   test::EnvGuard env;
@@ -103,9 +111,13 @@ class LauncherUpdateTest : public ::testing::Test {
   test::StandIn installer{kInstallerFile, "bin"};
   std::string package = std::string(4096, 'p') + "package";
   std::atomic<bool> game_running{false};
-  std::shared_ptr<qlmid::AccountClient> account = qlmid::new_account_client("https://127.0.0.1:9", platform::make_memory_store());
-  test::HostedApp hosted{commands::launcher_update_commands(parts()), {}, nullptr,
-                        [](fw::Builder& b) { b.plugin(std::make_unique<fw::UpdaterPlugin>()); }, settings()};
+  std::shared_ptr<qlmid::AccountClient> account =
+      qlmid::new_account_client("https://127.0.0.1:9", platform::make_memory_store());
+  test::HostedApp hosted{commands::launcher_update_commands(parts()),
+                         {},
+                         nullptr,
+                         [](fw::Builder& b) { b.plugin(std::make_unique<fw::UpdaterPlugin>()); },
+                         settings()};
 };
 
 TEST_F(LauncherUpdateTest, TheCheckAnswersANewerVersionOnlyAndThePluginServesIt) {
@@ -119,8 +131,9 @@ TEST_F(LauncherUpdateTest, TheCheckAnswersANewerVersionOnlyAndThePluginServesIt)
   auto found = updater->check();
   ASSERT_TRUE(found && *found);
   EXPECT_EQ((*found)->version, "0.1.0");
-  EXPECT_EQ(fw::available_update_json(**found).dump(),
-            R"({"version":"0.1.0","currentVersion":"0.0.68","date":"2026-12-01T00:00:00Z","body":"Fixes.\nMore"})");
+  EXPECT_EQ(
+      fw::available_update_json(**found).dump(),
+      R"({"version":"0.1.0","currentVersion":"0.0.68","date":"2026-12-01T00:00:00Z","body":"Fixes.\nMore"})");
   EXPECT_EQ(hosted.call("plugin:updater|check", R"({"timeout":15000})"),
             std::pair(200, fw::available_update_json(**found)));
   EXPECT_EQ(host.requests().front().path, "/launcher/v1/updates/" + kTarget + "/x86_64/0.0.68");
@@ -213,7 +226,8 @@ TEST_F(LauncherUpdateTest, TheCommandsAnswerThroughTheDispatcher) {
   if (test::rerun_limited_if_elevated()) return;
   EXPECT_EQ(hosted.call("launcher_update_hold_reason", "{}"), std::pair(200, fw::Json(nullptr)));
   game_running = true;
-  EXPECT_EQ(hosted.call("launcher_update_hold_reason", "{}"), std::pair(200, fw::Json("CORE_UPDATES_HOLD_GAME")));
+  EXPECT_EQ(hosted.call("launcher_update_hold_reason", "{}"),
+            std::pair(200, fw::Json("CORE_UPDATES_HOLD_GAME")));
   EXPECT_EQ(hosted.call("launcher_update_last_failure", "{}"), std::pair(200, fw::Json(nullptr)));
 }
 

@@ -37,7 +37,8 @@ TEST_F(LauncherUpdateRecordTest, WrittenCompactReadInBothFormsDamagedOnesDeleted
   ASSERT_TRUE(write_launcher_update_record(folder, {"1.4.0", "1.5.0"}));
   EXPECT_EQ(read_file(file()), R"({"from":"1.4.0","to":"1.5.0"})");
   EXPECT_FALSE(fs::exists(folder / "launcher-update.json.tmp"));
-  EXPECT_FALSE(write_launcher_update_record(folder, {"1.4.0", "1.5 0"})) << "a version with a space is never written";
+  EXPECT_FALSE(write_launcher_update_record(folder, {"1.4.0", "1.5 0"}))
+      << "a version with a space is never written";
 
   struct Case {
     const char* what;
@@ -87,7 +88,8 @@ TEST_F(LauncherUpdateRecordTest, TheStartUpCheckReportsTheLastUpdate) {
   launcher_update_record_at_start(hosted.app());
   if (test::under_wine()) {
     // Wine runs every program elevated: an elevated launcher leaves the record alone.
-    EXPECT_NE(log().find("launcher update record skipped: this launcher runs elevated"), std::string::npos) << log();
+    EXPECT_NE(log().find("launcher update record skipped: this launcher runs elevated"), std::string::npos)
+        << log();
     EXPECT_TRUE(fs::exists(file()));
     GTEST_SKIP() << "Wine runs every program elevated, so the record's report cannot be reached here";
   }
@@ -97,8 +99,9 @@ TEST_F(LauncherUpdateRecordTest, TheStartUpCheckReportsTheLastUpdate) {
 
   ASSERT_TRUE(write_launcher_update_record(folder, {"0.0.68", "0.0.70-beta.1"}));
   launcher_update_record_at_start(hosted.app());
-  EXPECT_NE(log().find("launcher update to 0.0.70-beta.1 did not install (this start runs 0.0.68); it waits for the "
-                       "player's Retry"),
+  EXPECT_NE(log().find(
+                "launcher update to 0.0.70-beta.1 did not install (this start runs 0.0.68); it waits for the "
+                "player's Retry"),
             std::string::npos)
       << log();
   EXPECT_TRUE(fs::exists(file()));

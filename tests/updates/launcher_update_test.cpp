@@ -47,7 +47,8 @@ TEST(Minisign, OnlyASignatureOfThisKeyOverTheseBytesVerifies) {
     const std::string b64 = signer.sign(package);
     std::vector<unsigned char> raw(b64.size());
     std::size_t n = 0;
-    sodium_base642bin(raw.data(), raw.size(), b64.data(), b64.size(), nullptr, &n, nullptr, sodium_base64_VARIANT_ORIGINAL);
+    sodium_base642bin(raw.data(), raw.size(), b64.data(), b64.size(), nullptr, &n, nullptr,
+                      sodium_base64_VARIANT_ORIGINAL);
     file.assign(raw.begin(), raw.begin() + static_cast<long>(n));
   }
   ASSERT_TRUE(platform::verify_minisign(*key, file, bytes_of(package))) << "the file's own text is accepted";
@@ -67,7 +68,8 @@ TEST(Minisign, TheTrustedCommentKeepsEveryByteButItsTerminator) {
   const auto file_of = [](const std::string& b64) {
     std::vector<unsigned char> raw(b64.size());
     std::size_t n = 0;
-    sodium_base642bin(raw.data(), raw.size(), b64.data(), b64.size(), nullptr, &n, nullptr, sodium_base64_VARIANT_ORIGINAL);
+    sodium_base642bin(raw.data(), raw.size(), b64.data(), b64.size(), nullptr, &n, nullptr,
+                      sodium_base64_VARIANT_ORIGINAL);
     return std::string(raw.begin(), raw.begin() + static_cast<long>(n));
   };
   const auto edited = [](std::string file, const std::string& from, const std::string& to) {
@@ -87,7 +89,8 @@ TEST(Minisign, TheTrustedCommentKeepsEveryByteButItsTerminator) {
       {"a space added", edited(plain, "t:1\n", "t:1 \n"), false},
       {"a CR added", edited(crlf, "t:1\r\n", "t:1\r\r\n"), false},
       {"signed with a trailing space", file_of(signer.sign(package, true, "t:1 ")), true},
-      {"its trailing space taken away", edited(file_of(signer.sign(package, true, "t:1 ")), "t:1 \n", "t:1\n"), false},
+      {"its trailing space taken away",
+       edited(file_of(signer.sign(package, true, "t:1 ")), "t:1 \n", "t:1\n"), false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(platform::verify_minisign(*key, c.file, bytes_of(package)).has_value(), c.ok) << c.what;
@@ -99,7 +102,7 @@ TEST(LauncherVersions, CompareNumericPartsOnly) {
     const char* b;
     int order;
   } cases[] = {{"1.5.0-beta.2", "1.5.0", 0}, {"1.10.0", "1.9.0", 1}, {"1.5", "1.5.0", 0},
-               {"1.4.0", "1.5.0", -1},      {"1.x.3", "1.0.3", 0},  {"2.0.0+build", "1.99", 1}};
+               {"1.4.0", "1.5.0", -1},       {"1.x.3", "1.0.3", 0},  {"2.0.0+build", "1.99", 1}};
   for (const auto& c : cases) EXPECT_EQ(fw::compare_versions(c.a, c.b), c.order) << c.a << " vs " << c.b;
 }
 
@@ -119,8 +122,10 @@ TEST(LauncherInstallFolder, TheInstallerGetsThePlainFolder) {
   };
   for (const auto& c : cases) {
     auto got = installer_target_dir(c.folder);
-    if (c.answer) EXPECT_EQ(got.value_or("refused"), c.answer) << c.folder;
-    else EXPECT_EQ(got.error(), "CORE_APP_UPDATE_NOT_INSTALLED") << c.folder;
+    if (c.answer)
+      EXPECT_EQ(got.value_or("refused"), c.answer) << c.folder;
+    else
+      EXPECT_EQ(got.error(), "CORE_APP_UPDATE_NOT_INSTALLED") << c.folder;
   }
 }
 

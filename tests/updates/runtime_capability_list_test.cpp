@@ -15,11 +15,12 @@ using Names = std::optional<std::vector<std::string>>;
 TEST(RuntimeCapabilityList, TheSignedListOfTheInstalledLibrary) {
   struct Case {
     const char* name;
-    const char* signed_for;     // the channel the list is signed for; none: no list in the manifest
-    const char* installed;      // the library in the game folder; none: no library there
+    const char* signed_for;  // the channel the list is signed for; none: no list in the manifest
+    const char* installed;   // the library in the game folder; none: no library there
     Names expected;
   } cases[] = {
-      {"signed for the channel, the described library installed", "beta", "runtime library", std::vector<std::string>{"dx12", "dlss"}},
+      {"signed for the channel, the described library installed", "beta", "runtime library",
+       std::vector<std::string>{"dx12", "dlss"}},
       {"another library installed", "beta", "an older library", std::vector<std::string>{}},
       {"no library installed", "beta", nullptr, std::vector<std::string>{}},
       {"signed for another channel", "stable", "runtime library", std::vector<std::string>{}},
@@ -42,13 +43,15 @@ TEST(RuntimeCapabilityList, NoManifestNoWord) {
   test::write_file(fx.binaries() / "Ashveil.dll", "runtime library");
   EXPECT_EQ(signed_runtime_capability_names(fx.parts(), "beta", fx.server()), std::nullopt);
   test::SignedRuntime(fx.host(), "runtime library").capabilities({"dx12"}, "beta").publish("beta");
-  EXPECT_EQ(signed_runtime_capability_names(fx.parts(), "beta", fx.server(servers::ServerKind::local)), std::nullopt);
+  EXPECT_EQ(signed_runtime_capability_names(fx.parts(), "beta", fx.server(servers::ServerKind::local)),
+            std::nullopt);
   auto unreachable = fx.parts();
   unreachable.manifest_url = [](std::string_view) -> std::expected<std::string, std::string> {
     return std::unexpected(std::string("CORE_GRAVEWIND_MODULE_PENDING"));
   };
   EXPECT_EQ(signed_runtime_capability_names(unreachable, "beta", fx.server()), std::nullopt);
-  EXPECT_EQ(signed_runtime_capability_names(fx.parts(), "beta", fx.server()), (Names{std::vector<std::string>{"dx12"}}));
+  EXPECT_EQ(signed_runtime_capability_names(fx.parts(), "beta", fx.server()),
+            (Names{std::vector<std::string>{"dx12"}}));
 }
 
 // A manifest that is published but cannot be had or read is a failure, not silence: the list is

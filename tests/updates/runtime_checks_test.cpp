@@ -37,8 +37,9 @@ TEST(RuntimeChecks, KeyDecodesOnlyAsAValidPoint) {
   EXPECT_EQ(decode_runtime_public_key("not base64!").error(), "CORE_UPDATES_KEY_INVALID");
   EXPECT_EQ(decode_runtime_public_key("AAAA").error(), "CORE_UPDATES_KEY_SIZE");
   // 32 bytes that are no point of the curve (and zero, a point of small order).
-  EXPECT_EQ(decode_runtime_public_key(test::base64_of(std::vector<unsigned char>(32, 0xff).data(), 32)).error(),
-            "CORE_UPDATES_KEY_INVALID");
+  EXPECT_EQ(
+      decode_runtime_public_key(test::base64_of(std::vector<unsigned char>(32, 0xff).data(), 32)).error(),
+      "CORE_UPDATES_KEY_INVALID");
   EXPECT_EQ(decode_runtime_public_key(test::base64_of(std::vector<unsigned char>(32, 0).data(), 32)).error(),
             "CORE_UPDATES_KEY_INVALID");
 }
@@ -103,13 +104,16 @@ TEST(RuntimeChecks, ExtraFileCodesNameTheFile) {
   const auto key = *decode_runtime_public_key();
   EXPECT_TRUE(check_extra_file(e, bytes_of(bytes), key));
   auto longer = bytes + "!";
-  EXPECT_EQ(check_extra_file(e, bytes_of(longer), key).error(), R"(CORE_UPDATES_EXTRA_SIZE {"name":"helper.dll"})");
+  EXPECT_EQ(check_extra_file(e, bytes_of(longer), key).error(),
+            R"(CORE_UPDATES_EXTRA_SIZE {"name":"helper.dll"})");
   auto hash = e;
   hash.sha256[0] = hash.sha256[0] == '0' ? '1' : '0';
-  EXPECT_EQ(check_extra_file(hash, bytes_of(bytes), key).error(), R"(CORE_UPDATES_EXTRA_HASH {"name":"helper.dll"})");
+  EXPECT_EQ(check_extra_file(hash, bytes_of(bytes), key).error(),
+            R"(CORE_UPDATES_EXTRA_HASH {"name":"helper.dll"})");
   auto sig = e;
   sig.signature = "AAAA";
-  EXPECT_EQ(check_extra_file(sig, bytes_of(bytes), key).error(), R"(CORE_UPDATES_EXTRA_SIGNATURE {"name":"helper.dll"})");
+  EXPECT_EQ(check_extra_file(sig, bytes_of(bytes), key).error(),
+            R"(CORE_UPDATES_EXTRA_SIGNATURE {"name":"helper.dll"})");
   auto foreign = e;
   foreign.signature = test::sign_with(feed::fixture::overlay_stable_key(), bytes);
   EXPECT_EQ(check_extra_file(foreign, bytes_of(bytes), key).error(),
@@ -117,11 +121,12 @@ TEST(RuntimeChecks, ExtraFileCodesNameTheFile) {
 }
 
 TEST(RuntimeChecks, ExtraNameRule) {
-  for (const char* ok : {"helper.dll", ".hidden", "a-b_c.1", "Ashveil.dlx", "comx.dll", "com0.txt", "console.dll"})
+  for (const char* ok :
+       {"helper.dll", ".hidden", "a-b_c.1", "Ashveil.dlx", "comx.dll", "com0.txt", "console.dll"})
     EXPECT_TRUE(is_safe_extra_name(ok)) << ok;
-  for (const char* bad : {"", ".", "..", "a..b", "dir/x.dll", "dir\\x.dll", "C:x", "x y.dll", "Ashveil.dll",
-                          "ASHVEIL.DLL", "helper.dll.", "helper.", "CON", "con.txt", "Nul.dll", "aux", "prn.x",
-                          "COM1", "lpt9.dll"})
+  for (const char* bad :
+       {"", ".", "..", "a..b", "dir/x.dll", "dir\\x.dll", "C:x", "x y.dll", "Ashveil.dll", "ASHVEIL.DLL",
+        "helper.dll.", "helper.", "CON", "con.txt", "Nul.dll", "aux", "prn.x", "COM1", "lpt9.dll"})
     EXPECT_FALSE(is_safe_extra_name(bad)) << bad;
   EXPECT_TRUE(is_safe_extra_name(std::string(96, 'a')));
   EXPECT_FALSE(is_safe_extra_name(std::string(97, 'a')));
@@ -151,8 +156,9 @@ TEST(RuntimeChecks, PakPathRuleAndManifestCheck) {
     return check_manifest_paks(m);
   };
   EXPECT_TRUE(with({"Morrow/Content/Paks/abc.PAK"}));
-  for (const char* bad : {"Morrow/Content/Paks/.pak", "morrow/Content/Paks/abc.pak", "Morrow/Content/Paks/x/abc.pak",
-                          "Morrow/Content/Paks/a..b.pak", "Morrow\\Content\\Paks\\abc.pak", "Morrow/Content/Paks/abc.pa"}) {
+  for (const char* bad :
+       {"Morrow/Content/Paks/.pak", "morrow/Content/Paks/abc.pak", "Morrow/Content/Paks/x/abc.pak",
+        "Morrow/Content/Paks/a..b.pak", "Morrow\\Content\\Paks\\abc.pak", "Morrow/Content/Paks/abc.pa"}) {
     auto r = with({bad});
     ASSERT_FALSE(r) << bad;
     EXPECT_EQ(r.error(), "CORE_UPDATES_MANIFEST_READ");
@@ -187,13 +193,15 @@ TEST(RuntimeChecks, PakSignatureCoversItsStatement) {
             R"(CORE_UPDATES_PAK_SIGNATURE_FAILED {"name":"extra.pak"})");
   auto garbled = pak;
   garbled.signature = "???";
-  EXPECT_EQ(check_content_pak_signature(garbled, key).error(), R"(CORE_UPDATES_PAK_SIGNATURE {"name":"extra.pak"})");
+  EXPECT_EQ(check_content_pak_signature(garbled, key).error(),
+            R"(CORE_UPDATES_PAK_SIGNATURE {"name":"extra.pak"})");
 }
 
 TEST(RuntimeChecks, PakPlacesUnderTheGameFolderOnly) {
   EXPECT_EQ(content_pak_path("/games/G/Morrow/Binaries/Win64", "Morrow/Content/Paks/abc.pak").value_or(""),
             std::filesystem::path("/games/G/Morrow/Content/Paks/abc.pak"));
-  EXPECT_EQ(content_pak_path("/games/G/bin", "Morrow/Content/Paks/abc.pak").error(), "CORE_UPDATES_PAK_NO_GAME_FOLDER");
+  EXPECT_EQ(content_pak_path("/games/G/bin", "Morrow/Content/Paks/abc.pak").error(),
+            "CORE_UPDATES_PAK_NO_GAME_FOLDER");
   EXPECT_EQ(content_pak_path("/games/G/Morrow/Binaries/Win64", "Morrow/Content/Paks/x/a.pak").error(),
             "CORE_GAME_FILES_UNSAFE_PAK");
 }

@@ -27,8 +27,8 @@ TEST_F(RuntimeCommandsTest, ServedManifestAnswersInTheInterfacesKeyOrder) {
   auto [status, body] = hosted.call_raw("check_runtime_update", R"({"channel":"stable"})");
   ASSERT_EQ(status, 200) << body;
   const std::string latest = test::sha256_hex("new library"), current = test::sha256_hex("old library");
-  EXPECT_EQ(body, R"({"available":true,"version":"3.0.0","currentSha256":")" + current + R"(","latestSha256":")" +
-                      latest + R"(","size":11,"feedManaged":true})");
+  EXPECT_EQ(body, R"({"available":true,"version":"3.0.0","currentSha256":")" + current +
+                      R"(","latestSha256":")" + latest + R"(","size":11,"feedManaged":true})");
 
   auto [vs, verdict] = hosted.call_raw("verify_installed_runtime", R"({"channel":"stable"})");
   EXPECT_EQ(verdict, R"({"verified":false,"reason":"CORE_ABOUT_RUNTIME_NOT_SIGNED","version":"3.0.0"})");
@@ -45,8 +45,9 @@ TEST_F(RuntimeCommandsTest, ServedManifestAnswersInTheInterfacesKeyOrder) {
 TEST_F(RuntimeCommandsTest, MissingLibraryAndNothingPublished) {
   auto [s1, none] = hosted.call_raw("verify_installed_runtime", R"({"channel":"stable"})");
   EXPECT_EQ(none, R"({"verified":false,"reason":"CORE_ABOUT_NO_SIGNED_RUNTIME","version":null})");
-  EXPECT_EQ(hosted.call_raw("check_runtime_update", R"({"channel":"stable"})").second,
-            R"({"available":false,"version":null,"currentSha256":null,"latestSha256":null,"size":null,"feedManaged":true})");
+  EXPECT_EQ(
+      hosted.call_raw("check_runtime_update", R"({"channel":"stable"})").second,
+      R"({"available":false,"version":null,"currentSha256":null,"latestSha256":null,"size":null,"feedManaged":true})");
   test::SignedRuntime(fx.host(), "lib", "1.2").publish();
   EXPECT_EQ(hosted.call_raw("verify_installed_runtime", R"({"channel":"stable"})").second,
             R"({"verified":false,"reason":"CORE_ABOUT_RUNTIME_MISSING","version":"1.2"})");
@@ -69,9 +70,11 @@ TEST_F(RuntimeCommandsTest, LocalServerAnswersAtOnceWithoutLookingAnywhere) {
 TEST_F(RuntimeCommandsTest, TheLaunchersOwnStepsAnswerTheirCodes) {
   own_steps = true;
   for (const char* command : {"verify_installed_runtime", "check_runtime_update", "install_runtime_update"}) {
-    EXPECT_EQ(hosted.call(command, R"({"channel":"stable"})"), std::pair(400, fw::Json("CORE_GRAVEWIND_MODULE_PENDING")))
+    EXPECT_EQ(hosted.call(command, R"({"channel":"stable"})"),
+              std::pair(400, fw::Json("CORE_GRAVEWIND_MODULE_PENDING")))
         << command;
-    EXPECT_EQ(hosted.call(command, R"({"channel":"beta"})"), std::pair(400, fw::Json("GRAVEWIND_LAUNCH_UNAVAILABLE")))
+    EXPECT_EQ(hosted.call(command, R"({"channel":"beta"})"),
+              std::pair(400, fw::Json("GRAVEWIND_LAUNCH_UNAVAILABLE")))
         << command;
   }
   EXPECT_EQ(hosted.call("check_runtime_update", "{}").first, 400) << "channel is required";

@@ -80,7 +80,8 @@ TEST_F(RuntimeFetchTest, UnreachableHostAndAbortedTokenStep) {
     return std::string("https://127.0.0.1:1/launcher/v1/runtime/stable");
   };
   EXPECT_EQ(runtime_manifest_with_session(parts, "stable").error(), "CORE_UPDATES_CANT_REACH_UPDATE");
-  EXPECT_TRUE(fx.lines().back().starts_with("[runtime update] fetch failed for https://127.0.0.1:1/")) << fx.lines().back();
+  EXPECT_TRUE(fx.lines().back().starts_with("[runtime update] fetch failed for https://127.0.0.1:1/"))
+      << fx.lines().back();
   parts.token_request = [](std::string_view) -> std::expected<platform::SecretText, std::string> {
     throw std::runtime_error("gone");
   };

@@ -28,7 +28,7 @@ std::unique_ptr<test::KillableChild> spawn_install(const std::vector<std::string
 TEST(RuntimeInstallCrash, AnInstallKilledAtAnyMomentLeavesOldOrNewFilesAndTheNextOneFinishes) {
   test::RuntimeFixture fx;
   const std::string old_lib(256 * 1024, 'o'), new_lib(512 * 1024, 'n'), old_extra = "old helper",
-                    new_extra(128 * 1024, 'h');
+                                                                        new_extra(128 * 1024, 'h');
   test::SignedRuntime runtime(fx.host(), new_lib);
   runtime.extra("helper.dll", new_extra);
   runtime.publish();
@@ -40,17 +40,21 @@ TEST(RuntimeInstallCrash, AnInstallKilledAtAnyMomentLeavesOldOrNewFilesAndTheNex
     write_file(fx.binaries() / "helper.dll", old_extra);
     install::clear_protected_caches_for_tests();
     // Both downloads pause half-way, so the kill lands anywhere from the fetch to the renames.
-    fx.host().fault(test::sha256_hex(new_lib), fakes::ContentHost::stall_at(new_lib.size() / 2, std::chrono::milliseconds(60)));
-    fx.host().fault(test::sha256_hex(new_extra), fakes::ContentHost::stall_at(new_extra.size() / 2, std::chrono::milliseconds(60)));
+    fx.host().fault(test::sha256_hex(new_lib),
+                    fakes::ContentHost::stall_at(new_lib.size() / 2, std::chrono::milliseconds(60)));
+    fx.host().fault(test::sha256_hex(new_extra),
+                    fakes::ContentHost::stall_at(new_extra.size() / 2, std::chrono::milliseconds(60)));
     const auto child = spawn_install({fx.binaries().string(), fx.host().runtime_manifest_url("stable"),
-                                     fx.host().runtime_base(), ledger->string()});
+                                      fx.host().runtime_base(), ledger->string()});
     ASSERT_TRUE(child->started());
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(random)));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(random)));
     child->kill();
     if (child->wait().killed) ++killed_mid_way;
 
     const std::string lib = read_file(fx.binaries() / "Ashveil.dll");
-    EXPECT_TRUE(lib == old_lib || lib == new_lib) << "trial " << trial << ": the library is whole, old or new";
+    EXPECT_TRUE(lib == old_lib || lib == new_lib)
+        << "trial " << trial << ": the library is whole, old or new";
     const std::string extra = read_file(fx.binaries() / "helper.dll");
     EXPECT_TRUE(extra == old_extra || extra == new_extra) << "trial " << trial;
 

@@ -71,7 +71,8 @@ TEST_F(RuntimeInstallTest, SignedManifestInstallsEveryFileThenAnswersCurrent) {
   const auto ledger = read_content_ledger(content_ledger_path());
   ASSERT_EQ(ledger.installs.folders.size(), 1u);
   EXPECT_EQ(ledger.installs.folders[0].second, std::vector<std::string>{kPak});
-  for (const auto& r : fx.host().requests()) EXPECT_EQ(r.header("Authorization"), "Bearer runtime-session-token") << r.path;
+  for (const auto& r : fx.host().requests())
+    EXPECT_EQ(r.header("Authorization"), "Bearer runtime-session-token") << r.path;
 
   const auto asked = file_requests();
   fx.game_running = true;
@@ -134,17 +135,25 @@ TEST_F(RuntimeInstallTest, RefusedManifestsGiveTheirCodeAndChangeNothing) {
        "CORE_UPDATES_SIGNATURE_FAILED"},
       {"wrong build", [](auto& m) { m["targetChangelist"] = 647471; }, "CORE_UPDATES_BUILD_MISMATCH"},
       {"size smaller than the body", [](auto& m) { m["size"] = 5; }, "CORE_UPDATES_BUILD_MISMATCH"},
-      {"library elsewhere", [](auto& m) { m["url"] = "https://127.0.0.2/x"; }, "CORE_UPDATES_URL_NOT_APPROVED"},
-      {"extra named as the library", [](auto& m) { m["extraFiles"][0]["name"] = "ASHVEIL.dll"; }, "CORE_UPDATES_UNSAFE_EXTRA"},
-      {"extra with a trailing dot", [](auto& m) { m["extraFiles"][0]["name"] = "helper.dll."; }, "CORE_UPDATES_UNSAFE_EXTRA"},
-      {"extra with a device name", [](auto& m) { m["extraFiles"][0]["name"] = "aux.dll"; }, "CORE_UPDATES_UNSAFE_EXTRA"},
-      {"extra twice", [](auto& m) { m["extraFiles"].push_back(m["extraFiles"][0]); }, "CORE_UPDATES_UNSAFE_EXTRA"},
+      {"library elsewhere", [](auto& m) { m["url"] = "https://127.0.0.2/x"; },
+       "CORE_UPDATES_URL_NOT_APPROVED"},
+      {"extra named as the library", [](auto& m) { m["extraFiles"][0]["name"] = "ASHVEIL.dll"; },
+       "CORE_UPDATES_UNSAFE_EXTRA"},
+      {"extra with a trailing dot", [](auto& m) { m["extraFiles"][0]["name"] = "helper.dll."; },
+       "CORE_UPDATES_UNSAFE_EXTRA"},
+      {"extra with a device name", [](auto& m) { m["extraFiles"][0]["name"] = "aux.dll"; },
+       "CORE_UPDATES_UNSAFE_EXTRA"},
+      {"extra twice", [](auto& m) { m["extraFiles"].push_back(m["extraFiles"][0]); },
+       "CORE_UPDATES_UNSAFE_EXTRA"},
       {"extra one byte short", [](auto& m) { m["extraFiles"][0]["size"] = 11; },
        R"(CORE_UPDATES_EXTRA_SIZE {"name":"helper.dll"})"},
       {"extra signed by another key",
-       [](auto& m) { m["extraFiles"][0]["signature"] = test::sign_with(feed::fixture::stranger_key(), "helper bytes"); },
+       [](auto& m) {
+         m["extraFiles"][0]["signature"] = test::sign_with(feed::fixture::stranger_key(), "helper bytes");
+       },
        R"(CORE_UPDATES_EXTRA_SIGNATURE_FAILED {"name":"helper.dll"})"},
-      {"extra elsewhere", [](auto& m) { m["extraFiles"][0]["url"] = "http://127.0.0.1/x"; }, "CORE_UPDATES_EXTRA_URL"},
+      {"extra elsewhere", [](auto& m) { m["extraFiles"][0]["url"] = "http://127.0.0.1/x"; },
+       "CORE_UPDATES_EXTRA_URL"},
       {"pak path with a folder", [](auto& m) { m["contentPaks"][0]["path"] = "Morrow/Content/Paks/x/y.pak"; },
        "CORE_UPDATES_MANIFEST_READ"},
       {"pak with a bad signature", [](auto& m) { m["contentPaks"][0]["size"] = 8; },
@@ -165,7 +174,8 @@ TEST_F(RuntimeInstallTest, RefusedManifestsGiveTheirCodeAndChangeNothing) {
     EXPECT_EQ(snapshot(fx.root()), before) << c.label;
     // Names, addresses and the pak's signed statement are checked before anything is fetched.
     if (c.code.find("SIZE") == std::string::npos && c.code.find("EXTRA_SIGNATURE") == std::string::npos &&
-        c.code.find("CORE_UPDATES_SIGNATURE") == std::string::npos && c.code != "CORE_UPDATES_BUILD_MISMATCH") {
+        c.code.find("CORE_UPDATES_SIGNATURE") == std::string::npos &&
+        c.code != "CORE_UPDATES_BUILD_MISMATCH") {
       EXPECT_EQ(file_requests(), sent) << c.label;
     }
   }
@@ -196,11 +206,12 @@ TEST_F(RuntimeInstallTest, OversizedBodyIsStoppedAtTheLimitNeverReadWhole) {
 
   // A declared length past the limit is refused before the body is read at all.
   fakes::FakeReply declared;
-  declared.stream = fakes::FakeReply::Stream{1ull << 34, [&produced](std::uint64_t, char* out, std::size_t size) {
-                                               produced += size;
-                                               std::fill(out, out + size, 'x');
-                                               return size;
-                                             }};
+  declared.stream =
+      fakes::FakeReply::Stream{1ull << 34, [&produced](std::uint64_t, char* out, std::size_t size) {
+                                 produced += size;
+                                 std::fill(out, out + size, 'x');
+                                 return size;
+                               }};
   produced = 0;
   fx.host().script("GET", "/huge", declared);
   EXPECT_EQ(install().error(), "CORE_UPDATES_BUILD_MISMATCH");

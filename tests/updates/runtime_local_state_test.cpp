@@ -100,7 +100,8 @@ TEST_F(RuntimeLocalStateTest, RefusedNamesAndPaksFailTheComparison) {
   EXPECT_EQ(runtime_local_state(fx.binaries(), m, key, ledger).error(), "CORE_UPDATES_UNSAFE_EXTRA");
   m.extra_files.pop_back();
   m.extra_files.push_back(extra_for("OK.DLL", "b"));
-  EXPECT_EQ(runtime_local_state(fx.binaries(), m, key, ledger).error(), "CORE_UPDATES_UNSAFE_EXTRA") << "a duplicate";
+  EXPECT_EQ(runtime_local_state(fx.binaries(), m, key, ledger).error(), "CORE_UPDATES_UNSAFE_EXTRA")
+      << "a duplicate";
 
   auto paks = manifest_for("lib");
   paks.content_paks.push_back({"Morrow/Content/Paks/x/y.pak", 1, "a", "s", "u"});
@@ -154,7 +155,8 @@ TEST(ContentLedger, RecordReadsLooselyAndWritesBack) {
 
   RuntimeManifest m;
   m.content_paks.push_back({"morrow/content/paks/OTHER.pak", 1, "", "", ""});
-  EXPECT_EQ(stale_content_paks(binaries, m, ledger), std::vector<std::string>{"Morrow/Content/Paks/lower.pak"});
+  EXPECT_EQ(stale_content_paks(binaries, m, ledger),
+            std::vector<std::string>{"Morrow/Content/Paks/lower.pak"});
   prune_stale_content_paks(binaries, m, ledger);
   EXPECT_EQ(ledger.installs.folders[0].second, std::vector<std::string>{"Morrow/Content/Paks/other.pak"});
   write_content_ledger(path, ledger);

@@ -28,8 +28,7 @@ TEST(RuntimeManifest, RequiredKeysAloneReadWithEmptyListsAndNoCapabilities) {
 }
 
 TEST(RuntimeManifest, ArrayFormAndUnknownKeysRead) {
-  auto arrays = parse_runtime_manifest(
-      R"(["2.0","647472",1,"aa","s","u"])");
+  auto arrays = parse_runtime_manifest(R"(["2.0","647472",1,"aa","s","u"])");
   EXPECT_FALSE(arrays) << "a build given as text is refused in the array form too";
   arrays = parse_runtime_manifest(R"(["2.0",647472,1,"aa","s","u",[["x.dll",1,"bb","s","u"]]])");
   ASSERT_TRUE(arrays) << arrays.error();
@@ -37,7 +36,8 @@ TEST(RuntimeManifest, ArrayFormAndUnknownKeysRead) {
   EXPECT_EQ(arrays->extra_files[0].name, "x.dll");
   EXPECT_FALSE(parse_runtime_manifest(R"(["2.0",647472,1,"aa","s"])")) << "a required value is missing";
 
-  auto unknown = parse_runtime_manifest("{" + kRequired + R"(,"note":{"deep":[[1,{"a":null}]]},"extraFiles":[]})");
+  auto unknown =
+      parse_runtime_manifest("{" + kRequired + R"(,"note":{"deep":[[1,{"a":null}]]},"extraFiles":[]})");
   ASSERT_TRUE(unknown) << unknown.error();
 }
 
@@ -47,9 +47,12 @@ TEST(RuntimeManifest, BadValuesFailTheRead) {
       {"contentPaks null", "{" + kRequired + R"(,"contentPaks":null})"},
       {"build above 32 bits",
        R"({"version":"1","targetChangelist":4294967296,"size":3,"sha256":"a","signature":"s","url":"u"})"},
-      {"negative size", R"({"version":"1","targetChangelist":1,"size":-1,"sha256":"a","signature":"s","url":"u"})"},
-      {"fractional size", R"({"version":"1","targetChangelist":1,"size":1.5,"sha256":"a","signature":"s","url":"u"})"},
-      {"size as text", R"({"version":"1","targetChangelist":1,"size":"3","sha256":"a","signature":"s","url":"u"})"},
+      {"negative size",
+       R"({"version":"1","targetChangelist":1,"size":-1,"sha256":"a","signature":"s","url":"u"})"},
+      {"fractional size",
+       R"({"version":"1","targetChangelist":1,"size":1.5,"sha256":"a","signature":"s","url":"u"})"},
+      {"size as text",
+       R"({"version":"1","targetChangelist":1,"size":"3","sha256":"a","signature":"s","url":"u"})"},
       {"version twice", "{" + kRequired + R"(,"version":"2"})"},
       {"missing url", R"({"version":"1","targetChangelist":1,"size":3,"sha256":"a","signature":"s"})"},
       {"second document", "{" + kRequired + "} {}"},
@@ -64,10 +67,11 @@ TEST(RuntimeManifest, BadValuesFailTheRead) {
 }
 
 TEST(RuntimeManifest, FileListHoldsLibraryExtrasThenPaksWithLowerDigests) {
-  auto m = parse_runtime_manifest("{" + kRequired +
-                                  R"(,"extraFiles":[{"name":"b.dll","size":1,"sha256":"CD","signature":"s","url":"u"},)"
-                                  R"({"name":"a.dll","size":2,"sha256":"Ef","signature":"s","url":"u"}],)"
-                                  R"("contentPaks":[{"path":"Morrow/Content/Paks/x.pak","size":9,"sha256":"0A","signature":"s","url":"u"}]})");
+  auto m = parse_runtime_manifest(
+      "{" + kRequired +
+      R"(,"extraFiles":[{"name":"b.dll","size":1,"sha256":"CD","signature":"s","url":"u"},)"
+      R"({"name":"a.dll","size":2,"sha256":"Ef","signature":"s","url":"u"}],)"
+      R"("contentPaks":[{"path":"Morrow/Content/Paks/x.pak","size":9,"sha256":"0A","signature":"s","url":"u"}]})");
   ASSERT_TRUE(m) << m.error();
   const auto list = runtime_file_list(*m);
   ASSERT_EQ(list.size(), 4u);

@@ -44,7 +44,8 @@ TEST_F(RuntimePrefetchTest, DefersToPlayWhenTheGameRunsAndInstallsOtherwise) {
   test::SignedRuntime(fx.host(), "library").publish();
   fx.game_running = true;
   prefetch_runtime(parts());
-  EXPECT_EQ(fx.lines(), std::vector<std::string>{"[runtime prefetch] deferred until Play: CORE_UPDATES_CLOSE_BEFORE_UPDATE"});
+  EXPECT_EQ(fx.lines(), std::vector<std::string>{
+                            "[runtime prefetch] deferred until Play: CORE_UPDATES_CLOSE_BEFORE_UPDATE"});
   EXPECT_FALSE(std::filesystem::exists(fx.binaries() / "Ashveil.dll"));
 
   fx.game_running = false;

@@ -30,9 +30,13 @@ inline std::string sign_with(const feed::fixture::FixtureKey& key, std::string_v
   return base64_of(sig, sizeof sig);
 }
 
-inline std::string sign_runtime(std::string_view message) { return sign_with(feed::fixture::runtime_update_key(), message); }
+inline std::string sign_runtime(std::string_view message) {
+  return sign_with(feed::fixture::runtime_update_key(), message);
+}
 
-inline std::string sha256_hex(std::string_view bytes) { return feed::hex_lower(feed::sha256_digest(feed::as_bytes(bytes))); }
+inline std::string sha256_hex(std::string_view bytes) {
+  return feed::hex_lower(feed::sha256_digest(feed::as_bytes(bytes)));
+}
 
 struct RuntimeFileSpec {
   std::string name;  // extra: file name; pak: path below the game folder
@@ -79,8 +83,8 @@ class SignedRuntime {
                                  {"url", host_.file_url(host_.add(e.bytes))}});
     m["contentPaks"] = nlohmann::ordered_json::array();
     for (const auto& p : paks_) {
-      const std::string statement = "ASHVEIL_RUNTIME_CONTENT_PAK\nv1\n" + p.name + "\n" + std::to_string(p.bytes.size()) +
-                                    "\n" + sha256_hex(p.bytes);
+      const std::string statement = "ASHVEIL_RUNTIME_CONTENT_PAK\nv1\n" + p.name + "\n" +
+                                    std::to_string(p.bytes.size()) + "\n" + sha256_hex(p.bytes);
       m["contentPaks"].push_back({{"path", p.name},
                                   {"size", p.bytes.size()},
                                   {"sha256", sha256_hex(p.bytes)},
@@ -88,14 +92,18 @@ class SignedRuntime {
                                   {"url", host_.file_url(host_.add(p.bytes))}});
     }
     if (capability_names_) {
-      std::string text = "ASHVEIL_RUNTIME_CAPABILITIES\nv1\n" + capability_channel_ + "\n647472\n" + sha256_hex(library_) + "\n";
-      for (std::size_t i = 0; i < capability_names_->size(); ++i) text += (i ? "," : "") + (*capability_names_)[i];
+      std::string text = "ASHVEIL_RUNTIME_CAPABILITIES\nv1\n" + capability_channel_ + "\n647472\n" +
+                         sha256_hex(library_) + "\n";
+      for (std::size_t i = 0; i < capability_names_->size(); ++i)
+        text += (i ? "," : "") + (*capability_names_)[i];
       m["capabilities"] = {{"names", *capability_names_}, {"signature", sign_runtime(text)}};
     }
     return m;
   }
 
-  void publish(const std::string& channel = "stable") const { host_.publish_runtime_manifest(channel, json().dump()); }
+  void publish(const std::string& channel = "stable") const {
+    host_.publish_runtime_manifest(channel, json().dump());
+  }
 
  private:
   fakes::UpdateHost& host_;

@@ -33,8 +33,10 @@ std::string utf8(const wchar_t* text) {
 
 int main() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  auto spawn = ntdll ? reinterpret_cast<UnixSpawn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "__wine_unix_spawnvp")))
-                     : nullptr;
+  auto spawn =
+      ntdll
+          ? reinterpret_cast<UnixSpawn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "__wine_unix_spawnvp")))
+          : nullptr;
   if (!spawn) {
     std::fprintf(stderr, "app_browser: this system cannot run Linux programs (no __wine_unix_spawnvp)\n");
     return 127;
@@ -56,7 +58,8 @@ int main() {
   // could not start it.
   const LONG status = spawn(argv.data(), 1);
   if (status < 0 || status > 255) {
-    std::fprintf(stderr, "app_browser: the script could not be started (status 0x%08lx)\n", static_cast<unsigned long>(status));
+    std::fprintf(stderr, "app_browser: the script could not be started (status 0x%08lx)\n",
+                 static_cast<unsigned long>(status));
     return 127;
   }
   return static_cast<int>(status);

@@ -63,9 +63,11 @@ GtkBackend::~GtkBackend() {
   for (auto& [label, c] : profile_contexts_) g_object_unref(c);
 }
 
-WebKitWebContext* GtkBackend::make_profile_context(const std::string& label, const std::filesystem::path& folder) {
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", (folder / "data").c_str(), "base-cache-directory", (folder / "cache").c_str(), nullptr);
+WebKitWebContext* GtkBackend::make_profile_context(const std::string& label,
+                                                   const std::filesystem::path& folder) {
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", (folder / "data").c_str(),
+                                      "base-cache-directory", (folder / "cache").c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -88,7 +90,8 @@ std::optional<double> GtkBackend::monitor_scale_at(int x, int y) const {
       GdkRectangle area;
       gdk_monitor_get_geometry(monitor, &area);
       const int s = gdk_monitor_get_scale_factor(monitor);
-      if (x >= area.x * s && x < (area.x + area.width) * s && y >= area.y * s && y < (area.y + area.height) * s)
+      if (x >= area.x * s && x < (area.x + area.width) * s && y >= area.y * s &&
+          y < (area.y + area.height) * s)
         return std::optional<double>(static_cast<double>(s));
     }
     return std::optional<double>();
@@ -134,10 +137,12 @@ std::expected<std::shared_ptr<Window>, std::string> GtkBackend::create_window(Ap
   GtkWindow* owner = nullptr;
   if (!decl.owner.empty()) {
     auto o = window_by_label(decl.owner);
-    if (!o || !o->gtk_window()) return std::unexpected("the owner window `" + decl.owner + "` does not exist");
+    if (!o || !o->gtk_window())
+      return std::unexpected("the owner window `" + decl.owner + "` does not exist");
     owner = o->gtk_window();
   }
-  WebKitWebContext* context = decl.data_folder ? make_profile_context(decl.label, *decl.data_folder) : context_;
+  WebKitWebContext* context =
+      decl.data_folder ? make_profile_context(decl.label, *decl.data_folder) : context_;
   auto window = std::make_shared<WebWindow>(app, *this, decl);
   {
     std::lock_guard lock(windows_mutex_);

@@ -72,7 +72,8 @@ void serve_registered(WebKitURISchemeRequest* request, SchemeData* d) {
   Headers headers;
   for (const auto& [name, value] : answer.headers)
     if (g_ascii_strcasecmp(name.c_str(), "Content-Type") != 0) headers.emplace_back(name, value);
-  respond(request, static_cast<guint>(answer.status), answer.body, type.empty() ? nullptr : type.c_str(), headers);
+  respond(request, static_cast<guint>(answer.status), answer.body, type.empty() ? nullptr : type.c_str(),
+          headers);
 }
 
 // Pages and assets. Each scheme's host part is ignored: the path alone names the asset.

@@ -133,7 +133,8 @@ std::expected<void, std::string> WebWindow::build(WebKitWebContext* context, Gtk
   // Nor is the blur behind a panel drawn without it: with the feature off the pages know it is
   // missing and keep their panels opaque.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  turn_off_features(settings, {"ViewTransitions", "CrossDocumentViewTransitions", "CSSUnprefixedBackdropFilter"});
+  turn_off_features(settings,
+                    {"ViewTransitions", "CrossDocumentViewTransitions", "CSSUnprefixedBackdropFilter"});
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   apply_background();
 
@@ -287,8 +288,8 @@ WindowResult WebWindow::act(WindowAction action) {
       case WindowAction::start_dragging:
         // A system move starts from the press that began it, as a title bar's would.
         if (!w.last_press_) return std::unexpected("no pointer press to start a move from");
-        gtk_window_begin_move_drag(w.window_, w.last_press_->button, w.last_press_->root_x, w.last_press_->root_y,
-                                   w.last_press_->time);
+        gtk_window_begin_move_drag(w.window_, w.last_press_->button, w.last_press_->root_x,
+                                   w.last_press_->root_y, w.last_press_->time);
         break;
       case WindowAction::close:
         if (!w.close_reported_) {
@@ -395,7 +396,8 @@ void WebWindow::on_active(GObject*, GParamSpec*, gpointer self) {
 
 void WebWindow::on_scale(GObject*, GParamSpec*, gpointer self) {
   auto* w = static_cast<WebWindow*>(self);
-  w->events_.emit(WindowEvent::scale_changed(static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(w->window_)))));
+  w->events_.emit(
+      WindowEvent::scale_changed(static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(w->window_)))));
 }
 
 gboolean WebWindow::on_press(GtkWidget*, GdkEventButton* event, gpointer self) {

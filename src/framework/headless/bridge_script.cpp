@@ -86,8 +86,9 @@ constexpr std::string_view kTransport = R"JS(  const tokenKey = "qlm-window-toke
 std::string bridge_script(std::string_view label, std::string_view token, std::string_view page_path,
                           std::string_view page_script, bool reload_init) {
   const std::string transport = std::string(kTransport) + host_script() + std::string(page_script);
-  return fw::bridge_script(label, {transport},
-                           {{"__TOKEN__", token}, {"__PAGE__", page_path}, {"__RELOAD_INIT__", reload_init ? "1" : ""}});
+  return fw::bridge_script(
+      label, {transport},
+      {{"__TOKEN__", token}, {"__PAGE__", page_path}, {"__RELOAD_INIT__", reload_init ? "1" : ""}});
 }
 
 }  // namespace qlm::fw::headless

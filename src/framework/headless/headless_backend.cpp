@@ -43,9 +43,11 @@ HeadlessOptions HeadlessOptions::from_environment() {
 HeadlessBackend::HeadlessBackend(HeadlessOptions options) : options_(std::move(options)) {
   presenter_ = options_.presenter;
   if (!presenter_ && options_.page_prompts) {
-    page_presenter_ = std::make_shared<PagePresenter>(
-        [this](const HostFrame& f) { return send_to_main_page(f); },
-        [this](const std::string& label, const std::string& address) { return open_window_address(label, address); });
+    page_presenter_ =
+        std::make_shared<PagePresenter>([this](const HostFrame& f) { return send_to_main_page(f); },
+                                        [this](const std::string& label, const std::string& address) {
+                                          return open_window_address(label, address);
+                                        });
     presenter_ = page_presenter_;
   }
 }
@@ -80,7 +82,8 @@ std::optional<std::string> HeadlessBackend::prepare_window_origin(std::string_vi
   return server->origin();
 }
 
-std::expected<std::shared_ptr<Window>, std::string> HeadlessBackend::create_window(App& app, const WindowDecl& decl) {
+std::expected<std::shared_ptr<Window>, std::string> HeadlessBackend::create_window(App& app,
+                                                                                   const WindowDecl& decl) {
   app_ = &app;
   std::shared_ptr<WindowServer> server;
   {
@@ -142,8 +145,10 @@ void HeadlessBackend::ready_address_used(const std::string& label) {
 }
 
 bool HeadlessBackend::open_window_address(const std::string& label, const std::string& address) {
-  if (auto opened = hand_to_system(address); opened) return true;
-  else if (app_) app_->log("headless host: the " + label + " window could not be opened: " + opened.error());
+  if (auto opened = hand_to_system(address); opened)
+    return true;
+  else if (app_)
+    app_->log("headless host: the " + label + " window could not be opened: " + opened.error());
   if (::isatty(STDOUT_FILENO)) {
     std::printf("QUILLMOR: open %s to show the %s window\n", address.c_str(), label.c_str());
     std::fflush(stdout);
@@ -155,8 +160,10 @@ bool HeadlessBackend::open_window_address(const std::string& label, const std::s
 void HeadlessBackend::page_connection_changed(const std::string& label) {
   auto server = server_of(label);
   const bool connected = server && server->page_connected();
-  if (page_presenter_) page_presenter_->shown(label, connected);
-  else if (presenter_) presenter_->page_connected(label, connected);
+  if (page_presenter_)
+    page_presenter_->shown(label, connected);
+  else if (presenter_)
+    presenter_->page_connected(label, connected);
 }
 
 void HeadlessBackend::forget(const std::string& label) {
@@ -322,7 +329,8 @@ std::expected<void, std::string> HeadlessBackend::open_url(std::string_view url)
   // web address is shown there for them to open. Only an http(s) address with a host, as its
   // serialised form; a local path or another scheme stays the system's alone.
   const auto parsed = platform::parse_url(url);
-  if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https") || parsed->host.empty()) return opened;
+  if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https") || parsed->host.empty())
+    return opened;
   if (app_) app_->log("headless host: the system cannot open web addresses; the main page offers it");
   if (send_to_main_page(HostFrame{"link", Json{{"url", parsed->href()}}})) return {};
   if (::isatty(STDOUT_FILENO)) {
@@ -342,8 +350,8 @@ std::expected<void, std::string> HeadlessBackend::hand_to_system(std::string_vie
     // addresses of the host's windows are written there.
     std::ofstream out(*options_.opened, std::ios::app | std::ios::binary);
     std::error_code ec;
-    std::filesystem::permissions(*options_.opened, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 ec);
+    std::filesystem::permissions(
+        *options_.opened, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
     out << *argument << "\n";
     if (!out) return std::unexpected("cannot record the opened address");
     return {};

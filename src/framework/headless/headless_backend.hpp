@@ -20,7 +20,7 @@ namespace qlm::fw::headless {
 class WindowServer;
 
 struct HeadlessOptions {
-  std::optional<int> main_port;                   // QLM_HEADLESS_PORT
+  std::optional<int> main_port;                     // QLM_HEADLESS_PORT
   std::optional<std::filesystem::path> ready_file;  // QLM_HEADLESS_READY
   std::optional<std::filesystem::path> prompts;     // QLM_HEADLESS_PROMPTS
   std::optional<std::filesystem::path> opened;      // QLM_HEADLESS_OPENED: opened addresses are appended here
@@ -50,7 +50,8 @@ class HeadlessBackend final : public Backend {
     loop_.quit();
   }
   bool loop_ended() { return loop_.ended(); }
-  std::expected<std::shared_ptr<Window>, std::string> create_window(App& app, const WindowDecl& decl) override;
+  std::expected<std::shared_ptr<Window>, std::string> create_window(App& app,
+                                                                    const WindowDecl& decl) override;
   void emit(std::string_view label, std::string_view event, const Json& payload) override;
   PromptAnswer prompt(const PromptRequest& request) override;
   std::expected<void, std::string> open_url(std::string_view url) override;
@@ -77,7 +78,9 @@ class HeadlessBackend final : public Backend {
   // prompt, and its ask to open another window again (the host opens it, the page never learns
   // its address).
   std::vector<HostFrame> host_frames() const;
-  PagePrompts::Taken answer_prompt(std::uint64_t id, const Json& answer) { return page_prompts_.answer(id, answer); }
+  PagePrompts::Taken answer_prompt(std::uint64_t id, const Json& answer) {
+    return page_prompts_.answer(id, answer);
+  }
   bool open_window_again(const std::string& label);
   // Called by a window server whose page's event stream came or went.
   void page_connection_changed(const std::string& label);
@@ -110,8 +113,8 @@ class HeadlessBackend final : public Backend {
   std::size_t next_prompt_ = 0;
   PagePrompts page_prompts_{[this](const HostFrame& f) { return send_to_main_page(f); }};
   std::shared_ptr<PagePresenter> page_presenter_;  // the default presenter, when it is the page
-  std::shared_ptr<HostQuestion> question_;  // the one waiting in its window; guarded by mutex_
-  bool questions_closed_ = false;           // guarded by mutex_
+  std::shared_ptr<HostQuestion> question_;         // the one waiting in its window; guarded by mutex_
+  bool questions_closed_ = false;                  // guarded by mutex_
   std::shared_ptr<WindowPresenter> presenter_;
 };
 

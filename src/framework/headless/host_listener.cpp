@@ -43,7 +43,8 @@ class ConnectionStream final : public httplib::Stream {
     for (;;) {
       const auto left = deadline_ - Clock::now();
       if (stopping_ || left <= Clock::duration::zero()) return -1;
-      if (!platform::set_socket_timeout(socket_, platform::SocketWait::receive, std::min<Clock::duration>(left, kSlice)))
+      if (!platform::set_socket_timeout(socket_, platform::SocketWait::receive,
+                                        std::min<Clock::duration>(left, kSlice)))
         return -1;
       const auto n = platform::receive_some(socket_, ptr, size);
       if (n >= 0) return static_cast<ssize_t>(n);
@@ -76,8 +77,9 @@ class ConnectionStream final : public httplib::Stream {
 void refuse(platform::SocketHandle socket, std::string_view status) {
   std::string answer = "HTTP/1.1 ";
   answer += status;
-  answer += "\r\nContent-Length: 0\r\nConnection: close\r\nX-Content-Type-Options: nosniff\r\n"
-            "Cross-Origin-Resource-Policy: same-origin\r\n\r\n";
+  answer +=
+      "\r\nContent-Length: 0\r\nConnection: close\r\nX-Content-Type-Options: nosniff\r\n"
+      "Cross-Origin-Resource-Policy: same-origin\r\n\r\n";
   (void)platform::set_socket_timeout(socket, platform::SocketWait::send, std::chrono::seconds(1));
   (void)platform::send_some(socket, answer.data(), answer.size());
 }
@@ -100,9 +102,9 @@ void drain(platform::SocketHandle socket) {
 
 HostListener::HostListener(std::string thread_prefix, HostLimits limits)
     : limits_(limits),
-      pool_(std::make_unique<ElasticPool>(ElasticPool::Options{std::move(thread_prefix), limits.max_connections,
-                                                                std::chrono::milliseconds(2000),
-                                                                ElasticPool::AtShutdown::run})) {
+      pool_(std::make_unique<ElasticPool>(
+          ElasticPool::Options{std::move(thread_prefix), limits.max_connections,
+                               std::chrono::milliseconds(2000), ElasticPool::AtShutdown::run})) {
   // One request per connection: each head is read here, within its bounds.
   set_keep_alive_max_count(1);
 }
@@ -111,7 +113,8 @@ HostListener::~HostListener() { stop(); }
 
 std::expected<void, std::string> HostListener::start(int port) {
   auto bound = platform::listen_on_loopback(static_cast<std::uint16_t>(port), 128);
-  if (!bound) return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + bound.error());
+  if (!bound)
+    return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + bound.error());
   listener_ = *bound;
   port_ = listener_.port;
   // The server's own check that it still runs (its streams end once it does not).
@@ -154,7 +157,8 @@ void HostListener::accept_loop() {
   }
 }
 
-std::optional<std::string> HostListener::read_head(platform::SocketHandle socket, std::chrono::milliseconds deadline) {
+std::optional<std::string> HostListener::read_head(platform::SocketHandle socket,
+                                                   std::chrono::milliseconds deadline) {
   const auto until = Clock::now() + deadline;
   std::string head;
   char buffer[4096];
@@ -165,7 +169,8 @@ std::optional<std::string> HostListener::read_head(platform::SocketHandle socket
       refuse(socket, "408 Request Timeout");
       return std::nullopt;
     }
-    if (!platform::set_socket_timeout(socket, platform::SocketWait::receive, std::min<Clock::duration>(left, kSlice)))
+    if (!platform::set_socket_timeout(socket, platform::SocketWait::receive,
+                                      std::min<Clock::duration>(left, kSlice)))
       return std::nullopt;
     const std::size_t room = limits_.max_head_bytes + 4 - std::min(head.size(), limits_.max_head_bytes);
     const auto n = platform::receive_some(socket, buffer, std::min(sizeof buffer, room));
@@ -182,7 +187,8 @@ std::optional<std::string> HostListener::read_head(platform::SocketHandle socket
       refuse(socket, "431 Request Header Fields Too Large");
       return std::nullopt;
     }
-    const auto lines = static_cast<std::size_t>(std::count(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(head_size), '\n'));
+    const auto lines = static_cast<std::size_t>(
+        std::count(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(head_size), '\n'));
     // The request line and the blank line end are not header lines.
     if (lines > limits_.max_header_lines + 2) {
       refuse(socket, "431 Request Header Fields Too Large");

@@ -110,14 +110,15 @@ PagePrompts::Taken PagePrompts::answer(std::uint64_t id, const Json& answer) {
   auto it = waiting_.find(id);
   if (it == waiting_.end() || it->second.answer) return {};
   // The page says how long its dialog was in front; it cannot have been longer than it was shown.
-  PromptAnswer given = checked_page_answer(it->second.request, prompt_answer_from_json(answer, std::chrono::milliseconds(0)));
+  PromptAnswer given =
+      checked_page_answer(it->second.request, prompt_answer_from_json(answer, std::chrono::milliseconds(0)));
   // Only a folder a system's chooser could return: the player then sees the folder that is used.
   if (given.folder) {
     if (auto refused = folder_refusal(*given.folder); !refused.empty()) return {true, refused};
   }
   if (given.foreground_time) {
-    const auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                             it->second.shown_at);
+    const auto shown = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - it->second.shown_at);
     given.foreground_time = std::min(*given.foreground_time, shown);
   }
   it->second.answer = std::move(given);

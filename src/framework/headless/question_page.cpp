@@ -99,8 +99,9 @@ bool HostQuestion::answer(const Json& given) {
   if (answer_ || !shown_at_ || !given.is_object()) return false;
   PromptAnswer answer;
   if (auto b = given.find("button"); b != given.end()) {
-    if (!b->is_string() ||
-        std::ranges::none_of(request_.buttons, [&](const PromptButton& k) { return k.id == b->get<std::string>(); }))
+    if (!b->is_string() || std::ranges::none_of(request_.buttons, [&](const PromptButton& k) {
+          return k.id == b->get<std::string>();
+        }))
       return false;
     answer.button = b->get<std::string>();
     answer.foreground_time =

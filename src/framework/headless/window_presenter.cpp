@@ -46,7 +46,8 @@ void PagePresenter::shown(const std::string& label, bool shown) {
 void PagePresenter::gone(const std::string& label) {
   {
     std::lock_guard lock(mutex_);
-    const auto removed = std::erase_if(windows_, [&](const Entry& e) { return e.frame.payload["label"] == label; });
+    const auto removed =
+        std::erase_if(windows_, [&](const Entry& e) { return e.frame.payload["label"] == label; });
     if (removed == 0) return;
   }
   send_(HostFrame{"window-closed", Json{{"label", label}}});

@@ -105,15 +105,17 @@ bool accepts_brotli(std::string_view header) {
 void send_as_is(httplib::Response& res, std::string body, const std::string& type) {
   if (body.empty()) return res.set_content(std::string(), type);  // nothing to compress
   auto held = std::make_shared<std::string>(std::move(body));
-  res.set_content_provider(held->size(), type, [held](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-    return sink.write(held->data() + offset, length);
-  });
+  res.set_content_provider(held->size(), type,
+                           [held](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(held->data() + offset, length);
+                           });
 }
 
 void send_as_is(httplib::Response& res, std::string_view stored, const std::string& type) {
-  res.set_content_provider(stored.size(), type, [stored](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-    return sink.write(stored.data() + offset, length);
-  });
+  res.set_content_provider(stored.size(), type,
+                           [stored](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(stored.data() + offset, length);
+                           });
 }
 
 std::string sse_frame(std::string_view event, const Json& payload) {
@@ -204,41 +206,46 @@ void WindowServer::routes() {
     if (open_with_code(req, res)) return httplib::Server::HandlerResponse::Handled;
     // The page and its assets are the interface's own, the same for everybody; its scripts
     // check their credential themselves. Everything else needs the token.
-    const bool page_part = req.method == "GET" && (!req.path.starts_with("/__qlm/") || req.path == "/__qlm/bridge.js" ||
-                                                   req.path == "/__qlm/init.js" || req.path == "/__qlm/question.css");
+    const bool page_part =
+        req.method == "GET" && (!req.path.starts_with("/__qlm/") || req.path == "/__qlm/bridge.js" ||
+                                req.path == "/__qlm/init.js" || req.path == "/__qlm/question.css");
     if (page_part || has_token(req)) return httplib::Server::HandlerResponse::Unhandled;
     return refuse();
   });
-  server_.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) { guard_answer(res); });
-  server_.Post(R"(/__qlm/ipc/.+)",
-               [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-                 auto body = bounded_body(req, reader, kMaxCallBody, res);
-                 if (!body) {
-                   if (res.status == 413)
-                     res.set_content(Json("invalid args: the request body is over 4 MiB").dump(), "application/json");
-                   return;
-                 }
-                 serve_ipc(req, *body, res);
-                 platform::wipe_string(*body);  // it may carry a password or a code
-               });
-  server_.Get("/__qlm/events", [this](const httplib::Request&, httplib::Response& res) { serve_events(res, false); });
+  server_.set_post_routing_handler(
+      [](const httplib::Request&, httplib::Response& res) { guard_answer(res); });
+  server_.Post(R"(/__qlm/ipc/.+)", [this](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& reader) {
+    auto body = bounded_body(req, reader, kMaxCallBody, res);
+    if (!body) {
+      if (res.status == 413)
+        res.set_content(Json("invalid args: the request body is over 4 MiB").dump(), "application/json");
+      return;
+    }
+    serve_ipc(req, *body, res);
+    platform::wipe_string(*body);  // it may carry a password or a code
+  });
+  server_.Get("/__qlm/events",
+              [this](const httplib::Request&, httplib::Response& res) { serve_events(res, false); });
   // The page's host stream (the zoom; in the main page also the prompts and the other windows)
   // and the main page's answers (prompts, the other windows opened again).
-  server_.Get("/__qlm/host", [this](const httplib::Request&, httplib::Response& res) { serve_events(res, true); });
-  server_.Post(R"(/__qlm/(prompt|open)/[^/]+)",
-               [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-                 auto body = bounded_body(req, reader, kMaxHostPostBody, res);
-                 if (body) serve_host_post(req, *body, res);
-               });
+  server_.Get("/__qlm/host",
+              [this](const httplib::Request&, httplib::Response& res) { serve_events(res, true); });
+  server_.Post(R"(/__qlm/(prompt|open)/[^/]+)", [this](const httplib::Request& req, httplib::Response& res,
+                                                       const httplib::ContentReader& reader) {
+    auto body = bounded_body(req, reader, kMaxHostPostBody, res);
+    if (body) serve_host_post(req, *body, res);
+  });
   server_.Get("/__qlm/window", [this](const httplib::Request&, httplib::Response& res) {
     res.set_content(state().to_json().dump(), "application/json");
   });
   server_.Get("/__qlm/bridge.js", [this](const httplib::Request& req, httplib::Response& res) {
     const bool granted = script_granted(req, PageScript::bridge);
-    send_as_is(res,
-               bridge_script(decl_.label, granted ? token_ : std::string(), page_path(),
-                             question_ ? question_page_script() : std::string_view(), !decl_.init_script.empty()),
-               "text/javascript");
+    send_as_is(
+        res,
+        bridge_script(decl_.label, granted ? token_ : std::string(), page_path(),
+                      question_ ? question_page_script() : std::string_view(), !decl_.init_script.empty()),
+        "text/javascript");
   });
   // A reload's own load (the tab's token asks): only the init script is left to fetch.
   server_.Post("/__qlm/load", [this](const httplib::Request& req, httplib::Response& res,
@@ -259,11 +266,11 @@ void WindowServer::routes() {
     server_.Get("/__qlm/question", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(question_->shown().dump(), "application/json");
     });
-    server_.Post("/__qlm/question",
-                 [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-                   auto body = bounded_body(req, reader, kMaxHostPostBody, res);
-                   if (body) res.status = question_->answer(Json::parse(*body, nullptr, false)) ? 204 : 409;
-                 });
+    server_.Post("/__qlm/question", [this](const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& reader) {
+      auto body = bounded_body(req, reader, kMaxHostPostBody, res);
+      if (body) res.status = question_->answer(Json::parse(*body, nullptr, false)) ? 204 : 409;
+    });
   }
   server_.Get("/__qlm/init.js", [this](const httplib::Request& req, httplib::Response& res) {
     if (!script_granted(req, PageScript::init)) {
@@ -272,18 +279,18 @@ void WindowServer::routes() {
     }
     send_as_is(res, decl_.init_script, "text/javascript");
   });
-  server_.Post("/__qlm/scale",
-               [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-                 auto body = bounded_body(req, reader, kMaxHostPostBody, res);
-                 if (body) serve_scale(*body, res);
-               });
+  server_.Post("/__qlm/scale", [this](const httplib::Request& req, httplib::Response& res,
+                                      const httplib::ContentReader& reader) {
+    auto body = bounded_body(req, reader, kMaxHostPostBody, res);
+    if (body) serve_scale(*body, res);
+  });
   // What a person does to a real window (its close button, dragging, focus), for tests and
   // scripts holding the window's token.
-  server_.Post(R"(/__qlm/window/[a-z]+)",
-               [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-                 auto body = bounded_body(req, reader, kMaxHostPostBody, res);
-                 if (body) serve_window_action(req, *body, res);
-               });
+  server_.Post(R"(/__qlm/window/[a-z]+)", [this](const httplib::Request& req, httplib::Response& res,
+                                                 const httplib::ContentReader& reader) {
+    auto body = bounded_body(req, reader, kMaxHostPostBody, res);
+    if (body) serve_window_action(req, *body, res);
+  });
   server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
     serve_asset(req, req.target.substr(0, req.target.find('?')), std::string(), res);
   });
@@ -292,7 +299,9 @@ void WindowServer::routes() {
 void WindowServer::serve_ipc(const httplib::Request& req, const std::string& body, httplib::Response& res) {
   // Texts may quote what the page sent (a command name that is not UTF-8): such bytes are
   // answered replaced, never as a failed answer.
-  const auto text_of = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  const auto text_of = [](const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
   auto fail = [&](int status, const Json& value) {
     res.status = status;
     res.set_content(text_of(value), "application/json");
@@ -307,7 +316,9 @@ void WindowServer::serve_ipc(const httplib::Request& req, const std::string& bod
   const bool local = from_own_page(req);
   auto answer = std::make_shared<std::promise<std::pair<bool, Json>>>();
   auto done = answer->get_future();
-  inv.reply = std::make_shared<Reply>([answer](bool ok, Json value) { answer->set_value({ok, std::move(value)}); });
+  inv.reply = std::make_shared<Reply>([answer](bool ok, Json value) {
+    answer->set_value({ok, std::move(value)});
+  });
   app_.invoke_from_page(std::move(inv), local);
   // A window that goes away stops waiting for its calls, so that its listener's threads end and
   // the window can be taken down; a call answered later finds nobody waiting.
@@ -350,7 +361,8 @@ void WindowServer::serve_events(httplib::Response& res, bool host) {
       [sub](std::size_t, httplib::DataSink& sink) {
         std::unique_lock lock(sub->mutex);
         if (sub->frames.empty() && !sub->closed) {
-          sub->cv.wait_for(lock, std::chrono::seconds(10), [&] { return sub->closed || !sub->frames.empty(); });
+          sub->cv.wait_for(lock, std::chrono::seconds(10),
+                           [&] { return sub->closed || !sub->frames.empty(); });
         }
         if (sub->closed) return false;
         if (sub->frames.empty()) {
@@ -369,13 +381,18 @@ void WindowServer::serve_events(httplib::Response& res, bool host) {
           std::erase(subscribers_, sub);
         }
         if (sub->host) --host_streams_;
-        if (!sub->host && page_streams_.fetch_sub(1) == 1 && !closing_) backend_.page_connection_changed(decl_.label);
+        if (!sub->host && page_streams_.fetch_sub(1) == 1 && !closing_)
+          backend_.page_connection_changed(decl_.label);
       });
 }
 
-void WindowServer::push_event(std::string_view event, const Json& payload) { push_frame(sse_frame(event, payload), false); }
+void WindowServer::push_event(std::string_view event, const Json& payload) {
+  push_frame(sse_frame(event, payload), false);
+}
 
-bool WindowServer::push_host(const HostFrame& frame) { return push_frame(sse_frame(frame.event, frame.payload), true) > 0; }
+bool WindowServer::push_host(const HostFrame& frame) {
+  return push_frame(sse_frame(frame.event, frame.payload), true) > 0;
+}
 
 std::size_t WindowServer::push_frame(const std::string& frame, bool host) {
   std::size_t dropped = 0;
@@ -497,7 +514,8 @@ bool WindowServer::script_granted(const httplib::Request& req, PageScript which)
   return false;
 }
 
-void WindowServer::serve_host_post(const httplib::Request& req, const std::string& body, httplib::Response& res) {
+void WindowServer::serve_host_post(const httplib::Request& req, const std::string& body,
+                                   httplib::Response& res) {
   res.set_header("Cache-Control", "no-store");
   // Only the main window's page answers prompts and asks for the other windows.
   if (decl_.label != "main") {
@@ -508,8 +526,9 @@ void WindowServer::serve_host_post(const httplib::Request& req, const std::strin
   constexpr std::string_view open_path = "/__qlm/open/";
   if (req.path.starts_with(prompt_path)) {
     const std::string id_text = req.path.substr(prompt_path.size());
-    const bool digits = !id_text.empty() && id_text.size() <= 19 &&
-                        std::all_of(id_text.begin(), id_text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        !id_text.empty() && id_text.size() <= 19 &&
+        std::all_of(id_text.begin(), id_text.end(), [](char c) { return c >= '0' && c <= '9'; });
     const Json answer = platform::read_ordered_json(body).value_or(Json(Json::value_t::discarded));
     const auto taken = digits ? backend_.answer_prompt(std::stoull(id_text), answer) : PagePrompts::Taken{};
     if (!taken.refused.empty()) {
@@ -558,7 +577,8 @@ void WindowServer::serve_scheme_page(const std::string& scheme, std::string path
     // This host is the page's command channel: its own origin joins the policy's connect sources.
     if (name == "Content-Security-Policy") {
       const std::string directive = "connect-src";
-      if (auto at = value.find(directive); at != std::string::npos) value.insert(at + directive.size(), " " + origin());
+      if (auto at = value.find(directive); at != std::string::npos)
+        value.insert(at + directive.size(), " " + origin());
     }
     res.set_header(name, value);
   }
@@ -582,13 +602,15 @@ void WindowServer::serve_asset(const httplib::Request& req, std::string path, co
   }
   if (const auto scheme = scheme_page()) {
     const auto q = req.target.find('?');
-    return serve_scheme_page(scheme->scheme, path, load.empty() && q != std::string::npos ? req.target.substr(q + 1) : "",
-                             load, res);
+    return serve_scheme_page(scheme->scheme, path,
+                             load.empty() && q != std::string::npos ? req.target.substr(q + 1) : "", load,
+                             res);
   }
   // The asset set decodes the path itself, so it gets the path as sent.
   if (path == "/") path += decl_.page;
   const auto& assets = *app_.context().assets;
-  auto asset = accepts_brotli(req.get_header_value("Accept-Encoding")) ? assets.serve_compressed(path) : assets.serve(path);
+  auto asset = accepts_brotli(req.get_header_value("Accept-Encoding")) ? assets.serve_compressed(path)
+                                                                       : assets.serve(path);
   if (!asset) {
     res.status = 404;
     return;
@@ -744,7 +766,8 @@ void WindowServer::raise(WindowEvent event) {
   app_.post_main([self, event] { self->events_.emit(event); });
 }
 
-void WindowServer::serve_window_action(const httplib::Request& req, const std::string& text, httplib::Response& res) {
+void WindowServer::serve_window_action(const httplib::Request& req, const std::string& text,
+                                       httplib::Response& res) {
   const std::string action = req.path.substr(std::string_view("/__qlm/window/").size());
   const Json body = text.empty() ? Json::object()
                                  : platform::read_ordered_json(text).value_or(Json(Json::value_t::discarded));

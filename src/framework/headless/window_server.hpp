@@ -94,9 +94,10 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   bool script_granted(const httplib::Request& req, PageScript which);
   void serve_host_post(const httplib::Request& req, const std::string& body, httplib::Response& res);
   // The window's page or one of its assets at `path`; `load`: the key its host scripts carry.
-  void serve_asset(const httplib::Request& req, std::string path, const std::string& load, httplib::Response& res);
-  void serve_scheme_page(const std::string& scheme, std::string path, const std::string& query, const std::string& load,
-                         httplib::Response& res);
+  void serve_asset(const httplib::Request& req, std::string path, const std::string& load,
+                   httplib::Response& res);
+  void serve_scheme_page(const std::string& scheme, std::string path, const std::string& query,
+                         const std::string& load, httplib::Response& res);
   void serve_window_action(const httplib::Request& req, const std::string& body, httplib::Response& res);
   // The page's device pixel ratio, as its host script reads it.
   void serve_scale(const std::string& body, httplib::Response& res);
@@ -114,7 +115,7 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   std::string token_;
   int port_ = 0;
   HostListener server_;
-  PhysicalPoint position_;  // guarded by state_mutex_
+  PhysicalPoint position_;            // guarded by state_mutex_
   std::atomic<bool> closing_{false};  // raised by stop(): calls still out stop waiting
   std::mutex subscribers_mutex_;
   std::vector<std::shared_ptr<Subscriber>> subscribers_;

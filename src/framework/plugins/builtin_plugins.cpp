@@ -34,7 +34,8 @@ bool OpenerPlugin::handle(App& app, std::string_view command, Invocation& inv, s
   if (command != "open_url") return false;
   auto it = inv.args.find("url");
   if (it == inv.args.end() || !it->is_string()) {
-    inv.reply->reject(Json("invalid args `url` for command `open_url`: command open_url missing required key url"));
+    inv.reply->reject(
+        Json("invalid args `url` for command `open_url`: command open_url missing required key url"));
     return true;
   }
   const std::string url = it->get<std::string>();
@@ -66,9 +67,12 @@ bool UpdaterPlugin::handle(App& app, std::string_view command, Invocation& inv, 
       if (!found) return std::unexpected(found.error());
       return *found ? available_update_json(**found) : Json(nullptr);
     });
-    if (!answer) reply->reject(Json("update check failed"));
-    else if (!*answer) reply->reject(Json(answer->error()));
-    else reply->resolve(std::move(**answer));
+    if (!answer)
+      reply->reject(Json("update check failed"));
+    else if (!*answer)
+      reply->reject(Json(answer->error()));
+    else
+      reply->resolve(std::move(**answer));
   });
   return true;
 }

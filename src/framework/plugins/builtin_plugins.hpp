@@ -28,8 +28,11 @@ class SingleInstancePlugin final : public Plugin {
  public:
   using Callback = std::function<void(App&, std::vector<std::string> args, std::string cwd)>;
   explicit SingleInstancePlugin(Callback on_second_instance) : callback_(std::move(on_second_instance)) {}
-  SingleInstancePlugin(Callback on_second_instance, std::string channel_path, std::vector<std::string> own_args)
-      : callback_(std::move(on_second_instance)), channel_path_(std::move(channel_path)), own_args_(std::move(own_args)) {}
+  SingleInstancePlugin(Callback on_second_instance, std::string channel_path,
+                       std::vector<std::string> own_args)
+      : callback_(std::move(on_second_instance)),
+        channel_path_(std::move(channel_path)),
+        own_args_(std::move(own_args)) {}
   ~SingleInstancePlugin() override;
   std::string_view name() const override { return "single-instance"; }
   void init(App& app) override;

@@ -16,7 +16,6 @@
 #include "platform/unique_fd.hpp"
 #include "platform/json_read.hpp"
 
-
 namespace qlm::fw {
 namespace {
 
@@ -56,7 +55,8 @@ std::expected<std::shared_ptr<platform::HttpClient>, std::string> client(std::ch
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
   return text;
 }
 
@@ -68,7 +68,8 @@ std::optional<std::string> text_member(const Json& j, const char* key) {
 // Versions name a file and reach the interface: letters, digits, "+", "-" and ".", at most 64.
 bool plain_version(std::string_view v) {
   return !v.empty() && v.size() <= 64 && std::all_of(v.begin(), v.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.';
   });
 }
 
@@ -84,7 +85,8 @@ int compare_versions(std::string_view a, std::string_view b) {
   return 0;
 }
 
-std::expected<Updater, std::string> Updater::build(const AppContext& context, std::vector<std::string> installer_args) {
+std::expected<Updater, std::string> Updater::build(const AppContext& context,
+                                                   std::vector<std::string> installer_args) {
   Updater u;
   const Json& config = context.updater;
   if (auto it = config.find("endpoints"); it != config.end() && it->is_array())
@@ -92,7 +94,8 @@ std::expected<Updater, std::string> Updater::build(const AppContext& context, st
       if (e.is_string()) u.endpoints_.push_back(e.get<std::string>());
   if (u.endpoints_.empty()) return Failure("the updater has no endpoint");
   u.pubkey_ = text_member(config, "pubkey").value_or("");
-  if (!platform::parse_minisign_public_key(u.pubkey_)) return Failure("the updater's public key is not a minisign key");
+  if (!platform::parse_minisign_public_key(u.pubkey_))
+    return Failure("the updater's public key is not a minisign key");
   if (auto linux_part = config.find("linux"); linux_part != config.end() && linux_part->is_object())
     u.installer_ = text_member(*linux_part, "installer").value_or("");
   for (const auto& arg : installer_args)
@@ -102,14 +105,16 @@ std::expected<Updater, std::string> Updater::build(const AppContext& context, st
   return u;
 }
 
-std::expected<std::optional<AvailableUpdate>, std::string> Updater::check(std::optional<std::chrono::milliseconds> timeout) const {
+std::expected<std::optional<AvailableUpdate>, std::string> Updater::check(
+    std::optional<std::chrono::milliseconds> timeout) const {
   auto http = client(timeout.value_or(kCheckTimeout));
   if (!http) return Failure(http.error());
   std::string last_error = "no endpoint answered";
   for (const auto& endpoint : endpoints_) {
     platform::HttpRequest request;
-    request.url = replace_all(replace_all(replace_all(endpoint, "{{target}}", kUpdaterTarget), "{{arch}}", kUpdaterArch),
-                              "{{current_version}}", current_version_);
+    request.url = replace_all(
+        replace_all(replace_all(endpoint, "{{target}}", kUpdaterTarget), "{{arch}}", kUpdaterArch),
+        "{{current_version}}", current_version_);
     request.headers.push_back({"Accept", "application/json"});
     request.body_limit = kCheckBodyLimit;
     auto reply = (*http)->send(request);
@@ -157,14 +162,17 @@ std::expected<std::vector<std::uint8_t>, std::string> Updater::download(const Av
   return package;
 }
 
-std::expected<void, std::string> Updater::install(const AvailableUpdate& update, std::span<const std::uint8_t> package) const {
+std::expected<void, std::string> Updater::install(const AvailableUpdate& update,
+                                                  std::span<const std::uint8_t> package) const {
   if (installer_.empty()) return Failure("no installer is set for this system");
   if (!plain_version(update.version)) return Failure("the update's version cannot name its package");
   // The package waits in a folder of this user's own, readable by nobody else.
   std::random_device random;
   const fs::path folder = fs::temp_directory_path() /
-                         platform::utf8_path("qlm-update-" + std::to_string(platform::current_process_id()) + "-" + std::to_string(random()));
-  if (auto made = platform::create_private_folder(folder); !made) return Failure("the package folder: " + made.error().message());
+                          platform::utf8_path("qlm-update-" + std::to_string(platform::current_process_id()) +
+                                              "-" + std::to_string(random()));
+  if (auto made = platform::create_private_folder(folder); !made)
+    return Failure("the package folder: " + made.error().message());
   struct Cleanup {
     fs::path folder;
     ~Cleanup() {
@@ -187,7 +195,8 @@ std::expected<void, std::string> Updater::install(const AvailableUpdate& update,
   // The installer may start the new launcher: it must outlive this one.
   start.ends_with_launcher = false;
   auto child = platform::start_suspended(start);
-  if (!child) return Failure("the installer could not be started (" + std::to_string(child.error().error) + ")");
+  if (!child)
+    return Failure("the installer could not be started (" + std::to_string(child.error().error) + ")");
   if (auto resumed = child->process.resume(); !resumed) return Failure("the installer could not be run");
   auto code = child->process.wait_for(kInstallerLimit);
   if (!code) {
@@ -201,7 +210,8 @@ std::expected<void, std::string> Updater::install(const AvailableUpdate& update,
 
 std::optional<std::string> installer_command_line(std::string_view installer, std::string_view package,
                                                   const std::vector<std::string>& args) {
-  if (installer.find('"') != std::string_view::npos || package.find('"') != std::string_view::npos) return std::nullopt;
+  if (installer.find('"') != std::string_view::npos || package.find('"') != std::string_view::npos)
+    return std::nullopt;
   std::string line = "\"" + std::string(installer) + "\" \"" + std::string(package) + "\"";
   std::optional<std::string> folder;
   for (const auto& arg : args) {

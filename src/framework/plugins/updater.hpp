@@ -50,7 +50,8 @@ class Updater {
  public:
   // From the context's updater settings and its package version; `installer_args` follow the
   // package path on the installer's command line.
-  static std::expected<Updater, std::string> build(const AppContext& context, std::vector<std::string> installer_args = {});
+  static std::expected<Updater, std::string> build(const AppContext& context,
+                                                   std::vector<std::string> installer_args = {});
 
   // A newer version, none (204, 404, or a version that is not newer), or the failure's text.
   std::expected<std::optional<AvailableUpdate>, std::string> check(
@@ -59,7 +60,8 @@ class Updater {
   std::expected<std::vector<std::uint8_t>, std::string> download(const AvailableUpdate& update) const;
   // Writes the package to a private folder and runs the installer on it; success when it ends
   // with exit code 0.
-  std::expected<void, std::string> install(const AvailableUpdate& update, std::span<const std::uint8_t> package) const;
+  std::expected<void, std::string> install(const AvailableUpdate& update,
+                                           std::span<const std::uint8_t> package) const;
 
   const std::vector<std::string>& endpoints() const { return endpoints_; }
 

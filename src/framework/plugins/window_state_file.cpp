@@ -92,7 +92,8 @@ std::expected<void, std::string> write_window_states(const std::filesystem::path
                                                      const SavedWindowStates& states) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return std::unexpected("cannot create " + platform::path_utf8(file.parent_path()) + ": " + ec.message());
+  if (ec)
+    return std::unexpected("cannot create " + platform::path_utf8(file.parent_path()) + ": " + ec.message());
   Json j = Json::object();
   for (const auto& [label, s] : states) j[label] = s.to_json();
   return platform::write_file_atomically(file, j.dump(2));

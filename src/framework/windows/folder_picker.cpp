@@ -15,7 +15,8 @@ using platform::windows::to_wide;
 using Picked = std::expected<std::optional<std::string>, std::string>;
 
 std::string failed(const char* step, HRESULT result) {
-  return std::string("the folder picker failed (") + step + "): " + error_text(static_cast<unsigned long>(result));
+  return std::string("the folder picker failed (") + step +
+         "): " + error_text(static_cast<unsigned long>(result));
 }
 
 template <class T>
@@ -34,7 +35,8 @@ Picked show_picker(HWND owner, const std::string& title) {
   FILEOPENDIALOGOPTIONS options = 0;
   if (FAILED(r = dialog.p->GetOptions(&options))) return std::unexpected(failed("options", r));
   // Folders of the file system only: the answer is always a path.
-  r = dialog.p->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR);
+  r = dialog.p->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST |
+                           FOS_NOCHANGEDIR);
   if (FAILED(r)) return std::unexpected(failed("options", r));
   if (!title.empty()) (void)dialog.p->SetTitle(to_wide(title).c_str());
   r = dialog.p->Show(owner);

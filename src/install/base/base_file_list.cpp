@@ -68,18 +68,23 @@ struct qlm::app::RecordForm<qlm::install::RawList> {
   static constexpr std::string_view name = "RawList";
   static constexpr bool strict = true;
   static constexpr ArrayForm arrays = ArrayForm::refused;
-  static constexpr auto fields = std::tuple{
-      field("jogo", &T::jogo),           field("versao", &T::versao),
-      field("cl", &T::cl),               field("build", &T::build),
-      field("total_arquivos", &T::total_arquivos), field("tamanho_total", &T::tamanho_total),
-      field("gerado_em", &T::gerado_em), field("referencia", &T::referencia),
-      field("gerador", &T::gerador),     field("colunas", &T::colunas),
-      field("arquivos", &T::arquivos)};
+  static constexpr auto fields = std::tuple{field("jogo", &T::jogo),
+                                            field("versao", &T::versao),
+                                            field("cl", &T::cl),
+                                            field("build", &T::build),
+                                            field("total_arquivos", &T::total_arquivos),
+                                            field("tamanho_total", &T::tamanho_total),
+                                            field("gerado_em", &T::gerado_em),
+                                            field("referencia", &T::referencia),
+                                            field("gerador", &T::gerador),
+                                            field("colunas", &T::colunas),
+                                            field("arquivos", &T::arquivos)};
 };
 
 namespace qlm::install {
 
-std::expected<BaseFileList, BaseListFailure> parse_base_list(std::string_view text, std::uint64_t expected_count,
+std::expected<BaseFileList, BaseListFailure> parse_base_list(std::string_view text,
+                                                             std::uint64_t expected_count,
                                                              std::uint64_t expected_total) {
   auto decoded = app::decode_json<RawList>(text);
   if (!decoded) return std::unexpected(BaseListFailure::Syntax);
@@ -95,8 +100,8 @@ std::expected<BaseFileList, BaseListFailure> parse_base_list(std::string_view te
   std::unordered_set<std::string> lowered;
   lowered.reserve(list.arquivos.size());
   for (const auto& entry : list.arquivos) {
-    if (feed::check_relative_path(entry.path) != feed::code::kOk || !lower_hex64(entry.sha256) || entry.size < 1 ||
-        entry.size > kLargestFile || total > UINT64_MAX - entry.size) {
+    if (feed::check_relative_path(entry.path) != feed::code::kOk || !lower_hex64(entry.sha256) ||
+        entry.size < 1 || entry.size > kLargestFile || total > UINT64_MAX - entry.size) {
       return std::unexpected(BaseListFailure::Entry);
     }
     total += entry.size;
@@ -121,7 +126,8 @@ std::expected<BaseFileList, BaseListFailure> parse_base_list(std::string_view te
 
 const BaseFileList* base_manifest() {
   static const std::optional<BaseFileList> list = [] {
-    auto parsed = parse_base_list(embedded_base_list(), embedded_base_list_count(), embedded_base_list_total());
+    auto parsed =
+        parse_base_list(embedded_base_list(), embedded_base_list_count(), embedded_base_list_total());
     return parsed ? std::optional<BaseFileList>(std::move(*parsed)) : std::nullopt;
   }();
   return list ? &*list : nullptr;

@@ -29,7 +29,10 @@ std::unexpected<FetchError> refused() { return std::unexpected(FetchError{FetchE
 BaseFileSource::BaseFileSource(std::string base, std::string social,
                                std::shared_ptr<game_modules::ModuleCredentialSource> credentials,
                                std::shared_ptr<platform::HttpClient> client)
-    : base_(std::move(base)), social_(std::move(social)), credentials_(std::move(credentials)), client_(std::move(client)) {}
+    : base_(std::move(base)),
+      social_(std::move(social)),
+      credentials_(std::move(credentials)),
+      client_(std::move(client)) {}
 
 std::expected<game_modules::ModuleCredential, FetchError> BaseFileSource::base_install_credential() {
   if (!credentials_ || !credentials_->current_module_credential())
@@ -46,7 +49,8 @@ std::expected<std::unique_ptr<files::ByteReader>, FetchFailure> BaseFileSource::
     const std::string& url, const game_modules::ModuleCredential& credential,
     std::optional<files::ByteRange> range, const files::StopAsked& stop) {
   // The bearer goes to the module host's own origin and nowhere else.
-  if (!game_modules::same_module_origin(url, base_)) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
+  if (!game_modules::same_module_origin(url, base_))
+    return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
   platform::HttpRequest request;
   request.method = platform::HttpMethod::Get;
   request.url = url;
@@ -74,14 +78,17 @@ std::expected<std::unique_ptr<files::ByteReader>, FetchError> BaseFileSource::fe
   using game_modules::CredentialAsk;
   auto call = game_modules::call_with_module_credential(
       *credentials_, social_, kGame,
-      [&](const game_modules::ModuleCredential& credential) { return base_file_request(url, credential, range, stop); },
+      [&](const game_modules::ModuleCredential& credential) {
+        return base_file_request(url, credential, range, stop);
+      },
       [](const FetchFailure& failure) {
         if (failure.kind == FetchFailure::Kind::http_status && failure.status == 401) {
           app::launcher_log("base install: status 401, renewing the module session once");
           return CredentialAsk::renew;
         }
         if (failure.kind == FetchFailure::Kind::module_refusal && failure.session_required) {
-          app::launcher_log("base install: status 403 (session of the wrong kind), opening a new module session once");
+          app::launcher_log(
+              "base install: status 403 (session of the wrong kind), opening a new module session once");
           return CredentialAsk::reissue;
         }
         return CredentialAsk::nothing;
@@ -98,14 +105,16 @@ std::expected<std::unique_ptr<files::ByteReader>, FetchError> BaseFileSource::fe
   if (call->answer) return std::move(*call->answer);
   const FetchFailure& failure = call->answer.error();
   if (!refused_credential(failure)) return std::unexpected(game_modules::fetch_error_of(failure));
-  app::launcher_log(call->replaced == CredentialAsk::nothing ? "base install: status 403; stopped with no renewal"
-                                                             : "base install: refused again after renewing; stopped");
+  app::launcher_log(call->replaced == CredentialAsk::nothing
+                        ? "base install: status 403; stopped with no renewal"
+                        : "base install: refused again after renewing; stopped");
   return refused();
 }
 
-std::shared_ptr<BaseFileSource> module_session_client(std::string_view base, std::string_view social,
-                                                      std::shared_ptr<game_modules::ModuleCredentialSource> credentials,
-                                                      std::shared_ptr<platform::HttpClient> client) {
+std::shared_ptr<BaseFileSource> module_session_client(
+    std::string_view base, std::string_view social,
+    std::shared_ptr<game_modules::ModuleCredentialSource> credentials,
+    std::shared_ptr<platform::HttpClient> client) {
   if (!game_modules::module_base_acceptable(base)) return nullptr;
   while (!base.empty() && base.back() == '/') base.remove_suffix(1);
   if (social != std::string(base) + "/social") return nullptr;

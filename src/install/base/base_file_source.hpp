@@ -21,7 +21,8 @@ inline constexpr std::string_view kBaseFilesPath = "/base/cl647472/files/";
 class BaseFileSource final : public files::FileSource {
  public:
   // `client` none: the launcher's shared blocking client.
-  BaseFileSource(std::string base, std::string social, std::shared_ptr<game_modules::ModuleCredentialSource> credentials,
+  BaseFileSource(std::string base, std::string social,
+                 std::shared_ptr<game_modules::ModuleCredentialSource> credentials,
                  std::shared_ptr<platform::HttpClient> client = nullptr);
 
   const std::string& base() const noexcept { return base_; }
@@ -46,8 +47,9 @@ class BaseFileSource final : public files::FileSource {
 
 // A source for the pinned news and social bases: the base an https module base, the social base
 // exactly the base (trailing "/" removed) followed by "/social". None otherwise.
-std::shared_ptr<BaseFileSource> module_session_client(std::string_view base, std::string_view social,
-                                                      std::shared_ptr<game_modules::ModuleCredentialSource> credentials,
-                                                      std::shared_ptr<platform::HttpClient> client = nullptr);
+std::shared_ptr<BaseFileSource> module_session_client(
+    std::string_view base, std::string_view social,
+    std::shared_ptr<game_modules::ModuleCredentialSource> credentials,
+    std::shared_ptr<platform::HttpClient> client = nullptr);
 
 }  // namespace qlm::install

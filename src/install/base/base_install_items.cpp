@@ -14,8 +14,8 @@ using downloads::DownloadState;
 using downloads::ItemResult;
 
 constexpr std::array<std::string_view, 8> kShownReasons{
-    "CORE_GAME_INSTALL_NETWORK",   "CORE_GAME_INSTALL_SIGN_IN",   "CORE_GAME_INSTALL_REFUSED",
-    "CORE_GAME_INSTALL_LIMITED",   "CORE_GAME_INSTALL_NO_SPACE",  "CORE_GAME_INSTALL_STILL_BAD",
+    "CORE_GAME_INSTALL_NETWORK",      "CORE_GAME_INSTALL_SIGN_IN",         "CORE_GAME_INSTALL_REFUSED",
+    "CORE_GAME_INSTALL_LIMITED",      "CORE_GAME_INSTALL_NO_SPACE",        "CORE_GAME_INSTALL_STILL_BAD",
     "CORE_GAME_INSTALL_WRITE_FAILED", "CORE_GAME_INSTALL_FOLDER_UNTRUSTED"};
 
 std::uint8_t percent(std::uint64_t done, std::uint64_t total) {
@@ -96,7 +96,8 @@ ItemResult BaseInstallItem::resume() {
     return std::unexpected(std::string("CORE_GAME_INSTALL_NOTHING_TO_RESUME"));
   }
   const auto pending = job->host().load_state();
-  if (!pending || pending->mode != mode()) return std::unexpected(std::string("CORE_GAME_INSTALL_NOTHING_TO_RESUME"));
+  if (!pending || pending->mode != mode())
+    return std::unexpected(std::string("CORE_GAME_INSTALL_NOTHING_TO_RESUME"));
   if (!job->start_base_install(repair_, platform::utf8_path(pending->game_dir), true))
     return std::unexpected(std::string("CORE_GAME_INSTALL_TASK_FAILED"));
   return {};
@@ -116,10 +117,9 @@ ItemResult BaseInstallItem::cancel() {
   return {};
 }
 
-std::shared_ptr<BaseInstallJob> create_base_install_items(fw::App& app,
-                                                          std::shared_ptr<downloads::DownloadManager> downloads,
-                                                          std::optional<std::filesystem::path> data_dir,
-                                                          std::shared_ptr<platform::HttpClient> client) {
+std::shared_ptr<BaseInstallJob> create_base_install_items(
+    fw::App& app, std::shared_ptr<downloads::DownloadManager> downloads,
+    std::optional<std::filesystem::path> data_dir, std::shared_ptr<platform::HttpClient> client) {
   if (!data_dir) {
     if (auto folder = app::app_data_dir()) data_dir = *folder;
   }

@@ -36,9 +36,9 @@ class BaseInstallItem final : public downloads::DownloadItem {
 // Builds the host (base-install.json in `data_dir`, none: the application-data folder), the job
 // and both items, registers the items with the queue (install first) and sets the process's job.
 // Answers the job it built.
-std::shared_ptr<BaseInstallJob> create_base_install_items(fw::App& app,
-                                                          std::shared_ptr<downloads::DownloadManager> downloads,
-                                                          std::optional<std::filesystem::path> data_dir = std::nullopt,
-                                                          std::shared_ptr<platform::HttpClient> client = nullptr);
+std::shared_ptr<BaseInstallJob> create_base_install_items(
+    fw::App& app, std::shared_ptr<downloads::DownloadManager> downloads,
+    std::optional<std::filesystem::path> data_dir = std::nullopt,
+    std::shared_ptr<platform::HttpClient> client = nullptr);
 
 }  // namespace qlm::install

@@ -51,15 +51,23 @@ std::string run_failure_code(const RunOutcome& outcome) {
                                                                     {"missing", gigabytes(missing)},
                                                                     {"required", gigabytes(outcome.b)}});
     }
-    case K::network: return code("CORE_GAME_INSTALL_NETWORK");
-    case K::still_bad: return app::format_coded_error("CORE_GAME_INSTALL_STILL_BAD", {{"count", std::to_string(outcome.a)}});
-    case K::folder_untrusted: return code("CORE_GAME_INSTALL_FOLDER_UNTRUSTED");
-    case K::write_failed: return code("CORE_GAME_INSTALL_WRITE_FAILED");
-    case K::sign_in: return code("CORE_GAME_INSTALL_SIGN_IN");
-    case K::refused: return code("CORE_GAME_INSTALL_REFUSED");
-    case K::limited: return code("CORE_GAME_INSTALL_LIMITED");
+    case K::network:
+      return code("CORE_GAME_INSTALL_NETWORK");
+    case K::still_bad:
+      return app::format_coded_error("CORE_GAME_INSTALL_STILL_BAD", {{"count", std::to_string(outcome.a)}});
+    case K::folder_untrusted:
+      return code("CORE_GAME_INSTALL_FOLDER_UNTRUSTED");
+    case K::write_failed:
+      return code("CORE_GAME_INSTALL_WRITE_FAILED");
+    case K::sign_in:
+      return code("CORE_GAME_INSTALL_SIGN_IN");
+    case K::refused:
+      return code("CORE_GAME_INSTALL_REFUSED");
+    case K::limited:
+      return code("CORE_GAME_INSTALL_LIMITED");
     case K::done:
-    case K::stopped: break;
+    case K::stopped:
+      break;
   }
   return code("CORE_GAME_INSTALL_TASK_FAILED");
 }
@@ -91,7 +99,8 @@ std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_insta
   {
     std::lock_guard lock(mutex_);
     if (running_) return std::unexpected(code("CORE_GAME_INSTALL_ALREADY_RUNNING"));
-    if (limited_until_ && monotonic_() < *limited_until_) return std::unexpected(code("CORE_GAME_INSTALL_LIMITED"));
+    if (limited_until_ && monotonic_() < *limited_until_)
+      return std::unexpected(code("CORE_GAME_INSTALL_LIMITED"));
   }
   if (host_->game_busy()) return std::unexpected(code("CORE_GAME_INSTALL_CLOSE_GAME"));
   const BaseFileList* list = base_manifest();
@@ -151,7 +160,8 @@ std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_insta
   counters_.reset();
   control_.stop = false;
   control_.speed_limit = host_->speed_limit();
-  host_->save_state(PendingInstall{1, app::path_text(folder), repair ? InstallMode::repair : InstallMode::install});
+  host_->save_state(
+      PendingInstall{1, app::path_text(folder), repair ? InstallMode::repair : InstallMode::install});
 
   // The answer is the running record as the start left it, sent before the thread can send its own.
   auto snapshot = base_install_snapshot();
@@ -208,7 +218,8 @@ void BaseInstallJob::run_base_install(bool repair, fs::path folder, const BaseFi
   {
     std::lock_guard lock(mutex_);
     cancelled = cancelling_;
-    if (outcome.kind == RunOutcome::Kind::limited) limited_until_ = monotonic_() + std::chrono::seconds(outcome.a);
+    if (outcome.kind == RunOutcome::Kind::limited)
+      limited_until_ = monotonic_() + std::chrono::seconds(outcome.a);
     running_ = false;
     pausing_ = false;
     samples_.clear();
@@ -299,7 +310,8 @@ void BaseInstallJob::cancel_base_install() {
     return;
   }
   if (auto pending = host_->load_state()) {
-    if (const auto* list = base_manifest()) remove_base_temp_files(platform::utf8_path(pending->game_dir), *list);
+    if (const auto* list = base_manifest())
+      remove_base_temp_files(platform::utf8_path(pending->game_dir), *list);
   }
   host_->save_state(std::nullopt);
   host_->emit_progress(std::nullopt);
@@ -338,7 +350,8 @@ std::optional<BaseInstallProgress> BaseInstallJob::snapshot_locked() {
       if (t0 < start) {
         const auto [ta, ra] = samples_[0];
         const auto [tb, rb] = samples_[1];
-        const double part = std::chrono::duration<double>(start - ta).count() / std::chrono::duration<double>(tb - ta).count();
+        const double part = std::chrono::duration<double>(start - ta).count() /
+                            std::chrono::duration<double>(tb - ta).count();
         base += static_cast<double>(rb > ra ? rb - ra : 0) * part;
         from = start;
       }
@@ -346,7 +359,8 @@ std::optional<BaseInstallProgress> BaseInstallJob::snapshot_locked() {
       const double moved = static_cast<double>(r1) - base;
       p.speed = moved > 0 && seconds > 0 ? moved / seconds : 0;
       if (p.speed > 0) {
-        const std::uint64_t left = p.download_total > p.download_done ? p.download_total - p.download_done : 0;
+        const std::uint64_t left =
+            p.download_total > p.download_done ? p.download_total - p.download_done : 0;
         const double eta = std::ceil(static_cast<double>(left) / p.speed);
         p.eta_seconds = eta >= static_cast<double>(std::numeric_limits<std::uint64_t>::max())
                             ? std::numeric_limits<std::uint64_t>::max()

@@ -30,10 +30,12 @@ class BaseInstallJob : public std::enable_shared_from_this<BaseInstallJob> {
  public:
   using Monotonic = std::function<std::chrono::steady_clock::time_point()>;
 
-  explicit BaseInstallJob(std::shared_ptr<BaseInstallHost> host, Monotonic monotonic = std::chrono::steady_clock::now);
+  explicit BaseInstallJob(std::shared_ptr<BaseInstallHost> host,
+                          Monotonic monotonic = std::chrono::steady_clock::now);
 
   // A coded error text for every refusal; the job is then left as it was.
-  std::expected<BaseInstallProgress, std::string> start_base_install(bool repair, const std::filesystem::path& folder,
+  std::expected<BaseInstallProgress, std::string> start_base_install(bool repair,
+                                                                     const std::filesystem::path& folder,
                                                                      bool continuing);
   std::optional<BaseInstallProgress> pause_base_install();
   void cancel_base_install();

@@ -14,7 +14,14 @@ namespace qlm::install {
 
 enum class InstallMode : std::uint8_t { install = 0, repair = 1 };
 enum class InstallState : std::uint8_t { running = 0, pausing = 1, paused = 2, failed = 3, done = 4 };
-enum class InstallPhase : std::uint8_t { preparing = 0, checking = 1, allocating = 2, downloading = 3, verifying = 4, finishing = 5 };
+enum class InstallPhase : std::uint8_t {
+  preparing = 0,
+  checking = 1,
+  allocating = 2,
+  downloading = 3,
+  verifying = 4,
+  finishing = 5
+};
 
 inline constexpr std::string_view kBaseVersion = "1.14.7";
 inline constexpr std::string_view kBaseInstallFile = "base-install.json";
@@ -62,7 +69,8 @@ struct qlm::app::EnumForm<qlm::install::InstallMode> {
 };
 template <>
 struct qlm::app::EnumForm<qlm::install::InstallState> {
-  static constexpr std::array<std::string_view, 5> spellings{"running", "pausing", "paused", "failed", "done"};
+  static constexpr std::array<std::string_view, 5> spellings{"running", "pausing", "paused", "failed",
+                                                             "done"};
 };
 template <>
 struct qlm::app::EnumForm<qlm::install::InstallPhase> {

@@ -46,7 +46,8 @@ std::vector<Result> run_pool(std::size_t n, const Work& work) {
       });
     }
   }
-  std::stable_sort(results.begin(), results.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::stable_sort(results.begin(), results.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
   std::vector<Result> out;
   out.reserve(results.size());
   for (auto& [i, r] : results) out.push_back(std::move(r));
@@ -60,8 +61,10 @@ bool fatal(DownloadError::Kind kind) {
     case DownloadError::Kind::Io:
     case DownloadError::Kind::NoCredential:
     case DownloadError::Kind::Refused:
-    case DownloadError::Kind::RateLimited: return true;
-    default: return false;
+    case DownloadError::Kind::RateLimited:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -69,12 +72,18 @@ RunOutcome outcome_of_fatal(const DownloadError& error) {
   using K = RunOutcome::Kind;
   switch (error.kind) {
     case DownloadError::Kind::UnsafePath:
-    case DownloadError::Kind::BadDigest: return {K::folder_untrusted};
-    case DownloadError::Kind::Io: return {K::write_failed};
-    case DownloadError::Kind::NoCredential: return {K::sign_in};
-    case DownloadError::Kind::Refused: return {K::refused};
-    case DownloadError::Kind::RateLimited: return {K::limited, error.retry_after_secs};
-    default: return {K::network};
+    case DownloadError::Kind::BadDigest:
+      return {K::folder_untrusted};
+    case DownloadError::Kind::Io:
+      return {K::write_failed};
+    case DownloadError::Kind::NoCredential:
+      return {K::sign_in};
+    case DownloadError::Kind::Refused:
+      return {K::refused};
+    case DownloadError::Kind::RateLimited:
+      return {K::limited, error.retry_after_secs};
+    default:
+      return {K::network};
   }
 }
 
@@ -82,8 +91,9 @@ RunOutcome outcome_of_fatal(const DownloadError& error) {
 
 std::uint64_t required_space(std::uint64_t total) noexcept {
   const std::uint64_t margin = std::max(total / 20, kLeastSpaceMargin);
-  return total > std::numeric_limits<std::uint64_t>::max() - margin ? std::numeric_limits<std::uint64_t>::max()
-                                                                     : total + margin;
+  return total > std::numeric_limits<std::uint64_t>::max() - margin
+             ? std::numeric_limits<std::uint64_t>::max()
+             : total + margin;
 }
 
 void BaseInstallCounters::reset() {
@@ -113,7 +123,8 @@ void StampCache::stamp_record(const fs::path& path) {
   stamps_[path.native()] = stamp_of(*st);
 }
 
-std::expected<CheckVerdict, CheckFailure> check_base_file(const fs::path& folder, const RawFile& entry, StampCache& stamps) {
+std::expected<CheckVerdict, CheckFailure> check_base_file(const fs::path& folder, const RawFile& entry,
+                                                          StampCache& stamps) {
   const auto path = game_file_path(folder, entry.path);
   if (!path) return std::unexpected(CheckFailure::folder_untrusted);
   const auto st = platform::entry_info(*path);
@@ -134,7 +145,8 @@ std::expected<CheckVerdict, CheckFailure> check_base_file(const fs::path& folder
   if (!files::is_trusted_regular_file(*handle)) return CheckVerdict::fetch;
   auto digest = files::sha256_handle(*handle);
   if (!digest) return std::unexpected(CheckFailure::write_failed);
-  if (digest->bytes != entry.size || feed::hex_lower(digest->sha256) != entry.sha256) return CheckVerdict::fetch;
+  if (digest->bytes != entry.size || feed::hex_lower(digest->sha256) != entry.sha256)
+    return CheckVerdict::fetch;
   handle->close();
   stamps.stamp_record(*path);
   return CheckVerdict::verified;
@@ -236,7 +248,8 @@ RunOutcome install_base_files(const fs::path& folder, const BaseFileList& list, 
       if (control.stop) return {K::stopped};
       continue;
     }
-    if (r.kind == Checked::failure) return {r.failure == CheckFailure::folder_untrusted ? K::folder_untrusted : K::write_failed};
+    if (r.kind == Checked::failure)
+      return {r.failure == CheckFailure::folder_untrusted ? K::folder_untrusted : K::write_failed};
     if (r.verdict == CheckVerdict::fetch) fetch.push_back(i);
   }
   if (control.stop) return {K::stopped};
@@ -308,7 +321,8 @@ RunOutcome install_base_files(const fs::path& folder, const BaseFileList& list, 
     const auto fst = platform::entry_info(*path);
     if (!fst) return {K::still_bad, 1};
     if (fst->kind == platform::EntryKind::link) return {K::folder_untrusted};
-    if (fst->kind == platform::EntryKind::folder || (!entry.preserve && fst->size != entry.size)) return {K::still_bad, 1};
+    if (fst->kind == platform::EntryKind::folder || (!entry.preserve && fst->size != entry.size))
+      return {K::still_bad, 1};
   }
   counters.set_phase(InstallPhase::finishing);
   return {K::done, fetched_files, total};

@@ -31,7 +31,8 @@ std::uint64_t required_space(std::uint64_t total) noexcept;
 
 class BaseInstallCounters {
  public:
-  std::atomic<std::uint64_t> hash_done{0}, hash_total{0}, download_done{0}, download_total{0}, files_bad{0}, round{0};
+  std::atomic<std::uint64_t> hash_done{0}, hash_total{0}, download_done{0}, download_total{0}, files_bad{0},
+      round{0};
   // Only grow for the life of the process: the downloads graph reads them.
   std::atomic<std::uint64_t> received{0}, completed{0};
 
@@ -68,8 +69,8 @@ class StampCache {
 enum class CheckVerdict : std::uint8_t { verified = 0, fetch = 1, preserved = 2 };
 enum class CheckFailure : std::uint8_t { folder_untrusted, write_failed };
 
-std::expected<CheckVerdict, CheckFailure> check_base_file(const std::filesystem::path& folder, const RawFile& entry,
-                                                          StampCache& stamps);
+std::expected<CheckVerdict, CheckFailure> check_base_file(const std::filesystem::path& folder,
+                                                          const RawFile& entry, StampCache& stamps);
 
 // The engine's failures, and NoCredential when the source had no module-session credential.
 std::expected<void, files::DownloadError> download_base_file(const std::filesystem::path& folder,

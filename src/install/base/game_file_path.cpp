@@ -9,7 +9,8 @@ namespace qlm::install {
 
 std::optional<std::filesystem::path> game_file_path(const std::filesystem::path& game_folder,
                                                     std::string_view relative) {
-  if (feed::check_relative_path(relative) != feed::code::kOk || !base_list_contains(relative)) return std::nullopt;
+  if (feed::check_relative_path(relative) != feed::code::kOk || !base_list_contains(relative))
+    return std::nullopt;
   return files::join_game_path(game_folder, relative);
 }
 

@@ -47,15 +47,21 @@ BaseInstallHooks& base_install_hooks() {
 std::optional<PendingInstall> read_pending_install(const fs::path& data_dir) {
   auto record = app::read_json_file<PendingInstall>(app::JsonFileStore(data_dir), kBaseInstallFile);
   if (!record || !*record) return std::nullopt;
-  if ((*record)->version != 1 || !install_config::is_plain_local_path(platform::utf8_path((*record)->game_dir))) return std::nullopt;
+  if ((*record)->version != 1 ||
+      !install_config::is_plain_local_path(platform::utf8_path((*record)->game_dir)))
+    return std::nullopt;
   PendingInstall pending = **record;
   pending.game_dir = platform::path_utf8(platform::normal_folder_path(platform::utf8_path(pending.game_dir)));
   return pending;
 }
 
 LauncherInstallHost::LauncherInstallHost(fw::App& app, std::shared_ptr<downloads::DownloadManager> downloads,
-                                         std::optional<fs::path> data_dir, std::shared_ptr<platform::HttpClient> client)
-    : app_(app.link()), downloads_(std::move(downloads)), data_dir_(std::move(data_dir)), client_(std::move(client)) {}
+                                         std::optional<fs::path> data_dir,
+                                         std::shared_ptr<platform::HttpClient> client)
+    : app_(app.link()),
+      downloads_(std::move(downloads)),
+      data_dir_(std::move(data_dir)),
+      client_(std::move(client)) {}
 
 std::expected<FileSourceGrant, std::string> LauncherInstallHost::file_source() {
   auto fail = [](std::string_view code) { return std::unexpected(app::format_coded_error(code)); };
@@ -66,9 +72,10 @@ std::expected<FileSourceGrant, std::string> LauncherInstallHost::file_source() {
     session = app.states().get<game_modules::ModuleSession>();
   });
   if (!modules) return fail(kManifestDownload);
-  const auto* news = game_modules::find_pinned_base(modules->bases(), game_modules::kGravewind, game_modules::kNewsContract);
-  const auto* social =
-      game_modules::find_pinned_base(modules->bases(), game_modules::kGravewind, game_modules::kSocialContract);
+  const auto* news =
+      game_modules::find_pinned_base(modules->bases(), game_modules::kGravewind, game_modules::kNewsContract);
+  const auto* social = game_modules::find_pinned_base(modules->bases(), game_modules::kGravewind,
+                                                      game_modules::kSocialContract);
   if (!news || !social) return fail(kManifestDownload);
   if (!session) return fail(kSignIn);
   auto source = module_session_client(news->base, social->base, session, client_);
@@ -120,9 +127,8 @@ bool LauncherInstallHost::queue_turn() {
 void LauncherInstallHost::emit_progress(const std::optional<BaseInstallProgress>& progress) {
   if (progress) {
     if (auto json = app::to_json_value(*progress)) {
-      (void)app_->with([&json](fw::App& app) {
-        app.emit_to("main", kInstallProgressEvent, fw::Json(std::move(*json)));
-      });
+      (void)app_->with(
+          [&json](fw::App& app) { app.emit_to("main", kInstallProgressEvent, fw::Json(std::move(*json))); });
     }
   }
   downloads_->sample_download_graph(std::chrono::steady_clock::now());
@@ -132,7 +138,8 @@ void LauncherInstallHost::emit_progress(const std::optional<BaseInstallProgress>
 std::optional<std::string> LauncherInstallHost::on_done(InstallMode, const fs::path& folder, std::uint64_t,
                                                         std::uint64_t) {
   const fs::path exe = install_config::game_exe_in_root(folder);
-  const auto written = data_dir_ ? install_config::write_install_config_in(*data_dir_, exe) : install_config::write_install_config(exe);
+  const auto written = data_dir_ ? install_config::write_install_config_in(*data_dir_, exe)
+                                 : install_config::write_install_config(exe);
   if (!written) {
     app::launcher_log("base install: done, but install.json could not be written");
     downloads_->history().settle(kHistoryTag, false);
@@ -146,13 +153,15 @@ std::optional<std::string> LauncherInstallHost::on_done(InstallMode, const fs::p
 }
 
 void LauncherInstallHost::before_done(InstallMode mode, std::uint64_t bytes) {
-  downloads_->history().stage(kHistoryTag, "gravewind",
-                              mode == InstallMode::repair ? downloads::OperationKind::repair
-                                                          : downloads::OperationKind::install,
-                              bytes, downloads_->now_unix_seconds(), std::string(kBaseVersion));
+  downloads_->history().stage(
+      kHistoryTag, "gravewind",
+      mode == InstallMode::repair ? downloads::OperationKind::repair : downloads::OperationKind::install,
+      bytes, downloads_->now_unix_seconds(), std::string(kBaseVersion));
 }
 
-void LauncherInstallHost::settle_staged_history() { downloads_->history().settle(kHistoryTag, !load_state()); }
+void LauncherInstallHost::settle_staged_history() {
+  downloads_->history().settle(kHistoryTag, !load_state());
+}
 
 void write_pending_install(const fs::path& data_dir, const std::optional<PendingInstall>& pending) {
   const app::JsonFileStore store(data_dir);

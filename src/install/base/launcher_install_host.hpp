@@ -36,8 +36,8 @@ class LauncherInstallHost final : public BaseInstallHost {
   std::uint64_t speed_limit() override;
   bool queue_turn() override;
   void emit_progress(const std::optional<BaseInstallProgress>& progress) override;
-  std::optional<std::string> on_done(InstallMode mode, const std::filesystem::path& folder, std::uint64_t files,
-                                     std::uint64_t bytes) override;
+  std::optional<std::string> on_done(InstallMode mode, const std::filesystem::path& folder,
+                                     std::uint64_t files, std::uint64_t bytes) override;
   void before_done(InstallMode mode, std::uint64_t bytes) override;
   void save_state(const std::optional<PendingInstall>& pending) override;
   // At start: the entry of a run killed between its end and its history entry is added when
@@ -60,7 +60,7 @@ std::optional<std::string> ensure_install_folder_trust(const std::filesystem::pa
 // base-install.json in the folder: none when missing, damaged, of another version or when its
 // folder is not a plain local path. Written compact through the JSON file store.
 std::optional<PendingInstall> read_pending_install(const std::filesystem::path& data_dir);
-void write_pending_install(const std::filesystem::path& data_dir, const std::optional<PendingInstall>& pending);
-
+void write_pending_install(const std::filesystem::path& data_dir,
+                           const std::optional<PendingInstall>& pending);
 
 }  // namespace qlm::install

@@ -45,13 +45,16 @@ std::optional<std::string> install_json_exe(std::string_view bytes) {
 std::optional<fs::path> probe_earlier_launcher(const fs::path& roaming) {
   const fs::path state = roaming / platform::utf8_path(kEarlierLauncherFolder);
   const auto roots = platform::fixed_drive_roots();
-  if (auto folder = install_config::probe_game_folder(state, roots, "install.json", install_json_exe)) return folder;
-  return install_config::probe_game_folder(state, roots, "servers.json", servers::lax_official_game_exe_path_of);
+  if (auto folder = install_config::probe_game_folder(state, roots, "install.json", install_json_exe))
+    return folder;
+  return install_config::probe_game_folder(state, roots, "servers.json",
+                                           servers::lax_official_game_exe_path_of);
 }
 
 void mark_first_run_done(const FirstRunContext& context) {
   g_handled = true;
-  if (auto data = context.data_dir()) (void)platform::write_file_atomically(*data / platform::utf8_path(kFirstRunFile), kFirstRunMarker);
+  if (auto data = context.data_dir())
+    (void)platform::write_file_atomically(*data / platform::utf8_path(kFirstRunFile), kFirstRunMarker);
 }
 
 // Every component exists and none is a link; the folder still checks out as trusted, at the
@@ -103,8 +106,12 @@ bool first_run_due(const FirstRunContext& context, bool forced) {
     // A game folder known from stored state alone ends it: no drives searched, nobody asked.
     std::optional<fs::path> configured;
     if (auto exe = install_config::read_install_config(*data)) configured = platform::utf8_path(*exe);
-    const auto pick = install_config::pick_game_folder(install_config::stored_starter_folder(*data), install_config::inspect_starter_folder(configured), {}, {});
-    if (pick.kind == install_config::FolderPick::Kind::known || pick.kind == install_config::FolderPick::Kind::needs_fix) return false;
+    const auto pick =
+        install_config::pick_game_folder(install_config::stored_starter_folder(*data),
+                                         install_config::inspect_starter_folder(configured), {}, {});
+    if (pick.kind == install_config::FolderPick::Kind::known ||
+        pick.kind == install_config::FolderPick::Kind::needs_fix)
+      return false;
   }
   if (forced) return true;
   if (!data) return true;
@@ -117,23 +124,27 @@ void run_first_run(fw::App& app, const FirstRunContext& context, bool forced) {
   const auto roaming = context.roaming_dir();
   if (!roaming) return;  // stays due
   const auto found = probe_earlier_launcher(*roaming);
-  const auto checked = found ? install_config::check_game_folder_candidate(*found) : install_config::FolderCheck{};
+  const auto checked =
+      found ? install_config::check_game_folder_candidate(*found) : install_config::FolderCheck{};
   if (checked.kind == install_config::FolderCheckKind::not_game_folder) {
     mark_first_run_done(context);
     return;
   }
   const std::string folder_text = app::path_text(checked.folder);
   if (checked.kind == install_config::FolderCheckKind::trusted) {
-    std::cerr << "first run: a Gravewind folder was found (category " << game_folder_category(checked.folder) << ")\n";
+    std::cerr << "first run: a Gravewind folder was found (category " << game_folder_category(checked.folder)
+              << ")\n";
     for (int attempt = 0; attempt < kFirstRunAttempts && first_run_due(context, forced); ++attempt) {
-      auto answer = app::show_prompt_if_free(app, app::game_folder_dialog_text(app::current_ui_locale(), folder_text));
+      auto answer =
+          app::show_prompt_if_free(app, app::game_folder_dialog_text(app::current_ui_locale(), folder_text));
       if (!answer) {
         if (answer.error().text != app::kPromptBusy) return;
         context.sleep(kFirstRunRetry);
         continue;
       }
       if (*answer && first_run_folder_acceptable(checked.folder)) {
-        if (auto data = context.data_dir()) (void)install_config::save_starter_folder_choice(*data, checked.folder);
+        if (auto data = context.data_dir())
+          (void)install_config::save_starter_folder_choice(*data, checked.folder);
       }
       mark_first_run_done(context);
       return;
@@ -143,7 +154,8 @@ void run_first_run(fw::App& app, const FirstRunContext& context, bool forced) {
   std::cerr << "first run: a Gravewind folder was found but is not trusted (category "
             << game_folder_category(checked.folder) << ")\n";
   for (int attempt = 0; attempt < kFirstRunAttempts && first_run_due(context, forced); ++attempt) {
-    auto shown = app::ask_first_run_folder(app, app::folder_hint_dialog_text(app::current_ui_locale(), folder_text));
+    auto shown =
+        app::ask_first_run_folder(app, app::folder_hint_dialog_text(app::current_ui_locale(), folder_text));
     if (!shown) {
       if (shown.error().text != app::kPromptBusy) return;
       context.sleep(kFirstRunRetry);

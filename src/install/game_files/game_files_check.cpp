@@ -66,7 +66,8 @@ class Checker {
     check_unlisted("Morrow/Binaries/Win64", {".dll", ".exe", ".asi"});
     check_unlisted("Morrow/Content/Paks", {".pak", ".utoc", ".ucas", ".sig"});
     report_.elapsed_ms = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count());
     return std::move(report_);
   }
 
@@ -77,7 +78,8 @@ class Checker {
     const auto identity = identity_of(st);
     {
       std::lock_guard lock(stamps().mutex);
-      if (auto found = stamps().entries.find(key); found != stamps().entries.end() && found->second.identity == identity)
+      if (auto found = stamps().entries.find(key);
+          found != stamps().entries.end() && found->second.identity == identity)
         return found->second.sha256;
     }
     auto hashed = files::sha256_file(path);
@@ -92,7 +94,8 @@ class Checker {
   }
 
   // Whether the file at `relative` has the given size and digest; only hashed when the size fits.
-  bool matches(const fs::path& path, const platform::EntryInfo& st, std::uint64_t size, std::string_view sha256) {
+  bool matches(const fs::path& path, const platform::EntryInfo& st, std::uint64_t size,
+               std::string_view sha256) {
     if (st.size != size) return false;
     auto sha = digest(path, st);
     return sha && *sha == sha256;
@@ -101,8 +104,9 @@ class Checker {
   const files::RuntimeTarget* extra_for(std::string_view relative) const {
     const std::string binaries = "Morrow/Binaries/Win64/";
     for (const auto& target : extra_) {
-      if (target.content_pak ? target.path == relative
-                             : relative.starts_with(binaries) && relative.substr(binaries.size()) == target.path)
+      if (target.content_pak
+              ? target.path == relative
+              : relative.starts_with(binaries) && relative.substr(binaries.size()) == target.path)
         return &target;
     }
     return nullptr;
@@ -160,19 +164,20 @@ class Checker {
 
 }  // namespace
 
-std::expected<GameFilesReport, app::CodedError> game_files_status(const fs::path& binaries_folder,
-                                                                  const std::vector<files::RuntimeTarget>& extra,
-                                                                  bool without_waiting) {
+std::expected<GameFilesReport, app::CodedError> game_files_status(
+    const fs::path& binaries_folder, const std::vector<files::RuntimeTarget>& extra, bool without_waiting) {
   std::unique_lock lock(game_files_lock(), std::defer_lock);
   if (without_waiting) {
-    if (!lock.try_lock()) return std::unexpected(app::CodedError{app::format_coded_error("CORE_GAME_FILES_STILL_CHECKING")});
+    if (!lock.try_lock())
+      return std::unexpected(app::CodedError{app::format_coded_error("CORE_GAME_FILES_STILL_CHECKING")});
   } else {
     lock.lock();
   }
   auto root = install_config::game_root_from_exe(binaries_folder);
   if (!root) return std::unexpected(root.error());
   const auto* list = base_manifest();
-  if (!list) return std::unexpected(app::CodedError{app::format_coded_error("CORE_GAME_FILES_LIST_INTEGRITY")});
+  if (!list)
+    return std::unexpected(app::CodedError{app::format_coded_error("CORE_GAME_FILES_LIST_INTEGRITY")});
   return Checker(*root, *list, extra).run();
 }
 
@@ -210,20 +215,26 @@ std::optional<std::string> classify_game_file_open(const fs::path& path) {
   const bool real_parent = parent && parent->kind == platform::EntryKind::folder;
   const auto st = platform::entry_info(path);
   if (st) return std::nullopt;
-  if (st.error() == std::errc::no_such_file_or_directory && real_parent) return std::string("CORE_GAME_FILE_MISSING");
+  if (st.error() == std::errc::no_such_file_or_directory && real_parent)
+    return std::string("CORE_GAME_FILE_MISSING");
   return std::nullopt;
 }
 
 std::optional<std::string> game_file_error_code(const std::error_code& error) {
-  if (error.category() != std::generic_category() && error.category() != std::system_category()) return std::nullopt;
+  if (error.category() != std::generic_category() && error.category() != std::system_category())
+    return std::nullopt;
   switch (error.value()) {
     case ENOENT:
-    case ENOTDIR: return std::string("CORE_GAME_FILE_MISSING");
+    case ENOTDIR:
+      return std::string("CORE_GAME_FILE_MISSING");
     case EACCES:
-    case EPERM: return std::string("CORE_GAME_FILE_BLOCKED");
+    case EPERM:
+      return std::string("CORE_GAME_FILE_BLOCKED");
     case ETXTBSY:
-    case EBUSY: return std::string("CORE_GAME_FILE_IN_USE");
-    default: return std::nullopt;
+    case EBUSY:
+      return std::string("CORE_GAME_FILE_IN_USE");
+    default:
+      return std::nullopt;
   }
 }
 

@@ -31,9 +31,9 @@ struct GameFilesReport {
 
 // CORE_GAME_FILES_STILL_CHECKING (only `without_waiting`, while another check runs),
 // CORE_GAME_FILES_LAYOUT or CORE_GAME_FILES_LIST_INTEGRITY.
-std::expected<GameFilesReport, app::CodedError> game_files_status(const std::filesystem::path& binaries_folder,
-                                                                  const std::vector<files::RuntimeTarget>& extra,
-                                                                  bool without_waiting);
+std::expected<GameFilesReport, app::CodedError> game_files_status(
+    const std::filesystem::path& binaries_folder, const std::vector<files::RuntimeTarget>& extra,
+    bool without_waiting);
 
 // The report when no file is untrusted; CORE_GAME_FILES_UNTRUSTED (detail count; the first
 // eight paths logged) otherwise, or a code of game_files_status. Waits for a running check.

@@ -66,21 +66,29 @@ std::expected<void, app::CodedError> apply_managed_flags(const fs::path& binarie
     const bool exists = fs::exists(path, ec);
     if (on) {
       if (exists) continue;  // whoever made it
-      if (!links_clear(place)) return std::unexpected(flag_failure("CORE_INSTALL_ENABLE_FILE", row.file, "a link on the way"));
+      if (!links_clear(place))
+        return std::unexpected(flag_failure("CORE_INSTALL_ENABLE_FILE", row.file, "a link on the way"));
       auto spot = files::walk_to_game_file(place.base, place.relative, false);
-      if (!spot) return std::unexpected(flag_failure("CORE_INSTALL_ENABLE_FILE", row.file, spot.error().error.message()));
+      if (!spot)
+        return std::unexpected(
+            flag_failure("CORE_INSTALL_ENABLE_FILE", row.file, spot.error().error.message()));
       auto created = files::create_part_file(*spot);
-      if (!created) return std::unexpected(flag_failure("CORE_INSTALL_ENABLE_FILE", row.file, created.error().message()));
+      if (!created)
+        return std::unexpected(flag_failure("CORE_INSTALL_ENABLE_FILE", row.file, created.error().message()));
       managed.insert(std::string(row.file));
       changed = true;
     } else if (managed.erase(std::string(row.file)) > 0) {
       changed = true;
       if (!exists) continue;
-      if (!links_clear(place)) return std::unexpected(flag_failure("CORE_INSTALL_DISABLE_FILE", row.file, "a link on the way"));
+      if (!links_clear(place))
+        return std::unexpected(flag_failure("CORE_INSTALL_DISABLE_FILE", row.file, "a link on the way"));
       auto spot = files::walk_to_game_file(place.base, place.relative, false);
-      if (!spot) return std::unexpected(flag_failure("CORE_INSTALL_DISABLE_FILE", row.file, spot.error().error.message()));
+      if (!spot)
+        return std::unexpected(
+            flag_failure("CORE_INSTALL_DISABLE_FILE", row.file, spot.error().error.message()));
       if (auto removed = files::remove_file_at(*spot); !removed)
-        return std::unexpected(flag_failure("CORE_INSTALL_DISABLE_FILE", row.file, removed.error().message()));
+        return std::unexpected(
+            flag_failure("CORE_INSTALL_DISABLE_FILE", row.file, removed.error().message()));
     }
   }
   if (changed && links_clear(place_of(binaries_folder, kManagedFlagsFile))) {

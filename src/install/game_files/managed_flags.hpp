@@ -18,7 +18,8 @@ struct ManagedFlagFile {
   std::string_view flag;
   std::string_view file;
 };
-inline constexpr std::array<ManagedFlagFile, 1> kManagedFlagFiles{{{"diagnostics.verbose", "VERBOSE_DIAG.flag"}}};
+inline constexpr std::array<ManagedFlagFile, 1> kManagedFlagFiles{
+    {{"diagnostics.verbose", "VERBOSE_DIAG.flag"}}};
 inline constexpr std::string_view kManagedFlagsFile = ".ashveil-managed-flags.json";
 
 // Creates the files of the enabled flags that do not exist and removes the managed files of the

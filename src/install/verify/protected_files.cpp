@@ -70,16 +70,19 @@ std::expected<Hashed, app::CodedError> hash_verified(const fs::path& path, bool 
   if (auto inspected = inspect_protected_path(path); !inspected) return std::unexpected(inspected.error());
   auto folder = platform::open_folder(path.parent_path());
   if (!folder) return std::unexpected(logged("CORE_VERIFY_READ_FILE", folder.error()));
-  auto opened = platform::open_file_at(folder->get(), platform::path_utf8(path.filename()), platform::FileOpen::read);
+  auto opened =
+      platform::open_file_at(folder->get(), platform::path_utf8(path.filename()), platform::FileOpen::read);
   if (!opened) return std::unexpected(logged("CORE_VERIFY_READ_FILE", opened.error()));
   platform::UniqueFd fd = std::move(*opened);
   const auto before = platform::entry_info(fd.get());
-  if (!before || before->kind != platform::EntryKind::file) return std::unexpected(bare("CORE_VERIFY_FILE_IDENTITY"));
+  if (!before || before->kind != platform::EntryKind::file)
+    return std::unexpected(bare("CORE_VERIFY_FILE_IDENTITY"));
   const FileIdentity first = identity_of(*before);
   const auto key = path.native();
   if (use_cache) {
     std::lock_guard lock(hash_cache().mutex);
-    if (auto found = hash_cache().entries.find(key); found != hash_cache().entries.end() && found->second.identity == first)
+    if (auto found = hash_cache().entries.find(key);
+        found != hash_cache().entries.end() && found->second.identity == first)
       return Hashed{found->second.sha256, first, true, std::move(fd)};
   }
   platform::Sha256Stream hash;
@@ -116,7 +119,9 @@ std::expected<platform::EntryInfo, app::CodedError> inspect_protected_path(const
   if (!absolute.is_absolute()) {
     std::error_code ec;
     const auto here = fs::current_path(ec);
-    if (ec) return std::unexpected(app::CodedError{app::core_error_with_detail("CORE_VERIFY_INSPECT_PATH", {}, ec)});
+    if (ec)
+      return std::unexpected(
+          app::CodedError{app::core_error_with_detail("CORE_VERIFY_INSPECT_PATH", {}, ec)});
     absolute = here / path;
   }
   for (fs::path ancestor = absolute.parent_path();; ancestor = ancestor.parent_path()) {
@@ -161,7 +166,8 @@ std::expected<void, app::CodedError> check_runtime_binaries(const fs::path& bina
   const auto corrupt = std::unexpected(bare("CORE_INSTALL_BINARIES_CORRUPT"));
   for (auto name : kProtectedBinaries) {
     const fs::path file = binaries_folder / platform::utf8_path(name);
-    if (const auto st = platform::entry_info(file); !st && st.error() == std::errc::no_such_file_or_directory) return corrupt;
+    if (const auto st = platform::entry_info(file); !st && st.error() == std::errc::no_such_file_or_directory)
+      return corrupt;
     auto inspected = inspect_protected_path(file);
     if (!inspected || inspected->size == 0) return corrupt;
   }
@@ -185,7 +191,8 @@ bool detect_test_runtime(const fs::path& binaries_folder) {
   bool answer = false;
   constexpr std::uint64_t kTestRuntimeLimit = 1ull << 31;
   if (auto bytes = platform::read_plain_file(dll, kTestRuntimeLimit, platform::LastLink::follow)) {
-    answer = bytes->size() >= kTestRuntimeMarker.size() && bytes->find(kTestRuntimeMarker) != std::string::npos;
+    answer =
+        bytes->size() >= kTestRuntimeMarker.size() && bytes->find(kTestRuntimeMarker) != std::string::npos;
   }
   std::lock_guard lock(memo.mutex);
   memo.path = dll;

@@ -43,14 +43,16 @@ std::expected<platform::EntryInfo, app::CodedError> inspect_protected_path(const
 
 // The digest (64 lower-case hex digits), or an inspection code, CORE_VERIFY_READ_FILE or
 // CORE_VERIFY_FILE_IDENTITY. With `use_cache`, an unchanged file answers from the cache.
-std::expected<std::string, app::CodedError> verify_protected_file(const std::filesystem::path& path, bool use_cache);
+std::expected<std::string, app::CodedError> verify_protected_file(const std::filesystem::path& path,
+                                                                  bool use_cache);
 
 struct HeldProtectedFile {
   std::string sha256;
   platform::UniqueFd fd;  // the file that was hashed, open for reading
   std::filesystem::path path;
 };
-std::expected<HeldProtectedFile, app::CodedError> verify_and_hold_protected_file(const std::filesystem::path& path);
+std::expected<HeldProtectedFile, app::CodedError> verify_and_hold_protected_file(
+    const std::filesystem::path& path);
 // Whether the held file is still the one at its name (same volume and file number), reached
 // without links: a program loads its libraries by name, so one swapped in after the hash would
 // run unchecked. CORE_VERIFY_FILE_IDENTITY when the name leads elsewhere now.

@@ -47,7 +47,8 @@ bool read_start_signal(platform::NativeFile fd) {
   return seen;
 }
 
-void watch_game_started(platform::NativeFile fd, const std::string& game_id, const std::function<bool()>& job_active) {
+void watch_game_started(platform::NativeFile fd, const std::string& game_id,
+                        const std::function<bool()>& job_active) {
   if (find_start_line(fd)) {
     const auto* hook = game_hook_slots().game_started.get();
     if (hook && job_active && job_active()) (*hook)(game_id);

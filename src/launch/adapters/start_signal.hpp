@@ -9,7 +9,7 @@
 
 namespace qlm::launch {
 
-inline constexpr std::size_t kStartLineLimit = 63;      // bytes before the line feed
+inline constexpr std::size_t kStartLineLimit = 63;  // bytes before the line feed
 inline constexpr std::size_t kStartLinesBeforeGiveUp = 8;
 
 // Reads `fd` one byte at a time until the line "game-started" (a carriage return before the line
@@ -19,6 +19,7 @@ bool read_start_signal(platform::NativeFile fd);
 
 // The same watch; when the signal comes, the game-started hook (when registered) is called with the
 // game id at once, before the rest is drained, if `job_active` says a game job has a live process.
-void watch_game_started(platform::NativeFile fd, const std::string& game_id, const std::function<bool()>& job_active);
+void watch_game_started(platform::NativeFile fd, const std::string& game_id,
+                        const std::function<bool()>& job_active);
 
 }  // namespace qlm::launch

@@ -47,8 +47,8 @@ bool verify_ed25519(const RuntimePublicKey& key, const std::array<std::uint8_t, 
 
 }  // namespace
 
-std::string capability_signed_text(std::string_view channel, std::uint32_t build, std::string_view manifest_sha256,
-                                   const std::vector<std::string>& names) {
+std::string capability_signed_text(std::string_view channel, std::uint32_t build,
+                                   std::string_view manifest_sha256, const std::vector<std::string>& names) {
   std::string text = "ASHVEIL_RUNTIME_CAPABILITIES\nv1\n";
   text.append(channel);
   text += '\n';
@@ -65,7 +65,8 @@ std::string capability_signed_text(std::string_view channel, std::uint32_t build
 
 std::vector<std::string> verify_runtime_capabilities(const std::optional<RuntimeCapabilities>& list,
                                                      std::string_view channel, std::uint32_t build,
-                                                     std::string_view manifest_sha256, const RuntimePublicKey& key) {
+                                                     std::string_view manifest_sha256,
+                                                     const RuntimePublicKey& key) {
   if (!list || !well_formed(list->names)) return {};
   const auto signature = decode_signature(list->signature);
   if (!signature) return {};
@@ -74,7 +75,8 @@ std::vector<std::string> verify_runtime_capabilities(const std::optional<Runtime
   return list->names;
 }
 
-std::vector<std::string> capabilities_for_channel(std::vector<std::string> names, std::string_view manifest_sha256,
+std::vector<std::string> capabilities_for_channel(std::vector<std::string> names,
+                                                  std::string_view manifest_sha256,
                                                   const std::optional<std::string>& installed_sha256) {
   if (!installed_sha256 || installed_sha256->size() != manifest_sha256.size()) return {};
   for (std::size_t i = 0; i < manifest_sha256.size(); ++i)

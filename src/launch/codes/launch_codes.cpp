@@ -108,7 +108,8 @@ std::size_t space_length(std::string_view s, std::size_t i) noexcept {
   if (i + 2 >= s.size()) return 0;
   const std::uint8_t c1 = b(i + 1), c2 = b(i + 2);
   if (c == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;  // U+1680
-  if (c == 0xE2 && c1 == 0x80 && ((c2 >= 0x80 && c2 <= 0x8A) || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF)) return 3;
+  if (c == 0xE2 && c1 == 0x80 && ((c2 >= 0x80 && c2 <= 0x8A) || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF))
+    return 3;
   if (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;  // U+205F
   if (c == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;  // U+3000
   return 0;
@@ -138,8 +139,8 @@ bool is_launch_code(std::string_view code) noexcept {
 
 std::string_view before_play_refusal_code(std::string_view text) noexcept {
   static constexpr std::array<std::string_view, 5> kWhole{
-      "CORE_GAME_UPDATING", "CORE_GAME_UPDATE_FAILED", "CORE_GAME_DLSS_UNAVAILABLE", "CORE_LAUNCH_ALREADY_RUNNING",
-      "CORE_GAME_GRAVEWIND_FOLDER_UNSAFE"};
+      "CORE_GAME_UPDATING", "CORE_GAME_UPDATE_FAILED", "CORE_GAME_DLSS_UNAVAILABLE",
+      "CORE_LAUNCH_ALREADY_RUNNING", "CORE_GAME_GRAVEWIND_FOLDER_UNSAFE"};
   for (std::string_view code : kWhole)
     if (code == text) return code;
   return classify_launch_code(text);

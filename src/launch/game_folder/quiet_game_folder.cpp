@@ -20,7 +20,8 @@ KnownFolderCandidates known_folder_candidates() {
 std::optional<std::filesystem::path> resolve_game_folder() {
   const auto c = known_folder_candidates();
   const auto pick = install_config::pick_game_folder(c.stored, c.configured, {}, {});
-  if (pick.kind == install_config::FolderPick::Kind::known || pick.kind == install_config::FolderPick::Kind::needs_fix)
+  if (pick.kind == install_config::FolderPick::Kind::known ||
+      pick.kind == install_config::FolderPick::Kind::needs_fix)
     return pick.folder;
   return std::nullopt;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace qlm::launch {
 
 std::optional<Capability> capability_index(std::string_view name) {

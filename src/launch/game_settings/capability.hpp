@@ -15,10 +15,12 @@ namespace qlm::launch {
 enum class Capability : std::uint8_t { dx12, fsr2, dlss, reflex, framegen, profiles, sharpen, perfmeter };
 using CapabilityList = std::vector<Capability>;
 
-inline constexpr std::array<std::string_view, 8> kCapabilityNames{"dx12",     "fsr2",     "dlss",    "reflex",
-                                                                  "framegen", "profiles", "sharpen", "perfmeter"};
+inline constexpr std::array<std::string_view, 8> kCapabilityNames{
+    "dx12", "fsr2", "dlss", "reflex", "framegen", "profiles", "sharpen", "perfmeter"};
 
-inline std::string_view capability_name(Capability c) { return kCapabilityNames[static_cast<std::size_t>(c)]; }
+inline std::string_view capability_name(Capability c) {
+  return kCapabilityNames[static_cast<std::size_t>(c)];
+}
 // The exact (byte for byte, case-sensitive) name's capability, or none.
 std::optional<Capability> capability_index(std::string_view name);
 // Known names become their capabilities, in ascending order, each once; other names are dropped.

@@ -42,14 +42,16 @@ std::optional<std::filesystem::path> match_path_tail(const std::filesystem::path
 
 std::optional<EnvironmentEntry> child_environment_entry(std::string_view name, std::string_view value) {
   const std::string text = app::lossy_text(name);
-  if (text.empty() || text.find('=') != std::string::npos || text.find('\0') != std::string::npos) return std::nullopt;
+  if (text.empty() || text.find('=') != std::string::npos || text.find('\0') != std::string::npos)
+    return std::nullopt;
   if (platform::is_launcher_variable(text)) return std::nullopt;
   return EnvironmentEntry{text, text + "=" + std::string(value)};
 }
 
 bool is_open_founder_membership(std::string_view game_id, std::string_view membership_game_id,
                                 std::string_view state) {
-  return membership_game_id == game_id && (state == "processing" || state == "scheduled" || state == "active");
+  return membership_game_id == game_id &&
+         (state == "processing" || state == "scheduled" || state == "active");
 }
 
 }  // namespace qlm::launch

@@ -44,7 +44,8 @@ std::optional<std::string_view> key_of(std::string_view trimmed) {
 // Walks the lines with the section rules: calls `in_section(index, trimmed)` for each line inside
 // the section (headers excluded) and `header(index)` for each appearance of the section's header.
 template <class InSection, class Header>
-void walk(const std::vector<std::string_view>& lines, std::string_view section, InSection in_section, Header header) {
+void walk(const std::vector<std::string_view>& lines, std::string_view section, InSection in_section,
+          Header header) {
   const auto wanted = trim_ascii(section);
   bool inside = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -73,7 +74,8 @@ std::string_view trim_ascii(std::string_view s) {
 bool equals_ascii_ci(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
   return true;
 }
 
@@ -84,7 +86,8 @@ std::optional<std::string> ini_get(std::string_view text, std::string_view secti
       [&](std::size_t, std::string_view trimmed) {
         if (found) return;
         auto k = key_of(trimmed);
-        if (k && equals_ascii_ci(*k, key)) found = std::string(trim_ascii(trimmed.substr(trimmed.find('=') + 1)));
+        if (k && equals_ascii_ci(*k, key))
+          found = std::string(trim_ascii(trimmed.substr(trimmed.find('=') + 1)));
       },
       [](std::size_t) {});
   return found;

@@ -23,7 +23,9 @@ std::optional<E> option(std::string_view text, std::string_view key) {
   return v ? parse_word<E>(*v) : std::nullopt;
 }
 
-std::string_view engine_value(Rhi rhi) { return rhi == Rhi::dx12 ? "DefaultGraphicsRHI_DX12" : "DefaultGraphicsRHI_DX11"; }
+std::string_view engine_value(Rhi rhi) {
+  return rhi == Rhi::dx12 ? "DefaultGraphicsRHI_DX12" : "DefaultGraphicsRHI_DX11";
+}
 
 // Reads Engine.ini, edits its text and writes it when it was missing or changed.
 template <class Edit>
@@ -98,15 +100,16 @@ std::expected<bool, app::CodedError> write_engine_rhi(const GameConfigFile& engi
 }
 
 std::expected<bool, app::CodedError> remove_engine_rhi(const GameConfigFile& engine) {
-  return edit_engine(engine, [](const std::string& t) { return remove_ini_key(t, kEngineSection, kEngineRhiKey); });
+  return edit_engine(engine,
+                     [](const std::string& t) { return remove_ini_key(t, kEngineSection, kEngineRhiKey); });
 }
 
 std::expected<std::optional<Rhi>, app::CodedError> sync_engine_rhi(const std::array<GameConfigFile, 3>& files,
                                                                    const CapabilityList& capabilities) {
   auto current = read_graphics_files(files[0], files[1]);
   if (!current) return std::unexpected(current.error());
-  std::optional<Rhi> in_force = current->values.upscaler == Upscaler::dlss ? std::optional(Rhi::dx11)
-                                                                            : current->values.rhi;
+  std::optional<Rhi> in_force =
+      current->values.upscaler == Upscaler::dlss ? std::optional(Rhi::dx11) : current->values.rhi;
   auto engine = read_settings_text(files[2]);
   if (!engine) return std::unexpected(engine.error());
   if (has_capability(capabilities, Capability::dx12)) {

@@ -11,7 +11,9 @@ namespace {
 
 bool in_range(std::uint32_t v, std::uint32_t lo, std::uint32_t hi) { return v >= lo && v <= hi; }
 
-std::expected<std::optional<SettingsText>, app::CodedError> read(const GameConfigFile& f) { return read_settings_text(f); }
+std::expected<std::optional<SettingsText>, app::CodedError> read(const GameConfigFile& f) {
+  return read_settings_text(f);
+}
 
 // Adds the write when the file is missing or its text changes.
 void add_write(WriteSet& set, const GameConfigFile& file, const std::optional<SettingsText>& current,
@@ -49,7 +51,8 @@ bool check_graphics_change(const Graphics& c, const Graphics& current, const std
       !has(Capability::dlss))
     return false;
   if (c.sharpness && (*c.sharpness > 100 || (*c.sharpness != 0 && !has(Capability::sharpen)))) return false;
-  if (c.frame_gen == FrameGen::fsr3 && !(has(Capability::framegen) && has(Capability::dx12) && has(Capability::fsr2)))
+  if (c.frame_gen == FrameGen::fsr3 &&
+      !(has(Capability::framegen) && has(Capability::dx12) && has(Capability::fsr2)))
     return false;
   if (c.low_latency && *c.low_latency != LowLatency::off && !has(Capability::reflex)) return false;
   if (c.profile && *c.profile != Profile::standard && !has(Capability::profiles)) return false;
@@ -62,12 +65,18 @@ bool check_graphics_change(const Graphics& c, const Graphics& current, const std
 
 std::uint8_t render_scale_for(UpscalerMode mode, std::uint64_t pixels) {
   switch (mode) {
-    case UpscalerMode::quality: return 67;
-    case UpscalerMode::balanced: return 58;
-    case UpscalerMode::performance: return 50;
-    case UpscalerMode::ultra: return 33;
-    case UpscalerMode::native: return 100;
-    case UpscalerMode::automatic: break;
+    case UpscalerMode::quality:
+      return 67;
+    case UpscalerMode::balanced:
+      return 58;
+    case UpscalerMode::performance:
+      return 50;
+    case UpscalerMode::ultra:
+      return 33;
+    case UpscalerMode::native:
+      return 100;
+    case UpscalerMode::automatic:
+      break;
   }
   if (pixels <= 2'800'000) return 67;
   if (pixels <= 5'000'000) return 58;
@@ -85,8 +94,10 @@ Graphics derive_graphics_change(const Graphics& change, const Graphics& cur, con
   }
   const Upscaler g = upscaler_now();
   if (c.upscaler && g != f) {
-    if (!c.upscaler_mode && f == Upscaler::taa && g != Upscaler::taa) c.upscaler_mode = UpscalerMode::automatic;
-    if (!c.sharpness) c.sharpness = (g != Upscaler::taa && has_capability(caps, Capability::sharpen)) ? 50 : 0;
+    if (!c.upscaler_mode && f == Upscaler::taa && g != Upscaler::taa)
+      c.upscaler_mode = UpscalerMode::automatic;
+    if (!c.sharpness)
+      c.sharpness = (g != Upscaler::taa && has_capability(caps, Capability::sharpen)) ? 50 : 0;
     if (g == Upscaler::taa && !c.render_scale) {
       c.render_scale = 100;
       return c;
@@ -94,14 +105,16 @@ Graphics derive_graphics_change(const Graphics& change, const Graphics& cur, con
   }
   if (g == Upscaler::taa) return c;
   if (!c.upscaler && !c.upscaler_mode && !c.resolution) return c;
-  const UpscalerMode mode = c.upscaler_mode ? *c.upscaler_mode : cur.upscaler_mode.value_or(UpscalerMode::automatic);
+  const UpscalerMode mode =
+      c.upscaler_mode ? *c.upscaler_mode : cur.upscaler_mode.value_or(UpscalerMode::automatic);
   const auto res = c.resolution ? c.resolution : cur.resolution;
   const std::uint64_t pixels = res ? std::uint64_t{res->width} * res->height : 1920ull * 1080ull;
   c.render_scale = render_scale_for(mode, pixels);
   return c;
 }
 
-std::expected<WriteSet, app::CodedError> write_graphics_files(const ConfigFiles& files, const Graphics& change) {
+std::expected<WriteSet, app::CodedError> write_graphics_files(const ConfigFiles& files,
+                                                              const Graphics& change) {
   WriteSet set;
   if (touches_user_settings(change)) {
     auto current = read(files[0]);
@@ -151,8 +164,8 @@ Graphics default_graphics(std::uint32_t width, std::uint32_t height) {
   g.camera_shake = true;
   g.aim_camera_shake = true;
   g.render_scale = 100;
-  for (auto* level : {&g.view_distance, &g.anti_aliasing, &g.shadows, &g.post_process, &g.textures, &g.effects,
-                      &g.foliage, &g.shading})
+  for (auto* level : {&g.view_distance, &g.anti_aliasing, &g.shadows, &g.post_process, &g.textures,
+                      &g.effects, &g.foliage, &g.shading})
     *level = Level::high;
   g.upscaler = Upscaler::taa;
   g.upscaler_mode = UpscalerMode::automatic;
@@ -166,10 +179,11 @@ Graphics default_graphics(std::uint32_t width, std::uint32_t height) {
   return g;
 }
 
-DefaultTexts default_settings_texts(std::string_view user_settings, std::string_view options, std::uint32_t width,
-                                    std::uint32_t height) {
+DefaultTexts default_settings_texts(std::string_view user_settings, std::string_view options,
+                                    std::uint32_t width, std::uint32_t height) {
   const auto d = default_graphics(width, height);
-  return {apply_user_settings(user_settings, d), remove_ini_key(apply_options(options, d), kOptionsSection, "Rhi")};
+  return {apply_user_settings(user_settings, d),
+          remove_ini_key(apply_options(options, d), kOptionsSection, "Rhi")};
 }
 
 std::expected<WriteSet, app::CodedError> restore_graphics_files(const ConfigFiles& files, std::uint32_t width,
@@ -180,12 +194,14 @@ std::expected<WriteSet, app::CodedError> restore_graphics_files(const ConfigFile
   if (!options) return std::unexpected(options.error());
   auto engine = read(files[2]);
   if (!engine) return std::unexpected(engine.error());
-  auto texts = default_settings_texts(*user ? (*user)->text : "", *options ? (*options)->text : "", width, height);
+  auto texts =
+      default_settings_texts(*user ? (*user)->text : "", *options ? (*options)->text : "", width, height);
   WriteSet set;
   add_write(set, files[0], *user, std::move(texts.user_settings), TextEncoding::utf8);
   add_write(set, files[1], *options, std::move(texts.options), TextEncoding::utf16le_bom);
-  if (*engine) add_write(set, files[2], *engine, remove_ini_key((*engine)->text, kEngineSection, kEngineRhiKey),
-                         TextEncoding::utf8);
+  if (*engine)
+    add_write(set, files[2], *engine, remove_ini_key((*engine)->text, kEngineSection, kEngineRhiKey),
+              TextEncoding::utf8);
   return commit_settings_writes(std::move(set));
 }
 

@@ -29,14 +29,16 @@ using ConfigFiles = std::array<GameConfigFile, 3>;
 
 // Whether a change keeps every validity rule for the current values, the detected display modes
 // and the runtime's capabilities.
-bool check_graphics_change(const Graphics& change, const Graphics& current, const std::vector<Resolution>& modes,
-                           const CapabilityList& capabilities);
+bool check_graphics_change(const Graphics& change, const Graphics& current,
+                           const std::vector<Resolution>& modes, const CapabilityList& capabilities);
 // The change completed by the coupling rules (upscaler, graphics interface, render scale, sharpening).
-Graphics derive_graphics_change(const Graphics& change, const Graphics& current, const CapabilityList& capabilities);
+Graphics derive_graphics_change(const Graphics& change, const Graphics& current,
+                                const CapabilityList& capabilities);
 // The render scale of an upscaler mode at a pixel count.
 std::uint8_t render_scale_for(UpscalerMode mode, std::uint64_t pixels);
 
-std::expected<WriteSet, app::CodedError> write_graphics_files(const ConfigFiles& files, const Graphics& change);
+std::expected<WriteSet, app::CodedError> write_graphics_files(const ConfigFiles& files,
+                                                              const Graphics& change);
 std::expected<WriteSet, app::CodedError> commit_settings_writes(WriteSet set);
 // Puts back the first n entries, the last first; every one is tried.
 std::expected<void, app::CodedError> roll_back_settings_writes(const WriteSet& set, std::size_t n);
@@ -48,8 +50,8 @@ struct DefaultTexts {
   std::string user_settings;
   std::string options;
 };
-DefaultTexts default_settings_texts(std::string_view user_settings, std::string_view options, std::uint32_t width,
-                                    std::uint32_t height);
+DefaultTexts default_settings_texts(std::string_view user_settings, std::string_view options,
+                                    std::uint32_t width, std::uint32_t height);
 std::expected<WriteSet, app::CodedError> restore_graphics_files(const ConfigFiles& files, std::uint32_t width,
                                                                 std::uint32_t height);
 

@@ -14,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kTempSuffix = ".ashveil-tmp";
-constexpr std::array<std::string_view, 3> kFileNames{"GameUserSettings.ini", "AshveilOptions.ini", "Engine.ini"};
+constexpr std::array<std::string_view, 3> kFileNames{"GameUserSettings.ini", "AshveilOptions.ini",
+                                                     "Engine.ini"};
 
 std::string shown(const fs::path& p) { return app::path_text(p); }
 std::string error_text(const std::error_code& e) { return e.message(); }
@@ -84,7 +85,8 @@ std::optional<GameConfigFile> game_config_paths(ConfigKind kind) {
   if (!root) return std::nullopt;
   GameConfigFile f;
   f.root = *root;
-  f.path = *root / "Morrow" / "Saved" / "Config" / "WindowsClient" / platform::utf8_path(kFileNames[static_cast<std::size_t>(kind)]);
+  f.path = *root / "Morrow" / "Saved" / "Config" / "WindowsClient" /
+           platform::utf8_path(kFileNames[static_cast<std::size_t>(kind)]);
   return f;
 }
 
@@ -101,7 +103,8 @@ SettingsResult check_config_path(const fs::path& root, const fs::path& path) {
   auto p = path.begin();
   for (; r != root.end(); ++r, ++p) {
     if (r->empty()) continue;  // a trailing separator of the root
-    if (p == path.end() || *r != *p) return std::unexpected(settings_failure(shown(path) + " is not under its root"));
+    if (p == path.end() || *r != *p)
+      return std::unexpected(settings_failure(shown(path) + " is not under its root"));
   }
   std::vector<fs::path> below;
   for (; p != path.end(); ++p) {
@@ -114,10 +117,12 @@ SettingsResult check_config_path(const fs::path& root, const fs::path& path) {
     partial /= c;
     const auto st = platform::entry_info(partial);
     if (!st) {
-      if (st.error() == std::errc::no_such_file_or_directory) return {};  // nothing below a missing component can exist
+      if (st.error() == std::errc::no_such_file_or_directory)
+        return {};  // nothing below a missing component can exist
       return std::unexpected(settings_failure(shown(partial) + ": " + error_text(st.error())));
     }
-    if (st->kind == platform::EntryKind::link) return std::unexpected(settings_failure(shown(partial) + ": is a link"));
+    if (st->kind == platform::EntryKind::link)
+      return std::unexpected(settings_failure(shown(partial) + ": is a link"));
   }
   return {};
 }
@@ -147,9 +152,12 @@ std::optional<SettingsText> decode_text_file(std::string_view bytes) {
 
 std::string encode_text(const SettingsText& t) {
   switch (t.encoding) {
-    case TextEncoding::utf8: return t.text;
-    case TextEncoding::utf8_bom: return "\xEF\xBB\xBF" + t.text;
-    case TextEncoding::utf16le_bom: return "\xFF\xFE" + encode_utf16le(t.text);
+    case TextEncoding::utf8:
+      return t.text;
+    case TextEncoding::utf8_bom:
+      return "\xEF\xBB\xBF" + t.text;
+    case TextEncoding::utf16le_bom:
+      return "\xFF\xFE" + encode_utf16le(t.text);
   }
   return t.text;
 }
@@ -162,7 +170,8 @@ std::expected<std::optional<SettingsText>, app::CodedError> read_settings_text(c
   if (!bytes) {
     const auto e = bytes.error();
     if (e == std::errc::no_such_file_or_directory) return std::optional<SettingsText>();
-    if (e == std::errc::too_many_symbolic_link_levels || e == std::errc::invalid_argument || e == std::errc::file_too_large)
+    if (e == std::errc::too_many_symbolic_link_levels || e == std::errc::invalid_argument ||
+        e == std::errc::file_too_large)
       return std::unexpected(settings_failure(name + ": not a settings file"));
     return std::unexpected(settings_failure(name + ": " + error_text(e)));
   }
@@ -174,7 +183,8 @@ std::expected<std::optional<SettingsText>, app::CodedError> read_settings_text(c
 SettingsResult write_settings_text(const GameConfigFile& file, std::string_view text, TextEncoding encoding) {
   const std::string name = shown(file.path);
   const std::string bytes = encode_text(SettingsText{std::string(text), encoding});
-  if (bytes.size() > kSettingsFileMaxBytes) return std::unexpected(settings_failure(name + ": would grow past the limit"));
+  if (bytes.size() > kSettingsFileMaxBytes)
+    return std::unexpected(settings_failure(name + ": would grow past the limit"));
   const fs::path folder = file.path.parent_path();
   if (folder.empty() || !file.path.has_filename())
     return std::unexpected(settings_failure(name + " has no folder"));
@@ -184,7 +194,8 @@ SettingsResult write_settings_text(const GameConfigFile& file, std::string_view 
   if (ec) return std::unexpected(settings_failure(shown(folder) + ": " + ec.message()));
   if (auto guard = check_config_path(file.root, file.path); !guard) return guard;
   const std::string file_name = app::path_text(file.path.filename());
-  if (platform::utf8_path(file_name) != file.path.filename()) return std::unexpected(settings_failure(name + " has no file name"));
+  if (platform::utf8_path(file_name) != file.path.filename())
+    return std::unexpected(settings_failure(name + " has no file name"));
 
   const fs::path temp = folder / platform::utf8_path(file_name + std::string(kTempSuffix));
   std::error_code err;
@@ -193,7 +204,8 @@ SettingsResult write_settings_text(const GameConfigFile& file, std::string_view 
   // made read-only cannot be written, as the other platform refuses to replace it: it is kept.
   const auto old = platform::file_permissions(file.path);
   if (old && old->read_only)
-    return std::unexpected(settings_failure(name + ": " + error_text(std::make_error_code(std::errc::permission_denied))));
+    return std::unexpected(
+        settings_failure(name + ": " + error_text(std::make_error_code(std::errc::permission_denied))));
   auto created = platform::create_file_with(temp, old);
   if (!created) return std::unexpected(settings_failure(shown(temp) + ": " + error_text(created.error())));
   platform::UniqueFd fd = std::move(*created);
@@ -204,7 +216,8 @@ SettingsResult write_settings_text(const GameConfigFile& file, std::string_view 
     remove_file(temp, ignored);
     return std::unexpected(settings_failure(name + ": " + error_text(e)));
   };
-  const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  const std::span<const std::uint8_t> content(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                              bytes.size());
   if (auto written = platform::write_all(fd.get(), content); !written) return fail(written.error());
   if (auto synced = platform::sync_file(fd.get()); !synced) return fail(synced.error());
   if (auto guard = check_config_path(file.root, file.path); !guard) {
@@ -214,15 +227,18 @@ SettingsResult write_settings_text(const GameConfigFile& file, std::string_view 
     return guard;
   }
   fd.reset();
-  if (auto replaced = platform::replace_with_temporary(temp, file.path); !replaced) return fail(replaced.error());
+  if (auto replaced = platform::replace_with_temporary(temp, file.path); !replaced)
+    return fail(replaced.error());
   return {};
 }
 
-SettingsResult restore_settings_text(const GameConfigFile& file, const std::optional<SettingsText>& previous) {
+SettingsResult restore_settings_text(const GameConfigFile& file,
+                                     const std::optional<SettingsText>& previous) {
   if (previous) return write_settings_text(file, previous->text, previous->encoding);
   if (auto guard = check_config_path(file.root, file.path); !guard) return guard;
   std::error_code err;
-  if (!remove_file(file.path, err)) return std::unexpected(settings_failure(shown(file.path) + ": " + error_text(err)));
+  if (!remove_file(file.path, err))
+    return std::unexpected(settings_failure(shown(file.path) + ": " + error_text(err)));
   return {};
 }
 

@@ -44,10 +44,14 @@ struct LevelKey {
   std::optional<Level> Graphics::*field;
 };
 constexpr LevelKey kLevelKeys[] = {
-    {"sg.ViewDistanceQuality", &Graphics::view_distance}, {"sg.AntiAliasingQuality", &Graphics::anti_aliasing},
-    {"sg.ShadowQuality", &Graphics::shadows},             {"sg.PostProcessQuality", &Graphics::post_process},
-    {"sg.TextureQuality", &Graphics::textures},           {"sg.EffectsQuality", &Graphics::effects},
-    {"sg.FoliageQuality", &Graphics::foliage},            {"sg.ShadingQuality", &Graphics::shading},
+    {"sg.ViewDistanceQuality", &Graphics::view_distance},
+    {"sg.AntiAliasingQuality", &Graphics::anti_aliasing},
+    {"sg.ShadowQuality", &Graphics::shadows},
+    {"sg.PostProcessQuality", &Graphics::post_process},
+    {"sg.TextureQuality", &Graphics::textures},
+    {"sg.EffectsQuality", &Graphics::effects},
+    {"sg.FoliageQuality", &Graphics::foliage},
+    {"sg.ShadingQuality", &Graphics::shading},
 };
 
 }  // namespace
@@ -59,7 +63,9 @@ std::string hundredths_text(std::uint32_t v) {
   return std::to_string(v / 100) + "." + (rest < 10 ? "0" : "") + std::to_string(rest) + "0000";
 }
 
-std::string display_mode_digit(DisplayMode m) { return std::string(1, static_cast<char>('0' + static_cast<int>(m))); }
+std::string display_mode_digit(DisplayMode m) {
+  return std::string(1, static_cast<char>('0' + static_cast<int>(m)));
+}
 
 std::optional<bool> parse_ini_bool(std::string_view value) {
   const auto v = trim_ascii(value);
@@ -84,8 +90,9 @@ void read_user_settings_text(std::string_view text, Graphics& g) {
   g.display_mode = mode_digit(get_user(text, "LastConfirmedFullscreenMode"));
   if (!g.display_mode) g.display_mode = mode_digit(get_user(text, "FullscreenMode"));
   g.resolution = read_resolution_pair(text, "ResolutionSizeX", "ResolutionSizeY");
-  if (!g.resolution) g.resolution = read_resolution_pair(text, "LastUserConfirmedResolutionSizeX",
-                                                         "LastUserConfirmedResolutionSizeY");
+  if (!g.resolution)
+    g.resolution =
+        read_resolution_pair(text, "LastUserConfirmedResolutionSizeX", "LastUserConfirmedResolutionSizeY");
   auto switch_of = [&](std::string_view key) -> std::optional<bool> {
     auto v = get_user(text, key);
     return v ? parse_ini_bool(*v) : std::nullopt;
@@ -95,7 +102,8 @@ void read_user_settings_text(std::string_view text, Graphics& g) {
   g.aim_camera_shake = switch_of("bUseAimCameraShake");
   if (auto fps = scaled_number(get_user(text, "FrameRateLimit"), 1, 0, 500); fps && (*fps == 0 || *fps >= 20))
     g.frame_rate_limit = static_cast<std::uint32_t>(*fps);
-  auto hundredths = [&](std::string_view key, std::int64_t lo, std::int64_t hi) -> std::optional<std::uint8_t> {
+  auto hundredths = [&](std::string_view key, std::int64_t lo,
+                        std::int64_t hi) -> std::optional<std::uint8_t> {
     auto n = scaled_number(get_user(text, key), 100, lo, hi);
     return n ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*n)) : std::nullopt;
   };
@@ -159,7 +167,8 @@ std::string apply_user_settings(std::string_view text, const Graphics& c) {
   std::vector<IniEntry> groups;
   if (c.render_scale) groups.push_back({"sg.ResolutionQuality", whole_number_text(*c.render_scale), true});
   for (const auto& lk : kLevelKeys)
-    if (const auto& l = c.*(lk.field)) groups.push_back({std::string(lk.key), std::to_string(static_cast<int>(*l)), true});
+    if (const auto& l = c.*(lk.field))
+      groups.push_back({std::string(lk.key), std::to_string(static_cast<int>(*l)), true});
 
   std::string out(text);
   if (!user.empty()) out = ini_set(out, kUserSection, user);
@@ -167,7 +176,8 @@ std::string apply_user_settings(std::string_view text, const Graphics& c) {
   return out;
 }
 
-std::expected<bool, app::CodedError> write_display_mode_ini(const GameConfigFile& file, std::string_view digit) {
+std::expected<bool, app::CodedError> write_display_mode_ini(const GameConfigFile& file,
+                                                            std::string_view digit) {
   auto current = read_settings_text(file);
   if (!current) return std::unexpected(current.error());
   const std::string old = *current ? (*current)->text : std::string();

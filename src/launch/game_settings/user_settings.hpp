@@ -15,7 +15,7 @@ inline constexpr std::string_view kUserSection = "[/Script/Morrow.MorrowGameUser
 inline constexpr std::string_view kScalabilitySection = "[ScalabilityGroups]";
 
 struct GraphicsRead {
-  Graphics values;         // every field the two files do not give validly is absent
+  Graphics values;          // every field the two files do not give validly is absent
   bool file_found = false;  // GameUserSettings.ini exists
 };
 
@@ -30,7 +30,8 @@ std::optional<Resolution> read_resolution_pair(std::string_view text, std::strin
                                                std::string_view height_key);
 std::optional<bool> parse_ini_bool(std::string_view value);
 // Sets the three display mode keys to the code digit; true when the file was written.
-std::expected<bool, app::CodedError> write_display_mode_ini(const GameConfigFile& user_settings, std::string_view digit);
+std::expected<bool, app::CodedError> write_display_mode_ini(const GameConfigFile& user_settings,
+                                                            std::string_view digit);
 
 // Whether a change holds a field of GameUserSettings.ini.
 bool touches_user_settings(const Graphics& change);

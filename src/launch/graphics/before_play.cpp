@@ -18,8 +18,10 @@ void apply_display_mode_before_play() {
     return;
   }
   auto written = write_display_mode_ini(*file, display_mode_digit(*mode));
-  if (!written) app::launcher_log("play: display mode not written, launching anyway");
-  else if (*written) app::launcher_log("play: display mode written");
+  if (!written)
+    app::launcher_log("play: display mode not written, launching anyway");
+  else if (*written)
+    app::launcher_log("play: display mode written");
 }
 
 void apply_graphics_api_before_play(const CapabilityList& capabilities) {
@@ -30,8 +32,10 @@ void apply_graphics_api_before_play(const CapabilityList& capabilities) {
     return;
   }
   auto rhi = sync_engine_rhi(*files, capabilities);
-  if (!rhi) app::launcher_log("play: graphics API not written, launching anyway");
-  else if (*rhi) app::launcher_log("play: graphics API " + std::string(text_form(**rhi)));
+  if (!rhi)
+    app::launcher_log("play: graphics API not written, launching anyway");
+  else if (*rhi)
+    app::launcher_log("play: graphics API " + std::string(text_form(**rhi)));
 }
 
 }  // namespace qlm::launch

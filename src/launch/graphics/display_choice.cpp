@@ -69,7 +69,9 @@ ChoiceResult save_display_choice(const fs::path& path, DisplayMode mode) {
   return save_choice(path, DisplayChoice{1, mode});
 }
 
-ChoiceResult save_dlss_choice(const fs::path& path, bool dlss) { return save_choice(path, DlssChoice{1, dlss}); }
+ChoiceResult save_dlss_choice(const fs::path& path, bool dlss) {
+  return save_choice(path, DlssChoice{1, dlss});
+}
 
 ChoiceResult remove_choice_file(const fs::path& path) {
   std::error_code ec;
@@ -77,7 +79,8 @@ ChoiceResult remove_choice_file(const fs::path& path) {
   return std::unexpected(settings_failure(app::path_text(path) + ": " + ec.message()));
 }
 
-std::expected<ChoiceSave, app::CodedError> prepare_choice_save(std::optional<DisplayMode> mode, std::optional<bool> dlss) {
+std::expected<ChoiceSave, app::CodedError> prepare_choice_save(std::optional<DisplayMode> mode,
+                                                               std::optional<bool> dlss) {
   ChoiceSave plan;
   if (mode) {
     auto path = video_choice_path();
@@ -96,8 +99,10 @@ ChoiceResult commit_choices(const ChoiceSave& plan, const WriteSet& written) {
   std::optional<app::CodedError> failure;
   bool video_written = false;
   if (plan.video) {
-    if (auto s = save_display_choice(plan.video->path, plan.video->next); !s) failure = s.error();
-    else video_written = true;
+    if (auto s = save_display_choice(plan.video->path, plan.video->next); !s)
+      failure = s.error();
+    else
+      video_written = true;
   }
   if (!failure && plan.dlss) {
     if (auto s = save_dlss_choice(plan.dlss->path, plan.dlss->next); !s) {

@@ -58,7 +58,8 @@ struct ChoiceSave {
 };
 
 // The plan of a save, made before any settings file is written.
-std::expected<ChoiceSave, app::CodedError> prepare_choice_save(std::optional<DisplayMode> mode, std::optional<bool> dlss);
+std::expected<ChoiceSave, app::CodedError> prepare_choice_save(std::optional<DisplayMode> mode,
+                                                               std::optional<bool> dlss);
 // Stores the planned choices; on failure puts the display choice back and undoes the settings
 // write set. "CORE_GAME_VIDEO_PARTIAL" when something could not be put back.
 ChoiceResult commit_choices(const ChoiceSave& plan, const WriteSet& written);
@@ -71,7 +72,8 @@ struct qlm::app::RecordForm<qlm::launch::DisplayChoice> {
   static constexpr std::string_view name = "DisplayChoice";
   static constexpr bool strict = true;
   static constexpr ArrayForm arrays = ArrayForm::exact;
-  static constexpr auto fields = std::tuple{field("version", &T::version), field("displayMode", &T::display_mode)};
+  static constexpr auto fields =
+      std::tuple{field("version", &T::version), field("displayMode", &T::display_mode)};
 };
 template <>
 struct qlm::app::RecordForm<qlm::launch::DlssChoice> {

@@ -21,7 +21,8 @@ std::vector<Resolution> filter_display_modes(const std::vector<Resolution>& raw)
 
 std::vector<Resolution> list_display_modes() {
   std::vector<Resolution> raw;
-  for (const auto& m : platform::enumerate_display_modes(kMaxDisplayModes)) raw.push_back({m.width, m.height});
+  for (const auto& m : platform::enumerate_display_modes(kMaxDisplayModes))
+    raw.push_back({m.width, m.height});
   return filter_display_modes(raw);
 }
 

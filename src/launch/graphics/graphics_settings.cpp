@@ -50,7 +50,8 @@ std::expected<GameSettingsView, app::CodedError> read_graphics_view(const Capabi
   return view;
 }
 
-std::expected<void, app::CodedError> save_graphics_settings(const Graphics& change, const CapabilityList& capabilities) {
+std::expected<void, app::CodedError> save_graphics_settings(const Graphics& change,
+                                                            const CapabilityList& capabilities) {
   auto permit = enter_writer();
   if (!permit) return std::unexpected(permit.error());
   auto files = config_files();

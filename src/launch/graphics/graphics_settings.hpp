@@ -28,7 +28,8 @@ struct GameSettingsView {
 };
 
 std::expected<GameSettingsView, app::CodedError> read_graphics_view(const CapabilityList& capabilities);
-std::expected<void, app::CodedError> save_graphics_settings(const Graphics& change, const CapabilityList& capabilities);
+std::expected<void, app::CodedError> save_graphics_settings(const Graphics& change,
+                                                            const CapabilityList& capabilities);
 std::expected<void, app::CodedError> restore_graphics_settings();
 
 }  // namespace qlm::launch
@@ -39,9 +40,12 @@ struct qlm::app::RecordForm<qlm::launch::GameSettingsView> {
   static constexpr std::string_view name = "GameSettingsView";
   static constexpr bool strict = true;
   static constexpr auto fields = std::tuple{
-      field("values", &T::values),         field("defaults", &T::defaults),
-      field("fileFound", &T::file_found),  field("resolutions", &T::resolutions),
-      field("gpu", &T::gpu),               field("capabilities", &T::capabilities),
+      field("values", &T::values),
+      field("defaults", &T::defaults),
+      field("fileFound", &T::file_found),
+      field("resolutions", &T::resolutions),
+      field("gpu", &T::gpu),
+      field("capabilities", &T::capabilities),
       field("running", &T::running),
   };
 };

@@ -13,13 +13,14 @@
 
 namespace qlm::launch {
 
-inline constexpr std::string_view kGuardSkippedLine = "guard cycle skipped (observe only, the game keeps running): ";
+inline constexpr std::string_view kGuardSkippedLine =
+    "guard cycle skipped (observe only, the game keeps running): ";
 inline constexpr std::string_view kGuardRoleClient = "client";
 inline constexpr std::string_view kGuardRoleHost = "host";
 
 struct GuardTiming {
   std::chrono::milliseconds tick{1000};
-  std::chrono::milliseconds backoff{20'000};   // doubled per further skipped cycle
+  std::chrono::milliseconds backoff{20'000};  // doubled per further skipped cycle
   std::chrono::milliseconds backoff_cap{300'000};
 };
 

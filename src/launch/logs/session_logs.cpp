@@ -33,8 +33,9 @@ struct qlm::app::RecordForm<qlm::launch::FirstSessionRecord> {
   static constexpr std::string_view name = "FirstSessionRecord";
   static constexpr bool strict = false;
   static constexpr ArrayForm arrays = ArrayForm::refused;
-  static constexpr auto fields = std::tuple{field("authScope", &R::auth_scope), omitted("installDir", &R::install_dir),
-                                            field("launchSessionId", &R::launch_session_id)};
+  static constexpr auto fields =
+      std::tuple{field("authScope", &R::auth_scope), omitted("installDir", &R::install_dir),
+                 field("launchSessionId", &R::launch_session_id)};
 };
 
 namespace qlm::launch {
@@ -80,8 +81,9 @@ std::optional<std::string> read_port_log(platform::NativeFile folder, std::strin
   if (!fd) return std::nullopt;
   const auto st = platform::entry_info(fd->get());
   if (!st || st->kind != platform::EntryKind::file || st->size > kPortLogCap) return std::nullopt;
-  const auto mtime = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(st->modified_ns)));
+  const auto mtime =
+      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::nanoseconds(st->modified_ns)));
   if (mtime < since) return std::nullopt;
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(st->size));
@@ -154,7 +156,8 @@ std::size_t prune_session_folders(const std::filesystem::path& root, std::size_t
   return removed;
 }
 
-std::expected<void, std::error_code> append_session_log(const std::filesystem::path& folder, std::string_view text) {
+std::expected<void, std::error_code> append_session_log(const std::filesystem::path& folder,
+                                                        std::string_view text) {
   std::string line = "[" + app::current_log_timestamp() + "] ";
   line.append(app::sanitize_log_text(app::redact_log_secrets(text)));
   line.push_back('\n');
@@ -162,9 +165,11 @@ std::expected<void, std::error_code> append_session_log(const std::filesystem::p
 }
 
 std::expected<void, std::string> write_session_metadata(const std::filesystem::path& folder,
-                                                        std::string_view session_id, std::string_view server_id,
+                                                        std::string_view session_id,
+                                                        std::string_view server_id,
                                                         const std::optional<std::string>& install_dir) {
-  return write_record(folder, FirstSessionRecord{std::string(server_id), install_dir, std::string(session_id)});
+  return write_record(folder,
+                      FirstSessionRecord{std::string(server_id), install_dir, std::string(session_id)});
 }
 
 std::expected<void, std::string> write_session_record(const std::filesystem::path& folder,
@@ -182,7 +187,9 @@ void scan_dll_port(const std::filesystem::path& game_folder, const std::filesyst
     const std::string_view name(entry.name);
     if (name.size() < 16 || !name.starts_with(kPortLogPrefix) || !name.ends_with(".log")) continue;
     auto bytes = read_port_log(folder->get(), name, since);
-    if (bytes) (void)platform::write_file_atomically(session_folder / platform::utf8_path("runtime-" + entry.name), *bytes);
+    if (bytes)
+      (void)platform::write_file_atomically(session_folder / platform::utf8_path("runtime-" + entry.name),
+                                            *bytes);
   }
 }
 

@@ -56,11 +56,13 @@ std::size_t prune_session_folders(const std::filesystem::path& root, std::size_t
 
 // Appends one line ("[UTC time] " + the text made single-line, secrets removed) to the folder's
 // launcher.log in a single write; the error of opening the file. A failed write is ignored.
-std::expected<void, std::error_code> append_session_log(const std::filesystem::path& folder, std::string_view text);
+std::expected<void, std::error_code> append_session_log(const std::filesystem::path& folder,
+                                                        std::string_view text);
 
 // The first record: authScope, installDir (left out when unknown) and launchSessionId.
 std::expected<void, std::string> write_session_metadata(const std::filesystem::path& folder,
-                                                        std::string_view session_id, std::string_view server_id,
+                                                        std::string_view session_id,
+                                                        std::string_view server_id,
                                                         const std::optional<std::string>& install_dir);
 // The whole record over metadata.json.
 std::expected<void, std::string> write_session_record(const std::filesystem::path& folder,

@@ -8,8 +8,8 @@ namespace qlm::launch {
 
 bool game_runs_or_starts() {
   const auto& adapter = adapter_launch_state();
-  return running_game_pid().load() != 0 || direct_start_in_progress().load() || adapter.launch_in_progress() ||
-         adapter.pid() != 0 || job_has_active_processes();
+  return running_game_pid().load() != 0 || direct_start_in_progress().load() ||
+         adapter.launch_in_progress() || adapter.pid() != 0 || job_has_active_processes();
 }
 
 }  // namespace qlm::launch

@@ -7,9 +7,9 @@ namespace qlm::launch {
 namespace {
 
 constexpr std::array<std::string_view, 9> kLauncherOwned{
-    "ASHVEIL_BACKEND_URL",        "ASHVEIL_RUNTIME_PROFILE",    "ASHVEIL_EOS_PRODUCT_ID",
-    "ASHVEIL_EOS_SANDBOX_ID",     "ASHVEIL_EOS_DEPLOYMENT_ID",  "ASHVEIL_EOS_CLIENT_ID",
-    "ASHVEIL_EOS_CLIENT_SECRET",  "ASHVEIL_ALLOW_DAMAGE_DEBUG", "ASHVEIL_DEBUG_DAMAGE_MULTIPLIER"};
+    "ASHVEIL_BACKEND_URL",       "ASHVEIL_RUNTIME_PROFILE",    "ASHVEIL_EOS_PRODUCT_ID",
+    "ASHVEIL_EOS_SANDBOX_ID",    "ASHVEIL_EOS_DEPLOYMENT_ID",  "ASHVEIL_EOS_CLIENT_ID",
+    "ASHVEIL_EOS_CLIENT_SECRET", "ASHVEIL_ALLOW_DAMAGE_DEBUG", "ASHVEIL_DEBUG_DAMAGE_MULTIPLIER"};
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
@@ -36,7 +36,8 @@ std::vector<EnvironmentEntry> collect_game_environment(const std::vector<std::st
   for (const auto& item : block) {
     const auto eq = item.find('=');
     if (eq == std::string::npos || eq == 0) continue;
-    if (auto e = filter_game_environment(std::string_view(item).substr(0, eq), std::string_view(item).substr(eq + 1)))
+    if (auto e = filter_game_environment(std::string_view(item).substr(0, eq),
+                                         std::string_view(item).substr(eq + 1)))
       kept.push_back(std::move(*e));
   }
   return kept;
@@ -45,8 +46,8 @@ std::vector<EnvironmentEntry> collect_game_environment(const std::vector<std::st
 bool is_voice_id_value(std::string_view value) {
   if (value.empty() || value.size() > 255) return false;
   return std::all_of(value.begin(), value.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-           c == '.' || c == '/' || c == '=' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.' || c == '/' || c == '=' || c == '_' || c == '~';
   });
 }
 

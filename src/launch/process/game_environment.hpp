@@ -13,9 +13,9 @@
 namespace qlm::launch {
 
 struct GameStartEnvironment {
-  std::string runtime_profile;              // "production" or "development"
-  std::string server_id;                    // "official" for the official server
-  std::optional<std::string> backend_base;  // the game backend for this server
+  std::string runtime_profile;                  // "production" or "development"
+  std::string server_id;                        // "official" for the official server
+  std::optional<std::string> backend_base;      // the game backend for this server
   std::optional<qlmid::EosVoiceIds> eos_voice;  // the game session's voice service ids
 };
 

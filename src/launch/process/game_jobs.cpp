@@ -43,7 +43,8 @@ std::expected<void, std::string> bind_game_job(const platform::ChildProcess* chi
   auto made = platform::ProcessJob::create();
   if (!made) return os_failure("CORE_PROTECT_CREATE_JOB", made.error());
   auto job = std::make_unique<platform::ProcessJob>(std::move(*made));
-  if (auto assigned = job->assign(*child); !assigned) return os_failure("CORE_PROTECT_BIND", assigned.error());
+  if (auto assigned = job->assign(*child); !assigned)
+    return os_failure("CORE_PROTECT_BIND", assigned.error());
   all.jobs.push_back(std::move(job));
   return {};
 }
@@ -79,12 +80,15 @@ std::expected<void, SuspendedStartFailure> bind_and_resume(
     return std::unexpected(SuspendedStartFailure{step, std::move(code), 0});
   };
   if (bind)
-    if (auto bound = bind(&child); !bound) return end_child(kBindFailedExitCode, Step::bind, std::move(bound.error()));
+    if (auto bound = bind(&child); !bound)
+      return end_child(kBindFailedExitCode, Step::bind, std::move(bound.error()));
   if (check)
-    if (auto checked = check(); !checked) return end_child(kBindFailedExitCode, Step::check, std::move(checked.error()));
+    if (auto checked = check(); !checked)
+      return end_child(kBindFailedExitCode, Step::check, std::move(checked.error()));
   if (then) then();
   if (auto resumed = child.resume(); !resumed) {
-    if (resumed.error().exec_failed) return std::unexpected(SuspendedStartFailure{Step::exec, {}, resumed.error().error});
+    if (resumed.error().exec_failed)
+      return std::unexpected(SuspendedStartFailure{Step::exec, {}, resumed.error().error});
     auto failure = end_child(kResumeFailedExitCode, Step::resume, {});
     failure.error().error = resumed.error().error;
     return failure;

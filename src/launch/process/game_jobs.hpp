@@ -33,7 +33,8 @@ struct SuspendedStartFailure {
 std::expected<void, SuspendedStartFailure> bind_and_resume(
     platform::ChildProcess& child,
     const std::function<std::expected<void, std::string>(const platform::ChildProcess*)>& bind,
-    const std::function<std::expected<void, std::string>()>& check = {}, const std::function<void()>& then = {});
+    const std::function<std::expected<void, std::string>()>& check = {},
+    const std::function<void()>& then = {});
 
 // Ends every process of every job; "CORE_PROTECT_TERMINATE" (logged with the last error) when
 // any job could not be ended. The jobs stay.

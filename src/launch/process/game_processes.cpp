@@ -31,7 +31,8 @@ bool is_server_instance(std::string_view line) {
     std::size_t len = 1;
     const bool at_end = pos == line.size();
     if (at_end || platform::is_unicode_space(app::utf8::decode(line, pos, len))) {
-      if (pos > word_start && platform::ascii_iequals(line.substr(word_start, pos - word_start), "-server")) return true;
+      if (pos > word_start && platform::ascii_iequals(line.substr(word_start, pos - word_start), "-server"))
+        return true;
       if (at_end) break;
       word_start = pos + len;
     }

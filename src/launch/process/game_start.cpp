@@ -131,7 +131,9 @@ std::expected<void, std::string> start_game_process(GameStartRequest request) {
     auto exe = request.verified_exe_fd != platform::kNoFile
                    ? platform::duplicate_native_file(request.verified_exe_fd)
                    : platform::open_program_file(request.game_exe, platform::LastLink::refuse);
-    if (!exe) return std::unexpected(platform::StartFailure{platform::StartFailure::Stage::create, exe.error().value()});
+    if (!exe)
+      return std::unexpected(
+          platform::StartFailure{platform::StartFailure::Stage::create, exe.error().value()});
     platform::StartRequest start;
     start.executable_fd = exe->get();
     start.command_line = line->reveal();
@@ -165,10 +167,13 @@ std::expected<void, std::string> start_game_process(GameStartRequest request) {
         log.line("process protection failed: " + std::string(classify_launch_code(failure.code)));
         return std::unexpected(failure.code);
       case Step::check:
-        log.line("the checked files changed before the start: " + std::string(classify_launch_code(failure.code)));
+        log.line("the checked files changed before the start: " +
+                 std::string(classify_launch_code(failure.code)));
         return std::unexpected(failure.code);
-      case Step::exec: return creation_failed(failure.error);
-      case Step::resume: break;
+      case Step::exec:
+        return creation_failed(failure.error);
+      case Step::resume:
+        break;
     }
     const auto error = std::to_string(static_cast<unsigned>(failure.error));
     log.line("process resume failed (error " + error + ")");
@@ -186,11 +191,12 @@ std::expected<void, std::string> start_game_process(GameStartRequest request) {
     log.line("exited immediately (code " + std::to_string(*early) + ")");
     set_session_log_path(std::nullopt);
     finish_session_record(request.record, *early, request.session_folder, game_folder, started);
-    return std::unexpected(app::format_coded_error("CORE_LAUNCH_EXITED_IMMEDIATELY", {{"code", std::to_string(*early)}}));
+    return std::unexpected(
+        app::format_coded_error("CORE_LAUNCH_EXITED_IMMEDIATELY", {{"code", std::to_string(*early)}}));
   }
   log.line("post-spawn crash check passed; monitoring in background");
-  (void)start_game_watcher(WatchedGame{request.session_folder, game_folder, request.app, std::move(child), pid,
-                                       std::move(request.record), started});
+  (void)start_game_watcher(WatchedGame{request.session_folder, game_folder, request.app, std::move(child),
+                                       pid, std::move(request.record), started});
   return {};
 }
 

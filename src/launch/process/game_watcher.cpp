@@ -10,7 +10,8 @@
 namespace qlm::launch {
 
 void finish_session_record(LaunchSessionRecord& record, std::uint32_t exit_code,
-                           const std::filesystem::path& session_folder, const std::filesystem::path& game_folder,
+                           const std::filesystem::path& session_folder,
+                           const std::filesystem::path& game_folder,
                            std::chrono::system_clock::time_point started) {
   record.exit_code = exit_code;
   record.exited_at = utc_timestamp_now();

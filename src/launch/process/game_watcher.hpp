@@ -29,7 +29,8 @@ struct WatchedGame {
 // Completes the record of an ended game: exit code and time, written into the session folder,
 // then the port logs copied.
 void finish_session_record(LaunchSessionRecord& record, std::uint32_t exit_code,
-                           const std::filesystem::path& session_folder, const std::filesystem::path& game_folder,
+                           const std::filesystem::path& session_folder,
+                           const std::filesystem::path& game_folder,
                            std::chrono::system_clock::time_point started);
 
 // The body of the watcher thread.

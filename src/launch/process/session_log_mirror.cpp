@@ -11,7 +11,9 @@ namespace {
 class SessionLogMirror final : public app::SessionLogSink {
  public:
   bool is_launch_code(std::string_view code) const override { return launch::is_launch_code(code); }
-  std::optional<std::filesystem::path> session_log_path() const override { return launch::session_log_path(); }
+  std::optional<std::filesystem::path> session_log_path() const override {
+    return launch::session_log_path();
+  }
   void append_session_log(const std::filesystem::path& folder, std::string_view text) const override {
     (void)launch::append_session_log(folder, text);
   }

@@ -22,13 +22,16 @@ namespace {
 
 // The browser's program as the App Paths key names it (the user's own key first).
 std::optional<std::wstring> app_path(const wchar_t* program) {
-  const std::wstring key = std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\") + program;
+  const std::wstring key =
+      std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\") + program;
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
     wchar_t value[MAX_PATH] = {};
     DWORD size = sizeof value;
-    if (RegGetValueW(root, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) continue;
+    if (RegGetValueW(root, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+      continue;
     std::wstring path(value);
-    if (path.size() > 1 && path.front() == L'"' && path.back() == L'"') path = path.substr(1, path.size() - 2);
+    if (path.size() > 1 && path.front() == L'"' && path.back() == L'"')
+      path = path.substr(1, path.size() - 2);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return path;
   }
@@ -54,17 +57,20 @@ bool plain_loopback_address(const std::string& address) {
 }
 
 // The browser process started for a window, none when it could not be started.
-HANDLE start_app_window(const std::wstring& browser, const std::string& address, const std::filesystem::path& profile,
-                        int width, int height) {
-  std::wstring line = L"\"" + browser + L"\" --app=" + platform::utf8_path(address).native() + L" \"--user-data-dir=" +
-                      profile.native() + L"\" --no-first-run --no-default-browser-check";
-  if (width > 0 && height > 0) line += L" --window-size=" + std::to_wstring(width) + L"," + std::to_wstring(height);
+HANDLE start_app_window(const std::wstring& browser, const std::string& address,
+                        const std::filesystem::path& profile, int width, int height) {
+  std::wstring line = L"\"" + browser + L"\" --app=" + platform::utf8_path(address).native() +
+                      L" \"--user-data-dir=" + profile.native() +
+                      L"\" --no-first-run --no-default-browser-check";
+  if (width > 0 && height > 0)
+    line += L" --window-size=" + std::to_wstring(width) + L"," + std::to_wstring(height);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION created{};
-  if (!CreateProcessW(browser.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr,
-                      &startup, &created) &&
-      !CreateProcessW(browser.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created)) {
+  if (!CreateProcessW(browser.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_BREAKAWAY_FROM_JOB,
+                      nullptr, nullptr, &startup, &created) &&
+      !CreateProcessW(browser.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &created)) {
     return nullptr;
   }
   CloseHandle(created.hThread);
@@ -163,7 +169,8 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
     if (!plain_loopback_address(address)) return;
     if (open_app_window(window, address)) return;
     if (auto opened = platform::start_system_handler(address); !opened)
-      std::cerr << "[launcher] the " << window.label << " window could not be opened: " << opened.error() << "\n";
+      std::cerr << "[launcher] the " << window.label << " window could not be opened: " << opened.error()
+                << "\n";
   }
 
   // A window whose listener is gone closes itself in the browser.
@@ -280,8 +287,8 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
 
 }  // namespace
 
-std::shared_ptr<fw::headless::WindowPresenter> make_app_window_presenter(std::optional<std::filesystem::path> profile,
-                                                                         std::chrono::milliseconds page_grace) {
+std::shared_ptr<fw::headless::WindowPresenter> make_app_window_presenter(
+    std::optional<std::filesystem::path> profile, std::chrono::milliseconds page_grace) {
   return std::make_shared<AppWindowPresenter>(std::move(profile), page_grace);
 }
 

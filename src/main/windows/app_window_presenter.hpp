@@ -19,6 +19,7 @@
 namespace qlm::main {
 
 std::shared_ptr<fw::headless::WindowPresenter> make_app_window_presenter(
-    std::optional<std::filesystem::path> profile, std::chrono::milliseconds page_grace = std::chrono::seconds(4));
+    std::optional<std::filesystem::path> profile,
+    std::chrono::milliseconds page_grace = std::chrono::seconds(4));
 
 }  // namespace qlm::main

@@ -16,7 +16,8 @@ std::expected<std::unique_ptr<fw::Backend>, std::string> choose_backend() {
   const auto env = platform::env_var("QLM_WEBVIEW");
   const std::string choice = env ? *env : "headless";
   if (choice != "headless" && !choice.empty())
-    return std::unexpected("unknown QLM_WEBVIEW value: " + choice + " (this build serves its windows headless only)");
+    return std::unexpected("unknown QLM_WEBVIEW value: " + choice +
+                           " (this build serves its windows headless only)");
   auto options = fw::headless::HeadlessOptions::from_environment();
   if (options.page_prompts && !options.ready_file && !options.opened) {
     std::optional<std::filesystem::path> profile;

@@ -120,7 +120,8 @@ class HttpStream {
   // Up to buffer.size() bytes of the body; 0 once the body has ended. Waits for the next piece
   // at most the read timeout (then BodyRead), and while nothing arrives asks `stop` every tenth
   // of a second: once it answers true the read gives up at once (BodyRead, the stream unusable).
-  std::expected<std::size_t, HttpError> read(std::span<std::uint8_t> buffer, const std::function<bool()>& stop = {});
+  std::expected<std::size_t, HttpError> read(std::span<std::uint8_t> buffer,
+                                             const std::function<bool()>& stop = {});
 
   struct State;
   explicit HttpStream(std::unique_ptr<State> state);

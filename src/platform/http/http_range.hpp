@@ -27,11 +27,11 @@ struct ContentRange {
 std::optional<ContentRange> parse_content_range(std::string_view value);
 
 enum class RangeReply {
-  Partial,  // 206 with the asked first byte, a last byte within the asked range, and a total
-            // that is unknown or lies past that last byte
-  Whole,    // 200 to a range that starts at byte 0: the whole body, read under the range's limit
-  BadRange, // 206 with any other Content-Range, or none
-  Other,    // any other status (200 to a range that does not start at 0 among them)
+  Partial,   // 206 with the asked first byte, a last byte within the asked range, and a total
+             // that is unknown or lies past that last byte
+  Whole,     // 200 to a range that starts at byte 0: the whole body, read under the range's limit
+  BadRange,  // 206 with any other Content-Range, or none
+  Other,     // any other status (200 to a range that does not start at 0 among them)
 };
 RangeReply classify_range_reply(long status, std::optional<std::string_view> content_range, ByteRange asked);
 

@@ -72,7 +72,8 @@ std::optional<std::string> pci_name(const std::vector<fs::path>& databases, cons
         }
         continue;
       }
-      if (in_vendor && line.size() > 7 && line[1] != '\t' && line.compare(1, 4, device) == 0 && line[5] == ' ')
+      if (in_vendor && line.size() > 7 && line[1] != '\t' && line.compare(1, 4, device) == 0 &&
+          line[5] == ' ')
         return vendor_name + " " + trimmed(line.substr(5));
     }
     if (in_vendor) return vendor_name;
@@ -83,22 +84,25 @@ std::optional<std::string> pci_name(const std::vector<fs::path>& databases, cons
 std::string adapter_name(const FactRoots& roots, const fs::path& pci_device, const std::string& vendor,
                          const std::string& device) {
   // The NVIDIA driver reports the marketing name itself.
-  if (auto info = read_text(roots.proc / "driver" / "nvidia" / "gpus" / pci_device.filename() / "information")) {
+  if (auto info =
+          read_text(roots.proc / "driver" / "nvidia" / "gpus" / pci_device.filename() / "information")) {
     std::istringstream lines(*info);
     for (std::string line; std::getline(lines, line);)
       if (line.rfind("Model:", 0) == 0) return trimmed(line.substr(6));
   }
   if (auto named = pci_name(roots.pci_ids, vendor, device)) return *named;
-  static const std::map<std::string, std::string> kVendors{{"10de", "NVIDIA"}, {"1002", "AMD"}, {"8086", "Intel"}};
+  static const std::map<std::string, std::string> kVendors{
+      {"10de", "NVIDIA"}, {"1002", "AMD"}, {"8086", "Intel"}};
   const auto known = kVendors.find(vendor);
-  return (known != kVendors.end() ? known->second + " graphics adapter" : std::string("Graphics adapter")) + " (" +
-         vendor + ":" + device + ")";
+  return (known != kVendors.end() ? known->second + " graphics adapter" : std::string("Graphics adapter")) +
+         " (" + vendor + ":" + device + ")";
 }
 
 std::string hex_id(const std::optional<std::string>& raw) {
   std::string v = raw ? trimmed(*raw) : std::string();
   if (v.rfind("0x", 0) == 0) v = v.substr(2);
-  std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(v.begin(), v.end(), v.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return v;
 }
 
@@ -151,7 +155,9 @@ std::vector<T> first(std::vector<T> v, std::size_t max) {
 
 std::vector<RawDisplayMode> enumerate_display_modes(std::size_t max) { return first(facts().modes, max); }
 std::optional<RawDisplayMode> current_display_mode() { return facts().current; }
-std::vector<RawDisplayDevice> enumerate_display_devices(std::size_t max) { return first(facts().devices, max); }
+std::vector<RawDisplayDevice> enumerate_display_devices(std::size_t max) {
+  return first(facts().devices, max);
+}
 std::optional<std::vector<std::u16string>> display_class_descriptions(std::size_t max) {
   return first(facts().adapters, max);
 }

@@ -147,8 +147,7 @@ bool watch_keeper(int keeper_pidfd, pid_t keeper, pid_t group) {
     // The keeper is this process's child (this process keeps orphans): reaped by its pidfd,
     // which no other process can come to name.
     siginfo_t info{};
-    while (::waitid(P_PIDFD, static_cast<id_t>(keeper_pidfd), &info, WEXITED) != 0 &&
-           errno == EINTR) {
+    while (::waitid(P_PIDFD, static_cast<id_t>(keeper_pidfd), &info, WEXITED) != 0 && errno == EINTR) {
     }
     ::close(keeper_pidfd);
     (void)end_remains(known, group);

@@ -48,20 +48,22 @@ namespace {
 // Writes, flushes and renames the new temporary `tmp` (open as `fd`) over the target; the
 // temporary is removed on failure.
 std::expected<void, AtomicWriteError> commit_temporary(int fd, const std::filesystem::path& tmp,
-                                                       const std::filesystem::path& target, std::string_view bytes) {
+                                                       const std::filesystem::path& target,
+                                                       std::string_view bytes) {
   const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
   const int write_error = errno;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed) {
     ::unlink(tmp.c_str());
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write,
-                                            "cannot write " + target.filename().native() + ": " +
-                                                std::strerror(written ? errno : write_error)});
+    return std::unexpected(AtomicWriteError{
+        AtomicWriteStage::write,
+        "cannot write " + target.filename().native() + ": " + std::strerror(written ? errno : write_error)});
   }
   if (auto replaced = replace_with_temporary(tmp, target); !replaced) {
     ::unlink(tmp.c_str());
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::commit, "cannot write " + target.filename().native() +
-                                                                          ": " + std::strerror(replaced.error().value())});
+    return std::unexpected(AtomicWriteError{
+        AtomicWriteStage::commit,
+        "cannot write " + target.filename().native() + ": " + std::strerror(replaced.error().value())});
   }
   return {};
 }
@@ -70,7 +72,8 @@ std::expected<void, AtomicWriteError> commit_temporary(int fd, const std::filesy
 
 std::expected<void, std::error_code> replace_with_temporary(const std::filesystem::path& temporary,
                                                             const std::filesystem::path& target) {
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return std::unexpected(std::error_code(errno, std::system_category()));
+  if (::rename(temporary.c_str(), target.c_str()) != 0)
+    return std::unexpected(std::error_code(errno, std::system_category()));
   // The new content is in place; a failed folder flush does not undo the write.
   const int dir = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -86,8 +89,9 @@ std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::fi
   std::filesystem::path tmp;
   const int fd = create_temporary(target, tmp);
   if (fd < 0) {
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + target.filename().native() +
-                                                                         ".tmp: " + std::strerror(errno)});
+    return std::unexpected(
+        AtomicWriteError{AtomicWriteStage::write,
+                         "cannot create " + target.filename().native() + ".tmp: " + std::strerror(errno)});
   }
   return commit_temporary(fd, tmp, target, bytes);
 }
@@ -98,14 +102,15 @@ std::expected<void, AtomicWriteError> write_file_atomically_through(const std::f
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     const int error = errno;
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write,
-                                            "cannot create " + temporary.filename().native() + ": " + std::strerror(error),
-                                            error == EEXIST});
+    return std::unexpected(AtomicWriteError{
+        AtomicWriteStage::write,
+        "cannot create " + temporary.filename().native() + ": " + std::strerror(error), error == EEXIST});
   }
   return commit_temporary(fd, temporary, target, bytes);
 }
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
+                                                       std::string_view bytes) {
   auto written = write_file_atomically_staged(target, bytes);
   if (!written) return std::unexpected(std::move(written.error().message));
   return {};

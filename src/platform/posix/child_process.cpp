@@ -107,7 +107,8 @@ struct ChildPlan {
   dfl.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig)
     if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &dfl, nullptr);
-  if (::dup2(p.null_fd, 0) < 0 || ::dup2(p.out_fd >= 0 ? p.out_fd : p.null_fd, 1) < 0 || ::dup2(p.null_fd, 2) < 0)
+  if (::dup2(p.null_fd, 0) < 0 || ::dup2(p.out_fd >= 0 ? p.out_fd : p.null_fd, 1) < 0 ||
+      ::dup2(p.null_fd, 2) < 0)
     child_report(p.report_fd, ReportStage::setup, errno);
   if (p.folder && ::chdir(p.folder) != 0) child_report(p.report_fd, ReportStage::setup, errno);
   // Nothing else of the launcher reaches the program; the file and the report pipe stay open
@@ -224,7 +225,8 @@ bool poll_readable(int fd, std::chrono::milliseconds limit) {
 std::vector<Mitigation> default_mitigations() { return {Mitigation{PR_SET_NO_NEW_PRIVS, 1}}; }
 std::vector<Mitigation> direct_start_mitigations() { return default_mitigations(); }
 
-std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem::path& path, LastLink links) {
+std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem::path& path,
+                                                           LastLink links) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (links == LastLink::refuse ? O_NOFOLLOW : 0)));
   if (!fd) return std::unexpected(std::error_code(errno, std::generic_category()));
   struct stat st {};
@@ -246,7 +248,8 @@ std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& re
   ArgVector envp(request.environment);
   const std::string folder = request.working_folder ? request.working_folder->native() : std::string();
   const int life_fd = keeper::life_pipe_read_end();
-  if (life_fd < 0 || keeper::own_program_fd() < 0) return std::unexpected(StartFailure{Stage::create, EMFILE});
+  if (life_fd < 0 || keeper::own_program_fd() < 0)
+    return std::unexpected(StartFailure{Stage::create, EMFILE});
 
   int report[2] = {-1, -1}, link[2] = {-1, -1};
   int null_fd = -1, out[2] = {-1, -1};
@@ -296,7 +299,8 @@ std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& re
   int handles[2] = {-1, -1};
   if (!receive_note(link[0], hello, handles, 2) || hello.kind != keeper::NoteKind::hello || hello.pid <= 0) {
     for (int& h : handles) close_fd(h);
-    return fail(Stage::create, hello.kind == keeper::NoteKind::start_failed && hello.code != 0 ? hello.code : ECHILD);
+    return fail(Stage::create,
+                hello.kind == keeper::NoteKind::start_failed && hello.code != 0 ? hello.code : ECHILD);
   }
   const pid_t pid = hello.pid;
   forget_launcher_code(pid);
@@ -315,12 +319,14 @@ std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& re
   keeper::Note next;
   if (!receive_note(child.keeper_fd_, next) || next.kind != keeper::NoteKind::stopped) {
     child.reaped_ = true;
-    Report r{static_cast<int>(ReportStage::setup), next.kind == keeper::NoteKind::start_failed ? next.code : ECHILD};
+    Report r{static_cast<int>(ReportStage::setup),
+             next.kind == keeper::NoteKind::start_failed ? next.code : ECHILD};
     if (next.kind != keeper::NoteKind::exited) {
       if (child.pidfd_ >= 0) (void)::syscall(SYS_pidfd_send_signal, child.pidfd_, SIGKILL, nullptr, 0);
     }
     (void)!::read(child.exec_report_fd_, &r, sizeof r);
-    return fail(r.stage == static_cast<int>(ReportStage::attributes) ? Stage::attributes : Stage::create, r.error);
+    return fail(r.stage == static_cast<int>(ReportStage::attributes) ? Stage::attributes : Stage::create,
+                r.error);
   }
   return StartedChild{std::move(child), out[0]};
 }
@@ -334,8 +340,9 @@ ChildProcess::~ChildProcess() {
 
 std::expected<void, ResumeFailure> ChildProcess::resume() {
   if (pid_ <= 0 || reaped_) return std::unexpected(ResumeFailure{false, ESRCH});
-  const int sent = pidfd_ >= 0 ? static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd_, SIGCONT, nullptr, 0))
-                               : ::kill(pid_, SIGCONT);
+  const int sent = pidfd_ >= 0
+                       ? static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd_, SIGCONT, nullptr, 0))
+                       : ::kill(pid_, SIGCONT);
   if (sent != 0) return std::unexpected(ResumeFailure{false, errno});
   if (exec_report_fd_ < 0) return {};
   Report r{};
@@ -355,8 +362,9 @@ std::expected<void, int> ChildProcess::terminate(std::uint32_t exit_code) {
   if (pid_ <= 0 || reaped_) return std::unexpected(ESRCH);
   note_launcher_exit_code(pid_, exit_code);
   // Through the pidfd: an id that was freed meanwhile cannot name another process.
-  const int sent = pidfd_ >= 0 ? static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0))
-                               : ::kill(pid_, SIGKILL);
+  const int sent = pidfd_ >= 0
+                       ? static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0))
+                       : ::kill(pid_, SIGKILL);
   if (sent != 0) return std::unexpected(errno);
   return {};
 }
@@ -378,7 +386,8 @@ std::optional<std::uint32_t> ChildProcess::wait_for(std::chrono::milliseconds li
   if (pid_ <= 0 || reaped_) return 0;
   const auto until = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (!poll_readable(keeper_fd_, std::max(left, std::chrono::milliseconds(0)))) return std::nullopt;
     keeper::Note note;
     if (!receive_note(keeper_fd_, note)) {

@@ -16,13 +16,17 @@ namespace {
 
 constexpr std::size_t kDigestStep = 65'536;
 
-std::unexpected<PinError> refuse(PinError::Kind kind, int error = 0) { return std::unexpected(PinError{kind, error}); }
+std::unexpected<PinError> refuse(PinError::Kind kind, int error = 0) {
+  return std::unexpected(PinError{kind, error});
+}
 
 }  // namespace
 
 PinnedExe::~PinnedExe() { close_native_file(fd_); }
 
-std::string normalize_path_text(const std::filesystem::path& path) { return normal_folder_path(path).native(); }
+std::string normalize_path_text(const std::filesystem::path& path) {
+  return normal_folder_path(path).native();
+}
 
 std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -50,7 +54,8 @@ std::expected<std::array<std::uint8_t, 32>, std::error_code> check_pinned_game_e
   std::vector<std::uint8_t> buffer(kDigestStep);
   std::uint64_t offset = 0;
   for (;;) {
-    const ssize_t n = ::pread(static_cast<int>(pinned.fd()), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    const ssize_t n =
+        ::pread(static_cast<int>(pinned.fd()), buffer.data(), buffer.size(), static_cast<off_t>(offset));
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(std::error_code(errno, std::generic_category()));

@@ -25,7 +25,9 @@ bool plain_name(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
-std::unexpected<std::error_code> bad_name() { return std::unexpected(std::make_error_code(std::errc::invalid_argument)); }
+std::unexpected<std::error_code> bad_name() {
+  return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+}
 
 EntryKind kind_of(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::file;
@@ -56,7 +58,8 @@ std::expected<EntryInfo, std::error_code> entry_info(const std::filesystem::path
 std::expected<EntryInfo, std::error_code> entry_info_at(NativeFile folder, std::string_view name) {
   if (!plain_name(name)) return bad_name();
   struct stat st {};
-  if (::fstatat(fd_of(folder), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(last_error());
+  if (::fstatat(fd_of(folder), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return std::unexpected(last_error());
   return info_of(st);
 }
 
@@ -81,17 +84,25 @@ std::expected<UniqueFd, std::error_code> open_folder_at(NativeFile folder, std::
 
 std::expected<void, std::error_code> make_folder_at(NativeFile folder, std::string_view name) {
   if (!plain_name(name)) return bad_name();
-  if (::mkdirat(fd_of(folder), std::string(name).c_str(), kFolderMode) != 0) return std::unexpected(last_error());
+  if (::mkdirat(fd_of(folder), std::string(name).c_str(), kFolderMode) != 0)
+    return std::unexpected(last_error());
   return {};
 }
 
-std::expected<UniqueFd, std::error_code> open_file_at(NativeFile folder, std::string_view name, FileOpen how) {
+std::expected<UniqueFd, std::error_code> open_file_at(NativeFile folder, std::string_view name,
+                                                      FileOpen how) {
   if (!plain_name(name)) return bad_name();
   int flags = kFileFlags;
   switch (how) {
-    case FileOpen::read: flags |= O_RDONLY; break;
-    case FileOpen::read_write: flags |= O_RDWR; break;
-    case FileOpen::create_new: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case FileOpen::read:
+      flags |= O_RDONLY;
+      break;
+    case FileOpen::read_write:
+      flags |= O_RDWR;
+      break;
+    case FileOpen::create_new:
+      flags |= O_RDWR | O_CREAT | O_EXCL;
+      break;
   }
   UniqueFd fd(::openat(fd_of(folder), std::string(name).c_str(), flags, kFileMode));
   if (!fd) return std::unexpected(last_error());
@@ -101,10 +112,11 @@ std::expected<UniqueFd, std::error_code> open_file_at(NativeFile folder, std::st
   return fd;
 }
 
-std::expected<void, std::error_code> rename_at(NativeFile from_folder, std::string_view from, NativeFile to_folder,
-                                               std::string_view to) {
+std::expected<void, std::error_code> rename_at(NativeFile from_folder, std::string_view from,
+                                               NativeFile to_folder, std::string_view to) {
   if (!plain_name(from) || !plain_name(to)) return bad_name();
-  if (::renameat(fd_of(from_folder), std::string(from).c_str(), fd_of(to_folder), std::string(to).c_str()) != 0)
+  if (::renameat(fd_of(from_folder), std::string(from).c_str(), fd_of(to_folder), std::string(to).c_str()) !=
+      0)
     return std::unexpected(last_error());
   return {};
 }
@@ -123,8 +135,9 @@ std::expected<void, std::error_code> exchange_at(NativeFile folder, std::string_
 
 std::error_code stale_file_error() { return {ESTALE, std::generic_category()}; }
 
-std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFile from_folder, std::string_view from,
-                                                      NativeFile to_folder, std::string_view to) {
+std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFile from_folder,
+                                                      std::string_view from, NativeFile to_folder,
+                                                      std::string_view to) {
   if (auto renamed = rename_at(from_folder, from, to_folder, to); !renamed) return renamed;
   // Linux renames names, not open files: make sure the name now holds the file that is open.
   auto opened = entry_info(file);
@@ -143,7 +156,8 @@ std::expected<void, std::error_code> remove_file_at(NativeFile folder, std::stri
 
 std::expected<void, std::error_code> remove_folder_at(NativeFile folder, std::string_view name) {
   if (!plain_name(name)) return bad_name();
-  if (::unlinkat(fd_of(folder), std::string(name).c_str(), AT_REMOVEDIR) != 0) return std::unexpected(last_error());
+  if (::unlinkat(fd_of(folder), std::string(name).c_str(), AT_REMOVEDIR) != 0)
+    return std::unexpected(last_error());
   return {};
 }
 
@@ -184,9 +198,11 @@ std::expected<std::size_t, std::error_code> read_some(NativeFile file, std::span
   }
 }
 
-std::expected<std::size_t, std::error_code> read_at(NativeFile file, std::span<std::uint8_t> buffer, std::uint64_t offset) {
+std::expected<std::size_t, std::error_code> read_at(NativeFile file, std::span<std::uint8_t> buffer,
+                                                    std::uint64_t offset) {
   for (;;) {
-    const ssize_t n = ::pread(static_cast<int>(file), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    const ssize_t n =
+        ::pread(static_cast<int>(file), buffer.data(), buffer.size(), static_cast<off_t>(offset));
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) return std::unexpected(last_error());
   }
@@ -205,7 +221,8 @@ std::expected<void, std::error_code> write_all(NativeFile file, std::span<const 
 std::expected<void, std::error_code> write_all_at(NativeFile file, std::span<const std::uint8_t> bytes,
                                                   std::uint64_t offset) {
   while (!bytes.empty()) {
-    const ssize_t n = ::pwrite(static_cast<int>(file), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    const ssize_t n =
+        ::pwrite(static_cast<int>(file), bytes.data(), bytes.size(), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return std::unexpected(n < 0 ? last_error() : std::make_error_code(std::errc::io_error));
     bytes = bytes.subspan(static_cast<std::size_t>(n));
@@ -215,17 +232,20 @@ std::expected<void, std::error_code> write_all_at(NativeFile file, std::span<con
 }
 
 std::expected<void, std::error_code> set_file_size(NativeFile file, std::uint64_t size) {
-  if (::ftruncate(static_cast<int>(file), static_cast<off_t>(size)) != 0) return std::unexpected(last_error());
+  if (::ftruncate(static_cast<int>(file), static_cast<off_t>(size)) != 0)
+    return std::unexpected(last_error());
   return {};
 }
 
 std::expected<void, std::error_code> seek_to(NativeFile file, std::uint64_t offset) {
-  if (::lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) < 0) return std::unexpected(last_error());
+  if (::lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) < 0)
+    return std::unexpected(last_error());
   return {};
 }
 
 void start_write_back(NativeFile file, std::uint64_t offset, std::uint64_t length) noexcept {
-  ::sync_file_range(static_cast<int>(file), static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+  ::sync_file_range(static_cast<int>(file), static_cast<off_t>(offset), static_cast<off_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
 }
 
 std::optional<FilePermissions> file_permissions(const std::filesystem::path& path) {
@@ -241,7 +261,7 @@ std::optional<FilePermissions> file_permissions(const std::filesystem::path& pat
 }
 
 std::expected<UniqueFd, std::error_code> create_file_with(const std::filesystem::path& path,
-                                                         const std::optional<FilePermissions>& like) {
+                                                          const std::optional<FilePermissions>& like) {
   const mode_t mode = like ? static_cast<mode_t>(like->mode) : kFileMode;
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd) return std::unexpected(last_error());
@@ -251,6 +271,8 @@ std::expected<UniqueFd, std::error_code> create_file_with(const std::filesystem:
 
 bool make_runnable(NativeFile file) noexcept { return ::fchmod(static_cast<int>(file), 0755) == 0; }
 
-void read_sequentially(NativeFile file) noexcept { ::posix_fadvise(static_cast<int>(file), 0, 0, POSIX_FADV_SEQUENTIAL); }
+void read_sequentially(NativeFile file) noexcept {
+  ::posix_fadvise(static_cast<int>(file), 0, 0, POSIX_FADV_SEQUENTIAL);
+}
 
 }  // namespace qlm::platform

@@ -62,7 +62,8 @@ std::optional<FixOutcome> plan_list(std::vector<AclEntry>& entries, std::uint32_
           return FixOutcome{FixOutcomeKind::refused_other_writer, user_principal(e.id)};
         break;
       case AclTag::group:
-        if (writes && mask_writes) return FixOutcome{FixOutcomeKind::refused_other_writer, group_principal(e.id)};
+        if (writes && mask_writes)
+          return FixOutcome{FixOutcomeKind::refused_other_writer, group_principal(e.id)};
         break;
       case AclTag::group_obj:
         if (writes) {
@@ -70,14 +71,17 @@ std::optional<FixOutcome> plan_list(std::vector<AclEntry>& entries, std::uint32_
           changes.push_back({cut_kind(e.perm), group_principal(owning_group)});
         }
         break;
-      case AclTag::mask: e.perm = static_cast<std::uint16_t>(e.perm & ~kAclWrite); break;
+      case AclTag::mask:
+        e.perm = static_cast<std::uint16_t>(e.perm & ~kAclWrite);
+        break;
       case AclTag::other:
         if (writes) {
           e.perm = static_cast<std::uint16_t>(e.perm & ~kAclWrite);
           changes.push_back({cut_kind(e.perm), std::string(kEveryone)});
         }
         break;
-      case AclTag::user_obj: break;
+      case AclTag::user_obj:
+        break;
     }
   }
   return std::nullopt;
@@ -177,15 +181,18 @@ std::expected<void, FixOutcome> harden_children(Walk& walk, int folder_fd, std::
   std::sort(names.begin(), names.end());
 
   for (const auto& name : names) {
-    if (depth + 1 > kFixDepthLimit || walk.report.objects >= kFixObjectLimit) return outcome(FixOutcomeKind::too_large);
+    if (depth + 1 > kFixDepthLimit || walk.report.objects >= kFixObjectLimit)
+      return outcome(FixOutcomeKind::too_large);
     struct stat listed {};
-    if (::fstatat(folder_fd, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0) return outcome(FixOutcomeKind::failed);
+    if (::fstatat(folder_fd, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0)
+      return outcome(FixOutcomeKind::failed);
     const bool folder = S_ISDIR(listed.st_mode);
     if (!folder && !S_ISREG(listed.st_mode)) {
       ++walk.report.left_alone;  // links and special files are never followed or changed
       continue;
     }
-    const int flags = folder ? O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC : O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    const int flags =
+        folder ? O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC : O_PATH | O_NOFOLLOW | O_CLOEXEC;
     const int child = ::openat(folder_fd, name.c_str(), flags);
     if (child < 0) {
       if (errno == ELOOP) {
@@ -196,7 +203,8 @@ std::expected<void, FixOutcome> harden_children(Walk& walk, int folder_fd, std::
     }
     Fd held(child);
     struct stat opened {};
-    if (::fstat(child, &opened) != 0 || S_ISDIR(opened.st_mode) != folder) return outcome(FixOutcomeKind::failed);
+    if (::fstat(child, &opened) != 0 || S_ISDIR(opened.st_mode) != folder)
+      return outcome(FixOutcomeKind::failed);
     if (!folder && opened.st_nlink > 1) {
       ++walk.report.left_alone;
       continue;
@@ -207,7 +215,8 @@ std::expected<void, FixOutcome> harden_children(Walk& walk, int folder_fd, std::
 }
 
 std::expected<void, FixOutcome> harden_object(Walk& walk, int fd, bool is_root, std::uint32_t depth) {
-  if (depth > kFixDepthLimit || walk.report.objects >= kFixObjectLimit) return outcome(FixOutcomeKind::too_large);
+  if (depth > kFixDepthLimit || walk.report.objects >= kFixObjectLimit)
+    return outcome(FixOutcomeKind::too_large);
   const auto security = read_object_security(fd);
   if (!security) return outcome(FixOutcomeKind::failed);
   const bool folder = S_ISDIR(security->mode);
@@ -244,7 +253,8 @@ std::expected<void, FixOutcome> harden_object(Walk& walk, int fd, bool is_root, 
 // now. Folders above it may be links (a home reached through one), so the kernel's name of the
 // open folder need not read like the request.
 bool final_path_matches(int fd, const fs::path& requested) {
-  struct stat opened {}, named {};
+  struct stat opened {
+  }, named{};
   if (::fstat(fd, &opened) != 0 || ::stat(requested.c_str(), &named) != 0) return false;
   return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }

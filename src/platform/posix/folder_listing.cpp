@@ -16,7 +16,7 @@ std::optional<FolderListing> list_folder_entries(const std::filesystem::path& fo
     errno = 0;
     const dirent* entry = ::readdir(dir);
     if (!entry) {
-      if (errno == 0) break;  // the end of the listing
+      if (errno == 0) break;               // the end of the listing
       entries.emplace_back(std::nullopt);  // this entry could not be read; the next may
       ++failed;
       continue;

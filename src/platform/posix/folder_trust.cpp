@@ -24,7 +24,8 @@ void add_once(std::vector<std::string>& list, std::string principal) {
 bool trusted_uid(std::uint32_t uid) { return uid == 0 || uid == static_cast<std::uint32_t>(::geteuid()); }
 
 // Writers named by one list. The group entries and named entries pass through the mask.
-void list_writers(const std::vector<AclEntry>& entries, std::uint32_t owning_group, std::vector<std::string>& out) {
+void list_writers(const std::vector<AclEntry>& entries, std::uint32_t owning_group,
+                  std::vector<std::string>& out) {
   const bool mask_writes = (acl_mask_bits(entries) & kAclWrite) != 0;
   for (const auto& e : entries) {
     if ((e.perm & kAclWrite) == 0) continue;
@@ -38,8 +39,11 @@ void list_writers(const std::vector<AclEntry>& entries, std::uint32_t owning_gro
       case AclTag::group:
         if (mask_writes) add_once(out, group_principal(e.id));
         break;
-      case AclTag::other: add_once(out, std::string(kEveryone)); break;
-      default: break;
+      case AclTag::other:
+        add_once(out, std::string(kEveryone));
+        break;
+      default:
+        break;
     }
   }
 }
@@ -145,7 +149,8 @@ std::optional<TrustDiagnosis> diagnose_folder_trust(const std::filesystem::path&
     Fd fd(opened.fd);
     const auto security = read_object_security(fd.get());
     if (!security) return TrustDiagnosis{{}, std::nullopt, TrustState::failure};
-    if (!trusted_uid(security->owner) && !out.untrusted_owner) out.untrusted_owner = user_principal(security->owner);
+    if (!trusted_uid(security->owner) && !out.untrusted_owner)
+      out.untrusted_owner = user_principal(security->owner);
     for (auto& writer : foreign_writers(*security)) add_once(out.foreign_writers, std::move(writer));
   }
   out.state = out.foreign_writers.empty() && out.untrusted_owner ? TrustState::untrusted_owner

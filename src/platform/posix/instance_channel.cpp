@@ -63,13 +63,18 @@ bool peer_is_this_user(int fd) {
 // A socket file left by an instance that is gone: removed only when it is this user's socket.
 void remove_stale_socket(const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid()) ::unlink(path.c_str());
+  if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+    ::unlink(path.c_str());
 }
 
 class SocketListener final : public InstanceListener {
  public:
   SocketListener(UniqueFd listen_fd, int wake_read, int wake_write, std::string path, ino_t inode)
-      : listen_(std::move(listen_fd)), wake_read_(wake_read), wake_write_(wake_write), path_(std::move(path)), inode_(inode) {}
+      : listen_(std::move(listen_fd)),
+        wake_read_(wake_read),
+        wake_write_(wake_write),
+        path_(std::move(path)),
+        inode_(inode) {}
   ~SocketListener() override {
     listen_.reset();
     give_up_address();
@@ -78,7 +83,8 @@ class SocketListener final : public InstanceListener {
   std::optional<std::string> next(const Taker& take) override {
     for (;;) {
       if (stopped_.load()) return closed();
-      pollfd fds[2] = {{static_cast<int>(listen_.get()), POLLIN, 0}, {static_cast<int>(wake_read_.get()), POLLIN, 0}};
+      pollfd fds[2] = {{static_cast<int>(listen_.get()), POLLIN, 0},
+                       {static_cast<int>(wake_read_.get()), POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
         return std::nullopt;
@@ -140,7 +146,8 @@ HandOver send_to_instance(const std::string& address, std::string_view message) 
   if (!make_address(address, addr)) return HandOver::none_listening;
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return HandOver::none_listening;
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return HandOver::none_listening;
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+    return HandOver::none_listening;
   set_timeouts(fd.get(), kHandOverSeconds);
   const bool sent = write_all(fd.get(), message);
   ::shutdown(fd.get(), SHUT_WR);
@@ -162,7 +169,8 @@ HandOver send_to_instance(const std::string& address, std::string_view message) 
 std::expected<std::unique_ptr<InstanceListener>, InstanceListener::ListenError> InstanceListener::listen(
     const std::string& address) {
   sockaddr_un addr;
-  if (!make_address(address, addr)) return std::unexpected(ListenError{Failure::failed, "the channel path is too long"});
+  if (!make_address(address, addr))
+    return std::unexpected(ListenError{Failure::failed, "the channel path is too long"});
   remove_stale_socket(address);
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return std::unexpected(ListenError{Failure::failed, std::strerror(errno)});
@@ -171,7 +179,8 @@ std::expected<std::unique_ptr<InstanceListener>, InstanceListener::ListenError> 
   ::umask(old_mask);
   if (bound != 0) {
     const int err = errno;
-    return std::unexpected(ListenError{err == EADDRINUSE ? Failure::in_use : Failure::failed, std::strerror(err)});
+    return std::unexpected(
+        ListenError{err == EADDRINUSE ? Failure::in_use : Failure::failed, std::strerror(err)});
   }
   ::chmod(address.c_str(), 0600);
   struct stat bound_st {};

@@ -42,7 +42,8 @@ std::pair<InstanceProcess::Open, std::optional<InstanceProcess>> InstanceProcess
   return {Open::found, InstanceProcess(pid, fd)};
 }
 
-InstanceProcess::InstanceProcess(InstanceProcess&& other) noexcept : pid_(other.pid_), handle_(other.handle_) {
+InstanceProcess::InstanceProcess(InstanceProcess&& other) noexcept
+    : pid_(other.pid_), handle_(other.handle_) {
   other.handle_ = -1;
 }
 

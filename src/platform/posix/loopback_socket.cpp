@@ -13,7 +13,9 @@
 namespace qlm::platform {
 namespace {
 
-std::string os_error(std::string_view step) { return std::string(step) + ": " + std::system_category().message(errno); }
+std::string os_error(std::string_view step) {
+  return std::string(step) + ": " + std::system_category().message(errno);
+}
 
 sockaddr_in loopback_address(std::uint16_t port) {
   sockaddr_in address{};
@@ -40,7 +42,8 @@ std::expected<LoopbackSocket, std::string> listen_on_loopback(std::uint16_t port
   // on it; on Linux SO_REUSEADDR never lets a second socket listen on a port another listens on.
   // Without it (and without SO_REUSEPORT) the bind is exclusive.
   const int reuse = 1;
-  if (port != 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0) return fail("setsockopt");
+  if (port != 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0)
+    return fail("setsockopt");
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return fail("bind");
   if (::listen(fd, backlog) != 0) return fail("listen");
   sockaddr_storage bound{};
@@ -68,7 +71,8 @@ void wake_loopback_port(std::uint16_t port) noexcept {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
   if (fd < 0) return;
   sockaddr_in address = loopback_address(port);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == EINPROGRESS) {
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+      errno == EINPROGRESS) {
     pollfd p{fd, POLLOUT, 0};
     (void)::poll(&p, 1, 1000);
   }
@@ -94,7 +98,9 @@ std::ptrdiff_t send_some(SocketHandle socket, const char* data, std::size_t size
   return ::send(fd_of(socket), data, size, MSG_NOSIGNAL);
 }
 
-std::ptrdiff_t receive_now(SocketHandle socket, char& byte) { return ::recv(fd_of(socket), &byte, 1, MSG_DONTWAIT); }
+std::ptrdiff_t receive_now(SocketHandle socket, char& byte) {
+  return ::recv(fd_of(socket), &byte, 1, MSG_DONTWAIT);
+}
 
 void shutdown_sending(SocketHandle socket) noexcept { (void)::shutdown(fd_of(socket), SHUT_WR); }
 

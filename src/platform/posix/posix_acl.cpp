@@ -17,9 +17,7 @@ std::uint32_t get_le32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
-std::uint16_t get_le16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+std::uint16_t get_le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 void put_le32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
@@ -55,8 +53,15 @@ const char* attribute_name(AclKind kind) {
 
 bool known_tag(std::uint16_t tag) {
   switch (tag) {
-    case 0x01: case 0x02: case 0x04: case 0x08: case 0x10: case 0x20: return true;
-    default: return false;
+    case 0x01:
+    case 0x02:
+    case 0x04:
+    case 0x08:
+    case 0x10:
+    case 0x20:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -97,7 +102,8 @@ std::expected<std::optional<std::vector<AclEntry>>, std::error_code> read_acl(in
       break;
     }
     if (errno == ENODATA || errno == ENOTSUP) return std::optional<std::vector<AclEntry>>();
-    if (errno != ERANGE || buffer.size() >= kLargestList) return std::unexpected(std::error_code(errno, std::generic_category()));
+    if (errno != ERANGE || buffer.size() >= kLargestList)
+      return std::unexpected(std::error_code(errno, std::generic_category()));
     buffer.resize(buffer.size() * 4);
   }
   auto entries = decode_acl(buffer);

@@ -12,10 +12,10 @@ std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid(
 bool process_elevated() { return ::geteuid() != ::getuid() || ::getegid() != ::getgid(); }
 
 std::optional<std::filesystem::path> current_executable_path() {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
-    return p;
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return p;
 }
 
 }  // namespace qlm::platform

@@ -127,10 +127,12 @@ std::expected<ProcessJob, int> ProcessJob::create() {
   static std::atomic<unsigned> counter{0};
   const auto parent = job_cgroup_parent();
   if (!parent) return ProcessJob(std::nullopt);
-  auto dir = *parent / ("qlm-game-job-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
+  auto dir =
+      *parent / ("qlm-game-job-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
   if (::mkdir(dir.c_str(), 0755) != 0) {
     // A scope that does not let the launcher make a cgroup leaves process groups as the job.
-    if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOTSUP) return ProcessJob(std::nullopt);
+    if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOTSUP)
+      return ProcessJob(std::nullopt);
     return std::unexpected(errno);
   }
   return ProcessJob(std::move(dir));
@@ -151,7 +153,8 @@ ProcessJob::~ProcessJob() {
 
 std::expected<void, int> ProcessJob::assign(const ChildProcess& child) {
   const pid_t pid = child.pid();
-  if (pid <= 0 || child.keeper_fd_ < 0 || child.keeper_pidfd_ < 0 || child.keeper_pid_ <= 0) return std::unexpected(ESRCH);
+  if (pid <= 0 || child.keeper_fd_ < 0 || child.keeper_pidfd_ < 0 || child.keeper_pid_ <= 0)
+    return std::unexpected(ESRCH);
   // The child made itself a group leader before it stopped.
   if (::getpgid(pid) != pid) return std::unexpected(EPERM);
   if (cgroup_) {

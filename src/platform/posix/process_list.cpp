@@ -49,9 +49,11 @@ std::optional<std::string> read_image_path(pid_t pid) {
   // kernel's unless a file of that very name is the running one.
   constexpr std::string_view kDeleted = " (deleted)";
   if (std::string_view(target).ends_with(kDeleted)) {
-    struct stat running {}, named {};
-    const bool named_is_running = ::stat(link.c_str(), &running) == 0 && ::stat(target.c_str(), &named) == 0 &&
-                                  running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+    struct stat running {
+    }, named{};
+    const bool named_is_running = ::stat(link.c_str(), &running) == 0 &&
+                                  ::stat(target.c_str(), &named) == 0 && running.st_dev == named.st_dev &&
+                                  running.st_ino == named.st_ino;
     if (!named_is_running) target.resize(target.size() - kDeleted.size());
   }
   return target;

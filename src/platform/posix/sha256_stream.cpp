@@ -22,13 +22,15 @@ Sha256Stream::Sha256Stream(Sha256Stream&&) noexcept = default;
 Sha256Stream& Sha256Stream::operator=(Sha256Stream&&) noexcept = default;
 
 void Sha256Stream::update(std::span<const std::uint8_t> bytes) {
-  if (!bytes.empty() && EVP_DigestUpdate(context_->ctx, bytes.data(), bytes.size()) != 1) throw std::bad_alloc();
+  if (!bytes.empty() && EVP_DigestUpdate(context_->ctx, bytes.data(), bytes.size()) != 1)
+    throw std::bad_alloc();
 }
 
 std::array<std::uint8_t, 32> Sha256Stream::finish() {
   std::array<std::uint8_t, 32> out{};
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(context_->ctx, out.data(), &length) != 1 || length != out.size()) throw std::bad_alloc();
+  if (EVP_DigestFinal_ex(context_->ctx, out.data(), &length) != 1 || length != out.size())
+    throw std::bad_alloc();
   context_->start();
   return out;
 }

@@ -12,7 +12,8 @@ void close_native_file(NativeFile file) noexcept {
   if (file >= 0) ::close(static_cast<int>(file));
 }
 
-std::expected<std::size_t, std::error_code> read_native_file(NativeFile file, void* buffer, std::size_t size) {
+std::expected<std::size_t, std::error_code> read_native_file(NativeFile file, void* buffer,
+                                                             std::size_t size) {
   for (;;) {
     const ssize_t n = ::read(static_cast<int>(file), buffer, size);
     if (n >= 0) return static_cast<std::size_t>(n);
@@ -28,7 +29,8 @@ std::expected<UniqueFd, std::error_code> duplicate_native_file(NativeFile file) 
 
 std::expected<std::uint64_t, std::error_code> native_file_size(NativeFile file) {
   struct stat st {};
-  if (::fstat(static_cast<int>(file), &st) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+  if (::fstat(static_cast<int>(file), &st) != 0)
+    return std::unexpected(std::error_code(errno, std::generic_category()));
   return static_cast<std::uint64_t>(st.st_size);
 }
 

@@ -40,9 +40,12 @@ VolumeKind volume_kind(NativeFile fd) noexcept {
 
 std::uint8_t is_remote_volume(NativeFile fd) noexcept {
   switch (volume_kind(fd)) {
-    case VolumeKind::unknown: return 2;
-    case VolumeKind::remote: return 1;
-    default: return 0;
+    case VolumeKind::unknown:
+      return 2;
+    case VolumeKind::remote:
+      return 1;
+    default:
+      return 0;
   }
 }
 

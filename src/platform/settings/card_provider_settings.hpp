@@ -9,12 +9,12 @@ namespace qlm::platform {
 // the provider's https addresses the card page may load from, frame and reach.
 struct CardProviderSettings {
   std::string public_key;
-  std::string sdk_script;    // the web SDK's script address
-  std::string static_host;   // static content (the card form's scripts, styles, images, fonts)
-  std::string api_host;      // the provider's API
-  std::string secure_fields; // the secure card fields' host
-  std::string static_api;    // the static API host
-  std::string site_host;     // the Brazilian site, where the 3-D Secure challenge lives
+  std::string sdk_script;     // the web SDK's script address
+  std::string static_host;    // static content (the card form's scripts, styles, images, fonts)
+  std::string api_host;       // the provider's API
+  std::string secure_fields;  // the secure card fields' host
+  std::string static_api;     // the static API host
+  std::string site_host;      // the Brazilian site, where the 3-D Secure challenge lives
 };
 
 // The built-in settings; builds with QLM_DEV_OVERRIDES take the SDK, static, API and secure

@@ -14,7 +14,8 @@ LauncherSettings launcher_settings() {
   // The network has not published its update signing key to this repository; an update signed
   // by any other key is refused. This placeholder names an all-zero key, which signs nothing.
   s.updater_pubkey =
-      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgICAwMDAwMDAwMDAwMDAwMDAwClJXUUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFB"
+      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgICAwMDAwMDAwMDAwMDAwMDAwClJXUUFBQUFBQUFBQUFBQUFBQU"
+      "FBQUFBQUFBQUFB"
       "QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBCg==";
   // No installer for Linux packages is published yet.
   s.update_installer = "";

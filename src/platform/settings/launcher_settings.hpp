@@ -15,12 +15,12 @@ struct StarterBuildPin {
 };
 
 struct LauncherSettings {
-  std::string chat_web;                        // the chat service's web address
-  std::string chat_server_id;                  // the community's server
-  std::vector<std::string> chat_channel_ids;   // two channels the interface links to
-  std::string chat_invite_web;                 // the chat service's invitation address
+  std::string chat_web;                       // the chat service's web address
+  std::string chat_server_id;                 // the community's server
+  std::vector<std::string> chat_channel_ids;  // two channels the interface links to
+  std::string chat_invite_web;                // the chat service's invitation address
   std::string chat_invite_code;
-  std::string updater_pubkey;                  // minisign public key (base64, 156 characters)
+  std::string updater_pubkey;  // minisign public key (base64, 156 characters)
   // The installer a verified launcher package is handed to on this system (its path as the first
   // argument, then "/D=" and the launcher's folder); empty: the launcher cannot install updates.
   // QLM_UPDATE_INSTALLER in dev-override builds.

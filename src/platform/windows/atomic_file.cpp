@@ -43,10 +43,12 @@ HANDLE create_temporary(const std::filesystem::path& target, std::filesystem::pa
   tmp = target;
   tmp += L".tmp";
   const DWORD attributes = GetFileAttributesW(tmp.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) DeleteFileW(tmp.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    DeleteFileW(tmp.c_str());
   HANDLE file = create_new(tmp);
-  if (file != INVALID_HANDLE_VALUE || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS &&
-                                       GetLastError() != ERROR_ACCESS_DENIED)) {
+  if (file != INVALID_HANDLE_VALUE ||
+      (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS &&
+       GetLastError() != ERROR_ACCESS_DENIED)) {
     return file;
   }
   std::random_device random;
@@ -65,7 +67,8 @@ HANDLE create_temporary(const std::filesystem::path& target, std::filesystem::pa
 // Writes, flushes and moves the new temporary `tmp` (open in `file`) over the target; the
 // temporary is removed on failure.
 std::expected<void, AtomicWriteError> commit_temporary(File& file, const std::filesystem::path& tmp,
-                                                       const std::filesystem::path& target, std::string_view bytes) {
+                                                       const std::filesystem::path& target,
+                                                       std::string_view bytes) {
   // The system's own text goes with each failure, as the log names why a record was not kept.
   const bool written = write_all(file.h, bytes) && FlushFileBuffers(file.h);
   const DWORD write_error = GetLastError();
@@ -73,13 +76,15 @@ std::expected<void, AtomicWriteError> commit_temporary(File& file, const std::fi
   if (!written || !closed) {
     const DWORD error = written ? GetLastError() : write_error;
     DeleteFileW(tmp.c_str());
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot write " + target.filename().string() + ": " +
-                                                                         windows::error_text(error)});
+    return std::unexpected(
+        AtomicWriteError{AtomicWriteStage::write,
+                         "cannot write " + target.filename().string() + ": " + windows::error_text(error)});
   }
   if (auto replaced = replace_with_temporary(tmp, target); !replaced) {
     DeleteFileW(tmp.c_str());
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::commit, "cannot write " + target.filename().string() + ": " +
-                                                                          windows::error_text(static_cast<DWORD>(replaced.error().value()))});
+    return std::unexpected(AtomicWriteError{
+        AtomicWriteStage::commit, "cannot write " + target.filename().string() + ": " +
+                                      windows::error_text(static_cast<DWORD>(replaced.error().value()))});
   }
   return {};
 }
@@ -93,7 +98,8 @@ std::expected<void, std::error_code> replace_with_temporary(const std::filesyste
   // moment is waited out, up to two seconds, rather than losing the record.
   DWORD error = ERROR_SUCCESS;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return {};
     error = GetLastError();
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool held = (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) &&
@@ -109,8 +115,9 @@ std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::fi
   std::filesystem::path tmp;
   File file{create_temporary(target, tmp)};
   if (file.h == INVALID_HANDLE_VALUE) {
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write, "cannot create " + target.filename().string() +
-                                                                         ".tmp: " + windows::error_text(GetLastError())});
+    return std::unexpected(AtomicWriteError{
+        AtomicWriteStage::write,
+        "cannot create " + target.filename().string() + ".tmp: " + windows::error_text(GetLastError())});
   }
   return commit_temporary(file, tmp, target, bytes);
 }
@@ -121,14 +128,16 @@ std::expected<void, AtomicWriteError> write_file_atomically_through(const std::f
   File file{create_new(temporary)};
   if (file.h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    return std::unexpected(AtomicWriteError{AtomicWriteStage::write,
-                                            "cannot create " + temporary.filename().string() + ": " + windows::error_text(error),
-                                            error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS});
+    return std::unexpected(
+        AtomicWriteError{AtomicWriteStage::write,
+                         "cannot create " + temporary.filename().string() + ": " + windows::error_text(error),
+                         error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS});
   }
   return commit_temporary(file, temporary, target, bytes);
 }
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
+                                                       std::string_view bytes) {
   auto written = write_file_atomically_staged(target, bytes);
   if (!written) return std::unexpected(std::move(written.error().message));
   return {};

@@ -87,10 +87,11 @@ HANDLE shell_process() {
 
 }  // namespace
 
-std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem::path& path, LastLink links) {
+std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem::path& path,
+                                                           LastLink links) {
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (links == LastLink::refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_EXECUTE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags,
-                            nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_EXECUTE, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::unexpected(windows::last_error_code());
   UniqueFd held(as_native(file));
   FILE_ATTRIBUTE_TAG_INFO tag{};
@@ -134,10 +135,11 @@ std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& re
   };
   if (request.capture_output) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    if (!CreatePipe(&out_read, &out_write, &inherit, 0) || !SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0))
+    if (!CreatePipe(&out_read, &out_write, &inherit, 0) ||
+        !SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0))
       return fail(Stage::pipe, GetLastError());
-    null_device = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    null_device = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (null_device == INVALID_HANDLE_VALUE) {
       null_device = nullptr;
       return fail(Stage::pipe, GetLastError());
@@ -156,15 +158,17 @@ std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& re
   const DWORD count = (policy != 0 ? 1 : 0) + (request.capture_output ? 1 : 0) + (shell.h != nullptr ? 1 : 0);
   if (count > 0) {
     if (!attributes.make(count)) return fail(Stage::attributes, GetLastError());
-    if (policy != 0 && !UpdateProcThreadAttribute(attributes.list, 0, PROC_THREAD_ATTRIBUTE_MITIGATION_POLICY, &policy,
-                                                  sizeof policy, nullptr, nullptr))
+    if (policy != 0 && !UpdateProcThreadAttribute(attributes.list, 0, PROC_THREAD_ATTRIBUTE_MITIGATION_POLICY,
+                                                  &policy, sizeof policy, nullptr, nullptr))
       return fail(Stage::attributes, GetLastError());
-    if (request.capture_output && !UpdateProcThreadAttribute(attributes.list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                                             inherited, sizeof inherited, nullptr, nullptr))
+    if (request.capture_output &&
+        !UpdateProcThreadAttribute(attributes.list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                   sizeof inherited, nullptr, nullptr))
       return fail(Stage::attributes, GetLastError());
     // A parent that cannot be set leaves the launcher the parent; the mitigations still hold.
-    if (shell.h != nullptr) (void)UpdateProcThreadAttribute(attributes.list, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS,
-                                                            &shell.h, sizeof shell.h, nullptr, nullptr);
+    if (shell.h != nullptr)
+      (void)UpdateProcThreadAttribute(attributes.list, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &shell.h,
+                                      sizeof shell.h, nullptr, nullptr);
   }
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
@@ -179,15 +183,15 @@ std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& re
   const DWORD flags = CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT |
                       (attributes.list != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0);
   // A desktop start names no program apart: the line's first word (the held file's path) does.
-  const BOOL ok = CreateProcessW(request.as_desktop_start ? nullptr : program->c_str(), line.data(), nullptr, nullptr,
-                                 request.capture_output ? TRUE : FALSE,
-                                 flags, environment.data(), folder.empty() ? nullptr : folder.c_str(),
-                                 &startup.StartupInfo, &created);
+  const BOOL ok = CreateProcessW(request.as_desktop_start ? nullptr : program->c_str(), line.data(), nullptr,
+                                 nullptr, request.capture_output ? TRUE : FALSE, flags, environment.data(),
+                                 folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &created);
   const DWORD error = GetLastError();
   if (!ok) return fail(Stage::create, error);
   close_handle(out_write);
   close_handle(null_device);
-  ChildProcess child(static_cast<pid_t>(created.dwProcessId), as_native(created.hProcess), as_native(created.hThread));
+  ChildProcess child(static_cast<pid_t>(created.dwProcessId), as_native(created.hProcess),
+                     as_native(created.hThread));
   return StartedChild{std::move(child), out_read != nullptr ? as_native(out_read) : kNoFile};
 }
 
@@ -197,7 +201,8 @@ ChildProcess::~ChildProcess() {
 }
 
 std::expected<void, ResumeFailure> ChildProcess::resume() {
-  if (pid_ <= 0 || reaped_ || exec_report_fd_ == kNoFile) return std::unexpected(ResumeFailure{false, ERROR_INVALID_HANDLE});
+  if (pid_ <= 0 || reaped_ || exec_report_fd_ == kNoFile)
+    return std::unexpected(ResumeFailure{false, ERROR_INVALID_HANDLE});
   if (ResumeThread(as_handle(exec_report_fd_)) == static_cast<DWORD>(-1)) {
     return std::unexpected(ResumeFailure{false, static_cast<int>(GetLastError())});
   }
@@ -207,7 +212,8 @@ std::expected<void, ResumeFailure> ChildProcess::resume() {
 
 std::expected<void, int> ChildProcess::terminate(std::uint32_t exit_code) {
   if (pid_ <= 0 || reaped_) return std::unexpected(static_cast<int>(ERROR_INVALID_HANDLE));
-  if (!TerminateProcess(as_handle(pidfd_), exit_code)) return std::unexpected(static_cast<int>(GetLastError()));
+  if (!TerminateProcess(as_handle(pidfd_), exit_code))
+    return std::unexpected(static_cast<int>(GetLastError()));
   return {};
 }
 
@@ -215,7 +221,8 @@ std::uint32_t ChildProcess::wait() {
   if (pid_ <= 0 || reaped_) return 0;
   reaped_ = true;
   DWORD code = 0;
-  if (WaitForSingleObject(as_handle(pidfd_), INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(as_handle(pidfd_), &code))
+  if (WaitForSingleObject(as_handle(pidfd_), INFINITE) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(as_handle(pidfd_), &code))
     return 0;
   return code;
 }

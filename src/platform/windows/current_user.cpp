@@ -35,7 +35,8 @@ std::optional<bool> current_process_elevated() {
 const std::vector<unsigned char>* current_user_sid() {
   static const std::optional<std::vector<unsigned char>> sid = [] {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::optional<std::vector<unsigned char>>();
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+      return std::optional<std::vector<unsigned char>>();
     auto found = token_user_sid(token);
     CloseHandle(token);
     return found;
@@ -57,7 +58,8 @@ namespace {
 
 // The owner SID a new object of this process gets.
 const std::optional<std::vector<unsigned char>>& default_owner_sid() {
-  static const std::optional<std::vector<unsigned char>> sid = []() -> std::optional<std::vector<unsigned char>> {
+  static const std::optional<std::vector<unsigned char>> sid =
+      []() -> std::optional<std::vector<unsigned char>> {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return std::nullopt;
     DWORD size = 0;
@@ -82,13 +84,14 @@ bool owned_by_current_user(HANDLE object, SE_OBJECT_TYPE type) {
   if (me == nullptr) return false;
   PSID owner = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(object, type, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &descriptor) !=
-      ERROR_SUCCESS) {
+  if (GetSecurityInfo(object, type, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS) {
     return false;
   }
   const auto& fallback = default_owner_sid();
-  const bool mine = owner != nullptr && (EqualSid(owner, const_cast<unsigned char*>(me->data())) ||
-                                         (fallback && EqualSid(owner, const_cast<unsigned char*>(fallback->data()))));
+  const bool mine =
+      owner != nullptr && (EqualSid(owner, const_cast<unsigned char*>(me->data())) ||
+                           (fallback && EqualSid(owner, const_cast<unsigned char*>(fallback->data()))));
   LocalFree(descriptor);
   return mine;
 }

@@ -39,7 +39,8 @@ std::optional<RawDisplayMode> current_display_mode() {
   if (auto facts = display_facts_override()) return facts->current;
   DEVMODEW mode{};
   mode.dmSize = sizeof mode;
-  if (!EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) || mode.dmPelsWidth == 0) return std::nullopt;
+  if (!EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) || mode.dmPelsWidth == 0)
+    return std::nullopt;
   return RawDisplayMode{mode.dmPelsWidth, mode.dmPelsHeight};
 }
 

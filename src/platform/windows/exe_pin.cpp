@@ -19,14 +19,17 @@ namespace {
 
 constexpr DWORD kDigestStep = 65'536;
 
-std::unexpected<PinError> refuse(PinError::Kind kind, int error = 0) { return std::unexpected(PinError{kind, error}); }
+std::unexpected<PinError> refuse(PinError::Kind kind, int error = 0) {
+  return std::unexpected(PinError{kind, error});
+}
 
 bool reserved_device_name(std::wstring_view name) {
   std::wstring base(name.substr(0, name.find(L'.')));
   for (auto& c : base)
     if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
   if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL") return true;
-  return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) && base[3] >= L'1' && base[3] <= L'9';
+  return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) && base[3] >= L'1' &&
+         base[3] <= L'9';
 }
 
 // A component that the ordinary (non-verbatim) form of a path can hold as it is.
@@ -67,8 +70,8 @@ std::string normalize_path_text(const std::filesystem::path& path) {
 }
 
 std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_EXECUTE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_EXECUTE, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const auto error = windows::last_error_code();
     // A folder cannot be opened as a file at all: it is no plain file, not a blocked one.
@@ -88,7 +91,8 @@ std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& pat
   const std::wstring plain = drop_verbatim_prefix(std::move(*found));
   const bool drive_path = plain.size() >= 3 && ((plain[0] | 0x20) >= L'a' && (plain[0] | 0x20) <= L'z') &&
                           plain[1] == L':' && plain[2] == L'\\';
-  if (!drive_path || normalize_path_text(plain) != normalize_path_text(path)) return refuse(PinError::Kind::other_path);
+  if (!drive_path || normalize_path_text(plain) != normalize_path_text(path))
+    return refuse(PinError::Kind::other_path);
   const wchar_t root[4] = {plain[0], L':', L'\\', L'\0'};
   const UINT drive = GetDriveTypeW(root);
   if ((drive != DRIVE_FIXED && drive != DRIVE_REMOVABLE) || is_remote_volume(pinned.fd()) != 0)
@@ -104,7 +108,8 @@ std::expected<std::array<std::uint8_t, 32>, std::error_code> check_pinned_game_e
   std::vector<std::uint8_t> buffer(kDigestStep);
   for (;;) {
     DWORD read = 0;
-    if (!ReadFile(file, buffer.data(), kDigestStep, &read, nullptr)) return std::unexpected(windows::last_error_code());
+    if (!ReadFile(file, buffer.data(), kDigestStep, &read, nullptr))
+      return std::unexpected(windows::last_error_code());
     if (read == 0) break;
     hash.update(std::span(buffer.data(), read));
   }

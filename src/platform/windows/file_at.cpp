@@ -9,8 +9,8 @@
 #include "platform/windows/system_error.hpp"
 #include "platform/windows/wide_text.hpp"
 
-extern "C" NTSTATUS NTAPI NtCreateFile(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG,
-                                       ULONG, ULONG, ULONG, PVOID, ULONG);
+extern "C" NTSTATUS NTAPI NtCreateFile(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                       PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
 
 namespace qlm::platform {
 namespace {
@@ -34,8 +34,8 @@ std::unexpected<std::error_code> fail(std::errc e) { return std::unexpected(std:
 std::unexpected<std::error_code> last_failure() { return std::unexpected(windows::last_error_code()); }
 
 bool plain_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\:") == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
 std::int64_t unix_ns(LARGE_INTEGER filetime) {
@@ -64,7 +64,8 @@ std::expected<EntryInfo, std::error_code> info_of(HANDLE h) {
   }
   out.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
   out.links = standard.NumberOfLinks;
-  out.id = {ids.dwVolumeSerialNumber, (static_cast<std::uint64_t>(ids.nFileIndexHigh) << 32) | ids.nFileIndexLow};
+  out.id = {ids.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(ids.nFileIndexHigh) << 32) | ids.nFileIndexLow};
   out.modified_ns = unix_ns(basic.LastWriteTime);
   out.changed_ns = unix_ns(basic.ChangeTime);
   return out;
@@ -72,22 +73,26 @@ std::expected<EntryInfo, std::error_code> info_of(HANDLE h) {
 
 // Opens `name` relative to the open folder (or `name` as a path without one), never following a
 // reparse point at the name.
-std::expected<HANDLE, std::error_code> nt_open(NativeFile folder, const std::wstring& name, ACCESS_MASK access,
-                                               ULONG share, ULONG disposition, ULONG options) {
-  UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)), static_cast<USHORT>(name.size() * sizeof(wchar_t)),
-                      const_cast<wchar_t*>(name.data())};
+std::expected<HANDLE, std::error_code> nt_open(NativeFile folder, const std::wstring& name,
+                                               ACCESS_MASK access, ULONG share, ULONG disposition,
+                                               ULONG options) {
+  UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                      static_cast<USHORT>(name.size() * sizeof(wchar_t)), const_cast<wchar_t*>(name.data())};
   OBJECT_ATTRIBUTES attributes;
   // A full path has no root folder (kNoFile would be the process's own pseudo handle).
-  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder == kNoFile ? nullptr : as_handle(folder),
-                             nullptr);
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE,
+                             folder == kNoFile ? nullptr : as_handle(folder), nullptr);
   IO_STATUS_BLOCK status{};
   HANDLE h = nullptr;
-  const NTSTATUS result = NtCreateFile(&h, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL,
-                                       share, disposition, options | kOpenReparsePoint | kSynchronousIo, nullptr, 0);
+  const NTSTATUS result =
+      NtCreateFile(&h, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                   disposition, options | kOpenReparsePoint | kSynchronousIo, nullptr, 0);
   if (result >= 0) return h;
   // Two answers that the system's error codes would blur into "access denied" and "invalid name".
-  if (static_cast<ULONG>(result) == 0xC00000BAul) return fail(std::errc::is_a_directory);   // STATUS_FILE_IS_A_DIRECTORY
-  if (static_cast<ULONG>(result) == 0xC0000103ul) return fail(std::errc::not_a_directory);  // STATUS_NOT_A_DIRECTORY
+  if (static_cast<ULONG>(result) == 0xC00000BAul)
+    return fail(std::errc::is_a_directory);  // STATUS_FILE_IS_A_DIRECTORY
+  if (static_cast<ULONG>(result) == 0xC0000103ul)
+    return fail(std::errc::not_a_directory);  // STATUS_NOT_A_DIRECTORY
   return std::unexpected(windows::error_code_of(RtlNtStatusToDosError(result)));
 }
 
@@ -110,12 +115,14 @@ std::expected<UniqueFd, std::error_code> checked_folder(HANDLE h) {
 }
 
 std::expected<UniqueFd, std::error_code> open_folder_nt(NativeFile folder, const std::wstring& name) {
-  auto h = nt_open(folder, name, kFolderAccess, kFolderShare, kDispositionOpen, kDirectoryFile | kOpenForBackup);
+  auto h =
+      nt_open(folder, name, kFolderAccess, kFolderShare, kDispositionOpen, kDirectoryFile | kOpenForBackup);
   if (!h) {
     // A folder link the open refused as "not a folder" is a link all the same.
     if (h.error() == std::errc::not_a_directory) {
-      if (auto probe = nt_open(folder, name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               kDispositionOpen, kOpenForBackup)) {
+      if (auto probe = nt_open(folder, name, FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDispositionOpen,
+                               kOpenForBackup)) {
         const auto info = info_of(*probe);
         CloseHandle(*probe);
         if (info && info->kind == EntryKind::link) return fail(std::errc::too_many_symbolic_link_levels);
@@ -145,15 +152,16 @@ std::expected<void, std::error_code> rename_handle(HANDLE h, NativeFile to_folde
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   std::copy(target.begin(), target.end(), info->FileName);
-  if (!SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) return last_failure();
+  if (!SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size())))
+    return last_failure();
   return {};
 }
 
 }  // namespace
 
 std::expected<EntryInfo, std::error_code> entry_info(const std::filesystem::path& path) {
-  auto h = nt_open(kNoFile, nt_path(path), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                   kDispositionOpen, kOpenForBackup);
+  auto h = nt_open(kNoFile, nt_path(path), FILE_READ_ATTRIBUTES,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDispositionOpen, kOpenForBackup);
   if (!h) return std::unexpected(h.error());
   auto info = info_of(*h);
   CloseHandle(*h);
@@ -183,13 +191,15 @@ std::expected<UniqueFd, std::error_code> open_folder_at(NativeFile folder, std::
 
 std::expected<void, std::error_code> make_folder_at(NativeFile folder, std::string_view name) {
   if (!plain_name(name)) return fail(std::errc::invalid_argument);
-  auto h = nt_open(folder, windows::to_wide(name), kFolderAccess, kFolderShare, kDispositionCreate, kDirectoryFile);
+  auto h = nt_open(folder, windows::to_wide(name), kFolderAccess, kFolderShare, kDispositionCreate,
+                   kDirectoryFile);
   if (!h) return std::unexpected(h.error());
   CloseHandle(*h);
   return {};
 }
 
-std::expected<UniqueFd, std::error_code> open_file_at(NativeFile folder, std::string_view name, FileOpen how) {
+std::expected<UniqueFd, std::error_code> open_file_at(NativeFile folder, std::string_view name,
+                                                      FileOpen how) {
   if (!plain_name(name)) return fail(std::errc::invalid_argument);
   // A file opened for writing is a staging file of the launcher's own, which it renames into
   // place through this very handle (rename_open_file).
@@ -206,8 +216,8 @@ std::expected<UniqueFd, std::error_code> open_file_at(NativeFile folder, std::st
   return held;
 }
 
-std::expected<void, std::error_code> rename_at(NativeFile from_folder, std::string_view from, NativeFile to_folder,
-                                               std::string_view to) {
+std::expected<void, std::error_code> rename_at(NativeFile from_folder, std::string_view from,
+                                               NativeFile to_folder, std::string_view to) {
   if (!plain_name(from) || !plain_name(to)) return fail(std::errc::invalid_argument);
   auto h = nt_open(from_folder, windows::to_wide(from), DELETE | FILE_READ_ATTRIBUTES,
                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDispositionOpen, kOpenForBackup);
@@ -223,17 +233,20 @@ std::expected<void, std::error_code> exchange_at(NativeFile, std::string_view, s
 
 std::error_code stale_file_error() { return {ERROR_FILE_INVALID, std::system_category()}; }
 
-std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFile from_folder, std::string_view from,
-                                                      NativeFile to_folder, std::string_view to) {
+std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFile from_folder,
+                                                      std::string_view from, NativeFile to_folder,
+                                                      std::string_view to) {
   if (!plain_name(from) || !plain_name(to)) return fail(std::errc::invalid_argument);
   // Windows renames open files: a handle with the right to do so moves itself, whatever happens
   // to names meanwhile.
-  if (auto renamed = rename_handle(as_handle(file), to_folder, to); renamed || renamed.error() != std::errc::permission_denied)
+  if (auto renamed = rename_handle(as_handle(file), to_folder, to);
+      renamed || renamed.error() != std::errc::permission_denied)
     return renamed;
   // A handle opened for reading only: the name is opened again with the right to rename it, and
   // renamed only when it is the file held open.
-  auto h = nt_open(from_folder, windows::to_wide(from), DELETE | FILE_READ_ATTRIBUTES,
-                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDispositionOpen, kNonDirectoryFile);
+  auto h =
+      nt_open(from_folder, windows::to_wide(from), DELETE | FILE_READ_ATTRIBUTES,
+              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDispositionOpen, kNonDirectoryFile);
   if (!h) return std::unexpected(h.error());
   UniqueFd named(as_native(*h));
   const auto held = info_of(as_handle(file));
@@ -268,7 +281,8 @@ std::expected<void, std::error_code> remove_file_at(NativeFile folder, std::stri
 std::expected<void, std::error_code> remove_folder_at(NativeFile folder, std::string_view name) {
   if (!plain_name(name)) return fail(std::errc::invalid_argument);
   auto h = nt_open(folder, windows::to_wide(name), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDispositionOpen, kDirectoryFile | kOpenForBackup);
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDispositionOpen,
+                   kDirectoryFile | kOpenForBackup);
   if (!h) return std::unexpected(h.error());
   UniqueFd held(as_native(*h));
   // A read-only folder would refuse its removal, as a file does.
@@ -317,7 +331,8 @@ std::expected<std::size_t, std::error_code> read_some(NativeFile file, std::span
   return read;
 }
 
-std::expected<std::size_t, std::error_code> read_at(NativeFile file, std::span<std::uint8_t> buffer, std::uint64_t offset) {
+std::expected<std::size_t, std::error_code> read_at(NativeFile file, std::span<std::uint8_t> buffer,
+                                                    std::uint64_t offset) {
   // A positioned read moves the position of a synchronous handle: it is put back afterwards.
   LARGE_INTEGER zero{}, position{};
   if (!SetFilePointerEx(as_handle(file), zero, &position, FILE_CURRENT)) return last_failure();
@@ -376,7 +391,8 @@ std::expected<void, std::error_code> write_all_at(NativeFile file, std::span<con
 std::expected<void, std::error_code> set_file_size(NativeFile file, std::uint64_t size) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-  if (!SetFileInformationByHandle(as_handle(file), FileEndOfFileInfo, &end, sizeof end)) return last_failure();
+  if (!SetFileInformationByHandle(as_handle(file), FileEndOfFileInfo, &end, sizeof end))
+    return last_failure();
   return {};
 }
 
@@ -400,8 +416,9 @@ std::optional<FilePermissions> file_permissions(const std::filesystem::path& pat
   // counts; a file open elsewhere without sharing is for the replacement to find out.
   bool denied = false;
   if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) {
-    HANDLE probe = CreateFileW(path.c_str(), FILE_GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE probe =
+        CreateFileW(path.c_str(), FILE_GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (probe != INVALID_HANDLE_VALUE)
       CloseHandle(probe);
     else
@@ -411,10 +428,10 @@ std::optional<FilePermissions> file_permissions(const std::filesystem::path& pat
 }
 
 std::expected<UniqueFd, std::error_code> create_file_with(const std::filesystem::path& path,
-                                                         const std::optional<FilePermissions>& like) {
+                                                          const std::optional<FilePermissions>& like) {
   const DWORD attributes = like && like->mode != 0 ? static_cast<DWORD>(like->mode) : FILE_ATTRIBUTE_NORMAL;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                            attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                            CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return last_failure();
   return UniqueFd(as_native(file));
 }

@@ -14,8 +14,8 @@
 #include "platform/windows/security_rules.hpp"
 #include "platform/windows/wide_text.hpp"
 
-extern "C" NTSTATUS NTAPI NtCreateFile(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG,
-                                       ULONG, ULONG, ULONG, PVOID, ULONG);
+extern "C" NTSTATUS NTAPI NtCreateFile(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                       PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
 
 namespace qlm::platform {
 namespace {
@@ -26,7 +26,7 @@ constexpr DWORD kReadBits = 0xA01200A9;
 constexpr DWORD kReadKept = 0xA00000A9;
 constexpr DWORD kGenericAllRead = 0x1200A9;
 constexpr DWORD kFullControl = 0x1F01FF;
-constexpr BYTE kInheritBoth = 0x03;   // object and container inherit
+constexpr BYTE kInheritBoth = 0x03;  // object and container inherit
 constexpr BYTE kInheritOnly = 0x08;
 constexpr BYTE kInherited = 0x10;
 
@@ -67,8 +67,8 @@ std::optional<Security> read_object_security(HANDLE object) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
-                      &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                      nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
     return std::nullopt;
   }
   struct Free {
@@ -113,8 +113,8 @@ bool all_digits(std::string_view part) {
 // The groups whose write access the fix may take: everyone and the broad built-in groups, and a
 // domain's Domain Users or Domain Guests.
 bool broad_group(std::string_view sid) {
-  static constexpr std::string_view kBroad[] = {"S-1-1-0",     "S-1-5-2",      "S-1-5-4",      "S-1-5-11",
-                                                "S-1-5-113",   "S-1-15-2-1",   "S-1-15-2-2",   "S-1-5-32-545",
+  static constexpr std::string_view kBroad[] = {"S-1-1-0",      "S-1-5-2",     "S-1-5-4",    "S-1-5-11",
+                                                "S-1-5-113",    "S-1-15-2-1",  "S-1-15-2-2", "S-1-5-32-545",
                                                 "S-1-5-32-546", "S-1-5-32-547"};
   for (auto broad : kBroad)
     if (platform::ascii_iequals(sid, broad)) return true;
@@ -126,7 +126,8 @@ bool broad_group(std::string_view sid) {
     start = dash + 1;
   }
   return parts.size() == 8 && parts[0] == "S" && parts[1] == "1" && parts[2] == "5" && parts[3] == "21" &&
-         all_digits(parts[4]) && all_digits(parts[5]) && all_digits(parts[6]) && (parts[7] == "513" || parts[7] == "514");
+         all_digits(parts[4]) && all_digits(parts[5]) && all_digits(parts[6]) &&
+         (parts[7] == "513" || parts[7] == "514");
 }
 
 struct Plan {
@@ -134,8 +135,8 @@ struct Plan {
   std::vector<AclChange> changes;
 };
 
-std::expected<Plan, FixOutcome> plan_access_list(const std::vector<Entry>& entries, const std::string& account,
-                                                 bool is_folder, bool is_root) {
+std::expected<Plan, FixOutcome> plan_access_list(const std::vector<Entry>& entries,
+                                                 const std::string& account, bool is_folder, bool is_root) {
   Plan plan;
   for (const auto& entry : entries) {
     if (entry.kind == 2) return outcome(FixOutcomeKind::refused_unsupported_entry);
@@ -155,10 +156,13 @@ std::expected<Plan, FixOutcome> plan_access_list(const std::vector<Entry>& entri
       plan.changes.push_back({AclChange::Kind::removed, entry.sid});
     }
   }
-  for (const std::string& sid : {std::string(windows::kSystemSid), std::string(windows::kAdministratorsSid), account}) {
+  for (const std::string& sid :
+       {std::string(windows::kSystemSid), std::string(windows::kAdministratorsSid), account}) {
     const bool present = std::any_of(plan.entries.begin(), plan.entries.end(), [&](const Entry& e) {
-      if (e.kind != 0 || !platform::ascii_iequals(e.sid, sid) || (e.mask & kFullControl) != kFullControl) return false;
-      return is_folder ? (e.flags & (kInheritBoth | kInheritOnly)) == kInheritBoth : (e.flags & kInheritOnly) == 0;
+      if (e.kind != 0 || !platform::ascii_iequals(e.sid, sid) || (e.mask & kFullControl) != kFullControl)
+        return false;
+      return is_folder ? (e.flags & (kInheritBoth | kInheritOnly)) == kInheritBoth
+                       : (e.flags & kInheritOnly) == 0;
     });
     if (!present) {
       plan.entries.push_back({sid, kFullControl, 0, static_cast<BYTE>(is_folder ? kInheritBoth : 0)});
@@ -177,7 +181,8 @@ std::expected<Plan, FixOutcome> plan_access_list(const std::vector<Entry>& entri
 }
 
 std::unexpected<FixOutcome> security_failure(DWORD error) {
-  const bool admin = error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_OWNER || error == ERROR_PRIVILEGE_NOT_HELD;
+  const bool admin =
+      error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_OWNER || error == ERROR_PRIVILEGE_NOT_HELD;
   return outcome(admin ? FixOutcomeKind::needs_admin : FixOutcomeKind::failed);
 }
 
@@ -187,11 +192,13 @@ std::expected<void, FixOutcome> write_owner(HANDLE object, PSID owner) {
       !SetSecurityDescriptorOwner(&descriptor, owner, FALSE)) {
     return outcome(FixOutcomeKind::failed);
   }
-  if (!SetKernelObjectSecurity(object, OWNER_SECURITY_INFORMATION, &descriptor)) return security_failure(GetLastError());
+  if (!SetKernelObjectSecurity(object, OWNER_SECURITY_INFORMATION, &descriptor))
+    return security_failure(GetLastError());
   return {};
 }
 
-std::expected<void, FixOutcome> write_access_list(HANDLE object, const std::vector<Entry>& entries, bool protect) {
+std::expected<void, FixOutcome> write_access_list(HANDLE object, const std::vector<Entry>& entries,
+                                                  bool protect) {
   std::vector<PSID> sids;
   struct Free {
     std::vector<PSID>& sids;
@@ -202,7 +209,8 @@ std::expected<void, FixOutcome> write_access_list(HANDLE object, const std::vect
   DWORD size = 8;
   for (const auto& e : entries) {
     PSID sid = nullptr;
-    if (!ConvertStringSidToSidW(windows::to_wide(e.sid).c_str(), &sid)) return outcome(FixOutcomeKind::failed);
+    if (!ConvertStringSidToSidW(windows::to_wide(e.sid).c_str(), &sid))
+      return outcome(FixOutcomeKind::failed);
     sids.push_back(sid);
     size += (8 + GetLengthSid(sid) + 3) & ~3u;
   }
@@ -220,12 +228,14 @@ std::expected<void, FixOutcome> write_access_list(HANDLE object, const std::vect
   SECURITY_DESCRIPTOR descriptor;
   if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
       !SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
-      !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED,
-                                    protect ? SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED : SE_DACL_AUTO_INHERITED)) {
+      !SetSecurityDescriptorControl(
+          &descriptor, SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED,
+          protect ? SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED : SE_DACL_AUTO_INHERITED)) {
     return outcome(FixOutcomeKind::failed);
   }
-  const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | (protect ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION |
+      (protect ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
   if (!SetKernelObjectSecurity(object, what, &descriptor)) return security_failure(GetLastError());
   return {};
 }
@@ -260,14 +270,16 @@ std::expected<std::vector<windows::FolderEntry>, FixOutcome> list_folder_entries
   return std::move(*entries);
 }
 
-NTSTATUS open_object(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG options, HANDLE& out) {
-  UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)), static_cast<USHORT>(name.size() * sizeof(wchar_t)),
-                      const_cast<wchar_t*>(name.data())};
+NTSTATUS open_object(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG options,
+                     HANDLE& out) {
+  UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                      static_cast<USHORT>(name.size() * sizeof(wchar_t)), const_cast<wchar_t*>(name.data())};
   OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &text, parent == nullptr ? OBJ_CASE_INSENSITIVE : 0, parent, nullptr);
+  InitializeObjectAttributes(&attributes, &text, parent == nullptr ? OBJ_CASE_INSENSITIVE : 0, parent,
+                             nullptr);
   IO_STATUS_BLOCK status{};
-  return NtCreateFile(&out, access, &attributes, &status, nullptr, 0, share, kDispositionOpen, options | kOpenReparsePoint,
-                      nullptr, 0);
+  return NtCreateFile(&out, access, &attributes, &status, nullptr, 0, share, kDispositionOpen,
+                      options | kOpenReparsePoint, nullptr, 0);
 }
 
 bool final_path_matches(HANDLE folder, const std::wstring& requested) {
@@ -284,7 +296,8 @@ bool final_path_matches(HANDLE folder, const std::wstring& requested) {
 
 std::expected<void, FixOutcome> harden_object(Context& ctx, HANDLE parent, const std::wstring& name,
                                               std::optional<DWORD> listed, std::uint32_t depth) {
-  if (depth > kFixDepthLimit || ctx.report.objects >= kFixObjectLimit) return outcome(FixOutcomeKind::too_large);
+  if (depth > kFixDepthLimit || ctx.report.objects >= kFixObjectLimit)
+    return outcome(FixOutcomeKind::too_large);
   if (listed && (*listed & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     ++ctx.report.left_alone;
     return {};
@@ -306,7 +319,8 @@ std::expected<void, FixOutcome> harden_object(Context& ctx, HANDLE parent, const
   Handle object;
   int used = -1;
   for (int i = 0; i < 4; ++i) {
-    const NTSTATUS status = open_object(parent, name, attempts[i].access, share, attempts[i].options, object.h);
+    const NTSTATUS status =
+        open_object(parent, name, attempts[i].access, share, attempts[i].options, object.h);
     if (status >= 0) {
       used = i;
       break;
@@ -326,7 +340,8 @@ std::expected<void, FixOutcome> harden_object(Context& ctx, HANDLE parent, const
     if (!GetFileInformationByHandle(object.h, &info)) return outcome(FixOutcomeKind::failed);
     attributes = info.dwFileAttributes;
     links = info.nNumberOfLinks;
-    if (listed && ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != ((*listed & FILE_ATTRIBUTE_DIRECTORY) != 0))
+    if (listed &&
+        ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != ((*listed & FILE_ATTRIBUTE_DIRECTORY) != 0))
       return outcome(FixOutcomeKind::failed);
   } else {
     if (is_root) return outcome(FixOutcomeKind::needs_admin);
@@ -354,7 +369,8 @@ std::expected<void, FixOutcome> harden_object(Context& ctx, HANDLE parent, const
   auto security = read_object_security(object.h);
   if (!security) return outcome(FixOutcomeKind::failed);
   const std::vector<Entry> entries =
-      security->entries ? *security->entries : std::vector<Entry>{{std::string(windows::kEveryoneSid), kFullControl, 0, 0x03}};
+      security->entries ? *security->entries
+                        : std::vector<Entry>{{std::string(windows::kEveryoneSid), kFullControl, 0, 0x03}};
   auto plan = plan_access_list(entries, ctx.account, is_folder, is_root);
   if (!plan) return std::unexpected(plan.error());
   const bool trusted_owner = is_trusted_principal(security->owner);
@@ -366,7 +382,8 @@ std::expected<void, FixOutcome> harden_object(Context& ctx, HANDLE parent, const
   for (const auto& change : plan->changes) {
     if (change.kind == AclChange::Kind::added) continue;
     auto& affected = ctx.report.affected_principals;
-    if (std::find(affected.begin(), affected.end(), change.principal) == affected.end()) affected.push_back(change.principal);
+    if (std::find(affected.begin(), affected.end(), change.principal) == affected.end())
+      affected.push_back(change.principal);
   }
   if (is_folder && !can_list) return outcome(FixOutcomeKind::needs_admin);
 
@@ -378,7 +395,8 @@ std::expected<void, FixOutcome> harden_object(Context& ctx, HANDLE parent, const
     if (!trusted_owner) {
       ++ctx.report.owner_changes;
       Handle owner_handle;
-      const NTSTATUS status = open_object(parent, name, WRITE_OWNER | WRITE_DAC | READ_CONTROL, share, 0, owner_handle.h);
+      const NTSTATUS status =
+          open_object(parent, name, WRITE_OWNER | WRITE_DAC | READ_CONTROL, share, 0, owner_handle.h);
       if (status < 0) {
         owner_handle.h = nullptr;
         if (status == kAccessDenied) return outcome(FixOutcomeKind::needs_admin);
@@ -398,7 +416,8 @@ std::expected<void, FixOutcome> harden_object(Context& ctx, HANDLE parent, const
     auto children = list_folder_entries(object.h);
     if (!children) return std::unexpected(children.error());
     for (const auto& child : *children) {
-      if (auto done = harden_object(ctx, object.h, child.name, child.attributes, depth + 1); !done) return done;
+      if (auto done = harden_object(ctx, object.h, child.name, child.attributes, depth + 1); !done)
+        return done;
     }
   }
   return {};
@@ -411,18 +430,21 @@ std::expected<FixReport, FixOutcome> harden_folder_for_user(const std::filesyste
   if (windows::current_process_elevated().value_or(true)) return outcome(FixOutcomeKind::elevated);
   const auto& account = windows::account_sid_text();
   PSID sid = nullptr;
-  if (!account || !ConvertStringSidToSidW(windows::to_wide(*account).c_str(), &sid)) return outcome(FixOutcomeKind::failed);
+  if (!account || !ConvertStringSidToSidW(windows::to_wide(*account).c_str(), &sid))
+    return outcome(FixOutcomeKind::failed);
   struct Free {
     PSID s;
     ~Free() { LocalFree(s); }
   } freed{sid};
   std::wstring path = folder.native();
   if (path.starts_with(L"\\\\?\\")) path.erase(0, 4);
-  const bool drive = path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+  const bool drive = path.size() >= 3 &&
+                     ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
                      path[1] == L':' && path[2] == L'\\';
   if (!drive) return outcome(FixOutcomeKind::failed);
   Context ctx{*account, sid, {}, apply};
-  if (auto done = harden_object(ctx, nullptr, L"\\??\\" + path, std::nullopt, 0); !done) return std::unexpected(done.error());
+  if (auto done = harden_object(ctx, nullptr, L"\\??\\" + path, std::nullopt, 0); !done)
+    return std::unexpected(done.error());
   return ctx.report;
 }
 

@@ -9,7 +9,8 @@ std::optional<FolderListing> list_folder_entries(const std::filesystem::path& fo
   // A listing that keeps failing ends here rather than asking for ever.
   constexpr int kUnreadableInARow = 64;
   WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  HANDLE search =
+      FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return std::nullopt;
   FolderListing entries;
   for (int failed = 0; failed < kUnreadableInARow;) {
@@ -20,7 +21,7 @@ std::optional<FolderListing> list_folder_entries(const std::filesystem::path& fo
       continue;
     }
     if (GetLastError() == ERROR_NO_MORE_FILES) break;  // the end of the listing
-    entries.emplace_back(std::nullopt);  // this entry could not be read; the next may
+    entries.emplace_back(std::nullopt);                // this entry could not be read; the next may
     ++failed;
   }
   FindClose(search);

@@ -12,7 +12,8 @@
 #include "platform/windows/security_rules.hpp"
 #include "platform/windows/wide_text.hpp"
 
-extern "C" NTSTATUS NTAPI NtOpenFile(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, ULONG, ULONG);
+extern "C" NTSTATUS NTAPI NtOpenFile(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, ULONG,
+                                     ULONG);
 
 namespace qlm::platform {
 namespace {
@@ -53,9 +54,10 @@ std::optional<DWORD> listed_attributes(const std::filesystem::path& path) {
 
 // Opens the object to read its security, refusing what is not a plain object of the expected kind.
 TrustState open_for_security_read(const std::filesystem::path& path, bool expect_folder, Handle& out) {
-  out.h = CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | (expect_folder ? FILE_FLAG_BACKUP_SEMANTICS : 0),
-                      nullptr);
+  out.h =
+      CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | (expect_folder ? FILE_FLAG_BACKUP_SEMANTICS : 0), nullptr);
   if (out.h != INVALID_HANDLE_VALUE) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(out.h, &info)) return TrustState::failure;
@@ -67,14 +69,15 @@ TrustState open_for_security_read(const std::filesystem::path& path, bool expect
   if (name.starts_with(L"\\\\?\\")) name.erase(0, 4);
   name = L"\\??\\" + name;
   if (name.size() > 32'767) return TrustState::failure;
-  UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)), static_cast<USHORT>(name.size() * sizeof(wchar_t)),
-                      name.data()};
+  UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                      static_cast<USHORT>(name.size() * sizeof(wchar_t)), name.data()};
   OBJECT_ATTRIBUTES attributes;
   InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
   IO_STATUS_BLOCK status{};
   HANDLE h = nullptr;
-  const NTSTATUS opened = NtOpenFile(&h, READ_CONTROL, &attributes, &status,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpenReparsePoint);
+  const NTSTATUS opened =
+      NtOpenFile(&h, READ_CONTROL, &attributes, &status,
+                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kOpenReparsePoint);
   if (opened == kAccessDenied) return TrustState::access_denied;
   if (opened < 0) return TrustState::failure;
   out.h = h;
@@ -96,8 +99,8 @@ struct Security {
     if (descriptor != nullptr) LocalFree(descriptor);
   }
   bool read(HANDLE h) {
-    return GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
-                           &dacl, nullptr, &descriptor) == ERROR_SUCCESS;
+    return GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                           nullptr, &dacl, nullptr, &descriptor) == ERROR_SUCCESS;
   }
 };
 
@@ -110,7 +113,8 @@ void add_once(std::vector<std::string>& list, const std::string& sid) {
 TrustState folder_trust_state(const std::filesystem::path& path, bool expect_folder) {
   if (!windows::account_sid_text()) return TrustState::failure;
   Handle object;
-  if (const auto opened = open_for_security_read(path, expect_folder, object); opened != TrustState::trusted) return opened;
+  if (const auto opened = open_for_security_read(path, expect_folder, object); opened != TrustState::trusted)
+    return opened;
   Security security;
   if (!security.read(object.h)) return TrustState::failure;
   return windows::acl_trust_state(security.owner, security.dacl);
@@ -119,7 +123,8 @@ TrustState folder_trust_state(const std::filesystem::path& path, bool expect_fol
 TrustState folder_is_trusted(const std::filesystem::path& folder, const std::vector<std::string>& names) {
   if (const auto state = folder_trust_state(folder, true); state != TrustState::trusted) return state;
   for (const auto& name : names) {
-    if (const auto state = folder_trust_state(folder / windows::to_wide(name), false); state != TrustState::trusted)
+    if (const auto state = folder_trust_state(folder / windows::to_wide(name), false);
+        state != TrustState::trusted)
       return state;
   }
   return TrustState::trusted;
@@ -158,7 +163,8 @@ std::optional<TrustDiagnosis> diagnose_folder_trust(const std::filesystem::path&
       const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
       const auto sid = windows::sid_text(reinterpret_cast<PSID>(const_cast<DWORD*>(&allowed->SidStart)));
       if (!sid) return TrustDiagnosis{{}, std::nullopt, TrustState::failure};
-      if ((allowed->Mask & kWriteBits) != 0 && !windows::exempt_writer(*sid)) add_once(out.foreign_writers, *sid);
+      if ((allowed->Mask & kWriteBits) != 0 && !windows::exempt_writer(*sid))
+        add_once(out.foreign_writers, *sid);
     }
   }
   if (out.foreign_writers.empty() && out.untrusted_owner) {
@@ -181,8 +187,9 @@ std::string principal_account_name(std::string_view principal) {
     const BOOL found = LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use);
     LocalFree(sid);
     if (found) {
-      const std::wstring full = domain_size > 0 ? std::wstring(domain, domain_size) + L"\\" + std::wstring(name, name_size)
-                                                : std::wstring(name, name_size);
+      const std::wstring full =
+          domain_size > 0 ? std::wstring(domain, domain_size) + L"\\" + std::wstring(name, name_size)
+                          : std::wstring(name, name_size);
       // Without control characters (below 32, 127 to 159), at most 64 characters.
       std::wstring kept;
       std::size_t count = 0;

@@ -21,7 +21,8 @@ std::optional<std::wstring> plain_final_path_of(HANDLE file) {
   if (!path) return path;
   if (path->starts_with(L"\\\\?\\UNC\\")) {
     path->erase(2, 6);
-  } else if (path->starts_with(L"\\\\?\\") && path->size() >= 7 && (*path)[5] == L':' && (*path)[6] == L'\\') {
+  } else if (path->starts_with(L"\\\\?\\") && path->size() >= 7 && (*path)[5] == L':' &&
+             (*path)[6] == L'\\') {
     path->erase(0, 4);
   }
   return path;
@@ -34,7 +35,8 @@ std::optional<std::vector<FolderEntry>> folder_entries(HANDLE folder) {
   while (GetFileInformationByHandleEx(folder, kind, buffer, sizeof buffer)) {
     kind = FileFullDirectoryInfo;
     for (auto* info = reinterpret_cast<FILE_FULL_DIR_INFO*>(buffer);;
-         info = reinterpret_cast<FILE_FULL_DIR_INFO*>(reinterpret_cast<unsigned char*>(info) + info->NextEntryOffset)) {
+         info = reinterpret_cast<FILE_FULL_DIR_INFO*>(reinterpret_cast<unsigned char*>(info) +
+                                                      info->NextEntryOffset)) {
       std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
       if (name != L"." && name != L"..") out.push_back({std::move(name), info->FileAttributes});
       if (info->NextEntryOffset == 0) break;

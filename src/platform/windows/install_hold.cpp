@@ -12,7 +12,8 @@ namespace qlm::platform {
 HoldOutcome take_install_hold(std::string_view mutex_name, const std::filesystem::path& lock_file) {
   const std::wstring name = windows::to_wide(mutex_name);
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-  if (mutex == nullptr) return GetLastError() == ERROR_ACCESS_DENIED ? HoldOutcome::held : HoldOutcome::not_held;
+  if (mutex == nullptr)
+    return GetLastError() == ERROR_ACCESS_DENIED ? HoldOutcome::held : HoldOutcome::not_held;
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);
     return HoldOutcome::held;
@@ -25,8 +26,9 @@ HoldOutcome take_install_hold(std::string_view mutex_name, const std::filesystem
     // A folder in the file's place answers "access denied" too, and is no holder.
     const DWORD attributes = GetFileAttributesW(lock_file.c_str());
     const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    return !folder && (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) ? HoldOutcome::held
-                                                                                        : HoldOutcome::not_held;
+    return !folder && (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED)
+               ? HoldOutcome::held
+               : HoldOutcome::not_held;
   }
   return HoldOutcome::acquired;
 }

@@ -177,18 +177,21 @@ HandOver send_to_instance(const std::string& address, std::string_view message) 
 std::expected<std::unique_ptr<InstanceListener>, InstanceListener::ListenError> InstanceListener::listen(
     const std::string& address) {
   const std::wstring sid = windows::current_user_sid_text();
-  if (address.empty() || sid.empty()) return std::unexpected(ListenError{Failure::failed, "the user's SID is unreadable"});
+  if (address.empty() || sid.empty())
+    return std::unexpected(ListenError{Failure::failed, "the user's SID is unreadable"});
   // Owned by the user and open to the user alone.
   const std::wstring sddl = L"O:" + sid + L"D:P(A;;GA;;;" + sid + L")";
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                            nullptr)) {
     return std::unexpected(ListenError{Failure::failed, windows::error_text(GetLastError())});
   }
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
   const std::wstring name = windows::to_wide(address);
-  Handle pipe(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
-                               PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-                               kPipeBuffer, kPipeBuffer, 0, &attributes));
+  Handle pipe(CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+      PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, kPipeBuffer,
+      kPipeBuffer, 0, &attributes));
   const DWORD err = GetLastError();
   LocalFree(descriptor);
   if (!pipe) {

@@ -29,7 +29,8 @@ std::optional<TokenFacts> token_facts(HANDLE process) {
   DWORD size = 0;
   auto user = windows::token_user_sid(token);
   TOKEN_ELEVATION elevation{};
-  bool ok = user.has_value() && GetTokenInformation(token, TokenSessionId, &facts.session, sizeof facts.session, &size) &&
+  bool ok = user.has_value() &&
+            GetTokenInformation(token, TokenSessionId, &facts.session, sizeof facts.session, &size) &&
             GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
   if (ok) {
     size = 0;
@@ -70,8 +71,10 @@ BOOL CALLBACK post_close(HWND window, LPARAM param) {
 bool may_be_instance(const ListedProcess&) { return true; }
 
 std::pair<InstanceProcess::Open, std::optional<InstanceProcess>> InstanceProcess::open(ProcessId pid) {
-  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-  if (process == nullptr) return {GetLastError() == ERROR_INVALID_PARAMETER ? Open::gone : Open::refused, std::nullopt};
+  HANDLE process =
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr)
+    return {GetLastError() == ERROR_INVALID_PARAMETER ? Open::gone : Open::refused, std::nullopt};
   const auto mine = token_facts(GetCurrentProcess());
   const auto theirs = token_facts(process);
   // Only a launcher of the same user and session, not above this one in integrity or elevation.
@@ -84,7 +87,8 @@ std::pair<InstanceProcess::Open, std::optional<InstanceProcess>> InstanceProcess
   return {Open::found, InstanceProcess(pid, reinterpret_cast<std::intptr_t>(process))};
 }
 
-InstanceProcess::InstanceProcess(InstanceProcess&& other) noexcept : pid_(other.pid_), handle_(other.handle_) {
+InstanceProcess::InstanceProcess(InstanceProcess&& other) noexcept
+    : pid_(other.pid_), handle_(other.handle_) {
   other.handle_ = 0;
 }
 
@@ -95,7 +99,8 @@ InstanceProcess::~InstanceProcess() {
 std::optional<std::filesystem::path> InstanceProcess::image_path() const {
   std::wstring buffer(32'768, L'\0');
   DWORD size = static_cast<DWORD>(buffer.size());
-  if (!QueryFullProcessImageNameW(as_handle(handle_), 0, buffer.data(), &size) || size == 0 || size > 32'768) {
+  if (!QueryFullProcessImageNameW(as_handle(handle_), 0, buffer.data(), &size) || size == 0 ||
+      size > 32'768) {
     return std::nullopt;
   }
   buffer.resize(size);

@@ -19,7 +19,9 @@ bool winsock_ready() {
   return ready;
 }
 
-std::string os_error(std::string_view step) { return std::string(step) + ": " + windows::error_text(WSAGetLastError()); }
+std::string os_error(std::string_view step) {
+  return std::string(step) + ": " + windows::error_text(WSAGetLastError());
+}
 
 sockaddr_in loopback_address(std::uint16_t port) {
   sockaddr_in address{};
@@ -32,7 +34,8 @@ sockaddr_in loopback_address(std::uint16_t port) {
 SOCKET socket_of(SocketHandle handle) { return static_cast<SOCKET>(handle); }
 
 SOCKET new_socket() {
-  return WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  return WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                    WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
 }
 
 }  // namespace
@@ -49,7 +52,8 @@ std::expected<LoopbackSocket, std::string> listen_on_loopback(std::uint16_t port
   // Windows lets a socket with SO_REUSEADDR take over a bound port unless the first socket
   // binds exclusively.
   BOOL exclusive = TRUE;
-  if (setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive) != 0)
+  if (setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+                 sizeof exclusive) != 0)
     return fail("setsockopt");
   sockaddr_in address = loopback_address(port);
   if (bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return fail("bind");
@@ -95,7 +99,8 @@ bool set_socket_timeout(SocketHandle socket, SocketWait which, std::chrono::nano
   const auto ms = std::max<long long>(1, std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
   const DWORD value = static_cast<DWORD>(std::min<long long>(ms, 0x7FFFFFFF));
   const int option = which == SocketWait::receive ? SO_RCVTIMEO : SO_SNDTIMEO;
-  return setsockopt(socket_of(socket), SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof value) == 0;
+  return setsockopt(socket_of(socket), SOL_SOCKET, option, reinterpret_cast<const char*>(&value),
+                    sizeof value) == 0;
 }
 
 std::ptrdiff_t receive_some(SocketHandle socket, char* buffer, std::size_t size) {

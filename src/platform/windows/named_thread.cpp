@@ -13,9 +13,9 @@ using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
 SetDescription set_description() {
   static const SetDescription found = [] {
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    return kernel != nullptr
-               ? reinterpret_cast<SetDescription>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")))
-               : nullptr;
+    return kernel != nullptr ? reinterpret_cast<SetDescription>(
+                                   reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")))
+                             : nullptr;
   }();
   return found;
 }

@@ -28,7 +28,9 @@ std::expected<ProcessJob, int> ProcessJob::create() {
 }
 
 ProcessJob::ProcessJob(ProcessJob&& other) noexcept
-    : members_(std::move(other.members_)), cgroup_(std::move(other.cgroup_)), job_(std::exchange(other.job_, kNoFile)) {}
+    : members_(std::move(other.members_)),
+      cgroup_(std::move(other.cgroup_)),
+      job_(std::exchange(other.job_, kNoFile)) {}
 
 ProcessJob::~ProcessJob() { close_native_file(job_); }
 
@@ -39,14 +41,15 @@ std::expected<void, int> ProcessJob::assign(const ChildProcess& child) {
 }
 
 std::expected<void, int> ProcessJob::terminate(std::uint32_t exit_code) {
-  if (!TerminateJobObject(as_handle(job_), exit_code)) return std::unexpected(static_cast<int>(GetLastError()));
+  if (!TerminateJobObject(as_handle(job_), exit_code))
+    return std::unexpected(static_cast<int>(GetLastError()));
   return {};
 }
 
 std::expected<std::uint32_t, int> ProcessJob::active_processes() {
   JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-  if (!QueryInformationJobObject(as_handle(job_), JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
-                                 nullptr)) {
+  if (!QueryInformationJobObject(as_handle(job_), JobObjectBasicAccountingInformation, &accounting,
+                                 sizeof accounting, nullptr)) {
     return std::unexpected(static_cast<int>(GetLastError()));
   }
   return static_cast<std::uint32_t>(accounting.ActiveProcesses);

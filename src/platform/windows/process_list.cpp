@@ -39,7 +39,8 @@ using QueryProcess = LONG(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG
 QueryProcess query_process() {
   static const QueryProcess query = [] {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll ? reinterpret_cast<QueryProcess>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationProcess")))
+    return ntdll ? reinterpret_cast<QueryProcess>(
+                       reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationProcess")))
                  : nullptr;
   }();
   return query;
@@ -59,11 +60,13 @@ QueryAnswer command_line_by_query(HANDLE process, QueryProcess query) {
   constexpr auto kCommandLineInformation = static_cast<PROCESSINFOCLASS>(60);
   std::string storage(4096, '\0');
   ULONG needed = 0;
-  LONG status = query(process, kCommandLineInformation, storage.data(), static_cast<ULONG>(storage.size()), &needed);
+  LONG status =
+      query(process, kCommandLineInformation, storage.data(), static_cast<ULONG>(storage.size()), &needed);
   if (status == kInfoLengthMismatch || status == kBufferTooSmall) {
     if (needed == 0 || needed > kMaxCommandLineBytes) return {};
     storage.assign((static_cast<std::size_t>(needed) + 7) / 8 * 8, '\0');
-    status = query(process, kCommandLineInformation, storage.data(), static_cast<ULONG>(storage.size()), &needed);
+    status =
+        query(process, kCommandLineInformation, storage.data(), static_cast<ULONG>(storage.size()), &needed);
   }
   if (status < 0) return {std::nullopt, true};
   UNICODE_STRING text{};
@@ -84,16 +87,19 @@ QueryAnswer command_line_by_query(HANDLE process, QueryProcess query) {
 std::optional<std::wstring> command_line_from_parameters(HANDLE process, QueryProcess query) {
   PROCESS_BASIC_INFORMATION basic{};
   ULONG size = 0;
-  if (query(process, ProcessBasicInformation, &basic, sizeof basic, &size) < 0 || basic.PebBaseAddress == nullptr) {
+  if (query(process, ProcessBasicInformation, &basic, sizeof basic, &size) < 0 ||
+      basic.PebBaseAddress == nullptr) {
     return std::nullopt;
   }
   PEB peb{};
   SIZE_T got = 0;
-  if (!ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, &got) || peb.ProcessParameters == nullptr) {
+  if (!ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, &got) ||
+      peb.ProcessParameters == nullptr) {
     return std::nullopt;
   }
   RTL_USER_PROCESS_PARAMETERS parameters{};
-  if (!ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, &got)) return std::nullopt;
+  if (!ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, &got))
+    return std::nullopt;
   const UNICODE_STRING& line = parameters.CommandLine;
   if (line.Buffer == nullptr || line.Length == 0 || line.Length > kMaxCommandLineBytes) return std::nullopt;
   std::wstring text(line.Length / sizeof(wchar_t), L'\0');
@@ -142,7 +148,8 @@ std::expected<std::vector<ListedProcess>, int> list_processes_named(std::string_
     std::string_view name = exe;
     if (image) {
       const auto slash = image->find_last_of("\\/");
-      name = slash == std::string::npos ? std::string_view(*image) : std::string_view(*image).substr(slash + 1);
+      name =
+          slash == std::string::npos ? std::string_view(*image) : std::string_view(*image).substr(slash + 1);
     }
     if (!ascii_iequals(name, file_name)) continue;
     if (process.h != nullptr && has_ended(process.h)) continue;

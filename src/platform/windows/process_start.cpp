@@ -20,11 +20,13 @@ LRESULT CALLBACK close_window_proc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_CLOSE:
       if (on_close != nullptr) (*on_close)();
       return 0;  // the window stays: the launcher decides whether it ends
-    case WM_QUERYENDSESSION: return TRUE;
+    case WM_QUERYENDSESSION:
+      return TRUE;
     case WM_ENDSESSION:
       if (wparam && on_close != nullptr) (*on_close)();
       return 0;
-    default: return DefWindowProcW(window, message, wparam, lparam);
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
   }
 }
 
@@ -60,9 +62,10 @@ void watch_close_requests(std::function<void()> on_close) {
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.lpszClassName = kWindowClass;
     RegisterClassW(&window_class);
-    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"QUILLMOR", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-                                  window_class.hInstance, nullptr);
-    if (window != nullptr) SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(handler.get()));
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"QUILLMOR", WS_OVERLAPPED, 0, 0, 0, 0,
+                                  nullptr, nullptr, window_class.hInstance, nullptr);
+    if (window != nullptr)
+      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(handler.get()));
     made->set_value();
     if (window == nullptr) return;
     MSG message;

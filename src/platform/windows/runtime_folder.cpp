@@ -30,14 +30,16 @@ bool private_folder(const std::filesystem::path& path) {
 std::expected<std::filesystem::path, std::string> runtime_folder() {
   wchar_t temp[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-  if (n == 0 || n > MAX_PATH) return std::unexpected("no temporary folder: " + windows::error_text(GetLastError()));
+  if (n == 0 || n > MAX_PATH)
+    return std::unexpected("no temporary folder: " + windows::error_text(GetLastError()));
   const std::filesystem::path p = std::filesystem::path(std::wstring(temp, n)) / L"qlm-runtime";
   if (!CreateDirectoryW(p.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     return std::unexpected("cannot create " + windows::to_utf8(p.native()) + ": " +
                            windows::error_text(GetLastError()));
   }
   // Someone else's folder or a link is never used.
-  if (!private_folder(p)) return std::unexpected(windows::to_utf8(p.native()) + " is not a private folder of this user");
+  if (!private_folder(p))
+    return std::unexpected(windows::to_utf8(p.native()) + " is not a private folder of this user");
   return p;
 }
 

@@ -25,7 +25,9 @@ std::optional<std::string> sid_text(PSID sid) {
   return out;
 }
 
-bool exempt_writer(std::string_view sid) { return is_trusted_principal(sid) || sid == kOwnerRights || sid == kCreatorOwner; }
+bool exempt_writer(std::string_view sid) {
+  return is_trusted_principal(sid) || sid == kOwnerRights || sid == kCreatorOwner;
+}
 
 TrustState acl_trust_state(PSID owner, PACL dacl) {
   const auto owner_text = sid_text(owner);
@@ -46,12 +48,15 @@ TrustState acl_trust_state(PSID owner, PACL dacl) {
         const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
         const auto sid = sid_text(reinterpret_cast<PSID>(const_cast<DWORD*>(&allowed->SidStart)));
         if (!sid) return TrustState::failure;
-        if ((allowed->Mask & 0x7FFFFFFF & kWriteBits) != 0 && !exempt_writer(*sid)) return TrustState::foreign_writer;
+        if ((allowed->Mask & 0x7FFFFFFF & kWriteBits) != 0 && !exempt_writer(*sid))
+          return TrustState::foreign_writer;
         break;
       }
       case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
-      case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE: return TrustState::foreign_writer;
-      default: break;
+      case ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE:
+        return TrustState::foreign_writer;
+      default:
+        break;
     }
   }
   return TrustState::trusted;
@@ -63,8 +68,10 @@ namespace qlm::platform {
 
 bool is_trusted_principal(std::string_view principal) {
   const auto& account = windows::account_sid_text();
-  return (account && platform::ascii_iequals(principal, *account)) || platform::ascii_iequals(principal, windows::kSystemSid) ||
-         platform::ascii_iequals(principal, windows::kAdministratorsSid) || platform::ascii_iequals(principal, windows::kTrustedInstallerSid);
+  return (account && platform::ascii_iequals(principal, *account)) ||
+         platform::ascii_iequals(principal, windows::kSystemSid) ||
+         platform::ascii_iequals(principal, windows::kAdministratorsSid) ||
+         platform::ascii_iequals(principal, windows::kTrustedInstallerSid);
 }
 
 }  // namespace qlm::platform

@@ -15,7 +15,8 @@ namespace {
 BCRYPT_ALG_HANDLE sha256_provider() {
   static const BCRYPT_ALG_HANDLE provider = [] {
     BCRYPT_ALG_HANDLE opened = nullptr;
-    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&opened, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return BCRYPT_ALG_HANDLE{};
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&opened, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+      return BCRYPT_ALG_HANDLE{};
     return opened;
   }();
   return provider;
@@ -33,7 +34,8 @@ struct Sha256Stream::Context {
     // Only an allocation failure makes these fail; a digest that cannot be computed must not
     // come out as some other value.
     BCRYPT_ALG_HANDLE provider = sha256_provider();
-    if (provider == nullptr || !BCRYPT_SUCCESS(BCryptCreateHash(provider, &hash, nullptr, 0, nullptr, 0, 0))) {
+    if (provider == nullptr ||
+        !BCRYPT_SUCCESS(BCryptCreateHash(provider, &hash, nullptr, 0, nullptr, 0, 0))) {
       throw std::bad_alloc();
     }
   }

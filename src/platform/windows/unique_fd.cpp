@@ -12,7 +12,8 @@ void close_native_file(NativeFile file) noexcept {
   if (file >= 0) CloseHandle(reinterpret_cast<HANDLE>(file));
 }
 
-std::expected<std::size_t, std::error_code> read_native_file(NativeFile file, void* buffer, std::size_t size) {
+std::expected<std::size_t, std::error_code> read_native_file(NativeFile file, void* buffer,
+                                                             std::size_t size) {
   DWORD read = 0;
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
   if (ReadFile(reinterpret_cast<HANDLE>(file), buffer, want, &read, nullptr)) return read;
@@ -23,8 +24,8 @@ std::expected<std::size_t, std::error_code> read_native_file(NativeFile file, vo
 
 std::expected<UniqueFd, std::error_code> duplicate_native_file(NativeFile file) {
   HANDLE copy = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(file), GetCurrentProcess(), &copy, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
+  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(file), GetCurrentProcess(), &copy, 0,
+                       FALSE, DUPLICATE_SAME_ACCESS)) {
     return std::unexpected(windows::last_error_code());
   }
   return UniqueFd(reinterpret_cast<NativeFile>(copy));
@@ -32,7 +33,8 @@ std::expected<UniqueFd, std::error_code> duplicate_native_file(NativeFile file) 
 
 std::expected<std::uint64_t, std::error_code> native_file_size(NativeFile file) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(reinterpret_cast<HANDLE>(file), &size)) return std::unexpected(windows::last_error_code());
+  if (!GetFileSizeEx(reinterpret_cast<HANDLE>(file), &size))
+    return std::unexpected(windows::last_error_code());
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 

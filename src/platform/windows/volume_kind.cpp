@@ -16,7 +16,8 @@ constexpr ULONG kRemoteCharacteristics = 0x80010;
 std::optional<ULONG> device_characteristics(HANDLE handle) noexcept {
   FILE_FS_DEVICE_INFORMATION info{};
   IO_STATUS_BLOCK status{};
-  if (NtQueryVolumeInformationFile(handle, &status, &info, sizeof info, FileFsDeviceInformation) < 0) return std::nullopt;
+  if (NtQueryVolumeInformationFile(handle, &status, &info, sizeof info, FileFsDeviceInformation) < 0)
+    return std::nullopt;
   return info.Characteristics;
 }
 
@@ -28,7 +29,8 @@ VolumeKind volume_kind(NativeFile fd) noexcept {
   if (fd == kNoFile) return VolumeKind::unknown;
   const auto handle = reinterpret_cast<HANDLE>(fd);
   // A share mounted in a folder of a local drive is remote all the same: the device says so.
-  if (auto characteristics = device_characteristics(handle); characteristics && (*characteristics & kRemoteCharacteristics) != 0)
+  if (auto characteristics = device_characteristics(handle);
+      characteristics && (*characteristics & kRemoteCharacteristics) != 0)
     return VolumeKind::remote;
   wchar_t path[MAX_PATH + 1] = {};
   std::wstring root;
@@ -49,11 +51,15 @@ VolumeKind volume_kind(NativeFile fd) noexcept {
   }
   switch (GetDriveTypeW(root.c_str())) {
     case DRIVE_FIXED:
-    case DRIVE_REMOVABLE: return VolumeKind::local;
-    case DRIVE_REMOTE: return VolumeKind::remote;
+    case DRIVE_REMOVABLE:
+      return VolumeKind::local;
+    case DRIVE_REMOTE:
+      return VolumeKind::remote;
     case DRIVE_CDROM:
-    case DRIVE_RAMDISK: return VolumeKind::optical_or_memory;
-    default: return VolumeKind::unknown;
+    case DRIVE_RAMDISK:
+      return VolumeKind::optical_or_memory;
+    default:
+      return VolumeKind::unknown;
   }
 }
 

@@ -27,9 +27,9 @@ std::string to_utf8(std::wstring_view wide) {
 std::string error_text(unsigned long code) {
   std::string text = "error " + std::to_string(code);
   wchar_t* message = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
   if (n > 0 && message != nullptr) {
     std::wstring_view view(message, n);
     while (!view.empty() && (view.back() == L'\n' || view.back() == L'\r' || view.back() == L' ')) {

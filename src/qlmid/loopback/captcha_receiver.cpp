@@ -12,7 +12,6 @@
 namespace qlm::qlmid {
 namespace {
 
-
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 std::string_view trim(std::string_view text) {
@@ -150,7 +149,7 @@ std::optional<std::string> form_decode_one(std::string_view text, FormEscapes es
 }  // namespace
 
 std::optional<std::vector<std::pair<std::string, std::string>>> decode_form(std::string_view body,
-                                                                          FormEscapes escapes) {
+                                                                            FormEscapes escapes) {
   std::vector<std::pair<std::string, std::string>> pairs;
   while (!body.empty()) {
     auto amp = body.find('&');
@@ -159,7 +158,8 @@ std::optional<std::vector<std::pair<std::string, std::string>>> decode_form(std:
     if (piece.empty()) continue;
     auto eq = piece.find('=');
     auto name = form_decode_one(piece.substr(0, eq), escapes);
-    auto value = form_decode_one(eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1), escapes);
+    auto value =
+        form_decode_one(eq == std::string_view::npos ? std::string_view{} : piece.substr(eq + 1), escapes);
     if (!name || !value) return std::nullopt;
     pairs.emplace_back(std::move(*name), std::move(*value));
   }

@@ -30,8 +30,8 @@ CaptchaWaitResult serve_captcha_callback(LoopbackListener& listener, std::string
 // application/x-www-form-urlencoded pairs. `strict`: none when a percent escape is malformed;
 // `kept`: such an escape stays as it stands, as the URL standard reads forms.
 enum class FormEscapes { strict, kept };
-std::optional<std::vector<std::pair<std::string, std::string>>> decode_form(std::string_view body,
-                                                                          FormEscapes escapes = FormEscapes::strict);
+std::optional<std::vector<std::pair<std::string, std::string>>> decode_form(
+    std::string_view body, FormEscapes escapes = FormEscapes::strict);
 // One value, form-encoded (space as "+", unreserved kept).
 std::string form_encode(std::string_view value);
 

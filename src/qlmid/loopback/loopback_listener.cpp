@@ -67,10 +67,12 @@ std::optional<std::uint16_t> ListenerSlot::current_port() const {
 }
 
 bool set_receive_deadline(platform::SocketHandle connection, Deadline deadline) {
-  return platform::set_socket_timeout(connection, platform::SocketWait::receive, deadline - std::chrono::steady_clock::now());
+  return platform::set_socket_timeout(connection, platform::SocketWait::receive,
+                                      deadline - std::chrono::steady_clock::now());
 }
 
-void write_http_page(platform::SocketHandle connection, std::string_view status, std::string_view body, Deadline deadline) {
+void write_http_page(platform::SocketHandle connection, std::string_view status, std::string_view body,
+                     Deadline deadline) {
   std::string reply = "HTTP/1.1 ";
   reply += status;
   reply += "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";

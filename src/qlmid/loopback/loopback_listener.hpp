@@ -94,7 +94,8 @@ using Deadline = std::chrono::steady_clock::time_point;
 
 // "200 OK" (with the page), "400 Bad Request" or "404 Not Found" (empty body). Sends nothing
 // once the deadline has passed; afterwards drains what the peer still sends, briefly.
-void write_http_page(platform::SocketHandle connection, std::string_view status, std::string_view body, Deadline deadline);
+void write_http_page(platform::SocketHandle connection, std::string_view status, std::string_view body,
+                     Deadline deadline);
 
 // Sets the receive time-out of a socket to the time left until the deadline; false when none is
 // left or the setting fails.

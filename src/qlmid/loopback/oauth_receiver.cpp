@@ -77,7 +77,10 @@ Verdict judge(std::string_view raw, std::string_view expected_state) {
     }
     if (!pairs) return Refused{"400 Bad Request"};
     for (auto& [name, value] : *pairs) {
-      std::optional<std::string>* slot = name == "code" ? &code : name == "state" ? &state : name == "error" ? &error : nullptr;
+      std::optional<std::string>* slot = name == "code"    ? &code
+                                         : name == "state" ? &state
+                                         : name == "error" ? &error
+                                                           : nullptr;
       if (!slot) continue;
       if (*slot) return Refused{"400 Bad Request"};
       *slot = std::move(value);
@@ -117,12 +120,15 @@ LoopbackOutcome serve_oauth_loopback(LoopbackListener& listener, std::string_vie
     bool peer_ended = false;
     bool read = read_phase(
         fd, bytes, request_limit, deadline, state,
-        [](const std::string& b) { return b.size() >= request_limit || b.find("\r\n\r\n") != std::string::npos; },
+        [](const std::string& b) {
+          return b.size() >= request_limit || b.find("\r\n\r\n") != std::string::npos;
+        },
         oauth_read_chunk);
     if (!read) {
       // A peer that ended the stream after sending something is handled with what arrived.
       char probe;
-      peer_ended = !bytes.empty() && state.load() == WaitOutcome::Waiting && platform::receive_now(fd, probe) == 0;
+      peer_ended =
+          !bytes.empty() && state.load() == WaitOutcome::Waiting && platform::receive_now(fd, probe) == 0;
       if (!peer_ended) {
         platform::close_socket(fd);
         continue;

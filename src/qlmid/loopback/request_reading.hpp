@@ -14,8 +14,8 @@ inline constexpr std::size_t read_chunk = 2'048;
 // Reads at most `chunk` bytes at a time until `done` holds for the bytes; false when the
 // connection is to be dropped unanswered (cap reached, wait ended, deadline, failed read).
 template <class Done>
-bool read_phase(platform::SocketHandle fd, std::string& bytes, std::size_t cap, Deadline deadline, const WaitState& state, Done done,
-                std::size_t chunk = read_chunk) {
+bool read_phase(platform::SocketHandle fd, std::string& bytes, std::size_t cap, Deadline deadline,
+                const WaitState& state, Done done, std::size_t chunk = read_chunk) {
   char buffer[read_chunk];
   chunk = std::min(chunk, read_chunk);
   while (!done(bytes)) {

@@ -39,7 +39,9 @@ class SecondDrive {
   SecondDrive(const SecondDrive&) = delete;
   SecondDrive& operator=(const SecondDrive&) = delete;
   // The drive's root, or empty when no letter could be defined.
-  std::filesystem::path root() const { return device_.empty() ? std::filesystem::path() : std::filesystem::path(device_ + L"\\"); }
+  std::filesystem::path root() const {
+    return device_.empty() ? std::filesystem::path() : std::filesystem::path(device_ + L"\\");
+  }
 
  private:
   std::wstring device_;

@@ -28,7 +28,8 @@ TEST(WindowsInstallLockName, EverySpellingOfTheSameInstallGivesTheSameName) {
     ++made;
     EXPECT_NE(s.path, install) << s.what;
     EXPECT_TRUE(std::filesystem::exists(s.path)) << s.what;
-    EXPECT_EQ(app::install_lock_name("com.quillmor.launcher", s.path), name) << s.what << ": " << s.path.string();
+    EXPECT_EQ(app::install_lock_name("com.quillmor.launcher", s.path), name)
+        << s.what << ": " << s.path.string();
   }
   // Wine makes short names and has a second drive to the same files; Windows makes all three.
   EXPECT_GE(made, 2);

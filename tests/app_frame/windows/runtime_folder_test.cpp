@@ -27,7 +27,8 @@ TEST(WindowsRuntimeFolder, IsTheTemporaryFoldersOwnAndRefusesAFileInItsPlace) {
   test::write_file(other.path() / "qlm-runtime", "");
   auto refused = platform::runtime_folder();
   ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().find("is not a private folder of this user"), std::string::npos) << refused.error();
+  EXPECT_NE(refused.error().find("is not a private folder of this user"), std::string::npos)
+      << refused.error();
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ using namespace std::chrono_literals;
 const std::vector<std::wstring> kPlanted = {L"WINHTTP.dll", L"CRYPT32.dll", L"bcrypt.dll"};
 
 std::wstring lower(std::wstring text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
   return text;
 }
 
@@ -86,8 +87,8 @@ TEST(SystemLibraries, LibrariesPlantedBesideTheLauncherAreNeverLoaded) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                             environment.data(), app.c_str(), &startup, &process))
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE,
+                             CREATE_UNICODE_ENVIRONMENT, environment.data(), app.c_str(), &startup, &process))
       << GetLastError();
   CloseHandle(process.hThread);
   struct End {

@@ -14,7 +14,8 @@ using testing::InstallCommands;
 TEST_F(InstallCommands, AnUnchosenInstallGoesToTheHomeFoldersGamesFolder) {
   ASSERT_EQ(call("game_install_start").first, 200);
   EXPECT_EQ(wait_idle()["state"], "done");
-  EXPECT_EQ(install_config::read_install_config(data()), install_config::game_exe_in_root(dir.path() / "home/Games/Gravewind").string());
+  EXPECT_EQ(install_config::read_install_config(data()),
+            install_config::game_exe_in_root(dir.path() / "home/Games/Gravewind").string());
 }
 
 TEST_F(InstallCommands, WithoutLocalAppDataTheXdgCacheFolderIsRefused) {

@@ -17,8 +17,9 @@ nlohmann::json request_json(const RecordedRequest& r) {
   nlohmann::json headers = nlohmann::json::object();
   for (const auto& [name, value] : r.headers) headers[name] = value;
   auto parsed = nlohmann::json::parse(r.body, nullptr, false);
-  return {{"method", r.method}, {"path", r.path}, {"target", r.target}, {"headers", headers},
-          {"body", r.body}, {"json", parsed.is_discarded() ? nlohmann::json() : parsed}};
+  return {{"method", r.method}, {"path", r.path},
+          {"target", r.target}, {"headers", headers},
+          {"body", r.body},     {"json", parsed.is_discarded() ? nlohmann::json() : parsed}};
 }
 
 }  // namespace
@@ -60,8 +61,9 @@ std::string ControlServer::start() {
   routes_["/requests"] = [this](const nlohmann::json& body) {
     FakeService* target = service(body);
     if (!target) return refuse("unknown service");
-    const auto list = body.contains("path") ? target->requests_to(text_or(body, "method", "GET"), text_or(body, "path", "/"))
-                                            : target->requests();
+    const auto list = body.contains("path")
+                          ? target->requests_to(text_or(body, "method", "GET"), text_or(body, "path", "/"))
+                          : target->requests();
     nlohmann::json out = nlohmann::json::array();
     for (const auto& r : list) out.push_back(request_json(r));
     return ControlAnswer{200, out};

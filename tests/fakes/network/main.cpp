@@ -1,6 +1,7 @@
 // The tests' fake services as one standalone process, for tests that drive the real launcher from
 // outside (the browser tests). It prints one JSON line, also written to --ready FILE when given:
-//   {"control": "http://127.0.0.1:P", "caBundle": "PATH", "services": {"account": "https://127.0.0.1:Q", ...}}
+//   {"control": "http://127.0.0.1:P", "caBundle": "PATH", "services": {"account": "https://127.0.0.1:Q",
+//   ...}}
 // and serves until SIGTERM or SIGINT. Point the launcher at it with QLM_ACCOUNT_URL and
 // QLM_CA_BUNDLE; script it through the control routes (control_server.hpp, and below). Another
 // service joins by being built here and registered with add_service and its own routes.
@@ -74,11 +75,12 @@ std::string read_whole(const std::filesystem::path& path) {
 }
 
 ModuleServiceFake::Player player_of(const nlohmann::json& b) {
-  return {b.value("id", std::string()), b.value("name", std::string()), b.value("state", std::string("online")),
-          std::chrono::milliseconds(b.value("acceptsAfterMs", 0))};
+  return {b.value("id", std::string()), b.value("name", std::string()),
+          b.value("state", std::string("online")), std::chrono::milliseconds(b.value("acceptsAfterMs", 0))};
 }
 
-void module_routes(ControlServer& control, ModuleServiceFake& modules, const std::filesystem::path& stand_in_game) {
+void module_routes(ControlServer& control, ModuleServiceFake& modules,
+                   const std::filesystem::path& stand_in_game) {
   // {"path": "/news", "body": {...} | null, "etag"?, "cacheControl"?}: a null body stops serving it.
   control.add_route("modules", "document", [&modules](const nlohmann::json& b) {
     const std::string below = b.value("path", std::string());
@@ -90,7 +92,8 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules, const std
     }
     ModuleServiceFake::Document doc{body, std::nullopt, std::nullopt};
     if (b.contains("etag") && b["etag"].is_string()) doc.etag = b["etag"].get<std::string>();
-    if (b.contains("cacheControl") && b["cacheControl"].is_string()) doc.cache_control = b["cacheControl"].get<std::string>();
+    if (b.contains("cacheControl") && b["cacheControl"].is_string())
+      doc.cache_control = b["cacheControl"].get<std::string>();
     modules.set_document(below, std::move(doc));
     return ControlAnswer{200, nullptr};
   });
@@ -110,7 +113,8 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules, const std
   });
   // {"id"}: the player the session asked accepts.
   control.add_route("modules", "accept-outgoing", [&modules](const nlohmann::json& b) {
-    if (!modules.accept_outgoing_request(b.value("id", std::string()))) return ControlAnswer{404, {{"error", "no such request"}}};
+    if (!modules.accept_outgoing_request(b.value("id", std::string())))
+      return ControlAnswer{404, {{"error", "no such request"}}};
     return ControlAnswer{200, nullptr};
   });
   // {"id", "from": {"id", "name"}, "status"?}: an invite to the session's player.
@@ -125,8 +129,11 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules, const std
   });
   // {"name": null | text, "rules": {...} | null, "taken": [...]}
   control.add_route("modules", "names", [&modules](const nlohmann::json& b) {
-    if (b.contains("name")) modules.set_game_name(b["name"].is_string() ? std::optional(b["name"].get<std::string>()) : std::nullopt);
-    if (b.contains("rules")) modules.set_name_rules(b["rules"].is_null() ? std::nullopt : std::optional(b["rules"]));
+    if (b.contains("name"))
+      modules.set_game_name(b["name"].is_string() ? std::optional(b["name"].get<std::string>())
+                                                  : std::nullopt);
+    if (b.contains("rules"))
+      modules.set_name_rules(b["rules"].is_null() ? std::nullopt : std::optional(b["rules"]));
     for (const auto& taken : b.value("taken", nlohmann::json::array())) {
       if (taken.is_string()) modules.add_taken_name(taken.get<std::string>());
     }
@@ -137,7 +144,9 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules, const std
     const auto name = b.contains("accountId") && b["accountId"].is_string()
                           ? modules.game_name(b["accountId"].get<std::string>())
                           : modules.game_name();
-    return ControlAnswer{200, {{"friends", modules.friend_ids()}, {"gameName", name ? nlohmann::json(*name) : nlohmann::json()}}};
+    return ControlAnswer{
+        200,
+        {{"friends", modules.friend_ids()}, {"gameName", name ? nlohmann::json(*name) : nlohmann::json()}}};
   });
   // The module session and the base-game and overlay files of the tiny test build.
   control.add_route("modules", "revoke-access-tokens", [&modules](const nlohmann::json&) {
@@ -150,20 +159,24 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules, const std
   control.add_route("modules", "base-fault", [&modules](const nlohmann::json& b) {
     const std::string sha = b.value("sha256", std::string());
     if (b.contains("trickleBytes")) {
-      modules.base_shelf().fault(sha, qlm::fakes::FileShelf::trickle(b["trickleBytes"].get<std::uint64_t>(),
-                                                                     std::chrono::milliseconds(b.value("trickleMs", 100))));
+      modules.base_shelf().fault(
+          sha, qlm::fakes::FileShelf::trickle(b["trickleBytes"].get<std::uint64_t>(),
+                                              std::chrono::milliseconds(b.value("trickleMs", 100))));
     } else if (b.contains("status")) {
-      modules.base_shelf().fault(sha, qlm::fakes::FileShelf::status(b["status"].get<int>(), b.value("retryAfter", std::string())));
+      modules.base_shelf().fault(
+          sha, qlm::fakes::FileShelf::status(b["status"].get<int>(), b.value("retryAfter", std::string())));
     } else {
-      modules.base_shelf().fault(sha, qlm::fakes::FileShelf::stall_at(b.value("afterBytes", 0ull),
-                                                                      std::chrono::milliseconds(b.value("stallMs", 1000))));
+      modules.base_shelf().fault(
+          sha, qlm::fakes::FileShelf::stall_at(b.value("afterBytes", 0ull),
+                                               std::chrono::milliseconds(b.value("stallMs", 1000))));
     }
     return ControlAnswer{200, nullptr};
   });
   // {"channel": "stable" | "beta" | "dev" | null}: what the policy answers the signed-in account.
   control.add_route("modules", "policy-channel", [&modules](const nlohmann::json& b) {
     const auto channel = b.value("channel", nlohmann::json());
-    modules.set_policy_channel(channel.is_string() ? std::optional(channel.get<std::string>()) : std::nullopt);
+    modules.set_policy_channel(channel.is_string() ? std::optional(channel.get<std::string>())
+                                                   : std::nullopt);
     return ControlAnswer{200, nullptr};
   });
   // {"channel"="stable", "sequence", "minimumSequence"=1, "tag", "standInStarter"=false,
@@ -184,23 +197,28 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules, const std
       for (auto& f : files_of_release)
         if (f.role == "STARTER") f.content = read_whole(stand_in_game);
     }
-    const auto version = b.contains("version") && b["version"].is_string() ? std::optional(b["version"].get<std::string>()) : std::nullopt;
-    const auto release = qlm::test::sign_release(channel, sequence, b.value("minimumSequence", 1ull), files_of_release,
-                                                 [&](qlm::feed::fixture::ReleaseFixture& fixture) {
-                                                   if (version) fixture.payload["version"] = *version;
-                                                 });
+    const auto version = b.contains("version") && b["version"].is_string()
+                             ? std::optional(b["version"].get<std::string>())
+                             : std::nullopt;
+    const auto release =
+        qlm::test::sign_release(channel, sequence, b.value("minimumSequence", 1ull), files_of_release,
+                                [&](qlm::feed::fixture::ReleaseFixture& fixture) {
+                                  if (version) fixture.payload["version"] = *version;
+                                });
     nlohmann::json files = nlohmann::json::array();
     for (const auto& f : release.files) {
       modules.overlay_shelf().add(f.content);
       files.push_back({{"path", f.path}, {"sha256", qlm::test::content_sha(f.content)}});
     }
-    modules.publish_feed_document("/guard-manifests/" + channel + "/windows-x86_64/" + std::to_string(sequence), release.guard);
+    modules.publish_feed_document(
+        "/guard-manifests/" + channel + "/windows-x86_64/" + std::to_string(sequence), release.guard);
     modules.publish_feed_document("/overlay/" + channel + "/windows-x86_64", release.envelope);
     return ControlAnswer{200, {{"files", files}}};
   });
   // {"sha256", "status"}: the next request of that overlay file fails.
   control.add_route("modules", "overlay-fault", [&modules](const nlohmann::json& b) {
-    modules.overlay_shelf().fault(b.value("sha256", std::string()), qlm::fakes::FileShelf::status(b.value("status", 500)));
+    modules.overlay_shelf().fault(b.value("sha256", std::string()),
+                                  qlm::fakes::FileShelf::status(b.value("status", 500)));
     return ControlAnswer{200, nullptr};
   });
 }
@@ -215,7 +233,8 @@ void pay_routes(ControlServer& control, qlm::fakes::PayServiceFake& pay) {
   });
   // {"id"?}: the fake's PIX charge record (its BR Code included), for a test to alter.
   control.add_route("pay", "pix-payment", [](const nlohmann::json& b) {
-    return ControlAnswer{200, qlm::fakes::PayServiceFake::pix_payment(b.value("id", std::string(qlm::fakes::PayServiceFake::payment_id)))};
+    return ControlAnswer{200, qlm::fakes::PayServiceFake::pix_payment(
+                                  b.value("id", std::string(qlm::fakes::PayServiceFake::payment_id)))};
   });
   // {"seeded"?: [account ids], "settleAfterMs"?}: from now on the service keeps a book per account
   // (charges, balance, ledger, conversions, founder term). With "seeded" only those accounts start
@@ -241,8 +260,10 @@ void pay_routes(ControlServer& control, qlm::fakes::PayServiceFake& pay) {
   });
   // {"method", "path", "status", "body"}
   control.add_route("pay", "answer", [&pay](const nlohmann::json& b) {
-    if (!b.contains("path") || !b.contains("body")) return ControlAnswer{400, {{"error", "path and body are needed"}}};
-    pay.answer(b.value("method", std::string("GET")), b["path"].get<std::string>(), b.value("status", 200), b["body"]);
+    if (!b.contains("path") || !b.contains("body"))
+      return ControlAnswer{400, {{"error", "path and body are needed"}}};
+    pay.answer(b.value("method", std::string("GET")), b["path"].get<std::string>(), b.value("status", 200),
+               b["body"]);
     return ControlAnswer{200, nullptr};
   });
 }
@@ -258,12 +279,17 @@ int main(int argc, char** argv) {
   std::string stand_in_game = QLM_DEMO_GAME;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
-    if (flag == "--ready") ready_file = argv[i + 1];
-    else if (flag == "--web-url") web_url = argv[i + 1];
-    else if (flag == "--base-build") base_build = argv[i + 1];
-    else if (flag == "--stand-in-game") stand_in_game = argv[i + 1];
+    if (flag == "--ready")
+      ready_file = argv[i + 1];
+    else if (flag == "--web-url")
+      web_url = argv[i + 1];
+    else if (flag == "--base-build")
+      base_build = argv[i + 1];
+    else if (flag == "--stand-in-game")
+      stand_in_game = argv[i + 1];
     else {
-      std::cerr << "usage: qlm_fake_network [--ready FILE] [--web-url URL] [--base-build DIR] [--stand-in-game FILE]\n";
+      std::cerr << "usage: qlm_fake_network [--ready FILE] [--web-url URL] [--base-build DIR] "
+                   "[--stand-in-game FILE]\n";
       return 2;
     }
   }
@@ -286,15 +312,18 @@ int main(int argc, char** argv) {
   // base-game and overlay files): their own routes above and the generic ones with
   // {"service": "modules"}.
   ModuleServiceFake modules;
-  modules.serve_base_build(std::filesystem::path(base_build) / "files.json", std::filesystem::path(base_build) / "files");
+  modules.serve_base_build(std::filesystem::path(base_build) / "files.json",
+                           std::filesystem::path(base_build) / "files");
   control.add_service("modules", modules);
   module_routes(control, modules, stand_in_game);
   // The payment service: it takes the service-access tokens the account fake hands out, each for
   // its account, and is scripted through the generic routes with {"service": "pay"}. The module
   // host learns whose launch ticket each is, so each account's session keeps its own in-game name.
   qlm::fakes::PayServiceFake pay;
-  account.on_service_token([&pay](const std::string& token, const std::string& id) { pay.accept_token(token, id); });
-  account.on_launch_ticket([&modules](const std::string& ticket, const std::string& id) { modules.own_ticket(ticket, id); });
+  account.on_service_token(
+      [&pay](const std::string& token, const std::string& id) { pay.accept_token(token, id); });
+  account.on_launch_ticket(
+      [&modules](const std::string& ticket, const std::string& id) { modules.own_ticket(ticket, id); });
   control.add_service("pay", pay);
   pay_routes(control, pay);
   // The card provider's SDK stand-in: {"service": "cardProvider"}.

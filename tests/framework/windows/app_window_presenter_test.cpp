@@ -98,7 +98,8 @@ TEST(WindowsAppWindows, TheMainWindowIsBroughtBackToTheFront) {
   RegisteredBrowser browser(fs::absolute(QLM_WIN_CHILD_HELPER));
   auto presenter = make_app_window_presenter(dir.path() / "browser-profile");
 
-  presenter->served({"main", "QUILLMOR", 800, 600, [] { return std::string("http://127.0.0.1:5555/?qlm_open=aa11"); }});
+  presenter->served(
+      {"main", "QUILLMOR", 800, 600, [] { return std::string("http://127.0.0.1:5555/?qlm_open=aa11"); }});
   const auto record = wait_for_file(shown, 10s);
   ASSERT_TRUE(record);
   HWND window = reinterpret_cast<HWND>(std::stoull(*record));
@@ -114,8 +115,8 @@ TEST(WindowsAppWindows, TheMainWindowIsBroughtBackToTheFront) {
 
   // The player minimised it and went to another window.
   ShowWindow(window, SW_MINIMIZE);
-  HWND other = CreateWindowExW(0, L"STATIC", L"QLM other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
-                               nullptr, nullptr, nullptr);
+  HWND other = CreateWindowExW(0, L"STATIC", L"QLM other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                               nullptr, nullptr, nullptr, nullptr);
   SetForegroundWindow(other);
   ASSERT_TRUE(IsIconic(window));
 
@@ -123,7 +124,8 @@ TEST(WindowsAppWindows, TheMainWindowIsBroughtBackToTheFront) {
   EXPECT_TRUE(IsIconic(window));
   presenter->bring_to_front("main");
   bool in_front = false;
-  for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until && !in_front;) {
+  for (auto until = std::chrono::steady_clock::now() + 5s;
+       std::chrono::steady_clock::now() < until && !in_front;) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     in_front = !IsIconic(window) && GetForegroundWindow() == window;
@@ -135,7 +137,8 @@ TEST(WindowsAppWindows, TheMainWindowIsBroughtBackToTheFront) {
 }
 
 // Handles the helper wrote to `shown`, one a line, once `count` are there.
-std::vector<HWND> wait_for_windows(const fs::path& shown, std::size_t count, std::chrono::milliseconds limit) {
+std::vector<HWND> wait_for_windows(const fs::path& shown, std::size_t count,
+                                   std::chrono::milliseconds limit) {
   std::vector<HWND> out;
   for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
     out.clear();
@@ -208,8 +211,8 @@ TEST(WindowsAppWindows, ABrowserThatEndsWithoutAWindowClosesNothing) {
   RegisteredBrowser browser(fs::absolute(QLM_WIN_CHILD_HELPER));
   auto presenter = make_app_window_presenter(dir.path() / "browser-profile");
   std::atomic<int> closed{0};
-  presenter->served({"main", "QUILLMOR", 800, 600, [] { return std::string("http://127.0.0.1:5555/?qlm_open=cc33"); },
-                     [&] { ++closed; }});
+  presenter->served({"main", "QUILLMOR", 800, 600,
+                     [] { return std::string("http://127.0.0.1:5555/?qlm_open=cc33"); }, [&] { ++closed; }});
   ASSERT_TRUE(wait_for_file(dir.path() / "browser.txt", 10s));
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(closed.load(), 0);
@@ -226,7 +229,10 @@ TEST(WindowsAppWindows, TheMainPagesEndClosesTheMainWindowButAReloadDoesNot) {
   RegisteredBrowser browser(fs::absolute(QLM_WIN_CHILD_HELPER));
   auto presenter = make_app_window_presenter(dir.path() / "browser-profile", 300ms);
   std::atomic<int> closed{0};
-  fw::headless::ServedWindow main{"main", "QUILLMOR", 800, 600,
+  fw::headless::ServedWindow main{"main",
+                                  "QUILLMOR",
+                                  800,
+                                  600,
                                   [] { return std::string("http://127.0.0.1:5555/?qlm_open=cc33"); },
                                   [&] { ++closed; }};
   presenter->served(main);

@@ -45,7 +45,8 @@ HWND wait_for_window(const std::wstring& title, std::chrono::milliseconds limit 
           auto* s = reinterpret_cast<Search*>(data);
           DWORD pid = 0;
           GetWindowThreadProcessId(window, &pid);
-          if (pid != GetCurrentProcessId() || !IsWindowVisible(window) || window_text(window) != *s->title) return TRUE;
+          if (pid != GetCurrentProcessId() || !IsWindowVisible(window) || window_text(window) != *s->title)
+            return TRUE;
           s->found = window;
           return FALSE;
         },
@@ -142,8 +143,8 @@ TEST(WindowsTaskDialog, TimeBehindAnotherWindowDoesNotCount) {
         to_front(dialog);
         std::this_thread::sleep_for(600ms);
         // Another window of the desktop comes in front for two seconds.
-        HWND other = CreateWindowExW(0, L"STATIC", L"QLM in front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
-                                     nullptr, nullptr, nullptr, nullptr);
+        HWND other = CreateWindowExW(0, L"STATIC", L"QLM in front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                     400, 300, nullptr, nullptr, nullptr, nullptr);
         SetForegroundWindow(other);
         for (auto until = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < until;) {
           MSG msg;
@@ -184,8 +185,9 @@ TEST(WindowsTaskDialog, EscapeAndTheCloseBoxAnswerCancelAndTheCancelButtonIsTheD
        [](HWND dialog) {
          to_front(dialog);
          std::this_thread::sleep_for(1800ms);
-         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<UINT>(SendMessageW(dialog, DM_GETDEFID, 0, 0) & 0xFFFF),
-                                                     BN_CLICKED), 0);
+         PostMessageW(
+             dialog, WM_COMMAND,
+             MAKEWPARAM(static_cast<UINT>(SendMessageW(dialog, DM_GETDEFID, 0, 0) & 0xFFFF), BN_CLICKED), 0);
        }},
   };
   for (const auto& way : ways) {
@@ -206,7 +208,9 @@ TEST(WindowsTaskDialog, ANoticeWithoutAConfirmTextHasOnlyTheCancelButton) {
         for (HWND button : children_of_class(dialog, L"Button")) labels.push_back(window_text(button));
         PostMessageW(dialog, TDM_CLICK_BUTTON, IDCANCEL, 0);
       },
-      [] { return show_task_dialog(nullptr, {"QLM notice", "Choose a folder", "Where the game goes.", "", "OK"}); });
+      [] {
+        return show_task_dialog(nullptr, {"QLM notice", "Choose a folder", "Where the game goes.", "", "OK"});
+      });
   ASSERT_TRUE(result) << result.error();
   EXPECT_FALSE(result->confirmed);
   EXPECT_EQ(labels, std::vector<std::wstring>{L"OK"});
@@ -218,7 +222,8 @@ void pick_in(HWND picker, const fs::path& folder) {
   const auto edits = children_of_class(picker, L"Edit");
   ASSERT_FALSE(edits.empty());
   SendMessageW(edits.front(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.native().c_str()));
-  PostMessageW(picker, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(picker, IDOK)));
+  PostMessageW(picker, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(picker, IDOK)));
 }
 
 TEST(WindowsFolderPicker, APickedFolderIsAnsweredAsItsPathAndACancelAsNone) {

@@ -57,7 +57,9 @@ void* operator new(std::size_t size) {
 }
 void* operator new[](std::size_t size) { return ::operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return std::malloc(size ? size : 1);
+}
 void operator delete(void* p) noexcept {
   if (g_secret) {
     search_freed(p);
@@ -92,17 +94,19 @@ const std::string kToken = "msa_" + std::string(60, 'k') + "-the-token";
 TEST(BearerCopies, TheHeaderIsBuiltWithoutACopyOfTheToken) {
   const platform::SecretText token(kToken);
   // What the header was built as before: the token's temporary copy goes back unwiped.
-  EXPECT_GT(freed_copies(kToken, [&] {
-              std::string value = "Bearer " + std::string(token.reveal());
-              platform::wipe_string(value);
-            }),
+  EXPECT_GT(freed_copies(kToken,
+                         [&] {
+                           std::string value = "Bearer " + std::string(token.reveal());
+                           platform::wipe_string(value);
+                         }),
             0);
   bool built = false;
-  EXPECT_EQ(freed_copies(kToken, [&] {
-              std::string value = bearer_value(token.reveal());
-              built = value.starts_with("Bearer msa_") && value.ends_with("-the-token");
-              platform::wipe_string(value);
-            }),
+  EXPECT_EQ(freed_copies(kToken,
+                         [&] {
+                           std::string value = bearer_value(token.reveal());
+                           built = value.starts_with("Bearer msa_") && value.ends_with("-the-token");
+                           platform::wipe_string(value);
+                         }),
             0);
   EXPECT_TRUE(built);
 }
@@ -110,7 +114,8 @@ TEST(BearerCopies, TheHeaderIsBuiltWithoutACopyOfTheToken) {
 TEST(BearerCopies, ASentRequestLeavesNoCopyBehind) {
   ::setenv("QLM_CA_BUNDLE", fakes::test_certificates().ca_bundle.string().c_str(), 1);
   fakes::ModuleServiceFake fake;
-  // Generous limits: the case is about copies, and a first TLS handshake of a loaded machine can take seconds.
+  // Generous limits: the case is about copies, and a first TLS handshake of a loaded machine can take
+  // seconds.
   SharedModuleClient shared({std::chrono::seconds(30), std::chrono::seconds(30), 16'384});
   auto client = shared.get();
   ASSERT_TRUE(client);
@@ -122,10 +127,11 @@ TEST(BearerCopies, ASentRequestLeavesNoCopyBehind) {
   const std::string body = R"({"name":"Ann"})";
   request.json_body = body;
   std::optional<long> status;
-  EXPECT_EQ(freed_copies(kToken, [&] {
-              auto sent = send_bearer_request(**client, request);
-              if (sent) status = sent->status;
-            }),
+  EXPECT_EQ(freed_copies(kToken,
+                         [&] {
+                           auto sent = send_bearer_request(**client, request);
+                           if (sent) status = sent->status;
+                         }),
             0);
   EXPECT_EQ(status, 401);  // the fake knows no such session: answered, not sent astray
   ASSERT_EQ(fake.requests().size(), 1u);
@@ -140,12 +146,14 @@ TEST(BearerCopies, EverySenderLeavesNoCopyBehind) {
     test::RuntimeFixture fx;
     fx.token = "rst_" + std::string(60, 'r') + "-runtime-token";
     test::write_file(fx.binaries() / "Ashveil.dll", "old library");
-    test::SignedRuntime(fx.host(), "new library").pak("Morrow/Content/Paks/runtime_extra.pak", "pak bytes").publish("beta");
+    test::SignedRuntime(fx.host(), "new library")
+        .pak("Morrow/Content/Paks/runtime_extra.pak", "pak bytes")
+        .publish("beta");
     const auto parts = fx.parts();
     bool installed = false;
-    EXPECT_EQ(freed_copies(fx.token, [&] {
-                installed = updates::run_runtime_update(parts, "beta", fx.server()).has_value();
-              }),
+    EXPECT_EQ(freed_copies(
+                  fx.token,
+                  [&] { installed = updates::run_runtime_update(parts, "beta", fx.server()).has_value(); }),
               0);
     EXPECT_TRUE(installed);
     std::size_t carried = 0;
@@ -159,10 +167,12 @@ TEST(BearerCopies, EverySenderLeavesNoCopyBehind) {
     const std::string server_token = "srv_" + std::string(60, 's') + "-server-token";
     const servers::ServerScopedToken token{"lan", platform::SecretText(server_token)};
     bool answered = false;
-    EXPECT_EQ(freed_copies(server_token, [&] {
-                answered = servers::fetch_server_policy(servers::LocalServerBackend{"lan", backend.base_url()}, token)
-                               .has_value();
-              }),
+    EXPECT_EQ(freed_copies(server_token,
+                           [&] {
+                             answered = servers::fetch_server_policy(
+                                            servers::LocalServerBackend{"lan", backend.base_url()}, token)
+                                            .has_value();
+                           }),
               0);
     EXPECT_TRUE(answered);
   }

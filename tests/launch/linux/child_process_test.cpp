@@ -35,7 +35,7 @@ TEST(ChildProcess, NothingOfTheProgramRunsBeforeTheResume) {
   auto& child = started->process;
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(std::filesystem::exists(game.record_path()));  // stopped before the program began
-  EXPECT_EQ(::getpgid(child.pid()), child.pid());              // in a group of its own
+  EXPECT_EQ(::getpgid(child.pid()), child.pid());             // in a group of its own
   ASSERT_TRUE(child.resume());
   EXPECT_EQ(child.wait(), 7u);
   auto record = game.wait_record();
@@ -61,7 +61,8 @@ TEST(ChildProcess, CapturesStandardOutputWhenAsked) {
   ASSERT_TRUE(started->process.resume());
   std::string out;
   char buf[256];
-  for (ssize_t n; (n = ::read(started->output_fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(started->output_fd, buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<std::size_t>(n));
   ::close(started->output_fd);
   EXPECT_EQ(out, "first\ngame-started\r\n");
   EXPECT_EQ(started->process.wait(), 0u);

@@ -43,8 +43,9 @@ TEST_F(DrmFacts, ReadsConnectedModesAndNamesAdapters) {
   put(sys() / "bus" / "pci" / "devices" / "0000:00:1f.0" / "class", "0x060100\n");  // not a display device
   put(dir.path() / "proc" / "driver" / "nvidia" / "gpus" / "0000:01:00.0" / "information",
       "Model: \t NVIDIA GeForce RTX 3060\nIRQ: 16\n");
-  put(dir.path() / "pci.ids", "# comment\n8086  Intel Corporation\n\t4680  AlderLake-S GT1\n\t\t1234 5678  sub\n"
-                              "10de  NVIDIA Corporation\n");
+  put(dir.path() / "pci.ids",
+      "# comment\n8086  Intel Corporation\n\t4680  AlderLake-S GT1\n\t\t1234 5678  sub\n"
+      "10de  NVIDIA Corporation\n");
   const auto facts = platform::linux_display::read_drm_display_facts(roots());
   ASSERT_EQ(facts.modes.size(), 4u);
   EXPECT_EQ(facts.modes[0].width, 2560u);

@@ -30,7 +30,8 @@ struct Ending {
 };
 
 TEST(LauncherEnd, NothingOfTheJobOutlivesTheLauncher) {
-  for (const Ending& ending : {Ending{"killed with SIGKILL", "wait", true}, Ending{"ended without its exit sequence", "exit", false}}) {
+  for (const Ending& ending : {Ending{"killed with SIGKILL", "wait", true},
+                               Ending{"ended without its exit sequence", "exit", false}}) {
     SCOPED_TRACE(ending.name);
     StandIn game("kept-game.exe");
     game.script({"child=1", "escape=1", "orphan=1"});
@@ -136,7 +137,8 @@ TEST(LauncherEnd, AGroupIdThatNoChildHoldsIsNeverSignalled) {
   pid_t leader = 0;
   ASSERT_EQ(::read(ids[0], &leader, sizeof leader), static_cast<ssize_t>(sizeof leader));
   ::close(ids[0]);
-  for (int i = 0; i < 200 && ::getpgid(leader) != leader; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && ::getpgid(leader) != leader; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(::getpgid(leader), leader);
 
   EXPECT_EQ(platform::end_adopted_group(leader), 0);
@@ -191,7 +193,8 @@ TEST(LauncherEnd, AKeepersTreeIsEndedWithoutSignallingAGroupNoChildHolds) {
   const pid_t kept = first_is_leader ? second : first;
   ASSERT_EQ(parent_of(leader), holder);
   ASSERT_EQ(parent_of(kept), keeper);
-  for (int i = 0; i < 200 && ::getpgid(leader) != leader; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && ::getpgid(leader) != leader; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(::getpgid(leader), leader);
 
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, keeper, 0));

@@ -24,7 +24,9 @@ TEST(BeforePlayWithoutLocalData, TheLaunchGoesOnAfterTheCoreErrorLine) {
   apply_display_mode_before_play();
   apply_graphics_api_before_play({Capability::dx12});
   const auto err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("core error CORE_LAUNCH_SETTINGS_FAILED: \"LOCALAPPDATA is not set\""), std::string::npos) << err;
+  EXPECT_NE(err.find("core error CORE_LAUNCH_SETTINGS_FAILED: \"LOCALAPPDATA is not set\""),
+            std::string::npos)
+      << err;
   EXPECT_FALSE(fs::exists(s.root() / "Morrow"));
 }
 

@@ -32,17 +32,21 @@ TEST(SettingsFiles, WithoutALocalDataFolderNoneIsLocated) {
 TEST(SettingsFiles, AReadOnlyFileIsKept) {
   SettingsFolder s;
   const auto file = s.file(ConfigKind::game_user_settings);
-  for (const auto mode : {fs::perms::owner_read, fs::perms::owner_read | fs::perms::group_write | fs::perms::others_write,
-                          fs::perms::none}) {
+  for (const auto mode :
+       {fs::perms::owner_read, fs::perms::owner_read | fs::perms::group_write | fs::perms::others_write,
+        fs::perms::none}) {
     s.put("GameUserSettings.ini", "[/Script/Morrow.MorrowGameUserSettings]\r\nFullscreenMode=1\r\n");
     fs::permissions(s.path("GameUserSettings.ini"), mode);
-    EXPECT_EQ(write_settings_text(file, "changed", TextEncoding::utf8).error().text, "CORE_LAUNCH_SETTINGS_FAILED");
+    EXPECT_EQ(write_settings_text(file, "changed", TextEncoding::utf8).error().text,
+              "CORE_LAUNCH_SETTINGS_FAILED");
     EXPECT_EQ(fs::status(s.path("GameUserSettings.ini")).permissions() & fs::perms::all, mode);
     fs::permissions(s.path("GameUserSettings.ini"), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(s.get("GameUserSettings.ini"), "[/Script/Morrow.MorrowGameUserSettings]\r\nFullscreenMode=1\r\n");
+    EXPECT_EQ(s.get("GameUserSettings.ini"),
+              "[/Script/Morrow.MorrowGameUserSettings]\r\nFullscreenMode=1\r\n");
     EXPECT_FALSE(s.exists("GameUserSettings.ini.ashveil-tmp"));
   }
-  EXPECT_NE(s.launcher_log().find("GameUserSettings.ini: Permission denied"), std::string::npos) << s.launcher_log();
+  EXPECT_NE(s.launcher_log().find("GameUserSettings.ini: Permission denied"), std::string::npos)
+      << s.launcher_log();
   ASSERT_TRUE(write_settings_text(file, "changed", TextEncoding::utf8));  // writable again: written
   EXPECT_EQ(s.get("GameUserSettings.ini"), "changed");
 }
@@ -64,7 +68,8 @@ TEST(SettingsFiles, AnotherAccountsFileIsKept) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     constexpr uid_t kNobody = 65534;
-    if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) ::_exit(3);
+    if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
+      ::_exit(3);
     const auto written = write_settings_text(file, "changed", TextEncoding::utf8);
     ::_exit(written ? 0 : written.error().text == "CORE_LAUNCH_SETTINGS_FAILED" ? 1 : 2);
   }
@@ -91,7 +96,8 @@ TEST(SettingsFiles, AWriteCreatesTheFolderAndKeepsTheFilePermissions) {
   const auto file = s.file(ConfigKind::game_user_settings);
   ASSERT_TRUE(write_settings_text(file, "a=1\r\n", TextEncoding::utf8));
   EXPECT_EQ(s.get("GameUserSettings.ini"), "a=1\r\n");
-  fs::permissions(s.path("GameUserSettings.ini"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::permissions(s.path("GameUserSettings.ini"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   ASSERT_TRUE(write_settings_text(file, "a=2\r\n", TextEncoding::utf8));
   EXPECT_EQ(fs::status(s.path("GameUserSettings.ini")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);

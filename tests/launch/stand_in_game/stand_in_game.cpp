@@ -62,10 +62,12 @@ int main(int argc, char** argv) {
     std::error_code ec;
     const std::string cwd = std::filesystem::current_path(ec).string();
     std::ostringstream out;
-    out << "{\"argv\":" << stand_in::json_list(args) << ",\"env\":" << stand_in::json_list(stand_in::environment())
-        << ",\"cwd\":" << stand_in::json_string(cwd) << ",\"exe\":" << stand_in::json_string(stand_in::self_path())
-        << ",\"pid\":" << stand_in::own_pid() << ",\"child\":" << child << ",\"escaped\":" << escaped
-        << ",\"orphan\":" << orphan << stand_in::system_facts();
+    out << "{\"argv\":" << stand_in::json_list(args)
+        << ",\"env\":" << stand_in::json_list(stand_in::environment())
+        << ",\"cwd\":" << stand_in::json_string(cwd)
+        << ",\"exe\":" << stand_in::json_string(stand_in::self_path()) << ",\"pid\":" << stand_in::own_pid()
+        << ",\"child\":" << child << ",\"escaped\":" << escaped << ",\"orphan\":" << orphan
+        << stand_in::system_facts();
     if (!read_name.empty()) {
       std::ifstream in(read_name, std::ios::binary);
       std::ostringstream bytes;

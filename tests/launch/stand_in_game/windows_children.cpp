@@ -41,7 +41,8 @@ HANDLE start_self(const char* role, DWORD flags, DWORD* pid) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION created{};
-  if (!CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &created))
+  if (!CreateProcessW(self.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
+                      &created))
     return nullptr;
   CloseHandle(created.hThread);
   *pid = created.dwProcessId;
@@ -87,7 +88,8 @@ long long spawn_sleeper(bool own_session) {
   if (own_session) {
     // Asks to leave the job; a job that allows no breakaway refuses, and then it leaves only its
     // console group.
-    process = start_self(kSleeper, CREATE_BREAKAWAY_FROM_JOB | CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS, &pid);
+    process =
+        start_self(kSleeper, CREATE_BREAKAWAY_FROM_JOB | CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS, &pid);
     if (!process) process = start_self(kSleeper, CREATE_NEW_PROCESS_GROUP | DETACHED_PROCESS, &pid);
   } else {
     process = start_self(kSleeper, 0, &pid);
@@ -102,7 +104,8 @@ long long spawn_orphan() {
   HANDLE middle = start_self(kMiddle, 0, &middle_pid);
   if (!middle) return 0;
   DWORD grandchild = 0;
-  if (WaitForSingleObject(middle, 30000) != WAIT_OBJECT_0 || !GetExitCodeProcess(middle, &grandchild)) grandchild = 0;
+  if (WaitForSingleObject(middle, 30000) != WAIT_OBJECT_0 || !GetExitCodeProcess(middle, &grandchild))
+    grandchild = 0;
   CloseHandle(middle);
   return grandchild;
 }

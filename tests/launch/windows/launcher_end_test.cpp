@@ -37,7 +37,8 @@ struct Pipe {
 };
 
 TEST(LauncherEnd, NothingOfTheJobOutlivesTheLauncher) {
-  for (const Ending& ending : {Ending{"killed", "wait", true}, Ending{"ended without its exit sequence", "exit", false}}) {
+  for (const Ending& ending :
+       {Ending{"killed", "wait", true}, Ending{"ended without its exit sequence", "exit", false}}) {
     SCOPED_TRACE(ending.name);
     StandIn game("kept-game.exe");
     game.script({"child=1", "escape=1", "orphan=1"});
@@ -54,8 +55,8 @@ TEST(LauncherEnd, NothingOfTheJobOutlivesTheLauncher) {
     startup.hStdOutput = out.theirs;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION launcher{};
-    ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                               &launcher));
+    ASSERT_TRUE(CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &launcher));
     CloseHandle(launcher.hThread);
     CloseHandle(out.theirs);
     CloseHandle(in.theirs);
@@ -68,7 +69,8 @@ TEST(LauncherEnd, NothingOfTheJobOutlivesTheLauncher) {
     auto record = game.wait_record();
     ASSERT_TRUE(record);
     std::vector<std::int64_t> job;
-    for (const char* key : {"pid", "child", "escaped", "orphan"}) job.push_back((*record)[key].get<std::int64_t>());
+    for (const char* key : {"pid", "child", "escaped", "orphan"})
+      job.push_back((*record)[key].get<std::int64_t>());
     for (auto pid : job) {
       ASSERT_GT(pid, 0);
       EXPECT_TRUE(test::process_alive(pid)) << pid;

@@ -44,8 +44,8 @@ class SuspendedGame {
     std::wstring line = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    started_ = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
-                              &startup, &info_);
+    started_ = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                              nullptr, nullptr, &startup, &info_);
   }
   ~SuspendedGame() {
     if (!started_) return;
@@ -83,8 +83,9 @@ TEST_F(HandOverFixture, TheGamesMainWindowComesToTheFrontAndTheLauncherGivesItsW
   ASSERT_TRUE(main);
   launcher_minimised_for_game().store(true);  // a record left from an earlier game
   // A splash too small for a main window and a tool window come first; neither is the game's.
-  SuspendedGame game(L"--window=UnrealWindow:300x150 --window=UnrealWindow:800x600:tool "
-                     L"--window=UnrealWindow:800x600 --pump=2500");
+  SuspendedGame game(
+      L"--window=UnrealWindow:300x150 --window=UnrealWindow:800x600:tool "
+      L"--window=UnrealWindow:800x600 --pump=2500");
   ASSERT_TRUE(game.started());
   hand_over_foreground(&host.app(), game.process(), game.pid());
   EXPECT_FALSE(launcher_minimised_for_game().load());
@@ -96,7 +97,8 @@ TEST_F(HandOverFixture, TheGamesMainWindowComesToTheFrontAndTheLauncherGivesItsW
   const auto shown = windows_in(windows_record);
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(GetForegroundWindow(), shown[2]);
-  EXPECT_NE(read_text(exit_log).find("game window shown: foreground=true launcherMinimized=true"), std::string::npos);
+  EXPECT_NE(read_text(exit_log).find("game window shown: foreground=true launcherMinimized=true"),
+            std::string::npos);
 
   ASSERT_TRUE(game.ended_within(20000));
   restore_launcher_after_game(&host.app());

@@ -35,9 +35,10 @@ TEST_F(OverlayApply, AFileRenamedInLetterCaseOnlyLeavesNoOldCopy) {
     std::string name, old_content, new_content;
     bool old_leaves;
   };
-  for (const auto& c : std::vector<Case>{{"new content", "transport v1", "transport v2", true},
-                                         {"the same content", "transport v1", "transport v1", true},
-                                         {"changed by the player", "the player's own", "transport v2", false}}) {
+  for (const auto& c :
+       std::vector<Case>{{"new content", "transport v1", "transport v2", true},
+                         {"the same content", "transport v1", "transport v1", true},
+                         {"changed by the player", "the player's own", "transport v2", false}}) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(f.game);
     std::filesystem::remove_all(f.state);
@@ -45,7 +46,8 @@ TEST_F(OverlayApply, AFileRenamedInLetterCaseOnlyLeavesNoOldCopy) {
     r.files = {plan(kTransport, "TRANSPORT_MODULE", "base", c.new_content)};
     put_file(f.game / old_spelling, c.old_content);
     put_file(f.game / (std::string(kTransport) + ".qlmnew"), c.new_content);
-    ASSERT_TRUE(app::write_json_file(store, kLedgerFile, Ledger{1, {{old_spelling, sha256_hex("transport v1")}}}));
+    ASSERT_TRUE(
+        app::write_json_file(store, kLedgerFile, Ledger{1, {{old_spelling, sha256_hex("transport v1")}}}));
     std::vector<std::string> removals;
     auto result = apply(r, false, [&](const ApplyEvent& e) {
       if (e.kind == ApplyEvent::Kind::JournalWritten) {

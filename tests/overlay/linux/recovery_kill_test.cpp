@@ -69,7 +69,6 @@ TEST_F(OverlayRecovery, CrashPointTable) {
   }
 }
 
-
 TEST_F(OverlayRecovery, RecoveryItselfInterruptedStartsAgain) {
   make_before(f);
   stop_at(3);
@@ -86,7 +85,6 @@ TEST_F(OverlayRecovery, RecoveryItselfInterruptedStartsAgain) {
   EXPECT_TRUE(app::json_file_exists(store, kJournalFile));
   expect_whole_after_recovery(RecoverOutcome::RolledForward);
 }
-
 
 }  // namespace
 }  // namespace qlm::overlay

@@ -30,7 +30,8 @@ TEST(WindowsAppliedHolds, CheckedFilesCannotChangeUntilReleased) {
   const ApplyContext ctx{f.game, f.state};
   make_before(f);
   ASSERT_TRUE(apply_overlay_release(ctx, release_v2(), f.game.string(), false, 1, {}).has_value());
-  const Applied applied = app::read_json_file<Applied>(app::JsonFileStore(f.state), kAppliedFile).value().value();
+  const Applied applied =
+      app::read_json_file<Applied>(app::JsonFileStore(f.state), kAppliedFile).value().value();
   std::vector<fs::path> checked;  // the stamped pak is judged without being opened, so not held
   for (const auto& file : applied.files)
     if (file.role != "CONTENT_PAK") checked.push_back(f.game / file.path);

@@ -59,11 +59,13 @@ TEST(WindowsFolderTrust, LinksAndMissingEntriesAreNeverTrusted) {
   test::TempFolder dir;
   EXPECT_EQ(folder_trust_state(dir.path() / "missing", true), TrustState::failure);
   test::write_file(dir.path() / "file", "x");
-  EXPECT_EQ(folder_trust_state(dir.path() / "file", true), TrustState::not_plain);  // a file where a folder is wanted
+  EXPECT_EQ(folder_trust_state(dir.path() / "file", true),
+            TrustState::not_plain);  // a file where a folder is wanted
   EXPECT_EQ(folder_trust_state(dir.path(), false), TrustState::not_plain);
   auto refused = fix_folder_trust(dir.path() / "file");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind, process_elevated() ? FixOutcomeKind::elevated : FixOutcomeKind::not_a_folder);
+  EXPECT_EQ(refused.error().kind,
+            process_elevated() ? FixOutcomeKind::elevated : FixOutcomeKind::not_a_folder);
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ TEST(WindowsInstanceChannel, TheMessageReachesTheListenerAndIsTaken) {
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error().failure, InstanceListener::Failure::in_use);
 
-  auto received = std::async(std::launch::async, [&] { return (*listener)->next([](const std::string&) { return true; }); });
+  auto received = std::async(std::launch::async,
+                             [&] { return (*listener)->next([](const std::string&) { return true; }); });
   const std::string line = "[\"launcher.exe\",\"--first-run=gravewind\",\"ünïcode\"]";
   EXPECT_EQ(send_to_instance(address, line), HandOver::taken);
   const auto message = received.get();
@@ -35,7 +36,8 @@ TEST(WindowsInstanceChannel, TheMessageReachesTheListenerAndIsTaken) {
   EXPECT_EQ(*message, line);
 
   // A stopped listener answers nothing more.
-  auto waiting = std::async(std::launch::async, [&] { return (*listener)->next([](const std::string&) { return true; }); });
+  auto waiting = std::async(std::launch::async,
+                            [&] { return (*listener)->next([](const std::string&) { return true; }); });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   (*listener)->stop();
   EXPECT_FALSE(waiting.get());

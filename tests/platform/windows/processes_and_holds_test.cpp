@@ -144,7 +144,8 @@ TEST(WindowsChildProcess, CapturedOutputReachesTheLauncherAndAFailedStartNamesIt
   EXPECT_EQ(started->child.process.wait(), 0u);
 
   // A folder cannot be opened as a program.
-  EXPECT_EQ(open_program_file(dir.path(), LastLink::refuse).error(), std::make_error_code(std::errc::permission_denied));
+  EXPECT_EQ(open_program_file(dir.path(), LastLink::refuse).error(),
+            std::make_error_code(std::errc::permission_denied));
 }
 
 TEST(WindowsProcessJob, TheJobEndsTheProgramAndWhatItStarted) {
@@ -187,8 +188,9 @@ TEST(WindowsProcessJob, ClosingTheLastHandleOfTheJobEndsItsProcesses) {
 
 // Nobody may write, rename or delete a file while a pin or a held file keeps it.
 void expect_unchangeable(const fs::path& file) {
-  HANDLE writer = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE writer =
+      CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
@@ -237,7 +239,8 @@ TEST(WindowsHeldFiles, AFileOpenedThroughItsFolderCannotChangeUntilReleased) {
   expect_changeable(dir.path() / "checked.pak");
   // A name that would reach another entry or a stream is refused before anything is opened.
   for (const char* name : {"..", "a\\b", "a/b", "checked.pak:stream"}) {
-    EXPECT_EQ(open_file_at(folder->get(), name, FileOpen::read).error(), std::make_error_code(std::errc::invalid_argument))
+    EXPECT_EQ(open_file_at(folder->get(), name, FileOpen::read).error(),
+              std::make_error_code(std::errc::invalid_argument))
         << name;
   }
 }
@@ -263,7 +266,8 @@ TEST(WindowsLinks, AFolderLinkIsSeenAsALinkAndNeverOpenedAsAFolder) {
   auto at = open_folder_at(folder->get(), "linked");
   EXPECT_FALSE(at);
   if (!at) {
-    EXPECT_EQ(at.error(), std::make_error_code(std::errc::too_many_symbolic_link_levels)) << at.error().message();
+    EXPECT_EQ(at.error(), std::make_error_code(std::errc::too_many_symbolic_link_levels))
+        << at.error().message();
   }
 }
 

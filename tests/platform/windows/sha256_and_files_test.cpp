@@ -53,7 +53,8 @@ TEST(WindowsAtomicFile, StaleTemporariesNeverBlockTheRecord) {
     const char* name;
     std::function<void(const fs::path&)> leave;
   } cases[] = {
-      {"a file", [](const fs::path& tmp) { test::write_file(tmp, "half a record from a crash, longer than the new"); }},
+      {"a file",
+       [](const fs::path& tmp) { test::write_file(tmp, "half a record from a crash, longer than the new"); }},
       {"a folder", [](const fs::path& tmp) { fs::create_directories(tmp / "inside"); }},
   };
   int n = 0;

@@ -10,7 +10,8 @@ namespace {
 
 TEST_F(FolderResolution, AFolderFoundByTheDriveScanIsUsedOnlyOnceConfirmed) {
   const auto game = folders_.game("home/Games/Gravewind");
-  EXPECT_EQ(resolve(R"([{"button":"cancel"},{"cancel":true}])"), std::unexpected(std::string(kStarterMissing)));
+  EXPECT_EQ(resolve(R"([{"button":"cancel"},{"cancel":true}])"),
+            std::unexpected(std::string(kStarterMissing)));
   EXPECT_EQ(prompts(), (std::vector<std::string>{kFolderTitle, kPickerTitle}));
   EXPECT_EQ(stored(), std::nullopt);
   EXPECT_EQ(folder_of(resolve(R"([{"button":"confirm"}])")), game);

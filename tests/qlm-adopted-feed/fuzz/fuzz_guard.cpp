@@ -36,7 +36,8 @@ void check_guard_file(std::string_view guard_file) {
   const VerifyContext context = fixture::make_context();
   auto verified = verify_guard_manifest(as_bytes(guard_file), overlay, context);
   if (verified) {
-    if (verified->sequence != overlay.payload.sequence || verified->key_id != fixture::kGuardId) __builtin_trap();
+    if (verified->sequence != overlay.payload.sequence || verified->key_id != fixture::kGuardId)
+      __builtin_trap();
     if (verified->unmapped.size() > 128) __builtin_trap();
   }
 }
@@ -49,11 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] % 2 == 0) {
     check_guard_file(rest);
   } else {
-    const std::string envelope = fixture::Json{{"schema", 1},
-                                               {"keyId", fixture::kGuardId},
-                                               {"payloadBase64", fixture::base64(rest)},
-                                               {"signature", fixture::base64(fixture::sign(fixture::guard_key(), rest))}}
-                                     .dump();
+    const std::string envelope =
+        fixture::Json{{"schema", 1},
+                      {"keyId", fixture::kGuardId},
+                      {"payloadBase64", fixture::base64(rest)},
+                      {"signature", fixture::base64(fixture::sign(fixture::guard_key(), rest))}}
+            .dump();
     check_guard_file(envelope);
   }
   const VerifyContext context = fixture::make_context();

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   if (data[0] % 2 == 0) {
-    for (ChannelCode channel : {kChannelStable, kChannelDev}) check_chain(rest, fixture::make_context(channel));
+    for (ChannelCode channel : {kChannelStable, kChannelDev})
+      check_chain(rest, fixture::make_context(channel));
     return 0;
   }
   const VerifyContext stable = fixture::make_context();

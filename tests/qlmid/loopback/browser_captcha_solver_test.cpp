@@ -70,10 +70,12 @@ platform::Url widget() { return *captcha_widget_address("https://accounts.exampl
 TEST(BrowserCaptchaSolver, WidgetAddressCarriesActionPortStateAndLanguage) {
   // The widget's path replaces the base address's own path; the base's query and fragment go.
   EXPECT_EQ(widget().href(), "https://accounts.example.test/v1/captcha/widget");
-  EXPECT_EQ(captcha_widget_address("http://127.0.0.1:8443/api?x=1#f")->href(), "http://127.0.0.1:8443/v1/captcha/widget");
+  EXPECT_EQ(captcha_widget_address("http://127.0.0.1:8443/api?x=1#f")->href(),
+            "http://127.0.0.1:8443/v1/captcha/widget");
   EXPECT_FALSE(captcha_widget_address("not a url"));
   EXPECT_EQ(captcha_widget_url(widget(), CaptchaAction::PasswordForgot, 4242, "st-_", "fr"),
-            "https://accounts.example.test/v1/captcha/widget?action=password_forgot&port=4242&state=st-_&locale=en");
+            "https://accounts.example.test/v1/captcha/"
+            "widget?action=password_forgot&port=4242&state=st-_&locale=en");
   EXPECT_EQ(captcha_widget_language("pt-BR"), "pt-BR");
   EXPECT_EQ(captcha_widget_language("es"), "es");
   EXPECT_EQ(captcha_widget_language("ES"), "en");

@@ -35,7 +35,9 @@ Receiver start(std::chrono::milliseconds wait = 20s, std::string locale = "en",
   return r;
 }
 
-std::string get(const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"; }
+std::string get(const std::string& target) {
+  return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
 
 TEST(OAuthReceiver, RefusesWhatIsNotItsCallbackAndKeepsWaiting) {
   auto r = start();
@@ -51,10 +53,12 @@ TEST(OAuthReceiver, RefusesWhatIsNotItsCallbackAndKeepsWaiting) {
       {"no target", "GET\r\n\r\n", "HTTP/1.1 400 Bad Request"},
       {"wrong state", get("/oauth/callback?code=" + code + "&state=" + std::string(43, 'T')),
        "HTTP/1.1 400 Bad Request"},
-      {"short state", get("/oauth/callback?code=" + code + "&state=" + state.substr(1)), "HTTP/1.1 400 Bad Request"},
+      {"short state", get("/oauth/callback?code=" + code + "&state=" + state.substr(1)),
+       "HTTP/1.1 400 Bad Request"},
       {"state twice", get("/oauth/callback?" + good + "&state=" + state), "HTTP/1.1 400 Bad Request"},
       {"code and error", get("/oauth/callback?" + good + "&error=denied"), "HTTP/1.1 400 Bad Request"},
-      {"code of another shape", get("/oauth/callback?code=qlmo_short&state=" + state), "HTTP/1.1 400 Bad Request"},
+      {"code of another shape", get("/oauth/callback?code=qlmo_short&state=" + state),
+       "HTTP/1.1 400 Bad Request"},
       // A malformed escape with another state is no callback of this flow.
       {"bad escape, wrong state", get("/oauth/callback?error=%zz&state=" + std::string(43, 'T')),
        "HTTP/1.1 400 Bad Request"},
@@ -111,7 +115,9 @@ TEST(OAuthReceiver, TimeOutNewerSignInAndAMissingTimerEndTheWait) {
     EXPECT_TRUE(std::holds_alternative<OAuthAborted>(newer.result.get()));
   }
   {
-    auto r = start(20s, "en", [](std::shared_ptr<WaitState>, std::uint16_t, std::chrono::milliseconds) { return false; });
+    auto r = start(20s, "en", [](std::shared_ptr<WaitState>, std::uint16_t, std::chrono::milliseconds) {
+      return false;
+    });
     EXPECT_TRUE(std::holds_alternative<OAuthFailed>(r.result.get()));
   }
 }

@@ -54,7 +54,8 @@ inline RawSocket new_raw_socket() { return ::socket(AF_INET, SOCK_STREAM, 0); }
 inline std::uint32_t bound_address(platform::SocketHandle socket) {
   sockaddr_in bound{};
   socklen_t length = sizeof bound;
-  if (::getsockname(static_cast<RawSocket>(socket), reinterpret_cast<sockaddr*>(&bound), &length) != 0) return 0;
+  if (::getsockname(static_cast<RawSocket>(socket), reinterpret_cast<sockaddr*>(&bound), &length) != 0)
+    return 0;
   return ntohl(bound.sin_addr.s_addr);
 }
 

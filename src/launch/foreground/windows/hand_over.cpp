@@ -33,18 +33,21 @@ bool is_game_main_window(HWND window) {
   wchar_t class_name[65] = {};
   GetClassNameW(window, class_name, 65);
   const LONG_PTR ex_style = GetWindowLongPtrW(window, GWL_EXSTYLE);
-  return GetAncestor(window, GA_ROOT) == window && IsWindowVisible(window) && GetWindow(window, GW_OWNER) == nullptr &&
-         (ex_style & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) == 0 && rect.right - rect.left >= kMinWidth &&
-         rect.bottom - rect.top >= kMinHeight && std::wstring_view(class_name) == kGameWindowClass;
+  return GetAncestor(window, GA_ROOT) == window && IsWindowVisible(window) &&
+         GetWindow(window, GW_OWNER) == nullptr && (ex_style & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)) == 0 &&
+         rect.right - rect.left >= kMinWidth && rect.bottom - rect.top >= kMinHeight &&
+         std::wstring_view(class_name) == kGameWindowClass;
 }
 
-void CALLBACK game_window_shown_hook(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+void CALLBACK game_window_shown_hook(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                                     DWORD) {
   if (!window || event != EVENT_OBJECT_SHOW || object != OBJID_WINDOW || child != CHILDID_SELF) return;
   if (!is_game_main_window(window)) return;
   if (std::exchange(hand_over_done, true)) return;  // only the first main window is handled
   if (!hand_over_app) return;
   if (!SetForegroundWindow(window)) {
-    app::log_exit_event("game window shown: foreground not granted (another app is in front); launcher left as it is");
+    app::log_exit_event(
+        "game window shown: foreground not granted (another app is in front); launcher left as it is");
     return;
   }
   // A window request waits on the main thread only while its event loop runs.
@@ -71,8 +74,8 @@ void pump_until_game_exits(HANDLE game) {
       continue;
     }
     if (woke == WAIT_FAILED) {
-      app::log_exit_event("game window hand-over stopped: the wait failed (error " + std::to_string(GetLastError()) +
-                          ")");
+      app::log_exit_event("game window hand-over stopped: the wait failed (error " +
+                          std::to_string(GetLastError()) + ")");
     }
     return;  // the game's process ended
   }
@@ -80,8 +83,8 @@ void pump_until_game_exits(HANDLE game) {
 
 void foreground_hand_over_thread(std::shared_ptr<fw::AppLink> link, HANDLE game, std::uint32_t pid) {
   prepare_window_hand_over(std::move(link));
-  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_SHOW, nullptr, &game_window_shown_hook, pid, 0,
-                                       WINEVENT_OUTOFCONTEXT);
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_SHOW, nullptr, &game_window_shown_hook,
+                                       pid, 0, WINEVENT_OUTOFCONTEXT);
   if (hook) {
     pump_until_game_exits(game);
     UnhookWinEvent(hook);
@@ -98,8 +101,8 @@ void hand_over_foreground(fw::App* app, platform::NativeFile game_process, std::
   launcher_minimised_for_game().store(false);
   AllowSetForegroundWindow(pid);
   HANDLE copy = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(game_process), GetCurrentProcess(), &copy, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
+  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(game_process), GetCurrentProcess(),
+                       &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
     app::log_exit_event("game window hand-over unavailable: the process handle could not be duplicated");
     return;
   }

@@ -220,8 +220,9 @@ std::expected<std::shared_ptr<HttpClient>, HttpError> HttpClient::create(HttpCli
 namespace {
 
 // Sets up one transfer on the handle: method, headers, body, TLS, timeouts and the callbacks.
-std::expected<void, HttpError> prepare(CURL* handle, const HttpRequest& request, const HttpClientOptions& options,
-                                       Exchange& exchange, Prepared& prepared) {
+std::expected<void, HttpError> prepare(CURL* handle, const HttpRequest& request,
+                                       const HttpClientOptions& options, Exchange& exchange,
+                                       Prepared& prepared) {
   HeaderList& headers = prepared.headers;
   bool has_content_type = false;
   for (const auto& header : request.headers) {
@@ -340,10 +341,12 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
     long status = 0;
     if (exchange.head_complete) curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (exchange.too_large) {
-      return std::unexpected(HttpError{HttpFailureKind::BodyTooLarge, "reply body exceeds the limit", status});
+      return std::unexpected(
+          HttpError{HttpFailureKind::BodyTooLarge, "reply body exceeds the limit", status});
     }
-    return std::unexpected(HttpError{exchange.head_complete ? HttpFailureKind::BodyRead : HttpFailureKind::Network,
-                                     failure_text(prepared, result), status});
+    return std::unexpected(
+        HttpError{exchange.head_complete ? HttpFailureKind::BodyRead : HttpFailureKind::Network,
+                  failure_text(prepared, result), status});
   }
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &exchange.response.status);
   return std::move(exchange.response);
@@ -398,7 +401,7 @@ HttpStream::~HttpStream() = default;
 const HttpResponse& HttpStream::head() const noexcept { return state_->exchange.response; }
 
 std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> buffer,
-                                                      const std::function<bool()>& stop) {
+                                                       const std::function<bool()>& stop) {
   State& s = *state_;
   if (buffer.empty()) return 0;
   if (s.has_pending()) return s.take_pending(buffer);
@@ -419,7 +422,8 @@ std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> b
           ex.target = {};
           s.done = true;
           s.result = CURLE_ABORTED_BY_CALLBACK;
-          return std::unexpected(HttpError{HttpFailureKind::BodyRead, "stopped by the reader", ex.response.status});
+          return std::unexpected(
+              HttpError{HttpFailureKind::BodyRead, "stopped by the reader", ex.response.status});
         }
         s.wait();
       }
@@ -434,8 +438,8 @@ std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> b
   return 0;
 }
 
-std::expected<std::unique_ptr<HttpStream>, HttpError> HttpClient::open(const HttpRequest& request,
-                                                                      const std::function<bool()>& stop) const {
+std::expected<std::unique_ptr<HttpStream>, HttpError> HttpClient::open(
+    const HttpRequest& request, const std::function<bool()>& stop) const {
   auto state = std::make_unique<HttpStream::State>();
   state->handle = curl_easy_init();
   state->multi = curl_multi_init();

@@ -34,7 +34,8 @@ class CredentialManagerStore final : public CredentialStore {
       if (code == ERROR_NOT_FOUND) return std::optional<SecretText>{};
       return std::unexpected(failure("the credential manager cannot read the entry", code));
     }
-    SecretText secret{std::string_view(reinterpret_cast<const char*>(found->CredentialBlob), found->CredentialBlobSize)};
+    SecretText secret{
+        std::string_view(reinterpret_cast<const char*>(found->CredentialBlob), found->CredentialBlobSize)};
     SecureZeroMemory(found->CredentialBlob, found->CredentialBlobSize);
     CredFree(found);
     return std::optional<SecretText>{std::move(secret)};
@@ -57,7 +58,8 @@ class CredentialManagerStore final : public CredentialStore {
     entry.Persist = CRED_PERSIST_LOCAL_MACHINE;
     entry.CredentialBlobSize = static_cast<DWORD>(copy.size());
     entry.CredentialBlob = reinterpret_cast<LPBYTE>(const_cast<char*>(copy.reveal().data()));
-    if (!CredWriteW(&entry, 0)) return std::unexpected(failure("the credential manager refused the entry", GetLastError()));
+    if (!CredWriteW(&entry, 0))
+      return std::unexpected(failure("the credential manager refused the entry", GetLastError()));
     return {};
   }
 

@@ -28,16 +28,17 @@ std::expected<std::shared_ptr<CaBundle>, std::string> CaBundle::load(const std::
     const std::string block = pem.substr(at, end + kEnd.size() - at);
     at = end + kEnd.size();
     DWORD size = 0;
-    if (!CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER, nullptr,
-                              &size, nullptr, nullptr)) {
+    if (!CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER,
+                              nullptr, &size, nullptr, nullptr)) {
       continue;
     }
     std::vector<BYTE> der(size);
-    if (!CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER, der.data(),
-                              &size, nullptr, nullptr)) {
+    if (!CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()), CRYPT_STRING_BASE64HEADER,
+                              der.data(), &size, nullptr, nullptr)) {
       continue;
     }
-    if (CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size, CERT_STORE_ADD_ALWAYS, nullptr)) {
+    if (CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size, CERT_STORE_ADD_ALWAYS,
+                                         nullptr)) {
       ++added;
     }
   }
@@ -54,9 +55,11 @@ namespace {
 // An address host ("127.0.0.1", "::1") as its bytes; none for a name.
 std::optional<std::string> address_bytes(const std::wstring& host) {
   in_addr v4{};
-  if (InetPtonW(AF_INET, host.c_str(), &v4) == 1) return std::string(reinterpret_cast<const char*>(&v4), sizeof v4);
+  if (InetPtonW(AF_INET, host.c_str(), &v4) == 1)
+    return std::string(reinterpret_cast<const char*>(&v4), sizeof v4);
   in6_addr v6{};
-  if (InetPtonW(AF_INET6, host.c_str(), &v6) == 1) return std::string(reinterpret_cast<const char*>(&v6), sizeof v6);
+  if (InetPtonW(AF_INET6, host.c_str(), &v6) == 1)
+    return std::string(reinterpret_cast<const char*>(&v6), sizeof v6);
   return std::nullopt;
 }
 
@@ -67,8 +70,8 @@ bool names_address(PCCERT_CONTEXT server, const std::string& address) {
   if (extension == nullptr) return false;
   CERT_ALT_NAME_INFO* names = nullptr;
   DWORD size = 0;
-  if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData, extension->Value.cbData,
-                           CRYPT_DECODE_ALLOC_FLAG, nullptr, &names, &size)) {
+  if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
+                           extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &names, &size)) {
     return false;
   }
   bool found = false;
@@ -88,7 +91,8 @@ bool CaBundle::trusts(PCCERT_CONTEXT server, const std::wstring& host) const {
   CERT_CHAIN_PARA para{};
   para.cbSize = sizeof para;
   PCCERT_CHAIN_CONTEXT chain = nullptr;
-  if (!CertGetCertificateChain(nullptr, server, nullptr, store_, &para, 0, nullptr, &chain) || chain == nullptr) {
+  if (!CertGetCertificateChain(nullptr, server, nullptr, store_, &para, 0, nullptr, &chain) ||
+      chain == nullptr) {
     return false;
   }
   bool trusted = false;
@@ -96,12 +100,14 @@ bool CaBundle::trusts(PCCERT_CONTEXT server, const std::wstring& host) const {
     const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
     const PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
     // The root must be one of the bundle's own certificates, byte for byte.
-    PCCERT_CONTEXT match = CertFindCertificateInStore(store_, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, root, nullptr);
+    PCCERT_CONTEXT match =
+        CertFindCertificateInStore(store_, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, root, nullptr);
     if (match != nullptr) {
       CertFreeCertificateContext(match);
       // Everything else about the chain must hold: an untrusted root is expected (the bundle's
       // roots are not the system's), nothing more.
-      const DWORD errors = chain->TrustStatus.dwErrorStatus & ~static_cast<DWORD>(CERT_TRUST_IS_UNTRUSTED_ROOT);
+      const DWORD errors =
+          chain->TrustStatus.dwErrorStatus & ~static_cast<DWORD>(CERT_TRUST_IS_UNTRUSTED_ROOT);
       const auto address = address_bytes(host);
       if (errors == CERT_TRUST_NO_ERROR && address) {
         trusted = names_address(server, *address);

@@ -65,26 +65,41 @@ struct WipedWide {
 
 std::string winhttp_error_text(DWORD code) {
   switch (code) {
-    case ERROR_WINHTTP_TIMEOUT: return "the operation timed out";
-    case ERROR_WINHTTP_CANNOT_CONNECT: return "cannot connect to the server";
-    case ERROR_WINHTTP_CONNECTION_ERROR: return "the connection was reset or closed";
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "the server name cannot be resolved";
-    case ERROR_WINHTTP_SECURE_FAILURE: return "the TLS connection failed";
-    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "the server's reply is malformed";
-    case ERROR_WINHTTP_OPERATION_CANCELLED: return "the operation was cancelled";
-    default: return "WinHTTP " + windows::error_text(code);
+    case ERROR_WINHTTP_TIMEOUT:
+      return "the operation timed out";
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return "cannot connect to the server";
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      return "the connection was reset or closed";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return "the server name cannot be resolved";
+    case ERROR_WINHTTP_SECURE_FAILURE:
+      return "the TLS connection failed";
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return "the server's reply is malformed";
+    case ERROR_WINHTTP_OPERATION_CANCELLED:
+      return "the operation was cancelled";
+    default:
+      return "WinHTTP " + windows::error_text(code);
   }
 }
 
-HttpError network_error(std::string message) { return HttpError{HttpFailureKind::Network, std::move(message), 0}; }
+HttpError network_error(std::string message) {
+  return HttpError{HttpFailureKind::Network, std::move(message), 0};
+}
 
 const wchar_t* method_name(HttpMethod method) {
   switch (method) {
-    case HttpMethod::Get: return L"GET";
-    case HttpMethod::Post: return L"POST";
-    case HttpMethod::Put: return L"PUT";
-    case HttpMethod::Delete: return L"DELETE";
-    case HttpMethod::Head: return L"HEAD";
+    case HttpMethod::Get:
+      return L"GET";
+    case HttpMethod::Post:
+      return L"POST";
+    case HttpMethod::Put:
+      return L"PUT";
+    case HttpMethod::Delete:
+      return L"DELETE";
+    case HttpMethod::Head:
+      return L"HEAD";
   }
   return L"GET";
 }
@@ -99,7 +114,8 @@ std::string narrow_header(std::wstring_view wide) {
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -126,8 +142,8 @@ struct Completion {
   std::mutex lock;
   std::condition_variable done;
   bool completed = false;
-  DWORD error = 0;   // 0: the step succeeded
-  DWORD bytes = 0;   // a read's length, or what is ready to be read
+  DWORD error = 0;  // 0: the step succeeded
+  DWORD bytes = 0;  // a read's length, or what is ready to be read
   std::vector<std::uint8_t> buffer;
   // The certificate check, made by the callback before anything is sent.
   std::shared_ptr<windows::CaBundle> ca_bundle;
@@ -193,7 +209,8 @@ void CALLBACK on_status(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOI
       return;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
       const auto* result = static_cast<const WINHTTP_ASYNC_RESULT*>(info);
-      c.finish(result != nullptr && result->dwError != 0 ? result->dwError : ERROR_WINHTTP_CONNECTION_ERROR, 0);
+      c.finish(result != nullptr && result->dwError != 0 ? result->dwError : ERROR_WINHTTP_CONNECTION_ERROR,
+               0);
       return;
     }
     case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
@@ -262,7 +279,8 @@ struct Exchange {
         completion->close_request();
         return Wait::stopped;
       }
-      completion->done.wait_for(held, std::min<Clock::duration>(std::chrono::milliseconds(100), until - Clock::now()));
+      completion->done.wait_for(
+          held, std::min<Clock::duration>(std::chrono::milliseconds(100), until - Clock::now()));
     }
     return Wait::done;
   }
@@ -288,8 +306,8 @@ std::expected<void, HttpError> read_head(Exchange& exchange) {
   DWORD status = 0;
   DWORD size = sizeof status;
   if (request == nullptr ||
-      !WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                           &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+      !WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
     return std::unexpected(network_error("the reply has no status"));
   }
   exchange.response.status = static_cast<long>(status);
@@ -298,8 +316,8 @@ std::expected<void, HttpError> read_head(Exchange& exchange) {
                       WINHTTP_NO_HEADER_INDEX);
   if (size == 0) return {};
   std::wstring raw(size / sizeof(wchar_t) + 1, L'\0');
-  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, raw.data(), &size,
-                           WINHTTP_NO_HEADER_INDEX)) {
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, raw.data(),
+                           &size, WINHTTP_NO_HEADER_INDEX)) {
     return {};
   }
   raw.resize(size / sizeof(wchar_t));
@@ -307,7 +325,8 @@ std::expected<void, HttpError> read_head(Exchange& exchange) {
   std::size_t start = text.find('\n');  // after the status line
   while (start != std::string::npos && start + 1 < text.size()) {
     const std::size_t end = text.find('\n', start + 1);
-    std::string_view line(text.data() + start + 1, (end == std::string::npos ? text.size() : end) - start - 1);
+    std::string_view line(text.data() + start + 1,
+                          (end == std::string::npos ? text.size() : end) - start - 1);
     start = end;
     line = trim(line);
     const auto colon = line.find(':');
@@ -315,7 +334,8 @@ std::expected<void, HttpError> read_head(Exchange& exchange) {
     exchange.response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
                                            std::string(trim(line.substr(colon + 1))));
   }
-  if (auto declared = exchange.response.header("Content-Length")) exchange.declared_length = content_length(*declared);
+  if (auto declared = exchange.response.header("Content-Length"))
+    exchange.declared_length = content_length(*declared);
   return {};
 }
 
@@ -362,11 +382,14 @@ namespace {
 std::unexpected<HttpError> step_failure(Exchange& exchange, Exchange::Wait waited, HttpFailureKind kind) {
   const long status = kind == HttpFailureKind::Network ? 0 : exchange.response.status;
   switch (waited) {
-    case Exchange::Wait::timed_out: return std::unexpected(HttpError{kind, "the operation timed out", status});
+    case Exchange::Wait::timed_out:
+      return std::unexpected(HttpError{kind, "the operation timed out", status});
     case Exchange::Wait::stopped:
-      return std::unexpected(
-          HttpError{kind, kind == HttpFailureKind::Network ? "stopped by the caller" : "stopped by the reader", status});
-    case Exchange::Wait::done: break;
+      return std::unexpected(HttpError{
+          kind, kind == HttpFailureKind::Network ? "stopped by the caller" : "stopped by the reader",
+          status});
+    case Exchange::Wait::done:
+      break;
   }
   {
     std::lock_guard held(exchange.completion->lock);
@@ -414,14 +437,15 @@ std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<wi
   std::string target = url->path;
   if (url->query) target += "?" + *url->query;
   const auto port = url_port_or_default(*url);
-  exchange.connection = InternetHandle(WinHttpConnect(session, wide_host.c_str(),
-                                                      static_cast<INTERNET_PORT>(port.value_or(secure ? 443 : 80)), 0));
-  if (exchange.connection.h == nullptr) return std::unexpected(network_error(winhttp_error_text(GetLastError())));
+  exchange.connection = InternetHandle(WinHttpConnect(
+      session, wide_host.c_str(), static_cast<INTERNET_PORT>(port.value_or(secure ? 443 : 80)), 0));
+  if (exchange.connection.h == nullptr)
+    return std::unexpected(network_error(winhttp_error_text(GetLastError())));
   const std::wstring path = windows::to_wide(target);
   DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY;
   if (secure) flags |= WINHTTP_FLAG_SECURE;
-  HINTERNET handle = WinHttpOpenRequest(exchange.connection.h, method_name(request.method), path.c_str(), nullptr,
-                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
+  HINTERNET handle = WinHttpOpenRequest(exchange.connection.h, method_name(request.method), path.c_str(),
+                                        nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
   if (handle == nullptr) return std::unexpected(network_error(winhttp_error_text(GetLastError())));
   // From here the handle's closing frees the callback's context, whoever closes it.
   auto* context = new CallbackContext{exchange.completion};
@@ -500,15 +524,17 @@ std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<wi
 std::expected<std::size_t, HttpError> read_piece(Exchange& exchange, std::span<std::uint8_t> buffer,
                                                  const std::function<bool()>* stop) {
   if (exchange.deadline.passed()) {
-    return std::unexpected(HttpError{HttpFailureKind::BodyRead, "the operation timed out", exchange.response.status});
+    return std::unexpected(
+        HttpError{HttpFailureKind::BodyRead, "the operation timed out", exchange.response.status});
   }
   HINTERNET request = exchange.request();
   if (request == nullptr) {
-    return std::unexpected(HttpError{HttpFailureKind::BodyRead, "the request was closed", exchange.response.status});
+    return std::unexpected(
+        HttpError{HttpFailureKind::BodyRead, "the request was closed", exchange.response.status});
   }
   const auto cut_off = [&] {
-    return std::unexpected(
-        HttpError{HttpFailureKind::BodyRead, "the connection closed before the body ended", exchange.response.status});
+    return std::unexpected(HttpError{HttpFailureKind::BodyRead, "the connection closed before the body ended",
+                                     exchange.response.status});
   };
   exchange.set_step_timeouts();
   Completion& c = *exchange.completion;
@@ -561,7 +587,8 @@ std::expected<std::size_t, HttpError> read_piece(Exchange& exchange, std::span<s
 
 std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request) const {
   Exchange exchange;
-  if (auto started = start(pool_->session, pool_->ca_bundle, request, options_, exchange, nullptr); !started) {
+  if (auto started = start(pool_->session, pool_->ca_bundle, request, options_, exchange, nullptr);
+      !started) {
     return std::unexpected(started.error());
   }
   const long status = exchange.response.status;
@@ -582,7 +609,8 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
     if (body.size() + *got > limit) {
       SecureZeroMemory(piece, sizeof piece);
       wipe_string(body);
-      return std::unexpected(HttpError{HttpFailureKind::BodyTooLarge, "reply body exceeds the limit", status});
+      return std::unexpected(
+          HttpError{HttpFailureKind::BodyTooLarge, "reply body exceeds the limit", status});
     }
     body.append(reinterpret_cast<const char*>(piece), *got);
   }
@@ -601,23 +629,25 @@ HttpStream::~HttpStream() = default;
 const HttpResponse& HttpStream::head() const noexcept { return state_->exchange.response; }
 
 std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> buffer,
-                                                      const std::function<bool()>& stop) {
+                                                       const std::function<bool()>& stop) {
   State& s = *state_;
   if (buffer.empty() || s.ended) return 0;
   if (stop && stop()) {
     s.ended = true;
     s.exchange.completion->close_request();
-    return std::unexpected(HttpError{HttpFailureKind::BodyRead, "stopped by the reader", s.exchange.response.status});
+    return std::unexpected(
+        HttpError{HttpFailureKind::BodyRead, "stopped by the reader", s.exchange.response.status});
   }
   auto got = read_piece(s.exchange, buffer, stop ? &stop : nullptr);
   if (!got || *got == 0) s.ended = true;
   return got;
 }
 
-std::expected<std::unique_ptr<HttpStream>, HttpError> HttpClient::open(const HttpRequest& request,
-                                                                      const std::function<bool()>& stop) const {
+std::expected<std::unique_ptr<HttpStream>, HttpError> HttpClient::open(
+    const HttpRequest& request, const std::function<bool()>& stop) const {
   auto state = std::make_unique<HttpStream::State>();
-  if (auto started = start(pool_->session, pool_->ca_bundle, request, options_, state->exchange, stop ? &stop : nullptr);
+  if (auto started =
+          start(pool_->session, pool_->ca_bundle, request, options_, state->exchange, stop ? &stop : nullptr);
       !started) {
     return std::unexpected(started.error());
   }

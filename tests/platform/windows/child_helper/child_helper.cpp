@@ -37,7 +37,8 @@ std::wstring wide(const std::string& text) {
 
 void write_file(const std::string& path, const std::string& text) {
   const std::wstring temp = wide(path + ".tmp");
-  HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f =
+      CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
@@ -69,8 +70,9 @@ HWND show_window(const std::string& asked) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = class_name.c_str();
   RegisterClassW(&wc);
-  HWND window = CreateWindowExW(tool ? WS_EX_TOOLWINDOW : 0, class_name.c_str(), L"child helper",
-                                WS_OVERLAPPEDWINDOW, 40, 40, width, height, nullptr, nullptr, wc.hInstance, nullptr);
+  HWND window =
+      CreateWindowExW(tool ? WS_EX_TOOLWINDOW : 0, class_name.c_str(), L"child helper", WS_OVERLAPPEDWINDOW,
+                      40, 40, width, height, nullptr, nullptr, wc.hInstance, nullptr);
   if (!window) return nullptr;
   if (!hidden) {
     ShowWindow(window, SW_SHOWNORMAL);
@@ -87,7 +89,8 @@ HWND show_window(const std::string& asked) {
 // Serves the windows' messages for `ms`, or until `window` (when given) is gone.
 void pump(DWORD ms, HWND window = nullptr) {
   const ULONGLONG until = GetTickCount64() + ms;
-  for (ULONGLONG now = GetTickCount64(); now < until && (!window || IsWindow(window)); now = GetTickCount64()) {
+  for (ULONGLONG now = GetTickCount64(); now < until && (!window || IsWindow(window));
+       now = GetTickCount64()) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_ALLINPUT);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
@@ -114,7 +117,8 @@ int main(int argc, char** argv) {
       wchar_t folder[MAX_PATH] = {};
       GetCurrentDirectoryW(MAX_PATH, folder);
       const char* game_var = std::getenv("GAME_VAR");
-      write_file(value("--record"), utf8(GetCommandLineW()) + "\n" + utf8(folder) + "\n" + (game_var ? game_var : "") + "\n");
+      write_file(value("--record"),
+                 utf8(GetCommandLineW()) + "\n" + utf8(folder) + "\n" + (game_var ? game_var : "") + "\n");
     } else if (arg.starts_with("--print=")) {
       std::printf("%s\n", value("--print").c_str());
       std::fflush(stdout);
@@ -125,7 +129,9 @@ int main(int argc, char** argv) {
       STARTUPINFOW startup{};
       startup.cb = sizeof startup;
       PROCESS_INFORMATION created{};
-      if (!CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &created)) return 90;
+      if (!CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &created))
+        return 90;
       CloseHandle(created.hThread);
       CloseHandle(created.hProcess);
       write_file(value("--child"), std::to_string(created.dwProcessId));

@@ -1,0 +1,43 @@
+# The format check: every C++ file of the repository reads as the root .clang-format lays it out,
+# so a change never carries a reformatting of lines it did not mean to touch.
+#
+#   cmake -DSOURCE_DIR=ROOT [-DFOLDERS="src;tests;bench;tools"] -DCLANG_FORMAT=clang-format -P QlmFormatCheck.cmake
+cmake_minimum_required(VERSION 3.25)
+
+get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
+if(NOT FOLDERS)
+  set(FOLDERS src tests bench tools)
+endif()
+set(patterns "")
+foreach(folder ${FOLDERS})
+  list(APPEND patterns ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.hpp ${SOURCE_DIR}/${folder}/*.h)
+endforeach()
+file(GLOB_RECURSE files ${patterns})
+# The interface's packages and this check's own fixture of a badly laid-out file are not ours to lay out.
+set(kept "")
+foreach(file ${files})
+  file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+  if(NOT rel MATCHES "(^|/)node_modules/" AND NOT rel MATCHES "^tests/layout/format_faults/")
+    list(APPEND kept ${file})
+  endif()
+endforeach()
+set(files ${kept})
+list(LENGTH files count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no C++ file under ${SOURCE_DIR}")
+endif()
+execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${files}
+                RESULT_VARIABLE status ERROR_VARIABLE report OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  # One line per file that differs, then the first places, so the report names what to run.
+  string(REGEX MATCHALL "[^\n]*: error: code should be clang-formatted[^\n]*" places "${report}")
+  set(named "")
+  foreach(place ${places})
+    string(REGEX REPLACE ":[0-9]+:[0-9]+: error.*" "" file "${place}")
+    list(APPEND named ${file})
+  endforeach()
+  list(REMOVE_DUPLICATES named)
+  list(JOIN named "\n  " list)
+  message(FATAL_ERROR "These files are not laid out as .clang-format says (run clang-format -i on them):\n  ${list}")
+endif()
+message(STATUS "${count} files laid out as .clang-format says")
