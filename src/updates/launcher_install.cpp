@@ -24,10 +24,13 @@ struct LowerOnExit {
   ~LowerOnExit() { g_in_progress.store(false); }
 };
 
-// Lowers the account client's restarting mark unless the update went through to its end.
+// Lowers the account client's restarting mark unless the launcher ends for the installer.
 struct RestartMark {
   qlmid::AccountClient& account;
-  ~RestartMark() { account.cancel_restart(); }
+  bool kept = false;
+  ~RestartMark() {
+    if (!kept) account.cancel_restart();
+  }
 };
 
 bool drive_absolute(std::string_view p) {
@@ -101,7 +104,7 @@ std::expected<void, std::string> launcher_install_update(fw::App& app, qlmid::Ac
   // From here a session refresh answers CLIENT_RESTARTING; one in flight finishes first.
   account.begin_restart();
   RestartMark restart{account};
-  std::expected<void, std::string> installed;
+  std::expected<fw::InstallStep, std::string> installed;
   {
     auto hold = take_update_hold(parts.probes);
     if (!hold) return code(hold.error());
@@ -115,6 +118,14 @@ std::expected<void, std::string> launcher_install_update(fw::App& app, qlmid::Ac
                                " other launcher process(es) of this install");
     (void)record_pending_launcher_update(app, update.version);
     installed = updater->install(update, *package);
+    if (installed && *installed == fw::InstallStep::handed_over) {
+      // The installer replaces this launcher and starts the new one: the launcher ends through
+      // its exit sequence, still holding the update and the restarting mark; the record stays
+      // for the next start to report on.
+      restart.kept = true;
+      app.request_exit(0);
+      return {};
+    }
   }  // the hold ends with the install step
   discard_launcher_update_record();
   if (!installed) return Failure(app_update_failed_error(installed.error()));

@@ -2,8 +2,9 @@
 // The launcher's own update (launcher_install_update): the updater's check and verified package,
 // the hold against a game, an install or a launch, the other launchers of this installation
 // closed, the update record written, and the package handed to the installer with the
-// launcher's folder as its install folder. It answers only when something prevented or failed
-// the update, or when the install step came back.
+// launcher's folder as its install folder. On Windows a started installer ends the launcher (its
+// normal exit, the record kept for the next start); otherwise it answers when something
+// prevented or failed the update, or when the install step came back.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -40,7 +41,8 @@ std::expected<std::string, std::string> installer_target_dir(std::string_view fo
 // Logs CORE_APP_UPDATE_FAILED with the detail; the bare code.
 std::string app_update_failed_error(std::string_view detail);
 
-// Blocking. Success once the install step returned without failure; else the coded error text.
+// Blocking. Success once the install step returned without failure, or (Windows) once the
+// installer runs and the launcher's exit was asked for; else the coded error text.
 std::expected<void, std::string> launcher_install_update(
     fw::App& app, qlmid::AccountClient& account,
     const LauncherUpdateParts& parts = default_launcher_update_parts());

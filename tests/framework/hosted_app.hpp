@@ -3,6 +3,7 @@
 // command table of the test's choosing and the real application context.
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +58,10 @@ class HostedApp {
     auto built = builder.build(ui::build_app_context(settings),
                                std::make_unique<fw::headless::HeadlessBackend>(std::move(options)));
     app_ = std::move(*built);
-    thread_ = std::thread([this] { exit_code_ = app_->run([](fw::App&, fw::RunEvent&) {}); });
+    thread_ = std::thread([this] {
+      exit_code_ = app_->run([](fw::App&, fw::RunEvent&) {});
+      ended_.store(true);
+    });
     const std::string failure = ready_.get_future().get();
     if (!failure.empty()) {
       thread_.join();
@@ -70,6 +74,15 @@ class HostedApp {
   }
 
   fw::App& app() { return *app_; }
+  // Whether the event loop has ended (the application exited) within `limit`.
+  bool ended_within(std::chrono::milliseconds limit) const {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!ended_.load()) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
   std::thread::id main_thread() const { return main_thread_; }
   std::shared_ptr<fw::Window> main_window() { return app_->window("main"); }
   int port() { return window_server()->port(); }
@@ -141,6 +154,7 @@ class HostedApp {
   std::thread::id main_thread_;
   std::thread thread_;
   int exit_code_ = -1;
+  std::atomic<bool> ended_{false};
 };
 
 }  // namespace qlm::test

@@ -1,4 +1,6 @@
 // The launcher's own update end to end: the check, the verified package, the installer started.
+// On Windows the package is the installer (here the stand-in program, which records how it was
+// started) and the launcher ends for it; elsewhere a named stand-in installer runs on it.
 // Under Wine, which runs every program elevated, each case runs in a child with the limited
 // token, as a player's launcher runs (an elevated one keeps no update record).
 #include <gtest/gtest.h>
@@ -56,6 +58,10 @@ class LauncherUpdateTest : public ::testing::Test {
     write_file(install_dir / kLauncherFile, "launcher");
     write_file(install_dir / "uninstall.exe", "uninstaller");
     installer.script({}, false);
+#ifdef _WIN32
+    // The started package has no script beside it: it reads the installer's.
+    env.set("STAND_IN_SCRIPT", installer.exe().string() + ".script");
+#endif
     reset_last_update_failure();
   }
 
@@ -95,6 +101,15 @@ class LauncherUpdateTest : public ::testing::Test {
                                    .dump());
   }
 
+  // The next download of the package answers after `delay`.
+  void delay_package(std::chrono::milliseconds delay) {
+    fakes::FakeReply r;
+    r.body = package;
+    r.content_type = "application/octet-stream";
+    r.delay = delay;
+    host.script("GET", "/packages/launcher-0.1.0.pkg", std::move(r));
+  }
+
   std::expected<void, std::string> install() {
     return launcher_install_update(hosted.app(), *account, parts());
   }
@@ -103,13 +118,28 @@ class LauncherUpdateTest : public ::testing::Test {
     return temp.path() / "roaming" / "com.quillmor.launcher" / "launcher-update.json";
   }
 
+  // The private package folders of this process left in the temp folder.
+  static std::size_t package_folders_left() {
+    const std::string prefix = "qlm-update-" + std::to_string(platform::current_process_id()) + "-";
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path(), ec))
+      if (e.path().filename().string().starts_with(prefix)) ++n;
+    return n;
+  }
+
   test::TempFolder temp;
   test::EnvGuard env;
   fs::path install_dir = temp.path() / "QUILLMOR";
   fakes::UpdateHost host;
   MinisignSigner signer{0x91};
   test::StandIn installer{kInstallerFile, "bin"};
+#ifdef _WIN32
+  // The package is the Windows installer itself: a real program.
+  std::string package = read_file(QLM_STAND_IN_GAME);
+#else
   std::string package = std::string(4096, 'p') + "package";
+#endif
   std::atomic<bool> game_running{false};
   std::shared_ptr<qlmid::AccountClient> account =
       qlmid::new_account_client("https://127.0.0.1:9", platform::make_memory_store());
@@ -152,12 +182,31 @@ TEST_F(LauncherUpdateTest, AVerifiedPackageGoesToTheInstallerWithTheLaunchersFol
   auto record = installer.wait_record();
   ASSERT_TRUE(record);
   const auto argv = (*record)["argv"];
+#ifdef _WIN32
+  // The package itself runs, quietly, with the folder unquoted and last; the launcher ends for
+  // it, and the record and the restarting mark stay for the next start.
+  ASSERT_EQ(argv.size(), 3u) << argv.dump();
+  const std::string started = argv[0];
+  EXPECT_EQ(fs::path(started).filename().string(), "quillmor-launcher-0.1.0.exe");
+  EXPECT_EQ((*record)["command_line"], "\"" + started + "\" /S /D=" + install_dir.string());
+  EXPECT_TRUE(hosted.ended_within(std::chrono::seconds(10))) << "the launcher ends for the installer";
+  EXPECT_EQ(read_file(record_file()), R"({"from":"0.0.68","to":"0.1.0"})");
+  EXPECT_TRUE(account->restarting());
+  // The installer's own folder is left to it; the test removes it once the program has ended.
+  for (int i = 0; i < 200 && fs::exists(started); ++i) {
+    std::error_code ec;
+    fs::remove_all(fs::path(started).parent_path(), ec);
+    if (fs::exists(started)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+#else
   ASSERT_EQ(argv.size(), 3u) << argv.dump();
   EXPECT_EQ(fs::path(argv[1].get<std::string>()).filename().string(), "quillmor-launcher-0.1.0.pkg");
   EXPECT_EQ(argv[2], "/D=" + install_dir.string());
   EXPECT_FALSE(fs::exists(argv[1].get<std::string>())) << "the package folder is removed afterwards";
   EXPECT_FALSE(fs::exists(record_file())) << "the record goes once the install step returned";
   EXPECT_FALSE(account->restarting());
+  EXPECT_FALSE(hosted.ended_within(std::chrono::milliseconds(0)));
+#endif
   EXPECT_FALSE(app::launcher_update_installing().load());
   const std::string log = read_file(temp.path() / "local" / "QUILLMOR" / "Logs" / "launcher.log");
   EXPECT_NE(log.find("launcher update 0.0.68 -> 0.1.0: starting the installer"), std::string::npos) << log;
@@ -176,18 +225,12 @@ TEST_F(LauncherUpdateTest, RefusalsRunNothingAndLeaveNothing) {
   // A package whose signature does not verify never reaches the installer.
   offer(MinisignSigner(0x92));
   EXPECT_EQ(install().error(), "CORE_APP_UPDATE_FAILED");
-  EXPECT_FALSE(installer.wait_record(std::chrono::milliseconds(300)));
+  EXPECT_FALSE(installer.wait_record(std::chrono::seconds(2)));
   EXPECT_FALSE(fs::exists(record_file()));
 
   // A game started while the package downloads holds the update.
   offer(signer);
-  host.script("GET", "/packages/launcher-0.1.0.pkg", [&] {
-    fakes::FakeReply r;
-    r.body = package;
-    r.content_type = "application/octet-stream";
-    r.delay = std::chrono::milliseconds(300);
-    return r;
-  }());
+  delay_package(std::chrono::milliseconds(300));
   std::thread start_game([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     game_running = true;
@@ -197,11 +240,23 @@ TEST_F(LauncherUpdateTest, RefusalsRunNothingAndLeaveNothing) {
   EXPECT_FALSE(installer.wait_record(std::chrono::milliseconds(100)));
   EXPECT_EQ(install().error(), "CORE_UPDATES_HOLD_GAME") << "and before any download while it runs";
 
-  // An installer that fails is reported, and everything is lowered again.
   game_running = false;
+#ifdef _WIN32
+  // A verified package that cannot be started is reported, the launcher stays, and everything
+  // is lowered again, its folder included.
+  package = std::string(4096, 'p') + "not a program";
+  offer(signer);
+  EXPECT_EQ(install().error(), "CORE_APP_UPDATE_FAILED");
+  EXPECT_FALSE(installer.wait_record(std::chrono::milliseconds(300)));
+  EXPECT_FALSE(hosted.ended_within(std::chrono::milliseconds(300))) << "the launcher stays";
+  EXPECT_EQ(hosted.call("launcher_update_hold_reason", "{}"), std::pair(200, fw::Json(nullptr)));
+  EXPECT_EQ(package_folders_left(), 0u);
+#else
+  // An installer that fails is reported, and everything is lowered again.
   installer.script({"exit_code=3"}, false);
   EXPECT_EQ(install().error(), "CORE_APP_UPDATE_FAILED");
   EXPECT_TRUE(installer.wait_record());
+#endif
   EXPECT_FALSE(account->restarting());
   EXPECT_FALSE(app::launcher_update_installing().load());
   EXPECT_FALSE(fs::exists(record_file()));
@@ -210,6 +265,16 @@ TEST_F(LauncherUpdateTest, RefusalsRunNothingAndLeaveNothing) {
 TEST_F(LauncherUpdateTest, ASecondCallWhileOneRunsAnswersInProgress) {
   if (test::rerun_limited_if_elevated()) return;
   offer(signer);
+#ifdef _WIN32
+  // The installer is not waited for here: the first call is held in its download instead.
+  delay_package(std::chrono::milliseconds(500));
+  auto first = std::async(std::launch::async, [&] { return install(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(install().error(), "CORE_APP_UPDATE_IN_PROGRESS");
+  EXPECT_TRUE(first.get()) << "the first goes on";
+  EXPECT_TRUE(installer.wait_record());
+  EXPECT_TRUE(hosted.ended_within(std::chrono::seconds(10)));
+#else
   installer.script({});  // waits until released
   auto first = std::async(std::launch::async, [&] { return install(); });
   ASSERT_TRUE(installer.wait_record()) << "the first call reached the installer";
@@ -220,6 +285,7 @@ TEST_F(LauncherUpdateTest, ASecondCallWhileOneRunsAnswersInProgress) {
   EXPECT_EQ(read_file(record_file()), R"({"from":"0.0.68","to":"0.1.0"})");
   installer.release();
   EXPECT_TRUE(first.get());
+#endif
 }
 
 TEST_F(LauncherUpdateTest, TheCommandsAnswerThroughTheDispatcher) {

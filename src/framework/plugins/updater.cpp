@@ -24,7 +24,9 @@ using Failure = std::unexpected<std::string>;
 
 constexpr std::chrono::milliseconds kCheckTimeout{30'000};
 constexpr std::chrono::milliseconds kDownloadTimeout{1'800'000};
-constexpr std::chrono::minutes kInstallerLimit{10};
+#ifndef _WIN32
+constexpr std::chrono::minutes kInstallerLimit{10};  // the stand-in installer is waited for
+#endif
 constexpr std::size_t kCheckBodyLimit = 256 * 1024;
 constexpr std::size_t kPackageLimit = 512ull * 1024 * 1024;
 
@@ -162,9 +164,11 @@ std::expected<std::vector<std::uint8_t>, std::string> Updater::download(const Av
   return package;
 }
 
-std::expected<void, std::string> Updater::install(const AvailableUpdate& update,
-                                                  std::span<const std::uint8_t> package) const {
+std::expected<InstallStep, std::string> Updater::install(const AvailableUpdate& update,
+                                                         std::span<const std::uint8_t> package) const {
+#ifndef _WIN32
   if (installer_.empty()) return Failure("no installer is set for this system");
+#endif
   if (!plain_version(update.version)) return Failure("the update's version cannot name its package");
   // The package waits in a folder of this user's own, readable by nobody else.
   std::random_device random;
@@ -175,19 +179,34 @@ std::expected<void, std::string> Updater::install(const AvailableUpdate& update,
     return Failure("the package folder: " + made.error().message());
   struct Cleanup {
     fs::path folder;
+    bool keep = false;
     ~Cleanup() {
+      if (keep) return;
       std::error_code ec;
       fs::remove_all(folder, ec);
     }
   } cleanup{folder};
-  const fs::path file = folder / platform::utf8_path("quillmor-launcher-" + update.version + ".pkg");
+#ifdef _WIN32
+  const char* suffix = ".exe";
+#else
+  const char* suffix = ".pkg";
+#endif
+  const fs::path file = folder / platform::utf8_path("quillmor-launcher-" + update.version + suffix);
   const std::string_view bytes(reinterpret_cast<const char*>(package.data()), package.size());
   if (auto written = platform::write_new_private_file(file, bytes); !written)
     return Failure("the package file: " + written.error().message());
+#ifdef _WIN32
+  // The verified bytes just written are the installer: it is started from the file held open.
+  auto program = platform::open_program_file(file, platform::LastLink::refuse);
+  if (!program) return Failure("the installer: " + program.error().message());
+  auto line = package_installer_command_line(platform::path_utf8(file), installer_args_);
+  if (!line) return Failure("an installer argument holds a double quote");
+#else
   auto program = platform::open_program_file(platform::utf8_path(installer_), platform::LastLink::follow);
   if (!program) return Failure("the installer: " + program.error().message());
   auto line = installer_command_line(installer_, platform::path_utf8(file), installer_args_);
   if (!line) return Failure("the installer's path holds a double quote");
+#endif
   platform::StartRequest start;
   start.executable_fd = program->get();
   start.command_line = std::move(*line);
@@ -197,7 +216,16 @@ std::expected<void, std::string> Updater::install(const AvailableUpdate& update,
   auto child = platform::start_suspended(start);
   if (!child)
     return Failure("the installer could not be started (" + std::to_string(child.error().error) + ")");
-  if (auto resumed = child->process.resume(); !resumed) return Failure("the installer could not be run");
+  if (auto resumed = child->process.resume(); !resumed) {
+    (void)child->process.terminate(1);
+    (void)child->process.wait();
+    return Failure("the installer could not be run (" + std::to_string(resumed.error().error) + ")");
+  }
+#ifdef _WIN32
+  // It replaces this launcher and starts the new one: its folder stays, and nothing waits for it.
+  cleanup.keep = true;
+  return InstallStep::handed_over;
+#else
   auto code = child->process.wait_for(kInstallerLimit);
   if (!code) {
     (void)child->process.terminate(1);
@@ -205,25 +233,45 @@ std::expected<void, std::string> Updater::install(const AvailableUpdate& update,
     return Failure("the installer did not end in time");
   }
   if (*code != 0) return Failure("the installer ended with code " + std::to_string(*code));
-  return {};
+  return InstallStep::returned;
+#endif
 }
 
-std::optional<std::string> installer_command_line(std::string_view installer, std::string_view package,
-                                                  const std::vector<std::string>& args) {
-  if (installer.find('"') != std::string_view::npos || package.find('"') != std::string_view::npos)
-    return std::nullopt;
-  std::string line = "\"" + std::string(installer) + "\" \"" + std::string(package) + "\"";
+namespace {
+
+// Appends each argument quoted, then the one "/D=…" unquoted and last; false on a double quote
+// or a second "/D=".
+bool append_installer_args(std::string& line, const std::vector<std::string>& args) {
   std::optional<std::string> folder;
   for (const auto& arg : args) {
-    if (arg.find('"') != std::string::npos) return std::nullopt;
+    if (arg.find('"') != std::string::npos) return false;
     if (arg.starts_with("/D=")) {
-      if (folder) return std::nullopt;
+      if (folder) return false;
       folder = arg;
       continue;
     }
     line += " \"" + arg + "\"";
   }
   if (folder) line += " " + *folder;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> installer_command_line(std::string_view installer, std::string_view package,
+                                                  const std::vector<std::string>& args) {
+  if (installer.find('"') != std::string_view::npos || package.find('"') != std::string_view::npos)
+    return std::nullopt;
+  std::string line = "\"" + std::string(installer) + "\" \"" + std::string(package) + "\"";
+  if (!append_installer_args(line, args)) return std::nullopt;
+  return line;
+}
+
+std::optional<std::string> package_installer_command_line(std::string_view package,
+                                                          const std::vector<std::string>& args) {
+  if (package.find('"') != std::string_view::npos) return std::nullopt;
+  std::string line = "\"" + std::string(package) + "\" " + std::string(kQuietInstallerSwitch);
+  if (!append_installer_args(line, args)) return std::nullopt;
   return line;
 }
 

@@ -2,9 +2,11 @@
 // The framework's self-updater, built from the application context's updater settings: it asks
 // the update endpoint for a newer version of this program, downloads the package and verifies its
 // minisign signature against the configured key before anything else happens, and hands it to
-// the installer. The Linux stand-in for the Windows installer is a program named by a setting,
-// started with the package's path and the extra installer arguments as its arguments (no shell);
-// the install step waits for it and reports how it ended.
+// the installer. On Windows the package is the installer itself: it is started quietly with the
+// extra installer arguments and not waited for, since it replaces this launcher and starts the
+// new version (the caller then ends the launcher). The Linux stand-in for it is a program named
+// by a setting, started with the package's path and the extra installer arguments as its
+// arguments (no shell); the install step waits for it and reports how it ended.
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -26,6 +28,14 @@ inline constexpr std::string_view kUpdaterTarget = "linux";
 #endif
 inline constexpr std::string_view kUpdaterArch = "x86_64";
 
+// The quiet install mode ("installMode": "quiet") as the Windows installer of this kind takes it:
+// no windows of its own.
+inline constexpr std::string_view kQuietInstallerSwitch = "/S";
+
+// What the install step did: the installer ran and came back (Linux), or the installer was
+// started to replace this launcher, which must now end for it (Windows).
+enum class InstallStep : std::uint8_t { returned, handed_over };
+
 struct AvailableUpdate {
   std::string version;
   std::string current_version;
@@ -45,6 +55,10 @@ int compare_versions(std::string_view a, std::string_view b);
 // None when a part holds a double quote or more than one "/D=" is given.
 std::optional<std::string> installer_command_line(std::string_view installer, std::string_view package,
                                                   const std::vector<std::string>& args);
+// The Windows form, where the package is the installer: the package quoted, the quiet switch,
+// the other extra arguments quoted and "/D=…" unquoted and last, under the same rules.
+std::optional<std::string> package_installer_command_line(std::string_view package,
+                                                          const std::vector<std::string>& args);
 
 class Updater {
  public:
@@ -58,10 +72,11 @@ class Updater {
       std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
   // The package, once its signature verified.
   std::expected<std::vector<std::uint8_t>, std::string> download(const AvailableUpdate& update) const;
-  // Writes the package to a private folder and runs the installer on it; success when it ends
-  // with exit code 0.
-  std::expected<void, std::string> install(const AvailableUpdate& update,
-                                           std::span<const std::uint8_t> package) const;
+  // Writes the package to a private folder and hands it to the installer. Windows: the package,
+  // written as a program, is started (not waited for, outliving this launcher): handed_over once
+  // it runs. Elsewhere: the named installer is run on it: returned once it ended with code 0.
+  std::expected<InstallStep, std::string> install(const AvailableUpdate& update,
+                                                  std::span<const std::uint8_t> package) const;
 
   const std::vector<std::string>& endpoints() const { return endpoints_; }
 

@@ -21,9 +21,10 @@ struct LauncherSettings {
   std::string chat_invite_web;                // the chat service's invitation address
   std::string chat_invite_code;
   std::string updater_pubkey;  // minisign public key (base64, 156 characters)
-  // The installer a verified launcher package is handed to on this system (its path as the first
+  // Linux: the installer a verified launcher package is handed to (its path as the first
   // argument, then "/D=" and the launcher's folder); empty: the launcher cannot install updates.
-  // QLM_UPDATE_INSTALLER in dev-override builds.
+  // QLM_UPDATE_INSTALLER in dev-override builds. Unused on Windows, where the package is the
+  // installer.
   std::string update_installer;
   // Hosts of the identity providers' OAuth 2.0 authorization endpoints: an authorization address
   // that the account service returns must point there.

@@ -14,7 +14,7 @@ long long own_pid();
 // Standard output passes its bytes as written (Windows would make each line feed a CR LF).
 void binary_output();
 // The system's extra facts of the record, as JSON members (",\"key\":value..."); the open
-// descriptors and process group on POSIX, none on Windows.
+// descriptors and process group on POSIX, the whole command line on Windows.
 std::string system_facts();
 
 // A child that runs until it is killed; `own_session`: one that leaves its parent's session and

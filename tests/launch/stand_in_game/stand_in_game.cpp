@@ -13,7 +13,8 @@
 //   exit_code=N      the code it ends with (default 0)
 //   wait_file=PATH   runs until PATH exists, then ends
 //   sleep_ms=N       runs N ms, then ends
-// Without wait_file or sleep_ms it ends at once.
+// Without wait_file or sleep_ms it ends at once. A copy with no script beside it (an update
+// package started from where the launcher wrote it) reads the script named by STAND_IN_SCRIPT.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
   int exit_code = 0;
   long sleep_ms = -1;
   std::ifstream script(stand_in::self_path() + ".script");
+  if (!script) {
+    if (const char* named = std::getenv("STAND_IN_SCRIPT")) script.open(named);
+  }
   for (std::string line; std::getline(script, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const auto eq = line.find('=');

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "children.hpp"
+#include "json_text.hpp"
 
 namespace stand_in {
 
@@ -80,7 +81,8 @@ long long own_pid() { return GetCurrentProcessId(); }
 
 void binary_output() { _setmode(_fileno(stdout), _O_BINARY); }
 
-std::string system_facts() { return {}; }
+// The command line as it was given, before the runtime split it: how its words were quoted.
+std::string system_facts() { return ",\"command_line\":" + json_string(utf8(GetCommandLineW())); }
 
 long long spawn_sleeper(bool own_session) {
   DWORD pid = 0;
