@@ -1,5 +1,7 @@
 #include "updates/runtime_files.hpp"
 
+#include <vector>
+
 #include "files/file_ops.hpp"
 #include "files/folder_walk.hpp"
 #include "platform/file_at.hpp"
@@ -18,6 +20,24 @@ namespace fs = std::filesystem;
 std::expected<void, std::error_code> write_all(platform::NativeFile fd, std::span<const std::uint8_t> bytes) {
   if (auto written = platform::write_all(fd, bytes); !written) return written;
   return platform::sync_file(fd);
+}
+
+// The file at `from` copied to a new file at `to`, both in `folder`, written to the disk.
+std::expected<void, std::error_code> copy_at(platform::NativeFile folder, std::string_view from,
+                                             std::string_view to) {
+  auto source = platform::open_file_at(folder, from, platform::FileOpen::read);
+  if (!source) return std::unexpected(source.error());
+  auto copy = platform::open_file_at(folder, to, platform::FileOpen::create_new);
+  if (!copy) return std::unexpected(copy.error());
+  std::vector<std::uint8_t> buffer(256 * 1024);
+  for (;;) {
+    auto n = platform::read_some(source->get(), buffer);
+    if (!n) return std::unexpected(n.error());
+    if (*n == 0) break;
+    if (auto written = platform::write_all(copy->get(), std::span(buffer).first(*n)); !written)
+      return written;
+  }
+  return platform::sync_file(copy->get());
 }
 
 }  // namespace
@@ -123,12 +143,14 @@ std::expected<void, PlaceError> commit_runtime_file(const fs::path& folder_path,
     (void)platform::remove_file_at(dir, staged);
     return std::unexpected(PlaceError{Step::install, swapped.error()});
   }
+  // Without an exchange the old file is copied to the backup first and the new one then renamed
+  // over it in one step: a process ended between two renames would leave no file at the name.
   (void)platform::remove_file_at(dir, backup);
-  if (auto moved = platform::rename_at(dir, target, dir, backup); !moved)
-    return std::unexpected(PlaceError{Step::backup, moved.error()});
+  if (auto copied = copy_at(dir, target, backup); !copied) {
+    (void)platform::remove_file_at(dir, backup);
+    return std::unexpected(PlaceError{Step::backup, copied.error()});
+  }
   if (auto moved = platform::rename_at(dir, staged, dir, target); !moved) {
-    // The backup is this call's own: it was made just above.
-    (void)platform::rename_at(dir, backup, dir, target);
     (void)platform::remove_file_at(dir, staged);
     return std::unexpected(PlaceError{Step::install, moved.error()});
   }
