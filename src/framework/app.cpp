@@ -1,6 +1,5 @@
 #include "framework/app.hpp"
 
-#include <chrono>
 #include <iostream>
 
 namespace qlm::fw {
@@ -23,28 +22,8 @@ App::~App() {
   poster_->close();
   link_->close();
   destroy_windows();
-  // Windows are gone, so a command that waited on one has its answer; what still runs is given a
-  // while to end. The bound keeps a command that never ends from holding the exit.
-  if (auto [none, left] = command_tasks_->wait_for_none(std::chrono::seconds(30)); !none)
-    log("[framework] " + std::to_string(left) + " command task(s) still running at the end");
   std::lock_guard lock(windows_mutex_);
   windows_.clear();
-}
-
-void App::CommandTasks::began() {
-  std::lock_guard lock(mutex_);
-  ++running_;
-}
-
-void App::CommandTasks::ended() {
-  std::lock_guard lock(mutex_);
-  if (--running_ == 0) none_.notify_all();
-}
-
-std::pair<bool, std::size_t> App::CommandTasks::wait_for_none(std::chrono::milliseconds limit) {
-  std::unique_lock lock(mutex_);
-  const bool none = none_.wait_for(lock, limit, [this] { return running_ == 0; });
-  return {none, running_};
 }
 
 void App::destroy_windows() {

@@ -1,9 +1,6 @@
 #pragma once
 // The application: builder, handle and the command channel shared by every backend.
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstddef>
 #include <expected>
 #include <functional>
 #include <map>
@@ -13,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "framework/app_link.hpp"
@@ -93,23 +89,6 @@ class App {
   // whether the page is one the application serves itself. Answers through `inv.reply`.
   void invoke_from_page(Invocation inv, bool local_page);
 
-  // The count of async command tasks still running: the application, going, waits for them (with
-  // a bound) so that none reads what it has freed. Tasks hold it, so one that outlives the bound
-  // ends on it and not on the application.
-  class CommandTasks {
-   public:
-    void began();
-    void ended();
-    // Whether the count came to zero within `limit`; the count left.
-    std::pair<bool, std::size_t> wait_for_none(std::chrono::milliseconds limit);
-
-   private:
-    std::mutex mutex_;
-    std::condition_variable none_;
-    std::size_t running_ = 0;
-  };
-  std::shared_ptr<CommandTasks> command_tasks() const { return command_tasks_; }
-
   void set_log_sink(LogSink sink);
   void log(std::string_view line) const;
 
@@ -139,7 +118,6 @@ class App {
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
   mutable std::mutex log_mutex_;
   LogSink log_sink_;
-  std::shared_ptr<CommandTasks> command_tasks_ = std::make_shared<CommandTasks>();
 };
 
 class Builder {

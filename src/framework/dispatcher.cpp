@@ -79,12 +79,7 @@ void run_wrapper(const CommandDecl& decl, Invocation inv, std::shared_ptr<const 
     return;
   }
   auto moved = std::make_shared<Invocation>(std::move(inv));
-  auto tasks = moved->app->command_tasks();
-  tasks->began();
-  moved->app->runtime().spawn([&decl, moved, tasks, keep_alive = std::move(keep_alive)] {
-    run_now(decl, *moved);
-    tasks->ended();
-  });
+  moved->app->runtime().spawn([&decl, moved, keep_alive = std::move(keep_alive)] { run_now(decl, *moved); });
 }
 
 Json export_command_table(std::span<const CommandDecl> table) {

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <thread>
 
 #include "framework/arg_reader.hpp"
 #include "framework/hosted_app.hpp"
@@ -221,9 +220,8 @@ TEST_F(Wrappers, SecretArgumentsAreWipedAfterTheBody) {
   EXPECT_EQ(call.text("note"), "kept");
 }
 
-// An async command still running when its application and handler go keeps the table it was
-// declared in, and the application waits for it: its body, the wiping of its secrets and its answer
-// read that declaration and the application.
+// An async command still running when its application and handler are gone keeps the table it was
+// declared in: its body, the wiping of its secrets and its answer all read that declaration.
 TEST(WrapperLifetime, AnAsyncCommandOutlivesItsApplicationAndHandler) {
   auto started = std::make_shared<std::promise<void>>();
   auto release = std::make_shared<std::promise<void>>();
@@ -244,14 +242,9 @@ TEST(WrapperLifetime, AnAsyncCommandOutlivesItsApplicationAndHandler) {
   inv.reply = std::make_shared<fw::Reply>([answered](bool, Json) { answered->set_value(); });
   host->app().invoke_from_page(std::move(inv), true);
   ASSERT_EQ(started->get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
-  // The body ends while the application is going: it waits for it, and nothing it freed is read.
-  std::thread releaser([release] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    release->set_value();
-  });
   host.reset();
+  release->set_value();
   EXPECT_EQ(answered->get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
-  releaser.join();
 }
 
 }  // namespace
