@@ -28,8 +28,13 @@ fw::CommandDecl game_play() {
 }
 
 fw::CommandDecl game_states() {
-  return {"game_states", fw::CommandKind::async, {}, [](Call& call) -> CommandResult {
-            return play::serialize_game_states_result(play::game_state_of(call.app()));
+  // The update state is declared, not read from the application: the task may outlive it.
+  return {"game_states",
+          fw::CommandKind::async,
+          {fw::opt_state<overlay::UpdateState>("update")},
+          [](Call& call) -> CommandResult {
+            return play::serialize_game_states_result(
+                play::game_state_of(call.state<overlay::UpdateState>("update")));
           }};
 }
 

@@ -100,6 +100,7 @@ std::expected<ReadParams, std::string> read_params(const CommandDecl& decl, cons
     const Param& p = decl.params[i];
     if (p.type == ParamType::state) {
       auto s = states.get_erased(p.state_type);
+      if (!s && p.optional) continue;
       if (!s) return std::unexpected(state_not_managed_text(decl.name, p.key));
       out.states[i] = std::move(s);
       continue;

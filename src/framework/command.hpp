@@ -51,6 +51,11 @@ template <class T>
 Param state(std::string_view param_name) {
   return {param_name, ParamType::state, false, std::type_index(typeid(T))};
 }
+// A managed state the command reads when the application has it (null otherwise).
+template <class T>
+Param opt_state(std::string_view param_name) {
+  return {param_name, ParamType::state, true, std::type_index(typeid(T))};
+}
 
 // A command's answer: a JSON value, or the JSON error value that rejects the call.
 using CommandResult = std::expected<Json, Json>;

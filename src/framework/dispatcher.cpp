@@ -30,8 +30,7 @@ void wipe_secret_args(const CommandDecl& decl, Invocation& inv) {
   }
 }
 
-void run_now(const CommandDecl& decl, Invocation& inv) {
-  auto params = read_params(decl, inv, inv.app->states());
+void run_now(const CommandDecl& decl, Invocation& inv, std::expected<ReadParams, std::string> params) {
   if (!params) {
     wipe_secret_args(decl, inv);
     inv.reply->reject(Json(params.error()));
@@ -75,11 +74,22 @@ bool Dispatcher::dispatch(Invocation inv) const {
 
 void run_wrapper(const CommandDecl& decl, Invocation inv, std::shared_ptr<const void> keep_alive) {
   if (decl.kind == CommandKind::sync) {
-    run_now(decl, inv);
+    auto params = read_params(decl, inv, inv.app->states());
+    run_now(decl, inv, std::move(params));
     return;
   }
   auto moved = std::make_shared<Invocation>(std::move(inv));
-  moved->app->runtime().spawn([&decl, moved, keep_alive = std::move(keep_alive)] { run_now(decl, *moved); });
+  // The task may start after its application is gone: it reads the states it declared while the
+  // application stands, and holds them for its body. A task whose application has gone answers
+  // that it ended (the reply's own answer) without running.
+  moved->app->runtime().spawn([&decl, moved, link = moved->app->link(), keep_alive = std::move(keep_alive)] {
+    std::optional<std::expected<ReadParams, std::string>> params;
+    if (!link->with([&](App& app) { params = read_params(decl, *moved, app.states()); })) {
+      wipe_secret_args(decl, *moved);
+      return;
+    }
+    run_now(decl, *moved, std::move(*params));
+  });
 }
 
 Json export_command_table(std::span<const CommandDecl> table) {

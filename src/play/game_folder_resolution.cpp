@@ -112,7 +112,7 @@ launch::AdapterTable adapter_table_for_folder(const fs::path& folder) {
   return game_adapter_table(folder, starter_pins(applied_starter_of(overlay::update_state_folder(), folder)));
 }
 
-launch::AdapterTable play_adapter_table(fw::App&) {
+launch::AdapterTable play_adapter_table() {
   const auto c = launch::known_folder_candidates();
   const auto pick = install_config::pick_game_folder(c.stored, c.configured, {}, {});
   if (pick.kind == FolderPick::Kind::known) return adapter_table_for_folder(pick.folder);

@@ -21,7 +21,7 @@ inline constexpr int kFolderPickerTries = 3;
 launch::AdapterTable adapter_table_for_folder(const std::filesystem::path& folder);
 // The adapter table for play without any dialog: the known trusted folder's, else a row without
 // a program and with the built-in pins.
-launch::AdapterTable play_adapter_table(fw::App& app);
+launch::AdapterTable play_adapter_table();
 
 // The play flow's folder step: the adapter table of the folder to start from, or a code.
 std::expected<launch::AdapterTable, std::string> resolve_game_folder_for_play(fw::App& app);

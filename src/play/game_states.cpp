@@ -1,6 +1,7 @@
 #include "play/game_states.hpp"
 
 #include "app/record_codec.hpp"
+#include "framework/task_runtime.hpp"
 #include "launch/adapters/adapter_records.hpp"
 #include "overlay/update_state.hpp"
 #include "overlay/update_view.hpp"
@@ -25,10 +26,10 @@ bool program_exists(const launch::AdapterTable& table, std::string_view game_id)
 
 }  // namespace
 
-std::vector<GameStateRecord> game_state_of(fw::App& app) {
-  auto& runtime = app.runtime();
+std::vector<GameStateRecord> game_state_of(const std::shared_ptr<overlay::UpdateState>& update) {
+  auto& runtime = fw::TaskRuntime::shared();
   const launch::AdapterTable table =
-      runtime.run_blocking([&app] { return play_adapter_table(app); }).value_or(launch::AdapterTable{});
+      runtime.run_blocking([] { return play_adapter_table(); }).value_or(launch::AdapterTable{});
   struct Selected {
     bool located = false;
     // A selected local server counts only its own copy, never the official folder's starter.
@@ -49,9 +50,9 @@ std::vector<GameStateRecord> game_state_of(fw::App& app) {
     std::vector<fs::path> candidates;
     GameProcessCheck check;
   };
-  auto probe = runtime.run_blocking([&app, folder] {
+  auto probe = runtime.run_blocking([folder] {
     Probe p;
-    p.candidates = game_exe_candidates(app, folder);
+    p.candidates = game_exe_candidates(folder);
     p.check = game_process_check(p.candidates);
     return p;
   });
@@ -73,7 +74,7 @@ std::vector<GameStateRecord> game_state_of(fw::App& app) {
     r.installed = from_starter || (main_game && selected.located) || r.running;
     records.push_back(std::move(r));
   }
-  if (auto update = app.states().get<overlay::UpdateState>()) {
+  if (update) {
     auto answer = runtime.run_blocking([controller = update->controller]() -> std::optional<fw::Json> {
       auto view = overlay::game_update_state_view(*controller);
       if (!view) return std::nullopt;

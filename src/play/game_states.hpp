@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/app.hpp"
 #include "framework/json.hpp"
+#include "overlay/update_state.hpp"
 
 namespace qlm::play {
 
@@ -18,7 +18,9 @@ struct GameStateRecord {
 };
 
 // Runs on a command task; each of its file-system and process steps runs as one blocking task.
-std::vector<GameStateRecord> game_state_of(fw::App& app);
+// `update` is the application's update state when it has one; nothing here reads the application,
+// which may be gone before the task ends.
+std::vector<GameStateRecord> game_state_of(const std::shared_ptr<overlay::UpdateState>& update);
 
 // [{gameId, installed, running, update?}] in catalog order.
 fw::Json serialize_game_states_result(const std::vector<GameStateRecord>& records);

@@ -48,8 +48,8 @@ auto blocking(fw::App& app, F&& work) -> std::expected<std::invoke_result_t<F>, 
 
 std::expected<void, std::string> running_check(fw::App& app, const std::optional<fs::path>& folder,
                                                std::string_view game_id) {
-  auto running = blocking(
-      app, [&app, folder, game = std::string(game_id)] { return is_game_running_for(app, folder, game); });
+  auto running =
+      blocking(app, [folder, game = std::string(game_id)] { return is_game_running_for(folder, game); });
   if (!running) return std::unexpected(running.error());
   if (*running) {
     app::launcher_log("play: refused, the game already runs");
@@ -150,7 +150,7 @@ std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view ga
     if (!*resolved) return std::unexpected(resolved->error());
     table = std::move(**resolved);
   } else {
-    table = play_adapter_table(app);
+    table = play_adapter_table();
   }
   if (auto second = running_check(app, adapter_game_folder(table), game); !second) return second;
 
@@ -205,7 +205,7 @@ std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view ga
   if (*launched) return std::unexpected(**launched);
 
   (void)app.runtime().run_blocking([&app, folder = adapter_game_folder(table)] {
-    return start_game_run_watch(game_exe_candidates(app, folder));
+    return start_game_run_watch(game_exe_candidates(folder));
   });
   return {};
 }

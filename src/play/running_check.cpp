@@ -41,7 +41,7 @@ bool same_path(const fs::path& a, const fs::path& b) {
   return platform::normalize_path_text(ca) == platform::normalize_path_text(cb);
 }
 
-std::vector<fs::path> game_exe_candidates(fw::App&, const std::optional<fs::path>& extra) {
+std::vector<fs::path> game_exe_candidates(const std::optional<fs::path>& extra) {
   std::vector<fs::path> folders;
   if (extra) folders.push_back(*extra);
   if (auto resolved = launch::resolve_game_folder()) folders.push_back(*resolved);
@@ -88,9 +88,9 @@ GameProcessCheck game_process_check(const std::vector<fs::path>& candidates) {
   return out;
 }
 
-bool is_game_running_for(fw::App& app, const std::optional<fs::path>& extra, std::string_view game_id) {
+bool is_game_running_for(const std::optional<fs::path>& extra, std::string_view game_id) {
   if (game_id != launch::kGravewindId) return launch::running_adapter_game() == game_id;
-  const auto check = game_process_check(game_exe_candidates(app, extra));
+  const auto check = game_process_check(game_exe_candidates(extra));
   return check.launch_game == launch::kGravewindId || check.running;
 }
 

@@ -23,8 +23,7 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // The game executable of the extra folder, of the quietly resolved game folder and of the
 // install configuration, each once.
-std::vector<std::filesystem::path> game_exe_candidates(fw::App& app,
-                                                       const std::optional<std::filesystem::path>& extra);
+std::vector<std::filesystem::path> game_exe_candidates(const std::optional<std::filesystem::path>& extra);
 
 struct GameProcessCheck {
   std::optional<std::string> launch_game;  // the game of the adapter launch in progress
@@ -34,8 +33,7 @@ struct GameProcessCheck {
 // answers not running.
 GameProcessCheck game_process_check(const std::vector<std::filesystem::path>& candidates);
 
-bool is_game_running_for(fw::App& app, const std::optional<std::filesystem::path>& extra,
-                         std::string_view game_id);
+bool is_game_running_for(const std::optional<std::filesystem::path>& extra, std::string_view game_id);
 
 // Starts the watcher unless one runs; true when it started one.
 bool start_game_run_watch(std::vector<std::filesystem::path> candidates);

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <latch>
 #include <thread>
 
 #include "app/native_prompts.hpp"
 #include "framework/hosted_app.hpp"
 #include "support/temp_folder.hpp"
+#include "support/latch.hpp"
 
 namespace qlm {
 namespace {
@@ -79,7 +79,7 @@ TEST(PromptSlot, WaitingGivesUpAfterThreeSecondsWhileHeld) {
 TEST(PromptSlot, TwoRacingTakersGetItOnce) {
   app::PromptSlot slot;
   std::atomic<int> won{0};
-  std::latch all_tried(8);
+  test::Latch all_tried(8);
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i)
     threads.emplace_back([&] {

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <latch>
 
 #include "framework/hosted_app.hpp"
 #include "overlay/fake_update_host.hpp"
 #include "support/temp_folder.hpp"
+#include "support/latch.hpp"
 
 namespace qlm {
 namespace {
@@ -28,8 +28,8 @@ class HeldHost : public test::FakeUpdateHost {
     return FakeUpdateHost::game_busy();
   }
   std::atomic<bool> hold{false};
-  std::latch entered{1};
-  std::latch released{1};
+  test::Latch entered{1};
+  test::Latch released{1};
 };
 
 class UpdateCommands : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "framework/arg_reader.hpp"
 #include "framework/hosted_app.hpp"
@@ -245,6 +246,74 @@ TEST(WrapperLifetime, AnAsyncCommandOutlivesItsApplicationAndHandler) {
   host.reset();
   release->set_value();
   EXPECT_EQ(answered->get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+}
+
+// A task that starts only after its application is gone (every task worker was busy) must not
+// read the application's states: it answers that it ended and its body never runs.
+TEST(WrapperLifetime, AnAsyncCommandQueuedPastItsApplicationAnswersWithoutRunning) {
+  struct Probe {
+    int value = 7;
+  };
+  std::atomic<bool> body_ran{false};
+  std::vector<fw::CommandDecl> table;
+  table.push_back(decl("first_run_take", CommandKind::async, {fw::state<Probe>("probe")},
+                       [&body_ran](fw::Call& call) -> CommandResult {
+                         body_ran = true;
+                         return Json(call.state<Probe>("probe")->value);
+                       }));
+  auto host = std::make_unique<test::HostedApp>(std::move(table), fw::headless::HeadlessOptions{},
+                                                [](fw::App& app) -> std::expected<void, std::string> {
+                                                  app.states().manage(std::make_shared<Probe>());
+                                                  return {};
+                                                });
+  // More blockers than the runtime has task workers: the call queues behind some of them.
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  const unsigned blockers = 2 * std::max(8u, std::thread::hardware_concurrency()) + 2;
+  for (unsigned i = 0; i < blockers; ++i) fw::TaskRuntime::shared().spawn([released] { released.wait(); });
+  std::promise<std::pair<bool, Json>> answer;
+  fw::Invocation inv;
+  inv.command = "first_run_take";
+  inv.window_label = "main";
+  inv.args = Json::object();
+  inv.reply = std::make_shared<fw::Reply>([&answer](bool ok, Json v) {
+    answer.set_value({ok, std::move(v)});
+  });
+  host->app().invoke_from_page(std::move(inv), true);
+  host.reset();
+  release->set_value();
+  auto future = answer.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(future.get(), std::make_pair(false, Json("command ended without an answer")));
+  EXPECT_FALSE(body_ran);
+}
+
+// An optional state reads as none when the application does not manage it, and as the state when
+// it does.
+TEST(WrapperStates, AnOptionalStateIsNullWhenNotManaged) {
+  struct Probe {};
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed);
+    std::vector<fw::CommandDecl> table;
+    table.push_back(
+        decl("first_run_take", CommandKind::sync, {fw::opt_state<Probe>("probe")},
+             [](fw::Call& call) -> CommandResult { return Json(call.state<Probe>("probe") != nullptr); }));
+    test::HostedApp host(std::move(table), fw::headless::HeadlessOptions{},
+                         [managed](fw::App& app) -> std::expected<void, std::string> {
+                           if (managed) app.states().manage(std::make_shared<Probe>());
+                           return {};
+                         });
+    std::promise<std::pair<bool, Json>> answer;
+    fw::Invocation inv;
+    inv.command = "first_run_take";
+    inv.window_label = "main";
+    inv.args = Json::object();
+    inv.reply = std::make_shared<fw::Reply>([&answer](bool ok, Json v) {
+      answer.set_value({ok, std::move(v)});
+    });
+    host.app().invoke_from_page(std::move(inv), true);
+    EXPECT_EQ(answer.get_future().get(), std::make_pair(true, Json(managed)));
+  }
 }
 
 }  // namespace

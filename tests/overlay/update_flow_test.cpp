@@ -14,6 +14,7 @@
 #include "overlay/update_job.hpp"
 #include "overlay/update_view.hpp"
 #include "update_fixture.hpp"
+#include "support/latch.hpp"
 
 namespace qlm::test {
 namespace {
@@ -217,28 +218,11 @@ class HeldFetcher final : public overlay::FeedDocumentFetcher {
   std::function<void()> before_index_, before_guard_;
 };
 
-// Two threads meet here before either goes on. (Not std::barrier: on Windows, without a futex, g++
-// 12's barrier waits through its library's own wait table, and this case once hung in it there.)
-class Rendezvous {
- public:
-  explicit Rendezvous(int parties) : left_(parties) {}
-  void arrive_and_wait() {
-    std::unique_lock lock(mutex_);
-    if (--left_ == 0) all_.notify_all();
-    all_.wait(lock, [&] { return left_ == 0; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable all_;
-  int left_;
-};
-
 // Two checks overlap (Play during a scheduler tick): both read the floor at 7, one records 9,
 // then the other, holding an older release 8, finishes. The floor never moves back.
 TEST_F(UpdateFixture, OverlappingChecksNeverLowerTheFloor) {
   apply_release(sign_release("stable", 7, 5, release_files("seven")));
-  Rendezvous both_read(2);
+  test::Latch both_read(2);
   std::promise<void> nine_recorded;
   auto nine_done = nine_recorded.get_future().share();
   HeldFetcher nine(

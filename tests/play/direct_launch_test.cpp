@@ -85,6 +85,16 @@ class DirectLaunch : public ::testing::Test {
       for (const auto& e : fs::directory_iterator(sessions())) out.push_back(e.path());
     return out;
   }
+  // The session record as it stands. It is replaced whole while the game runs, and on Windows
+  // a read that meets the replacement finds no file for a moment: read until a whole one comes.
+  static nlohmann::json session_record(const fs::path& folder) {
+    for (int i = 0; i < 500; ++i) {
+      auto record = nlohmann::json::parse(test::read_file(folder / "metadata.json"), nullptr, false);
+      if (!record.is_discarded()) return record;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return session_record(folder);
+  }
   std::string only_session_log() const {
     auto folders = session_folders();
     return folders.size() == 1 ? test::read_file(folders[0] / "launcher.log") : std::string();
@@ -129,7 +139,7 @@ TEST_F(DirectLaunch, ALocalServerGrantsASessionAndTheGameStartsWithIt) {
 
   auto folders = session_folders();
   ASSERT_EQ(folders.size(), 1u);
-  const auto record = nlohmann::json::parse(test::read_file(folders[0] / "metadata.json"));
+  const auto record = session_record(folders[0]);
   EXPECT_EQ(record["launchSessionId"], folders[0].filename().string());
   EXPECT_EQ(record["accountId"], "acc-1");
   EXPECT_EQ(record["authScope"], "lan-1");
@@ -146,11 +156,9 @@ TEST_F(DirectLaunch, ALocalServerGrantsASessionAndTheGameStartsWithIt) {
   EXPECT_EQ(log.find("exch-1"), std::string::npos);
 
   game_.release();
-  for (int i = 0;
-       i < 1000 && nlohmann::json::parse(test::read_file(folders[0] / "metadata.json"))["exitCode"].is_null();
-       ++i)
+  for (int i = 0; i < 1000 && session_record(folders[0])["exitCode"].is_null(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(nlohmann::json::parse(test::read_file(folders[0] / "metadata.json"))["exitCode"], 0);
+  EXPECT_EQ(session_record(folders[0])["exitCode"], 0);
 }
 
 // The executable and both libraries are held from their check until the game has started, and
@@ -281,8 +289,7 @@ TEST_F(DirectLaunch, TheBackendsAnswersRefuseWithTheirCodes) {
     EXPECT_FALSE(std::filesystem::exists(game_.record_path())) << c.name;
   }
   // A refused game session never writes the full record: only the first one stands.
-  for (const auto& folder : session_folders())
-    EXPECT_FALSE(nlohmann::json::parse(test::read_file(folder / "metadata.json")).contains("accountId"));
+  for (const auto& folder : session_folders()) EXPECT_FALSE(session_record(folder).contains("accountId"));
   launch::running_game_pid().store(4242);
   EXPECT_EQ(launch_game_secure("stable", parts()).error(), "CORE_LAUNCH_ALREADY_RUNNING");
   launch::running_game_pid().store(0);

@@ -23,7 +23,7 @@ TEST_F(FolderResolution, AStoredTrustedChoiceIsUsedWithoutAQuestion) {
   EXPECT_EQ(r->at("gravewind").pins.size(), 3u);  // nothing applied: the built-in pins
   EXPECT_TRUE(prompts().empty());
   EXPECT_EQ(launch::resolve_game_folder(), game);
-  EXPECT_EQ(adapter_game_folder(play_adapter_table(host_->app())), game);
+  EXPECT_EQ(adapter_game_folder(play_adapter_table()), game);
 }
 
 TEST_F(FolderResolution, TheInstallConfigurationsFolderIsStoredWithoutAsking) {
@@ -92,7 +92,7 @@ TEST_F(FolderResolution, AnUntrustedFolderIsFixedOnlyWithConsentAndNotPlayedAtOn
             install_config::FolderCheckKind::untrusted);
   // The quiet resolution still names the untrusted folder; only play refuses it.
   EXPECT_EQ(launch::resolve_game_folder(), game);
-  EXPECT_FALSE(adapter_game_folder(play_adapter_table(host_->app())));
+  EXPECT_FALSE(adapter_game_folder(play_adapter_table()));
 
   EXPECT_EQ(resolve(R"([{"button":"confirm"}])"), std::unexpected(std::string(kFolderFixed)));
   EXPECT_EQ(install_config::check_game_folder_candidate(game).kind, install_config::FolderCheckKind::trusted);

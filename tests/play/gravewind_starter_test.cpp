@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
 #include <thread>
 
 #include "play_fixture.hpp"
 #include "support/wine.hpp"
+#include "support/latch.hpp"
 
 namespace qlm::play {
 namespace {
@@ -72,7 +72,7 @@ TEST_F(StarterFiles, WritersOfOneProcessAtOnceAllSucceed) {
   int failures = 0;
   for (int round = 0; round < kRounds; ++round) {
     test::write_file(json(), "stale");
-    std::latch together(kWriters);
+    test::Latch together(kWriters);
     std::atomic<int> failed{0};
     std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w) {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <latch>
 #include <set>
 #include <thread>
 
 #include "client_harness.hpp"
 #include "fakes/account_service.hpp"
+#include "support/latch.hpp"
 
 namespace qlm::qlmid {
 namespace {
@@ -67,7 +67,7 @@ TEST(DeviceIdForm, Table) {
 TEST(DeviceId, ConcurrentFirstCallersAgree) {
   testing::ClientHarness h;
   constexpr int callers = 16;
-  std::latch start(callers);
+  test::Latch start(callers);
   std::vector<std::string> seen(callers);
   std::vector<std::thread> threads;
   for (int i = 0; i < callers; ++i) {

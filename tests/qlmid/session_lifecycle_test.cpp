@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <latch>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "qlmid/account.hpp"
 #include "qlmid/error_mapping.hpp"
 #include "support/wine.hpp"
+#include "support/latch.hpp"
 
 namespace qlm::qlmid {
 namespace {
@@ -99,7 +99,7 @@ TEST(Session, HundredExpiredCallersShareOneRefresh) {
   ASSERT_TRUE(h.sign_in("acc-1", 30));  // 30 s left counts as expired
   h.fake->set_refresh_delay(std::chrono::milliseconds(300));
   constexpr int callers = 100;
-  std::latch start(callers);
+  test::Latch start(callers);
   std::atomic<int> ok{0};
   std::mutex failures_mutex;
   std::string failures;
@@ -122,15 +122,11 @@ TEST(Session, HundredExpiredCallersShareOneRefresh) {
 }
 
 TEST(Session, TwoCallersRefusedWithTheSameTokenShareOneRefresh) {
-  // Measured: under Wine the case ran over its 120 s bound in 2 of about 8 whole runs at load, with
-  // both callers waiting; the cause is not found. It runs on Linux.
-  if (test::under_wine())
-    GTEST_SKIP() << "under Wine two callers sharing a refresh ran over the case's bound";
   ClientHarness h;
   ASSERT_TRUE(h.sign_in("acc-1"));
   h.fake->expire_access_tokens();
   h.fake->set_refresh_delay(std::chrono::milliseconds(200));
-  std::latch start(2);
+  test::Latch start(2);
   std::atomic<int> ok{0};
   std::vector<std::thread> threads;
   for (int i = 0; i < 2; ++i) {

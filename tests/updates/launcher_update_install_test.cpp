@@ -271,7 +271,8 @@ TEST_F(LauncherUpdateTest, ASecondCallWhileOneRunsAnswersInProgress) {
   auto first = std::async(std::launch::async, [&] { return install(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(install().error(), "CORE_APP_UPDATE_IN_PROGRESS");
-  EXPECT_TRUE(first.get()) << "the first goes on";
+  const auto went_on = first.get();
+  EXPECT_TRUE(went_on) << "the first goes on: " << (went_on ? "" : went_on.error());
   EXPECT_TRUE(installer.wait_record());
   EXPECT_TRUE(hosted.ended_within(std::chrono::seconds(10)));
 #else

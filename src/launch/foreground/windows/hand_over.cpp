@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -81,10 +83,12 @@ void pump_until_game_exits(HANDLE game) {
   }
 }
 
-void foreground_hand_over_thread(std::shared_ptr<fw::AppLink> link, HANDLE game, std::uint32_t pid) {
+void foreground_hand_over_thread(std::shared_ptr<fw::AppLink> link, HANDLE game, std::uint32_t pid,
+                                 std::shared_ptr<std::promise<void>> hooked) {
   prepare_window_hand_over(std::move(link));
   HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_SHOW, nullptr, &game_window_shown_hook,
                                        pid, 0, WINEVENT_OUTOFCONTEXT);
+  hooked->set_value();
   if (hook) {
     pump_until_game_exits(game);
     UnhookWinEvent(hook);
@@ -107,7 +111,14 @@ void hand_over_foreground(fw::App* app, platform::NativeFile game_process, std::
     return;
   }
   // The thread may outlive the application: it reaches it only through the application's link.
-  std::thread(foreground_hand_over_thread, app ? app->link() : nullptr, copy, pid).detach();
+  // The game is resumed once this returns, so the hook must be in place first: a window shown
+  // before it is never seen.
+  auto hooked = std::make_shared<std::promise<void>>();
+  auto ready = hooked->get_future();
+  std::thread(foreground_hand_over_thread, app ? app->link() : nullptr, copy, pid, std::move(hooked))
+      .detach();
+  if (ready.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    app::log_exit_event("game window hand-over: the window hook was not in place within 10 s");
 }
 
 }  // namespace qlm::launch

@@ -1,0 +1,38 @@
+# The wait check: no code waits through std::latch, std::barrier, the standard semaphores or an
+# atomic's wait(). On Windows, without a futex, g++ 12's library serves those from a wait table
+# of its own, and threads meeting at one hung there under Wine now and then; a mutex and a
+# condition variable (tests/support/latch.hpp) serve instead.
+#
+#   cmake -DSOURCE_DIR=ROOT [-DFOLDERS="src;tests;bench;tools"] -P QlmWaitCheck.cmake
+cmake_minimum_required(VERSION 3.25)
+
+get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
+if(NOT FOLDERS)
+  set(FOLDERS src tests bench tools)
+endif()
+set(patterns "")
+foreach(folder ${FOLDERS})
+  list(APPEND patterns ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.hpp)
+endforeach()
+file(GLOB_RECURSE files ${patterns})
+set(text "")
+foreach(file ${files})
+  file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+  # This check's own fixture holds the faults it must name.
+  if(rel MATCHES "(^|/)node_modules/" OR rel MATCHES "^tests/layout/wait_faults/")
+    continue()
+  endif()
+  file(STRINGS ${file} lines REGEX "std::(latch|barrier|counting_semaphore|binary_semaphore)|<(latch|barrier|semaphore)>|atomic_wait|\\.wait\\((true|false)\\)")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line MATCHES "^//")
+      continue()  # a comment that names them
+    endif()
+    string(APPEND text "\n  ${rel}: ${line}")
+  endforeach()
+endforeach()
+if(text)
+  message(FATAL_ERROR "A wait goes through the standard library's wait table (use a mutex and a condition "
+                      "variable, as tests/support/latch.hpp does):${text}")
+endif()
+message(STATUS "No wait goes through the standard library's wait table")
