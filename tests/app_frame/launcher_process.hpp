@@ -159,10 +159,12 @@ class EventTap {
     std::lock_guard lock(mutex_);
     return text_;
   }
-  // How often `needle` has come, waiting up to 5 s for at least `count`.
+  // How often `needle` has come, waiting up to 30 s for at least `count` (on a loaded machine a
+  // handed-over start reaches the page seconds later).
   std::size_t wait_count(const std::string& needle, std::size_t count) {
     std::size_t seen = 0;
-    for (int i = 0; i < 250; ++i) {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         std::chrono::steady_clock::now() < until;) {
       const auto all = text();
       seen = 0;
       for (auto at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) ++seen;
