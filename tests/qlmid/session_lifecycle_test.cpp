@@ -128,16 +128,24 @@ TEST(Session, TwoCallersRefusedWithTheSameTokenShareOneRefresh) {
   h.fake->set_refresh_delay(std::chrono::milliseconds(200));
   test::Latch start(2);
   std::atomic<int> ok{0};
+  std::mutex failures_mutex;
+  std::string failures;
   std::vector<std::thread> threads;
   for (int i = 0; i < 2; ++i) {
     threads.emplace_back([&] {
       start.arrive_and_wait();
       auto reply = h.client->send_authorized(new_account_request(AccountMethod::Get, "/v1/me"));
-      if (reply && reply->status == 200) ++ok;
+      if (reply && reply->status == 200) {
+        ++ok;
+        return;
+      }
+      std::lock_guard lock(failures_mutex);
+      failures += (reply ? "status " + std::to_string(reply->status) : reply.error().code) + "\n";
     });
   }
   for (auto& t : threads) t.join();
-  EXPECT_EQ(ok.load(), 2);
+  EXPECT_EQ(ok.load(), 2) << failures << "refreshes " << h.fake->count("POST", "/v1/auth/refresh")
+                          << ", reads " << h.fake->count("GET", "/v1/me");
   EXPECT_EQ(h.fake->count("POST", "/v1/auth/refresh"), 1u);
 }
 
