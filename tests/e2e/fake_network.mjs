@@ -23,6 +23,8 @@ export async function startFakeNetwork({ args = [] } = {}) {
       }
     });
     child.once("exit", (code) => reject(new Error(`the fake network exited (${code}): ${output}`)));
+    // A program that is not there (the Linux build not made) says so at once.
+    child.once("error", (e) => reject(new Error(`the fake network could not start (${process.env.QLM_FAKE_NETWORK}): ${e.message}`)));
   });
   const control = async (route, body = {}) => {
     const res = await fetch(ready.control + route, { method: "POST", body: JSON.stringify(body) });

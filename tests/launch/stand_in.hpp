@@ -70,7 +70,12 @@ class StandIn {
       std::chrono::milliseconds limit = std::chrono::seconds(60)) const {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
-      if (std::filesystem::exists(record_path())) return nlohmann::json::parse(read_file(record_path()));
+      // Under Wine a read right after the program's rename can find the file not yet readable:
+      // only a whole record counts.
+      if (std::filesystem::exists(record_path())) {
+        auto record = nlohmann::json::parse(read_file(record_path()), nullptr, false);
+        if (!record.is_discarded()) return record;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return std::nullopt;

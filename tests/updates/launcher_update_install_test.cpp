@@ -36,11 +36,11 @@ using test::write_file;
 constexpr const char* kRunning = "0.0.68";  // the test context's package version
 // The update endpoint is asked for the package of the system the launcher runs on.
 #ifdef _WIN32
-constexpr const char* kLauncherFile = "launcher.exe";
+constexpr const char* kLauncherFile = "quillmor-update-test.exe";
 constexpr const char* kInstallerFile = "installer.exe";
 const std::string kTarget = "windows";
 #else
-constexpr const char* kLauncherFile = "launcher";
+constexpr const char* kLauncherFile = "quillmor-update-test";
 constexpr const char* kInstallerFile = "installer";
 const std::string kTarget = "linux";
 #endif
