@@ -1,7 +1,8 @@
 #pragma once
 // Command declarations: each command is declared once (name, kind, parameters in reading order,
-// the answer when its blocking work aborts, its body, the shape of its reply). The dispatcher's table, the
-// wrappers and the interface's typed call methods all follow from that one declaration.
+// the answer when its blocking work aborts, its body, the shape of its reply). The dispatcher's
+// table, the wrappers and the interface's typed calls and replies all follow from that one
+// declaration.
 #include <cstdint>
 #include <expected>
 #include <functional>
