@@ -222,9 +222,8 @@ std::vector<fw::CommandDecl> install_commands() {
                                 return job ? optional_progress(job->base_install_snapshot()) : Json(nullptr);
                               },
                               nullptr,
-                              {}}
-                  .replies(r::nullable(
-                      app::shape_of<install::BaseInstallProgress>())));  // served, but granted to no window
+                              {}}  // served, but granted to no window
+                  .replies(r::nullable(app::shape_of<install::BaseInstallProgress>())));
 
   t.push_back(async(
                   "pick_install_path", {fw::opt_text("serverId"), fw::opt_flag("ownFolder")},
