@@ -24,7 +24,8 @@
 // Enumerations: specialise EnumForm with `spellings` (strings in value order, enum values 0..n-1);
 // a value reads from its spelling or from the one-key object form {"spelling": null}, unless the
 // form sets `static constexpr bool object_form = false` (exactly the texts, nothing else).
-// Other value types (a secret text, say): specialise ValueForm with `read` and `write`.
+// Other value types (a secret text, say): specialise ValueForm with `read` and `write`, and
+// `using written_as = T` when what `write` gives is a T of the codec (the reply shape says so).
 // Array form: a record may set `static constexpr ArrayForm arrays` to `exact` (all its values,
 // no fewer) or `refused` (objects only); the default takes trailing optional values as missing.
 //

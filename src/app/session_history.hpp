@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/coded_error.hpp"
+#include "app/record_codec.hpp"
 
 namespace qlm::app {
 
@@ -34,3 +35,18 @@ std::vector<RecentSession> recent_sessions(const std::filesystem::path& root, co
 std::size_t recent_sessions_limit(std::optional<std::uint32_t> requested);
 
 }  // namespace qlm::app
+
+// A session as native_recent_sessions answers it (an end not yet seen is null).
+template <>
+struct qlm::app::RecordForm<qlm::app::RecentSession> {
+  static constexpr std::string_view name = "RecentSession";
+  static constexpr bool strict = true;
+  static constexpr KeyCase keys = KeyCase::camel;
+  static constexpr auto fields = std::tuple{
+      field("id", &RecentSession::id),
+      field("started_at", &RecentSession::started_at),
+      field("exited_at", &RecentSession::exited_at),
+      field("exit_code", &RecentSession::exit_code),
+      field("channel", &RecentSession::channel),
+  };
+};

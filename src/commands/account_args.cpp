@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/record_shape.hpp"
 #include "app/ui_locale.hpp"
 #include "framework/arg_reader.hpp"
 #include "game_modules/module_session.hpp"
@@ -54,6 +55,25 @@ fw::CommandResult account_failure(const qlmid::AccountError& error) {
 fw::Json account_view_record(const qlmid::AccountView& view) { return qlmid::account_view_json(view); }
 
 fw::Json auth_result_record(const qlmid::AuthResultView& result) { return qlmid::auth_result_json(result); }
+
+fw::Json account_view_shape() { return app::shape_of<qlmid::AccountView>(); }
+
+// The variants qlmid::auth_result_json writes, each told by its "type".
+fw::Json auth_result_shape() {
+  namespace r = fw::reply;
+  const auto methods = r::list(r::text());
+  return r::one_of({
+      r::record({{"type", r::texts({"session"})}, {"session", account_view_shape()}}),
+      r::record({{"type", r::texts({"mfaRequired"})}, {"methods", methods}}),
+      r::record({{"type", r::texts({"linkConfirmationRequired"})},
+                 {"provider", r::text()},
+                 {"methods", methods},
+                 {"mfaRequired", r::boolean()},
+                 {"emailMasked", r::nullable(r::text())},
+                 {"expiresIn", r::number()}}),
+      r::record({{"type", r::texts({"verificationPending"})}}),
+  });
+}
 
 fw::CommandDecl async_account(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
   return {name, fw::CommandKind::async, std::move(params), std::move(body), client_internal_record()};

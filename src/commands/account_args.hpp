@@ -32,6 +32,10 @@ fw::Json account_view_record(const qlmid::AccountView& view);
 // The interface's `AuthResultView`, its session variant carrying the `AccountView` above.
 fw::Json auth_result_record(const qlmid::AuthResultView& result);
 
+// The reply shapes of the two records above.
+fw::Json account_view_shape();
+fw::Json auth_result_shape();
+
 // The abort answer every asynchronous account command declares.
 fw::Json client_internal_record();
 

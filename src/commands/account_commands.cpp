@@ -8,24 +8,27 @@ namespace {
 using qlmid::QlmId;
 
 fw::CommandDecl cancel_oauth() {
-  return {"qlmid_cancel_oauth",
-          fw::CommandKind::sync,
-          {fw::state<QlmId>("state")},
-          [](fw::Call& call) -> fw::CommandResult {
-            call.state<QlmId>("state")->oauth_slot().cancel_waiting();
-            return nullptr;
-          }};
+  return fw::CommandDecl{"qlmid_cancel_oauth",
+                         fw::CommandKind::sync,
+                         {fw::state<QlmId>("state")},
+                         [](fw::Call& call) -> fw::CommandResult {
+                           call.state<QlmId>("state")->oauth_slot().cancel_waiting();
+                           return nullptr;
+                         }}
+      .replies(fw::reply::null());
 }
 
 fw::CommandDecl cancel_captcha() {
-  return {"qlmid_cancel_captcha",
-          fw::CommandKind::sync,
-          {fw::state<QlmId>("state")},
-          [](fw::Call& call) -> fw::CommandResult {
-            // With no browser solver there is no captcha to end.
-            if (const auto& solver = call.state<QlmId>("state")->captcha_solver()) solver->cancel_waiting();
-            return nullptr;
-          }};
+  return fw::CommandDecl{"qlmid_cancel_captcha",
+                         fw::CommandKind::sync,
+                         {fw::state<QlmId>("state")},
+                         [](fw::Call& call) -> fw::CommandResult {
+                           // With no browser solver there is no captcha to end.
+                           if (const auto& solver = call.state<QlmId>("state")->captcha_solver())
+                             solver->cancel_waiting();
+                           return nullptr;
+                         }}
+      .replies(fw::reply::null());
 }
 
 }  // namespace

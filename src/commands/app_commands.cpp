@@ -9,6 +9,7 @@
 #include "app/main_thread_call.hpp"
 #include "app/native_prompts.hpp"
 #include "app/path_text.hpp"
+#include "app/record_shape.hpp"
 #include "app/session_history.hpp"
 #include "app/ui_locale.hpp"
 #include "framework/app.hpp"
@@ -20,6 +21,7 @@ namespace {
 using fw::CommandKind;
 using fw::CommandResult;
 using fw::Json;
+namespace r = fw::reply;
 
 Json code(std::string_view c) { return Json(app::format_coded_error(c)); }
 CommandResult fail(std::string_view c) { return std::unexpected(code(c)); }
@@ -94,15 +96,9 @@ CommandResult native_recent_sessions(fw::Call& call) {
       if (!key) return std::unexpected(Json(key.error()));
       server = *key;
     }
-    Json out = Json::array();
-    for (const auto& s : app::recent_sessions(*root, account, server, limit)) {
-      out.push_back(Json{{"id", s.id},
-                         {"startedAt", s.started_at},
-                         {"exitedAt", s.exited_at ? Json(*s.exited_at) : Json()},
-                         {"exitCode", s.exit_code ? Json(*s.exit_code) : Json()},
-                         {"channel", s.channel}});
-    }
-    return out;
+    auto out = app::to_json_value(app::recent_sessions(*root, account, server, limit));
+    if (!out) return std::unexpected(Json(out.error().message));
+    return std::move(*out);
   });
 }
 
@@ -178,33 +174,39 @@ fw::CommandDecl sync(std::string_view name, std::vector<fw::Param> params, fw::B
 std::vector<fw::CommandDecl> app_commands() {
   std::vector<fw::CommandDecl> t;
   t.push_back(sync("set_ui_locale", {fw::text("locale")}, [](fw::Call& call) -> CommandResult {
-    (void)app::set_ui_locale(call.text("locale"));
-    return Json(nullptr);
-  }));
-  t.push_back(sync("native_system_languages", {},
-                   [](fw::Call&) -> CommandResult { return Json(app::native_system_languages()); }));
-  t.push_back(sync("ui_report_error", {fw::text("screen"), fw::text("kind")}, ui_report_error));
-  t.push_back(sync("native_open_log_folder", {}, native_open_log_folder));
-  t.push_back(sync("native_get_log_paths", {}, native_get_log_paths));
-  t.push_back(sync("launcher_relaunch", {}, launcher_relaunch));
-  t.push_back(async("native_launcher_notices", {}, [](fw::Call&) -> CommandResult {
-    return Json{{"announcements", Json::array()}, {"tags", Json::array()}};
-  }));
+                (void)app::set_ui_locale(call.text("locale"));
+                return Json(nullptr);
+              }).replies(r::null()));
+  t.push_back(sync("native_system_languages", {}, [](fw::Call&) -> CommandResult {
+                return Json(app::native_system_languages());
+              }).replies(r::list(r::text())));
+  t.push_back(
+      sync("ui_report_error", {fw::text("screen"), fw::text("kind")}, ui_report_error).replies(r::null()));
+  t.push_back(sync("native_open_log_folder", {}, native_open_log_folder).replies(r::null()));
+  t.push_back(
+      sync("native_get_log_paths", {}, native_get_log_paths)
+          .replies(r::record({{"sessionsRoot", r::text()}, {"latestSessionDir", r::nullable(r::text())}})));
+  t.push_back(sync("launcher_relaunch", {}, launcher_relaunch).replies(r::null()));
+  t.push_back(
+      async("native_launcher_notices", {}, [](fw::Call&) -> CommandResult {
+        return Json{{"announcements", Json::array()}, {"tags", Json::array()}};
+      }).replies(r::record({{"announcements", r::list(r::unknown())}, {"tags", r::list(r::unknown())}})));
   t.push_back(async("native_recent_sessions", {fw::text("accountId"), fw::opt_u32("limit")},
-                    native_recent_sessions, code("CORE_LAUNCH_SESSION_HISTORY_TASK")));
-  t.push_back(async("launcher_exit", {}, launcher_exit, code("CORE_APP_EXIT_TASK")));
-  t.push_back(async("window_set_zoom", {fw::number("scale")}, window_set_zoom));
+                    native_recent_sessions, code("CORE_LAUNCH_SESSION_HISTORY_TASK"))
+                  .replies(app::shape_of<std::vector<app::RecentSession>>()));
+  t.push_back(async("launcher_exit", {}, launcher_exit, code("CORE_APP_EXIT_TASK")).replies(r::boolean()));
+  t.push_back(async("window_set_zoom", {fw::number("scale")}, window_set_zoom).replies(r::null()));
   t.push_back(async("window_start_dragging", {}, [](fw::Call& call) {
-    return on_window(call, [](fw::App&, fw::Window& w) { return done(w.start_dragging()); });
-  }));
+                return on_window(call, [](fw::App&, fw::Window& w) { return done(w.start_dragging()); });
+              }).replies(r::null()));
   t.push_back(async("window_is_maximized", {}, [](fw::Call& call) {
-    return on_window(call,
-                     [](fw::App&, fw::Window& w) -> CommandResult { return Json(w.state().maximized); });
-  }));
-  t.push_back(async("window_toggle_maximize", {}, window_toggle_maximize));
+                return on_window(
+                    call, [](fw::App&, fw::Window& w) -> CommandResult { return Json(w.state().maximized); });
+              }).replies(r::boolean()));
+  t.push_back(async("window_toggle_maximize", {}, window_toggle_maximize).replies(r::null()));
   t.push_back(async("window_minimize", {}, [](fw::Call& call) {
-    return on_window(call, [](fw::App&, fw::Window& w) { return done(w.minimize()); });
-  }));
+                return on_window(call, [](fw::App&, fw::Window& w) { return done(w.minimize()); });
+              }).replies(r::null()));
   return t;
 }
 

@@ -18,6 +18,7 @@ namespace {
 using fw::Call;
 using fw::CommandResult;
 using fw::Json;
+namespace r = fw::reply;
 using qlmid::QlmId;
 
 Json auth_json(const qlmid::AuthResultView& v) { return auth_result_record(v); }
@@ -36,7 +37,8 @@ fw::CommandDecl login() {
                                        captcha = call.flag("withCaptcha")]() -> CommandResult {
                    return answer(c->login_with_password(email, password.reveal(), captcha, al()), auth_json);
                  });
-               });
+               })
+      .replies(auth_result_shape());
 }
 
 fw::CommandDecl register_account() {
@@ -54,7 +56,8 @@ fw::CommandDecl register_account() {
                        c->register_account(email, password.reveal(), consent, locale, captcha, al()),
                        auth_json);
                  });
-               });
+               })
+      .replies(auth_result_shape());
 }
 
 fw::CommandDecl verify_mfa() {
@@ -65,7 +68,8 @@ fw::CommandDecl verify_mfa() {
                                        code = call.secret_text("code")]() -> CommandResult {
                    return answer(c->verify_mfa(method, code.reveal()), auth_json);
                  });
-               });
+               })
+      .replies(auth_result_shape());
 }
 
 fw::CommandDecl verify_email() {
@@ -76,31 +80,37 @@ fw::CommandDecl verify_email() {
                                        captcha = call.flag("withCaptcha")]() -> CommandResult {
                    return answer(c->verify_email_code(code.reveal(), captcha, al()), auth_json);
                  });
-               });
+               })
+      .replies(auth_result_shape());
 }
 
 fw::CommandDecl resend_email_code() {
-  return async(
-      "qlmid_resend_email_code", {fw::state<QlmId>("state"), fw::opt_flag("withCaptcha")},
-      [](Call& call) -> CommandResult {
-        return call.blocking([c = client_of(call), captcha = call.flag("withCaptcha")]() -> CommandResult {
-          return answer_null(c->resend_email_code(captcha, al()));
-        });
-      });
+  return async("qlmid_resend_email_code", {fw::state<QlmId>("state"), fw::opt_flag("withCaptcha")},
+               [](Call& call) -> CommandResult {
+                 return call.blocking(
+                     [c = client_of(call), captcha = call.flag("withCaptcha")]() -> CommandResult {
+                       return answer_null(c->resend_email_code(captcha, al()));
+                     });
+               })
+      .replies(r::null());
 }
 
 fw::CommandDecl pending_email() {
-  return sync("qlmid_pending_email", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
-    auto email = (*call.state<QlmId>("state"))->pending_email();
-    return email ? Json(*email) : Json(nullptr);
-  });
+  return sync("qlmid_pending_email", {fw::state<QlmId>("state")},
+              [](Call& call) -> CommandResult {
+                auto email = (*call.state<QlmId>("state"))->pending_email();
+                return email ? Json(*email) : Json(nullptr);
+              })
+      .replies(r::nullable(r::text()));
 }
 
 fw::CommandDecl cancel_pending() {
-  return sync("qlmid_cancel_pending", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
-    (*call.state<QlmId>("state"))->cancel_pending_verification();
-    return Json(nullptr);
-  });
+  return sync("qlmid_cancel_pending", {fw::state<QlmId>("state")},
+              [](Call& call) -> CommandResult {
+                (*call.state<QlmId>("state"))->cancel_pending_verification();
+                return Json(nullptr);
+              })
+      .replies(r::null());
 }
 
 fw::CommandDecl forgot_password() {
@@ -111,7 +121,8 @@ fw::CommandDecl forgot_password() {
                                        captcha = call.flag("withCaptcha")]() -> CommandResult {
                    return answer_null(c->forgot_password(email, captcha, al()));
                  });
-               });
+               })
+      .replies(r::null());
 }
 
 fw::CommandDecl reset_password() {
@@ -125,37 +136,48 @@ fw::CommandDecl reset_password() {
                    return answer(c->reset_password(code.reveal(), password.reveal(), captcha, al()),
                                  [](const std::string& email) { return Json(email); });
                  });
-               });
+               })
+      .replies(r::text());
 }
 
 fw::CommandDecl restore() {
-  return async("qlmid_restore", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
-    return call.blocking([c = client_of(call)]() -> CommandResult {
-      return answer(c->restore_session(), [](const std::optional<qlmid::AccountView>& v) {
-        return v ? view_json(*v) : Json(nullptr);
-      });
-    });
-  });
+  return async("qlmid_restore", {fw::state<QlmId>("state")},
+               [](Call& call) -> CommandResult {
+                 return call.blocking([c = client_of(call)]() -> CommandResult {
+                   return answer(c->restore_session(), [](const std::optional<qlmid::AccountView>& v) {
+                     return v ? view_json(*v) : Json(nullptr);
+                   });
+                 });
+               })
+      .replies(r::nullable(account_view_shape()));
 }
 
 fw::CommandDecl refresh() {
-  return async("qlmid_refresh", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
-    return consent_restoring_call(call, [](qlmid::AccountClient& c) { return c.refresh_session(); });
-  });
+  return async("qlmid_refresh", {fw::state<QlmId>("state")},
+               [](Call& call) -> CommandResult {
+                 return consent_restoring_call(call,
+                                               [](qlmid::AccountClient& c) { return c.refresh_session(); });
+               })
+      .replies(account_view_shape());
 }
 
 fw::CommandDecl refresh_account() {
-  return async("qlmid_refresh_account", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
-    return call.blocking(
-        [c = client_of(call)]() -> CommandResult { return answer(c->fetch_account(), view_json); });
-  });
+  return async("qlmid_refresh_account", {fw::state<QlmId>("state")},
+               [](Call& call) -> CommandResult {
+                 return call.blocking([c = client_of(call)]() -> CommandResult {
+                   return answer(c->fetch_account(), view_json);
+                 });
+               })
+      .replies(account_view_shape());
 }
 
 fw::CommandDecl session() {
-  return sync("qlmid_session", {fw::state<QlmId>("state")}, [](Call& call) -> CommandResult {
-    auto view = (*call.state<QlmId>("state"))->current_account();
-    return view ? view_json(*view) : Json(nullptr);
-  });
+  return sync("qlmid_session", {fw::state<QlmId>("state")},
+              [](Call& call) -> CommandResult {
+                auto view = (*call.state<QlmId>("state"))->current_account();
+                return view ? view_json(*view) : Json(nullptr);
+              })
+      .replies(r::nullable(account_view_shape()));
 }
 
 // The local resets of both sign-outs: they run before the service is asked and cannot fail. The
@@ -177,7 +199,8 @@ fw::CommandDecl logout() {
                    c->logout();
                    return Json(nullptr);
                  });
-               });
+               })
+      .replies(r::null());
 }
 
 fw::CommandDecl logout_all() {
@@ -186,7 +209,8 @@ fw::CommandDecl logout_all() {
                  reset_local_states(call.app(), *call.state<pay::PayState>("pay"));
                  return call.blocking(
                      [c = client_of(call)]() -> CommandResult { return answer_null(c->logout_all()); });
-               });
+               })
+      .replies(r::null());
 }
 
 }  // namespace

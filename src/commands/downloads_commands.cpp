@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "app/record_codec.hpp"
+#include "app/record_shape.hpp"
 #include "downloads/download_manager.hpp"
 #include "framework/app.hpp"
 #include "overlay/update_state.hpp"
@@ -42,9 +43,11 @@ CommandResult run(fw::Call& call, const Operation& operation) {
 fw::CommandDecl command(std::string_view name, std::vector<fw::Param> args, Operation operation) {
   std::vector<fw::Param> params{fw::state<DownloadManager>("downloads")};
   for (auto& a : args) params.push_back(a);
-  return {name, fw::CommandKind::async, std::move(params),
-          [operation = std::move(operation)](fw::Call& call) { return run(call, operation); },
-          Json(kTaskFailed)};
+  // Every operation answers the whole view after it.
+  return fw::CommandDecl{name, fw::CommandKind::async, std::move(params),
+                         [operation = std::move(operation)](fw::Call& call) { return run(call, operation); },
+                         Json(kTaskFailed)}
+      .replies(app::shape_of<downloads::DownloadsView>());
 }
 
 // An item operation on the `itemId` argument.

@@ -22,6 +22,7 @@ namespace {
 using fw::Call;
 using fw::CommandResult;
 using fw::Json;
+namespace r = fw::reply;
 using game_modules::ModulesState;
 
 constexpr std::string_view kUnavailable = "CORE_MODULE_UNAVAILABLE";
@@ -52,7 +53,7 @@ CommandResult module_read_body(ModulesState& modules, const std::string& game,
 }
 
 fw::CommandDecl read_command() {
-  return {
+  return fw::CommandDecl{
       "game_module_read",
       fw::CommandKind::async,
       {fw::text("gameId"), fw::record("module"), fw::state<ModulesState>("modules")},
@@ -70,7 +71,9 @@ fw::CommandDecl read_command() {
         return call.blocking([modules = call.state<ModulesState>("modules"), game = call.text("gameId"),
                               op = *op]() -> CommandResult { return module_read_body(*modules, game, op); });
       },
-      Json(std::string(kUnavailable))};
+      Json(std::string(kUnavailable))}
+      .replies(r::record(
+          {{"status", r::text()}, {"stale", r::boolean()}, {"content", r::nullable(r::unknown())}}));
 }
 
 CommandResult open_link_body(fw::App& app, const ModulesState& modules, const std::string& game,
@@ -86,16 +89,17 @@ CommandResult open_link_body(fw::App& app, const ModulesState& modules, const st
 }
 
 fw::CommandDecl open_link_command() {
-  return {"game_module_open_link",
-          fw::CommandKind::async,
-          {fw::text("gameId"), fw::text("url"), fw::state<ModulesState>("modules")},
-          [](Call& call) -> CommandResult {
-            return call.blocking([&app = call.app(), modules = call.state<ModulesState>("modules"),
-                                  game = call.text("gameId"), url = call.text("url")]() -> CommandResult {
-              return open_link_body(app, *modules, game, url);
-            });
-          },
-          Json(std::string(kUnavailable))};
+  return fw::CommandDecl{
+      "game_module_open_link",
+      fw::CommandKind::async,
+      {fw::text("gameId"), fw::text("url"), fw::state<ModulesState>("modules")},
+      [](Call& call) -> CommandResult {
+        return call.blocking(
+            [&app = call.app(), modules = call.state<ModulesState>("modules"), game = call.text("gameId"),
+             url = call.text("url")]() -> CommandResult { return open_link_body(app, *modules, game, url); });
+      },
+      Json(std::string(kUnavailable))}
+      .replies(r::boolean());
 }
 
 CommandResult maintenance_command_body(ModulesState& modules, const std::string& game) {
@@ -112,26 +116,36 @@ CommandResult maintenance_command_body(ModulesState& modules, const std::string&
 }
 
 fw::CommandDecl maintenance_command() {
-  return {"game_module_maintenance",
-          fw::CommandKind::async,
-          {fw::text("gameId"), fw::state<ModulesState>("modules")},
-          [](Call& call) -> CommandResult {
-            return call.blocking([modules = call.state<ModulesState>("modules"),
-                                  game = call.text("gameId")]() -> CommandResult {
-              return maintenance_command_body(*modules, game);
-            });
-          },
-          Json(std::string(kUnavailable))};
+  return fw::CommandDecl{"game_module_maintenance",
+                         fw::CommandKind::async,
+                         {fw::text("gameId"), fw::state<ModulesState>("modules")},
+                         [](Call& call) -> CommandResult {
+                           return call.blocking([modules = call.state<ModulesState>("modules"),
+                                                 game = call.text("gameId")]() -> CommandResult {
+                             return maintenance_command_body(*modules, game);
+                           });
+                         },
+                         Json(std::string(kUnavailable))}
+      .replies(r::record({{"status", r::text()},
+                          {"maintenance", r::nullable(r::record({{"state", r::text()},
+                                                                 {"playBlocked", r::boolean()},
+                                                                 {"startsAt", r::nullable(r::text())},
+                                                                 {"endsAt", r::nullable(r::text())},
+                                                                 {"expectedBackAt", r::nullable(r::text())},
+                                                                 {"reason", r::nullable(r::text())}}))},
+                          {"stale", r::boolean()}}));
 }
 
 fw::CommandDecl session_retry_command() {
-  return {"native_module_session_retry",
-          fw::CommandKind::sync,
-          {fw::state<game_modules::ModuleSession>("session")},
-          [](Call& call) -> CommandResult {
-            game_modules::retry_module_session(*call.state<game_modules::ModuleSession>("session"));
-            return Json(nullptr);
-          }};
+  return fw::CommandDecl{
+      "native_module_session_retry",
+      fw::CommandKind::sync,
+      {fw::state<game_modules::ModuleSession>("session")},
+      [](Call& call) -> CommandResult {
+        game_modules::retry_module_session(*call.state<game_modules::ModuleSession>("session"));
+        return Json(nullptr);
+      }}
+      .replies(r::null());
 }
 
 }  // namespace

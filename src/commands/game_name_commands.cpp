@@ -22,32 +22,36 @@ Json unknown_record() {
 }
 
 fw::CommandDecl state_command() {
-  return {"native_gamename_state",
-          fw::CommandKind::async,
-          {fw::text("gameId"), fw::state<ModulesState>("modules"), fw::state<GameNameState>("names")},
-          [](Call& call) -> CommandResult {
-            return call.blocking([modules = call.state<ModulesState>("modules"),
-                                  names = call.state<GameNameState>("names"),
-                                  game = call.text("gameId")]() -> CommandResult {
-              return answer(game_modules::gamename_call(modules->bases(), *names, game, {}));
-            });
-          },
-          unknown_record()};
+  return fw::CommandDecl{
+      "native_gamename_state",
+      fw::CommandKind::async,
+      {fw::text("gameId"), fw::state<ModulesState>("modules"), fw::state<GameNameState>("names")},
+      [](Call& call) -> CommandResult {
+        return call.blocking([modules = call.state<ModulesState>("modules"),
+                              names = call.state<GameNameState>("names"),
+                              game = call.text("gameId")]() -> CommandResult {
+          return answer(game_modules::gamename_call(modules->bases(), *names, game, {}));
+        });
+      },
+      unknown_record()}
+      .replies(fw::reply::unknown());
 }
 
 template <class Body>
 fw::CommandDecl named_command(std::string_view command, Body body) {
-  return {command,
-          fw::CommandKind::async,
-          {fw::text("gameId"), fw::text("name"), fw::state<ModulesState>("modules"),
-           fw::state<GameNameState>("names")},
-          [body](Call& call) -> CommandResult {
-            return call.blocking(
-                [modules = call.state<ModulesState>("modules"), names = call.state<GameNameState>("names"),
-                 game = call.text("gameId"), name = call.text("name"),
-                 body]() -> CommandResult { return answer(body(modules->bases(), *names, game, name)); });
-          },
-          unknown_record()};
+  return fw::CommandDecl{
+      command,
+      fw::CommandKind::async,
+      {fw::text("gameId"), fw::text("name"), fw::state<ModulesState>("modules"),
+       fw::state<GameNameState>("names")},
+      [body](Call& call) -> CommandResult {
+        return call.blocking(
+            [modules = call.state<ModulesState>("modules"), names = call.state<GameNameState>("names"),
+             game = call.text("gameId"), name = call.text("name"),
+             body]() -> CommandResult { return answer(body(modules->bases(), *names, game, name)); });
+      },
+      unknown_record()}
+      .replies(fw::reply::unknown());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "commands/graphics_commands.hpp"
 
 #include "app/coded_error.hpp"
+#include "app/record_shape.hpp"
 #include "framework/arg_reader.hpp"
 #include "launch/game_settings/capability.hpp"
 #include "launch/graphics/graphics_hooks.hpp"
@@ -36,47 +37,52 @@ CommandResult view_answer(const std::expected<launch::GameSettingsView, app::Cod
 }
 
 fw::CommandDecl read_settings() {
-  return {"gravewind_graphics_settings",
-          fw::CommandKind::async,
-          {},
-          [](Call& call) -> CommandResult {
-            const auto caps = capabilities_of(call);
-            return call.blocking([caps]() { return view_answer(launch::read_graphics_view(caps)); });
-          },
-          Json(std::string(kFailed))};
+  return fw::CommandDecl{
+      "gravewind_graphics_settings",
+      fw::CommandKind::async,
+      {},
+      [](Call& call) -> CommandResult {
+        const auto caps = capabilities_of(call);
+        return call.blocking([caps]() { return view_answer(launch::read_graphics_view(caps)); });
+      },
+      Json(std::string(kFailed))}
+      .replies(app::shape_of<launch::GameSettingsView>());
 }
 
 fw::CommandDecl save_settings() {
-  return {"save_gravewind_graphics_settings",
-          fw::CommandKind::async,
-          {fw::record("change")},
-          [](Call& call) -> CommandResult {
-            auto change = launch::deserialize_graphics(call.record("change"));
-            if (!change)
-              return std::unexpected(Json(fw::invalid_args_text(call.command(), "change", change.error())));
-            const auto caps = capabilities_of(call);
-            return call.blocking([caps, change = *change]() -> CommandResult {
-              if (auto saved = launch::save_graphics_settings(change, caps); !saved)
-                return std::unexpected(Json(saved.error().text));
-              return view_answer(launch::read_graphics_view(caps));
-            });
-          },
-          Json(std::string(kFailed))};
+  return fw::CommandDecl{
+      "save_gravewind_graphics_settings",
+      fw::CommandKind::async,
+      {fw::record("change")},
+      [](Call& call) -> CommandResult {
+        auto change = launch::deserialize_graphics(call.record("change"));
+        if (!change)
+          return std::unexpected(Json(fw::invalid_args_text(call.command(), "change", change.error())));
+        const auto caps = capabilities_of(call);
+        return call.blocking([caps, change = *change]() -> CommandResult {
+          if (auto saved = launch::save_graphics_settings(change, caps); !saved)
+            return std::unexpected(Json(saved.error().text));
+          return view_answer(launch::read_graphics_view(caps));
+        });
+      },
+      Json(std::string(kFailed))}
+      .replies(app::shape_of<launch::GameSettingsView>());
 }
 
 fw::CommandDecl restore_settings() {
-  return {"restore_gravewind_graphics_settings",
-          fw::CommandKind::async,
-          {},
-          [](Call& call) -> CommandResult {
-            const auto caps = capabilities_of(call);
-            return call.blocking([caps]() -> CommandResult {
-              if (auto restored = launch::restore_graphics_settings(); !restored)
-                return std::unexpected(Json(restored.error().text));
-              return view_answer(launch::read_graphics_view(caps));
-            });
-          },
-          Json(std::string(kFailed))};
+  return fw::CommandDecl{"restore_gravewind_graphics_settings",
+                         fw::CommandKind::async,
+                         {},
+                         [](Call& call) -> CommandResult {
+                           const auto caps = capabilities_of(call);
+                           return call.blocking([caps]() -> CommandResult {
+                             if (auto restored = launch::restore_graphics_settings(); !restored)
+                               return std::unexpected(Json(restored.error().text));
+                             return view_answer(launch::read_graphics_view(caps));
+                           });
+                         },
+                         Json(std::string(kFailed))}
+      .replies(app::shape_of<launch::GameSettingsView>());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/first_run_state.hpp"
 #include "app/native_prompts.hpp"
 #include "app/record_codec.hpp"
+#include "app/record_shape.hpp"
 #include "commands/server_commands.hpp"
 #include "framework/app.hpp"
 #include "install/base/base_install_job.hpp"
@@ -52,6 +53,7 @@ namespace fs = std::filesystem;
 using fw::Call;
 using fw::CommandResult;
 using fw::Json;
+namespace r = fw::reply;
 using install::BaseInstallJob;
 
 constexpr std::string_view kCheckTask = "CORE_INSTALL_CHECK_TASK";
@@ -111,157 +113,171 @@ std::vector<fw::CommandDecl> install_commands() {
   std::vector<fw::CommandDecl> t;
 
   t.push_back(async(
-      "game_install_overview", {},
-      [](Call& call) -> CommandResult {
-        return call.blocking([]() -> CommandResult {
-          install::InstallOverview overview;
-          overview.install_bytes = overview.download_bytes = install::base_download_bytes();
-          if (auto job = install::base_install_job()) {
-            if (!job->running()) {
-              if (auto pending = job->host().load_state()) {
-                const auto figures =
-                    job->base_install_overview().value_or(std::pair<std::uint64_t, std::uint64_t>{0, 0});
-                overview.pending = install::PendingInstallView{pending->game_dir, pending->mode,
-                                                               figures.first, figures.second};
-              }
-            }
-            overview.job = job->base_install_snapshot();
-          }
-          overview.default_folder = install::check_install_space(install::suggested_install_folder());
-          return record_reply(overview);
-        });
-      },
-      kCheckTask));
+                  "game_install_overview", {},
+                  [](Call& call) -> CommandResult {
+                    return call.blocking([]() -> CommandResult {
+                      install::InstallOverview overview;
+                      overview.install_bytes = overview.download_bytes = install::base_download_bytes();
+                      if (auto job = install::base_install_job()) {
+                        if (!job->running()) {
+                          if (auto pending = job->host().load_state()) {
+                            const auto figures = job->base_install_overview().value_or(
+                                std::pair<std::uint64_t, std::uint64_t>{0, 0});
+                            overview.pending = install::PendingInstallView{pending->game_dir, pending->mode,
+                                                                           figures.first, figures.second};
+                          }
+                        }
+                        overview.job = job->base_install_snapshot();
+                      }
+                      overview.default_folder =
+                          install::check_install_space(install::suggested_install_folder());
+                      return record_reply(overview);
+                    });
+                  },
+                  kCheckTask)
+                  .replies(app::shape_of<install::InstallOverview>()));
 
   t.push_back(async(
-      "game_install_choose_folder", {},
-      [](Call& call) -> CommandResult {
-        fw::App& app = call.app();
-        return call.blocking([&app]() -> CommandResult {
-          auto picked = pick_folder(app, "dialog.folder.installTitle");
-          if (!picked) return fail(picked.error());
-          if (!*picked) return Json(nullptr);
-          const auto target = install::install_target_folder(**picked);
-          install::remember_install_folder(target);
-          try {
-            return record_reply(install::check_install_space(target));
-          } catch (const std::exception&) {
-            return fail(kCheckTask);
-          }
-        });
-      },
-      kPickerFailed));
+                  "game_install_choose_folder", {},
+                  [](Call& call) -> CommandResult {
+                    fw::App& app = call.app();
+                    return call.blocking([&app]() -> CommandResult {
+                      auto picked = pick_folder(app, "dialog.folder.installTitle");
+                      if (!picked) return fail(picked.error());
+                      if (!*picked) return Json(nullptr);
+                      const auto target = install::install_target_folder(**picked);
+                      install::remember_install_folder(target);
+                      try {
+                        return record_reply(install::check_install_space(target));
+                      } catch (const std::exception&) {
+                        return fail(kCheckTask);
+                      }
+                    });
+                  },
+                  kPickerFailed)
+                  .replies(r::nullable(app::shape_of<install::InstallSpace>())));
 
   t.push_back(async(
-      "game_install_start", {},
-      [](Call& call) -> CommandResult {
-        return call.blocking([]() -> CommandResult {
-          auto job = install::base_install_job();
-          if (!job) return fail(kInstallTask);
-          const fs::path target = install::suggested_install_folder();
-          bool continuing = false;
-          if (!job->running()) {
-            if (auto pending = job->host().load_state())
-              continuing = same_folder_path(platform::utf8_path(pending->game_dir), target);
-          }
-          auto started = job->start_base_install(false, target, continuing);
-          if (started) install::remember_install_folder(std::nullopt);
-          return progress_reply(started);
-        });
-      },
-      kInstallTask));
+                  "game_install_start", {},
+                  [](Call& call) -> CommandResult {
+                    return call.blocking([]() -> CommandResult {
+                      auto job = install::base_install_job();
+                      if (!job) return fail(kInstallTask);
+                      const fs::path target = install::suggested_install_folder();
+                      bool continuing = false;
+                      if (!job->running()) {
+                        if (auto pending = job->host().load_state())
+                          continuing = same_folder_path(platform::utf8_path(pending->game_dir), target);
+                      }
+                      auto started = job->start_base_install(false, target, continuing);
+                      if (started) install::remember_install_folder(std::nullopt);
+                      return progress_reply(started);
+                    });
+                  },
+                  kInstallTask)
+                  .replies(app::shape_of<install::BaseInstallProgress>()));
 
   t.push_back(async(
-      "game_install_resume", {},
-      [](Call& call) -> CommandResult {
-        return call.blocking([]() -> CommandResult {
-          auto job = install::base_install_job();
-          if (!job) return fail(kInstallTask);
-          const auto pending = job->running() ? std::nullopt : job->host().load_state();
-          if (!pending) return fail("CORE_GAME_INSTALL_NOTHING_TO_RESUME");
-          return progress_reply(job->start_base_install(pending->mode == install::InstallMode::repair,
-                                                        platform::utf8_path(pending->game_dir), true));
-        });
-      },
-      kInstallTask));
+                  "game_install_resume", {},
+                  [](Call& call) -> CommandResult {
+                    return call.blocking([]() -> CommandResult {
+                      auto job = install::base_install_job();
+                      if (!job) return fail(kInstallTask);
+                      const auto pending = job->running() ? std::nullopt : job->host().load_state();
+                      if (!pending) return fail("CORE_GAME_INSTALL_NOTHING_TO_RESUME");
+                      return progress_reply(
+                          job->start_base_install(pending->mode == install::InstallMode::repair,
+                                                  platform::utf8_path(pending->game_dir), true));
+                    });
+                  },
+                  kInstallTask)
+                  .replies(app::shape_of<install::BaseInstallProgress>()));
 
   t.push_back(async(
-      "game_install_repair", {},
-      [](Call& call) -> CommandResult {
-        return call.blocking([]() -> CommandResult {
-          auto job = install::base_install_job();
-          if (!job) return fail(kInstallTask);
-          auto data = app::app_data_dir();
-          const auto folder = data ? install::official_game_folder(*data) : std::nullopt;
-          if (!folder) return fail("CORE_GAME_INSTALL_LOCATE_FIRST");
-          return progress_reply(job->start_base_install(true, *folder, true));
-        });
-      },
-      kInstallTask));
+                  "game_install_repair", {},
+                  [](Call& call) -> CommandResult {
+                    return call.blocking([]() -> CommandResult {
+                      auto job = install::base_install_job();
+                      if (!job) return fail(kInstallTask);
+                      auto data = app::app_data_dir();
+                      const auto folder = data ? install::official_game_folder(*data) : std::nullopt;
+                      if (!folder) return fail("CORE_GAME_INSTALL_LOCATE_FIRST");
+                      return progress_reply(job->start_base_install(true, *folder, true));
+                    });
+                  },
+                  kInstallTask)
+                  .replies(app::shape_of<install::BaseInstallProgress>()));
 
-  t.push_back({"game_install_pause", fw::CommandKind::sync, {}, [](Call&) -> CommandResult {
-                 auto job = install::base_install_job();
-                 return job ? optional_progress(job->pause_base_install()) : Json(nullptr);
-               }});
+  t.push_back(fw::CommandDecl{
+      "game_install_pause", fw::CommandKind::sync, {}, [](Call&) -> CommandResult {
+        auto job = install::base_install_job();
+        return job ? optional_progress(job->pause_base_install()) : Json(nullptr);
+      }}.replies(r::nullable(app::shape_of<install::BaseInstallProgress>())));
 
-  t.push_back({"game_install_snapshot",
-               fw::CommandKind::sync,
-               {},
-               [](Call&) -> CommandResult {
-                 auto job = install::base_install_job();
-                 return job ? optional_progress(job->base_install_snapshot()) : Json(nullptr);
-               },
-               nullptr,
-               {}});  // served, but granted to no window
-
-  t.push_back(async(
-      "pick_install_path", {fw::opt_text("serverId"), fw::opt_flag("ownFolder")},
-      [](Call& call) -> CommandResult {
-        fw::App& app = call.app();
-        const auto server_id = call.opt_text("serverId");
-        const bool own_folder = call.opt_flag("ownFolder").value_or(false);
-        return call.blocking([&app, server_id, own_folder]() -> CommandResult {
-          auto data = app::app_data_dir();
-          if (!data) return fail(data.error());
-          auto resolved = servers::server_with_game_exe_in(*data, server_id);
-          if (!resolved) return fail(resolved.error());
-          // A realm that plays from the official install moves the official install.
-          const bool shares_official = resolved->entry.kind == servers::ServerKind::ashveil_realm &&
-                                       !resolved->entry.game_exe_path && !own_folder;
-          const std::string id = shares_official ? std::string(servers::kOfficialId) : resolved->entry.id;
-          {
-            auto guard = servers::guard_server_change_if_selected(*data, id);
-            if (!guard) return fail(guard.error());
-          }  // given back before the dialog opens
-          auto picked = pick_folder(app, "dialog.folder.locateTitle");
-          if (!picked) return fail(picked.error());
-          if (*picked) {
-            auto exe = install_config::validate_game_folder(**picked);
-            if (!exe) return fail(exe.error());
-            if (auto stored = servers::store_chosen_game_folder(*data, id, *exe); !stored)
-              return fail(stored.error());
-          }
-          return install_status_reply(server_id);
-        });
-      },
-      kCheckTask));
+  t.push_back(fw::CommandDecl{"game_install_snapshot",
+                              fw::CommandKind::sync,
+                              {},
+                              [](Call&) -> CommandResult {
+                                auto job = install::base_install_job();
+                                return job ? optional_progress(job->base_install_snapshot()) : Json(nullptr);
+                              },
+                              nullptr,
+                              {}}  // served, but granted to no window
+                  .replies(r::nullable(app::shape_of<install::BaseInstallProgress>())));
 
   t.push_back(async(
-      "get_install_status", {fw::opt_text("serverId")},
-      [](Call& call) -> CommandResult {
-        return call.blocking([server_id = call.opt_text("serverId")]() -> CommandResult {
-          return install_status_reply(server_id);
-        });
-      },
-      kCheckTask));
+                  "pick_install_path", {fw::opt_text("serverId"), fw::opt_flag("ownFolder")},
+                  [](Call& call) -> CommandResult {
+                    fw::App& app = call.app();
+                    const auto server_id = call.opt_text("serverId");
+                    const bool own_folder = call.opt_flag("ownFolder").value_or(false);
+                    return call.blocking([&app, server_id, own_folder]() -> CommandResult {
+                      auto data = app::app_data_dir();
+                      if (!data) return fail(data.error());
+                      auto resolved = servers::server_with_game_exe_in(*data, server_id);
+                      if (!resolved) return fail(resolved.error());
+                      // A realm that plays from the official install moves the official install.
+                      const bool shares_official =
+                          resolved->entry.kind == servers::ServerKind::ashveil_realm &&
+                          !resolved->entry.game_exe_path && !own_folder;
+                      const std::string id =
+                          shares_official ? std::string(servers::kOfficialId) : resolved->entry.id;
+                      {
+                        auto guard = servers::guard_server_change_if_selected(*data, id);
+                        if (!guard) return fail(guard.error());
+                      }  // given back before the dialog opens
+                      auto picked = pick_folder(app, "dialog.folder.locateTitle");
+                      if (!picked) return fail(picked.error());
+                      if (*picked) {
+                        auto exe = install_config::validate_game_folder(**picked);
+                        if (!exe) return fail(exe.error());
+                        if (auto stored = servers::store_chosen_game_folder(*data, id, *exe); !stored)
+                          return fail(stored.error());
+                      }
+                      return install_status_reply(server_id);
+                    });
+                  },
+                  kCheckTask)
+                  .replies(app::shape_of<play::InstallStatus>()));
 
-  t.push_back({"first_run_take",
-               fw::CommandKind::sync,
-               {fw::state<app::FirstRunState>("firstRun")},
-               [](Call& call) -> CommandResult {
-                 auto game = install::take_first_run_game(*call.state<app::FirstRunState>("firstRun"));
-                 return game ? Json(*game) : Json(nullptr);
-               }});
+  t.push_back(async(
+                  "get_install_status", {fw::opt_text("serverId")},
+                  [](Call& call) -> CommandResult {
+                    return call.blocking([server_id = call.opt_text("serverId")]() -> CommandResult {
+                      return install_status_reply(server_id);
+                    });
+                  },
+                  kCheckTask)
+                  .replies(app::shape_of<play::InstallStatus>()));
+
+  t.push_back(fw::CommandDecl{
+      "first_run_take",
+      fw::CommandKind::sync,
+      {fw::state<app::FirstRunState>("firstRun")},
+      [](Call& call) -> CommandResult {
+        auto game = install::take_first_run_game(*call.state<app::FirstRunState>("firstRun"));
+        return game ? Json(*game) : Json(nullptr);
+      }}.replies(r::nullable(r::text())));
   return t;
 }
 

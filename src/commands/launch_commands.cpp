@@ -16,36 +16,40 @@ constexpr std::string_view kLaunchUnavailable = "GRAVEWIND_LAUNCH_UNAVAILABLE";
 constexpr bool kDirectLaunchOffered = false;
 
 fw::CommandDecl is_game_running() {
-  return {"is_game_running",
-          fw::CommandKind::async,
-          {},
-          [](Call& call) -> CommandResult {
-            return call.blocking([]() -> CommandResult {
-              auto running = launch::is_game_process_running();
-              if (!running) return std::unexpected(Json(running.error()));
-              return Json(*running);
-            });
-          },
-          Json("CORE_LAUNCH_STATUS_TASK")};
+  return fw::CommandDecl{"is_game_running",
+                         fw::CommandKind::async,
+                         {},
+                         [](Call& call) -> CommandResult {
+                           return call.blocking([]() -> CommandResult {
+                             auto running = launch::is_game_process_running();
+                             if (!running) return std::unexpected(Json(running.error()));
+                             return Json(*running);
+                           });
+                         },
+                         Json("CORE_LAUNCH_STATUS_TASK")}
+      .replies(fw::reply::boolean());
 }
 
 // The direct start is not offered in this release: the argument is read (a missing or wrong one
 // fails as any argument does), then the command refuses without taking the gate, making a
 // session folder or writing a line. Behind the refusal stands the whole start.
 fw::CommandDecl secure_launch() {
-  return {"secure_launch",
-          fw::CommandKind::async,
-          {fw::text("expectedChannel")},
-          [](Call& call) -> CommandResult {
-            const std::string channel = call.text("expectedChannel");
-            if (!kDirectLaunchOffered) return std::unexpected(Json(std::string(kLaunchUnavailable)));
-            return call.blocking([app = &call.app(), channel]() -> CommandResult {
-              auto started = play::secure_launch_body(channel, launcher_direct_launch_parts(app));
-              if (!started) return std::unexpected(Json(started.error()));
-              return Json(nullptr);
-            });
-          },
-          Json("CORE_LAUNCH_SECURE_LAUNCH_TASK")};
+  return fw::CommandDecl{"secure_launch",
+                         fw::CommandKind::async,
+                         {fw::text("expectedChannel")},
+                         [](Call& call) -> CommandResult {
+                           const std::string channel = call.text("expectedChannel");
+                           if (!kDirectLaunchOffered)
+                             return std::unexpected(Json(std::string(kLaunchUnavailable)));
+                           return call.blocking([app = &call.app(), channel]() -> CommandResult {
+                             auto started =
+                                 play::secure_launch_body(channel, launcher_direct_launch_parts(app));
+                             if (!started) return std::unexpected(Json(started.error()));
+                             return Json(nullptr);
+                           });
+                         },
+                         Json("CORE_LAUNCH_SECURE_LAUNCH_TASK")}
+      .replies(fw::reply::null());
 }
 
 }  // namespace

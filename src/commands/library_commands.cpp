@@ -2,6 +2,7 @@
 
 #include "app/dialog_texts.hpp"
 #include "app/native_prompts.hpp"
+#include "app/record_shape.hpp"
 #include "app/ui_locale.hpp"
 #include "commands/account_args.hpp"
 #include "game_modules/library_client.hpp"
@@ -36,19 +37,21 @@ std::string key_game_of(const std::string& game_id) {
 }
 
 fw::CommandDecl list_command() {
-  return async_account("library_list", {fw::state<QlmId>("qlmid")}, [](Call& call) -> CommandResult {
-    return call.blocking([account = call.state<QlmId>("qlmid")]() -> CommandResult {
-      auto list = game_modules::list_library_games(**account);
-      if (!list) return account_failure(list.error());
-      Json out = Json::array();
-      for (const auto& entry : *list) {
-        auto written = entry_json(entry);
-        if (!written) return written.error();
-        out.push_back(std::move(*written));
-      }
-      return out;
-    });
-  });
+  return async_account("library_list", {fw::state<QlmId>("qlmid")},
+                       [](Call& call) -> CommandResult {
+                         return call.blocking([account = call.state<QlmId>("qlmid")]() -> CommandResult {
+                           auto list = game_modules::list_library_games(**account);
+                           if (!list) return account_failure(list.error());
+                           Json out = Json::array();
+                           for (const auto& entry : *list) {
+                             auto written = entry_json(entry);
+                             if (!written) return written.error();
+                             out.push_back(std::move(*written));
+                           }
+                           return out;
+                         });
+                       })
+      .replies(fw::reply::list(app::shape_of<LibraryEntry>()));
 }
 
 CommandResult add_body(fw::App& app, QlmId& account, LibraryState& library, const std::string& game,
@@ -82,17 +85,18 @@ CommandResult add_body(fw::App& app, QlmId& account, LibraryState& library, cons
 }
 
 fw::CommandDecl add_command() {
-  return async_account(
-      "library_add",
-      {fw::text("gameId"), fw::opt_text("choice"), fw::state<QlmId>("qlmid"),
-       fw::state<LibraryState>("library")},
-      [](Call& call) -> CommandResult {
-        return call.blocking([&app = call.app(), account = call.state<QlmId>("qlmid"),
-                              library = call.state<LibraryState>("library"), game = call.text("gameId"),
-                              choice = call.opt_text("choice")]() -> CommandResult {
-          return add_body(app, *account, *library, game, choice);
-        });
-      });
+  return async_account("library_add",
+                       {fw::text("gameId"), fw::opt_text("choice"), fw::state<QlmId>("qlmid"),
+                        fw::state<LibraryState>("library")},
+                       [](Call& call) -> CommandResult {
+                         return call.blocking([&app = call.app(), account = call.state<QlmId>("qlmid"),
+                                               library = call.state<LibraryState>("library"),
+                                               game = call.text("gameId"),
+                                               choice = call.opt_text("choice")]() -> CommandResult {
+                           return add_body(app, *account, *library, game, choice);
+                         });
+                       })
+      .replies(app::shape_of<LibraryEntry>());
 }
 
 fw::CommandDecl remove_command() {
@@ -113,7 +117,8 @@ fw::CommandDecl remove_command() {
                            }
                            return Json(nullptr);
                          });
-                       });
+                       })
+      .replies(fw::reply::null());
 }
 
 }  // namespace

@@ -66,46 +66,49 @@ qlmid::AccountResult<Grant> run_browser_flow(fw::App& app, const QlmId& state, S
 
 fw::CommandDecl oauth_sign_in() {
   return async_account(
-      "qlmid_oauth_sign_in",
-      {fw::state<QlmId>("state"), fw::text("provider"), fw::opt_record("consent"),
-       fw::opt_flag("withCaptcha")},
-      [](Call& call) -> CommandResult {
-        std::optional<qlmid::ConsentInput> consent;
-        if (const Json& given = call.record("consent"); !given.is_null()) {
-          auto read = read_consent(given);
-          if (!read) return invalid_record(call, "consent", read.error());
-          consent = std::move(*read);
-        }
-        fw::App* app = &call.app();
-        return call.blocking([app, state = call.state<QlmId>("state"), provider = call.text("provider"),
-                              consent, captcha = call.flag("withCaptcha")]() -> CommandResult {
-          const std::optional<std::string> locale = app::current_ui_locale();
-          auto grant = run_browser_flow(*app, *state, [&](const std::string& redirect) {
-            return (*state)->start_oauth_sign_in(provider, redirect, consent, locale, captcha);
-          });
-          if (!grant) return account_failure(grant.error());
-          return answer((*state)->complete_oauth_sign_in(provider, grant->code, grant->verifier.reveal(),
-                                                         accept_language_now()),
-                        [](const qlmid::AuthResultView& v) { return auth_result_record(v); });
-        });
-      });
+             "qlmid_oauth_sign_in",
+             {fw::state<QlmId>("state"), fw::text("provider"), fw::opt_record("consent"),
+              fw::opt_flag("withCaptcha")},
+             [](Call& call) -> CommandResult {
+               std::optional<qlmid::ConsentInput> consent;
+               if (const Json& given = call.record("consent"); !given.is_null()) {
+                 auto read = read_consent(given);
+                 if (!read) return invalid_record(call, "consent", read.error());
+                 consent = std::move(*read);
+               }
+               fw::App* app = &call.app();
+               return call.blocking([app, state = call.state<QlmId>("state"),
+                                     provider = call.text("provider"), consent,
+                                     captcha = call.flag("withCaptcha")]() -> CommandResult {
+                 const std::optional<std::string> locale = app::current_ui_locale();
+                 auto grant = run_browser_flow(*app, *state, [&](const std::string& redirect) {
+                   return (*state)->start_oauth_sign_in(provider, redirect, consent, locale, captcha);
+                 });
+                 if (!grant) return account_failure(grant.error());
+                 return answer((*state)->complete_oauth_sign_in(
+                                   provider, grant->code, grant->verifier.reveal(), accept_language_now()),
+                               [](const qlmid::AuthResultView& v) { return auth_result_record(v); });
+               });
+             })
+      .replies(auth_result_shape());
 }
 
 fw::CommandDecl link_identity() {
-  return async_account(
-      "qlmid_link_identity", {fw::state<QlmId>("state"), fw::text("provider")},
-      [](Call& call) -> CommandResult {
-        fw::App* app = &call.app();
-        return call.blocking(
-            [app, state = call.state<QlmId>("state"), provider = call.text("provider")]() -> CommandResult {
-              auto grant = run_browser_flow(*app, *state, [&](const std::string& redirect) {
-                return (*state)->start_identity_link(provider, redirect);
-              });
-              if (!grant) return account_failure(grant.error());
-              return answer((*state)->complete_identity_link(provider, grant->code, grant->verifier.reveal()),
-                            [](const qlmid::AccountView& v) { return account_view_record(v); });
-            });
-      });
+  return async_account("qlmid_link_identity", {fw::state<QlmId>("state"), fw::text("provider")},
+                       [](Call& call) -> CommandResult {
+                         fw::App* app = &call.app();
+                         return call.blocking([app, state = call.state<QlmId>("state"),
+                                               provider = call.text("provider")]() -> CommandResult {
+                           auto grant = run_browser_flow(*app, *state, [&](const std::string& redirect) {
+                             return (*state)->start_identity_link(provider, redirect);
+                           });
+                           if (!grant) return account_failure(grant.error());
+                           return answer((*state)->complete_identity_link(provider, grant->code,
+                                                                          grant->verifier.reveal()),
+                                         [](const qlmid::AccountView& v) { return account_view_record(v); });
+                         });
+                       })
+      .replies(account_view_shape());
 }
 
 }  // namespace

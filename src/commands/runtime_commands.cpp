@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/coded_error.hpp"
+#include "app/record_shape.hpp"
 #include "platform/utf8_path.hpp"
 #include "updates/runtime_checks.hpp"
 #include "updates/runtime_fetch.hpp"
@@ -93,25 +94,29 @@ CommandResult install_body(fw::App& app, const RuntimeCommandParts& parts, const
 
 using Body = CommandResult (*)(fw::App&, const RuntimeCommandParts&, const std::string&);
 
-fw::CommandDecl channel_command(std::string_view name, Body body, Shared parts) {
-  return {name,
-          fw::CommandKind::async,
-          {fw::text("channel")},
-          [body, parts](Call& call) -> CommandResult {
-            const std::string channel = call.text("channel");
-            fw::App& app = call.app();
-            return call.blocking([&app, body, parts, channel] { return body(app, *parts, channel); });
-          },
-          Json(std::string(kRuntimeTask))};
+fw::CommandDecl channel_command(std::string_view name, Body body, Shared parts, fw::Json reply) {
+  return fw::CommandDecl{
+      name,
+      fw::CommandKind::async,
+      {fw::text("channel")},
+      [body, parts](Call& call) -> CommandResult {
+        const std::string channel = call.text("channel");
+        fw::App& app = call.app();
+        return call.blocking([&app, body, parts, channel] { return body(app, *parts, channel); });
+      },
+      Json(std::string(kRuntimeTask))}
+      .replies(std::move(reply));
 }
 
 }  // namespace
 
 std::vector<fw::CommandDecl> runtime_commands(RuntimeCommandParts parts) {
   auto shared = std::make_shared<const RuntimeCommandParts>(std::move(parts));
-  return {channel_command("verify_installed_runtime", verify_body, shared),
-          channel_command("check_runtime_update", check_body, shared),
-          channel_command("install_runtime_update", install_body, shared)};
+  const auto status = app::shape_of<updates::RuntimeUpdateStatus>();
+  return {channel_command("verify_installed_runtime", verify_body, shared,
+                          app::shape_of<updates::RuntimeVerifyResult>()),
+          channel_command("check_runtime_update", check_body, shared, status),
+          channel_command("install_runtime_update", install_body, shared, status)};
 }
 
 }  // namespace qlm::commands

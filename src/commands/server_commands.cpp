@@ -4,6 +4,7 @@
 
 #include "app/app_data_dir.hpp"
 #include "app/native_prompts.hpp"
+#include "app/record_shape.hpp"
 #include "app/ui_locale.hpp"
 #include "framework/app.hpp"
 #include "framework/arg_reader.hpp"
@@ -27,6 +28,7 @@ CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.tex
 CommandResult fail(std::string_view code) { return std::unexpected(Json(app::format_coded_error(code))); }
 
 Json views_reply(const std::vector<servers::ServerView>& rows) { return record_reply(rows); }
+fw::Json views_shape() { return app::shape_of<std::vector<servers::ServerView>>(); }
 
 fw::CommandDecl server_command(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
   return {name, fw::CommandKind::async, std::move(params), std::move(body),
@@ -50,57 +52,63 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
   std::vector<fw::CommandDecl> t;
 
   t.push_back(server_command("list_servers", {}, [p](Call& call) -> CommandResult {
-    return call.blocking([p]() -> CommandResult {
-      auto folder = app::app_data_dir();
-      return views_reply(folder ? servers::list_server_views(*folder, *p->consent)
-                                : servers::list_server_views());
-    });
-  }));
+                return call.blocking([p]() -> CommandResult {
+                  auto folder = app::app_data_dir();
+                  return views_reply(folder ? servers::list_server_views(*folder, *p->consent)
+                                            : servers::list_server_views());
+                });
+              }).replies(views_shape()));
 
   t.push_back(server_command("add_server", {fw::record("server")}, [p](Call& call) -> CommandResult {
-    auto server = app::decode_json_value<servers::NewServer>(call.record("server"));
-    if (!server)
-      return std::unexpected(Json(fw::invalid_args_text(call.command(), "server", server.error().message)));
-    return with_folder(
-        call, [p, server = std::move(*server)](const std::filesystem::path& folder) -> CommandResult {
-          if (server.kind == servers::ServerKind::local) {
-            auto normal = servers::normalize_server_address(server.backend_url.value_or(""));
-            if (normal && servers::is_official_address(*normal)) return fail("CORE_SERVERS_OFFICIAL_ADDRESS");
-          }
-          if (auto added = servers::add_server_body(folder, server); !added) return fail(added.error());
-          return views_reply(servers::list_server_views(folder, *p->consent));
-        });
-  }));
+                auto server = app::decode_json_value<servers::NewServer>(call.record("server"));
+                if (!server)
+                  return std::unexpected(
+                      Json(fw::invalid_args_text(call.command(), "server", server.error().message)));
+                return with_folder(
+                    call,
+                    [p, server = std::move(*server)](const std::filesystem::path& folder) -> CommandResult {
+                      if (server.kind == servers::ServerKind::local) {
+                        auto normal = servers::normalize_server_address(server.backend_url.value_or(""));
+                        if (normal && servers::is_official_address(*normal))
+                          return fail("CORE_SERVERS_OFFICIAL_ADDRESS");
+                      }
+                      if (auto added = servers::add_server_body(folder, server); !added)
+                        return fail(added.error());
+                      return views_reply(servers::list_server_views(folder, *p->consent));
+                    });
+              }).replies(views_shape()));
 
   t.push_back(server_command("remove_server", {fw::text("serverId")}, [p](Call& call) -> CommandResult {
-    return with_folder(call,
-                       [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
-                         if (id == servers::kOfficialId) return fail("CORE_SERVERS_OFFICIAL_BUILT_IN");
-                         auto guard = servers::guard_server_change_if_selected(folder, id);
-                         if (!guard) return fail(guard.error());
-                         auto removed = servers::remove_server_body(folder, id);
-                         if (!removed) return fail(removed.error());
-                         p->realm_cache->forget(id);
-                         if (auto store = p->credentials())
-                           servers::forget_server_session(*removed, *p->consent, *store);
-                         else
-                           p->consent->forget(id);
-                         // Its saved sign-in is gone, so is any game session cached for it.
-                         play::note_session_server(removed->id);
-                         return views_reply(servers::list_server_views(folder, *p->consent));
-                       });
-  }));
+                return with_folder(
+                    call,
+                    [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
+                      if (id == servers::kOfficialId) return fail("CORE_SERVERS_OFFICIAL_BUILT_IN");
+                      auto guard = servers::guard_server_change_if_selected(folder, id);
+                      if (!guard) return fail(guard.error());
+                      auto removed = servers::remove_server_body(folder, id);
+                      if (!removed) return fail(removed.error());
+                      p->realm_cache->forget(id);
+                      if (auto store = p->credentials())
+                        servers::forget_server_session(*removed, *p->consent, *store);
+                      else
+                        p->consent->forget(id);
+                      // Its saved sign-in is gone, so is any game session cached for it.
+                      play::note_session_server(removed->id);
+                      return views_reply(servers::list_server_views(folder, *p->consent));
+                    });
+              }).replies(views_shape()));
 
   t.push_back(server_command("select_server", {fw::text("serverId")}, [p](Call& call) -> CommandResult {
-    return with_folder(call,
-                       [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
-                         auto guard = servers::acquire_server_change_guard();
-                         if (!guard) return fail(guard.error());
-                         if (auto selected = servers::select_server_body(folder, id); !selected)
-                           return fail(selected.error());
-                         return views_reply(servers::list_server_views(folder, *p->consent));
-                       });
-  }));
+                return with_folder(
+                    call,
+                    [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
+                      auto guard = servers::acquire_server_change_guard();
+                      if (!guard) return fail(guard.error());
+                      if (auto selected = servers::select_server_body(folder, id); !selected)
+                        return fail(selected.error());
+                      return views_reply(servers::list_server_views(folder, *p->consent));
+                    });
+              }).replies(views_shape()));
 
   t.push_back(
       server_command("use_official_install", {fw::text("serverId")}, [p](Call& call) -> CommandResult {
@@ -112,7 +120,7 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
                 return fail(used.error());
               return views_reply(servers::list_server_views(folder, *p->consent));
             });
-      }));
+      }).replies(views_shape()));
 
   t.push_back(server_command("acknowledge_local_server", {fw::text("serverId"), fw::flag("remember")},
                              [p](Call& call) -> CommandResult {
@@ -129,28 +137,33 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
                                        return fail(done.error());
                                      return views_reply(servers::list_server_views(folder, *p->consent));
                                    });
-                             }));
+                             })
+                  .replies(views_shape()));
 
   t.push_back(server_command("realm_lookup", {fw::text("serverId")}, [p](Call& call) -> CommandResult {
-    return with_folder(call,
-                       [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
-                         auto lookup = servers::realm_lookup(folder, id, *p->realm_cache, p->realm_directory);
-                         if (!lookup) return fail(lookup.error());
-                         return record_reply(*lookup);
-                       });
-  }));
+                return with_folder(
+                    call,
+                    [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
+                      auto lookup = servers::realm_lookup(folder, id, *p->realm_cache, p->realm_directory);
+                      if (!lookup) return fail(lookup.error());
+                      return record_reply(*lookup);
+                    });
+              }).replies(app::shape_of<servers::RealmLookup>()));
 
-  t.push_back(server_command("set_realm_host_key", {fw::text("serverId")}, [p](Call& call) -> CommandResult {
-    fw::App& a = call.app();
-    return with_folder(
-        call, [p, &a, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
-          auto prompt = [&a](const app::DialogTexts& texts) { return app::show_prompt_if_free(a, texts); };
-          auto done = servers::confirm_realm_host_key(folder, id, *p->realm_cache, prompt,
-                                                      app::current_ui_locale(), *p->consent);
-          if (!done) return fail(done.error());
-          return *done ? views_reply(**done) : Json(nullptr);
-        });
-  }));
+  t.push_back(
+      server_command("set_realm_host_key", {fw::text("serverId")}, [p](Call& call) -> CommandResult {
+        fw::App& a = call.app();
+        return with_folder(
+            call, [p, &a, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
+              auto prompt = [&a](const app::DialogTexts& texts) {
+                return app::show_prompt_if_free(a, texts);
+              };
+              auto done = servers::confirm_realm_host_key(folder, id, *p->realm_cache, prompt,
+                                                          app::current_ui_locale(), *p->consent);
+              if (!done) return fail(done.error());
+              return *done ? views_reply(**done) : Json(nullptr);
+            });
+      }).replies(fw::reply::nullable(views_shape())));
   return t;
 }
 

@@ -32,71 +32,80 @@ bool main_window_hidden(fw::App& app) {
 }
 
 fw::CommandDecl list_command(std::string_view name, SocialListKind kind) {
-  return {name,
-          fw::CommandKind::async,
-          {fw::flag("forced"), fw::state<ModulesState>("modules"), fw::state<SocialState>("social")},
-          [kind](Call& call) -> CommandResult {
-            // The interface keeps polling while the window is hidden; those polls stay home.
-            if (main_window_hidden(call.app())) {
-              return std::unexpected(game_modules::serialize_social_error(
-                  game_modules::social_error("SOCIAL_WINDOW_HIDDEN", 0)));
-            }
-            return call.blocking([modules = call.state<ModulesState>("modules"),
-                                  social = call.state<SocialState>("social"), kind,
-                                  forced = call.flag("forced")]() -> CommandResult {
-              return social_command_answer(
-                  game_modules::social_list_body(context_of(*modules, *social), kind, forced));
-            });
-          },
-          unknown_record()};
+  return fw::CommandDecl{
+      name,
+      fw::CommandKind::async,
+      {fw::flag("forced"), fw::state<ModulesState>("modules"), fw::state<SocialState>("social")},
+      [kind](Call& call) -> CommandResult {
+        // The interface keeps polling while the window is hidden; those polls stay home.
+        if (main_window_hidden(call.app())) {
+          return std::unexpected(
+              game_modules::serialize_social_error(game_modules::social_error("SOCIAL_WINDOW_HIDDEN", 0)));
+        }
+        return call.blocking([modules = call.state<ModulesState>("modules"),
+                              social = call.state<SocialState>("social"), kind,
+                              forced = call.flag("forced")]() -> CommandResult {
+          return social_command_answer(
+              game_modules::social_list_body(context_of(*modules, *social), kind, forced));
+        });
+      },
+      unknown_record()}
+      .replies(fw::reply::unknown());
 }
 
 fw::CommandDecl action_command(std::string_view name, std::string_view argument, SocialOp op) {
-  return {name,
-          fw::CommandKind::async,
-          {fw::text(argument), fw::state<ModulesState>("modules"), fw::state<SocialState>("social")},
-          [argument, op](Call& call) -> CommandResult {
-            return social_action_command(call, SocialOperation::of(op, call.text(argument)));
-          },
-          unknown_record()};
+  return fw::CommandDecl{
+      name,
+      fw::CommandKind::async,
+      {fw::text(argument), fw::state<ModulesState>("modules"), fw::state<SocialState>("social")},
+      [argument, op](Call& call) -> CommandResult {
+        return social_action_command(call, SocialOperation::of(op, call.text(argument)));
+      },
+      unknown_record()}
+      .replies(fw::reply::unknown());
 }
 
 fw::CommandDecl send_friend_request_command() {
-  return {"native_social_send_friend_request",
-          fw::CommandKind::async,
-          {fw::text("displayName"), fw::state<ModulesState>("modules"), fw::state<SocialState>("social")},
-          [](Call& call) -> CommandResult {
-            auto name = game_modules::normalize_display_name(call.text("displayName"));
-            if (!name) {
-              return std::unexpected(
-                  game_modules::serialize_social_error(game_modules::social_error("INVALID_ARGUMENT", 0)));
-            }
-            return social_action_command(call,
-                                         SocialOperation::of(SocialOp::sendFriendRequest, std::move(*name)));
-          },
-          unknown_record()};
+  return fw::CommandDecl{
+      "native_social_send_friend_request",
+      fw::CommandKind::async,
+      {fw::text("displayName"), fw::state<ModulesState>("modules"), fw::state<SocialState>("social")},
+      [](Call& call) -> CommandResult {
+        auto name = game_modules::normalize_display_name(call.text("displayName"));
+        if (!name) {
+          return std::unexpected(
+              game_modules::serialize_social_error(game_modules::social_error("INVALID_ARGUMENT", 0)));
+        }
+        return social_action_command(call,
+                                     SocialOperation::of(SocialOp::sendFriendRequest, std::move(*name)));
+      },
+      unknown_record()}
+      .replies(fw::reply::unknown());
 }
 
 fw::CommandDecl presence_command() {
-  return {"native_social_set_presence_hidden",
-          fw::CommandKind::async,
-          {fw::flag("hidden"), fw::state<ModulesState>("modules"), fw::state<SocialState>("social")},
-          [](Call& call) -> CommandResult {
-            return social_action_command(call, SocialOperation::presence(call.flag("hidden")));
-          },
-          unknown_record()};
+  return fw::CommandDecl{
+      "native_social_set_presence_hidden",
+      fw::CommandKind::async,
+      {fw::flag("hidden"), fw::state<ModulesState>("modules"), fw::state<SocialState>("social")},
+      [](Call& call) -> CommandResult {
+        return social_action_command(call, SocialOperation::presence(call.flag("hidden")));
+      },
+      unknown_record()}
+      .replies(fw::reply::unknown());
 }
 
 fw::CommandDecl hidden_command() {
-  return {"native_social_hidden",
-          fw::CommandKind::sync,
-          {fw::state<SocialState>("social")},
-          [](Call& call) -> CommandResult {
-            Json names = Json::array();
-            for (auto& name : call.state<SocialState>("social")->hidden_operation_names())
-              names.push_back(std::move(name));
-            return names;
-          }};
+  return fw::CommandDecl{"native_social_hidden",
+                         fw::CommandKind::sync,
+                         {fw::state<SocialState>("social")},
+                         [](Call& call) -> CommandResult {
+                           Json names = Json::array();
+                           for (auto& name : call.state<SocialState>("social")->hidden_operation_names())
+                             names.push_back(std::move(name));
+                           return names;
+                         }}
+      .replies(fw::reply::list(fw::reply::text()));
 }
 
 }  // namespace

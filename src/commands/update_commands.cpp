@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "app/record_codec.hpp"
+#include "app/record_shape.hpp"
 #include "overlay/pre_play.hpp"
 #include "overlay/update_threads.hpp"
 #include "overlay/update_controller.hpp"
@@ -26,62 +27,65 @@ std::atomic<bool> verification_running{false};
 std::unexpected<Json> failure(std::string_view code) { return std::unexpected(Json(std::string(code))); }
 
 fw::CommandDecl view_command() {
-  return {"game_update_view",
-          fw::CommandKind::async,
-          {fw::state<UpdateState>("state"), fw::text("gameId")},
-          [](Call& call) -> CommandResult {
-            if (call.text("gameId") != kGameId) return Json(nullptr);
-            auto state = call.state<UpdateState>("state");
-            return call.blocking([state]() -> CommandResult {
-              auto view = overlay::game_update_state_view(*state->controller);
-              if (!view) return Json(nullptr);
-              auto json = app::to_json_value(*view);
-              if (!json) return failure(kFailed);
-              return Json(std::move(*json));
-            });
-          },
-          Json(std::string(kFailed))};
+  return fw::CommandDecl{"game_update_view",
+                         fw::CommandKind::async,
+                         {fw::state<UpdateState>("state"), fw::text("gameId")},
+                         [](Call& call) -> CommandResult {
+                           if (call.text("gameId") != kGameId) return Json(nullptr);
+                           auto state = call.state<UpdateState>("state");
+                           return call.blocking([state]() -> CommandResult {
+                             auto view = overlay::game_update_state_view(*state->controller);
+                             if (!view) return Json(nullptr);
+                             auto json = app::to_json_value(*view);
+                             if (!json) return failure(kFailed);
+                             return Json(std::move(*json));
+                           });
+                         },
+                         Json(std::string(kFailed))}
+      .replies(fw::reply::nullable(app::shape_of<overlay::GameUpdateView>()));
 }
 
 fw::CommandDecl action_command() {
-  return {"game_update_action",
-          fw::CommandKind::async,
-          {fw::state<UpdateState>("state"), fw::text("gameId")},
-          [](Call& call) -> CommandResult {
-            if (call.text("gameId") != kGameId) return failure(kDisabled);
-            auto state = call.state<UpdateState>("state");
-            return call.blocking([state]() -> CommandResult {
-              if (auto started = overlay::start_update(state->controller, true); !started)
-                return failure(started.error());
-              return Json(nullptr);
-            });
-          },
-          Json(std::string(kFailed))};
+  return fw::CommandDecl{"game_update_action",
+                         fw::CommandKind::async,
+                         {fw::state<UpdateState>("state"), fw::text("gameId")},
+                         [](Call& call) -> CommandResult {
+                           if (call.text("gameId") != kGameId) return failure(kDisabled);
+                           auto state = call.state<UpdateState>("state");
+                           return call.blocking([state]() -> CommandResult {
+                             if (auto started = overlay::start_update(state->controller, true); !started)
+                               return failure(started.error());
+                             return Json(nullptr);
+                           });
+                         },
+                         Json(std::string(kFailed))}
+      .replies(fw::reply::null());
 }
 
 fw::CommandDecl verify_command() {
-  return {"game_update_verify",
-          fw::CommandKind::async,
-          {fw::state<UpdateState>("state"), fw::text("gameId")},
-          [](Call& call) -> CommandResult {
-            if (call.text("gameId") != kGameId) return failure(kDisabled);
-            if (verification_running.exchange(true)) return failure("CORE_GAME_UPDATING");
-            // Cleared however the verification ends, an abort of the blocking work included.
-            struct Clear {
-              ~Clear() { verification_running.store(false); }
-            } clear;
-            auto state = call.state<UpdateState>("state");
-            return call.blocking([state]() -> CommandResult {
-              auto outcome = overlay::verify_overlay(state->controller);
-              if (!outcome) return failure(outcome.error());
-              return Json(std::string(overlay::verify_outcome_text(*outcome)));
-            });
-          },
-          Json(std::string(kFailed))};
+  return fw::CommandDecl{"game_update_verify",
+                         fw::CommandKind::async,
+                         {fw::state<UpdateState>("state"), fw::text("gameId")},
+                         [](Call& call) -> CommandResult {
+                           if (call.text("gameId") != kGameId) return failure(kDisabled);
+                           if (verification_running.exchange(true)) return failure("CORE_GAME_UPDATING");
+                           // Cleared however the verification ends, an abort of the blocking work included.
+                           struct Clear {
+                             ~Clear() { verification_running.store(false); }
+                           } clear;
+                           auto state = call.state<UpdateState>("state");
+                           return call.blocking([state]() -> CommandResult {
+                             auto outcome = overlay::verify_overlay(state->controller);
+                             if (!outcome) return failure(outcome.error());
+                             return Json(std::string(overlay::verify_outcome_text(*outcome)));
+                           });
+                         },
+                         Json(std::string(kFailed))}
+      .replies(fw::reply::texts({"verified", "repairing", "nothingApplied", "queued", "paused"}));
 }
 
 fw::CommandDecl prefs_command() {
-  return {
+  return fw::CommandDecl{
       "game_update_prefs",
       fw::CommandKind::sync,
       {fw::state<UpdateState>("state"), fw::flag("autoUpdate"), fw::u32("speedLimitMbps"), fw::flag("dlss")},
@@ -90,18 +94,21 @@ fw::CommandDecl prefs_command() {
         overlay::store_update_prefs(*state->prefs, call.flag("autoUpdate"), call.u32("speedLimitMbps"),
                                     call.flag("dlss"));
         return Json(nullptr);
-      }};
+      }}
+      .replies(fw::reply::null());
 }
 
 fw::CommandDecl pause_command() {
-  return {"game_update_pause",
-          fw::CommandKind::sync,
-          {fw::state<UpdateState>("state")},
-          [](Call& call) -> CommandResult {
-            // Only a running download has anything to stop; every other phase is left as it is.
-            (void)overlay::pause_update(*call.state<UpdateState>("state")->controller);
-            return Json(nullptr);
-          }};
+  return fw::CommandDecl{"game_update_pause",
+                         fw::CommandKind::sync,
+                         {fw::state<UpdateState>("state")},
+                         [](Call& call) -> CommandResult {
+                           // Only a running download has anything to stop; every other phase is left as it
+                           // is.
+                           (void)overlay::pause_update(*call.state<UpdateState>("state")->controller);
+                           return Json(nullptr);
+                         }}
+      .replies(fw::reply::null());
 }
 
 }  // namespace

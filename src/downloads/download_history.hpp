@@ -126,6 +126,7 @@ struct StagedFile {
 
 template <>
 struct qlm::app::ValueForm<qlm::downloads::EntryKind> {
+  using written_as = qlm::downloads::OperationKind;  // its spelling
   static bool read(const JsonNode& n, qlm::downloads::EntryKind& out, std::string& err) {
     return codec_detail::decode(n, out.value, err);
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Command declarations: each command is declared once (name, kind, parameters in reading order,
-// the answer when its blocking work aborts, its body). The dispatcher's table, the wrappers and
-// the interface's typed call methods all follow from that one declaration.
+// the answer when its blocking work aborts, its body, the shape of its reply). The dispatcher's
+// table, the wrappers and the interface's typed calls and replies all follow from that one
+// declaration.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "framework/json.hpp"
+#include "framework/reply_shape.hpp"
 #include "framework/states.hpp"
 #include "platform/credentials/secret_text.hpp"
 
@@ -73,6 +75,15 @@ struct CommandDecl {
   // generated from this. Most commands belong to the main window's interface; none: served but
   // callable from no page.
   std::vector<std::string_view> windows{"main"};
+  // The shape of the value a successful call answers (`fw::reply`, or `app::shape_of<T>()` for a
+  // record of the codec): exported with the command, it types the interface's call of it. Every
+  // command declares one; null only until it does.
+  Json reply = nullptr;
+
+  CommandDecl&& replies(Json shape) && {
+    reply = std::move(shape);
+    return std::move(*this);
+  }
 };
 
 // Overwrites every text inside a JSON value (strings, object keys stay).

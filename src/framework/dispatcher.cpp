@@ -106,7 +106,8 @@ Json export_command_table(std::span<const CommandDecl> table) {
     out.push_back({{"name", d.name},
                    {"kind", d.kind == CommandKind::sync ? "sync" : "async"},
                    {"windows", windows},
-                   {"args", args}});
+                   {"args", args},
+                   {"reply", d.reply}});
   }
   return out;
 }

@@ -1,7 +1,7 @@
 // Writes the interface's generated files from the core's declarations: commands.json (every
-// command: name, kind, the windows granted it, its arguments) and events.json (every event). The
-// permission tables and the interface's typed calls are generated from them; a test proves the
-// checked-in files match.
+// command: name, kind, the windows granted it, its arguments, the shape of its reply) and
+// events.json (every event). The permission tables and the interface's typed calls and replies are
+// generated from them; a test proves the checked-in files match.
 // usage: qlm_export_commands OUT_FOLDER   (prints commands.json when no folder is given)
 #include <fstream>
 #include <iostream>

@@ -12,10 +12,6 @@ bool is_plain_channel(const std::string& text) {
   });
 }
 
-nlohmann::ordered_json optional_text(const std::optional<std::string>& text) {
-  return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
-}
-
 }  // namespace
 
 std::vector<std::string> linked_providers(const std::vector<std::string>& identities) {
@@ -49,21 +45,7 @@ AccountSummary summarize_account(const Account& a) {
 }
 
 nlohmann::ordered_json account_summary_json(const AccountSummary& s) {
-  nlohmann::ordered_json out;
-  out["accountId"] = s.account_id;
-  out["email"] = s.email;
-  out["emailVerified"] = s.email_verified;
-  out["emailVerifiedVia"] = optional_text(s.email_verified_via);
-  out["displayName"] = s.display_name;
-  out["displayNameAssigned"] = s.display_name_assigned;
-  out["displayNameChangeAvailableAt"] = optional_text(s.display_name_change_available_at);
-  out["locale"] = s.locale;
-  out["mfaEnabled"] = s.mfa_enabled;
-  out["hasPassword"] = s.has_password;
-  out["pendingEmail"] = optional_text(s.pending_email);
-  out["identities"] = s.identities;
-  out["createdAt"] = s.created_at;
-  return out;
+  return *app::to_json_value(s);  // texts, flags and lists of texts: nothing that cannot be written
 }
 
 }  // namespace qlm::qlmid

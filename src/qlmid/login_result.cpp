@@ -68,10 +68,7 @@ std::vector<std::string> known_mfa_methods(const std::vector<std::string>& metho
 }
 
 nlohmann::ordered_json account_view_json(const AccountView& view) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["account"] = account_summary_json(view.account);
-  out["restrictions"] = view.restrictions;
-  return out;
+  return *app::to_json_value(view);  // texts, flags and lists of texts: nothing that cannot be written
 }
 
 nlohmann::ordered_json auth_result_json(const AuthResultView& result) {

@@ -17,6 +17,7 @@ namespace qlm::app {
 // A secret arrives as a JSON string and is written back as one.
 template <>
 struct ValueForm<platform::SecretText> {
+  using written_as = std::string;
   static bool read(const JsonNode& n, platform::SecretText& out, std::string& err) {
     if (n.kind != JsonNode::Kind::string) {
       err = "invalid type: " + describe_json_node(n) + ", expected a string";

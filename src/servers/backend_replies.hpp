@@ -71,6 +71,7 @@ std::optional<PresenceView> read_presence_view(std::string_view body);
 
 template <>
 struct qlm::app::ValueForm<qlm::servers::FlagDefaultTrue> {
+  using written_as = bool;
   static bool read(const JsonNode& n, qlm::servers::FlagDefaultTrue& out, std::string& err) {
     if (n.kind != JsonNode::Kind::boolean) {
       err = "invalid type: " + describe_json_node(n) + ", expected a boolean";

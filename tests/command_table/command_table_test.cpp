@@ -2,7 +2,8 @@
 //   - every command is declared once, with a name the dispatcher's length rule serves;
 //   - the interface's generated files (commands.json, events.json) are exactly the export of the
 //     declarations and of the event table;
-//   - the permission tables, generated from that file, grant each command exactly its windows.
+//   - the permission tables, generated from that file, grant each command exactly its windows;
+//   - every command declares the shape of its reply.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -54,6 +55,40 @@ TEST(CommandTable, HasEveryCommandOnceWithItsKindAndWindow) {
   EXPECT_EQ(sync, 23u);
   EXPECT_EQ(windows,
             (std::map<std::string, std::size_t>{{"main", 141}, {"card", 2}, {"confirm", 1}, {"none", 1}}));
+}
+
+// The shapes of the answers are checked against what the commands answer wherever a hosted test
+// calls one (tests/framework/hosted_app.hpp); here, that each command declares one, and which
+// answers the interface still reads without a type.
+TEST(CommandTable, EveryCommandDeclaresTheShapeOfItsReply) {
+  std::set<std::string> untyped;
+  for (const auto& decl : served()) {
+    const std::string name(decl.name);
+    ASSERT_TRUE(decl.reply.is_object()) << name << " declares no reply shape";
+    if (decl.reply["type"] == "unknown") untyped.insert(name);
+  }
+  // The social and in-game-name bodies pass the service's answers through as they come; the
+  // policy command refuses every call.
+  EXPECT_EQ(untyped, (std::set<std::string>{"native_gamename_availability",
+                                            "native_gamename_claim",
+                                            "native_gamename_state",
+                                            "native_get_policy",
+                                            "native_social_accept_friend_request",
+                                            "native_social_accept_party_invite",
+                                            "native_social_block",
+                                            "native_social_blocks",
+                                            "native_social_cancel_party_invite",
+                                            "native_social_decline_party_invite",
+                                            "native_social_delete_friend_request",
+                                            "native_social_friends",
+                                            "native_social_invites",
+                                            "native_social_remove_friend",
+                                            "native_social_requests",
+                                            "native_social_send_friend_request",
+                                            "native_social_send_party_invite",
+                                            "native_social_set_presence_hidden",
+                                            "native_social_settings",
+                                            "native_social_unblock"}));
 }
 
 TEST(CommandTable, InterfaceFilesAreTheExportOfTheDeclarations) {

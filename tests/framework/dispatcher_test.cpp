@@ -49,7 +49,7 @@ TEST(Dispatcher, MatchesNamesExactlyByteForByte) {
   }
 }
 
-TEST(Dispatcher, ExportsDeclaredArgumentsWithoutStates) {
+TEST(Dispatcher, ExportsDeclaredArgumentsWithoutStatesAndTheReplyShape) {
   struct S {};
   fw::CommandDecl decl{
       "qlmid_login",
@@ -57,11 +57,14 @@ TEST(Dispatcher, ExportsDeclaredArgumentsWithoutStates) {
       {fw::text("email"), fw::text("password"), fw::opt_flag("withCaptcha"), fw::state<S>("state")},
       nullptr,
       nullptr};
+  decl.reply = fw::reply::record({{"ok", fw::reply::boolean()}, fw::reply::opt("why", fw::reply::text())});
   auto json = fw::export_command_table(std::vector<fw::CommandDecl>{decl});
   EXPECT_EQ(
       json.dump(),
       R"([{"name":"qlmid_login","kind":"async","windows":["main"],"args":[{"key":"email","type":"text","optional":false},)"
-      R"({"key":"password","type":"text","optional":false},{"key":"withCaptcha","type":"flag","optional":true}]}])");
+      R"({"key":"password","type":"text","optional":false},{"key":"withCaptcha","type":"flag","optional":true}],)"
+      R"("reply":{"type":"record","fields":[{"key":"ok","shape":{"type":"boolean"},"optional":false},)"
+      R"({"key":"why","shape":{"type":"text"},"optional":true}]}}])");
 }
 
 TEST(Dispatcher, NameLengthRule) {

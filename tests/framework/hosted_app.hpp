@@ -1,6 +1,7 @@
 #pragma once
 // A real application on the headless backend, running its event loop on its own thread, with a
 // command table of the test's choosing and the real application context.
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "framework/headless/headless_backend.hpp"
 #include "framework/headless/window_server.hpp"
 #include "framework/plugins/builtin_plugins.hpp"
+#include "support/reply_fit.hpp"
 #include "ui/app_context.hpp"
 
 namespace qlm::test {
@@ -101,10 +103,15 @@ class HostedApp {
     c.set_read_timeout(30, 0);
     return c;
   }
-  // Calls a command as the main window's page would, returning (status, body JSON).
+  // Calls a command as the main window's page would, returning (status, body JSON). An answer
+  // that does not have the shape the command declares fails the test.
   std::pair<int, fw::Json> call(const std::string& command, const std::string& body = "{}") {
     auto [status, text] = call_raw(command, body);
-    return {status, text.empty() ? fw::Json(nullptr) : fw::Json::parse(text, nullptr, false)};
+    fw::Json answer = text.empty() ? fw::Json(nullptr) : fw::Json::parse(text, nullptr, false);
+    const fw::CommandDecl* decl = dispatcher_->find(command);
+    if (status == 200 && decl && !decl->reply.is_null())
+      if (auto bad = reply_mismatch(decl->reply, answer)) ADD_FAILURE() << command << " " << *bad;
+    return {status, std::move(answer)};
   }
   // Reads the window's event stream until `event` arrives, calling `trigger` until then (the
   // stream subscribes only once it starts); returns what was read.

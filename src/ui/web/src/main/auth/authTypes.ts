@@ -1,3 +1,5 @@
+import type { AccountSummary, AccountView as SessionView } from '../../generated/interface';
+
 export type AuthStatus =
   | 'checking'
   | 'restoreFailed'
@@ -9,23 +11,8 @@ export type AuthStatus =
   | 'emailCode'
   | 'passwordReset';
 
-/** The signed-in account as the core summarises it; every field but the id is read defensively. */
-export interface AccountView {
-  accountId: string;
-  email?: string | null;
-  emailVerified?: boolean;
-  emailVerifiedVia?: string | null;
-  displayName?: string | null;
-  displayNameAssigned?: boolean;
-  displayNameChangeAvailableAt?: string | null;
-  locale?: string | null;
-  mfaEnabled?: boolean;
-  hasPassword?: boolean;
-  pendingEmail?: string | null;
-  identities?: unknown;
-  createdAt?: string | null;
-  [key: string]: unknown;
-}
+/** The signed-in account as the core summarises it. */
+export type AccountView = AccountSummary;
 
 /** The versions of the Terms of Use and the Privacy Policy, as published and as accepted. */
 export interface ConsentInput {
@@ -33,10 +20,8 @@ export interface ConsentInput {
   privacyVersion: string;
 }
 
-export interface SessionResult {
-  account: AccountView;
-  restrictions: string[];
-}
+/** The account with the session's restrictions, as the account commands answer it. */
+export type SessionResult = SessionView;
 
 export interface PendingLink {
   provider: string;
@@ -88,7 +73,8 @@ export function readSession(v: unknown): SessionResult | null {
   const account = asRecord(o?.account);
   if (!o || !account || typeof account.accountId !== 'string') return null;
   const restrictions = Array.isArray(o.restrictions) ? o.restrictions.filter((r): r is string => typeof r === 'string') : [];
-  return { account: account as AccountView, restrictions };
+  // The rest of the record is the core's declared summary: only its id is checked here.
+  return { account: account as unknown as AccountView, restrictions };
 }
 
 const strings = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string') : []);

@@ -1,24 +1,10 @@
 // The downloads view as the downloads commands answer it. Items and entries that do not read are
-// left out, never shown half.
+// left out, never shown half. The records are the core's declared ones (generated).
+import type * as R from '../../generated/interface';
 
-export type ItemKind = 'install' | 'update' | 'repair';
-export type ItemState = 'downloading' | 'installing' | 'paused' | 'queued' | 'waiting';
-
-export interface DownloadItemView {
-  id: string;
-  gameId: string;
-  kind: ItemKind;
-  state: ItemState;
-  doneBytes: number;
-  totalBytes: number;
-  downloadPercent: number;
-  installPercent: number;
-  etaSeconds: number | null;
-  pausable: boolean;
-  reason: string | null;
-  version: string | null;
-  mandatory: boolean;
-}
+export type DownloadItemView = R.DownloadItemView;
+export type ItemKind = DownloadItemView['kind'];
+export type ItemState = DownloadItemView['state'];
 
 export interface CompletedEntry {
   id: number;
@@ -34,25 +20,11 @@ export interface CompletedEntry {
   filesChanged: number | null;
 }
 
-export interface RateSample {
-  net: number;
-  disk: number;
-}
+export type RateSample = R.RateSample;
+export type DownloadGraph = R.DownloadGraph;
 
-export interface DownloadGraph {
-  samples: RateSample[];
-  net: number;
-  disk: number;
-  peakNet: number;
-}
-
-export interface DownloadsView {
-  active: DownloadItemView | null;
-  queue: DownloadItemView[];
-  completed: CompletedEntry[];
-  graph: DownloadGraph;
-  autoUpdate: boolean;
-}
+/** The view with its completed entries read as above. */
+export type DownloadsView = Omit<R.DownloadsView, 'completed'> & { completed: CompletedEntry[] };
 
 type Rec = Record<string, unknown>;
 const asRecord = (v: unknown): Rec | null => (typeof v === 'object' && v !== null && !Array.isArray(v) ? (v as Rec) : null);

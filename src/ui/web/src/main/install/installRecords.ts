@@ -1,41 +1,21 @@
 // The base install's records as the core sends them: the job's snapshot (the progress event and
 // the reply of the start, resume, repair and pause commands), the space check of a folder and the
-// install overview. A record that does not read is treated as absent, never half shown.
+// install overview. A record that does not read is treated as absent, never half shown. The
+// records are the core's declared ones (generated).
+import type * as R from '../../generated/interface';
 
-export type InstallJobState = 'running' | 'pausing' | 'paused' | 'failed' | 'done';
-export type InstallMode = 'install' | 'repair';
-export type InstallPhase = 'preparing' | 'checking' | 'allocating' | 'downloading' | 'verifying' | 'finishing';
+export type InstallJobState = R.BaseInstallProgress['state'];
+export type InstallMode = R.BaseInstallProgress['mode'];
+export type InstallPhase = R.BaseInstallProgress['phase'];
 
-export interface InstallSnapshot {
-  state: InstallJobState;
-  mode: InstallMode;
-  gameDir: string;
-  phase: InstallPhase;
-  downloadDone: number;
-  downloadTotal: number;
-  hashDone: number;
-  hashTotal: number;
-  speed: number;
-  etaSeconds: number | null;
-  round: number;
-  cdn: string;
-  error: string | null;
-}
+/** What the screens read of the job's snapshot. */
+export type InstallSnapshot = Pick<
+  R.BaseInstallProgress,
+  'state' | 'mode' | 'gameDir' | 'phase' | 'downloadDone' | 'downloadTotal' | 'hashDone' | 'hashTotal' | 'speed' | 'etaSeconds' | 'round' | 'cdn' | 'error'
+>;
 
-export interface InstallSpace {
-  gameDir: string;
-  freeBytes: number | null;
-  requiredBytes: number;
-  enoughSpace: boolean;
-  hasGame: boolean;
-}
-
-export interface PendingInstall {
-  gameDir: string;
-  mode: InstallMode;
-  downloadDone: number;
-  downloadTotal: number;
-}
+export type InstallSpace = R.InstallSpace;
+export type PendingInstall = R.PendingInstallView;
 
 export interface InstallOverview {
   installBytes: number;

@@ -1,14 +1,10 @@
 import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
 import { EVENTS, GAME_STATES_REFRESH_EVENT, gamesApi, subscribe } from '../../shared/api';
 import { startPolling } from '../../shared/polling';
+import type { CommandReplies } from '../../generated/interface';
 
-export interface GameState {
-  gameId: string;
-  installed: boolean;
-  running: boolean;
-  update: unknown;
-  [key: string]: unknown;
-}
+/** A game's row of the core's game_states answer. */
+export type GameState = CommandReplies['game_states'][number];
 
 export const GAME_STATES_POLL_MS = 5000;
 

@@ -4,6 +4,7 @@ import { standaloneRows } from '../../shared/api/standalone';
 import { parse_core_error } from '../../shared/errors/messages';
 import { useServers } from './ServersProvider';
 import { startPolling } from '../../shared/polling';
+import type { NativeServerStatus } from '../../generated/interface';
 
 export type Health = 'checking' | 'online' | 'degraded' | 'unreachable';
 
@@ -88,7 +89,7 @@ export function ServerStatusProvider({ children }: { children: ReactNode }) {
       };
       send(standaloneRows.getServerStatus, serverId).then(
         (reply) => {
-          const o = typeof reply === 'object' && reply !== null ? (reply as Record<string, unknown>) : {};
+          const o: Partial<NativeServerStatus> = typeof reply === 'object' && reply !== null ? reply : {};
           done({ health: readHealth(reply), supportedChangelist: o.supportedBuildChangelist ?? null, unserved: false, warningFirst: false });
         },
         // A failed check means the backend could not be reached; the changelist stays.

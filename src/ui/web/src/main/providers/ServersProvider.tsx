@@ -2,29 +2,13 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useRef, use
 import { acknowledgeLocalServer, listServers, officialPlay, selectServer } from '../../shared/api';
 import { LocalServerWarning } from './LocalServerWarning';
 import { startPolling } from '../../shared/polling';
+import type { NativeOfficialPlay, ServerView } from '../../generated/interface';
 
 /** A row of the server list as the core answers it. */
-export interface ServerEntry {
-  id: string;
-  kind: string;
-  name?: string;
-  realmName?: string | null;
-  backendUrl?: string | null;
-  hostPublicKey?: string | null;
-  selected?: boolean;
-  acknowledged?: boolean;
-  warningRemembered?: boolean;
-  located?: boolean;
-  folder?: string | null;
-  folderProblem?: string | null;
-  [key: string]: unknown;
-}
+export type ServerEntry = ServerView;
 
-export interface OfficialPlay {
-  available?: boolean;
-  message?: string | null;
-  [key: string]: unknown;
-}
+/** Whether the official network lets the player in, as the core answers it. */
+export type OfficialPlay = NativeOfficialPlay;
 
 export interface ServersValue {
   ready: boolean;

@@ -11,7 +11,24 @@ import { ServersProvider, useServers, type ServerEntry } from './ServersProvider
 import { ServerStatusProvider } from './ServerStatusProvider';
 
 const flush = () => act(async () => undefined);
-const OFFICIAL = { id: 'official', kind: 'official', name: 'Official', selected: false };
+/** A whole row of the list as the core writes it: its defaults, then the case's own values. */
+const serverRow = (over: Partial<ServerEntry>): ServerEntry => ({
+  id: 'x',
+  kind: 'local',
+  name: '',
+  selected: false,
+  removable: false,
+  located: false,
+  usesOfficialFeed: false,
+  playBlockedReason: null,
+  folderProblem: null,
+  folderSource: 'none',
+  folder: null,
+  acknowledged: true,
+  warningRemembered: false,
+  ...over,
+});
+const OFFICIAL = serverRow({ id: 'official', kind: 'official', name: 'Official' });
 const OFFICIAL_SELECTED = { ...OFFICIAL, selected: true };
 const calls = (b: FakeBridge, cmd: string) => b.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
 
@@ -90,7 +107,7 @@ describe('the servers context', () => {
   });
 
   it('names servers as the screens show them', () => {
-    const row = (over: Partial<ServerEntry>): ServerEntry => ({ id: 'x', kind: 'local', ...over });
+    const row = serverRow;
     expect(serverDisplayName(row({ kind: 'official' }), 'pt-BR')).toBe('Gravewind: O Véu de Cinzas');
     expect(serverDisplayName(row({ name: '  Box ' }), 'en')).toBe('Box');
     expect(serverDisplayName(row({ kind: 'ashveil_realm', name: 'Friday hunts', realmName: ' Emberfall ' }), 'en')).toBe('Emberfall · Friday hunts');
@@ -105,7 +122,7 @@ describe('the servers context', () => {
 });
 
 describe('realm prompts and notices', () => {
-  const realm = { id: 'r1', kind: 'ashveil_realm', name: 'Friday hunts', realmName: 'Emberfall', selected: true, hostPublicKey: null };
+  const realm = serverRow({ id: 'r1', kind: 'ashveil_realm', name: 'Friday hunts', realmName: 'Emberfall', selected: true });
   let api: ReturnType<typeof useRealmPrompt> | null = null;
   const Grab = () => {
     api = useRealmPrompt();

@@ -135,3 +135,27 @@ describe('every area method sends exactly the declared arguments', () => {
     }
   }
 });
+
+describe('a call answers the reply type its command declares', () => {
+  it('takes the type from the declaration, not from the call site', async () => {
+    new FakeBridge()
+      .on('window_is_maximized', () => true)
+      .on('native_get_log_paths', () => ({ sessionsRoot: '/logs', latestSessionDir: null }))
+      .install();
+    const maximized: boolean = await windowApi.isMaximized();
+    const paths = await standalone.getLogPaths();
+    const root: string = paths.sessionsRoot;
+    const latest: string | null = paths.latestSessionDir;
+    expect([maximized, root, latest]).toEqual([true, '/logs', null]);
+    // @ts-expect-error the answer is a flag, not a text
+    const wrong: string = await windowApi.isMaximized();
+    // @ts-expect-error the record declares no such key
+    void paths.sessionsFolder;
+    expect(wrong).toBe(true);
+  });
+
+  it('every declared command has a reply shape in the exported file', () => {
+    const untyped = (declared as (Declared & { reply?: { type: string } })[]).filter((d) => !d.reply?.type);
+    expect(untyped.map((d) => d.name)).toEqual([]);
+  });
+});

@@ -1,4 +1,4 @@
-import type { ArgKey, CommandName } from '../../generated/interface';
+import type { ArgKey, CommandName, CommandReplies } from '../../generated/interface';
 import { call } from './call';
 
 /**
@@ -10,13 +10,14 @@ export type Param<K extends string = string> =
   | K
   | { readonly key: K; readonly default: null | boolean | string | number };
 
-export interface CommandRow {
-  readonly command: CommandName;
+/** A command of the core with the keys the interface sends it; its reply type is the command's. */
+export interface CommandRow<N extends CommandName = CommandName> {
+  readonly command: N;
   readonly params: readonly Param[];
 }
 
 /** A row names a command the core declares and only keys that command reads. */
-export function cmd<N extends CommandName>(command: N, ...params: Param<ArgKey<N>>[]): CommandRow {
+export function cmd<N extends CommandName>(command: N, ...params: Param<ArgKey<N>>[]): CommandRow<N> {
   return { command, params };
 }
 export const optional = <K extends string>(key: K): Param<K> => ({ key, default: null });
@@ -39,6 +40,7 @@ export function argsOf(row: CommandRow, values: readonly unknown[]): Record<stri
   return args;
 }
 
-export function send<T = unknown>(row: CommandRow, ...values: unknown[]): Promise<T> {
-  return call<T>(row.command, argsOf(row, values));
+/** Calls the row's command; the answer has the reply type the core declares for it. */
+export function send<N extends CommandName>(row: CommandRow<N>, ...values: unknown[]): Promise<CommandReplies[N]> {
+  return call(row.command, argsOf(row, values));
 }

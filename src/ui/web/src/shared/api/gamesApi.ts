@@ -29,7 +29,7 @@ export const windowRows = {
 export const windowApi = {
   minimize: () => send(windowRows.minimize),
   toggleMaximize: () => send(windowRows.toggleMaximize),
-  isMaximized: () => send<boolean>(windowRows.isMaximized),
+  isMaximized: () => send(windowRows.isMaximized),
   startDragging: () => send(windowRows.startDragging),
   setZoom: (scale: number) => send(windowRows.setZoom, scale),
 };

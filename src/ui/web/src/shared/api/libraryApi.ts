@@ -1,12 +1,12 @@
 import { isCatalogGame } from '../catalog';
+import type * as R from '../../generated/interface';
 import { cmd, optional, send } from './declare';
 
-export interface LibraryEntry {
-  gameId: string;
-  addedAt: string;
+/** A library entry as the core answers it, its words held to the ones the screens know. */
+export type LibraryEntry = Omit<R.LibraryEntry, 'choice' | 'status'> & {
   choice?: 'new' | 'existing';
   status: 'linked' | 'unlinked';
-}
+};
 
 export function normaliseEntry(v: unknown): LibraryEntry | null {
   if (typeof v !== 'object' || v === null || Array.isArray(v)) return null;

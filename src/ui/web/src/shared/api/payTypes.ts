@@ -1,4 +1,6 @@
-// The store's records as the payment calls answer them, after their shape checks.
+// The store's records as the payment calls answer them, after their shape checks: the core's
+// declared reply records (generated), with the words the checks hold to a known set narrowed.
+import type * as R from '../../generated/interface';
 import type { PaymentState } from './callFailure';
 
 export type { PaymentState };
@@ -7,143 +9,31 @@ export type LedgerKind = 'donation' | 'conversion' | 'conversion_cancelled' | 'f
 export type ConversionState = 'pending' | 'delivered' | 'cancelled' | 'reversed' | 'processing';
 export type MembershipState = 'scheduled' | 'active' | 'ended' | 'cancelled' | 'processing';
 
-export interface WalletView {
-  balanceCredits: number;
-  hold: boolean;
-  ledgerSeq: number;
-  updatedAt?: string;
-}
+/** A reply record with some of its fields narrowed to what its shape check holds them to. */
+type Narrowed<T, N extends Partial<Record<keyof T, unknown>>> = Omit<T, keyof N> & N;
 
-export interface LedgerEntry {
-  entryId: string;
-  seq: number;
-  kind: LedgerKind;
-  deltaCredits: number;
-  balanceAfterCredits: number;
-  createdAt: string;
-  gameId?: string;
-}
+export type WalletView = R.WireWallet;
+export type LedgerEntry = Narrowed<R.WireLedgerEntry, { kind: LedgerKind }>;
 
-export interface Page<T> {
-  items: T[];
-  nextCursor?: string;
-}
+/** A page of a list the store answers (its cursor as the core's page records carry it). */
+export type Page<T> = Narrowed<R.WirePage, { items: T[] }>;
 
-export interface PackageView {
-  packageId: string;
-  credits: number;
-  amountCents: number;
-  feeCents: number;
-}
+export type PackageView = R.PixPackageView;
+export type CardPackageView = R.CardPackageView;
+export type PackagesView = Narrowed<R.PackagesView, { card?: Narrowed<R.CardPackagesView, { mode: 'mp_test' | 'mp_live' }> }>;
 
-export interface CardPackageView extends PackageView {
-  funding: CardFunding;
-  maxInstallments: number;
-}
+export type PaymentView = Narrowed<R.PaymentView, { state: PaymentState; method: 'pix' | 'card' | 'usdt_trc20' }>;
+export type QrView = R.QrView;
+export type PixChargeView = Narrowed<R.PixChargeView, { payment: PaymentView }>;
 
-export interface PackagesView {
-  items: PackageView[];
-  monthlyCapCredits: number;
-  maxOpenCharges: number;
-  card?: { mode: 'mp_test' | 'mp_live'; items: CardPackageView[] };
-}
+export type LinkedWallet = R.WalletLinkView;
+export type DepositIntent = R.UsdtDepositView;
 
-export interface PaymentView {
-  paymentId: string;
-  state: PaymentState;
-  packageId: string;
-  credits: number;
-  method: 'pix' | 'card' | 'usdt_trc20';
-  amountCents: number;
-  feeCents: number;
-  createdAt: string;
-  expiresAt?: string;
-  paidAt?: string;
-  usdtAmount?: string;
-  usdtTxHash?: string;
-  installments?: number;
-  cardFunding?: CardFunding;
-}
+/** One USDT deposit; `amount` and `txHash` are absent while the service has none (the core sends null). */
+export type Deposit = Narrowed<R.UsdtDepositEntry, { state: PaymentState; amount?: string; txHash?: string }>;
 
-export interface QrView {
-  path: string;
-  side: number;
-}
-
-export interface PixChargeView {
-  payment: PaymentView;
-  qr: QrView;
-  pixCode: string;
-  receiverName: string;
-  receiverCnpj: string;
-}
-
-export interface LinkedWallet {
-  address: string;
-  linkedAt: string;
-}
-
-export interface DepositIntent {
-  receiveAddress: string;
-  fromAddress: string;
-  qr: QrView;
-  minAmount: string;
-  suggestedAmounts: number[];
-  monthlyCapCredits: number;
-  monthRemainingCredits: number;
-}
-
-/** One USDT deposit; `amount` and `txHash` are absent while the service has none. */
-export interface Deposit {
-  paymentId: string;
-  state: PaymentState;
-  credits: number;
-  createdAt: string;
-  amount?: string;
-  txHash?: string;
-}
-
-export interface OffersView {
-  gameId: string;
-  currency: string;
-  tableVersion: number;
-  offers: { offerId: string; credits: number; quantity: number }[];
-}
-
-export interface ConversionView {
-  conversionId: string;
-  gameId: string;
-  offerId: string;
-  credits: number;
-  currency: string;
-  quantity: number;
-  state: ConversionState;
-  createdAt: string;
-  cancelReason?: string;
-}
-
-export interface TierView {
-  tierId: string;
-  rank: number;
-  priceCredits: number;
-  termDays: number;
-}
-
-export interface TiersView {
-  gameId: string;
-  activationOpen: boolean;
-  tiers: TierView[];
-}
-
-export interface MembershipView {
-  membershipId: string;
-  gameId: string;
-  tierId: string;
-  rank: number;
-  priceCredits: number;
-  state: MembershipState;
-  startsAt: string;
-  endsAt: string;
-  endedAt?: string;
-  endReason?: string;
-}
+export type OffersView = R.WireOffers;
+export type ConversionView = Narrowed<R.WireConversion, { state: ConversionState }>;
+export type TierView = R.WireTier;
+export type TiersView = R.WireTiers;
+export type MembershipView = Narrowed<R.WireMembership, { state: MembershipState }>;

@@ -73,7 +73,7 @@ export const getPolicy = (serverId?: string | null) => send(r.getPolicy, serverI
 export const getServerStatus = (serverId?: string | null) => send(r.getServerStatus, serverId);
 export const officialPlay = () => send(r.officialPlay);
 export const launcherNotices = () => send(r.launcherNotices);
-export const getLogPaths = () => send<{ sessionsRoot: string; latestSessionDir?: string | null }>(r.getLogPaths);
+export const getLogPaths = () => send(r.getLogPaths);
 export const openLogFolder = () => send(r.openLogFolder);
 export const recentSessions = (accountId: string, limit?: number) => send(r.recentSessions, accountId, limit);
 export const firstRunTake = () => send(r.firstRunTake);
