@@ -97,8 +97,11 @@ TEST_F(HandOverFixture, TheGamesMainWindowComesToTheFrontAndTheLauncherGivesItsW
   const auto shown = windows_in(windows_record);
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(GetForegroundWindow(), shown[2]);
-  EXPECT_NE(read_text(exit_log).find("game window shown: foreground=true launcherMinimized=true"),
-            std::string::npos);
+  // The hand-over writes its line just after it records the minimising.
+  EXPECT_TRUE(test::eventually([&] {
+    return read_text(exit_log).find("game window shown: foreground=true launcherMinimized=true") !=
+           std::string::npos;
+  })) << read_text(exit_log);
 
   ASSERT_TRUE(game.ended_within(20000));
   restore_launcher_after_game(&host.app());
