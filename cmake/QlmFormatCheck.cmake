@@ -4,24 +4,9 @@
 #   cmake -DSOURCE_DIR=ROOT [-DFOLDERS="src;tests;bench;tools"] -DCLANG_FORMAT=clang-format -P QlmFormatCheck.cmake
 cmake_minimum_required(VERSION 3.25)
 
-get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
-if(NOT FOLDERS)
-  set(FOLDERS src tests bench tools)
-endif()
-set(patterns "")
-foreach(folder ${FOLDERS})
-  list(APPEND patterns ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.hpp ${SOURCE_DIR}/${folder}/*.h)
-endforeach()
-file(GLOB_RECURSE files ${patterns})
-# The interface's packages and this check's own fixture of a badly laid-out file are not ours to lay out.
-set(kept "")
-foreach(file ${files})
-  file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
-  if(NOT rel MATCHES "(^|/)node_modules/" AND NOT rel MATCHES "^tests/layout/format_faults/")
-    list(APPEND kept ${file})
-  endif()
-endforeach()
-set(files ${kept})
+# This check's own fixture of a badly laid-out file is not ours to lay out.
+set(EXCLUDE "^tests/layout/format_faults/")
+include(${CMAKE_CURRENT_LIST_DIR}/QlmSourceFiles.cmake)
 list(LENGTH files count)
 if(count EQUAL 0)
   message(FATAL_ERROR "no C++ file under ${SOURCE_DIR}")

@@ -6,22 +6,12 @@
 #   cmake -DSOURCE_DIR=ROOT [-DFOLDERS="src;tests;bench;tools"] -P QlmWaitCheck.cmake
 cmake_minimum_required(VERSION 3.25)
 
-get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
-if(NOT FOLDERS)
-  set(FOLDERS src tests bench tools)
-endif()
-set(patterns "")
-foreach(folder ${FOLDERS})
-  list(APPEND patterns ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.hpp)
-endforeach()
-file(GLOB_RECURSE files ${patterns})
+# This check's own fixture holds the faults it must name.
+set(EXCLUDE "^tests/layout/wait_faults/")
+include(${CMAKE_CURRENT_LIST_DIR}/QlmSourceFiles.cmake)
 set(text "")
 foreach(file ${files})
   file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
-  # This check's own fixture holds the faults it must name.
-  if(rel MATCHES "(^|/)node_modules/" OR rel MATCHES "^tests/layout/wait_faults/")
-    continue()
-  endif()
   file(STRINGS ${file} lines REGEX "std::(latch|barrier|counting_semaphore|binary_semaphore)|<(latch|barrier|semaphore)>|atomic_wait|\\.wait\\((true|false)\\)")
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)

@@ -1,0 +1,23 @@
+# The repository's C++ files for the source checks run with -P: every .cpp, .hpp and .h under
+# SOURCE_DIR's FOLDERS (default src, tests, bench, tools), the interface's packages and the files
+# whose relative path matches EXCLUDE (a check's own fixture of faults) left out. Sets `files`.
+get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
+if(NOT FOLDERS)
+  set(FOLDERS src tests bench tools)
+endif()
+set(patterns "")
+foreach(folder ${FOLDERS})
+  list(APPEND patterns ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.hpp ${SOURCE_DIR}/${folder}/*.h)
+endforeach()
+file(GLOB_RECURSE found ${patterns})
+set(files "")
+foreach(file ${found})
+  file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+  if(rel MATCHES "(^|/)node_modules/")
+    continue()
+  endif()
+  if(EXCLUDE AND rel MATCHES "${EXCLUDE}")
+    continue()
+  endif()
+  list(APPEND files ${file})
+endforeach()
