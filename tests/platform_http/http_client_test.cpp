@@ -7,6 +7,7 @@
 
 #include "fakes/fake_service.hpp"
 #include "fakes/test_certificates.hpp"
+#include "platform/loopback_socket.hpp"
 
 namespace qlm::platform {
 namespace {
@@ -216,6 +217,34 @@ TEST(HttpClient, TimesOutWaitingForTheHeadOrTheBody) {
   auto body = client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/stall", {}, std::nullopt});
   ASSERT_FALSE(body.has_value());
   EXPECT_EQ(body.error().kind, HttpFailureKind::BodyRead);
+}
+
+// A time-out before the reply says where the request stopped: a server whose port takes the
+// connection but never answers its handshake is told from one that never answers the request.
+TEST(HttpClient, ATimeOutSaysWhereTheRequestStopped) {
+  auto listener = listen_on_loopback();
+  ASSERT_TRUE(listener) << listener.error();
+  auto options = trusting_options();
+  options.connect_timeout = std::chrono::milliseconds(2000);
+  auto client = make_client(options);
+  auto silent = client->send(HttpRequest{
+      HttpMethod::Get, "https://127.0.0.1:" + std::to_string(listener->port) + "/v1", {}, std::nullopt});
+  close_socket(listener->handle);
+  ASSERT_FALSE(silent.has_value());
+  EXPECT_EQ(silent.error().kind, HttpFailureKind::Network);
+
+  FakeService service;
+  FakeReply slow_head = FakeReply::json(200, "{}");
+  slow_head.delay = std::chrono::milliseconds(3000);
+  service.script("GET", "/slow", slow_head);
+  auto unanswered =
+      client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/slow", {}, std::nullopt});
+  ASSERT_FALSE(unanswered.has_value());
+#ifdef _WIN32
+  // Wine's WinHTTP ends a handshake whose reply does not come as a failed handshake.
+  EXPECT_NE(silent.error().message.find("TLS handshake"), std::string::npos) << silent.error().message;
+  EXPECT_EQ(unanswered.error().message, "the operation timed out waiting for the reply");
+#endif
 }
 
 // Servers end idle kept-alive connections (the fakes after a second): a call after that pause,

@@ -127,13 +127,17 @@ TEST(BearerCopies, ASentRequestLeavesNoCopyBehind) {
   const std::string body = R"({"name":"Ann"})";
   request.json_body = body;
   std::optional<long> status;
+  std::string why;
   EXPECT_EQ(freed_copies(kToken,
                          [&] {
                            auto sent = send_bearer_request(**client, request);
-                           if (sent) status = sent->status;
+                           if (sent)
+                             status = sent->status;
+                           else
+                             why = sent.error().code;
                          }),
             0);
-  EXPECT_EQ(status, 401);  // the fake knows no such session: answered, not sent astray
+  EXPECT_EQ(status, 401) << why;  // the fake knows no such session: answered, not sent astray
   ASSERT_EQ(fake.requests().size(), 1u);
   EXPECT_EQ(fake.requests()[0].header("Authorization"), "Bearer " + kToken);
 }
@@ -151,11 +155,15 @@ TEST(BearerCopies, EverySenderLeavesNoCopyBehind) {
         .publish("beta");
     const auto parts = fx.parts();
     bool installed = false;
-    EXPECT_EQ(freed_copies(
-                  fx.token,
-                  [&] { installed = updates::run_runtime_update(parts, "beta", fx.server()).has_value(); }),
+    std::string why;
+    EXPECT_EQ(freed_copies(fx.token,
+                           [&] {
+                             auto run = updates::run_runtime_update(parts, "beta", fx.server());
+                             installed = run.has_value();
+                             if (!run) why = run.error();
+                           }),
               0);
-    EXPECT_TRUE(installed);
+    EXPECT_TRUE(installed) << why;
     std::size_t carried = 0;
     for (const auto& r : fx.host().requests())
       if (r.header("Authorization") == "Bearer " + fx.token) ++carried;
@@ -167,14 +175,16 @@ TEST(BearerCopies, EverySenderLeavesNoCopyBehind) {
     const std::string server_token = "srv_" + std::string(60, 's') + "-server-token";
     const servers::ServerScopedToken token{"lan", platform::SecretText(server_token)};
     bool answered = false;
+    std::string why;
     EXPECT_EQ(freed_copies(server_token,
                            [&] {
-                             answered = servers::fetch_server_policy(
-                                            servers::LocalServerBackend{"lan", backend.base_url()}, token)
-                                            .has_value();
+                             auto policy = servers::fetch_server_policy(
+                                 servers::LocalServerBackend{"lan", backend.base_url()}, token);
+                             answered = policy.has_value();
+                             if (!policy) why = policy.error().text;
                            }),
               0);
-    EXPECT_TRUE(answered);
+    EXPECT_TRUE(answered) << why;
   }
 }
 

@@ -75,6 +75,8 @@ std::string winhttp_error_text(DWORD code) {
       return "the server name cannot be resolved";
     case ERROR_WINHTTP_SECURE_FAILURE:
       return "the TLS connection failed";
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:  // Wine's also for a handshake whose reply never came
+      return "the TLS handshake failed";
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
       return "the server's reply is malformed";
     case ERROR_WINHTTP_OPERATION_CANCELLED:
@@ -151,6 +153,9 @@ struct Completion {
   bool certificate_refused = false;
   // The request's handle; taken (and closed) once, by whoever closes first.
   std::atomic<HINTERNET> request{nullptr};
+  // How far the request has come, so that a time-out can say where it stopped.
+  enum class Stage { opened, connecting, connected, sending, sent };
+  std::atomic<Stage> stage{Stage::opened};
 
   void finish(DWORD failure, DWORD length) {
     {
@@ -178,7 +183,17 @@ void CALLBACK on_status(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOI
   const std::shared_ptr<Completion> keep = owner->completion;
   Completion& c = *keep;
   switch (status) {
+    case WINHTTP_CALLBACK_STATUS_CONNECTING_TO_SERVER:
+      c.stage = Completion::Stage::connecting;
+      return;
+    case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER:
+      c.stage = Completion::Stage::connected;
+      return;
+    case WINHTTP_CALLBACK_STATUS_REQUEST_SENT:
+      c.stage = Completion::Stage::sent;
+      return;
     case WINHTTP_CALLBACK_STATUS_SENDING_REQUEST: {
+      c.stage = Completion::Stage::sending;
       // Before the request leaves (the TLS handshake done), a bundle of the caller's decides
       // whether the server is trusted; a refused server gets nothing, headers included.
       if (!c.ca_bundle) return;
@@ -234,6 +249,7 @@ struct Exchange {
   // The declared body length, and what of it has arrived: a body that ends short is cut off.
   std::optional<std::uint64_t> declared_length;
   std::uint64_t received = 0;
+  bool secure = false;
 
   Exchange() = default;
   Exchange(const Exchange&) = delete;
@@ -379,11 +395,41 @@ std::expected<std::shared_ptr<HttpClient>, HttpError> HttpClient::create(HttpCli
 
 namespace {
 
+// Where a request that timed out before its reply head had stopped: a server that never
+// accepts, a handshake that never ends and a server that never answers are told apart.
+std::string timed_out_text(const Completion& completion, bool secure) {
+  switch (completion.stage.load()) {
+    case Completion::Stage::opened:
+      return "the operation timed out before connecting";
+    case Completion::Stage::connecting:
+      return "the operation timed out while connecting";
+    case Completion::Stage::connected:
+      return secure ? "the operation timed out during the TLS handshake"
+                    : "the operation timed out before the request was sent";
+    case Completion::Stage::sending:
+      return "the operation timed out while sending the request";
+    case Completion::Stage::sent:
+      break;
+  }
+  return "the operation timed out waiting for the reply";
+}
+
 std::unexpected<HttpError> step_failure(Exchange& exchange, Exchange::Wait waited, HttpFailureKind kind) {
   const long status = kind == HttpFailureKind::Network ? 0 : exchange.response.status;
+  // WinHTTP's own time-out of a step and the wait's bound are one failure. Wine's WinHTTP
+  // reports a receive that timed out with the socket's code.
+  const DWORD error = exchange.step_error();
+  if (waited == Exchange::Wait::timed_out ||
+      (waited == Exchange::Wait::done && (error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT))) {
+    return std::unexpected(HttpError{kind,
+                                     kind == HttpFailureKind::Network
+                                         ? timed_out_text(*exchange.completion, exchange.secure)
+                                         : "the operation timed out",
+                                     status});
+  }
   switch (waited) {
     case Exchange::Wait::timed_out:
-      return std::unexpected(HttpError{kind, "the operation timed out", status});
+      break;
     case Exchange::Wait::stopped:
       return std::unexpected(HttpError{
           kind, kind == HttpFailureKind::Network ? "stopped by the caller" : "stopped by the reader",
@@ -397,7 +443,7 @@ std::unexpected<HttpError> step_failure(Exchange& exchange, Exchange::Wait waite
       return std::unexpected(HttpError{kind, "the server certificate is not trusted", status});
     }
   }
-  return std::unexpected(HttpError{kind, winhttp_error_text(exchange.step_error()), status});
+  return std::unexpected(HttpError{kind, winhttp_error_text(error), status});
 }
 
 // Opens the request and sends it with its headers and body; on success the reply head has
@@ -421,6 +467,7 @@ std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<wi
     }
   }
   const bool secure = url->scheme == "https";
+  exchange.secure = secure;
   std::string host = url->host;
   if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
   const std::wstring wide_host = windows::to_wide(host);
@@ -453,7 +500,7 @@ std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<wi
   if (!WinHttpSetOption(handle, WINHTTP_OPTION_CONTEXT_VALUE, &value, sizeof value) ||
       WinHttpSetStatusCallback(handle, on_status,
                                WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_SEND_REQUEST |
-                                   WINHTTP_CALLBACK_FLAG_HANDLES,
+                                   WINHTTP_CALLBACK_FLAG_CONNECT_TO_SERVER | WINHTTP_CALLBACK_FLAG_HANDLES,
                                0) == WINHTTP_INVALID_STATUS_CALLBACK) {
     WinHttpCloseHandle(handle);
     delete context;
