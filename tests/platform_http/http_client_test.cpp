@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "fakes/fake_service.hpp"
 #include "fakes/test_certificates.hpp"
 #include "platform/loopback_socket.hpp"
+#include "support/latch.hpp"
 
 namespace qlm::platform {
 namespace {
@@ -245,6 +249,38 @@ TEST(HttpClient, ATimeOutSaysWhereTheRequestStopped) {
   EXPECT_NE(silent.error().message.find("TLS handshake"), std::string::npos) << silent.error().message;
   EXPECT_EQ(unanswered.error().message, "the operation timed out waiting for the reply");
 #endif
+}
+
+// Many first requests at once, each on a session of its own, so that each needs its own TLS
+// handshake: every one is answered (Wine's TLS layer, unguarded, fails some and can spin).
+TEST(HttpClient, ManyHandshakesAtOnceAreAllAnswered) {
+  FakeService service;
+  service.on("GET", "/v1/ping", [](const fakes::RecordedRequest&) { return FakeReply::json(200, "{}"); });
+  constexpr int kCallers = 48;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::shared_ptr<HttpClient>> clients;
+    for (int i = 0; i < kCallers; ++i) clients.push_back(make_client());
+    test::Latch start(kCallers);
+    std::atomic<int> answered{0};
+    std::mutex failures_lock;
+    std::string failures;
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i) {
+      callers.emplace_back([&, i] {
+        start.arrive_and_wait();
+        auto reply =
+            clients[i]->send(HttpRequest{HttpMethod::Get, service.base_url() + "/v1/ping", {}, std::nullopt});
+        if (reply && reply->status == 200) {
+          ++answered;
+          return;
+        }
+        std::lock_guard held(failures_lock);
+        failures += (reply ? "status " + std::to_string(reply->status) : reply.error().message) + "\n";
+      });
+    }
+    for (auto& caller : callers) caller.join();
+    ASSERT_EQ(answered.load(), kCallers) << "round " << round << ":\n" << failures;
+  }
 }
 
 // Servers end idle kept-alive connections (the fakes after a second): a call after that pause,

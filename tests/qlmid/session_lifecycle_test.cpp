@@ -7,7 +7,6 @@
 #include "client_harness.hpp"
 #include "qlmid/account.hpp"
 #include "qlmid/error_mapping.hpp"
-#include "support/wine.hpp"
 #include "support/latch.hpp"
 
 namespace qlm::qlmid {
@@ -89,12 +88,6 @@ TEST(Session, OtherRefusalsAreReturnedWithoutRefresh) {
 }
 
 TEST(Session, HundredExpiredCallersShareOneRefresh) {
-  if (test::under_wine()) {
-    // Seen there, the client, the transport and the fake aside: Wine's own TLS stack refuses a
-    // few of a hundred handshakes made at once ("GnuTLS error: Public key signature
-    // verification has failed."), the certificate it accepts in every other one.
-    GTEST_SKIP() << "Wine's TLS stack fails some of a hundred simultaneous handshakes";
-  }
   ClientHarness h;
   ASSERT_TRUE(h.sign_in("acc-1", 30));  // 30 s left counts as expired
   h.fake->set_refresh_delay(std::chrono::milliseconds(300));
