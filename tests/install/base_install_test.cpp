@@ -233,21 +233,27 @@ TEST_F(BaseInstall, APauseDuringAStalledTransferEndsTheRunAtOnce) {
 // seconds apart; the job's clock is the test's, so the stretch between pieces is a stall of any
 // length. The window is the last five seconds: a quiet stretch leaving it must not raise the speed.
 TEST_F(BaseInstall, DuringAStallTheSpeedFallsAndTheTimeLeftNeverShrinks) {
-  // Measured under Wine: the received count never came to rest after the pak's first piece within
-  // the wait's bound, although the stall cases with a declared length run there; not explained.
-  if (test::under_wine()) GTEST_SKIP() << "under Wine the pak's first trickled piece never settles";
+  // Measured under Wine: after the pak's first piece the received count never came to rest
+  // between two pieces while the run downloaded, and the run went on to its end, although the
+  // stall cases with a declared length run there; not explained.
+  if (test::under_wine()) GTEST_SKIP() << "under Wine the pak's trickled pieces never settle";
   module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::trickle(10'000, std::chrono::seconds(3)));
   auto job = make_job();
   ASSERT_TRUE(job->start_base_install(false, game, false));
   const auto sent = [&] { return module.base_shelf().bytes_sent(entry(kPak).sha256); };
-  const auto received_settles_at = [&](std::uint64_t pak_bytes) {
-    return test::eventually([&] {
+  const auto received_settles_at = [&](std::uint64_t pak_bytes) -> testing::AssertionResult {
+    const bool settled = test::eventually([&] {
       if (sent() < pak_bytes) return false;
       const auto first = job->counters().received.load();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       return job->counters().received.load() == first &&
              job->base_install_snapshot()->phase == InstallPhase::downloading;
     });
+    if (settled) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "sent " << sent() << " of the pak, received " << job->counters().received.load() << ", phase "
+           << static_cast<int>(job->base_install_snapshot()->phase) << ", state "
+           << static_cast<int>(job->base_install_snapshot()->state);
   };
   ASSERT_TRUE(received_settles_at(10'000));  // the other files and the pak's first piece
   const auto step = [&](std::chrono::milliseconds by) {
