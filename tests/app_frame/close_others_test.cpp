@@ -81,7 +81,7 @@ class CloseOthersTest : public ::testing::Test {
       EXPECT_TRUE(child->read_byte(byte)) << "the trap was not set";
     }
 #endif
-    EXPECT_TRUE(child->started());
+    EXPECT_TRUE(child->started()) << child->start_failure();
     return child;
   }
 

@@ -38,7 +38,7 @@ class LauncherProcess {
                   std::optional<std::filesystem::path> errors = std::nullopt,
                   const std::filesystem::path& program = QLM_LAUNCHER_PATH)
       : child_(std::filesystem::absolute(program).string(), args, options(dir, errors)) {
-    EXPECT_TRUE(child_.started()) << "the launcher did not start";
+    EXPECT_TRUE(child_.started()) << "the launcher did not start: " << child_.start_failure();
   }
   // A launcher the case left running gets the close request first, and is killed only when it
   // does not end within 10 s.

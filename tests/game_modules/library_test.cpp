@@ -182,7 +182,7 @@ TEST(LibraryChoices, AWriterKilledMidWriteLeavesTheOldOrTheNewSet) {
   }
   for (int round = 0; round < 20; ++round) {
     test::KillableChild child(QLM_LIBRARY_WRITER_CHILD, {folder.path().string()});
-    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.started()) << "round " << round << ": " << child.start_failure();
     char byte = 0;
     (void)child.read_byte(byte);  // its writes have begun (or it has ended)
     child.close_output();

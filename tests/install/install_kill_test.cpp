@@ -32,7 +32,7 @@ class InstallKill : public test::BaseInstallFixture {
         std::vector<std::string>{module.news_base(), module.social_base(), data.string(), game.string(),
                                  speed},
         options);
-    EXPECT_TRUE(child->started());
+    EXPECT_TRUE(child->started()) << child->start_failure();
     return child;
   }
   // A file the next run has to fetch, and a byte of it the run reaches (the place to hold it):

@@ -101,6 +101,8 @@ class KillableChild {
   }
 
   bool started() const { return started_; }
+  // Why the start failed: the step and the system's code ("" once started).
+  const std::string& start_failure() const { return start_failure_; }
 
   // The child's process id (while it runs, or once waited for: the id it had).
   std::int64_t pid() const { return pid_value_; }
@@ -235,9 +237,9 @@ class KillableChild {
       out_write = CreateFileW(options.output_file->c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (out_write == INVALID_HANDLE_VALUE) return;
+      if (out_write == INVALID_HANDLE_VALUE) return fail("the output file");
     } else {
-      if (!CreatePipe(&output_, &out_write, &inherit, 0)) return;
+      if (!CreatePipe(&output_, &out_write, &inherit, 0)) return fail("the output pipe");
       SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
     }
     HANDLE err = nullptr;
@@ -287,11 +289,17 @@ class KillableChild {
       process_ = created.hProcess;
       pid_value_ = created.dwProcessId;
       started_ = true;
+    } else {
+      fail(listed ? "CreateProcessW" : "the handle list");
     }
     if (listed) DeleteProcThreadAttributeList(list);
     CloseHandle(out_write);
     if (err != nullptr) CloseHandle(err);
     if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+  }
+
+  void fail(const char* step) {
+    start_failure_ = std::string(step) + ": error " + std::to_string(GetLastError());
   }
 
   HANDLE process_ = nullptr;
@@ -317,7 +325,10 @@ class KillableChild {
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     int pipe_fds[2] = {-1, -1};
-    if (!options.output_file && ::pipe(pipe_fds) != 0) return;
+    if (!options.output_file && ::pipe(pipe_fds) != 0) {
+      start_failure_ = std::string("the output pipe: ") + std::strerror(errno);
+      return;
+    }
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     if (options.output_file) {
@@ -355,6 +366,8 @@ class KillableChild {
       pid_ = pid;
       pid_value_ = pid;
       started_ = true;
+    } else {
+      start_failure_ = std::string("posix_spawn: ") + std::strerror(spawned);
     }
   }
 
@@ -363,6 +376,7 @@ class KillableChild {
 #endif
   std::int64_t pid_value_ = -1;
   bool started_ = false;
+  std::string start_failure_;
   bool kill_landed_ = false;
   ChildEnd end_;
 };

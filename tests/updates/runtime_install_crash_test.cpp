@@ -46,7 +46,7 @@ TEST(RuntimeInstallCrash, AnInstallKilledAtAnyMomentLeavesOldOrNewFilesAndTheNex
                     fakes::ContentHost::stall_at(new_extra.size() / 2, std::chrono::milliseconds(60)));
     const auto child = spawn_install({fx.binaries().string(), fx.host().runtime_manifest_url("stable"),
                                       fx.host().runtime_base(), ledger->string()});
-    ASSERT_TRUE(child->started());
+    ASSERT_TRUE(child->started()) << child->start_failure();
     std::this_thread::sleep_for(
         std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(random)));
     child->kill();

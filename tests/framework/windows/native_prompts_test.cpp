@@ -75,19 +75,64 @@ std::vector<HWND> children_of_class(HWND parent, const wchar_t* class_name) {
   return search.found;
 }
 
+// The top-level windows of a thread, as "class 'title' (visible|hidden)" lines.
+std::string windows_of_thread(DWORD thread) {
+  std::string out;
+  EnumThreadWindows(
+      thread,
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* text = reinterpret_cast<std::string*>(data);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        const auto narrow = [](const std::wstring& wide) {
+          std::string ascii;
+          for (wchar_t c : wide) ascii.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+          return ascii;
+        };
+        *text += narrow(name) + " '" + narrow(window_text(window)) + "' " +
+                 (IsWindowVisible(window) ? "visible" : "hidden") + "\n";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&out));
+  return out.empty() ? "none\n" : out;
+}
+
 // Runs `player` on a helper thread against the dialog titled `title` while `show` runs here.
+// A dialog that does not end soon after the player's answer (or that never appeared) is
+// described and closed, so the case fails naming what was there instead of holding its program
+// until the watchdog ends it.
 template <class Show>
 auto with_player(const std::wstring& title, std::function<void(HWND)> player, Show show) {
+  const DWORD shower = GetCurrentThreadId();
   std::atomic<bool> found{false};
+  std::atomic<bool> ended{false};
+  std::string stuck;
   std::thread helper([&] {
-    HWND dialog = wait_for_window(title);
-    if (!dialog) return;
-    found = true;
-    player(dialog);
+    if (HWND dialog = wait_for_window(title)) {
+      found = true;
+      player(dialog);
+    }
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         !ended && std::chrono::steady_clock::now() < until;) {
+      std::this_thread::sleep_for(20ms);
+    }
+    if (ended) return;
+    stuck = windows_of_thread(shower);
+    EnumThreadWindows(
+        shower,
+        [](HWND window, LPARAM) -> BOOL {
+          PostMessageW(window, TDM_CLICK_BUTTON, IDCANCEL, 0);
+          PostMessageW(window, WM_CLOSE, 0, 0);
+          return TRUE;
+        },
+        0);
   });
   auto result = show();
+  ended = true;
   helper.join();
-  EXPECT_TRUE(found) << "no dialog window appeared";
+  EXPECT_TRUE(found) << "no dialog window appeared; the showing thread's windows:\n" << stuck;
+  EXPECT_TRUE(stuck.empty()) << "the dialog did not end after the player's answer; its thread's windows:\n"
+                             << stuck;
   return result;
 }
 
