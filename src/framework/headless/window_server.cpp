@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <future>
 
 #include "framework/app.hpp"
@@ -38,6 +39,10 @@ bool has_chunked_body(const httplib::Request& req) {
 constexpr std::size_t kMaxHostPostBody = 64 * 1024;
 constexpr std::size_t kMaxLoads = 64;
 
+// A body over its bound is still read to its end, up to this much, and dropped: a connection
+// closed with bytes unread is reset, and the caller would lose the answer that says why.
+constexpr std::uint64_t kMaxDroppedBody = 64ull * 1024 * 1024;
+
 // The body of a POST, at most `limit` bytes, chunked or not; none when it is over (413) or broken
 // (400), with the status set. A request with neither a length nor chunks has none.
 std::optional<std::string> bounded_body(const httplib::Request& req, const httplib::ContentReader& reader,
@@ -47,13 +52,17 @@ std::optional<std::string> bounded_body(const httplib::Request& req, const httpl
   if (!length.empty() || has_chunked_body(req)) {
     if (!length.empty() && (length.size() > 12 || std::stoull("0" + length) > limit)) {
       res.status = 413;
+      if (length.size() <= 12 && std::stoull("0" + length) <= kMaxDroppedBody)
+        reader([](const char*, std::size_t) { return true; });
       return std::nullopt;
     }
     bool too_large = false;
+    std::uint64_t dropped = 0;
     const bool read = reader([&](const char* data, std::size_t n) {
-      if (body.size() + n > limit) {
+      if (too_large || body.size() + n > limit) {
         too_large = true;
-        return false;
+        dropped += n;
+        return dropped <= kMaxDroppedBody;
       }
       body.append(data, n);
       return true;
