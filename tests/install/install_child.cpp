@@ -13,10 +13,12 @@
 #include "install/base/base_install_job.hpp"
 #include "install/recording_host.hpp"
 #include "platform/http/http_client.hpp"
+#include "support/system_roots.hpp"
 
 int main(int argc, char** argv) {
   using namespace qlm;
   if (argc != 5 && argc != 6) return 2;
+  test::settle_system_roots();  // before anything the test may kill it in
   const std::filesystem::path data = argv[3], game = argv[4];
   auto issuer = std::make_shared<game_modules::testing::ScriptedIssuer>();
   issuer->sign_in("acc-1");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "servers/server_resolution.hpp"
+#include "support/system_roots.hpp"
 #include "updates/runtime_install.hpp"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   server.entry.id = "official";
   server.entry.kind = servers::ServerKind::official;
   server.game_exe = std::filesystem::path(argv[1]) / "Gravewind-Win64-Shipping.exe";
+  test::settle_system_roots();  // before the kill window opens
   std::fputc('r', stdout);
   std::fflush(stdout);
   auto status = updates::run_runtime_update(parts, "stable", server);
