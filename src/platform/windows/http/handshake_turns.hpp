@@ -2,7 +2,8 @@
 // Wine's TLS layer keeps its security handles in one table per process without a lock: TLS
 // handshakes made at once on several threads corrupt it, and a corrupted table fails later
 // handshakes of the process ("not of type" handles, failed signature checks) or spins for good.
-// There, the handshakes of a process take turns; on Windows itself they run side by side.
+// There, the handshakes of a process take turns (a server that never answers its handshake holds
+// the turn until its request's time limit); on Windows itself they run side by side.
 #include <mutex>
 
 namespace qlm::platform::windows {
