@@ -50,13 +50,14 @@ std::optional<std::string> bounded_body(const httplib::Request& req, const httpl
   std::string body;
   const auto length = req.get_header_value("Content-Length");
   if (!length.empty() || has_chunked_body(req)) {
-    if (!length.empty() && (length.size() > 12 || std::stoull("0" + length) > limit)) {
+    const std::uint64_t declared = length.empty()       ? 0
+                                   : length.size() > 12 ? UINT64_MAX
+                                                        : std::stoull("0" + length);
+    if (declared > kMaxDroppedBody) {  // too long even to read and drop
       res.status = 413;
-      if (length.size() <= 12 && std::stoull("0" + length) <= kMaxDroppedBody)
-        reader([](const char*, std::size_t) { return true; });
       return std::nullopt;
     }
-    bool too_large = false;
+    bool too_large = declared > limit;
     std::uint64_t dropped = 0;
     const bool read = reader([&](const char* data, std::size_t n) {
       if (too_large || body.size() + n > limit) {

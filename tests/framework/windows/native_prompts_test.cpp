@@ -15,6 +15,7 @@
 
 #include "framework/windows/native_prompter.hpp"
 #include "framework/windows/task_dialog.hpp"
+#include "platform/windows/wide_text.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm::fw::windows {
@@ -84,13 +85,8 @@ std::string windows_of_thread(DWORD thread) {
         auto* text = reinterpret_cast<std::string*>(data);
         wchar_t name[64] = {};
         GetClassNameW(window, name, 64);
-        const auto narrow = [](const std::wstring& wide) {
-          std::string ascii;
-          for (wchar_t c : wide) ascii.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-          return ascii;
-        };
-        *text += narrow(name) + " '" + narrow(window_text(window)) + "' " +
-                 (IsWindowVisible(window) ? "visible" : "hidden") + "\n";
+        *text += platform::windows::to_utf8(name) + " '" + platform::windows::to_utf8(window_text(window)) +
+                 "' " + (IsWindowVisible(window) ? "visible" : "hidden") + "\n";
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&out));
