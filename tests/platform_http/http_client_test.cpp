@@ -283,6 +283,47 @@ TEST(HttpClient, ManyHandshakesAtOnceAreAllAnswered) {
   }
 }
 
+// A connection the server closes after its reply is taken down by the transport as the reply
+// ends, on whatever thread the system reads it: those ends, meeting new handshakes and other
+// connections' traffic, are all answered too.
+TEST(HttpClient, ConnectionsEndingWhileOthersShakeHandsAreAllAnswered) {
+  FakeService service;
+  service.on("GET", "/v1/ping", [](const fakes::RecordedRequest&) {
+    auto reply = FakeReply::json(200, "{}");
+    reply.headers.emplace_back("Connection", "close");
+    return reply;
+  });
+  constexpr int kCallers = 48;
+  constexpr int kCallsEach = 16;
+  std::vector<std::shared_ptr<HttpClient>> clients;
+  for (int i = 0; i < kCallers; ++i) clients.push_back(make_client());
+  test::Latch start(kCallers);
+  std::atomic<int> answered{0};
+  std::mutex failures_lock;
+  std::string failures;
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kCallers; ++i) {
+    callers.emplace_back([&, i] {
+      start.arrive_and_wait();
+      for (int call = 0; call < kCallsEach; ++call) {
+        // Half the callers keep their client (a new connection each call, its last one ended
+        // by the server); the others also bring a new client with a handshake of its own.
+        auto client = i % 2 == 0 ? clients[i] : make_client();
+        auto reply =
+            client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/v1/ping", {}, std::nullopt});
+        if (reply && reply->status == 200) {
+          ++answered;
+          continue;
+        }
+        std::lock_guard held(failures_lock);
+        failures += (reply ? "status " + std::to_string(reply->status) : reply.error().message) + "\n";
+      }
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(answered.load(), kCallers * kCallsEach) << failures;
+}
+
 // Servers end idle kept-alive connections (the fakes after a second): a call after that pause,
 // or to a new server that took the port of one that went away, is sent on a live connection and
 // answered, never failed because a kept connection had died.

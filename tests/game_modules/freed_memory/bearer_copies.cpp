@@ -3,7 +3,9 @@
 // searched for the token first. A binary of its own: the replacement covers all of it.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <openssl/crypto.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +77,36 @@ void operator delete[](void* p) noexcept { ::operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
 
+// The in-process fakes' TLS library decrypts what they receive, the bearer header among it, into
+// blocks it gives back with free(), past the wiping above: a block of its own reused by the
+// checked thread would carry that copy into the search. Its blocks are wiped too.
+namespace {
+
+void* tls_malloc(std::size_t size, const char*, int) { return std::malloc(size ? size : 1); }
+
+void tls_free(void* block, const char*, int) {
+  if (block) std::memset(block, 0, block_size(block));
+  std::free(block);
+}
+
+void* tls_realloc(void* block, std::size_t size, const char* file, int line) {
+  if (!block) return tls_malloc(size, file, line);
+  void* moved = tls_malloc(size, file, line);
+  if (!moved) return nullptr;
+  std::memcpy(moved, block, std::min(size, block_size(block)));
+  tls_free(block, file, line);
+  return moved;
+}
+
+// Before the library's first allocation, which refuses the change: ahead of the other
+// initialisers of the program.
+struct TlsBlocksWiped {
+  bool set = CRYPTO_set_mem_functions(tls_malloc, tls_realloc, tls_free) == 1;
+};
+__attribute__((init_priority(101))) const TlsBlocksWiped tls_blocks;
+
+}  // namespace
+
 namespace qlm::game_modules {
 namespace {
 
@@ -92,6 +124,11 @@ int freed_copies(std::string_view secret, Work&& work) {
 const std::string kToken = "msa_" + std::string(60, 'k') + "-the-token";
 
 TEST(BearerCopies, TheHeaderIsBuiltWithoutACopyOfTheToken) {
+#ifdef _WIN32
+  // Linked into the program there. Elsewhere the shared library has allocated before the
+  // program starts and keeps its own functions (no run there has shown a copy of its).
+  ASSERT_TRUE(tls_blocks.set);
+#endif
   const platform::SecretText token(kToken);
   // What the header was built as before: the token's temporary copy goes back unwiped.
   EXPECT_GT(freed_copies(kToken,

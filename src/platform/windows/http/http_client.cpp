@@ -17,7 +17,8 @@
 #include "platform/http/header_rules.hpp"
 #include "platform/url.hpp"
 #include "platform/windows/http/ca_bundle_check.hpp"
-#include "platform/windows/http/handshake_turns.hpp"
+#include "platform/windows/http/first_handshake.hpp"
+#include "platform/windows/http/tls_calls_in_line.hpp"
 #include "platform/windows/wide_text.hpp"
 
 // The one HTTP transport on WinHTTP: the same rules as the libcurl form (no redirects, TLS 1.2
@@ -366,6 +367,8 @@ HttpClient::~HttpClient() = default;
 std::expected<std::shared_ptr<HttpClient>, HttpError> HttpClient::create(HttpClientOptions options) {
   if (!is_valid_header_value(options.user_agent)) return std::unexpected(network_error("invalid user agent"));
   std::shared_ptr<HttpClient> client(new HttpClient(std::move(options)));
+  // Before the process's first request, so that WinHTTP finds its security calls in line.
+  (void)windows::put_tls_calls_in_line();
   const std::wstring agent = windows::to_wide(client->options_.user_agent);
   // The system's proxy settings (automatic configuration where the system has it).
   HINTERNET session = WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
@@ -545,13 +548,14 @@ std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<wi
   const std::string_view body = request.body.value_or(std::string_view{});
   // Until the request has been sent, its connection (and any handshake it needs) is made.
   std::unique_lock<std::mutex> turn;
-  if (secure) turn = windows::take_handshake_turn();
+  if (secure) turn = windows::take_first_handshake_turn();
   if (!WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                           body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()),
                           static_cast<DWORD>(body.size()), static_cast<DWORD>(body.size()), 0)) {
     return std::unexpected(network_error(winhttp_error_text(GetLastError())));
   }
   auto waited = exchange.wait(exchange.connect_timeout + exchange.read_timeout, stop);
+  if (secure && waited == Exchange::Wait::done && exchange.step_error() == 0) windows::handshake_completed();
   if (turn.owns_lock()) turn.unlock();
   if (waited != Exchange::Wait::done || exchange.step_error() != 0) {
     return step_failure(exchange, waited, HttpFailureKind::Network);
