@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -125,11 +126,13 @@ class EventTap {
     const std::string url = ready["windows"]["main"]["url"];
     token_ = ready["windows"]["main"]["token"];
     port_ = std::stoi(url.substr(url.rfind(':') + 1));
-    thread_ = std::thread([this, port = port_, token = token_] {
-      httplib::Client c("127.0.0.1", port);
-      c.set_read_timeout(1, 0);
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    // Past the stream's keep-alive: a stream read again and again after a short silence would
+    // miss what the window sends between one request and the next.
+    client_->set_read_timeout(30, 0);
+    thread_ = std::thread([this, token = token_] {
       while (!stop_) {
-        c.Get("/__qlm/events", {{"X-QLM-Token", token}}, [&](const char* data, size_t len) {
+        client_->Get("/__qlm/events", {{"X-QLM-Token", token}}, [&](const char* data, size_t len) {
           connected_ = true;
           std::lock_guard lock(mutex_);
           text_.append(data, len);
@@ -140,6 +143,7 @@ class EventTap {
   }
   ~EventTap() {
     stop_ = true;
+    client_->stop();  // ends a stream that is waiting for its next event
     thread_.join();
   }
   bool connected() const { return connected_; }
@@ -180,6 +184,7 @@ class EventTap {
   std::atomic<bool> stop_{false}, connected_{false};
   std::mutex mutex_;
   std::string text_;
+  std::unique_ptr<httplib::Client> client_;
   std::thread thread_;
 };
 

@@ -17,7 +17,7 @@
 #include "platform/http/header_rules.hpp"
 #include "platform/url.hpp"
 #include "platform/windows/http/ca_bundle_check.hpp"
-#include "platform/windows/http/first_handshake.hpp"
+#include "platform/windows/http/handshake_turns.hpp"
 #include "platform/windows/http/tls_calls_in_line.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -548,14 +548,13 @@ std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<wi
   const std::string_view body = request.body.value_or(std::string_view{});
   // Until the request has been sent, its connection (and any handshake it needs) is made.
   std::unique_lock<std::mutex> turn;
-  if (secure) turn = windows::take_first_handshake_turn();
+  if (secure) turn = windows::take_handshake_turn();
   if (!WinHttpSendRequest(handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                           body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(body.data()),
                           static_cast<DWORD>(body.size()), static_cast<DWORD>(body.size()), 0)) {
     return std::unexpected(network_error(winhttp_error_text(GetLastError())));
   }
   auto waited = exchange.wait(exchange.connect_timeout + exchange.read_timeout, stop);
-  if (secure && waited == Exchange::Wait::done && exchange.step_error() == 0) windows::handshake_completed();
   if (turn.owns_lock()) turn.unlock();
   if (waited != Exchange::Wait::done || exchange.step_error() != 0) {
     return step_failure(exchange, waited, HttpFailureKind::Network);
