@@ -81,6 +81,17 @@ std::optional<std::string> read_message(HANDLE pipe, HANDLE stop, DWORD wait_ms,
   }
 }
 
+// Until the client has closed its end (once it has read the receipt), or for the peer's wait at
+// most: a pipe disconnected at once drops what its client has not read yet, and a start slow to
+// read its receipt would take the launcher for gone.
+void wait_for_client_end(HANDLE pipe, HANDLE stop) {
+  char byte = 0;
+  Overlapped io;
+  DWORD done = 0;
+  const BOOL started = ReadFile(pipe, &byte, 1, nullptr, &io.ov);
+  (void)finish_io(pipe, io, started, stop, kPeerWaitMs, done);
+}
+
 // Whether the client on the other end of the pipe runs as this process's user.
 bool client_is_this_user(HANDLE pipe) {
   if (!ImpersonateNamedPipeClient(pipe)) return false;
@@ -117,7 +128,7 @@ class PipeListener final : public InstanceListener {
       std::optional<std::string> message = read_message(pipe_.h, stop_.h, kPeerWaitMs);
       // The receipt says the running instance acted on it, so it waits for the taker.
       if (message && client_is_this_user(pipe_.h) && take(*message)) {
-        write_message(pipe_.h, "ok", stop_.h, kPeerWaitMs);
+        if (write_message(pipe_.h, "ok", stop_.h, kPeerWaitMs)) wait_for_client_end(pipe_.h, stop_.h);
       } else {
         message.reset();
       }
