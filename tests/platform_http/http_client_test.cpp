@@ -251,6 +251,57 @@ TEST(HttpClient, ATimeOutSaysWhereTheRequestStopped) {
 #endif
 }
 
+// A server may close a kept connection just as the next request goes out on it (its idle limit
+// ran out meanwhile): that request, one that changes nothing, is answered on a new connection
+// instead of failing with nothing received.
+TEST(HttpClient, ARequestOnAKeptConnectionItsServerDroppedIsSentAgain) {
+  auto listener = listen_on_loopback();
+  ASSERT_TRUE(listener) << listener.error();
+  std::atomic<int> connections{0};
+  // The first connection answers one request and keeps the connection, then takes the next
+  // request and closes without a word; every later connection answers.
+  std::thread server([&] {
+    for (int n = 0; n < 2; ++n) {
+      const auto accepted = accept_connection(listener->handle);
+      if (accepted.handle == kNoSocket) return;
+      ++connections;
+      set_socket_timeout(accepted.handle, SocketWait::receive, std::chrono::seconds(10));
+      const auto read_request = [&] {
+        std::string head;
+        char buffer[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+          const auto got = receive_some(accepted.handle, buffer, sizeof buffer);
+          if (got <= 0) return false;
+          head.append(buffer, static_cast<std::size_t>(got));
+        }
+        return true;
+      };
+      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: text/plain\r\n\r\nok";
+      if (read_request()) send_some(accepted.handle, answer.data(), answer.size());
+      if (n == 0 && read_request()) {
+        close_socket(accepted.handle);
+        continue;
+      }
+      close_socket(accepted.handle);
+    }
+  });
+  auto options = trusting_options();
+  options.allow_plain_http = true;
+  auto client = make_client(options);
+  const std::string url = "http://127.0.0.1:" + std::to_string(listener->port) + "/v1/ping";
+  auto first = client->send(HttpRequest{HttpMethod::Get, url, {}, std::nullopt});
+  ASSERT_TRUE(first) << first.error().message;
+  auto second = client->send(HttpRequest{HttpMethod::Get, url, {}, std::nullopt});
+  const int seen = connections.load();
+  if (seen < 2) wake_loopback_port(listener->port);  // the server still waits for a second one
+  server.join();
+  close_socket(listener->handle);
+  ASSERT_TRUE(second) << second.error().message;
+  EXPECT_EQ(second->status, 200);
+  EXPECT_EQ(second->body, "ok");
+  EXPECT_EQ(seen, 2);
+}
+
 // Many first requests at once, each on a session of its own, so that each needs its own TLS
 // handshake: every one is answered (Wine's TLS layer, unguarded, fails some and can spin).
 TEST(HttpClient, ManyHandshakesAtOnceAreAllAnswered) {

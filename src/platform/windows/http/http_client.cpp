@@ -158,6 +158,8 @@ struct Completion {
   // How far the request has come, so that a time-out can say where it stopped.
   enum class Stage { opened, connecting, connected, sending, sent };
   std::atomic<Stage> stage{Stage::opened};
+  // WinHTTP opened a connection for it: a request sent on a kept one never connects.
+  std::atomic<bool> connected_anew{false};
 
   void finish(DWORD failure, DWORD length) {
     {
@@ -187,6 +189,7 @@ void CALLBACK on_status(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOI
   switch (status) {
     case WINHTTP_CALLBACK_STATUS_CONNECTING_TO_SERVER:
       c.stage = Completion::Stage::connecting;
+      c.connected_anew = true;
       return;
     case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER:
       c.stage = Completion::Stage::connected;
@@ -638,14 +641,46 @@ std::expected<std::size_t, HttpError> read_piece(Exchange& exchange, std::span<s
   return static_cast<std::size_t>(got);
 }
 
+// A kept connection that its server closed as the request went out ends before any reply (Wine
+// reads the end as a malformed reply). A request that changes nothing is then sent again: WinHTTP
+// has dropped that connection, and the next try takes another kept one or a new one.
+bool dropped_on_a_kept_connection(const HttpRequest& request, Exchange& exchange) {
+  if (request.method != HttpMethod::Get && request.method != HttpMethod::Head) return false;
+  if (exchange.completion->connected_anew.load() || exchange.response.status != 0) return false;
+  const DWORD error = exchange.step_error();
+  return error == ERROR_WINHTTP_INVALID_SERVER_RESPONSE || error == ERROR_WINHTTP_CONNECTION_ERROR;
+}
+
+// Every kept connection of a host can have been closed at once (a server's idle limit).
+constexpr int kTriesOnKeptConnections = 3;
+
+// Starts the request in `exchange` (made anew for each try) until it is sent and answered, or
+// fails otherwise than on a kept connection that was dropped.
+template <class MakeExchange>
+std::expected<void, HttpError> start_answered(HINTERNET session,
+                                              const std::shared_ptr<windows::CaBundle>& ca_bundle,
+                                              const HttpRequest& request, const HttpClientOptions& options,
+                                              MakeExchange&& make_exchange,
+                                              const std::function<bool()>* stop) {
+  for (int tried = 1;; ++tried) {
+    Exchange& exchange = make_exchange();
+    auto started = start(session, ca_bundle, request, options, exchange, stop);
+    if (started || tried == kTriesOnKeptConnections || !dropped_on_a_kept_connection(request, exchange))
+      return started;
+  }
+}
+
 }  // namespace
 
 std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request) const {
-  Exchange exchange;
-  if (auto started = start(pool_->session, pool_->ca_bundle, request, options_, exchange, nullptr);
+  std::optional<Exchange> made;
+  if (auto started = start_answered(
+          pool_->session, pool_->ca_bundle, request, options_, [&]() -> Exchange& { return made.emplace(); },
+          nullptr);
       !started) {
     return std::unexpected(started.error());
   }
+  Exchange& exchange = *made;
   const long status = exchange.response.status;
   if (request.method == HttpMethod::Head) return std::move(exchange.response);
   const std::size_t limit = request.body_limit.value_or(options_.body_limit);
@@ -700,9 +735,13 @@ std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> b
 
 std::expected<std::unique_ptr<HttpStream>, HttpError> HttpClient::open(
     const HttpRequest& request, const std::function<bool()>& stop) const {
-  auto state = std::make_unique<HttpStream::State>();
-  if (auto started =
-          start(pool_->session, pool_->ca_bundle, request, options_, state->exchange, stop ? &stop : nullptr);
+  std::unique_ptr<HttpStream::State> state;
+  const auto make_state = [&]() -> Exchange& {
+    state = std::make_unique<HttpStream::State>();
+    return state->exchange;
+  };
+  if (auto started = start_answered(pool_->session, pool_->ca_bundle, request, options_, make_state,
+                                    stop ? &stop : nullptr);
       !started) {
     return std::unexpected(started.error());
   }
