@@ -99,6 +99,12 @@ std::string windows_of_thread(DWORD thread) {
 // until the watchdog ends it.
 template <class Show>
 auto with_player(const std::wstring& title, std::function<void(HWND)> player, Show show) {
+  // Wine loads its display driver once per process, on the first thread that needs a window, and
+  // takes the loader lock for it; the library the dialog loads registers its window classes while
+  // holding that lock. The player's thread, looking for windows first, then waits for the lock
+  // while this thread, inside the library's start, waits for the driver. So this thread needs a
+  // window first.
+  DestroyWindow(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
   const DWORD shower = GetCurrentThreadId();
   std::atomic<bool> found{false};
   std::atomic<bool> ended{false};
