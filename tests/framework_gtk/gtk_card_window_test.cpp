@@ -109,7 +109,9 @@ QLM_OWN_PROCESS_TEST(GtkCardWindow, TheCardPageStandsUnderItsSchemeWithItsPayloa
     EXPECT_TRUE(host.on_main([&] { return capture(host.window("card")->gtk_window(), shot); }));
     // Its own profile folder stands apart from the main window's.
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "com.quillmor.launcher" / "card-webview"));
-    auto closed = host.eval("document.getElementById('card-close').click(); return true;", "card");
+    // Clicked after the answer: a window that closes within the call may take its answer along.
+    auto closed =
+        host.eval("setTimeout(() => document.getElementById('card-close').click(), 0); return true;", "card");
     ASSERT_TRUE(closed);
     EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("card") == nullptr; }, 60))
         << "the card window did not close within a minute of its close button";
