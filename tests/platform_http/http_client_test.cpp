@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <expected>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -278,10 +280,7 @@ TEST(HttpClient, ARequestOnAKeptConnectionItsServerDroppedIsSentAgain) {
       };
       const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: text/plain\r\n\r\nok";
       if (read_request()) send_some(accepted.handle, answer.data(), answer.size());
-      if (n == 0 && read_request()) {
-        close_socket(accepted.handle);
-        continue;
-      }
+      if (n == 0) (void)read_request();  // the next request on it goes unanswered
       close_socket(accepted.handle);
     }
   });
@@ -302,6 +301,36 @@ TEST(HttpClient, ARequestOnAKeptConnectionItsServerDroppedIsSentAgain) {
   EXPECT_EQ(seen, 2);
 }
 
+// What callers sending at once got: how many were answered, and what the others got.
+struct AnsweredAtOnce {
+  std::atomic<int> answered{0};
+  std::mutex failures_lock;
+  std::string failures;
+
+  void record(const std::expected<HttpResponse, HttpError>& reply) {
+    if (reply && reply->status == 200) {
+      ++answered;
+      return;
+    }
+    std::lock_guard held(failures_lock);
+    failures += (reply ? "status " + std::to_string(reply->status) : reply.error().message) + "\n";
+  }
+};
+
+// Runs `call(i)` for each of `callers` threads, all let go at once.
+template <class Call>
+void call_at_once(int callers, Call call) {
+  test::Latch start(callers);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < callers; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      call(i);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+}
+
 // Many first requests at once, each on a session of its own, so that each needs its own TLS
 // handshake: every one is answered (Wine's TLS layer, unguarded, fails some and can spin).
 TEST(HttpClient, ManyHandshakesAtOnceAreAllAnswered) {
@@ -311,26 +340,12 @@ TEST(HttpClient, ManyHandshakesAtOnceAreAllAnswered) {
   for (int round = 0; round < 3; ++round) {
     std::vector<std::shared_ptr<HttpClient>> clients;
     for (int i = 0; i < kCallers; ++i) clients.push_back(make_client());
-    test::Latch start(kCallers);
-    std::atomic<int> answered{0};
-    std::mutex failures_lock;
-    std::string failures;
-    std::vector<std::thread> callers;
-    for (int i = 0; i < kCallers; ++i) {
-      callers.emplace_back([&, i] {
-        start.arrive_and_wait();
-        auto reply =
-            clients[i]->send(HttpRequest{HttpMethod::Get, service.base_url() + "/v1/ping", {}, std::nullopt});
-        if (reply && reply->status == 200) {
-          ++answered;
-          return;
-        }
-        std::lock_guard held(failures_lock);
-        failures += (reply ? "status " + std::to_string(reply->status) : reply.error().message) + "\n";
-      });
-    }
-    for (auto& caller : callers) caller.join();
-    ASSERT_EQ(answered.load(), kCallers) << "round " << round << ":\n" << failures;
+    AnsweredAtOnce got;
+    call_at_once(kCallers, [&](int i) {
+      got.record(
+          clients[i]->send(HttpRequest{HttpMethod::Get, service.base_url() + "/v1/ping", {}, std::nullopt}));
+    });
+    ASSERT_EQ(got.answered.load(), kCallers) << "round " << round << ":\n" << got.failures;
   }
 }
 
@@ -348,31 +363,17 @@ TEST(HttpClient, ConnectionsEndingWhileOthersShakeHandsAreAllAnswered) {
   constexpr int kCallsEach = 16;
   std::vector<std::shared_ptr<HttpClient>> clients;
   for (int i = 0; i < kCallers; ++i) clients.push_back(make_client());
-  test::Latch start(kCallers);
-  std::atomic<int> answered{0};
-  std::mutex failures_lock;
-  std::string failures;
-  std::vector<std::thread> callers;
-  for (int i = 0; i < kCallers; ++i) {
-    callers.emplace_back([&, i] {
-      start.arrive_and_wait();
-      for (int call = 0; call < kCallsEach; ++call) {
-        // Half the callers keep their client (a new connection each call, its last one ended
-        // by the server); the others also bring a new client with a handshake of its own.
-        auto client = i % 2 == 0 ? clients[i] : make_client();
-        auto reply =
-            client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/v1/ping", {}, std::nullopt});
-        if (reply && reply->status == 200) {
-          ++answered;
-          continue;
-        }
-        std::lock_guard held(failures_lock);
-        failures += (reply ? "status " + std::to_string(reply->status) : reply.error().message) + "\n";
-      }
-    });
-  }
-  for (auto& caller : callers) caller.join();
-  EXPECT_EQ(answered.load(), kCallers * kCallsEach) << failures;
+  AnsweredAtOnce got;
+  call_at_once(kCallers, [&](int i) {
+    for (int call = 0; call < kCallsEach; ++call) {
+      // Half the callers keep their client (a new connection each call, its last one ended
+      // by the server); the others also bring a new client with a handshake of its own.
+      auto client = i % 2 == 0 ? clients[i] : make_client();
+      got.record(
+          client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/v1/ping", {}, std::nullopt}));
+    }
+  });
+  EXPECT_EQ(got.answered.load(), kCallers * kCallsEach) << got.failures;
 }
 
 // Servers end idle kept-alive connections (the fakes after a second): a call after that pause,

@@ -1,21 +1,11 @@
 #include "platform/windows/http/handshake_turns.hpp"
 
-#include <windows.h>
+#include "platform/windows/under_wine.hpp"
 
 namespace qlm::platform::windows {
 
-namespace {
-
-bool tls_layer_needs_turns() {
-  static const bool under_wine =
-      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-  return under_wine;
-}
-
-}  // namespace
-
 std::unique_lock<std::mutex> take_handshake_turn() {
-  if (!tls_layer_needs_turns()) return {};
+  if (!under_wine()) return {};
   // The table it guards is the process's, so the turn is too.
   static std::mutex turn;
   return std::unique_lock(turn);

@@ -12,13 +12,11 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/windows/under_wine.hpp"
+
 namespace qlm::platform::windows {
 
 namespace {
-
-bool tls_layer_needs_a_line() {
-  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
 
 // The line is the process's, as the table it guards is. Recursive: a security call that reaches
 // another through the exports stays in its own turn.
@@ -132,7 +130,7 @@ bool line_exports(HMODULE module) {
 
 bool put_tls_calls_in_line() {
   static const bool in_line = [] {
-    if (!tls_layer_needs_a_line()) return true;
+    if (!under_wine()) return true;
     // Loaded for good: its exports now lead to this module's wrappers.
     HMODULE security = LoadLibraryW(L"secur32.dll");
     return security != nullptr && line_exports(security);
