@@ -6,6 +6,7 @@
 #include "app/log_writer.hpp"
 #include "app/main_thread_call.hpp"
 #include "app/main_window.hpp"
+#include "platform/named_thread.hpp"
 #include "platform/process_facts.hpp"
 
 namespace qlm::app {
@@ -70,9 +71,7 @@ bool ExitSequence::exit_refusal_check(fw::App& app, std::optional<int> code) {
 
 void ExitSequence::rebuild_main_window(fw::App& app) {
   if (rebuild_watcher_running_.exchange(true)) return;
-  try {
-    std::thread([this, &app] { watcher(app); }).detach();
-  } catch (...) {
+  if (!platform::spawn_named_thread("window-rebuild", [this, &app] { watcher(app); })) {
     log_exit_event("failed to spawn thread");
     std::abort();
   }

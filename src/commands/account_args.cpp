@@ -102,13 +102,9 @@ namespace {
 // The update controller's consent step (the release channel refresh, then the update scheduling)
 // on the detached "overlay-consent" thread. A failure to start it is ignored: nothing waits for it.
 void start_overlay_consent_thread(overlay::ControllerHandle controller) {
-  try {
-    std::thread([controller = std::move(controller)] {
-      platform::name_this_thread("overlay-consent");
-      overlay::run_consent_update_step(controller);
-    }).detach();
-  } catch (const std::system_error&) {
-  }
+  (void)platform::spawn_named_thread("overlay-consent", [controller = std::move(controller)] {
+    overlay::run_consent_update_step(controller);
+  });
 }
 
 }  // namespace

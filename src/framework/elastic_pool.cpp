@@ -42,9 +42,8 @@ bool ElasticPool::start_worker() {
     slots_.push_back(true);
   else
     *free = true;
-  try {
-    std::thread([this, slot] { work(slot); }).detach();
-  } catch (...) {
+  if (!platform::spawn_named_thread(options_.name_prefix + std::to_string(slot),
+                                    [this, slot] { work(slot); })) {
     // No thread to be had: the queued job waits for a worker that is already there.
     slots_[slot] = false;
     return false;
@@ -54,7 +53,6 @@ bool ElasticPool::start_worker() {
 }
 
 void ElasticPool::work(unsigned slot) {
-  platform::name_this_thread(options_.name_prefix + std::to_string(slot));
   std::unique_lock lock(mutex_);
   for (;;) {
     if (jobs_.empty() && !stopping_) {

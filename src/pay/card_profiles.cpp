@@ -8,6 +8,7 @@
 #include "app/path_text.hpp"
 #include "framework/random_token.hpp"
 #include "platform/data_folders.hpp"
+#include "platform/named_thread.hpp"
 #include "platform/tree_removal.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -55,11 +56,8 @@ bool remove_dir_with_retry(const std::filesystem::path& path, std::chrono::milli
 }
 
 void remove_card_profile_later(const std::filesystem::path& folder) {
-  try {
-    std::thread([folder] { card_profile_watchdog(folder); }).detach();
-  } catch (const std::system_error&) {
-    // Left to the next start-up's sweep.
-  }
+  // One that cannot start leaves the folder to the next start-up's sweep.
+  (void)platform::spawn_named_thread("card-profile", [folder] { card_profile_watchdog(folder); });
 }
 
 std::optional<std::filesystem::path> is_stale_card_profile(const std::filesystem::path& entry) {

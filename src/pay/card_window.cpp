@@ -16,6 +16,7 @@
 #include "pay/spend_prompt.hpp"
 #include "pay/store_gate.hpp"
 #include "pay/wallet_bodies.hpp"
+#include "platform/named_thread.hpp"
 #include "platform/url.hpp"
 
 namespace qlm::pay {
@@ -37,14 +38,11 @@ std::string mp_locale_of(std::string_view locale) {
   return "en-US";
 }
 
-// Starts a detached thread; one that cannot start leaves its work undone.
+// Starts a detached thread; one that cannot start leaves its work undone (the reserved payment
+// is then left to the service; the session ends with its window).
 template <class F>
 void detached(F&& work) {
-  try {
-    std::thread(std::forward<F>(work)).detach();
-  } catch (const std::system_error&) {
-    // The reserved payment is then left to the service; the session ends with its window.
-  }
+  (void)platform::spawn_named_thread("card-window", std::forward<F>(work));
 }
 
 void on_card_window_event(fw::App& app, const std::filesystem::path& folder, const std::string& nonce,

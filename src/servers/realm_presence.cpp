@@ -8,6 +8,7 @@
 
 #include "app/game_hooks.hpp"
 #include "app/session_log_hook.hpp"
+#include "platform/named_thread.hpp"
 #include "servers/server_address.hpp"
 
 namespace qlm::servers {
@@ -127,13 +128,12 @@ void start_realm_presence(std::string realm_name, PresenceOptions options) {
   previous.reset();  // the earlier thread stops and sends its leave
   std::optional<std::filesystem::path> folder =
       options.session_folder ? options.session_folder() : std::nullopt;
-  try {
-    std::thread(realm_presence_loop, std::move(realm_name), std::move(folder), std::move(state),
-                std::move(options))
-        .detach();
-  } catch (const std::system_error&) {
-    // No thread: no presence for this game. The sender stays in the slot until the next stop.
-  }
+  // No thread: no presence for this game. The sender stays in the slot until the next stop.
+  (void)platform::spawn_named_thread(
+      "realm-presence", [realm_name = std::move(realm_name), folder = std::move(folder),
+                         state = std::move(state), options = std::move(options)]() mutable {
+        realm_presence_loop(std::move(realm_name), std::move(folder), std::move(state), std::move(options));
+      });
 }
 
 void stop_realm_presence() {

@@ -10,6 +10,7 @@
 #include "framework/gtk/scheme_handlers.hpp"
 #include "framework/gtk/web_window.hpp"
 #include "platform/data_folders.hpp"
+#include "platform/named_thread.hpp"
 #include "platform/system_opener.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -235,12 +236,11 @@ std::expected<void, std::string> GtkBackend::open_url(std::string_view url) {
   if (!pid) return std::unexpected(pid.error());
   // The log line goes through the main loop's queue, which is closed once the application is
   // gone, so a handler that outlives the launcher reports to nobody.
-  std::thread([pid = *pid, app = app_, queue = queue_] {
-    pthread_setname_np(pthread_self(), "qlm-opener");
+  (void)platform::spawn_named_thread("qlm-opener", [pid = *pid, app = app_, queue = queue_] {
     if (auto done = platform::wait_system_handler(pid); !done && app) {
       queue->post([app, text = "opener: " + done.error()] { app->log(text); });
     }
-  }).detach();
+  });
   return {};
 }
 

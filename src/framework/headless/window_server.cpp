@@ -10,7 +10,6 @@
 
 #include "framework/app.hpp"
 #include "framework/call_body.hpp"
-#include "platform/json_read.hpp"
 #include "framework/elastic_pool.hpp"
 #include "framework/headless/bridge_script.hpp"
 #include "framework/headless/headless_backend.hpp"
@@ -18,6 +17,7 @@
 #include "framework/random_token.hpp"
 #include "framework/scheme.hpp"
 #include "platform/credentials/secret_text.hpp"
+#include "platform/json_read.hpp"
 #include "platform/named_thread.hpp"
 
 namespace qlm::fw::headless {
@@ -791,7 +791,9 @@ void WindowServer::serve_window_action(const httplib::Request& req, const std::s
     // Answered first: the listener that carries this answer goes with the window.
     res.status = 204;
     auto self = shared_from_this();
-    std::thread([self] { self->take_down(true); }).detach();
+    // Never on this thread: taking the window down waits for its listener's threads to end.
+    if (!platform::spawn_named_thread("window-close", [self] { self->take_down(true); }))
+      app_.post_main([self] { self->take_down(true); });
     return;
   }
   if (action == "focus") {

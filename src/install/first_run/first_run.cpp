@@ -16,9 +16,10 @@
 #include "platform/atomic_file.hpp"
 #include "platform/data_folders.hpp"
 #include "platform/fixed_drives.hpp"
+#include "platform/json_read.hpp"
+#include "platform/named_thread.hpp"
 #include "platform/utf8_path.hpp"
 #include "servers/server_list_file.hpp"
-#include "platform/json_read.hpp"
 
 namespace qlm::install {
 namespace {
@@ -168,14 +169,11 @@ void run_first_run(fw::App& app, const FirstRunContext& context, bool forced) {
 
 void spawn_first_run_thread(fw::App& app, bool forced) {
   if (g_thread_running.exchange(true)) return;
-  try {
-    std::thread([&app, forced] {
-      run_first_run(app, default_first_run_context(), forced);
-      g_thread_running = false;
-    }).detach();
-  } catch (const std::system_error&) {
-    g_thread_running = false;  // the first run stays due for the next start
-  }
+  const bool started = platform::spawn_named_thread("first-run", [&app, forced] {
+    run_first_run(app, default_first_run_context(), forced);
+    g_thread_running = false;
+  });
+  if (!started) g_thread_running = false;  // the first run stays due for the next start
 }
 
 std::optional<std::string> take_first_run_game(const app::FirstRunState& state) {

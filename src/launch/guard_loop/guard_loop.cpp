@@ -11,6 +11,7 @@
 #include "launch/codes/launch_codes.hpp"
 #include "launch/logs/session_logs.hpp"
 #include "launch/process/running_game.hpp"
+#include "platform/named_thread.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -136,7 +137,8 @@ void guard_loop(const GuardTiming& timing, const std::atomic<bool>& stop) {
 void start_guard_loop(fw::App&) {
   if (guard_stop_requested().load()) return;
   if (guard_loop_started().exchange(true)) return;
-  std::thread([] { guard_loop(GuardTiming{}, guard_stop_requested()); }).detach();
+  if (!platform::spawn_named_thread("guard-loop", [] { guard_loop(GuardTiming{}, guard_stop_requested()); }))
+    guard_loop_started() = false;
 }
 
 }  // namespace qlm::launch

@@ -5,6 +5,7 @@
 #include "app/main_window.hpp"
 #include "launch/foreground/foreground.hpp"
 #include "launch/process/running_game.hpp"
+#include "platform/named_thread.hpp"
 #include "servers/realm_presence.hpp"
 
 namespace qlm::launch {
@@ -31,12 +32,8 @@ void watch_game_exit(WatchedGame game) {
 }
 
 bool start_game_watcher(WatchedGame game) {
-  try {
-    std::thread(watch_game_exit, std::move(game)).detach();
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return platform::spawn_named_thread(
+      "game-watcher", [game = std::move(game)]() mutable { watch_game_exit(std::move(game)); });
 }
 
 }  // namespace qlm::launch

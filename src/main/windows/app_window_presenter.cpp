@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "framework/random_token.hpp"
+#include "platform/named_thread.hpp"
 #include "platform/system_opener.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -111,25 +112,27 @@ class MainWindowFinder {
       if (watched_) watched_->replaced.store(true);
       watched_ = watched;
     }
-    std::thread([watched, process, closed = std::move(closed)] {
-      const DWORD pid = GetProcessId(process);
-      HWND window = nullptr;
-      for (int i = 0; i < 600 && !window; ++i) {
-        window = top_level_window_of(pid);
-        if (window) watched->window.store(window);
-        if (!window && WaitForSingleObject(process, 100) == WAIT_OBJECT_0) break;
-      }
-      if (window) {
-        // The player closes the app window (or ends its browser): the main window is closed.
-        while (IsWindow(window) && WaitForSingleObject(process, 250) == WAIT_TIMEOUT) {
-        }
-        watched->ended.store(true);
-        if (!watched->replaced.load() && closed) closed();
-      } else {
-        watched->ended.store(WaitForSingleObject(process, 0) == WAIT_OBJECT_0);
-      }
-      CloseHandle(process);
-    }).detach();
+    const bool started =
+        platform::spawn_named_thread("app-window", [watched, process, closed = std::move(closed)] {
+          const DWORD pid = GetProcessId(process);
+          HWND window = nullptr;
+          for (int i = 0; i < 600 && !window; ++i) {
+            window = top_level_window_of(pid);
+            if (window) watched->window.store(window);
+            if (!window && WaitForSingleObject(process, 100) == WAIT_OBJECT_0) break;
+          }
+          if (window) {
+            // The player closes the app window (or ends its browser): the main window is closed.
+            while (IsWindow(window) && WaitForSingleObject(process, 250) == WAIT_TIMEOUT) {
+            }
+            watched->ended.store(true);
+            if (!watched->replaced.load() && closed) closed();
+          } else {
+            watched->ended.store(WaitForSingleObject(process, 0) == WAIT_OBJECT_0);
+          }
+          CloseHandle(process);
+        });
+    if (!started) CloseHandle(process);
   }
   HWND window() const {
     std::lock_guard lock(mutex_);
@@ -192,7 +195,7 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
       if (connected || !main_opened_ || !main_ || !main_->closed) return;
     }
     std::weak_ptr<AppWindowPresenter> weak = weak_from_this();
-    std::thread([weak, generation, grace = page_grace_] {
+    (void)platform::spawn_named_thread("page-grace", [weak, generation, grace = page_grace_] {
       std::this_thread::sleep_for(grace);
       auto self = weak.lock();
       if (!self) return;
@@ -203,7 +206,7 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
         closed = self->main_->closed;
       }
       closed();
-    }).detach();
+    });
   }
 
   void set_maximized(const std::string& label, bool maximized) override {

@@ -1,3 +1,4 @@
+#include "platform/named_thread.hpp"
 #include "platform/process_start.hpp"
 
 #include <pthread.h>
@@ -22,12 +23,12 @@ void watch_close_requests(std::function<void()> on_close) {
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::thread([on_close = std::move(on_close)] {
+  (void)spawn_named_thread("close-requests", [on_close = std::move(on_close)] {
     for (int sig = 0;;) {
       if (sigwait(&set, &sig) != 0) continue;
       on_close();
     }
-  }).detach();
+  });
 }
 
 }  // namespace qlm::platform

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/named_thread.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace qlm::platform {
@@ -56,7 +57,7 @@ void watch_close_requests(std::function<void()> on_close) {
   auto handler = std::make_shared<std::function<void()>>(std::move(on_close));
   auto made = std::make_shared<std::promise<void>>();
   std::future<void> window_made = made->get_future();
-  std::thread([handler, made] {
+  const bool started = spawn_named_thread("close-requests", [handler, made] {
     WNDCLASSW window_class{};
     window_class.lpfnWndProc = &close_window_proc;
     window_class.hInstance = GetModuleHandleW(nullptr);
@@ -73,8 +74,8 @@ void watch_close_requests(std::function<void()> on_close) {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
-  }).detach();
-  window_made.wait();
+  });
+  if (started) window_made.wait();
 }
 
 }  // namespace qlm::platform

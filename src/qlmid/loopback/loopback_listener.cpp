@@ -1,3 +1,4 @@
+#include "platform/named_thread.hpp"
 #include "qlmid/loopback/loopback_listener.hpp"
 
 #include <algorithm>
@@ -31,15 +32,10 @@ void wake_listener(std::uint16_t port) noexcept { platform::wake_loopback_port(p
 
 bool start_listener_timeout_thread(std::shared_ptr<WaitState> state, std::uint16_t port,
                                    std::chrono::milliseconds duration) {
-  try {
-    std::thread([state = std::move(state), port, duration] {
-      std::this_thread::sleep_for(duration);
-      if (state->leave_waiting(WaitOutcome::TimedOut)) wake_listener(port);
-    }).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
+  return platform::spawn_named_thread("loopback-wait", [state = std::move(state), port, duration] {
+    std::this_thread::sleep_for(duration);
+    if (state->leave_waiting(WaitOutcome::TimedOut)) wake_listener(port);
+  });
 }
 
 void ListenerSlot::install(std::shared_ptr<WaitState> state, std::uint16_t port) {

@@ -9,6 +9,7 @@
 #include "app/log_writer.hpp"
 #include "app/main_window.hpp"
 #include "launch/foreground/foreground.hpp"
+#include "platform/named_thread.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -115,8 +116,16 @@ void hand_over_foreground(fw::App* app, platform::NativeFile game_process, std::
   // before it is never seen.
   auto hooked = std::make_shared<std::promise<void>>();
   auto ready = hooked->get_future();
-  std::thread(foreground_hand_over_thread, app ? app->link() : nullptr, copy, pid, std::move(hooked))
-      .detach();
+  const bool started = platform::spawn_named_thread(
+      "game-hand-over",
+      [link = app ? app->link() : nullptr, copy, pid, hooked = std::move(hooked)]() mutable {
+        foreground_hand_over_thread(std::move(link), copy, pid, std::move(hooked));
+      });
+  if (!started) {
+    CloseHandle(copy);
+    app::log_exit_event("game window hand-over unavailable: its thread could not be started");
+    return;
+  }
   if (ready.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
     app::log_exit_event("game window hand-over: the window hook was not in place within 10 s");
 }
