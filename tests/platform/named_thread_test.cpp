@@ -25,6 +25,8 @@ TEST(NamedThreads, ThreadsThatEndAtOnceEachRunTheirOwnBodyOnce) {
   };
   auto runs = std::make_shared<Runs>();  // the threads may outlive a failed case
   std::atomic<int> refused{0};
+  // Bodies that never run would hold the starters' pacing for good: every wait ends here.
+  const auto until = std::chrono::steady_clock::now() + 60s;
   std::vector<std::thread> starters;
   for (int s = 0; s < kStarters; ++s) {
     starters.emplace_back([&, s] {
@@ -35,13 +37,15 @@ TEST(NamedThreads, ThreadsThatEndAtOnceEachRunTheirOwnBodyOnce) {
             }))
           ++refused;
         // A few alive at a time: the system's thread limit is not what is tested.
-        while (n - runs->done.load() / kStarters > 3) std::this_thread::sleep_for(100us);
+        while (n - runs->done.load() / kStarters > 3) {
+          if (std::chrono::steady_clock::now() >= until) return;
+          std::this_thread::sleep_for(100us);
+        }
       }
     });
   }
   for (auto& t : starters) t.join();
   ASSERT_EQ(refused.load(), 0);
-  const auto until = std::chrono::steady_clock::now() + 30s;
   while (runs->done.load() < kThreads && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(10ms);
   int not_once = 0;
