@@ -8,16 +8,16 @@
 cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
-file(GLOB_RECURSE files ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.hpp)
+# Relative to SOURCE_DIR, so the folders the checkout lies in never count.
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.hpp)
 # The signed feed's own JSON reader has a string() of its own and holds no paths.
-list(FILTER files EXCLUDE REGEX "/(windows|linux|qlm-adopted-feed|node_modules)/")
+list(FILTER files EXCLUDE REGEX "(^|/)(windows|linux|qlm-adopted-feed|node_modules)/")
 set(text "")
-foreach(file ${files})
-  file(READ ${file} content)
+foreach(rel ${files})
+  file(READ ${SOURCE_DIR}/${rel} content)
   # One line at a time, without CMake's list splitting at ";".
   string(REPLACE ";" "<semicolon>" content "${content}")
   string(REPLACE "\n" ";" lines "${content}")
-  file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
   foreach(line IN LISTS lines)
     if(line MATCHES "(\\.|->)(generic_)?(u8)?string\\(\\)")
       string(STRIP "${line}" line)
