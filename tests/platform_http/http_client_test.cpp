@@ -29,6 +29,14 @@ HttpClientOptions trusting_options() {
   return options;
 }
 
+// The launcher's own read timeout, for cases of many callers at once: on a loaded machine one
+// fake serving 48 of them can keep a reply back longer than the short bound of the other cases.
+HttpClientOptions patient_options() {
+  auto options = trusting_options();
+  options.read_timeout = HttpClientOptions{}.read_timeout;
+  return options;
+}
+
 std::shared_ptr<HttpClient> make_client(HttpClientOptions options = trusting_options()) {
   auto client = HttpClient::create(std::move(options));
   EXPECT_TRUE(client.has_value());
@@ -246,11 +254,10 @@ TEST(HttpClient, ATimeOutSaysWhereTheRequestStopped) {
   auto unanswered =
       client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/slow", {}, std::nullopt});
   ASSERT_FALSE(unanswered.has_value());
-#ifdef _WIN32
-  // Wine's WinHTTP ends a handshake whose reply does not come as a failed handshake.
+  // Wine's WinHTTP ends a handshake whose reply does not come as a failed handshake; curl says
+  // only "Callback aborted" or its own time-out text unless the transport says where.
   EXPECT_NE(silent.error().message.find("TLS handshake"), std::string::npos) << silent.error().message;
   EXPECT_EQ(unanswered.error().message, "the operation timed out waiting for the reply");
-#endif
 }
 
 // A server may close a kept connection just as the next request goes out on it (its idle limit
@@ -339,7 +346,7 @@ TEST(HttpClient, ManyHandshakesAtOnceAreAllAnswered) {
   constexpr int kCallers = 48;
   for (int round = 0; round < 3; ++round) {
     std::vector<std::shared_ptr<HttpClient>> clients;
-    for (int i = 0; i < kCallers; ++i) clients.push_back(make_client());
+    for (int i = 0; i < kCallers; ++i) clients.push_back(make_client(patient_options()));
     AnsweredAtOnce got;
     call_at_once(kCallers, [&](int i) {
       got.record(
@@ -362,13 +369,13 @@ TEST(HttpClient, ConnectionsEndingWhileOthersShakeHandsAreAllAnswered) {
   constexpr int kCallers = 48;
   constexpr int kCallsEach = 16;
   std::vector<std::shared_ptr<HttpClient>> clients;
-  for (int i = 0; i < kCallers; ++i) clients.push_back(make_client());
+  for (int i = 0; i < kCallers; ++i) clients.push_back(make_client(patient_options()));
   AnsweredAtOnce got;
   call_at_once(kCallers, [&](int i) {
     for (int call = 0; call < kCallsEach; ++call) {
       // Half the callers keep their client (a new connection each call, its last one ended
       // by the server); the others also bring a new client with a handshake of its own.
-      auto client = i % 2 == 0 ? clients[i] : make_client();
+      auto client = i % 2 == 0 ? clients[i] : make_client(patient_options());
       got.record(
           client->send(HttpRequest{HttpMethod::Get, service.base_url() + "/v1/ping", {}, std::nullopt}));
     }

@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 #include <sodium.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
@@ -71,6 +72,12 @@ struct Exchange {
   std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
   curl_off_t uploaded = 0;
   bool request_started = false;
+  bool idle_timed_out = false;  // the read timeout ended it (curl only says "Callback aborted")
+  bool secure = false;
+  // The socket of a new connection while it is made, and whether it reached its peer: curl's own
+  // connect time counts the TLS handshake in, so a time-out cannot tell the two apart by it.
+  curl_socket_t socket = CURL_SOCKET_BAD;
+  bool reached_peer = false;
   std::size_t limit = 0;
   bool head_only = false;
   bool head_complete = false;
@@ -174,6 +181,12 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploa
   auto* exchange = static_cast<Exchange*>(user);
   const auto now = std::chrono::steady_clock::now();
   if (!exchange->request_started) {
+    if (!exchange->reached_peer && exchange->socket != CURL_SOCKET_BAD) {
+      sockaddr_storage peer{};
+      socklen_t size = sizeof peer;
+      exchange->reached_peer =
+          ::getpeername(exchange->socket, reinterpret_cast<sockaddr*>(&peer), &size) == 0;
+    }
     // The connection (TLS included) is the connect timeout's business.
     curl_off_t pretransfer = 0;
     curl_easy_getinfo(exchange->handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
@@ -187,7 +200,20 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploa
     exchange->uploaded = uploaded;
     exchange->last_activity = now;
   }
-  return now - exchange->last_activity > exchange->idle_limit ? 1 : 0;
+  if (now - exchange->last_activity > exchange->idle_limit) {
+    exchange->idle_timed_out = true;
+    return 1;
+  }
+  return 0;
+}
+
+// Notes the socket of each new connection, for the progress callback to ask whether it reached
+// its peer.
+int on_socket(void* user, curl_socket_t socket, curlsocktype) {
+  auto* exchange = static_cast<Exchange*>(user);
+  exchange->socket = socket;
+  exchange->reached_peer = false;
+  return CURL_SOCKOPT_OK;
 }
 
 }  // namespace
@@ -257,6 +283,7 @@ std::expected<void, HttpError> prepare(CURL* handle, const HttpRequest& request,
   prepared.url = address->href();
 
   exchange.handle = handle;
+  exchange.secure = address->scheme == "https";
   exchange.limit = request.body_limit.value_or(options.body_limit);
   exchange.head_only = request.method == HttpMethod::Head;
 
@@ -281,6 +308,8 @@ std::expected<void, HttpError> prepare(CURL* handle, const HttpRequest& request,
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &exchange);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.list);
+  curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, on_socket);
+  curl_easy_setopt(handle, CURLOPT_SOCKOPTDATA, &exchange);
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
@@ -311,7 +340,26 @@ std::expected<void, HttpError> prepare(CURL* handle, const HttpRequest& request,
   return {};
 }
 
-std::string failure_text(const Prepared& prepared, CURLcode result) {
+// Where a transfer that ran out of time had stopped, in the words the Windows transport uses: a
+// server that never takes the connection, a handshake that never ends and a server that never
+// answers are told apart. Curl's own texts say none of it for the read timeout, which ends the
+// transfer from its progress callback.
+std::string timed_out_text(CURL* handle, const Exchange& exchange) {
+  if (exchange.head_complete) return "the operation timed out";
+  if (!exchange.idle_timed_out && !exchange.request_started) {
+    curl_off_t started = 0;
+    curl_easy_getinfo(handle, CURLINFO_PRETRANSFER_TIME_T, &started);
+    if (started == 0) {
+      if (!exchange.reached_peer) return "the operation timed out while connecting";
+      return exchange.secure ? "the operation timed out during the TLS handshake"
+                             : "the operation timed out before the request was sent";
+    }
+  }
+  return "the operation timed out waiting for the reply";
+}
+
+std::string failure_text(CURL* handle, const Exchange& exchange, const Prepared& prepared, CURLcode result) {
+  if (exchange.idle_timed_out || result == CURLE_OPERATION_TIMEDOUT) return timed_out_text(handle, exchange);
   return prepared.error_text[0] != '\0' ? prepared.error_text : curl_easy_strerror(result);
 }
 
@@ -346,7 +394,7 @@ std::expected<HttpResponse, HttpError> HttpClient::send(const HttpRequest& reque
     }
     return std::unexpected(
         HttpError{exchange.head_complete ? HttpFailureKind::BodyRead : HttpFailureKind::Network,
-                  failure_text(prepared, result), status});
+                  failure_text(handle, exchange, prepared, result), status});
   }
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &exchange.response.status);
   return std::move(exchange.response);
@@ -433,7 +481,8 @@ std::expected<std::size_t, HttpError> HttpStream::read(std::span<std::uint8_t> b
     if (s.has_pending()) return s.take_pending(buffer);
   }
   if (s.result != CURLE_OK) {
-    return std::unexpected(HttpError{HttpFailureKind::BodyRead, failure_text(s.prepared, s.result)});
+    return std::unexpected(
+        HttpError{HttpFailureKind::BodyRead, failure_text(s.handle, s.exchange, s.prepared, s.result)});
   }
   return 0;
 }
@@ -464,7 +513,8 @@ std::expected<std::unique_ptr<HttpStream>, HttpError> HttpClient::open(
   }
   if (!state->exchange.head_complete) {
     const CURLcode result = state->result == CURLE_OK ? CURLE_GOT_NOTHING : state->result;
-    return std::unexpected(HttpError{HttpFailureKind::Network, failure_text(state->prepared, result)});
+    return std::unexpected(HttpError{HttpFailureKind::Network,
+                                     failure_text(state->handle, state->exchange, state->prepared, result)});
   }
   curl_easy_getinfo(state->handle, CURLINFO_RESPONSE_CODE, &state->exchange.response.status);
   return std::make_unique<HttpStream>(std::move(state));
