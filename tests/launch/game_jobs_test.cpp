@@ -140,6 +140,10 @@ TEST(GameJobs, AnUnaskedExitIsRefusedWhileTheGameRuns) {
   EXPECT_FALSE(app::exit_sequence().exit_refusal_check(host.app(), 0));  // an asked exit goes ahead
   ASSERT_TRUE(terminate_game_jobs(58114));
   EXPECT_EQ(started.process.wait(), 58114u);
+  // What the game started ends with the job a moment after the game itself, and holds the exit
+  // back until then.
+  for (pid_t left : {started.grandchild, started.escaped, started.orphan})
+    EXPECT_TRUE(test::wait_gone(left)) << left;
   EXPECT_FALSE(app::exit_sequence().exit_refusal_check(host.app(), std::nullopt));
 }
 

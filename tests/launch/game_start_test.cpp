@@ -159,7 +159,7 @@ TEST_F(GameStart, EveryRefusalComesBeforeAnyProcess) {
     }
     EXPECT_FALSE(fs::exists(game_.record_path())) << c.name;
     EXPECT_EQ(running_game_pid().load(), 0u);
-    EXPECT_TRUE(test::no_children_left()) << c.name;
+    EXPECT_EQ(test::children_left(), "") << c.name;
   }
 }
 
