@@ -18,6 +18,7 @@ import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, rmSync
 import { request } from "node:http";
 import { homedir, tmpdir } from "node:os";
 import path from "node:path";
+import { pathToFileURL } from "node:url";
 
 export const DEMO_ACCOUNT = { email: "demo@quillmor.test", password: "demo-password-1", accountId: "demo-player" };
 // Another player of the network, to befriend: a friend request reaches them and they accept it.
@@ -327,4 +328,6 @@ async function main() {
   process.exit(code);
 }
 
-if (import.meta.url === `file://${process.argv[1]}`) await main();
+// Run as a program (not imported by a test): the module's address is the script's path as a URL,
+// percent-encoded, so a checkout under a folder with a space or letters beyond ASCII still runs.
+if (import.meta.url === pathToFileURL(process.argv[1]).href) await main();
