@@ -15,6 +15,7 @@
 #include "platform/utf8_path.hpp"
 #include "support/killable_child.hpp"
 #include "support/temp_folder.hpp"
+#include "support/build_path.hpp"
 
 namespace qlm {
 namespace {
@@ -40,7 +41,7 @@ class CloseOthersTest : public ::testing::Test {
   std::filesystem::path copy_of_stand_in(OnClose kind, const std::string& folder) {
 #ifdef _WIN32
     (void)kind;
-    const std::filesystem::path source = std::filesystem::absolute(QLM_WIN_CHILD_HELPER);
+    const std::filesystem::path source = std::filesystem::absolute(test::build_path(QLM_WIN_CHILD_HELPER));
 #else
     const std::filesystem::path source = kind == OnClose::ends ? "/bin/sleep" : "/bin/sh";
 #endif

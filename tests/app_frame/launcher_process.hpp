@@ -22,6 +22,7 @@
 #include "platform/utf8_path.hpp"
 #include "support/killable_child.hpp"
 #include "support/temp_folder.hpp"
+#include "support/build_path.hpp"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -37,7 +38,7 @@ class LauncherProcess {
   // (or another spelling of its path) instead of the build's own.
   LauncherProcess(const std::filesystem::path& dir, std::vector<std::string> args,
                   std::optional<std::filesystem::path> errors = std::nullopt,
-                  const std::filesystem::path& program = QLM_LAUNCHER_PATH)
+                  const std::filesystem::path& program = test::build_path(QLM_LAUNCHER_PATH))
       : child_(std::filesystem::absolute(program).string(), args, options(dir, errors)) {
     EXPECT_TRUE(child_.started()) << "the launcher did not start: " << child_.start_failure();
   }

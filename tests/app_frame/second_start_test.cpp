@@ -8,6 +8,7 @@
 
 #include "app_frame/install_spellings.hpp"
 #include "app_frame/launcher_process.hpp"
+#include "support/build_path.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -101,9 +102,9 @@ TEST_F(SecondStartTest, AStartThatMissesTheHandOverMeetsTheInstallLockAndEndsWit
 // over to the running launcher, and without the hand-over meets its install lock.
 TEST_F(SecondStartTest, TheSameInstallStartedThroughAnotherSpellingOfItsPathRunsOnce) {
   const auto install =
-      dir_.path() / "QUILLMOR launcher install" / std::filesystem::path(QLM_LAUNCHER_PATH).filename();
+      dir_.path() / "QUILLMOR launcher install" / test::build_path(QLM_LAUNCHER_PATH).filename();
   std::filesystem::create_directories(install.parent_path());
-  std::filesystem::copy_file(QLM_LAUNCHER_PATH, install);
+  std::filesystem::copy_file(test::build_path(QLM_LAUNCHER_PATH), install);
   std::filesystem::permissions(install, std::filesystem::perms::owner_all);
   test::InstallSpellings spellings(install, dir_.path());
   const auto made = spellings.made();

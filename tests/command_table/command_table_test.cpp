@@ -6,6 +6,7 @@
 //   - every command declares the shape of its reply.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -16,15 +17,16 @@
 #include "commands/command_table.hpp"
 #include "framework/dispatcher.hpp"
 #include "ui/permissions.hpp"
+#include "support/build_path.hpp"
 
 namespace qlm {
 namespace {
 
 using fw::Json;
 
-std::string read_file(const std::string& path) {
+std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
+  EXPECT_TRUE(in) << platform::path_utf8(path);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -94,9 +96,11 @@ TEST(CommandTable, EveryCommandDeclaresTheShapeOfItsReply) {
 TEST(CommandTable, InterfaceFilesAreTheExportOfTheDeclarations) {
   const std::string hint =
       " differs from the declarations: cmake --build --preset dev --target qlm_interface_files";
-  EXPECT_EQ(read_file(QLM_INTERFACE_COMMANDS_JSON), fw::export_file_text(fw::export_command_table(served())))
+  EXPECT_EQ(read_file(test::build_path(QLM_INTERFACE_COMMANDS_JSON)),
+            fw::export_file_text(fw::export_command_table(served())))
       << "commands.json" << hint;
-  EXPECT_EQ(read_file(QLM_INTERFACE_EVENTS_JSON), fw::export_file_text(app::export_event_table()))
+  EXPECT_EQ(read_file(test::build_path(QLM_INTERFACE_EVENTS_JSON)),
+            fw::export_file_text(app::export_event_table()))
       << "events.json" << hint;
 }
 

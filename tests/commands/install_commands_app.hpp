@@ -23,6 +23,7 @@
 #include "support/eventually.hpp"
 #include "support/portable_paths.hpp"
 #include "support/temp_folder.hpp"
+#include "support/build_path.hpp"
 
 namespace qlm::testing {
 
@@ -33,7 +34,7 @@ class InstallCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     game_modules::testing::use_test_authority();
-    module.serve_base_build(fs::path(QLM_TEST_BUILD_FOLDER) / "files.json", test::test_build_files());
+    module.serve_base_build(test::build_path(QLM_TEST_BUILD_FOLDER) / "files.json", test::test_build_files());
     issuer->sign_in("acc-1");
     env.set("APPDATA", (dir.path() / "roaming").string());
     env.set("HOME", (dir.path() / "home").string());

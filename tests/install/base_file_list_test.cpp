@@ -9,6 +9,7 @@
 #include "platform/sha256_stream.hpp"
 #include "qlm-adopted-feed/util.hpp"
 #include "support/temp_folder.hpp"
+#include "support/build_path.hpp"
 
 namespace qlm::install {
 namespace {
@@ -23,7 +24,7 @@ std::string sha_hex(const std::string& bytes) {
 }
 
 TEST(BaseFileList, TheShippedDocumentPassesWithItsTellingRows) {
-  const std::string text = test::read_file(QLM_SHIPPED_BASE_LIST);
+  const std::string text = test::read_file(test::build_path(QLM_SHIPPED_BASE_LIST));
   auto list = parse_base_list(text, 611, 16'521'629'423);
   ASSERT_TRUE(list);
   EXPECT_EQ(list->entries.size(), 610u);  // less the starter at the top of the folder
@@ -74,7 +75,7 @@ TEST(BaseFileList, TheEmbeddedListAnswersExactPathsOnly) {
 
 // The tiny test build the dev build embeds: its rows are the files in tests/fixtures.
 TEST(BaseFileList, TheTestBuildListMatchesItsFiles) {
-  const fs::path folder = QLM_TEST_BUILD_FOLDER;
+  const fs::path folder = test::build_path(QLM_TEST_BUILD_FOLDER);
   const auto doc = ordered_json::parse(test::read_file(folder / "files.json"));
   auto list = parse_base_list(doc.dump(), doc["total_arquivos"], doc["tamanho_total"]);
   ASSERT_TRUE(list);

@@ -5,12 +5,11 @@
 #include <string>
 
 #include "support/temp_folder.hpp"
+#include "support/build_path.hpp"
 
 namespace qlm::test {
 
-inline std::filesystem::path test_build_files() {
-  return std::filesystem::path(QLM_TEST_BUILD_FOLDER) / "files";
-}
+inline std::filesystem::path test_build_files() { return test::build_path(QLM_TEST_BUILD_FOLDER) / "files"; }
 
 // ROOT with every file of the test build (Gravewind.exe included), owner-writable only.
 inline std::filesystem::path install_test_build(const std::filesystem::path& root) {

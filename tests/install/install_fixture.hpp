@@ -19,11 +19,12 @@
 #include "install/recording_host.hpp"
 #include "install_config/install_config.hpp"
 #include "support/eventually.hpp"
+#include "support/build_path.hpp"
 
 namespace qlm::test {
 
 inline std::filesystem::path test_build_list() {
-  return std::filesystem::path(QLM_TEST_BUILD_FOLDER) / "files.json";
+  return test::build_path(QLM_TEST_BUILD_FOLDER) / "files.json";
 }
 
 class BaseInstallFixture : public ::testing::Test {

@@ -28,6 +28,7 @@
 #include "support/game_name_lock.hpp"
 #include "support/process_state.hpp"
 #include "support/temp_folder.hpp"
+#include "support/build_path.hpp"
 
 namespace qlm::test {
 
@@ -46,7 +47,7 @@ class StandIn {
         folder_(dir_.path() / "game" / std::filesystem::path(subfolder).make_preferred()),
         exe_(folder_ / file_name) {
     std::filesystem::create_directories(folder_);
-    std::filesystem::copy_file(QLM_STAND_IN_GAME, exe_);
+    std::filesystem::copy_file(test::build_path(QLM_STAND_IN_GAME), exe_);
     std::filesystem::permissions(exe_, std::filesystem::perms::owner_all);
   }
 

@@ -6,6 +6,7 @@
 
 #include "install/game_files/game_files_check.hpp"
 #include "support/temp_folder.hpp"
+#include "support/build_path.hpp"
 
 namespace qlm::play {
 namespace {
@@ -17,7 +18,7 @@ const std::string kX = "2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717
 
 fs::path install_test_build(const fs::path& root) {
   fs::create_directories(root);
-  fs::copy(fs::path(QLM_TEST_BUILD_FOLDER) / "files", root, fs::copy_options::recursive);
+  fs::copy(test::build_path(QLM_TEST_BUILD_FOLDER) / "files", root, fs::copy_options::recursive);
   return root;
 }
 

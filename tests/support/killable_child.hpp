@@ -206,7 +206,7 @@ class KillableChild {
     return out + L"\"";
   }
 
-  static std::wstring wide(const std::string& text) { return std::filesystem::path(text).wstring(); }
+  static std::wstring wide(const std::string& text) { return platform::windows::to_wide(text); }
 
   // Windows suspends threads, not processes: each thread of the child, as a snapshot lists them.
   bool hold(bool suspend) {

@@ -21,6 +21,7 @@
 #include "platform/process_facts.hpp"
 #include "support/limited_run.hpp"
 #include "support/temp_folder.hpp"
+#include "support/build_path.hpp"
 #include "updates/launcher_install.hpp"
 #include "updates/launcher_update_record.hpp"
 #include "updates/minisign_signer.hpp"
@@ -136,7 +137,7 @@ class LauncherUpdateTest : public ::testing::Test {
   test::StandIn installer{kInstallerFile, "bin"};
 #ifdef _WIN32
   // The package is the Windows installer itself: a real program.
-  std::string package = read_file(QLM_STAND_IN_GAME);
+  std::string package = read_file(test::build_path(QLM_STAND_IN_GAME));
 #else
   std::string package = std::string(4096, 'p') + "package";
 #endif

@@ -16,6 +16,7 @@
 
 #include "framework/json.hpp"
 #include "support/temp_folder.hpp"
+#include "support/build_path.hpp"
 
 namespace qlm {
 namespace {
@@ -72,8 +73,9 @@ TEST(SystemLibraries, LibrariesPlantedBesideTheLauncherAreNeverLoaded) {
   const auto app = dir.path() / "Downloads";
   std::filesystem::create_directories(app);
   const auto exe = app / "launcher.exe";
-  std::filesystem::copy_file(QLM_LAUNCHER_PATH, exe);
-  for (const auto& name : kPlanted) std::filesystem::copy_file(QLM_PLANTED_LIBRARY_PATH, app / name);
+  std::filesystem::copy_file(test::build_path(QLM_LAUNCHER_PATH), exe);
+  for (const auto& name : kPlanted)
+    std::filesystem::copy_file(test::build_path(QLM_PLANTED_LIBRARY_PATH), app / name);
   const auto ready_file = dir.path() / "ready.json";
 
   auto environment = environment_with({

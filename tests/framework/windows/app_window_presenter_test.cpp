@@ -14,6 +14,7 @@
 
 #include "main/windows/app_window_presenter.hpp"
 #include "support/temp_folder.hpp"
+#include "support/build_path.hpp"
 
 namespace qlm::main {
 namespace {
@@ -53,7 +54,7 @@ TEST(WindowsAppWindows, EachWindowOpensAsAnAppWindowOfTheLaunchersOwnProfile) {
   const fs::path record = dir.path() / "browser.txt";
   test::EnvGuard env;
   env.set("QLM_CHILD_RECORD", record.string());
-  RegisteredBrowser browser(fs::absolute(QLM_WIN_CHILD_HELPER));
+  RegisteredBrowser browser(fs::absolute(test::build_path(QLM_WIN_CHILD_HELPER)));
   const fs::path profile = dir.path() / "browser-profile";
   auto presenter = make_app_window_presenter(profile);
 
@@ -95,7 +96,7 @@ TEST(WindowsAppWindows, TheMainWindowIsBroughtBackToTheFront) {
   env.set("QLM_CHILD_RECORD", (dir.path() / "browser.txt").string());
   env.set("QLM_CHILD_WINDOW", "QlmAppWindow:640x480");
   env.set("QLM_CHILD_WINDOWS", shown.string());
-  RegisteredBrowser browser(fs::absolute(QLM_WIN_CHILD_HELPER));
+  RegisteredBrowser browser(fs::absolute(test::build_path(QLM_WIN_CHILD_HELPER)));
   auto presenter = make_app_window_presenter(dir.path() / "browser-profile");
 
   presenter->served(
@@ -169,7 +170,7 @@ TEST(WindowsAppWindows, ClosingTheAppWindowClosesTheMainWindowAndASecondStartOpe
   env.set("QLM_CHILD_RECORD", (dir.path() / "browser.txt").string());
   env.set("QLM_CHILD_WINDOW", "QlmAppWindow:640x480");
   env.set("QLM_CHILD_WINDOWS", shown.string());
-  RegisteredBrowser browser(fs::absolute(QLM_WIN_CHILD_HELPER));
+  RegisteredBrowser browser(fs::absolute(test::build_path(QLM_WIN_CHILD_HELPER)));
   auto presenter = make_app_window_presenter(dir.path() / "browser-profile");
   std::atomic<int> closed{0}, addresses{0};
   presenter->served({"main", "QUILLMOR", 800, 600,
@@ -208,7 +209,7 @@ TEST(WindowsAppWindows, ABrowserThatEndsWithoutAWindowClosesNothing) {
   test::TempFolder dir;
   test::EnvGuard env;
   env.set("QLM_CHILD_RECORD", (dir.path() / "browser.txt").string());
-  RegisteredBrowser browser(fs::absolute(QLM_WIN_CHILD_HELPER));
+  RegisteredBrowser browser(fs::absolute(test::build_path(QLM_WIN_CHILD_HELPER)));
   auto presenter = make_app_window_presenter(dir.path() / "browser-profile");
   std::atomic<int> closed{0};
   presenter->served({"main", "QUILLMOR", 800, 600,
@@ -226,7 +227,7 @@ TEST(WindowsAppWindows, TheMainPagesEndClosesTheMainWindowButAReloadDoesNot) {
   test::TempFolder dir;
   test::EnvGuard env;
   env.set("QLM_CHILD_RECORD", (dir.path() / "browser.txt").string());
-  RegisteredBrowser browser(fs::absolute(QLM_WIN_CHILD_HELPER));
+  RegisteredBrowser browser(fs::absolute(test::build_path(QLM_WIN_CHILD_HELPER)));
   auto presenter = make_app_window_presenter(dir.path() / "browser-profile", 300ms);
   std::atomic<int> closed{0};
   fw::headless::ServedWindow main{"main",

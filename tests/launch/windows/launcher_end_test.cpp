@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "launch/stand_in.hpp"
+#include "support/build_path.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -45,7 +46,7 @@ TEST(LauncherEnd, NothingOfTheJobOutlivesTheLauncher) {
     Pipe out, in;
     ASSERT_TRUE(out.make(false));
     ASSERT_TRUE(in.make(true));
-    const std::wstring program = std::filesystem::absolute(QLM_JOB_LAUNCHER).wstring();
+    const std::wstring program = std::filesystem::absolute(test::build_path(QLM_JOB_LAUNCHER)).wstring();
     std::wstring line = L"\"" + program + L"\" \"" + game.exe().wstring() + L"\" " +
                         std::filesystem::path(ending.then).wstring();
     STARTUPINFOW startup{};

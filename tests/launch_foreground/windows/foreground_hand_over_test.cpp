@@ -16,6 +16,7 @@
 #include "launch/foreground/foreground.hpp"
 #include "support/eventually.hpp"
 #include "support/temp_folder.hpp"
+#include "support/build_path.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -40,7 +41,7 @@ std::vector<HWND> windows_in(const fs::path& record) {
 class SuspendedGame {
  public:
   explicit SuspendedGame(const std::wstring& arguments) {
-    const std::wstring program = fs::absolute(QLM_WIN_CHILD_HELPER).native();
+    const std::wstring program = fs::absolute(test::build_path(QLM_WIN_CHILD_HELPER)).native();
     std::wstring line = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -13,6 +13,7 @@
 #include "platform/environment.hpp"
 #include "platform/free_space.hpp"
 #include "platform/process_facts.hpp"
+#include "platform/utf8_path.hpp"
 #include "platform/process_list.hpp"
 #include "platform/system_languages.hpp"
 #include "platform/system_opener.hpp"
@@ -80,7 +81,7 @@ TEST(WindowsProcesses, FindsItselfWithItsPathAndCommandLine) {
   const auto me = std::ranges::find(*listed, static_cast<pid_t>(current_process_id()), &ListedProcess::pid);
   ASSERT_NE(me, listed->end());
   ASSERT_TRUE(me->image_path.has_value());
-  EXPECT_TRUE(fs::equivalent(fs::path(*me->image_path), *self));
+  EXPECT_TRUE(fs::equivalent(platform::utf8_path(*me->image_path), *self));
   ASSERT_TRUE(me->command_line.has_value());
   EXPECT_NE(me->command_line->find("gtest"), std::string::npos) << *me->command_line;
   EXPECT_EQ(read_process_command_line(static_cast<pid_t>(current_process_id())), me->command_line);
