@@ -43,6 +43,7 @@ std::vector<std::string> SetupPlan::empty_steps() const {
   note(start_update_scheduler, "start_update_scheduler");
   note(set_game_run_notifier, "set_game_run_notifier");
   note(remove_stale_card_profiles, "remove_stale_card_profiles");
+  note(finish_graphics_save, "finish_graphics_save");
   note(runtime_prefetch_task, "runtime_prefetch_task");
   note(start_guard_loop, "start_guard_loop");
   note(game_files_warm_up, "game_files_warm_up");
@@ -58,6 +59,7 @@ std::expected<void, std::string> setup_app(fw::App& app, const SetupPlan& plan) 
   run_step(plan.start_update_scheduler, app);
   run_step(plan.set_game_run_notifier, app);
   run_step(plan.remove_stale_card_profiles, app);
+  run_step(plan.finish_graphics_save, app);
   if (auto window = create_main_window(app); !window) return window;
   if (auto folder = app_data_dir()) load_ui_locale(*folder);
   if (const auto* spawn = game_hooks().spawn_first_run_thread.get())

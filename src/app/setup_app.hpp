@@ -25,6 +25,8 @@ struct SetupPlan {
   std::function<void(fw::App&)> start_update_scheduler;
   std::function<void(fw::App&)> set_game_run_notifier;
   std::function<void(fw::App&)> remove_stale_card_profiles;
+  // Finishes a graphics save a kill cut short, or removes its temporaries.
+  std::function<void(fw::App&)> finish_graphics_save;
   std::function<void(fw::App&)> runtime_prefetch_task;
   std::function<void(fw::App&)> start_guard_loop;
   std::function<void(fw::App&)>

@@ -52,14 +52,13 @@ HistoryFile read_file(const std::filesystem::path& folder) {
   return file;
 }
 
-std::vector<std::pair<std::string, Completed>> read_staged(const std::filesystem::path& folder) {
-  std::vector<std::pair<std::string, Completed>> out;
+std::vector<StagedEntry> read_staged(const std::filesystem::path& folder) {
+  std::vector<StagedEntry> out;
   auto read = app::read_json_file<StagedFile>(app::JsonFileStore(folder), kStagedFileName);
   if (!read || !*read || (*read)->version != 1) return out;
   for (auto& s : (*read)->staged) {
     if (out.size() == kStagedTags) break;
-    if (!s.tag.empty() && download_history_entry_valid(s.entry))
-      out.emplace_back(std::move(s.tag), std::move(s.entry));
+    if (!s.tag.empty() && download_history_entry_valid(s.entry)) out.push_back(std::move(s));
   }
   return out;
 }
@@ -137,7 +136,7 @@ DownloadHistory DownloadHistory::load(std::optional<std::filesystem::path> folde
     store.clear_temporaries(kStagedFileName);
   }
   HistoryFile file = folder ? read_file(*folder) : empty_file();
-  auto staged = folder ? read_staged(*folder) : std::vector<std::pair<std::string, Completed>>{};
+  auto staged = folder ? read_staged(*folder) : std::vector<StagedEntry>{};
   return DownloadHistory(std::move(folder), std::move(file), std::move(staged));
 }
 
@@ -149,34 +148,42 @@ void DownloadHistory::write_staged_locked() const {
     return;
   }
   StagedFile out;
-  for (const auto& [tag, entry] : staged_) out.staged.push_back(StagedEntry{tag, entry});
+  out.staged = staged_;
   (void)app::write_json_file(store, kStagedFileName, out);
 }
 
 void DownloadHistory::stage(std::string_view tag, std::string_view game_id, OperationKind kind,
                             std::uint64_t bytes, std::int64_t completed_at,
-                            std::optional<std::string> version, HistoryExtras extras) {
+                            std::optional<std::string> version, HistoryExtras extras,
+                            std::optional<std::string> folder) {
   if (tag.empty() || !history_game_id_valid(game_id)) return;
   Completed entry = make_entry(game_id, kind, bytes, completed_at, std::move(version), std::move(extras));
   std::lock_guard lock(mutex_);
-  std::erase_if(staged_, [&](const auto& s) { return s.first == tag; });
+  std::erase_if(staged_, [&](const StagedEntry& s) { return s.tag == tag; });
   if (staged_.size() == kStagedTags) return;
-  staged_.emplace_back(std::string(tag), std::move(entry));
+  staged_.push_back(StagedEntry{std::string(tag), std::move(entry), std::move(folder)});
   write_staged_locked();
 }
 
 std::optional<Completed> DownloadHistory::staged(std::string_view tag) const {
   std::lock_guard lock(mutex_);
-  for (const auto& [t, entry] : staged_)
-    if (t == tag) return entry;
+  for (const auto& s : staged_)
+    if (s.tag == tag) return s.entry;
+  return std::nullopt;
+}
+
+std::optional<std::string> DownloadHistory::staged_folder(std::string_view tag) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& s : staged_)
+    if (s.tag == tag) return s.folder;
   return std::nullopt;
 }
 
 void DownloadHistory::settle(std::string_view tag, bool completed) {
   std::lock_guard lock(mutex_);
-  auto it = std::find_if(staged_.begin(), staged_.end(), [&](const auto& s) { return s.first == tag; });
+  auto it = std::find_if(staged_.begin(), staged_.end(), [&](const StagedEntry& s) { return s.tag == tag; });
   if (it == staged_.end()) return;
-  Completed entry = std::move(it->second);
+  Completed entry = std::move(it->entry);
   staged_.erase(it);
   // The entry is in the history before the staged copy goes: a kill between them settles again
   // at the next start and finds it there.

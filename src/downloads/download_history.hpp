@@ -64,6 +64,13 @@ bool history_channel_valid(std::string_view channel);
 bool history_file_path_valid(std::string_view path);
 bool download_history_entry_valid(const Completed& entry);
 
+// The record of "history-staged.json".
+struct StagedEntry {
+  std::string tag;
+  Completed entry;
+  std::optional<std::string> folder;  // absent in records of older launchers
+};
+
 class DownloadHistory {
  public:
   // Loads F/"history.json" (F none: kept in memory only).
@@ -86,9 +93,12 @@ class DownloadHistory {
   // later one replaces it) from just before the operation's point of no return until the owner
   // settles it: a kill between the operation and its entry then loses neither, and the recovery
   // that finishes the operation adds the entry.
+  // `folder`: the folder the operation wrote, kept with the entry for the recovery that judges it.
   void stage(std::string_view tag, std::string_view game_id, OperationKind kind, std::uint64_t bytes,
-             std::int64_t completed_at, std::optional<std::string> version, HistoryExtras extras = {});
+             std::int64_t completed_at, std::optional<std::string> version, HistoryExtras extras = {},
+             std::optional<std::string> folder = std::nullopt);
   std::optional<Completed> staged(std::string_view tag) const;
+  std::optional<std::string> staged_folder(std::string_view tag) const;
   // Forgets the staged entry, adding it first when `completed` and the history does not hold it
   // yet (the same game, kind, time, version and sequence): settling twice adds it once.
   void settle(std::string_view tag, bool completed);
@@ -100,7 +110,7 @@ class DownloadHistory {
 
  private:
   DownloadHistory(std::optional<std::filesystem::path> folder, HistoryFile file,
-                  std::vector<std::pair<std::string, Completed>> staged)
+                  std::vector<StagedEntry> staged)
       : folder_(std::move(folder)), file_(std::move(file)), staged_(std::move(staged)) {}
   void write_locked() const;
   void write_staged_locked() const;
@@ -109,14 +119,9 @@ class DownloadHistory {
   std::optional<std::filesystem::path> folder_;
   mutable std::mutex mutex_;
   HistoryFile file_;
-  std::vector<std::pair<std::string, Completed>> staged_;
+  std::vector<StagedEntry> staged_;
 };
 
-// The record of "history-staged.json".
-struct StagedEntry {
-  std::string tag;
-  Completed entry;
-};
 struct StagedFile {
   std::uint32_t version = 1;
   std::vector<StagedEntry> staged;
@@ -171,7 +176,8 @@ struct qlm::app::RecordForm<qlm::downloads::StagedEntry> {
   static constexpr std::string_view name = "StagedEntry";
   static constexpr bool strict = true;
   static constexpr ArrayForm arrays = ArrayForm::refused;
-  static constexpr auto fields = std::tuple{field("tag", &T::tag), field("entry", &T::entry)};
+  static constexpr auto fields =
+      std::tuple{field("tag", &T::tag), field("entry", &T::entry), omitted("folder", &T::folder)};
 };
 
 template <>

@@ -26,6 +26,7 @@
 #include "game_modules/social_state.hpp"
 #include "install/base/base_install_items.hpp"
 #include "install/game_files/game_files_check.hpp"
+#include "launch/graphics/graphics_settings.hpp"
 #include "launch/guard_loop/guard_loop.hpp"
 #include "main/backend_choice.hpp"
 #include "main/teardown_bound.hpp"
@@ -221,11 +222,12 @@ void fill_install_steps(app::SetupPlan& plan) {
 }
 
 // The game process layer: the frame's slots (filled in the wiring file), the game-run notifier
-// over this application, and the guard loop.
+// over this application, the guard loop, and the finish of a graphics save a kill cut short.
 void fill_game_process_steps(app::SetupPlan& plan) {
   wire_frame_slots();
   plan.set_game_run_notifier = [](fw::App& app) { wire_game_run_notifier(app); };
   plan.start_guard_loop = [](fw::App& app) { launch::start_guard_loop(app); };
+  plan.finish_graphics_save = [](fw::App&) { launch::finish_graphics_save_at_start(); };
 }
 
 // The runtime and launcher updates: the report on the last launcher update and the start-up

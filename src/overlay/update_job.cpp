@@ -91,6 +91,31 @@ std::optional<JobOutcome> download_plan(const ControllerHandle& controller, Feed
   return std::nullopt;
 }
 
+// The view of a job whose release is in place (the controller's lock held).
+void mark_job_applied(JobView& v) {
+  v.state = JobState::idle;
+  v.last_error.reset();
+  v.pending.reset();
+  v.cancel_requested = false;
+  v.last_job = LastJob::applied;
+  v.file_count = 0;
+  ++v.jobs_finished;
+}
+
+JobOutcome end_job_rolled_forward(UpdateController& c, const Release& release) {
+  {
+    auto held = c.lock();
+    JobView& v = c.view();
+    mark_job_applied(v);
+    v.kind.reset();
+    v.job_sequence = 0;
+  }
+  app::launcher_log("apply: sequence " + std::to_string(release.sequence) +
+                    " was completed by the recovery; nothing left to apply");
+  c.host().notify_changed();
+  return JobOutcome::applied();
+}
+
 JobOutcome run_job_steps(const ControllerHandle& controller) {
   UpdateController& c = *controller;
   GameUpdateHost& host = c.host();
@@ -113,6 +138,13 @@ JobOutcome run_job_steps(const ControllerHandle& controller) {
     }
     host.notify_changed();
     return JobOutcome::waiting();
+  }
+
+  // The recovery has just finished this very release (an apply a kill cut short): the job's work
+  // is done, and its entry was settled there. Applying it again would record it a second time.
+  if (recovered.outcome == RecoverOutcome::RolledForward) {
+    const auto applied = read_applied_for_folder(c);
+    if (applied && applied->sequence == release->sequence) return end_job_rolled_forward(c, *release);
   }
 
   const bool dlss = host.dlss_chosen();
@@ -268,14 +300,7 @@ JobOutcome apply_staged(const ControllerHandle& controller, const Release& relea
   }
   {
     auto held = c.lock();
-    JobView& v = c.view();
-    v.state = JobState::idle;
-    v.last_error.reset();
-    v.pending.reset();
-    v.cancel_requested = false;
-    v.last_job = LastJob::applied;
-    v.file_count = 0;
-    ++v.jobs_finished;
+    mark_job_applied(c.view());
   }
   app::launcher_log("apply: " + std::string(job_kind_text(kind)) + " of sequence " +
                     std::to_string(release.sequence) + " completed");

@@ -8,6 +8,7 @@
 
 #include "commands/install_commands_app.hpp"
 #include "downloads/download_history.hpp"
+#include "platform/utf8_path.hpp"
 #include "support/wine.hpp"
 
 namespace qlm {
@@ -188,35 +189,78 @@ TEST_F(InstallCommands, ALinkedGameFolderIsRefusedHoweverItIsSpelled) {
 }
 
 // A kill between the install's end and its history entry: the next start adds the staged entry
-// once when base-install.json is gone (the run ended), and drops it when the run is still pending
-// (its resume records it).
-TEST_F(InstallCommands, AnInstallKilledBeforeItsHistoryEntryIsRecordedOnceAtTheNextStart) {
+// once when the run ended (base-install.json gone, install.json naming its folder), and drops it
+// otherwise: a kill between those two records leaves a game nobody locates, which the panel
+// installs again and records then.
+TEST_F(InstallCommands, AnInstallKilledBeforeItsHistoryEntryIsRecordedOnce) {
   const auto history_folder = data() / "downloads";
   const auto staged_entries = [&] {
     return downloads::DownloadHistory::load(history_folder).staged("base-install").has_value();
   };
   const auto entries = [&] { return downloads::DownloadHistory::load(history_folder).entries(); };
+  const fs::path game = dir.path() / "Games" / "Gravewind";
+  const fs::path other = dir.path() / "Elsewhere" / "Gravewind";
+  struct Case {
+    const char* name;
+    std::optional<fs::path> staged_folder;  // none: staged by a launcher that kept no folder
+    std::optional<fs::path> config_folder;  // the folder install.json names
+    bool pending;                           // base-install.json still there
+    std::size_t added;
+  };
+  const std::vector<Case> cases{
+      {"install.json names the run's folder", game, game, false, 1},
+      {"killed before install.json was written", game, std::nullopt, false, 0},
+      {"install.json names another folder", game, other, false, 0},
+      {"still pending: its resume records it", game, game, true, 0},
+      {"an older launcher's entry, install.json there", std::nullopt, game, false, 1},
+      {"an older launcher's entry, no install.json", std::nullopt, std::nullopt, false, 0},
+  };
   host_.reset();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    downloads::DownloadHistory::load(history_folder).clear();
+    fs::remove(data() / "install.json");
+    fs::remove(data() / "base-install.json");
+    if (c.config_folder) {
+      ASSERT_TRUE(install_config::write_install_config_in(
+          data(), install_config::game_exe_in_root(*c.config_folder)));
+    }
+    if (c.pending)
+      test::write_file(data() / "base-install.json",
+                       R"({"version":1,"gameDir":)" + test::json_quoted(game) + R"(,"mode":"install"})");
+    downloads::DownloadHistory::load(history_folder)
+        .stage("base-install", "gravewind", downloads::OperationKind::install, 1234, 77, "1.14.7", {},
+               c.staged_folder ? std::optional(platform::path_utf8(*c.staged_folder)) : std::nullopt);
+    start_launcher();
+    host_.reset();
+    ASSERT_EQ(entries().size(), c.added);
+    if (c.added) {
+      EXPECT_EQ(entries()[0].kind.value, downloads::OperationKind::install);
+      EXPECT_EQ(entries()[0].bytes, 1234u);
+    }
+    EXPECT_FALSE(staged_entries());
+    // Settled once: a second start adds nothing.
+    start_launcher();
+    host_.reset();
+    EXPECT_EQ(entries().size(), c.added);
+  }
+
+  // Killed between the two records: the panel's install then is the one entry of the run.
+  downloads::DownloadHistory::load(history_folder).clear();
+  fs::remove(data() / "install.json");
+  fs::remove(data() / "base-install.json");
   downloads::DownloadHistory::load(history_folder)
-      .stage("base-install", "gravewind", downloads::OperationKind::install, 1234, 77, "1.14.7");
+      .stage("base-install", "gravewind", downloads::OperationKind::install, 1234, 77, "1.14.7", {},
+             platform::path_utf8(game));
   start_launcher();
+  ASSERT_NO_FATAL_FAILURE(choose_folder_in(dir.path() / "Games"));
+  ASSERT_EQ(call("game_install_start").first, 200);
+  EXPECT_EQ(wait_idle()["state"], "done");
   host_.reset();
   ASSERT_EQ(entries().size(), 1u);
   EXPECT_EQ(entries()[0].kind.value, downloads::OperationKind::install);
-  EXPECT_EQ(entries()[0].bytes, 1234u);
-  EXPECT_FALSE(staged_entries());
+  EXPECT_NE(entries()[0].completed_at, 77);
   start_launcher();
-  host_.reset();
-  EXPECT_EQ(entries().size(), 1u);
-
-  downloads::DownloadHistory::load(history_folder)
-      .stage("base-install", "gravewind", downloads::OperationKind::repair, 99, 78, "1.14.7");
-  test::write_file(data() / "base-install.json",
-                   R"({"version":1,"gameDir":)" + test::json_quoted((dir.path() / "Games" / "GW").string()) +
-                       R"(,"mode":"repair"})");
-  start_launcher();
-  EXPECT_EQ(entries().size(), 1u);
-  EXPECT_FALSE(staged_entries());
 }
 
 // The launcher's own folders never take the game; a folder beside them is not theirs.

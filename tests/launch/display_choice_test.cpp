@@ -89,19 +89,21 @@ TEST_F(Choices, SavesTheIndentedRecordThroughATemporaryFile) {
 TEST_F(Choices, AFailedDlssSavePutsTheDisplayChoiceAndTheSettingsFilesBack) {
   const auto files = s.files();
   s.put("GameUserSettings.ini", "old\r\n");
-  const WriteSet written = [&] {
-    WriteSet set{{files[0], "new\r\n", TextEncoding::utf8, SettingsText{"old\r\n", TextEncoding::utf8}},
-                 {files[1], "opts", TextEncoding::utf8, std::nullopt}};
-    EXPECT_TRUE(commit_settings_writes(set));
-    return set;
-  }();
   // The DLSS file cannot be replaced: a folder with something in it stands at its name.
   fs::create_directories(dlss() / "x");
+  auto save = [&](std::optional<DisplayMode> mode, bool with_dlss) {
+    WriteSet set{{files[0], "new\r\n", TextEncoding::utf8, SettingsText{"old\r\n", TextEncoding::utf8}},
+                 {files[1], "opts", TextEncoding::utf8, std::nullopt}};
+    auto plan = prepare_choice_save(mode, with_dlss);
+    EXPECT_TRUE(plan);
+    auto choices = choice_writes(*plan);
+    EXPECT_TRUE(choices);
+    for (auto& w : *choices) set.push_back(std::move(w));
+    return commit_settings_writes(std::move(set));
+  };
 
   // No display choice before: the one just written is removed.
-  auto plan = prepare_choice_save(DisplayMode::windowed, true);
-  ASSERT_TRUE(plan);
-  EXPECT_EQ(commit_choices(*plan, written).error().text, "CORE_LAUNCH_SETTINGS_FAILED");
+  EXPECT_EQ(save(DisplayMode::windowed, true).error().text, "CORE_LAUNCH_SETTINGS_FAILED");
   EXPECT_FALSE(fs::exists(video()));
   EXPECT_EQ(s.get("GameUserSettings.ini"), "old\r\n");
   EXPECT_FALSE(s.exists("AshveilOptions.ini"));
@@ -109,22 +111,25 @@ TEST_F(Choices, AFailedDlssSavePutsTheDisplayChoiceAndTheSettingsFilesBack) {
   // An earlier display choice is written back as it was.
   ASSERT_TRUE(save_display_choice(video(), DisplayMode::fullscreen));
   const auto before = test::read_file(video());
-  plan = prepare_choice_save(DisplayMode::windowed, false);
-  ASSERT_TRUE(plan);
-  EXPECT_EQ(plan->video->previous, DisplayMode::fullscreen);
-  EXPECT_FALSE(commit_choices(*plan, {}));
+  EXPECT_FALSE(save(DisplayMode::windowed, false));
   EXPECT_EQ(test::read_file(video()), before);
+  EXPECT_EQ(s.get("GameUserSettings.ini"), "old\r\n");
 }
 
 TEST_F(Choices, ACommitWithoutFailureKeepsTheNewTexts) {
   auto plan = prepare_choice_save(std::nullopt, false);
   ASSERT_TRUE(plan);
   EXPECT_FALSE(plan->video);
-  ASSERT_TRUE(commit_choices(*plan, {}));
+  auto choices = choice_writes(*plan);
+  ASSERT_TRUE(choices);
+  ASSERT_TRUE(commit_settings_writes(*choices));
   EXPECT_FALSE(load_dlss_choice(dlss()));
   EXPECT_TRUE(fs::exists(dlss()));
   EXPECT_FALSE(fs::exists(video()));
-  ASSERT_TRUE(commit_choices(ChoiceSave{}, {}));
+  auto none = choice_writes(ChoiceSave{});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+  ASSERT_TRUE(commit_settings_writes(*none));
 }
 
 }  // namespace

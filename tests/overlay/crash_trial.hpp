@@ -93,13 +93,7 @@ inline std::chrono::microseconds time_full_apply(const TrialSetup& s, const std:
     const Folders f{root / "game", root / "state"};
     make_before(f);
     test::KillableChild child(s.program, child_args(s, "apply", f));
-    char byte = 0;
-    (void)child.read_byte(byte);
-    const auto start = std::chrono::steady_clock::now();
-    (void)child.read_byte(byte);
-    runs.push_back(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start));
-    child.close_output();
+    runs.push_back(test::time_child_work(child));
     (void)child.wait();
   }
   std::filesystem::remove_all(root);

@@ -200,6 +200,31 @@ TEST_F(InterruptedApply, TheRecoveryThatFinishesAnApplyWritesItsEntryOnce) {
   EXPECT_FALSE(host->staged);
 }
 
+// The job the downloads page resumes over that journal: its own recovery rolls the apply forward
+// and settles the entry; the job then ends there, and the sequence keeps its one entry (applied
+// again, it was recorded a second time, as a repair of nothing).
+TEST_F(InterruptedApply, AJobWhoseRecoveryFinishesTheReleaseRecordsItOnce) {
+  const auto before = host->history.size();
+  const overlay::HistorySummary eight{
+      downloads::OperationKind::update, 40, latest()->release_version, 8, "stable", {}, feed::fixture::kNow};
+  host->stage_history(eight);
+  const auto finished = jobs_finished();
+  const auto requests = feed->requests().size();
+  ASSERT_TRUE(overlay::start_update(controller, true));
+  ASSERT_TRUE(wait_jobs(finished + 2)) << log_text();
+  EXPECT_EQ(applied()->sequence, 8u);
+  EXPECT_FALSE(std::filesystem::exists(state_folder / "journal.json"));
+  ASSERT_EQ(host->history.size(), before + 1) << log_text();
+  EXPECT_EQ(host->history.back(), eight);
+  EXPECT_FALSE(host->staged);
+  const auto view = controller->view_copy();
+  EXPECT_EQ(view.last_job, overlay::LastJob::applied);
+  EXPECT_FALSE(view.last_error);
+  for (std::size_t i = requests; i < feed->requests().size(); ++i)
+    EXPECT_EQ(feed->requests()[i].path.find("/files/"), std::string::npos) << feed->requests()[i].path;
+  EXPECT_EQ(overlay::build_game_update_view(*controller).button, "play");
+}
+
 // A journal that is not the record can never be resolved. Kept, it held Play at
 // CORE_GAME_UPDATING for good (every repair failed on it); now it is set aside, and what the
 // applied record proves of the folder decides: the intact folder plays at once.

@@ -427,6 +427,10 @@ TEST_F(UpdateFixture, JobFailuresLeaveTheirCodeForThePlayer) {
            feed->fault(content_sha(release.files[0].content), fakes::ContentHost::changed());
        },
        "CORE_GAME_UPDATE_FAILED"},
+      // Last: it leaves the files before the dropped one in place, which the cases above fetch.
+      {"a line that drops in the middle of a file",
+       [&] { feed->fault(content_sha(release.files[1].content), fakes::ContentHost::drop_after(1000)); },
+       "CORE_GAME_UPDATE_NETWORK"},
   };
   std::uint64_t finished = 0;
   for (const auto& c : cases) {
@@ -445,6 +449,14 @@ TEST_F(UpdateFixture, JobFailuresLeaveTheirCodeForThePlayer) {
     const auto item = overlay::update_item_snapshot(*controller);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->reason, c.code);
+    // The job ended once, with its code.
+    const auto log = log_text();
+    std::size_t ends = 0;
+    for (auto at = log.find("update finished:"); at != std::string::npos;
+         at = log.find("update finished:", at + 1))
+      ++ends;
+    EXPECT_EQ(ends, finished) << log;
+    EXPECT_NE(log.rfind("update finished: Paused(Some(\"" + c.code + "\"))"), std::string::npos) << log;
   }
   // A failed job stays failed for the scheduler.
   host->free.reset();

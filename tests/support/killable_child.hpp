@@ -381,4 +381,17 @@ class KillableChild {
   ChildEnd end_;
 };
 
+// For a child that writes one byte when its work begins and another when it is done: the time
+// between the two (its start-up left out). Its output is closed then.
+inline std::chrono::microseconds time_child_work(KillableChild& child) {
+  char byte = 0;
+  (void)child.read_byte(byte);
+  const auto start = std::chrono::steady_clock::now();
+  (void)child.read_byte(byte);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  child.close_output();
+  return took;
+}
+
 }  // namespace qlm::test

@@ -45,8 +45,9 @@ class BaseInstallHost {
   virtual std::optional<std::string> on_done(InstallMode mode, const std::filesystem::path& folder,
                                              std::uint64_t files, std::uint64_t bytes) = 0;
   // Just before base-install.json goes: whatever on_done will record is kept where a kill
-  // before on_done's end cannot lose it.
-  virtual void before_done(InstallMode /*mode*/, std::uint64_t /*bytes*/) {}
+  // before on_done's end cannot lose it, with the folder on_done will name in install.json.
+  virtual void before_done(InstallMode /*mode*/, const std::filesystem::path& /*folder*/,
+                           std::uint64_t /*bytes*/) {}
   virtual void save_state(const std::optional<PendingInstall>& pending) = 0;
   virtual std::optional<PendingInstall> load_state() = 0;
 };

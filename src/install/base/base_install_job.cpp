@@ -253,7 +253,7 @@ void BaseInstallJob::run_base_install(bool repair, fs::path folder, const BaseFi
   // done) and after base-install.json is gone, so no later resume can record the run twice.
   if (outcome.kind == RunOutcome::Kind::done) {
     const InstallMode mode = repair ? InstallMode::repair : InstallMode::install;
-    host_->before_done(mode, outcome.b);
+    host_->before_done(mode, folder, outcome.b);
     host_->save_state(std::nullopt);
     if (auto failure = host_->on_done(mode, folder, outcome.a, outcome.b)) {
       // install.json could not be written: the run fails and stays resumable, so a resume

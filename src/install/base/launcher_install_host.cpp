@@ -1,8 +1,10 @@
 #include "install/base/launcher_install_host.hpp"
 
+#include "app/app_data_dir.hpp"
 #include "app/json_file_store.hpp"
 #include "app/json_record_file.hpp"
 #include "app/log_writer.hpp"
+#include "app/path_text.hpp"
 #include "game_modules/module_requests.hpp"
 #include "game_modules/module_session.hpp"
 #include "game_modules/modules_state.hpp"
@@ -152,15 +154,33 @@ std::optional<std::string> LauncherInstallHost::on_done(InstallMode, const fs::p
   return std::nullopt;
 }
 
-void LauncherInstallHost::before_done(InstallMode mode, std::uint64_t bytes) {
+void LauncherInstallHost::before_done(InstallMode mode, const fs::path& folder, std::uint64_t bytes) {
   downloads_->history().stage(
       kHistoryTag, "gravewind",
       mode == InstallMode::repair ? downloads::OperationKind::repair : downloads::OperationKind::install,
-      bytes, downloads_->now_unix_seconds(), std::string(kBaseVersion));
+      bytes, downloads_->now_unix_seconds(), std::string(kBaseVersion), {}, platform::path_utf8(folder));
+}
+
+bool LauncherInstallHost::install_config_names(const std::optional<std::string>& folder) {
+  std::optional<fs::path> dir = data_dir_;
+  if (!dir) {
+    if (auto own = app::app_data_dir()) dir = *own;
+  }
+  if (!dir) return false;
+  const auto written = install_config::read_install_config(*dir);
+  if (!written) return false;
+  // An entry staged by a launcher that kept no folder with it: install.json is the run's or older.
+  if (!folder) return true;
+  return *written == app::path_text(install_config::game_exe_in_root(platform::utf8_path(*folder)));
 }
 
 void LauncherInstallHost::settle_staged_history() {
-  downloads_->history().settle(kHistoryTag, !load_state());
+  auto& history = downloads_->history();
+  if (!history.staged(kHistoryTag)) return;
+  // Ended only when install.json was written too: a kill between the removal of the pending
+  // record and that write left a game nobody locates, which the panel installs again.
+  const bool ended = !load_state() && install_config_names(history.staged_folder(kHistoryTag));
+  history.settle(kHistoryTag, ended);
 }
 
 void write_pending_install(const fs::path& data_dir, const std::optional<PendingInstall>& pending) {

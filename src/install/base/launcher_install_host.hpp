@@ -38,15 +38,19 @@ class LauncherInstallHost final : public BaseInstallHost {
   void emit_progress(const std::optional<BaseInstallProgress>& progress) override;
   std::optional<std::string> on_done(InstallMode mode, const std::filesystem::path& folder,
                                      std::uint64_t files, std::uint64_t bytes) override;
-  void before_done(InstallMode mode, std::uint64_t bytes) override;
+  void before_done(InstallMode mode, const std::filesystem::path& folder, std::uint64_t bytes) override;
   void save_state(const std::optional<PendingInstall>& pending) override;
   // At start: the entry of a run killed between its end and its history entry is added when
-  // its base-install.json is gone (the run ended), and forgotten when it is there (a resume
-  // finishes the run and records it).
+  // its base-install.json is gone and install.json names its folder (the run ended), and
+  // forgotten otherwise: a resume, or the install the panel then offers, finishes the run and
+  // records it.
   void settle_staged_history();
   std::optional<PendingInstall> load_state() override;
 
  private:
+  // Whether install.json names the game in that folder (any game, for an entry kept without one).
+  bool install_config_names(const std::optional<std::string>& folder);
+
   const std::shared_ptr<fw::AppLink> app_;
   const std::shared_ptr<downloads::DownloadManager> downloads_;
   const std::optional<std::filesystem::path> data_dir_;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "app/app_data_dir.hpp"
+#include "app/log_writer.hpp"
 #include "launch/game_settings/ini_text.hpp"
 #include "launch/game_settings/options_settings.hpp"
+#include "launch/game_settings/save_record.hpp"
 #include "launch/game_settings/user_settings.hpp"
 
 namespace qlm::launch {
@@ -114,7 +117,7 @@ Graphics derive_graphics_change(const Graphics& change, const Graphics& cur, con
 }
 
 std::expected<WriteSet, app::CodedError> write_graphics_files(const ConfigFiles& files,
-                                                              const Graphics& change) {
+                                                              const Graphics& change, WriteSet also) {
   WriteSet set;
   if (touches_user_settings(change)) {
     auto current = read(files[0]);
@@ -128,16 +131,45 @@ std::expected<WriteSet, app::CodedError> write_graphics_files(const ConfigFiles&
     add_write(set, files[1], *current, apply_options(*current ? (*current)->text : "", change),
               TextEncoding::utf16le_bom);
   }
+  for (auto& w : also) set.push_back(std::move(w));
   return commit_settings_writes(std::move(set));
 }
 
 std::expected<WriteSet, app::CodedError> commit_settings_writes(WriteSet set) {
+  if (set.empty()) return set;
+  auto folder = app::app_data_dir();
+  if (!folder) return std::unexpected(settings_failure("no application-data folder for the save record"));
+  std::vector<GameConfigFile> files;
+  for (const auto& w : set) files.push_back(w.file);
+  auto discard_from = [&](std::size_t first) {
+    for (std::size_t i = first; i < set.size(); ++i) (void)discard_staged_text(set[i].file);
+  };
+  // Every new text is written and flushed before any file changes, ...
   for (std::size_t i = 0; i < set.size(); ++i) {
-    if (auto w = write_settings_text(set[i].file, set[i].text, set[i].encoding); !w) {
-      if (!roll_back_settings_writes(set, i)) return std::unexpected(partial());
-      return std::unexpected(w.error());
+    if (auto staged = stage_settings_text(set[i].file, set[i].text, set[i].encoding); !staged) {
+      discard_from(0);
+      return std::unexpected(staged.error());
     }
   }
+  // ... then the record that lets a start after a kill finish the moves, ...
+  if (auto record = write_save_record(*folder, files); !record) {
+    discard_from(0);
+    return std::unexpected(record.error());
+  }
+  // ... then the moves.
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (auto placed = place_staged_text(set[i].file); !placed) {
+      // The rest is not moved later either: their temporaries go before the files are put back.
+      discard_from(i);
+      const auto back = roll_back_settings_writes(set, i);
+      (void)remove_save_record(*folder);
+      if (!back) return std::unexpected(partial());
+      return std::unexpected(placed.error());
+    }
+  }
+  // Every file is in place: a record left by a failed removal names only moved files.
+  if (auto gone = remove_save_record(*folder); !gone)
+    app::launcher_log("graphics: the save record could not be removed; the next start does it");
   return set;
 }
 
@@ -187,7 +219,7 @@ DefaultTexts default_settings_texts(std::string_view user_settings, std::string_
 }
 
 std::expected<WriteSet, app::CodedError> restore_graphics_files(const ConfigFiles& files, std::uint32_t width,
-                                                                std::uint32_t height) {
+                                                                std::uint32_t height, WriteSet also) {
   auto user = read(files[0]);
   if (!user) return std::unexpected(user.error());
   auto options = read(files[1]);
@@ -202,6 +234,7 @@ std::expected<WriteSet, app::CodedError> restore_graphics_files(const ConfigFile
   if (*engine)
     add_write(set, files[2], *engine, remove_ini_key((*engine)->text, kEngineSection, kEngineRhiKey),
               TextEncoding::utf8);
+  for (auto& w : also) set.push_back(std::move(w));
   return commit_settings_writes(std::move(set));
 }
 

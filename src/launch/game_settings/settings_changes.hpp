@@ -1,7 +1,7 @@
 #pragma once
 // A change of the graphics settings, or a restore of the game's defaults, written to the game's
-// settings files as one unit: a write set that rolls the earlier files back when a later one fails,
-// and that the caller can undo when a step after it fails.
+// settings files (and the stored choices) as one unit: every new text staged first, then moved
+// into place under a save record; a move that fails puts the earlier files back.
 #include <array>
 #include <expected>
 #include <optional>
@@ -37,8 +37,11 @@ Graphics derive_graphics_change(const Graphics& change, const Graphics& current,
 // The render scale of an upscaler mode at a pixel count.
 std::uint8_t render_scale_for(UpscalerMode mode, std::uint64_t pixels);
 
+// `also`: further files that change with them (the stored choices), written last.
 std::expected<WriteSet, app::CodedError> write_graphics_files(const ConfigFiles& files,
-                                                              const Graphics& change);
+                                                              const Graphics& change, WriteSet also = {});
+// Writes the set as one unit: a kill at any moment leaves every file as before or, once the next
+// start, save or Play has finished the save (finish_interrupted_save), every file as after.
 std::expected<WriteSet, app::CodedError> commit_settings_writes(WriteSet set);
 // Puts back the first n entries, the last first; every one is tried.
 std::expected<void, app::CodedError> roll_back_settings_writes(const WriteSet& set, std::size_t n);
@@ -53,7 +56,7 @@ struct DefaultTexts {
 DefaultTexts default_settings_texts(std::string_view user_settings, std::string_view options,
                                     std::uint32_t width, std::uint32_t height);
 std::expected<WriteSet, app::CodedError> restore_graphics_files(const ConfigFiles& files, std::uint32_t width,
-                                                                std::uint32_t height);
+                                                                std::uint32_t height, WriteSet also = {});
 
 // Limits a size to the resolution bounds: width 800 to 7680, height 600 to 4320.
 Resolution limit_resolution(std::uint32_t width, std::uint32_t height);

@@ -180,7 +180,11 @@ std::expected<std::optional<SettingsText>, app::CodedError> read_settings_text(c
   return std::optional<SettingsText>(std::move(*text));
 }
 
-SettingsResult write_settings_text(const GameConfigFile& file, std::string_view text, TextEncoding encoding) {
+fs::path settings_temp_path(const fs::path& path) {
+  return path.parent_path() / platform::utf8_path(app::path_text(path.filename()) + std::string(kTempSuffix));
+}
+
+SettingsResult stage_settings_text(const GameConfigFile& file, std::string_view text, TextEncoding encoding) {
   const std::string name = shown(file.path);
   const std::string bytes = encode_text(SettingsText{std::string(text), encoding});
   if (bytes.size() > kSettingsFileMaxBytes)
@@ -197,7 +201,7 @@ SettingsResult write_settings_text(const GameConfigFile& file, std::string_view 
   if (platform::utf8_path(file_name) != file.path.filename())
     return std::unexpected(settings_failure(name + " has no file name"));
 
-  const fs::path temp = folder / platform::utf8_path(file_name + std::string(kTempSuffix));
+  const fs::path temp = settings_temp_path(file.path);
   std::error_code err;
   if (!remove_file(temp, err)) return std::unexpected(settings_failure(shown(temp) + ": " + error_text(err)));
   // The game's file keeps its permission bits; a new one gets the usual ones. A file the player
@@ -220,16 +224,51 @@ SettingsResult write_settings_text(const GameConfigFile& file, std::string_view 
                                               bytes.size());
   if (auto written = platform::write_all(fd.get(), content); !written) return fail(written.error());
   if (auto synced = platform::sync_file(fd.get()); !synced) return fail(synced.error());
-  if (auto guard = check_config_path(file.root, file.path); !guard) {
-    fd.reset();
+  return {};
+}
+
+SettingsResult place_staged_text(const GameConfigFile& file) {
+  const fs::path temp = settings_temp_path(file.path);
+  auto discard = [&] {
     std::error_code ignored;
     remove_file(temp, ignored);
+  };
+  if (auto guard = check_config_path(file.root, file.path); !guard) {
+    discard();
     return guard;
   }
-  fd.reset();
-  if (auto replaced = platform::replace_with_temporary(temp, file.path); !replaced)
-    return fail(replaced.error());
+  // Only a plain file of our own naming is moved into place, never a link planted at its name.
+  const auto st = platform::entry_info(temp);
+  if (!st) return std::unexpected(settings_failure(shown(temp) + ": " + error_text(st.error())));
+  if (st->kind != platform::EntryKind::file) {
+    discard();
+    return std::unexpected(settings_failure(shown(temp) + ": not a plain file"));
+  }
+  if (auto replaced = platform::replace_with_temporary(temp, file.path); !replaced) {
+    discard();
+    return std::unexpected(settings_failure(shown(file.path) + ": " + error_text(replaced.error())));
+  }
   return {};
+}
+
+bool staged_text_exists(const GameConfigFile& file) {
+  const auto st = platform::entry_info(settings_temp_path(file.path));
+  return st || st.error() != std::errc::no_such_file_or_directory;
+}
+
+SettingsResult discard_staged_text(const GameConfigFile& file) {
+  const fs::path temp = settings_temp_path(file.path);
+  // The folders on the way are checked; the entry itself is removed without being followed.
+  if (temp.parent_path() != file.root)
+    if (auto guard = check_config_path(file.root, temp.parent_path()); !guard) return guard;
+  std::error_code err;
+  if (!remove_file(temp, err)) return std::unexpected(settings_failure(shown(temp) + ": " + error_text(err)));
+  return {};
+}
+
+SettingsResult write_settings_text(const GameConfigFile& file, std::string_view text, TextEncoding encoding) {
+  if (auto staged = stage_settings_text(file, text, encoding); !staged) return staged;
+  return place_staged_text(file);
 }
 
 SettingsResult restore_settings_text(const GameConfigFile& file,

@@ -52,6 +52,17 @@ std::optional<SettingsText> decode_text_file(std::string_view bytes);
 // The bytes of a text in an encoding.
 std::string encode_text(const SettingsText& text);
 SettingsResult write_settings_text(const GameConfigFile& file, std::string_view text, TextEncoding encoding);
+// The two halves of a write, for a save of several files that a kill must not leave half done:
+// the new bytes written and flushed into the file's temporary sibling (the file itself untouched),
+// then that sibling moved over the file. A failed move removes the sibling.
+SettingsResult stage_settings_text(const GameConfigFile& file, std::string_view text, TextEncoding encoding);
+SettingsResult place_staged_text(const GameConfigFile& file);
+// Whether anything stands at the file's temporary sibling (a link is not followed), and its
+// removal (none there is no failure).
+bool staged_text_exists(const GameConfigFile& file);
+SettingsResult discard_staged_text(const GameConfigFile& file);
+// The temporary sibling: the file's name with ".ashveil-tmp" appended.
+std::filesystem::path settings_temp_path(const std::filesystem::path& path);
 // Puts back an earlier state: the previous text in its own encoding, or no file at all.
 SettingsResult restore_settings_text(const GameConfigFile& file, const std::optional<SettingsText>& previous);
 

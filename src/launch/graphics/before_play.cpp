@@ -4,10 +4,13 @@
 #include "launch/game_settings/options_settings.hpp"
 #include "launch/game_settings/user_settings.hpp"
 #include "launch/graphics/display_choice.hpp"
+#include "launch/graphics/graphics_settings.hpp"
 
 namespace qlm::launch {
 
 void apply_display_mode_before_play() {
+  // A save a kill cut short is finished first, so the game starts with what the screen showed.
+  if (!finish_graphics_save()) app::launcher_log("play: a graphics save cut short could not be finished");
   auto path = video_choice_path();
   if (!path) return;
   auto mode = load_display_choice(*path);

@@ -34,13 +34,35 @@ std::optional<R> load_choice(const fs::path& path) {
 }
 
 template <class R>
-ChoiceResult save_choice(const fs::path& path, const R& record) {
+std::expected<std::string, app::CodedError> choice_text(const fs::path& path, const R& record) {
   auto text = app::encode_json(record, app::Layout::indented);
   if (!text) return std::unexpected(settings_failure(app::path_text(path) + ": " + text.error().message));
+  return std::move(*text);
+}
+
+template <class R>
+ChoiceResult save_choice(const fs::path& path, const R& record) {
+  auto text = choice_text(path, record);
+  if (!text) return std::unexpected(text.error());
   if (auto w = platform::write_file_atomically(path, *text); !w) {
     return std::unexpected(settings_failure(app::path_text(path) + ": " + w.error()));
   }
   return {};
+}
+
+// The write of a choice file in a save's write set; what stands there now is put back when a
+// later file fails (a file that is no choice record, or none, is removed again: it read as none).
+template <class R>
+std::expected<SettingsWrite, app::CodedError> choice_write(const fs::path& path, const R& record) {
+  auto text = choice_text(path, record);
+  if (!text) return std::unexpected(text.error());
+  const GameConfigFile file = choice_file(path);
+  auto current = read_settings_text(file);
+  if (!current) {
+    // A link or a folder at the name is refused by the write itself; anything else reads as none.
+    current = std::optional<SettingsText>();
+  }
+  return SettingsWrite{file, std::move(*text), TextEncoding::utf8, std::move(*current)};
 }
 
 }  // namespace
@@ -79,13 +101,15 @@ ChoiceResult remove_choice_file(const fs::path& path) {
   return std::unexpected(settings_failure(app::path_text(path) + ": " + ec.message()));
 }
 
+GameConfigFile choice_file(const fs::path& path) { return GameConfigFile{path.parent_path(), path}; }
+
 std::expected<ChoiceSave, app::CodedError> prepare_choice_save(std::optional<DisplayMode> mode,
                                                                std::optional<bool> dlss) {
   ChoiceSave plan;
   if (mode) {
     auto path = video_choice_path();
     if (!path) return std::unexpected(app::CodedError{app::format_coded_error(kSettingsFailed)});
-    plan.video = ChoiceSave::Video{*path, load_display_choice(*path), *mode};
+    plan.video = ChoiceSave::Video{*path, *mode};
   }
   if (dlss) {
     auto path = dlss_choice_path();
@@ -95,29 +119,26 @@ std::expected<ChoiceSave, app::CodedError> prepare_choice_save(std::optional<Dis
   return plan;
 }
 
-ChoiceResult commit_choices(const ChoiceSave& plan, const WriteSet& written) {
-  std::optional<app::CodedError> failure;
-  bool video_written = false;
+std::expected<WriteSet, app::CodedError> choice_writes(const ChoiceSave& plan) {
+  WriteSet set;
   if (plan.video) {
-    if (auto s = save_display_choice(plan.video->path, plan.video->next); !s)
-      failure = s.error();
-    else
-      video_written = true;
+    auto w = choice_write(plan.video->path, DisplayChoice{1, plan.video->next});
+    if (!w) return std::unexpected(w.error());
+    set.push_back(std::move(*w));
   }
-  if (!failure && plan.dlss) {
-    if (auto s = save_dlss_choice(plan.dlss->path, plan.dlss->next); !s) {
-      failure = s.error();
-      if (video_written) {
-        const auto back = plan.video->previous ? save_display_choice(plan.video->path, *plan.video->previous)
-                                               : remove_choice_file(plan.video->path);
-        if (!back) failure = app::CodedError{app::format_coded_error(kVideoPartial)};
-      }
-    }
+  if (plan.dlss) {
+    auto w = choice_write(plan.dlss->path, DlssChoice{1, plan.dlss->next});
+    if (!w) return std::unexpected(w.error());
+    set.push_back(std::move(*w));
   }
-  if (!failure) return {};
-  if (auto undo = undo_settings_writes(written); !undo) return std::unexpected(undo.error());
-  const bool partial = failure->text == kVideoPartial;
-  return std::unexpected(app::CodedError{app::format_coded_error(partial ? kVideoPartial : kSettingsFailed)});
+  return set;
+}
+
+std::vector<GameConfigFile> choice_files() {
+  std::vector<GameConfigFile> out;
+  for (const auto& path : {video_choice_path(), dlss_choice_path()})
+    if (path) out.push_back(choice_file(*path));
+  return out;
 }
 
 }  // namespace qlm::launch

@@ -1,12 +1,12 @@
 #pragma once
 // The player's two small choices kept beside the game's settings files, in the application-data
 // folder: the display mode last saved ("gravewind-video.json") and whether DLSS is chosen
-// ("gravewind-dlss.json"). A save stores them after the settings files and undoes the settings
-// files when a choice cannot be stored.
+// ("gravewind-dlss.json"). A save writes them in one unit with the settings files.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "app/coded_error.hpp"
 #include "launch/game_settings/settings_changes.hpp"
@@ -46,7 +46,6 @@ ChoiceResult remove_choice_file(const std::filesystem::path& path);
 struct ChoiceSave {
   struct Video {
     std::filesystem::path path;
-    std::optional<DisplayMode> previous;
     DisplayMode next = DisplayMode::borderless;
   };
   struct Dlss {
@@ -60,9 +59,13 @@ struct ChoiceSave {
 // The plan of a save, made before any settings file is written.
 std::expected<ChoiceSave, app::CodedError> prepare_choice_save(std::optional<DisplayMode> mode,
                                                                std::optional<bool> dlss);
-// Stores the planned choices; on failure puts the display choice back and undoes the settings
-// write set. "CORE_GAME_VIDEO_PARTIAL" when something could not be put back.
-ChoiceResult commit_choices(const ChoiceSave& plan, const WriteSet& written);
+// The planned choices as writes that join the settings files' write set, so a save changes all of
+// them together or none.
+std::expected<WriteSet, app::CodedError> choice_writes(const ChoiceSave& plan);
+// A choice file as a file a write set can hold (its folder is its root).
+GameConfigFile choice_file(const std::filesystem::path& path);
+// The choice files a save may write (none without an application-data folder).
+std::vector<GameConfigFile> choice_files();
 
 }  // namespace qlm::launch
 

@@ -1,15 +1,22 @@
 #include "launch/graphics/graphics_settings.hpp"
 
+#include "app/app_data_dir.hpp"
 #include "app/game_hooks.hpp"
+#include "app/log_writer.hpp"
+#include "app/path_text.hpp"
+#include "launch/game_settings/save_record.hpp"
 #include "launch/game_settings/settings_changes.hpp"
 #include "launch/game_settings/user_settings.hpp"
 #include "launch/graphics/display_choice.hpp"
 #include "launch/graphics/display_modes.hpp"
 #include "launch/graphics/gpu_choice.hpp"
+#include "platform/utf8_path.hpp"
 #include "servers/change_gate.hpp"
 
 namespace qlm::launch {
 namespace {
+
+namespace fs = std::filesystem;
 
 app::CodedError coded(std::string_view code) { return app::CodedError{app::format_coded_error(code)}; }
 
@@ -56,6 +63,7 @@ std::expected<void, app::CodedError> save_graphics_settings(const Graphics& chan
   if (!permit) return std::unexpected(permit.error());
   auto files = config_files();
   if (!files) return std::unexpected(files.error());
+  if (auto finished = finish_graphics_save(); !finished) return finished;
   auto current = read_graphics_files((*files)[0], (*files)[1]);
   if (!current) return std::unexpected(current.error());
   if (!check_graphics_change(change, current->values, list_display_modes(), capabilities))
@@ -65,9 +73,11 @@ std::expected<void, app::CodedError> save_graphics_settings(const Graphics& chan
   if (to_write.upscaler) dlss = *to_write.upscaler == Upscaler::dlss;
   auto plan = prepare_choice_save(change.display_mode, dlss);
   if (!plan) return std::unexpected(plan.error());
-  auto written = write_graphics_files(*files, to_write);
+  auto choices = choice_writes(*plan);
+  if (!choices) return std::unexpected(choices.error());
+  auto written = write_graphics_files(*files, to_write, std::move(*choices));
   if (!written) return std::unexpected(written.error());
-  return commit_choices(*plan, *written);
+  return {};
 }
 
 std::expected<void, app::CodedError> restore_graphics_settings() {
@@ -75,12 +85,38 @@ std::expected<void, app::CodedError> restore_graphics_settings() {
   if (!permit) return std::unexpected(permit.error());
   auto files = config_files();
   if (!files) return std::unexpected(files.error());
+  if (auto finished = finish_graphics_save(); !finished) return finished;
   auto plan = prepare_choice_save(std::nullopt, false);
   if (!plan) return std::unexpected(plan.error());
+  auto choices = choice_writes(*plan);
+  if (!choices) return std::unexpected(choices.error());
   const auto desktop = desktop_resolution();
-  auto written = restore_graphics_files(*files, desktop.width, desktop.height);
+  auto written = restore_graphics_files(*files, desktop.width, desktop.height, std::move(*choices));
   if (!written) return std::unexpected(written.error());
-  return commit_choices(*plan, *written);
+  return {};
+}
+
+std::expected<void, app::CodedError> finish_graphics_save() {
+  auto folder = app::app_data_dir();
+  if (!folder) return std::unexpected(settings_failure("no application-data folder for the save record"));
+  std::vector<GameConfigFile> known;
+  if (auto files = game_config_files()) known.assign(files->begin(), files->end());
+  for (auto& f : choice_files()) known.push_back(std::move(f));
+  // The stored choices' temporaries of the writer before this one: never moved into place.
+  for (const auto& f : choice_files()) {
+    std::error_code ec;
+    const auto old = f.path.parent_path() / platform::utf8_path(app::path_text(f.path.filename()) + ".tmp");
+    if (fs::is_regular_file(fs::symlink_status(old, ec))) fs::remove(old, ec);
+  }
+  auto finished = finish_interrupted_save(*folder, known);
+  if (!finished) return std::unexpected(finished.error());
+  return {};
+}
+
+void finish_graphics_save_at_start() {
+  auto permit = servers::change_gate().try_acquire();
+  if (!permit) return;  // the next save or Play finishes it
+  if (!finish_graphics_save()) app::launcher_log("graphics: a save cut short could not be finished yet");
 }
 
 }  // namespace qlm::launch
