@@ -437,7 +437,10 @@ const Attack kAttacks[] = {
            {"a line without a colon", start + host + rest + "X-Pad\r\nContent-Length: 2\r\n", "{}"},
            {"chunked, then identity", start + host + rest + "Transfer-Encoding: chunked, identity\r\n",
             "2\r\n{}\r\n0\r\n\r\n"},
-           {"chunked", start + host + rest + "Transfer-Encoding: chunked\r\n", "2\r\n{}\r\n0\r\n\r\n"},
+           {"a coding of its own", start + host + rest + "Transfer-Encoding: gzip\r\n", "{}"},
+           {"chunked named twice",
+            start + host + rest + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+            "2\r\n{}\r\n0\r\n\r\n"},
            {"a length and chunks",
             start + host + rest + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n", "{}"},
            {"a negative length", start + host + rest + "Content-Length: -1\r\n", "{}"},
@@ -575,9 +578,12 @@ const Attack kAttacks[] = {
        // The ready file's address is the player's address bar's alone, never a link's.
        const bool ready_by_link =
            get(target_of(offline.ready()["windows"]["confirm"]["open"].get<std::string>()), click);
+       // Nor any other one-time address of the window: only one made for the main page to offer.
+       const bool plain_by_link = get(target_of(offline.confirm().one_time_address()), click);
        const bool clicked = get(target, click);
        const bool again = get(target, click);
-       return framed || scripted || fetched || other_site || ready_by_link || !clicked || again;
+       return framed || scripted || fetched || other_site || ready_by_link || plain_by_link || !clicked ||
+              again;
      }},
     {"a chunked body to the host's own routes is read whole",
      [](Target& t) {
@@ -585,8 +591,7 @@ const Attack kAttacks[] = {
        auto c = t.main();
        for (const char* path : {"/__qlm/prompt/1", "/__qlm/open/confirm", "/__qlm/window/move"}) {
          auto res = chunked_post(c, path, token, 8 * 1024 * 1024);
-         // Refused from its head: the host takes no chunked bodies.
-         if (res && res->status != 400) return true;
+         if (res && res->status != 413) return true;
        }
        return false;
      }},

@@ -1,5 +1,5 @@
 // The headless host's limits, spoken to over a plain socket: bodies without a length, chunked
-// bodies refused, heads sent a byte at a time, and an event stream whose reader
+// bodies and their size limit, heads sent a byte at a time, and an event stream whose reader
 // stopped reading.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -90,12 +90,11 @@ TEST(HeadlessBounds, BodiesWithoutALengthReadAsTheirContent) {
     std::string status_line, answer;
   } cases[] = {
       {"no length, no body", "", "", "HTTP/1.1 200", "\"none\""},
-      // The host takes no chunked bodies: refused from the head, never read.
-      {"empty chunked body", "Transfer-Encoding: chunked\r\n", chunked(""), "HTTP/1.1 400", ""},
-      {"chunked arguments", "Transfer-Encoding: chunked\r\n", chunked(R"({"locale":"pl"})"), "HTTP/1.1 400",
-       ""},
+      {"empty chunked body", "Transfer-Encoding: chunked\r\n", chunked(""), "HTTP/1.1 200", "\"none\""},
+      {"chunked arguments", "Transfer-Encoding: chunked\r\n", chunked(R"({"locale":"pl"})"), "HTTP/1.1 200",
+       "\"pl\""},
       {"chunked, over 4 MiB", "Transfer-Encoding: chunked\r\n",
-       chunked(R"({"locale":")" + std::string(4 * 1024 * 1024, 'x') + "\"}"), "HTTP/1.1 400", ""},
+       chunked(R"({"locale":")" + std::string(4 * 1024 * 1024, 'x') + "\"}"), "HTTP/1.1 413", ""},
   };
   for (const auto& c : cases) {
     Socket s(host.port());

@@ -103,9 +103,10 @@ void drain(platform::SocketHandle socket) {
 
 // Whether a head breaks the message rules a host must refuse it for (RFC 9112 §5, §6.3): a field
 // line whose name is not a token (white space before its colon, say) or that holds a control byte,
-// a Content-Length that is not digits or comes twice, any Transfer-Encoding (this host takes no
-// chunked bodies: a body's end is always its length), more than one Host. Such a request is
-// answered 400 at once rather than read on to a deadline or routed on a guess.
+// a Content-Length that is not digits or comes twice, a Transfer-Encoding other than one plain
+// "chunked" (the only coding whose end the host can find) or beside a Content-Length, more than one
+// Host. Such a request is answered 400 at once rather than read on to a deadline or routed on a
+// guess.
 bool head_is_malformed(std::string_view head) {
   const auto is_token_char = [](unsigned char c) {
     return std::isalnum(c) ||
@@ -118,7 +119,7 @@ bool head_is_malformed(std::string_view head) {
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
   };
   if (const auto end = head.find("\r\n\r\n"); end != std::string_view::npos) head = head.substr(0, end + 2);
-  std::size_t lengths = 0, hosts = 0;
+  std::size_t lengths = 0, hosts = 0, codings = 0;
   bool request_line = true;
   while (!head.empty()) {
     const auto eol = head.find('\n');
@@ -137,7 +138,8 @@ bool head_is_malformed(std::string_view head) {
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    if (equals_lower(name, "transfer-encoding")) return true;
+    if (equals_lower(name, "transfer-encoding") && (++codings > 1 || !equals_lower(value, "chunked")))
+      return true;
     if (equals_lower(name, "host") && ++hosts > 1) return true;
     if (equals_lower(name, "content-length")) {
       if (++lengths > 1 || value.empty() ||
@@ -145,7 +147,7 @@ bool head_is_malformed(std::string_view head) {
         return true;
     }
   }
-  return false;
+  return lengths > 0 && codings > 0;
 }
 
 }  // namespace
