@@ -53,13 +53,13 @@ WindowQuery<PhysicalSize> Window::inner_size() const {
 
 WindowQuery<bool> Window::is_minimized() const {
   std::lock_guard lock(state_mutex_);
-  if (gone_) return std::unexpected("the window is gone");
+  if (gone_) return std::unexpected(std::string(kWindowGoneText));
   return state_.minimized;
 }
 
 WindowQuery<bool> Window::is_maximized() const {
   std::lock_guard lock(state_mutex_);
-  if (gone_) return std::unexpected("the window is gone");
+  if (gone_) return std::unexpected(std::string(kWindowGoneText));
   return state_.maximized;
 }
 

@@ -17,6 +17,8 @@ namespace qlm::fw {
 
 // Raised to a window's page after its size or maximised state changed: {width, height}.
 inline constexpr std::string_view kWindowResizedEvent = "window-resized";
+// The framework's text for a window that is no longer there (its queries, a call it left open).
+inline constexpr std::string_view kWindowGoneText = "the window is gone";
 
 // A point or a size in physical pixels of the screen.
 struct PhysicalPoint {

@@ -7,8 +7,12 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <sstream>
 
+#include "framework/host_stream.hpp"
 #include "framework/hosted_app.hpp"
+#include "qlmid/loopback/raw_http_client.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -22,7 +26,8 @@ constexpr std::string_view kNonce = "nonce-of-the-confirmation-5f1c";
 // window standing, whose init script holds a secret.
 class Target {
  public:
-  Target() : host_(table(), options(dir_)) {
+  using Tweak = std::function<void(fw::headless::HeadlessOptions&)>;
+  explicit Target(const Tweak& tweak = {}) : host_(table(), options(dir_, tweak)) {
     fw::WindowDecl decl;
     decl.label = "confirm";
     decl.page = "confirm.html";
@@ -51,6 +56,13 @@ class Target {
     return c;
   }
   bool confirm_standing() { return host_.app().window("confirm") != nullptr; }
+  // The ready file as it stands now (null while it cannot be read).
+  Json ready() {
+    std::ifstream in(dir_.path() / "ready.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return Json::parse(text.str(), nullptr, false);
+  }
   std::vector<std::string> opened() {
     std::ifstream in(dir_.path() / "opened.txt");
     std::vector<std::string> lines;
@@ -69,10 +81,12 @@ class Target {
   }
 
  private:
-  static fw::headless::HeadlessOptions options(test::TempFolder& dir) {
+  static fw::headless::HeadlessOptions options(test::TempFolder& dir, const Tweak& tweak) {
     fw::headless::HeadlessOptions o;
     o.page_prompts = true;
     o.opened = dir.path() / "opened.txt";
+    o.ready_file = dir.path() / "ready.json";
+    if (tweak) tweak(o);
     return o;
   }
   std::vector<fw::CommandDecl> table() {
@@ -116,6 +130,63 @@ httplib::Result chunked_post(httplib::Client& c, const std::string& path, const 
       },
       "application/json");
 }
+
+// Bytes sent as they stand, the connection kept open after them (as a peer that waits for its
+// answer does), and what comes back within a few seconds: a host that waits for more gives nothing.
+std::string raw_reply(int port, std::string_view request) {
+  using namespace qlmid::testing;
+  const RawSocket fd = new_raw_socket();
+  if (fd == kNoRawSocket) return {};
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    set_receive_limit(fd, 5);
+    for (std::size_t sent = 0; sent < request.size();) {
+      const auto n = ::send(fd, request.data() + sent, static_cast<int>(request.size() - sent), send_flags());
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    char buffer[4096];
+    for (;;) {
+      const auto n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      reply.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  close_raw(fd);
+  return reply;
+}
+
+int port_of(const std::string& address) { return std::stoi(address.substr(address.find(':', 7) + 1)); }
+std::string target_of(const std::string& address) { return address.substr(address.find('/', 7)); }
+
+// Event streams held open on a window, each on a connection of its own, until the end of scope.
+class HeldStreams {
+ public:
+  HeldStreams(int port, const std::string& token, int count) {
+    for (int i = 0; i < count; ++i) {
+      auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
+      client->set_read_timeout(30, 0);
+      auto* c = client.get();
+      const std::string path = i % 2 == 0 ? "/__qlm/events" : "/__qlm/host";
+      clients_.push_back(std::move(client));
+      threads_.emplace_back([c, path, token] {
+        c->Get(path.c_str(), {{"X-QLM-Token", token}}, [](const char*, size_t) { return true; });
+      });
+    }
+  }
+  ~HeldStreams() {
+    for (auto& c : clients_) c->stop();
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  std::vector<std::unique_ptr<httplib::Client>> clients_;
+  std::vector<std::thread> threads_;
+};
 
 struct Attack {
   const char* name;
@@ -340,6 +411,179 @@ const Attack kAttacks[] = {
        auto lines = t.main().Get("/index.html", many);
        auto line = t.main().Get("/index.html", {{"X-Pad", std::string(512 * 1024, 'p')}});
        return !lines || lines->status != 431 || (line && line->status != 431);
+     }},
+    {"a head that breaks the message rules is routed, or waited on to a deadline",
+     [](Target& t) {
+       const std::string host = "Host: " + t.main_host() + "\r\n";
+       const std::string rest =
+           "X-QLM-Token: " + t.host().token() + "\r\nContent-Type: application/json\r\nConnection: close\r\n";
+       const std::string start = "POST /__qlm/ipc/set_ui_locale HTTP/1.1\r\n";
+       const struct {
+         const char* name;
+         std::string head;
+         std::string body;
+       } cases[] = {
+           {"two equal lengths", start + host + rest + "Content-Length: 2\r\nContent-Length: 2\r\n", "{}"},
+           {"two lengths", start + host + rest + "Content-Length: 2\r\nContent-Length: 15\r\n",
+            R"({"locale":"xx"})"},
+           {"a space before a colon",
+            start + "Host : " + t.main_host() + "\r\n" + rest + "Content-Length: 2\r\n", "{}"},
+           {"a tab before a colon", start + host + rest + "Content-Length\t: 2\r\n", "{}"},
+           {"a NUL in a value",
+            start + host + rest + std::string("X-Pad: a\0b\r\n", 12) + "Content-Length: 2\r\n", "{}"},
+           {"a control byte in a value", start + host + rest + "X-Pad: a\x01z\r\nContent-Length: 2\r\n",
+            "{}"},
+           {"a line folded on", start + host + rest + "X-Pad: a\r\n b\r\nContent-Length: 2\r\n", "{}"},
+           {"a line without a colon", start + host + rest + "X-Pad\r\nContent-Length: 2\r\n", "{}"},
+           {"chunked, then identity", start + host + rest + "Transfer-Encoding: chunked, identity\r\n",
+            "2\r\n{}\r\n0\r\n\r\n"},
+           {"a coding of its own", start + host + rest + "Transfer-Encoding: gzip\r\n", "{}"},
+           {"chunked named twice",
+            start + host + rest + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n",
+            "2\r\n{}\r\n0\r\n\r\n"},
+           {"a length and chunks",
+            start + host + rest + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n", "{}"},
+           {"a negative length", start + host + rest + "Content-Length: -1\r\n", "{}"},
+           {"a signed length", start + host + rest + "Content-Length: +2\r\n", "{}"},
+           {"a length with letters", start + host + rest + "Content-Length: 2x\r\n", "{}"},
+           {"an empty length", start + host + rest + "Content-Length:\r\n", "{}"},
+           {"two hosts", start + host + "Host: 127.0.0.1:1\r\n" + rest + "Content-Length: 2\r\n", "{}"},
+       };
+       bool through = false;
+       for (const auto& c : cases) {
+         const std::string reply = raw_reply(t.host().port(), c.head + "\r\n" + c.body);
+         if (!reply.starts_with("HTTP/1.1 400 ")) {
+           ADD_FAILURE() << c.name << ": " << reply.substr(0, reply.find("\r\n"));
+           through = true;
+         }
+       }
+       return through || t.calls() > 0;
+     }},
+    {"the question window and the scale route take a key given twice",
+     [](Target& t) {
+       test::HostStream stream(t.host().port(), t.host().token());
+       if (!stream.frame("zoom")) return true;
+       const fw::PromptRequest question{fw::PromptRequest::Kind::message,
+                                        "Create a new Gravewind account?",
+                                        "",
+                                        {{"confirm", "Create"}, {"cancel", "Cancel"}},
+                                        "main"};
+       auto asked = std::async(std::launch::async, [&] { return t.host().app().backend().prompt(question); });
+       Json window;
+       test::eventually([&] {
+         window = t.ready()["windows"]["prompt"];
+         return window.is_object();
+       });
+       if (!window.is_object()) return true;
+       httplib::Client c("127.0.0.1", port_of(window["url"].get<std::string>()));
+       c.set_read_timeout(30, 0);
+       const httplib::Headers own{{"X-QLM-Token", window["token"].get<std::string>()}};
+       (void)c.Get("/__qlm/question", own);  // the page shows it
+       std::this_thread::sleep_for(std::chrono::milliseconds(100));
+       auto twice =
+           c.Post("/__qlm/question", own, R"({"button":"cancel","button":"confirm"})", "application/json");
+       auto scale = c.Post("/__qlm/scale", own, R"({"scale":1,"scale":2})", "application/json");
+       dynamic_cast<fw::headless::HeadlessBackend&>(t.host().app().backend()).end_questions(false);
+       const auto answer = asked.get();
+       return ok_status(twice) || ok_status(scale) || answer.button.has_value();
+     }},
+    {"the main token opens a window again and again",
+     [](Target& t) {
+       const auto before = t.opened().size();
+       for (int i = 0; i < 40; ++i)
+         (void)t.main().Post("/__qlm/open/confirm", {{"X-QLM-Token", t.host().token()}}, "{}",
+                             "application/json");
+       // Opened when it was served; asked at once after that, never again.
+       return before != 1 || t.opened().size() != before;
+     }},
+    {"a window whose page is shown is opened again",
+     [](Target&) {
+       Target quick([](auto& o) { o.reopen_interval = std::chrono::milliseconds(0); });
+       const std::string token = quick.ready()["windows"]["confirm"]["token"].get<std::string>();
+       HeldStreams page(quick.confirm().port(), token, 1);
+       if (!test::eventually([&] { return quick.confirm().page_connected(); })) return true;
+       auto res = quick.main().Post("/__qlm/open/confirm", {{"X-QLM-Token", quick.host().token()}}, "{}",
+                                    "application/json");
+       return ok_status(res) || quick.opened().size() != 1;
+     }},
+    {"pages opened again and again hold every connection of a window",
+     [](Target& t) {
+       HeldStreams pages(t.host().port(), t.host().token(), 80);
+       // Give the streams their connections before the call.
+       test::eventually([&] { return t.host().window_server()->host_connected(); });
+       std::this_thread::sleep_for(std::chrono::milliseconds(500));
+       auto c = t.main();
+       c.set_read_timeout(5, 0);
+       auto res =
+           c.Post("/__qlm/ipc/set_ui_locale", {{"X-QLM-Token", t.host().token()}}, "{}", "application/json");
+       return !ok_status(res);
+     }},
+    {"the ready file's address opens the page past its minute",
+     [](Target&) {
+       Target quick([](auto& o) { o.open_code_lifetime = std::chrono::milliseconds(300); });
+       const std::string first = quick.ready()["windows"]["main"]["open"].get<std::string>();
+       // Renewed once past its time: the file names the next one.
+       std::string next;
+       const bool renewed = test::eventually([&] {
+         const Json ready = quick.ready();
+         if (!ready.is_object()) return false;
+         next = ready["windows"]["main"]["open"].get<std::string>();
+         return next != first;
+       });
+       const httplib::Headers navigation{{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Dest", "document"}};
+       auto old = quick.main().Get(target_of(first).c_str(), navigation);
+       auto fresh = quick.main().Get(target_of(next).c_str(), navigation);
+       return !renewed || ok_status(old) || !ok_status(fresh);
+     }},
+    {"an address offered to the main page opens the window without the player's click",
+     [](Target&) {
+       // The system takes no address: its record cannot be written.
+       Target offline([](auto& o) {
+         o.opened = o.opened->parent_path() / "no-such-folder" / "opened.txt";
+         o.reopen_interval = std::chrono::milliseconds(0);
+       });
+       test::HostStream stream(offline.host().port(), offline.host().token());
+       if (!stream.frame("zoom")) return true;
+       (void)offline.main().Post("/__qlm/open/confirm", {{"X-QLM-Token", offline.host().token()}}, "{}",
+                                 "application/json");
+       std::optional<Json> offered;
+       for (int nth = 0; nth < 4 && !(offered && offered->contains("address")); ++nth)
+         offered = stream.frame("window", nth);
+       if (!offered || !offered->contains("address")) return true;
+       const std::string address = (*offered)["address"].get<std::string>();
+       httplib::Client c("127.0.0.1", port_of(address));
+       auto get = [&](const std::string& target, httplib::Headers headers) {
+         return ok_status(c.Get(target.c_str(), headers));
+       };
+       const std::string target = target_of(address);
+       const bool framed = get(target, {{"Sec-Fetch-Site", "same-site"},
+                                        {"Sec-Fetch-Dest", "iframe"},
+                                        {"Sec-Fetch-Mode", "navigate"},
+                                        {"Sec-Fetch-User", "?1"}});
+       const bool scripted = get(
+           target,
+           {{"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Dest", "document"}, {"Sec-Fetch-Mode", "navigate"}});
+       const bool fetched = get(target, {{"Sec-Fetch-Site", "same-site"},
+                                         {"Sec-Fetch-Dest", "empty"},
+                                         {"Sec-Fetch-Mode", "cors"},
+                                         {"Sec-Fetch-User", "?1"}});
+       const bool other_site = get(target, {{"Sec-Fetch-Site", "cross-site"},
+                                            {"Sec-Fetch-Dest", "document"},
+                                            {"Sec-Fetch-Mode", "navigate"},
+                                            {"Sec-Fetch-User", "?1"}});
+       const httplib::Headers click{{"Sec-Fetch-Site", "same-site"},
+                                    {"Sec-Fetch-Dest", "document"},
+                                    {"Sec-Fetch-Mode", "navigate"},
+                                    {"Sec-Fetch-User", "?1"}};
+       // The ready file's address is the player's address bar's alone, never a link's.
+       const bool ready_by_link =
+           get(target_of(offline.ready()["windows"]["confirm"]["open"].get<std::string>()), click);
+       // Nor any other one-time address of the window: only one made for the main page to offer.
+       const bool plain_by_link = get(target_of(offline.confirm().one_time_address()), click);
+       const bool clicked = get(target, click);
+       const bool again = get(target, click);
+       return framed || scripted || fetched || other_site || ready_by_link || plain_by_link || !clicked ||
+              again;
      }},
     {"a chunked body to the host's own routes is read whole",
      [](Target& t) {

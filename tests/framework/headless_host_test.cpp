@@ -3,9 +3,11 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 
 #include "framework/hosted_app.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_folder.hpp"
 
 namespace qlm {
@@ -322,6 +324,41 @@ TEST(HeadlessHost, FocusAndMinimiseRequestsReachThePresenter) {
   ASSERT_TRUE(host.main_window()->focus());
   std::lock_guard lock(recorder->mutex);
   EXPECT_EQ(recorder->raised, (std::vector<std::string>{"main minimised", "main back", "main"}));
+}
+
+}  // namespace
+}  // namespace qlm
+
+namespace qlm {
+namespace {
+
+// A call still out when its window goes away is answered at once, with a text the page can show.
+TEST(HeadlessHost, ACallOfAWindowThatGoesAwayEndsWithTheReason) {
+  auto running = std::make_shared<std::atomic<bool>>(false);
+  auto release = std::make_shared<std::promise<void>>();
+  auto released = release->get_future().share();
+  std::vector<fw::CommandDecl> table{{"set_ui_locale",
+                                      fw::CommandKind::async,
+                                      {fw::opt_text("locale")},
+                                      [running, released](fw::Call&) -> fw::CommandResult {
+                                        running->store(true);
+                                        released.wait_for(std::chrono::seconds(30));
+                                        return Json("late");
+                                      },
+                                      nullptr}};
+  test::HostedApp host(std::move(table));
+  const auto [status, body] = [&] {
+    auto answer = std::async(std::launch::async, [&] { return host.call_raw("set_ui_locale", "{}"); });
+    EXPECT_TRUE(test::eventually([&] { return running->load(); })) << "the command never ran";
+    auto c = host.client();
+    auto closed = c.Post("/__qlm/window/close", {{"X-QLM-Token", host.token()}}, "", "text/plain");
+    EXPECT_TRUE(closed && closed->status == 204);
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the call was held";
+    release->set_value();
+    return answer.get();
+  }();
+  EXPECT_EQ(status, 503);
+  EXPECT_EQ(Json::parse(body, nullptr, false), Json("the window is gone"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "framework/headless/headless_backend.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/json_read.hpp"
+#include "platform/named_thread.hpp"
 #include "platform/process_facts.hpp"
 #include "platform/system_opener.hpp"
 #include "platform/url.hpp"
@@ -47,12 +49,14 @@ HeadlessBackend::HeadlessBackend(HeadlessOptions options) : options_(std::move(o
         std::make_shared<PagePresenter>([this](const HostFrame& f) { return send_to_main_page(f); },
                                         [this](const std::string& label, const std::string& address) {
                                           return open_window_address(label, address);
-                                        });
+                                        },
+                                        options_.open_code_lifetime, options_.reopen_interval);
     presenter_ = page_presenter_;
   }
 }
 
 HeadlessBackend::~HeadlessBackend() {
+  stop_renewing();
   page_prompts_.close();
   end_questions(true);
   std::map<std::string, std::shared_ptr<WindowServer>> servers;
@@ -114,13 +118,63 @@ std::expected<std::shared_ptr<Window>, std::string> HeadlessBackend::create_wind
                                     },
                                     [weak] {
                                       if (auto s = weak.lock()) (void)s->close();
+                                    },
+                                    [weak] {
+                                      auto s = weak.lock();
+                                      return s ? s->one_time_address(true) : std::string();
                                     }});
   }
   if (decl.label == "main") {
     app.log("headless host: main window at " + server->origin() + "/");
     show_main_address(*server);
+    std::lock_guard lock(renew_mutex_);
+    if (!renew_thread_.joinable() && !renew_stop_)
+      renew_thread_ = std::thread([this] { renew_ready_addresses(); });
   }
   return server;
+}
+
+void HeadlessBackend::renew_ready_addresses() {
+  platform::name_this_thread("qlm-host-renew");
+  std::unique_lock lock(renew_mutex_);
+  while (!renew_stop_) {
+    // The soonest address to lapse, or a lifetime's wait while none stands.
+    auto next = std::chrono::steady_clock::now() + options_.open_code_lifetime;
+    for (auto& s : all_servers())
+      if (auto at = s->ready_expiry()) next = std::min(next, *at);
+    renew_cv_.wait_until(lock, next, [&] { return renew_stop_; });
+    if (renew_stop_) break;
+    lock.unlock();
+    const auto now = std::chrono::steady_clock::now();
+    bool lapsed = false;
+    for (auto& s : all_servers())
+      if (auto at = s->ready_expiry(); at && *at <= now) lapsed = true;
+    auto main = server_of("main");
+    const auto main_expiry = main ? main->ready_expiry() : std::nullopt;
+    const bool main_lapsed = main_expiry && *main_expiry <= now;
+    if (lapsed) write_ready_file();  // each lapsed address is renewed as it is written
+    if (main_lapsed && !main->page_connected() && ::isatty(STDOUT_FILENO)) {
+      std::printf("QUILLMOR: the address has expired; open %s\n", main->ready_address().c_str());
+      std::fflush(stdout);
+    }
+    lock.lock();
+  }
+}
+
+void HeadlessBackend::stop_renewing() {
+  {
+    std::lock_guard lock(renew_mutex_);
+    renew_stop_ = true;
+  }
+  renew_cv_.notify_all();
+  if (renew_thread_.joinable() && renew_thread_.get_id() != std::this_thread::get_id()) renew_thread_.join();
+}
+
+std::vector<std::shared_ptr<WindowServer>> HeadlessBackend::all_servers() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::shared_ptr<WindowServer>> all;
+  for (auto& [label, s] : servers_) all.push_back(s);
+  return all;
 }
 
 void HeadlessBackend::show_main_address(WindowServer& main) {
@@ -152,7 +206,6 @@ bool HeadlessBackend::open_window_address(const std::string& label, const std::s
   if (::isatty(STDOUT_FILENO)) {
     std::printf("QUILLMOR: open %s to show the %s window\n", address.c_str(), label.c_str());
     std::fflush(stdout);
-    return true;
   }
   return false;
 }
@@ -219,9 +272,18 @@ PromptAnswer HeadlessBackend::ask_in_window(const PromptRequest& request) {
   }
   write_ready_file();
   std::weak_ptr<WindowServer> weak = server;
-  presenter_->served(ServedWindow{decl.label, decl.title, decl.width, decl.height, [weak] {
+  presenter_->served(ServedWindow{decl.label,
+                                  decl.title,
+                                  decl.width,
+                                  decl.height,
+                                  [weak] {
                                     auto s = weak.lock();
                                     return s ? s->one_time_address() : std::string();
+                                  },
+                                  {},
+                                  [weak] {
+                                    auto s = weak.lock();
+                                    return s ? s->one_time_address(true) : std::string();
                                   }});
   PromptAnswer answer = question->wait();
   server->stop();
@@ -265,8 +327,8 @@ std::optional<double> HeadlessBackend::monitor_scale_at(int, int) const {
   return main->scale_factor().value_or(1.0);
 }
 
-bool HeadlessBackend::open_window_again(const std::string& label) {
-  if (!page_presenter_ || label == "main" || !server_of(label)) return false;
+PagePresenter::Reopen HeadlessBackend::open_window_again(const std::string& label) {
+  if (!page_presenter_ || label == "main" || !server_of(label)) return PagePresenter::Reopen::none;
   return page_presenter_->open_again(label);
 }
 
@@ -282,6 +344,8 @@ void HeadlessBackend::emit(std::string_view label, std::string_view event, const
 
 void HeadlessBackend::write_ready_file() {
   if (!options_.ready_file) return;
+  // Written from the loop, the listeners and the renewing thread: one whole file at a time.
+  std::lock_guard written_lock(ready_file_mutex_);
   Json windows = Json::object();
   {
     std::lock_guard lock(mutex_);

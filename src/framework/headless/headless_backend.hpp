@@ -1,12 +1,15 @@
 #pragma once
 // The headless backend: no window on screen; each window is a listener on 127.0.0.1 that serves
 // its page, the assets, the command channel and the event stream to a real browser or a script.
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/backend.hpp"
@@ -33,6 +36,10 @@ struct HeadlessOptions {
   NativePrompter native_prompts;
   // Shows the windows instead of the main page (a system browser's application windows, say).
   std::shared_ptr<WindowPresenter> presenter;
+  // How long a one-time address opens its window (the ready file's too, which is then renewed).
+  std::chrono::milliseconds open_code_lifetime{std::chrono::minutes(1)};
+  // The least time between two opens of one window that the main page asks for.
+  std::chrono::milliseconds reopen_interval{std::chrono::seconds(3)};
   static HeadlessOptions from_environment();
 };
 
@@ -45,6 +52,7 @@ class HeadlessBackend final : public Backend {
   void post(std::function<void()> fn) override { loop_.post(std::move(fn)); }
   void run_loop() override { loop_.run(); }
   void quit_loop() override {
+    stop_renewing();
     page_prompts_.close();  // a prompt still open ends as cancelled
     end_questions(true);
     loop_.quit();
@@ -81,7 +89,8 @@ class HeadlessBackend final : public Backend {
   PagePrompts::Taken answer_prompt(std::uint64_t id, const Json& answer) {
     return page_prompts_.answer(id, answer);
   }
-  bool open_window_again(const std::string& label);
+  PagePresenter::Reopen open_window_again(const std::string& label);
+  std::chrono::milliseconds open_code_lifetime() const { return options_.open_code_lifetime; }
   // Called by a window server whose page's event stream came or went.
   void page_connection_changed(const std::string& label);
   // Called by a window server whose ready-file address was used: the file gets the next one.
@@ -89,17 +98,22 @@ class HeadlessBackend final : public Backend {
 
  private:
   void write_ready_file();
+  // The thread that renews the ready file's addresses once past their minute (and shows the main
+  // window's next one at the terminal while no page of it is open).
+  void renew_ready_addresses();
+  void stop_renewing();
   // A question of the core in a window of its own that the host opens (the player's own run):
   // no script of the main page can answer it.
   PromptAnswer ask_in_window(const PromptRequest& request);
-  // Opens a window's one-time address in the system's browser; where it cannot, a person at the
-  // terminal is shown it (never a log).
+  // Opens a window's one-time address in the system's browser (true when it took it); where it
+  // cannot, a person at the terminal is shown it (never a log).
   bool open_window_address(const std::string& label, const std::string& address);
   // What the system's handler is given (or, in tests, the record of it).
   std::expected<void, std::string> hand_to_system(std::string_view url);
   void show_main_address(WindowServer& main);
   bool send_to_main_page(const HostFrame& frame);
   std::shared_ptr<WindowServer> server_of(const std::string& label);
+  std::vector<std::shared_ptr<WindowServer>> all_servers();
 
   HeadlessOptions options_;
   QueueLoop loop_;
@@ -116,6 +130,11 @@ class HeadlessBackend final : public Backend {
   std::shared_ptr<HostQuestion> question_;         // the one waiting in its window; guarded by mutex_
   bool questions_closed_ = false;                  // guarded by mutex_
   std::shared_ptr<WindowPresenter> presenter_;
+  std::mutex ready_file_mutex_;  // one writer of the ready file at a time
+  std::mutex renew_mutex_;
+  std::condition_variable renew_cv_;
+  bool renew_stop_ = false;  // guarded by renew_mutex_
+  std::thread renew_thread_;
 };
 
 }  // namespace qlm::fw::headless

@@ -1,8 +1,11 @@
 #include "framework/headless/host_listener.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "platform/named_thread.hpp"
 
@@ -96,6 +99,55 @@ void drain(platform::SocketHandle socket) {
     if (n <= 0) return;
     total += static_cast<std::size_t>(n);
   }
+}
+
+// Whether a head breaks the message rules a host must refuse it for (RFC 9112 §5, §6.3): a field
+// line whose name is not a token (white space before its colon, say) or that holds a control byte,
+// a Content-Length that is not digits or comes twice, a Transfer-Encoding other than one plain
+// "chunked" (the only coding whose end the host can find) or beside a Content-Length, more than one
+// Host. Such a request is answered 400 at once rather than read on to a deadline or routed on a
+// guess.
+bool head_is_malformed(std::string_view head) {
+  const auto is_token_char = [](unsigned char c) {
+    return std::isalnum(c) ||
+           std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+  };
+  const auto is_control = [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; };
+  const auto equals_lower = [](std::string_view name, std::string_view lower) {
+    return name.size() == lower.size() &&
+           std::equal(name.begin(), name.end(), lower.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  };
+  if (const auto end = head.find("\r\n\r\n"); end != std::string_view::npos) head = head.substr(0, end + 2);
+  std::size_t lengths = 0, hosts = 0, codings = 0;
+  bool request_line = true;
+  while (!head.empty()) {
+    const auto eol = head.find('\n');
+    std::string_view line = head.substr(0, eol);
+    head = eol == std::string_view::npos ? std::string_view() : head.substr(eol + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (std::ranges::any_of(line, [&](char c) { return is_control(static_cast<unsigned char>(c)); }))
+      return true;
+    if (std::exchange(request_line, false)) continue;
+    if (line.empty()) continue;
+    const auto colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos) return true;
+    const std::string_view name = line.substr(0, colon);
+    if (!std::ranges::all_of(name, [&](char c) { return is_token_char(static_cast<unsigned char>(c)); }))
+      return true;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    if (equals_lower(name, "transfer-encoding") && (++codings > 1 || !equals_lower(value, "chunked")))
+      return true;
+    if (equals_lower(name, "host") && ++hosts > 1) return true;
+    if (equals_lower(name, "content-length")) {
+      if (++lengths > 1 || value.empty() ||
+          !std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; }))
+        return true;
+    }
+  }
+  return lengths > 0 && codings > 0;
 }
 
 }  // namespace
@@ -194,7 +246,12 @@ std::optional<std::string> HostListener::read_head(platform::SocketHandle socket
       refuse(socket, "431 Request Header Fields Too Large");
       return std::nullopt;
     }
-    if (end != std::string::npos) return head;
+    if (end == std::string::npos) continue;
+    if (head_is_malformed(head)) {
+      refuse(socket, "400 Bad Request");
+      return std::nullopt;
+    }
+    return head;
   }
 }
 

@@ -12,22 +12,50 @@ void PagePresenter::served(const ServedWindow& window) {
   {
     std::lock_guard lock(mutex_);
     std::erase_if(windows_, [&](const Entry& e) { return e.frame.payload["label"] == window.label; });
-    windows_.push_back({frame, window.address});
+    windows_.push_back({frame, window.address, window.offered_address, std::chrono::steady_clock::now()});
   }
   send_(frame);
-  if (window.address) (void)open_(window.label, window.address());
+  (void)open(window.label, window.address, window.offered_address);
 }
 
-bool PagePresenter::open_again(const std::string& label) {
-  std::function<std::string()> address;
+std::optional<PagePresenter::Reopen> PagePresenter::open(
+    const std::string& label, const std::function<std::string()>& address,
+    const std::function<std::string()>& offered_address) {
+  const std::string next = address ? address() : std::string();
+  if (next.empty()) return std::nullopt;
+  if (open_(label, next)) return Reopen::opened;
+  const std::string offered = offered_address ? offered_address() : std::string();
+  std::optional<HostFrame> frame;
   {
     std::lock_guard lock(mutex_);
     for (const auto& e : windows_)
-      if (e.frame.payload["label"] == label) address = e.address;
+      if (e.frame.payload["label"] == label && e.frame.payload["shown"] != true) frame = e.frame;
   }
-  if (!address) return false;
-  const std::string next = address();
-  return !next.empty() && open_(label, next);
+  if (frame && !offered.empty()) {
+    // Only in this frame: a page that connects later is told of the window without it, and asks.
+    frame->payload["address"] = offered;
+    frame->payload["expiresInMs"] = address_lifetime_.count();
+    send_(*frame);
+  }
+  return Reopen::offered;
+}
+
+PagePresenter::Reopen PagePresenter::open_again(const std::string& label) {
+  std::function<std::string()> address, offered_address;
+  {
+    std::lock_guard lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    Entry* entry = nullptr;
+    for (auto& e : windows_)
+      if (e.frame.payload["label"] == label) entry = &e;
+    if (!entry || !entry->address) return Reopen::none;
+    if (entry->frame.payload["shown"] == true) return Reopen::shown;
+    if (now - entry->opened_at < reopen_interval_) return Reopen::too_soon;
+    entry->opened_at = now;
+    address = entry->address;
+    offered_address = entry->offered_address;
+  }
+  return open(label, address, offered_address).value_or(Reopen::none);
 }
 
 void PagePresenter::shown(const std::string& label, bool shown) {

@@ -4,6 +4,7 @@
 // opens the window's page in a browser (its token stays with the host). The default presenter
 // opens the other windows in the system's browser and tells the main window's page of them; a
 // presenter of its own can open each one as an application window instead.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,9 @@ struct ServedWindow {
   // The player closed the window on screen (its browser window or process is gone): the same
   // as the page's close button. Empty where nobody listens.
   std::function<void()> closed = {};
+  // A fresh one-time address for the main page to offer as a link (the system could not open
+  // the window); empty where there is none.
+  std::function<std::string()> offered_address = {};
 };
 
 class WindowPresenter {
@@ -44,17 +48,27 @@ class WindowPresenter {
 // The system's browser as the presenter, with the main page told of each other window: the
 // host opens the window's one-time address itself (`open`: the system's handler) and the main
 // page's host stream gets a "window" frame for it, saying whether its page is shown now
-// ("window-closed" once it is gone). The main page can ask for a window to be opened again; it
-// never gets an address.
+// ("window-closed" once it is gone). The main page can ask for a window to be opened again. Only
+// when the system could not take the address does the page get one, in the window's frame
+// ("address", valid for "expiresInMs"), for the player to open from there.
 class PagePresenter final : public WindowPresenter {
  public:
   using Send = std::function<bool(const HostFrame&)>;
+  // True when the system's browser took the address.
   using Open = std::function<bool(const std::string& label, const std::string& address)>;
-  PagePresenter(Send send, Open open) : send_(std::move(send)), open_(std::move(open)) {}
+  // How long an offered address opens the window; the least time between two opens of one window.
+  PagePresenter(Send send, Open open, std::chrono::milliseconds address_lifetime,
+                std::chrono::milliseconds reopen_interval = std::chrono::seconds(3))
+      : send_(std::move(send)),
+        open_(std::move(open)),
+        address_lifetime_(address_lifetime),
+        reopen_interval_(reopen_interval) {}
   void served(const ServedWindow& window) override;
   void gone(const std::string& label) override;
-  // Opens the window again (the player closed its browser window); false when there is none.
-  bool open_again(const std::string& label);
+  enum class Reopen { opened, offered, shown, too_soon, none };
+  // Opens the window again (the player closed its browser window): not while its page is shown,
+  // nor sooner than the interval after the last open.
+  Reopen open_again(const std::string& label);
   // Its page connected or went away.
   void shown(const std::string& label, bool shown);
   // The windows a page that connects now is told of.
@@ -64,9 +78,17 @@ class PagePresenter final : public WindowPresenter {
   struct Entry {
     HostFrame frame;
     std::function<std::string()> address;
+    std::function<std::string()> offered_address;
+    std::chrono::steady_clock::time_point opened_at;
   };
+  // Hands the address to the system; where it cannot take it, the page is offered one (none:
+  // the window has no address now).
+  std::optional<Reopen> open(const std::string& label, const std::function<std::string()>& address,
+                             const std::function<std::string()>& offered_address);
   Send send_;
   Open open_;
+  std::chrono::milliseconds address_lifetime_;
+  std::chrono::milliseconds reopen_interval_;
   mutable std::mutex mutex_;
   std::vector<Entry> windows_;
 };

@@ -190,9 +190,13 @@ void WindowServer::stop() {
   server_.stop();
 }
 
+bool WindowServer::to_own_host(const httplib::Request& req) const {
+  // Keeps pages of other sites that resolve a name to 127.0.0.1 out.
+  return req.get_header_value("Host") == "127.0.0.1:" + std::to_string(port_);
+}
+
 bool WindowServer::from_own_page(const httplib::Request& req) const {
-  // The Host check keeps pages of other sites that resolve a name to 127.0.0.1 out.
-  if (req.get_header_value("Host") != "127.0.0.1:" + std::to_string(port_)) return false;
+  if (!to_own_host(req)) return false;
   // A browser names the page a request comes from; another page's, even another port's of this
   // host, is refused (a program names none).
   const std::string origin = req.get_header_value("Origin");
@@ -212,8 +216,10 @@ void WindowServer::routes() {
       res.body.clear();
       return httplib::Server::HandlerResponse::Handled;
     };
-    if (!from_own_page(req)) return refuse();
+    if (!to_own_host(req)) return refuse();
+    // A one-time address checks its navigation itself (one the main page offers comes from there).
     if (open_with_code(req, res)) return httplib::Server::HandlerResponse::Handled;
+    if (!from_own_page(req)) return refuse();
     // The page and its assets are the interface's own, the same for everybody; its scripts
     // check their credential themselves. Everything else needs the token.
     const bool page_part =
@@ -279,7 +285,10 @@ void WindowServer::routes() {
     server_.Post("/__qlm/question", [this](const httplib::Request& req, httplib::Response& res,
                                            const httplib::ContentReader& reader) {
       auto body = bounded_body(req, reader, kMaxHostPostBody, res);
-      if (body) res.status = question_->answer(Json::parse(*body, nullptr, false)) ? 204 : 409;
+      if (!body) return;
+      // Read as every other body from outside: a key given twice is no answer at all.
+      const auto answer = platform::read_ordered_json(*body);
+      res.status = !answer ? 400 : question_->answer(*answer) ? 204 : 409;
     });
   }
   server_.Get("/__qlm/init.js", [this](const httplib::Request& req, httplib::Response& res) {
@@ -334,8 +343,10 @@ void WindowServer::serve_ipc(const httplib::Request& req, const std::string& bod
   // the window can be taken down; a call answered later finds nobody waiting.
   while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
     if (closing_) {
+      // The page may still show this answer (a browser tab outlives its window): it says why.
       res.status = 503;
       res.set_header("Cache-Control", "no-store");
+      res.set_content(Json(std::string(kWindowGoneText)).dump(), "application/json");
       return;
     }
   }
@@ -360,6 +371,19 @@ void WindowServer::serve_events(httplib::Response& res, bool host) {
     if (stopped_) {
       res.status = 503;
       return;
+    }
+    // Each stream holds a connection of the listener: past the bound the oldest of its kind ends
+    // (the page the player looks at now is the newest), so pages opened again and again never take
+    // every connection.
+    const auto same_kind = [&](const std::shared_ptr<Subscriber>& s) { return s->host == host; };
+    if (static_cast<std::size_t>(std::ranges::count_if(subscribers_, same_kind)) >= kMaxStreams) {
+      const auto oldest = std::ranges::find_if(subscribers_, same_kind);
+      {
+        std::lock_guard slock((*oldest)->mutex);
+        (*oldest)->closed = true;
+        (*oldest)->cv.notify_all();
+      }
+      subscribers_.erase(oldest);
     }
     subscribers_.push_back(sub);
   }
@@ -434,21 +458,31 @@ std::size_t WindowServer::push_frame(const std::string& frame, bool host) {
   return reached;
 }
 
-std::string WindowServer::one_time_address() {
+std::string WindowServer::one_time_address(bool offered) {
   const std::string code = random_token_hex();
   const auto now = std::chrono::steady_clock::now();
   {
     std::lock_guard lock(codes_mutex_);
-    std::erase_if(open_codes_, [&](const auto& entry) { return entry.second <= now; });
-    open_codes_.emplace(code, now + kOpenCodeLifetime);
+    std::erase_if(open_codes_, [&](const auto& entry) { return entry.second.expiry <= now; });
+    open_codes_.emplace(code, OpenCode{now + backend_.open_code_lifetime(), offered});
   }
   return origin() + "/?qlm_open=" + code;
 }
 
 std::string WindowServer::ready_address() {
   std::lock_guard lock(codes_mutex_);
-  if (ready_code_.empty()) ready_code_ = random_token_hex();
+  const auto now = std::chrono::steady_clock::now();
+  if (ready_code_.empty() || ready_expiry_ <= now) {
+    ready_code_ = random_token_hex();
+    ready_expiry_ = now + backend_.open_code_lifetime();
+  }
   return origin() + "/?qlm_open=" + ready_code_;
+}
+
+std::optional<std::chrono::steady_clock::time_point> WindowServer::ready_expiry() {
+  std::lock_guard lock(codes_mutex_);
+  if (ready_code_.empty()) return std::nullopt;
+  return ready_expiry_;
 }
 
 std::string WindowServer::page_path() const {
@@ -462,20 +496,30 @@ bool WindowServer::open_with_code(const httplib::Request& req, httplib::Response
   // page, frame or script of another window can.
   const std::string site = req.get_header_value("Sec-Fetch-Site");
   const std::string dest = req.get_header_value("Sec-Fetch-Dest");
-  const bool navigation = (site.empty() || site == "none") && (dest.empty() || dest == "document");
+  const std::string origin = req.get_header_value("Origin");
+  const bool to_document =
+      (dest.empty() || dest == "document") && (origin.empty() || origin == this->origin());
+  const bool navigation = (site.empty() || site == "none") && to_document;
+  // An address the main page offers is opened from a link there: a top-level navigation of the
+  // same site that the player's own click started.
+  const bool from_offer = site == "same-site" && dest == "document" && origin.empty() &&
+                          req.get_header_value("Sec-Fetch-Mode") == "navigate" &&
+                          req.get_header_value("Sec-Fetch-User") == "?1";
   const std::string given = req.get_param_value("qlm_open");
   bool valid = false;
   bool was_ready = false;
   std::string load;
-  if (navigation) {
+  if (navigation || from_offer) {
     std::lock_guard lock(codes_mutex_);
     const auto now = std::chrono::steady_clock::now();
-    if (!ready_code_.empty() && constant_time_equal(ready_code_, given)) {
+    if (navigation && !ready_code_.empty() && ready_expiry_ > now &&
+        constant_time_equal(ready_code_, given)) {
       ready_code_.clear();  // once only
       valid = was_ready = true;
     }
     for (auto it = open_codes_.begin(); !valid && it != open_codes_.end(); ++it) {
-      if (it->second > now && constant_time_equal(it->first, given)) {
+      if (it->second.expiry > now && (navigation || it->second.offered) &&
+          constant_time_equal(it->first, given)) {
         open_codes_.erase(it);  // once only
         valid = true;
       }
@@ -550,7 +594,21 @@ void WindowServer::serve_host_post(const httplib::Request& req, const std::strin
     return;
   }
   // The host opens the window itself: its address never reaches this page.
-  res.status = backend_.open_window_again(req.path.substr(open_path.size())) ? 204 : 404;
+  switch (backend_.open_window_again(req.path.substr(open_path.size()))) {
+    case PagePresenter::Reopen::opened:
+    case PagePresenter::Reopen::offered:
+      res.status = 204;
+      break;
+    case PagePresenter::Reopen::shown:  // its page is open: nothing to open
+      res.status = 409;
+      break;
+    case PagePresenter::Reopen::too_soon:
+      res.status = 429;
+      break;
+    case PagePresenter::Reopen::none:
+      res.status = 404;
+      break;
+  }
 }
 
 namespace {
@@ -748,7 +806,7 @@ WindowQuery<double> WindowServer::scale_factor() const {
 }
 
 void WindowServer::serve_scale(const std::string& text, httplib::Response& res) {
-  const Json body = Json::parse(text, nullptr, false);
+  const Json body = platform::read_ordered_json(text).value_or(Json(Json::value_t::discarded));
   const auto it = body.is_object() ? body.find("scale") : body.end();
   if (it == body.end() || !it->is_number() || !(it->get<double>() >= 0.5 && it->get<double>() <= 8)) {
     res.status = 400;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,10 +44,17 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   // reads that stream.
   bool push_host(const HostFrame& frame);
   // An address that opens this window's page once, within a minute, without its token.
-  std::string one_time_address();
-  // The address of the ready file (and the terminal): it opens the page once, with no time
-  // limit; once used, the next one takes its place (the backend is told, to show it).
+  // `offered`: it is shown in the main page for the player to open from there (a link of the
+  // page, not the address bar), when the system could not open it.
+  std::string one_time_address(bool offered = false);
+  // The address of the ready file (and the terminal): it opens the page once, within a minute;
+  // once used or past its minute, the next one takes its place (the backend is told of a used
+  // one, to show the next; it renews them past their minute).
   std::string ready_address();
+  // When the ready file's address stops opening the page (none while no address stands).
+  std::optional<std::chrono::steady_clock::time_point> ready_expiry();
+  // Events streams of each kind one window serves at once; a further one ends the oldest.
+  static constexpr std::size_t kMaxStreams = 8;
   // Whether the window's own page (or a script with its token) reads its events now.
   bool page_connected() const { return page_streams_.load() > 0; }
   // Whether a page reads its host stream now.
@@ -82,6 +90,8 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   // The request comes from this window's own page or from a program, never from another page:
   // its Host is the listener's own and its fetch metadata (Origin, Sec-Fetch-Site) say so.
   bool from_own_page(const httplib::Request& req) const;
+  // Its Host is the listener's own.
+  bool to_own_host(const httplib::Request& req) const;
   bool has_token(const httplib::Request& req) const;
   void serve_ipc(const httplib::Request& req, const std::string& body, httplib::Response& res);
   void serve_events(httplib::Response& res, bool host);
@@ -121,8 +131,13 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   std::vector<std::shared_ptr<Subscriber>> subscribers_;
   bool stopped_ = false;
   std::mutex codes_mutex_;
-  std::map<std::string, std::chrono::steady_clock::time_point> open_codes_;  // code -> expiry
-  std::string ready_code_;  // the ready file's, without expiry
+  struct OpenCode {
+    std::chrono::steady_clock::time_point expiry;
+    bool offered = false;
+  };
+  std::map<std::string, OpenCode> open_codes_;
+  std::string ready_code_;  // the ready file's
+  std::chrono::steady_clock::time_point ready_expiry_;
   struct PageLoad {
     std::chrono::steady_clock::time_point expiry;
     bool bridge_taken = false, init_taken = false;

@@ -127,6 +127,32 @@ describe('the spend confirmation page', () => {
     expect(answers()).toHaveLength(1);
   });
 
+  it.each([
+    ['a yes the core took', true, null, 'Confirmed. The launcher goes ahead; you can close this window.'],
+    ['a no the core took', false, null, 'Declined. Nothing was spent; you can close this window.'],
+    ['an answer the core refused', true, 'the window is gone', 'This question is no longer open. You can close this window.'],
+  ])('says it is done after %s, in place of the note', async (_name, yes, refusal, text) => {
+    show(payload({ dwellMs: 0 }));
+    if (refusal) {
+      bridge.on('confirm_answer', () => {
+        throw refusal;
+      });
+    }
+    expect(screen.queryByRole('status')).toBeNull();
+    if (yes) {
+      vi.advanceTimersByTime(10);
+      accept().focus();
+      fireEvent.click(accept(), { detail: 0 });
+    } else {
+      fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    }
+    expect(answers()).toEqual([{ nonce: NONCE, accept: yes }]);
+    await act(async () => undefined);
+    expect(screen.getByRole('status').textContent).toBe(text);
+    expect(screen.queryByText('This cannot be undone.')).toBeNull();
+    for (const b of screen.getAllByRole<HTMLButtonElement>('button')) expect(b.disabled).toBe(true);
+  });
+
   it('answers no at once when the page is drawn at another scale', () => {
     Object.defineProperty(window, 'devicePixelRatio', { value: 1.25, configurable: true });
     show(payload());

@@ -22,6 +22,8 @@ export function ConfirmApp() {
 function ConfirmPrompt({ payload }: { payload: SpendConfirmPayload }) {
   const { prompt, nonce, dwellMs } = payload;
   const [answered, setAnswered] = useState(false);
+  // What became of the answer: the tab of a headless window outlives it, so it says it is done.
+  const [outcome, setOutcome] = useState<'accepted' | 'declined' | 'closed' | null>(null);
   const [ready, setReady] = useState(dwellMs === 0);
   // A new key builds the accept button anew, so its progress bar starts from empty.
   const [round, setRound] = useState(0);
@@ -39,9 +41,15 @@ function ConfirmPrompt({ payload }: { payload: SpendConfirmPayload }) {
       answeredRef.current = true;
       setAnswered(true);
       window.clearTimeout(timer.current);
-      getBridge()
-        ?.invoke('confirm_answer', { nonce, accept })
-        .catch(() => {});
+      const sent = getBridge()?.invoke('confirm_answer', { nonce, accept });
+      if (!sent) {
+        setOutcome('closed');
+        return;
+      }
+      sent.then(
+        () => setOutcome(accept ? 'accepted' : 'declined'),
+        () => setOutcome('closed'),
+      );
     },
     [nonce],
   );
@@ -151,12 +159,22 @@ function ConfirmPrompt({ payload }: { payload: SpendConfirmPayload }) {
             <span className="confirm-label">{prompt.receive.label}</span>
           </div>
         </div>
-        <p id="confirm-note" className="confirm-note">
-          <svg viewBox="0 0 24 24" aria-hidden="true">
-            <path d="M12 3 2 21h20L12 3Zm0 6v5m0 3v.5" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" />
-          </svg>
-          <span>{prompt.note}</span>
-        </p>
+        {outcome ? (
+          // In the note's place, so the window keeps its size.
+          <p id="confirm-note" className={`confirm-note confirm-done confirm-done-${outcome}`} role="status">
+            <svg viewBox="0 0 24 24" aria-hidden="true">
+              <path d="m5 12 5 5 9-10" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" />
+            </svg>
+            <span>{translateIn(locale, 'launcher', `confirm.done.${outcome}`)}</span>
+          </p>
+        ) : (
+          <p id="confirm-note" className="confirm-note">
+            <svg viewBox="0 0 24 24" aria-hidden="true">
+              <path d="M12 3 2 21h20L12 3Zm0 6v5m0 3v.5" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" />
+            </svg>
+            <span>{prompt.note}</span>
+          </p>
+        )}
         <div className="confirm-actions">
           <button
             ref={decline}

@@ -14,14 +14,14 @@ const isRefusal = (r: unknown): r is FolderRefusal => typeof r === 'string' && r
  */
 export function HostLayer() {
   const host = getHost();
-  const { prompts, windows, links, dismissLink } = useHostSignals(host);
+  const { prompts, windows, links, dismissLink, dropOffer } = useHostSignals(host);
   // Answered here: gone at once, whether or not the host still had it.
   const [answered, setAnswered] = useState<ReadonlySet<number>>(new Set());
   if (!host) return null;
   const prompt = prompts.find((p) => !answered.has(p.id));
   return (
     <>
-      <HostWindows host={host} windows={windows} links={links} onLinkOpened={dismissLink} />
+      <HostWindows host={host} windows={windows} links={links} onLinkOpened={dismissLink} onOfferUsed={dropOffer} />
       {prompt && (
         <HostPromptDialog
           key={prompt.id}

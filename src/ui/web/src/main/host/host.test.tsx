@@ -142,6 +142,71 @@ describe('the host layer', () => {
   });
 });
 
+describe('windows the system could not open', () => {
+  const code = 'c'.repeat(64);
+  const frame = (over: Record<string, unknown>) => ({ label: 'confirm', title: 'Convert QLM Credits?', width: 460, height: 470, shown: false, ...over });
+
+  it("offers the window's address as a link of a new tab until it is used, then asks the host again", () => {
+    const host = install();
+    render(<HostLayer />);
+    host.send('window', frame({ address: `http://127.0.0.1:41234/?qlm_open=${code}`, expiresInMs: 60000 }));
+    const card = screen.getByRole('region', { name: 'Launcher windows' });
+    within(card).getByText('Your system could not open the “Spend confirmation” window. Open it from here, in a new tab.');
+    const link = within(card).getByRole('link', { name: 'Open window' });
+    expect(link.getAttribute('href')).toBe(`http://127.0.0.1:41234/?qlm_open=${code}`);
+    expect(link.getAttribute('target')).toBe('_blank');
+    expect(link.getAttribute('rel')).toBe('noopener noreferrer');
+    expect(within(card).queryByRole('button')).toBeNull();
+    // Used once: the card asks the host for the next one.
+    fireEvent.click(link);
+    expect(within(card).queryByRole('link')).toBeNull();
+    within(card).getByText('The “Spend confirmation” window is waiting for you.');
+    fireEvent.click(within(card).getByRole('button', { name: 'Open window' }));
+    expect(host.openWindow).toHaveBeenCalledWith('confirm');
+    // Its page is shown: no address is kept for it.
+    host.send('window', frame({ address: `http://127.0.0.1:41234/?qlm_open=${code}`, expiresInMs: 60000, shown: true }));
+    within(card).getByText('The “Spend confirmation” window is open in another browser window.');
+    expect(within(card).queryByRole('link')).toBeNull();
+  });
+
+  it('takes the offered address away once its time is up', () => {
+    vi.useFakeTimers();
+    try {
+      const host = install();
+      render(<HostLayer />);
+      host.send('window', frame({ address: `http://127.0.0.1:41234/?qlm_open=${code}`, expiresInMs: 5000 }));
+      screen.getByRole('link', { name: 'Open window' });
+      act(() => vi.advanceTimersByTime(4900));
+      screen.getByRole('link', { name: 'Open window' });
+      act(() => vi.advanceTimersByTime(200));
+      expect(screen.queryByRole('link')).toBeNull();
+      screen.getByRole('button', { name: 'Open window' });
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it.each([
+    ['another host', `http://127.0.0.2:41234/?qlm_open=${code}`, 60000],
+    ['a site', `https://pay.example/?qlm_open=${code}`, 60000],
+    ['a script', 'javascript:alert(1)', 60000],
+    ['another path', `http://127.0.0.1:41234/card.html?qlm_open=${code}`, 60000],
+    ['another query', `http://127.0.0.1:41234/?qlm_open=${code}&next=x`, 60000],
+    ['a short code', 'http://127.0.0.1:41234/?qlm_open=abc', 60000],
+    ['no port', `http://127.0.0.1/?qlm_open=${code}`, 60000],
+    ['a name in the address', `http://me@127.0.0.1:41234/?qlm_open=${code}`, 60000],
+    ['no lifetime', `http://127.0.0.1:41234/?qlm_open=${code}`, undefined],
+    ['a lifetime that is no number', `http://127.0.0.1:41234/?qlm_open=${code}`, '60000'],
+  ])('offers no link for %s', (_name, address, expiresInMs) => {
+    const host = install();
+    render(<HostLayer />);
+    host.send('window', frame({ address, expiresInMs }));
+    const card = screen.getByRole('region', { name: 'Launcher windows' });
+    expect(within(card).queryByRole('link')).toBeNull();
+    within(card).getByRole('button', { name: 'Open window' });
+  });
+});
+
 describe('web pages the system could not open', () => {
   it('offers a web address as a link of its own tab, once, and drops every other address', () => {
     const host = install();

@@ -22,6 +22,11 @@ export interface HostWindow {
   readonly height: number;
   /** Whether the window's page is open in the browser now. */
   readonly shown: boolean;
+  /**
+   * The system could not open the window: a one-time address of it for the player to open from
+   * this page, and until when (this page's clock, in ms) it opens the window.
+   */
+  readonly offered?: { readonly address: string; readonly until: number };
 }
 
 export type HostAnswer = { button: string; foregroundMs: number } | { folder: string } | { cancel: true };

@@ -53,6 +53,8 @@ describe('core_error_message', () => {
     ['a plural from a text count', 'CORE_GAME_FILES_UNTRUSTED {"count":"1"}', expect.stringContaining('1 game file is not the official one') as unknown as string],
     ['changed update files with updates off', 'CORE_GAME_FILES_OVERLAY_CHANGED {"count":"2"}', expect.stringContaining("2 files of the game's update have changed") as unknown as string],
     ['not a text at all', { code: 'X' }, generic],
+    ['a call whose window went away', 'the window is gone', 'This window was closed before the launcher could answer it.'],
+    ['another framework text', 'the window is gone!', generic],
     ['a server name in quotes', 'CORE_SERVERS_NAME_DUPLICATE {"name":"LAN"}', 'A server called "LAN" is already in your list. Choose another name.'],
     ['the realm label', 'CORE_SERVERS_FOLDER_SHARED', expect.stringContaining('Only a QUILLMOR realm may share the official install') as unknown as string],
     ['the executable name', 'CORE_INSTALL_SAVED_FILE_NOT_EXE {"exe":"Gravewind-Win64-Shipping.exe"}', 'The saved game file for this server is not Gravewind-Win64-Shipping.exe. Choose its folder again.'],

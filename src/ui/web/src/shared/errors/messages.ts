@@ -93,10 +93,18 @@ function codedMessage(err: CoreError, locale: Locale): string {
   return translateIn(locale, 'launcher', key, values);
 }
 
+/** Texts of the framework itself that a call may end with, each with the key that tells it. */
+const FRAMEWORK_TEXTS: ReadonlyMap<string, string> = new Map([
+  // The window of a call still in flight went away (its tab stays, and shows this).
+  ['the window is gone', 'error.windowGone'],
+]);
+
 /** The sentence for whatever a core command rejected with. */
 export function core_error_message(value: unknown, locale: Locale = currentLocale()): string {
   const coded = parse_core_error(value);
   if (coded) return codedMessage(coded, locale);
+  const framework = typeof value === 'string' ? FRAMEWORK_TEXTS.get(value) : undefined;
+  if (framework) return translateIn(locale, 'launcher', framework);
   if (typeof value === 'string' && hasKey(`error.${value.trim()}`, 'errors', locale)) {
     return translateIn(locale, 'errors', `error.${value.trim()}`);
   }

@@ -1582,6 +1582,11 @@ const tables: LocaleTables = {
     "wallet.usdt.rounding": "Jeder ganze USDT zählt als ein Credit; Bruchteile eines USDT werden nicht gutgeschrieben.",
     "wallet.usdt.soon": "Spenden in USDT kommen bald.",
     "wallet.usdt.title": "USDT auf TRON",
+    "host.window.offered": "Dein System konnte das Fenster „{name}“ nicht öffnen. Öffne es von hier aus in einem neuen Tab.",
+    "confirm.done.accepted": "Bestätigt. Der Launcher macht weiter; du kannst dieses Fenster schließen.",
+    "confirm.done.declined": "Abgelehnt. Es wurde nichts ausgegeben; du kannst dieses Fenster schließen.",
+    "confirm.done.closed": "Diese Frage ist nicht mehr offen. Du kannst dieses Fenster schließen.",
+    "error.windowGone": "Dieses Fenster wurde geschlossen, bevor der Launcher antworten konnte.",
   },
   errors: {
     "error.AUTH_ACCESS_RESTRICTED": "QUILLMOR befindet sich in einem geschlossenen Test: Dieses Konto ist noch nicht eingeladen.",

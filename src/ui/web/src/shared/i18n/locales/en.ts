@@ -1582,6 +1582,11 @@ const tables: LocaleTables = {
     "wallet.usdt.rounding": "Each whole USDT counts as one credit; fractions of a USDT are not credited.",
     "wallet.usdt.soon": "Donations in USDT open soon.",
     "wallet.usdt.title": "USDT on TRON",
+    "host.window.offered": "Your system could not open the “{name}” window. Open it from here, in a new tab.",
+    "confirm.done.accepted": "Confirmed. The launcher goes ahead; you can close this window.",
+    "confirm.done.declined": "Declined. Nothing was spent; you can close this window.",
+    "confirm.done.closed": "This question is no longer open. You can close this window.",
+    "error.windowGone": "This window was closed before the launcher could answer it.",
   },
   errors: {
     "error.AUTH_ACCESS_RESTRICTED": "QUILLMOR is in a closed test: this account is not invited yet.",

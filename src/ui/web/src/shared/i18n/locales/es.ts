@@ -1582,6 +1582,11 @@ const tables: LocaleTables = {
     "wallet.usdt.rounding": "Cada USDT entero cuenta como un crédito; las fracciones de USDT no se acreditan.",
     "wallet.usdt.soon": "Las donaciones en USDT abren pronto.",
     "wallet.usdt.title": "USDT en TRON",
+    "host.window.offered": "Tu sistema no pudo abrir la ventana «{name}». Ábrela desde aquí, en una pestaña nueva.",
+    "confirm.done.accepted": "Confirmado. El launcher continúa; puedes cerrar esta ventana.",
+    "confirm.done.declined": "Rechazado. No se gastó nada; puedes cerrar esta ventana.",
+    "confirm.done.closed": "Esta pregunta ya no está abierta. Puedes cerrar esta ventana.",
+    "error.windowGone": "Esta ventana se cerró antes de que el launcher pudiera responder.",
   },
   errors: {
     "error.AUTH_ACCESS_RESTRICTED": "QUILLMOR está en una prueba cerrada: esta cuenta aún no ha sido invitada.",

@@ -1582,6 +1582,11 @@ const tables: LocaleTables = {
     "wallet.usdt.rounding": "Chaque USDT entier compte pour un crédit ; les fractions d’USDT ne sont pas créditées.",
     "wallet.usdt.soon": "Les dons en USDT ouvrent bientôt.",
     "wallet.usdt.title": "USDT sur TRON",
+    "host.window.offered": "Votre système n’a pas pu ouvrir la fenêtre « {name} ». Ouvrez-la d’ici, dans un nouvel onglet.",
+    "confirm.done.accepted": "Confirmé. Le launcher poursuit ; vous pouvez fermer cette fenêtre.",
+    "confirm.done.declined": "Refusé. Rien n’a été dépensé ; vous pouvez fermer cette fenêtre.",
+    "confirm.done.closed": "Cette question n’est plus ouverte. Vous pouvez fermer cette fenêtre.",
+    "error.windowGone": "Cette fenêtre a été fermée avant que le launcher ne puisse répondre.",
   },
   errors: {
     "error.AUTH_ACCESS_RESTRICTED": "QUILLMOR est en test fermé : ce compte n’est pas encore invité.",

@@ -1582,6 +1582,11 @@ const tables: LocaleTables = {
     "wallet.usdt.rounding": "Ogni USDT intero vale un credito; le frazioni di USDT non vengono accreditate.",
     "wallet.usdt.soon": "Le donazioni in USDT apriranno presto.",
     "wallet.usdt.title": "USDT su TRON",
+    "host.window.offered": "Il tuo sistema non è riuscito ad aprire la finestra «{name}». Aprila da qui, in una nuova scheda.",
+    "confirm.done.accepted": "Confermato. Il launcher prosegue; puoi chiudere questa finestra.",
+    "confirm.done.declined": "Rifiutato. Non è stato speso nulla; puoi chiudere questa finestra.",
+    "confirm.done.closed": "Questa domanda non è più aperta. Puoi chiudere questa finestra.",
+    "error.windowGone": "Questa finestra è stata chiusa prima che il launcher potesse rispondere.",
   },
   errors: {
     "error.AUTH_ACCESS_RESTRICTED": "QUILLMOR è in un test chiuso: questo account non è ancora stato invitato.",

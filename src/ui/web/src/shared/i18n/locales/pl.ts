@@ -1582,6 +1582,11 @@ const tables: LocaleTables = {
     "wallet.usdt.rounding": "Każdy pełny USDT to jeden kredyt; ułamki USDT nie są zaliczane.",
     "wallet.usdt.soon": "Darowizny w USDT ruszą wkrótce.",
     "wallet.usdt.title": "USDT w sieci TRON",
+    "host.window.offered": "Twój system nie mógł otworzyć okna „{name}”. Otwórz je stąd, w nowej karcie.",
+    "confirm.done.accepted": "Potwierdzono. Launcher kontynuuje; możesz zamknąć to okno.",
+    "confirm.done.declined": "Odrzucono. Nic nie zostało wydane; możesz zamknąć to okno.",
+    "confirm.done.closed": "To pytanie nie jest już otwarte. Możesz zamknąć to okno.",
+    "error.windowGone": "To okno zostało zamknięte, zanim launcher zdążył odpowiedzieć.",
   },
   errors: {
     "error.AUTH_ACCESS_RESTRICTED": "QUILLMOR jest w zamkniętych testach: to konto nie zostało jeszcze zaproszone.",

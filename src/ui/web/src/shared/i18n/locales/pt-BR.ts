@@ -1582,6 +1582,11 @@ const tables: LocaleTables = {
     "wallet.usdt.rounding": "Cada USDT inteiro vale um crédito; frações de USDT não são creditadas.",
     "wallet.usdt.soon": "As doações em USDT abrem em breve.",
     "wallet.usdt.title": "USDT na rede TRON",
+    "host.window.offered": "Seu sistema não conseguiu abrir a janela “{name}”. Abra-a daqui, em uma nova aba.",
+    "confirm.done.accepted": "Confirmado. O launcher continua; você pode fechar esta janela.",
+    "confirm.done.declined": "Recusado. Nada foi gasto; você pode fechar esta janela.",
+    "confirm.done.closed": "Esta pergunta não está mais aberta. Você pode fechar esta janela.",
+    "error.windowGone": "Esta janela foi fechada antes que o launcher pudesse responder.",
   },
   errors: {
     "error.AUTH_ACCESS_RESTRICTED": "A QUILLMOR está em teste fechado: esta conta ainda não foi convidada.",

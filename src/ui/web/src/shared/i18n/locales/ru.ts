@@ -1582,6 +1582,11 @@ const tables: LocaleTables = {
     "wallet.usdt.rounding": "Каждый целый USDT — один кредит; доли USDT не зачисляются.",
     "wallet.usdt.soon": "Пожертвования в USDT скоро откроются.",
     "wallet.usdt.title": "USDT в сети TRON",
+    "host.window.offered": "Системе не удалось открыть окно «{name}». Откройте его отсюда, в новой вкладке.",
+    "confirm.done.accepted": "Подтверждено. Лаунчер продолжает; это окно можно закрыть.",
+    "confirm.done.declined": "Отклонено. Ничего не потрачено; это окно можно закрыть.",
+    "confirm.done.closed": "Этот вопрос больше не открыт. Это окно можно закрыть.",
+    "error.windowGone": "Это окно закрылось раньше, чем лаунчер успел ответить.",
   },
   errors: {
     "error.AUTH_ACCESS_RESTRICTED": "QUILLMOR проходит закрытое тестирование: этот аккаунт ещё не приглашён.",
