@@ -17,6 +17,12 @@ import {
 export const INVITES_PANEL_MS = 15_000;
 export const INVITES_IDLE_MS = 30_000;
 export const LISTS_PANEL_MS = 60_000;
+/**
+ * While a request the player sent waits for its answer, friends and requests are read forced this
+ * often, so an accepted request turns into a friend within seconds; the core's forced window keeps
+ * the service to one read of each per ten seconds.
+ */
+export const PENDING_REQUEST_MS = 5_000;
 const RATE_LIMIT_DEFAULT_SECS = 60;
 
 export type ActionResult<T = unknown> = { ok: true; value: T } | { ok: false; failure: CallFailure };
@@ -244,6 +250,19 @@ export function SocialProvider({
       { now: false },
     );
   }, [enabled, stopped, anyPanel, accountId, refresh]);
+
+  // A sent request is answered on the other player's side: read again soon until it is.
+  const awaiting = (shown.lists.requests?.outgoing.length ?? 0) > 0;
+  useEffect(() => {
+    if (!enabled || stopped || !anyPanel || !awaiting) return;
+    return startPolling(
+      () => {
+        if (!documentHidden()) void refresh(['friends', 'requests'], true);
+      },
+      PENDING_REQUEST_MS,
+      { now: false },
+    );
+  }, [enabled, stopped, anyPanel, awaiting, accountId, refresh]);
 
   const registerPanel = useCallback(() => {
     setPanels((n) => n + 1);
