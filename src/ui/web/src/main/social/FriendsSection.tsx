@@ -105,7 +105,8 @@ export function FriendsSection() {
   const online = friends.filter(isOnline).length;
   const counts: Record<FriendFilter, number> = { all: friends.length, online, offline: friends.length - online };
   const shown = filterFriends(sortFriends(friends, locale), filter, search, locale);
-  const sent = social.lists.requests?.outgoing ?? [];
+  // A request just answered may still be in the list read before the friends list.
+  const sent = (social.lists.requests?.outgoing ?? []).filter((p) => !friends.some((f) => f.playerId === p.playerId));
 
   const confirm = async () => {
     if (!pending) return;

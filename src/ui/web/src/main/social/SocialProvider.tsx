@@ -23,6 +23,8 @@ export const LISTS_PANEL_MS = 60_000;
  * the service to one read of each per ten seconds.
  */
 export const PENDING_REQUEST_MS = 5_000;
+/** How long a request that left the requests list is still awaited in the friends list. */
+export const AWAIT_ANSWERED_MS = 30_000;
 const RATE_LIMIT_DEFAULT_SECS = 60;
 
 export type ActionResult<T = unknown> = { ok: true; value: T } | { ok: false; failure: CallFailure };
@@ -251,8 +253,28 @@ export function SocialProvider({
     );
   }, [enabled, stopped, anyPanel, accountId, refresh]);
 
-  // A sent request is answered on the other player's side: read again soon until it is.
-  const awaiting = (shown.lists.requests?.outgoing.length ?? 0) > 0;
+  // A sent request is answered on the other player's side: read again soon until its player is
+  // a friend. The two lists are read one after the other, so the requests may no longer hold it
+  // while the friends read before still lacks it; one that left both lists (declined) is awaited
+  // a little longer, then no more.
+  const awaited = useRef(new Map<string, number | null>());
+  const [awaiting, setAwaiting] = useState(false);
+  const outgoing = shown.lists.requests?.outgoing;
+  const friendItems = shown.lists.friends?.items;
+  useEffect(() => {
+    const now = Date.now();
+    const map = awaited.current;
+    for (const p of outgoing ?? []) map.set(p.playerId, null);
+    for (const [id, gone] of [...map]) {
+      if (friendItems?.some((f) => f.playerId === id) || (gone !== null && now - gone > AWAIT_ANSWERED_MS)) map.delete(id);
+      else if (gone === null && !(outgoing ?? []).some((p) => p.playerId === id)) map.set(id, now);
+    }
+    setAwaiting(map.size > 0);
+  }, [outgoing, friendItems]);
+  useEffect(() => {
+    awaited.current = new Map();
+    setAwaiting(false);
+  }, [accountId]);
   useEffect(() => {
     if (!enabled || stopped || !anyPanel || !awaiting) return;
     return startPolling(
