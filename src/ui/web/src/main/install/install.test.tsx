@@ -154,6 +154,8 @@ describe('install panel', () => {
     expect(section().getAttribute('aria-label')).toBe('Install Gravewind');
     expect(screen.getByText(/downloads Gravewind 1\.14\.7 \(16\.51 GB\)/)).toBeTruthy();
     expect(screen.getByText('Needs 17.59 GB free')).toBeTruthy();
+    // The need and the download read as one: the difference is said.
+    expect(screen.getByText('Besides the download, the install keeps 1.07 GB free on the drive while it works.')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Install game' })).toHaveProperty('disabled', false);
   });
 

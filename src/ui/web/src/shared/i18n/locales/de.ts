@@ -762,6 +762,7 @@ const tables: LocaleTables = {
     "gameInstall.round": "Dateien, die die Prüfung nicht bestanden haben, werden erneut heruntergeladen (Durchgang {round})",
     "gameInstall.source": "Download-Server: {cdn}",
     "gameInstall.space": "{free} frei auf diesem Laufwerk · benötigt {required}",
+    "gameInstall.spaceSpare": "Zusätzlich zum Download hält die Installation während der Arbeit {spare} auf dem Laufwerk frei.",
     "gameInstall.spaceUnknown": "Benötigt {required} freien Speicher",
     "gameInstall.speed": "{speed} pro Sekunde",
     "gameInstall.stalled": "Der Download-Server sendet nichts mehr. Der Launcher wartet weiter; du kannst pausieren und später fortsetzen.",

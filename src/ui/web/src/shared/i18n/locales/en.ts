@@ -762,6 +762,7 @@ const tables: LocaleTables = {
     "gameInstall.round": "Downloading again the files that failed the check (round {round})",
     "gameInstall.source": "Download server: {cdn}",
     "gameInstall.space": "{free} free on this drive · needs {required}",
+    "gameInstall.spaceSpare": "Besides the download, the install keeps {spare} free on the drive while it works.",
     "gameInstall.spaceUnknown": "Needs {required} free",
     "gameInstall.speed": "{speed}/s",
     "gameInstall.stalled": "The download server has stopped sending. The launcher keeps waiting for it; you can pause and continue later.",

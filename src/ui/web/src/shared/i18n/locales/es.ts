@@ -762,6 +762,7 @@ const tables: LocaleTables = {
     "gameInstall.round": "Descargando de nuevo los archivos que no superaron la comprobación (ronda {round})",
     "gameInstall.source": "Servidor de descarga: {cdn}",
     "gameInstall.space": "{free} libres en esta unidad · necesita {required}",
+    "gameInstall.spaceSpare": "Además de la descarga, la instalación mantiene {spare} libres en la unidad mientras trabaja.",
     "gameInstall.spaceUnknown": "Necesita {required} libres",
     "gameInstall.speed": "{speed}/s",
     "gameInstall.stalled": "El servidor de descarga dejó de enviar. El launcher sigue esperando; puedes pausar y continuar más tarde.",

@@ -762,6 +762,7 @@ const tables: LocaleTables = {
     "gameInstall.round": "Nouveau téléchargement des fichiers qui ont échoué à la vérification (passe {round})",
     "gameInstall.source": "Serveur de téléchargement : {cdn}",
     "gameInstall.space": "{free} libres sur ce disque · {required} nécessaires",
+    "gameInstall.spaceSpare": "En plus du téléchargement, l’installation garde {spare} libres sur le disque pendant qu’elle travaille.",
     "gameInstall.spaceUnknown": "{required} libres nécessaires",
     "gameInstall.speed": "{speed} par seconde",
     "gameInstall.stalled": "Le serveur de téléchargement n’envoie plus rien. Le launcher continue d’attendre ; vous pouvez mettre en pause et reprendre plus tard.",

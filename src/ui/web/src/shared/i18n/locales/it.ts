@@ -762,6 +762,7 @@ const tables: LocaleTables = {
     "gameInstall.round": "Nuovo download dei file che non hanno superato il controllo (passaggio {round})",
     "gameInstall.source": "Server di download: {cdn}",
     "gameInstall.space": "{free} liberi su questa unità · servono {required}",
+    "gameInstall.spaceSpare": "Oltre al download, l’installazione mantiene {spare} liberi sull’unità mentre lavora.",
     "gameInstall.spaceUnknown": "Servono {required} liberi",
     "gameInstall.speed": "{speed}/s",
     "gameInstall.stalled": "Il server di download ha smesso di inviare. Il launcher continua ad aspettare; puoi mettere in pausa e riprendere più tardi.",

@@ -762,6 +762,7 @@ const tables: LocaleTables = {
     "gameInstall.round": "Ponowne pobieranie plików, które nie przeszły sprawdzenia (runda {round})",
     "gameInstall.source": "Serwer pobierania: {cdn}",
     "gameInstall.space": "{free} wolnego na tym dysku · potrzeba {required}",
+    "gameInstall.spaceSpare": "Oprócz pobieranych danych instalacja utrzymuje {spare} wolnego miejsca na dysku podczas pracy.",
     "gameInstall.spaceUnknown": "Potrzeba {required} wolnego miejsca",
     "gameInstall.speed": "{speed}/s",
     "gameInstall.stalled": "Serwer pobierania przestał wysyłać dane. Launcher nadal czeka; możesz wstrzymać i wznowić później.",

@@ -762,6 +762,7 @@ const tables: LocaleTables = {
     "gameInstall.round": "Baixando de novo os arquivos que falharam na verificação (rodada {round})",
     "gameInstall.source": "Servidor de download: {cdn}",
     "gameInstall.space": "{free} livres nesta unidade · precisa de {required}",
+    "gameInstall.spaceSpare": "Além do download, a instalação mantém {spare} livres no disco enquanto trabalha.",
     "gameInstall.spaceUnknown": "Precisa de {required} livres",
     "gameInstall.speed": "{speed}/s",
     "gameInstall.stalled": "O servidor de download parou de enviar. O launcher continua esperando; você pode pausar e continuar depois.",

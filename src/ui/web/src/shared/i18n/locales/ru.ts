@@ -762,6 +762,7 @@ const tables: LocaleTables = {
     "gameInstall.round": "Повторная загрузка файлов, не прошедших проверку (круг {round})",
     "gameInstall.source": "Сервер загрузки: {cdn}",
     "gameInstall.space": "Свободно на диске: {free} · нужно {required}",
+    "gameInstall.spaceSpare": "Помимо загрузки, установка держит {spare} свободными на диске во время работы.",
     "gameInstall.spaceUnknown": "Нужно {required} свободного места",
     "gameInstall.speed": "{speed}/с",
     "gameInstall.stalled": "Сервер загрузки перестал отправлять данные. Лаунчер продолжает ждать; можно приостановить и продолжить позже.",
