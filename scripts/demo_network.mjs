@@ -223,11 +223,16 @@ async function checkNewPlayer(main) {
   await must(main, "native_gamename_claim", { gameId: "gravewind", name: "NewWanderer" });
 
   await must(main, "native_social_send_friend_request", { displayName: DEMO_FRIEND.name });
+  const sentAt = Date.now();
+  // The sent request is read as pending until the other player answers: the send renewed the list.
+  const requests = await must(main, "native_social_requests", { forced: false });
+  if (!(requests.outgoing ?? []).some((r) => r.playerId === DEMO_FRIEND.id))
+    throw new Error("the sent request is not pending: " + JSON.stringify(requests));
   await eventually(`${DEMO_FRIEND.name} to accept`, async () => {
     const friends = await invoke(main, "native_social_friends", { forced: true });
     return friends.status === 200 && JSON.stringify(friends.value).includes(DEMO_FRIEND.id);
   }, DEMO_FRIEND.acceptsAfterMs + 20000);
-  console.log(`demo check: ${DEMO_FRIEND.name} accepted the friend request`);
+  console.log(`demo check: ${DEMO_FRIEND.name} accepted the friend request, a friend ${((Date.now() - sentAt) / 1000).toFixed(1)} s after it was sent`);
 
   await must(main, "qlmid_logout");
   await must(main, "qlmid_login", { email: DEMO_ACCOUNT.email, password: DEMO_ACCOUNT.password });

@@ -207,7 +207,7 @@ std::expected<fw::Json, SocialError> social_list_body(const SocialContext& conte
   if (slot.attempted_at && slot.last_error && now - *slot.attempted_at < window) {
     return std::unexpected(*slot.last_error);
   }
-  context.state.begin_read(kind);
+  const auto began_at = context.state.begin_read(kind);
   auto fetched = kind == SocialListKind::friends
                      ? fetch_all_friends(context)
                      : social_call(context, SocialOperation::of(social_list_operation(kind)));
@@ -220,7 +220,8 @@ std::expected<fw::Json, SocialError> social_list_body(const SocialContext& conte
     }
     return std::unexpected(std::move(fetched.error()));
   }
-  if (!context.state.store(fetched->account_id, kind, fetched->value)) return fail("ACCOUNT_CHANGED", 0);
+  if (!context.state.store(fetched->account_id, kind, fetched->value, began_at))
+    return fail("ACCOUNT_CHANGED", 0);
   return std::move(fetched->value);
 }
 

@@ -50,7 +50,7 @@ std::expected<fw::Json, SocialError> module_http_request(std::string_view social
 // Every page of listFriends, at most 12: {"items", "complete"}.
 SocialResult fetch_all_friends(const SocialContext& context);
 
-// One list read of the cache (Part of the list commands): served from memory within its window,
+// One list read of the cache, the body of the list commands: served from memory within its window,
 // a remembered failure replayed within it, else fetched and stored for the account it ran for.
 std::expected<fw::Json, SocialError> social_list_body(const SocialContext& context, SocialListKind kind,
                                                       bool forced);

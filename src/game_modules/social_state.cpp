@@ -126,20 +126,27 @@ SocialSlot SocialState::slot(SocialListKind kind) const {
   return record_.slots[static_cast<std::size_t>(kind)];
 }
 
-void SocialState::begin_read(SocialListKind kind) {
+std::uint64_t SocialState::begin_read(SocialListKind kind) {
   const auto now = clock_();
   std::lock_guard lock(state_mutex_);
   auto& slot = record_.slots[static_cast<std::size_t>(kind)];
   slot.attempted_at = now;
   slot.last_error.reset();
+  return slot.invalidations;
 }
 
-bool SocialState::store(const std::string& account_id, SocialListKind kind, fw::Json value) {
+bool SocialState::store(const std::string& account_id, SocialListKind kind, fw::Json value,
+                        std::optional<std::uint64_t> read_began_at) {
   const auto now = clock_();
   std::lock_guard lock(state_mutex_);
   if (!record_.account || *record_.account != account_id) return false;
   auto& slot = record_.slots[static_cast<std::size_t>(kind)];
   slot.value = std::move(value);
+  if (read_began_at && *read_began_at != slot.invalidations) {
+    // The service answered before the action changed the list: the next read asks again.
+    slot.last_error.reset();
+    return true;
+  }
   slot.fetched_at = now;
   slot.last_error.reset();
   return true;
@@ -157,6 +164,7 @@ void SocialState::invalidate(const std::vector<SocialListKind>& kinds) {
     slot.fetched_at.reset();
     slot.attempted_at.reset();
     slot.last_error.reset();
+    ++slot.invalidations;
   }
 }
 

@@ -36,6 +36,9 @@ struct SocialSlot {
   std::optional<SocialClock::time_point> fetched_at;
   std::optional<SocialClock::time_point> attempted_at;
   std::optional<fw::Json> value;
+  // Raised by every invalidation, so a read that was out meanwhile cannot pass off its older
+  // answer as fresh.
+  std::uint64_t invalidations = 0;
 };
 
 class SocialState {
@@ -62,10 +65,12 @@ class SocialState {
 
   // A copy of the slot, under the lock.
   SocialSlot slot(SocialListKind kind) const;
-  // Marks a read as begun: attempted-at now, no error.
-  void begin_read(SocialListKind kind);
-  // False when the state belongs to another account (or none) by now.
-  bool store(const std::string& account_id, SocialListKind kind, fw::Json value);
+  // Marks a read as begun: attempted-at now, no error. Answers the slot's invalidation count.
+  std::uint64_t begin_read(SocialListKind kind);
+  // False when the state belongs to another account (or none) by now. With the count its read
+  // began at, a value that an action invalidated meanwhile is kept but not served.
+  bool store(const std::string& account_id, SocialListKind kind, fw::Json value,
+             std::optional<std::uint64_t> read_began_at = std::nullopt);
   void store_error(SocialListKind kind, SocialError error);
   // Clears the times and the error of the slots; their values stay (still searched for targets).
   void invalidate(const std::vector<SocialListKind>& kinds);

@@ -19,6 +19,8 @@ const sha = (file) => build.arquivos.find((a) => a.path === file).sha256;
 const SHIPPING = "Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe";
 const EXE = sha(SHIPPING);
 const EXE_SIZE = build.arquivos.find((a) => a.path === SHIPPING).size;
+// The game's bytes the install counts: every file of the list but the program it never installs.
+const GAME_SIZE = build.arquivos.filter((a) => a.path !== "Gravewind.exe").reduce((n, a) => n + a.size, 0);
 
 let net;
 let launcher;
@@ -150,10 +152,11 @@ test("tried again on a slow line, the bar and the time text follow the progress;
     await panel(p.page).getByRole("heading", { name: p.t("gameInstall.title.paused") }).waitFor({ timeout: 20000 });
     await shot(p.page, "install-paused", lang);
   }
-  // The paused figures are the core's: what the stopped run had to fetch, and what of it it kept.
+  // The paused figures are the core's: the game's bytes on disk, the part of the stopped file
+  // included, of the whole list, as the running bar counted them.
   const paused = Number(await panel(page).locator("[role=progressbar]").getAttribute("aria-valuenow"));
-  assert.ok(paused >= 0 && paused < 100, `paused at ${paused}`);
-  assert.match(await panel(page).locator(".install-desc").innerText(), new RegExp(` of ${Math.round(EXE_SIZE / 1000)} KB downloaded`));
+  assert.ok(paused >= bar && paused < 100, `paused at ${paused}, the running bar was at ${bar}`);
+  assert.match(await panel(page).locator(".install-desc").innerText(), new RegExp(` of ${Math.round(GAME_SIZE / 1000)} KB downloaded`));
 
   await page.getByRole("button", { name: t("gameInstall.resume") }).click();
   await panel(page).getByRole("heading", { name: t("gameInstall.title.running") }).waitFor();

@@ -186,13 +186,14 @@ test("with a local server picked that has no copy of its own, the game page, its
     await shot(page, "play-local-server-settings");
     await page.keyboard.press("Escape");
     await dialog.waitFor({ state: "detached" });
+    // Play could only refuse: it is not offered, and the way out stands where it would refuse.
     const hero = page.locator('.play-control.play-hero[data-game="gravewind"]');
     const play = hero.getByRole("button", { name: t("game.play.aria", { name: t("library.gameTitle") }) });
-    await waitFor(() => play.isEnabled(), "Play to be enabled");
-    await play.click();
-    await hero.getByText(t("coreError.install.exeNotFound", { exe: "Gravewind-Win64-Shipping.exe" })).waitFor({ timeout: 20000 });
+    await hero.getByText(t("library.none.desc")).waitFor({ timeout: 20000 });
+    await hero.getByRole("button", { name: t("library.none.locate") }).waitFor();
+    assert.equal(await play.isDisabled(), true, "Play is offered while it can only refuse");
     assert.equal(existsSync(recordFile()), false, "the official folder's starter ran for a local server");
-    await shot(page, "play-local-server-refused");
+    await shot(page, "play-local-server-locate");
   } finally {
     await invoke("select_server", { serverId: "official" });
     await invoke("remove_server", { serverId: lan.id });

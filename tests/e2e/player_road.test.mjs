@@ -184,14 +184,26 @@ test("the install runs with a pause and a resume in the install panel", async ()
   // The overlay's first release waits on the module host; the install's end asks for it.
   release = await net.control("/modules/overlay-release", { sequence: 1, tag: "road-1", standInStarter: true });
   // The pak stalls midway in the first run, so the pause finds the install running.
-  await net.control("/modules/base-fault", { sha256: PAK, afterBytes: 1000, stallMs: 8000 });
+  await net.control("/modules/base-fault", { sha256: PAK, afterBytes: 1000, stallMs: 20000 });
   await button(t("gameInstall.install"), installPanel()).click();
   await installPanel().getByRole("heading", { name: t("gameInstall.title.running") }).waitFor();
   // launcher.exe under Wine is slower to get there.
   await page().getByText(t("gameInstall.phase.downloading")).or(installPanel().getByRole("progressbar")).first().waitFor({ timeout: WINE ? 60000 : 20000 });
   await shot("install-running");
+  // The server stops sending: the panel says so, and its count stands.
+  await installPanel().getByText(t("gameInstall.stalled")).waitFor({ timeout: 15000 });
+  const counts = (await installPanel().locator(".install-progress-counts").textContent()).trim();
+  await shot("install-stalled");
   await button(t("gameInstall.pause"), installPanel()).click();
   await installPanel().getByRole("heading", { name: t("gameInstall.title.paused") }).waitFor({ timeout: 20000 });
+  // The pause keeps the count of what is on disk, the part of the stalled file included, and the
+  // card below says the install is paused.
+  const [done, total] = counts.split(t("gameInstall.bytes", { done: "", total: "" }));
+  await installPanel().getByText(t("gameInstall.pausedDesc", { done, total })).waitFor();
+  const card = page().locator('.game-card[data-game="gravewind"]');
+  await card.getByText(t("games.state.installPaused")).waitFor();
+  assert.equal(await card.getByText(t("games.state.notInstalled")).count(), 0);
+  assert.equal(await card.getByRole("button", { name: t("game.play.aria", { name: GAME }) }).isDisabled(), true);
   await shot("install-paused");
   await button(t("gameInstall.resume"), installPanel()).click();
   // Done: the game is located, so the library no longer offers to install it.
@@ -310,13 +322,14 @@ test("a friend request from the friends page, accepted by the other player", asy
   await panel.getByLabel(t("social.add.label")).fill("Rook");
   await panel.getByRole("button", { name: t("social.add.button") }).click();
   await panel.getByText(t("social.add.outcome.requested", { name: "Rook" })).waitFor();
+  // The request shows as pending until Rook answers.
+  await panel.locator('.friend-row[data-pending="true"][data-player="p-rook"]').getByText(t("social.friend.pending")).waitFor();
   await shot("friend-requested");
-  // Rook accepts; the panel's refresh shows the new friend.
-  await until("Rook among the friends", async () => {
-    await panel.getByRole("button", { name: t("social.refresh") }).click();
-    await page().waitForTimeout(500);
-    return (await panel.locator('.friend-row[data-player="p-rook"]').count()) > 0;
-  });
+  // Rook accepts two seconds later: the friend appears within seconds, with no Refresh pressed.
+  const asked = Date.now();
+  await panel.locator('.friend-row[data-player="p-rook"]:not([data-pending])').waitFor({ timeout: 30000 });
+  assert.ok(Date.now() - asked < 20000, `Rook appeared after ${Date.now() - asked} ms`);
+  await panel.locator('.friend-row[data-pending="true"]').waitFor({ state: "detached", timeout: 15000 });
   await shot("friends");
 });
 

@@ -142,15 +142,22 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
         for (const auto& f : list["arquivos"])
           if (f["path"] == "Morrow/Content/Paks/Morrow_0-WindowsClient.pak") pak = f["sha256"];
         ASSERT_TRUE(
-            net.control("/modules/base-fault", {{"sha256", pak}, {"afterBytes", 1000}, {"stallMs", 8000}}));
+            net.control("/modules/base-fault", {{"sha256", pak}, {"afterBytes", 1000}, {"stallMs", 20000}}));
         run("byText('.install-panel button', 'Install game').click()");
         ASSERT_TRUE(
             until("q('.install-panel[data-view=\"active\"]') && byText('.install-panel button', 'Pause')"));
         picture("install-running");
+        // The server stops sending: the panel says so.
+        ASSERT_TRUE(until("q('.install-progress[data-stalled] .install-progress-stalled')", 15));
+        picture("install-stalled");
         run("byText('.install-panel button', 'Pause').click()");
         ASSERT_TRUE(until(
             "q('.install-panel[data-view=\"continue\"]') && byText('.install-panel button', 'Continue')",
             30));
+        // The card below the panel says that the install is paused, and offers no Play.
+        ASSERT_TRUE(
+            until("q('.game-card[data-game=\"gravewind\"] .kbadge[data-state=\"installPaused\"]') && "
+                  "named('Play Gravewind', q('.game-card')).disabled"));
         picture("install-paused");
         run("byText('.install-panel button', 'Continue').click()");
         ASSERT_TRUE(until("!q('.install-panel') && q('.game-card[data-game=\"gravewind\"]')", 90));
@@ -264,14 +271,14 @@ QLM_OWN_PROCESS_TEST(GtkPlayerRoad, ANewPlayersWholeRoadThroughTheScreensInTheRe
         ASSERT_TRUE(until("!q('.social-panel .add-friend button').disabled"));
         run("q('.social-panel .add-friend button').click()");
         ASSERT_TRUE(until("q('.social-panel').textContent.includes('Friend request sent to Rook')"));
+        // The request shows as pending until Rook answers.
+        ASSERT_TRUE(until("q('.friend-row[data-pending=\"true\"][data-player=\"p-rook\"]')"));
         picture("friend-requested");
-        // Rook accepts; the panel's refresh shows the new friend.
-        ASSERT_TRUE(GtkHostedApp::eventually(
-            [&] {
-              run("named('Refresh', q('.social-panel'))?.click()");
-              return until("q('.friend-row[data-player=\"p-rook\"]')", 1);
-            },
-            30));
+        // Rook accepts two seconds later: the friend appears within seconds, with no Refresh.
+        ASSERT_TRUE(
+            until("q('.friend-row[data-player=\"p-rook\"]:not([data-pending])') && "
+                  "!q('.friend-row[data-pending]')",
+                  20));
         picture("friends");
 
         // Sign out from the account page.

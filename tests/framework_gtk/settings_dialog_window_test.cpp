@@ -155,7 +155,8 @@ TEST(GtkSettingsDialog, TheSettingsDialogShowsTheInstallAndClosesByAPressOutside
 }
 
 // A local server picked with no copy of its own: the library card and the settings dialog give
-// one answer, though the official install is there.
+// one answer, though the official install is there, and where Play would refuse the page offers
+// to locate the copy instead.
 TEST(GtkSettingsDialog, ALocalServerWithoutItsOwnCopyReadsNotInstalledOnTheCardAndInTheDialog) {
   // The dialog and the card ask whether the game runs: no other test's game may run meanwhile.
   test::GameNameLock game_name_lock;
@@ -192,8 +193,18 @@ TEST(GtkSettingsDialog, ALocalServerWithoutItsOwnCopyReadsNotInstalledOnTheCardA
             "b.textContent.includes('Library')).click()");
         ASSERT_TRUE(
             host.until("document.querySelector('.game-card')?.textContent.includes('Not installed')", 20));
+        // Play could only refuse: the card does not offer it, and offers to locate the copy.
+        ASSERT_TRUE(host.until(
+            "[...document.querySelectorAll('.game-card .play-hold-action')].some(b => b.textContent === "
+            "'Locate game') && document.querySelector('.game-card .play-button').disabled",
+            20));
         EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-library-local-server.png"));
         run("document.querySelector('[aria-label=\"Open the Gravewind page\"]').click()");
+        ASSERT_TRUE(
+            host.until("document.querySelector('.play-hero .play-hold-action') && "
+                       "document.querySelector('.play-hero .play-button').disabled",
+                       20));
+        EXPECT_TRUE(host.picture(QLM_ARTEFACTS, "gtk-game-page-local-server.png"));
         ASSERT_TRUE(host.until("document.querySelector('.game-settings-gear')"));
         run("document.querySelector('.game-settings-gear').click()");
         ASSERT_TRUE(

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "fakes/module_service.hpp"
 #include "game_modules/modules_state.hpp"
@@ -342,6 +343,34 @@ TEST_F(Social, AnActionInvalidatesWhatItChanged) {
   EXPECT_FALSE(social_action_body(context, SocialOperation::of(SocialOp::unblockPlayer, "nobody")));
   ASSERT_TRUE(list(SocialListKind::blocks));
   EXPECT_EQ(count("GET", "/blocks"), 2u);
+}
+
+// A read that was out while an action changed its list answers what it got, but the next read
+// asks the service again: the copy from before the action is never served as fresh.
+TEST_F(Social, AReadOutDuringAnActionIsNotServedAfterIt) {
+  fake.add_player({"p3", "Cid"});
+  FakeReply slow = FakeReply::json(200, R"({"incoming":[],"outgoing":[]})");
+  slow.delay = 300ms;
+  fake.script("GET", social("/friend-requests"), slow);
+  auto reading = std::async(std::launch::async, [this] { return list(SocialListKind::requests); });
+  const auto bound = std::chrono::steady_clock::now() + 20s;
+  while (count("GET", "/friend-requests") < 1) {
+    ASSERT_LT(std::chrono::steady_clock::now(), bound) << "the requests read never reached the service";
+    std::this_thread::sleep_for(5ms);
+  }
+  auto sent = social_action_body(context, SocialOperation::of(SocialOp::sendFriendRequest, "Cid"));
+  ASSERT_TRUE(sent) << sent.error().code;
+  auto before = reading.get();
+  ASSERT_TRUE(before);
+  EXPECT_TRUE((*before)["outgoing"].empty());
+  auto after = list(SocialListKind::requests);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(count("GET", "/friend-requests"), 2u);
+  ASSERT_EQ((*after)["outgoing"].size(), 1u);
+  EXPECT_EQ((*after)["outgoing"][0]["playerId"], "p3");
+  // Once read after the action, the list is served from memory again.
+  ASSERT_TRUE(list(SocialListKind::requests));
+  EXPECT_EQ(count("GET", "/friend-requests"), 2u);
 }
 
 TEST_F(Social, AHiddenListIsNeverServedFromMemory) {

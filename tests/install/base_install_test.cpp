@@ -74,7 +74,8 @@ TEST_F(BaseInstall, AFreshInstallFromStartToDone) {
   ASSERT_TRUE(job->start_base_install(true, game, true));
   last = finish(*job);
   EXPECT_EQ(last->state, InstallState::done);
-  EXPECT_EQ(last->download_total, 0u);
+  EXPECT_EQ(last->download_done, list_total());
+  EXPECT_EQ(last->download_total, list_total());
   EXPECT_EQ(host->free_space_queries, queries);
   EXPECT_EQ(host->done_calls.back().files, 0u);
 }
@@ -91,7 +92,9 @@ TEST_F(BaseInstall, RepairFetchesTheDamagedFileAndLeavesPreserveFilesAlone) {
   ASSERT_TRUE(job->start_base_install(true, game, true));
   auto last = finish(*job);
   EXPECT_EQ(last->state, InstallState::done) << last->error.value_or("");
-  EXPECT_EQ(last->download_total, entry(kPak).size);
+  // The progress counts the game's bytes on disk: the damaged file is what it fetched.
+  EXPECT_EQ(last->download_total, list_total());
+  EXPECT_EQ(host->done_calls.back().bytes, entry(kPak).size);
   EXPECT_EQ(test::read_file(game / kPak), pak);
   EXPECT_EQ(test::read_file(game / kSettings), "the player's own settings");
   EXPECT_EQ(module.base_file_requests(sha), 1u);
@@ -100,7 +103,8 @@ TEST_F(BaseInstall, RepairFetchesTheDamagedFileAndLeavesPreserveFilesAlone) {
   // A file with a second name is replaced even when its content matches.
   fs::create_hard_link(game / kExe, dir.path() / "elsewhere.exe");
   ASSERT_TRUE(job->start_base_install(true, game, true));
-  EXPECT_EQ(finish(*job)->download_total, entry(kExe).size);
+  ASSERT_EQ(finish(*job)->state, InstallState::done);
+  EXPECT_EQ(host->done_calls.back().bytes, entry(kExe).size);
   EXPECT_EQ(fs::hard_link_count(game / kExe), 1u);
 }
 
@@ -195,13 +199,23 @@ TEST_F(BaseInstall, PauseKeepsThePendingRecordAndResumeFinishes) {
   // and the graph count only what this run moves.
   const auto kept = fs::file_size(files::path_with_suffix(game / kPak, files::kPartSuffix));
   ASSERT_GT(kept, 0u);
+  // The pause keeps the count of what is on disk, the part file included; so does a new process.
+  EXPECT_EQ(paused->download_total, list_total());
+  std::uint64_t whole = 0;
+  for (const auto& e : base_manifest()->entries) {
+    std::error_code ec;
+    if (fs::file_size(game / e.path, ec) == e.size && !ec) whole += e.size;
+  }
+  EXPECT_EQ(paused->download_done, whole + kept);
+  EXPECT_EQ(make_job()->base_install_overview(), std::pair(paused->download_done, paused->download_total));
   const std::uint64_t received_before = job->counters().received;
   auto resumed = job->start_base_install(false, game, true);
   ASSERT_TRUE(resumed) << resumed.error();
   auto done = finish(*job);
   EXPECT_EQ(done->state, InstallState::done);
   EXPECT_EQ(done->download_done, done->download_total);
-  EXPECT_EQ(job->counters().received - received_before, done->download_total - kept);
+  // The resume moves exactly what the pause did not count as on disk.
+  EXPECT_EQ(job->counters().received - received_before, list_total() - paused->download_done);
   expect_installed();
 }
 

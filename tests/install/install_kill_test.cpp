@@ -4,6 +4,7 @@
 // and install.json are always either absent or whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <random>
@@ -65,6 +66,25 @@ class InstallKill : public test::BaseInstallFixture {
     }
     return true;
   }
+  // The game's bytes on disk: the files in place whole, a staged or part file as far as it goes.
+  std::uint64_t bytes_on_disk() {
+    std::uint64_t sum = 0;
+    for (const auto& e : base_manifest()->entries) {
+      const fs::path path = game / platform::utf8_path(e.path);
+      std::error_code ec;
+      if (const auto size = fs::file_size(path, ec); !ec && (e.preserve || size == e.size)) {
+        sum += e.size;
+        continue;
+      }
+      if (fs::file_size(files::path_with_suffix(path, files::kNewSuffix), ec) == e.size && !ec) {
+        sum += e.size;
+        continue;
+      }
+      if (const auto part = fs::file_size(files::path_with_suffix(path, files::kPartSuffix), ec); !ec)
+        sum += std::min<std::uint64_t>(part, e.size);
+    }
+    return sum;
+  }
   // The state files are absent or whole, never torn.
   void expect_state_files_whole() {
     if (fs::exists(data / "base-install.json")) {
@@ -104,6 +124,10 @@ TEST_F(InstallKill, KilledRunsLeaveWholeStateAndTheNextStartFinishes) {
     EXPECT_TRUE(end.killed) << "exit " << end.exit_code << "\n" << test::read_file(output);
     EXPECT_TRUE(fs::exists(data / "base-install.json"));
     expect_state_files_whole();
+    // The next start counts what the killed run left on disk, the file it was in included.
+    const auto counted = make_job()->base_install_overview();
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(counted->first, bytes_on_disk());
     if (HasFailure()) FAIL() << "seed " << seed << ", trial " << trial;
   }
 

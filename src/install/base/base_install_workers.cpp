@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "files/file_digests.hpp"
@@ -192,14 +194,34 @@ void remove_base_temp_files(const fs::path& folder, const BaseFileList& list) {
   }
 }
 
+namespace {
+
+// The bytes of one entry's download that lie on disk beside it: a checked file waiting to be
+// moved into place counts whole, a part file as far as it goes.
+std::uint64_t staged_bytes(const fs::path& path, const RawFile& entry) {
+  const auto regular_size = [](const fs::path& p) -> std::optional<std::uint64_t> {
+    const auto st = platform::entry_info(p);
+    if (!st || st->kind != platform::EntryKind::file) return std::nullopt;
+    return st->size;
+  };
+  if (auto fresh = regular_size(files::path_with_suffix(path, files::kNewSuffix)); fresh == entry.size)
+    return entry.size;
+  if (auto part = regular_size(files::path_with_suffix(path, files::kPartSuffix)))
+    return std::min(*part, entry.size);
+  return 0;
+}
+
+}  // namespace
+
 std::uint64_t present_base_bytes(const fs::path& folder, const BaseFileList& list) {
   std::uint64_t sum = 0;
   for (const auto& entry : list.entries) {
     const auto path = game_file_path(folder, entry.path);
     if (!path) continue;
     const auto st = platform::entry_info(*path);
-    if (!st || st->kind == platform::EntryKind::folder || st->kind == platform::EntryKind::link) continue;
-    if (entry.preserve || st->size == entry.size) sum += entry.size;
+    const bool whole = st && st->kind != platform::EntryKind::folder &&
+                       st->kind != platform::EntryKind::link && (entry.preserve || st->size == entry.size);
+    sum += whole ? entry.size : staged_bytes(*path, entry);
   }
   return sum;
 }
@@ -265,9 +287,15 @@ RunOutcome install_base_files(const fs::path& folder, const BaseFileList& list, 
     }
   }
 
+  // One count of the game's bytes on disk, the same in every run of one install and after a
+  // restart: the files that passed the check count from the start, a part file as far as it goes.
   counters.set_phase(InstallPhase::downloading);
-  counters.download_total = total;
+  counters.download_total = all;
+  counters.download_done = all - total;
   const std::uint64_t fetched_files = fetch.size();
+  // What a stopped or failed attempt left in its part file, per entry: still counted, and taken
+  // back when the next attempt of the file reports it again.
+  std::vector<std::uint64_t> kept(list.entries.size(), 0);
   std::optional<DownloadError::Kind> last_failure;
   for (std::uint32_t round = 0; round < kDownloadRounds && !fetch.empty(); ++round) {
     counters.round = round;
@@ -283,13 +311,18 @@ RunOutcome install_base_files(const fs::path& folder, const BaseFileList& list, 
       if (control.stop || fatal_seen) return r;
       r.attempted = true;
       const auto& entry = list.entries[fetch[k]];
+      counters.download_done.fetch_sub(std::exchange(kept[fetch[k]], 0));
       std::atomic<std::uint64_t> progress{0};
       auto done = download_base_file(folder, entry, source, control, counters, progress);
       if (done) {
         counters.completed += entry.size;
         return r;
       }
-      counters.download_done.fetch_sub(progress.load());  // exactly what this attempt added
+      // What this attempt added, less what stays on disk for the next one.
+      const auto path = game_file_path(folder, entry.path);
+      const std::uint64_t stays = path ? std::min(staged_bytes(*path, entry), progress.load()) : 0;
+      kept[fetch[k]] = stays;
+      counters.download_done.fetch_sub(progress.load() - stays);
       r.error = done.error();
       if (fatal(done.error().kind)) {
         std::lock_guard lock(slot_mutex);

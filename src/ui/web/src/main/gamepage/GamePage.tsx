@@ -5,7 +5,9 @@ import { useI18n } from '../../shared/i18n/useI18n';
 import { prefersReducedMotion } from '../../shared/theme/pointerEffects';
 import { GameNamePlayNote } from '../gamename/GameNameProvider';
 import { GameSettingsButton } from '../games/GameSettingsButton';
-import { cardState } from '../games/gameState';
+import { cardState, withInstall } from '../games/gameState';
+import { isActive, isInstallPaused } from '../install/installRecords';
+import { useInstallState } from '../install/installState';
 import { StateBadge } from '../games/StateBadge';
 import { useGameStates } from '../providers/GameStatesProvider';
 import { useGameScreenSlots } from '../library/screenSlots';
@@ -84,6 +86,9 @@ export function GamePage({ gameId, onBack, onSettingsChanged }: { gameId: string
   const game = catalogEntry(gameId);
   const name = t(game?.nameKey ?? 'library.gameTitle');
   const states = useGameStates();
+  const install = useInstallState();
+  const main = gameId === GRAVEWIND;
+  const state = withInstall(cardState(states, gameId), main && isActive(install.job), main && isInstallPaused(install.overview, install.job));
   const slots = useGameScreenSlots();
   const modules = resolveGameModules(game?.modules ?? [], currentPlatform(), game?.platforms ?? []) ?? [];
   const moduleOf = (type: string | null): ResolvedModule | undefined => (type ? modules.find((m) => m.type === type) : undefined);
@@ -150,7 +155,7 @@ export function GamePage({ gameId, onBack, onSettingsChanged }: { gameId: string
           <span data-testid="game-version">{versionText}</span>
           <span className="muted">{t('gamePage.update.label')}</span>
           <span>
-            <StateBadge state={cardState(states, gameId)} />
+            <StateBadge state={state} />
           </span>
         </div>
         <p className="note">{t('gamePage.version.hint')}</p>

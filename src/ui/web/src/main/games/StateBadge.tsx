@@ -10,6 +10,7 @@ const TONE: Record<CardState, string> = {
   running: 'free',
   comingSoon: 'gold',
   installing: 'free',
+  installPaused: 'warn',
 };
 
 /** A game's state with its translated label. */

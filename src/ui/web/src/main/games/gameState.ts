@@ -1,7 +1,7 @@
 import { catalogEntry } from '../../shared/catalog';
 import type { GameState } from '../providers/GameStatesProvider';
 
-export const CARD_STATES = ['checking', 'installed', 'notInstalled', 'updateAvailable', 'needsAttention', 'running', 'comingSoon', 'installing'] as const;
+export const CARD_STATES = ['checking', 'installed', 'notInstalled', 'updateAvailable', 'needsAttention', 'running', 'comingSoon', 'installing', 'installPaused'] as const;
 export type CardState = (typeof CARD_STATES)[number];
 
 type Rec = Record<string, unknown>;
@@ -23,8 +23,12 @@ export function cardState(states: readonly GameState[], gameId: string): CardSta
   return 'installed';
 }
 
-/** A game that is not installed while its install runs shows that it is being installed. */
-export const withInstall = (state: CardState, installing: boolean): CardState => (installing && state === 'notInstalled' ? 'installing' : state);
+/**
+ * A game that is not installed while its install runs shows that it is being installed; while
+ * its install waits to be continued, that it is paused.
+ */
+export const withInstall = (state: CardState, installing: boolean, paused = false): CardState =>
+  state !== 'notInstalled' ? state : installing ? 'installing' : paused ? 'installPaused' : state;
 
 /** The states the library's "installed" tab counts. */
 export const INSTALLED_STATES: ReadonlySet<CardState> = new Set(['installed', 'updateAvailable', 'needsAttention', 'running']);

@@ -167,6 +167,13 @@ export function InstallPanel({ onInstalled, onLocate, locating = false, classNam
                   : t('gameInstall.spaceUnknown', { required: size(folder.requiredBytes) })}
               </p>
             )}
+            {/* The need is the download and the room the install keeps free beside it: said, so
+                the two figures of the panel read as one. */}
+            {folder && overview && folder.requiredBytes > overview.downloadBytes && (
+              <p className="install-space-spare note">
+                {t('gameInstall.spaceSpare', { spare: size(folder.requiredBytes - overview.downloadBytes) })}
+              </p>
+            )}
           </div>
           <Button variant="secondary" size="sm" disabled={busy} onClick={() => void chooseFolder()}>
             {t('gameInstall.changeFolder')}

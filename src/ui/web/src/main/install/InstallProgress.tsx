@@ -1,8 +1,23 @@
-import { useId } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { byteSizeText } from './byteSize';
 import type { InstallSnapshot } from './installRecords';
-import { installTimeText, progressModel } from './progressModel';
+import { followMovement, installTimeText, progressModel, STALL_MS, type Movement } from './progressModel';
+
+/** Whether the running download has stood still for a while; looked at again while it may be. */
+function useStalled(job: InstallSnapshot): boolean {
+  const movement = useRef<Movement | null>(null);
+  const [, tick] = useState(0);
+  const { movement: next, stalled } = followMovement(movement.current, job, Date.now());
+  movement.current = next;
+  const waiting = !stalled && next.run !== '';
+  useEffect(() => {
+    if (!waiting) return;
+    const timer = setTimeout(() => tick((n) => n + 1), Math.max(0, next.at + STALL_MS - Date.now()) + 50);
+    return () => clearTimeout(timer);
+  }, [waiting, next.at]);
+  return stalled;
+}
 
 /** A bar at a fraction from 0 to 1, or a moving stripe when the size is not known. */
 export function ProgressBar({ fraction, labelledBy, indeterminate = false }: { fraction: number; labelledBy?: string; indeterminate?: boolean }) {
@@ -26,9 +41,10 @@ export function InstallProgress({ job }: { job: InstallSnapshot }) {
   const { t, locale, formatNumber } = useI18n();
   const id = useId();
   const m = progressModel(job);
+  const stalled = useStalled(job);
   const size = (n: number) => byteSizeText(n, locale);
   return (
-    <div className="install-progress" data-phase={job.phase} data-state={job.state}>
+    <div className="install-progress" data-phase={job.phase} data-state={job.state} data-stalled={stalled || undefined}>
       <div className="install-progress-head">
         <span id={id} className="install-progress-title">
           {t(m.headingKey)}
@@ -49,6 +65,11 @@ export function InstallProgress({ job }: { job: InstallSnapshot }) {
           <span className="install-progress-eta">{t('gameInstall.eta', { time: installTimeText(m.etaSeconds) })}</span>
         )}
       </div>
+      {stalled && (
+        <p className="install-progress-stalled" role="status">
+          {t('gameInstall.stalled')}
+        </p>
+      )}
       {m.round !== null && <p className="install-progress-round">{t('gameInstall.round', { round: m.round })}</p>}
     </div>
   );

@@ -7,7 +7,7 @@ import { InstallPanel } from './InstallPanel';
 import { InstallProgress } from './InstallProgress';
 import type { InstallSnapshot } from './installRecords';
 import { INSTALL_PROGRESS_EVENT, resetInstallStateForTest } from './installState';
-import { installTimeText, progressModel } from './progressModel';
+import { followMovement, installTimeText, progressModel, STALL_MS } from './progressModel';
 import { RepairSection } from './RepairSection';
 
 const GB = 1_000_000_000;
@@ -102,6 +102,42 @@ describe('progress block', () => {
     expect(screen.getByText('Downloading again the files that failed the check (round 2)')).toBeTruthy();
   });
 
+  it('says that the server stopped sending once no byte arrived for a while, and not before', () => {
+    const stall = 'The download server has stopped sending. The launcher keeps waiting for it; you can pause and continue later.';
+    vi.useFakeTimers();
+    try {
+      const view = render(<InstallProgress job={job({ speed: 12_500_000, etaSeconds: 60 })} />);
+      expect(screen.queryByText(stall)).toBeNull();
+      // The core's figures go on arriving; the count stays.
+      act(() => void vi.advanceTimersByTime(STALL_MS - 500));
+      view.rerender(<InstallProgress job={job({ speed: 0 })} />);
+      expect(screen.queryByText(stall)).toBeNull();
+      act(() => void vi.advanceTimersByTime(600));
+      expect(screen.getByText(stall)).toBeTruthy();
+      expect(screen.getByText('25%')).toBeTruthy();
+      // A byte arrives: the note goes.
+      view.rerender(<InstallProgress job={job({ downloadDone: 4 * GB + 1, speed: 1 })} />);
+      expect(screen.queryByText(stall)).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('measures a stall per running download only', () => {
+    const t0 = 1_000_000;
+    const first = followMovement(null, job(), t0);
+    const cases: Array<[string, Partial<InstallSnapshot>, boolean]> = [
+      ['the same count, long after', {}, true],
+      ['a new count', { downloadDone: 4 * GB + 1 }, false],
+      ['pausing', { state: 'pausing' }, false],
+      ['checking', { phase: 'checking' }, false],
+      ['all there', { downloadDone: 16 * GB }, false],
+      ['another run', { mode: 'repair' }, false],
+    ];
+    for (const [name, over, stalled] of cases) expect([name, followMovement(first.movement, job(over), t0 + STALL_MS).stalled]).toEqual([name, stalled]);
+    expect(followMovement(first.movement, job(), t0 + STALL_MS - 1).stalled).toBe(false);
+  });
+
   it('counts checked bytes while verifying and leaves the time out until a rate is known', () => {
     render(<InstallProgress job={job({ phase: 'verifying', hashDone: 1 * GB, hashTotal: 3 * GB, etaSeconds: 9 })} />);
     expect(screen.getByText('1.00 GB of 3.00 GB checked')).toBeTruthy();
@@ -118,6 +154,8 @@ describe('install panel', () => {
     expect(section().getAttribute('aria-label')).toBe('Install Gravewind');
     expect(screen.getByText(/downloads Gravewind 1\.14\.7 \(16\.51 GB\)/)).toBeTruthy();
     expect(screen.getByText('Needs 17.59 GB free')).toBeTruthy();
+    // The need and the download read as one: the difference is said.
+    expect(screen.getByText('Besides the download, the install keeps 1.07 GB free on the drive while it works.')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Install game' })).toHaveProperty('disabled', false);
   });
 

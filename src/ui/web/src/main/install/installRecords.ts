@@ -100,3 +100,11 @@ export function readOverview(v: unknown): InstallOverview | null {
 /** A job counts as active while it runs or is pausing. */
 export const isActive = (job: InstallSnapshot | null | undefined): boolean =>
   job?.state === 'running' || job?.state === 'pausing';
+
+/**
+ * An install of the game that was paused and waits to be continued: the record on disk (even
+ * after a restart) or the pause of this run. One that failed here is not paused but stopped, and
+ * a repair leaves the game installed.
+ */
+export const isInstallPaused = (overview: InstallOverview | null | undefined, job: InstallSnapshot | null | undefined): boolean =>
+  !isActive(job) && job?.state !== 'failed' && (overview?.pending?.mode === 'install' || (job?.mode === 'install' && job.state === 'paused'));

@@ -52,3 +52,27 @@ export function installTimeText(seconds: number): string {
   if (s >= 60) return `${Math.round(s / 60)} min`;
   return `${Math.max(1, Math.round(s))} s`;
 }
+
+/** How long no byte may arrive before the block says the server stopped sending. */
+export const STALL_MS = 5_000;
+
+/** The last time the download moved: the count it had then, and when that was. */
+export interface Movement {
+  done: number;
+  at: number;
+  /** The run it belongs to (its folder and mode), so a new run starts its own measure. */
+  run: string;
+}
+
+/**
+ * Follows one snapshot after another: answers the movement kept and whether the download stands
+ * still, i.e. a running download whose count has not changed for `STALL_MS`.
+ */
+export function followMovement(prev: Movement | null, job: InstallSnapshot, now: number): { movement: Movement; stalled: boolean } {
+  const run = `${job.mode}:${job.gameDir}`;
+  const downloading = job.phase === 'downloading' && job.state === 'running';
+  if (!downloading || !prev || prev.run !== run || prev.done !== job.downloadDone) {
+    return { movement: { done: job.downloadDone, at: now, run: downloading ? run : '' }, stalled: false };
+  }
+  return { movement: prev, stalled: now - prev.at >= STALL_MS && job.downloadDone < job.downloadTotal };
+}

@@ -1,14 +1,18 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, describe, expect, it } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { FakeBridge } from '../../test/fakeBridge';
 import { firstRunFlag } from '../../shared/api';
 import { AuthProvider } from '../auth/AuthProvider';
 import { GameNameProvider } from '../gamename/GameNameProvider';
 import { GameStatesProvider } from '../providers/GameStatesProvider';
 import { PolicyProvider } from '../providers/PolicyProvider';
+import { PlaySlotProvider } from '../play/PlaySlot';
 import { SocialProvider } from '../social/SocialProvider';
 import { AppShell } from '../shell/AppShell';
 import { favorites, FAVORITES_KEY } from './favorites';
+
+// The game is played on Windows; the cards' Play buttons read the platform.
+beforeAll(() => Object.defineProperty(navigator, 'platform', { value: 'Win32', configurable: true }));
 
 let nextAccount = 0;
 afterEach(() => {
@@ -32,7 +36,9 @@ async function openLibrary(list: () => unknown, more: (b: FakeBridge) => void = 
         <GameStatesProvider>
           <SocialProvider>
             <GameNameProvider>
-              <AppShell />
+              <PlaySlotProvider>
+                <AppShell />
+              </PlaySlotProvider>
             </GameNameProvider>
           </SocialProvider>
         </GameStatesProvider>
@@ -122,6 +128,73 @@ describe('the library page', () => {
     // The job ended without installing: the card is not installed again.
     bridge.emit('game-install-progress', { ...job, state: 'failed', error: 'CORE_INSTALL_NETWORK' });
     await waitFor(() => expect(within(grid).getByText('Not installed')).toBeTruthy());
+  });
+
+  it('a paused install says so on the card, even after a restart, and its Play is not offered', async () => {
+    const job = { state: 'paused', mode: 'install', gameDir: '/games/Gravewind', phase: 'downloading', downloadDone: 30, downloadTotal: 80, hashDone: 0, hashTotal: 0, speed: 0, etaSeconds: null, round: 0, cdn: 'modules.example', error: null };
+    const space = { gameDir: '/games/Gravewind', freeBytes: 400, requiredBytes: 100, enoughSpace: true, hasGame: false };
+    const pending = { gameDir: '/games/Gravewind', mode: 'install', downloadDone: 30, downloadTotal: 80 };
+    // In this run (the paused job) and after a restart (only the record on disk).
+    for (const overview of [{ pending: null, job }, { pending, job: null }]) {
+      cleanup();
+      await openLibrary(
+        () => [GRAVEWIND_ENTRY],
+        (b) =>
+          b
+            .on('game_adapters_status', () => [{ gameId: 'gravewind', enabled: true }])
+            .on('game_states', () => [{ gameId: 'gravewind', installed: false, running: false, update: null }])
+            .on('game_install_overview', () => ({ installBytes: 80, downloadBytes: 80, defaultFolder: space, ...overview })),
+      );
+      const grid = await screen.findByRole('list', { name: 'Games in your library' });
+      await waitFor(() => expect(within(grid).getByText('Installation paused')).toBeTruthy());
+      expect(within(grid).queryByText('Not installed')).toBeNull();
+      const play = within(grid).getByRole('button', { name: /^Play/ });
+      expect((play as HTMLButtonElement).disabled).toBe(true);
+      expect(within(grid).getByText('The installation is paused. Continue it to play.')).toBeTruthy();
+    }
+  });
+
+  it('a selected local server without its own copy offers to locate it where Play is, and Play is not offered', async () => {
+    let located = false;
+    const status = () => ({ located, serverKind: 'local', serverId: 'lan', runtimeManaged: false, exePath: located ? '/lan/Gravewind/Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe' : null });
+    const bridge = await openLibrary(
+      () => [GRAVEWIND_ENTRY],
+      (b) =>
+        b
+          .on('game_adapters_status', () => [{ gameId: 'gravewind', enabled: true }])
+          .on('game_states', () => [{ gameId: 'gravewind', installed: located, running: false, update: null }])
+          .on('get_install_status', status)
+          .on('pick_install_path', () => {
+            located = true;
+            return status();
+          }),
+    );
+    const grid = await screen.findByRole('list', { name: 'Games in your library' });
+    await within(grid).findByText("Show the launcher where this server's copy of the game is on this computer.");
+    const play = within(grid).getByRole('button', { name: /^Play/ }) as HTMLButtonElement;
+    expect(play.disabled).toBe(true);
+    fireEvent.click(within(grid).getByRole('button', { name: 'Locate game' }));
+    await waitFor(() => expect(bridge.calls.some((c) => c.cmd === 'pick_install_path')).toBe(true));
+    await waitFor(() => expect(within(grid).queryByText("Show the launcher where this server's copy of the game is on this computer.")).toBeNull());
+    expect(bridge.calls.some((c) => c.cmd === 'game_play')).toBe(false);
+
+    // A folder the pick refuses shows its text under the button.
+    cleanup();
+    located = false;
+    await openLibrary(
+      () => [GRAVEWIND_ENTRY],
+      (b) =>
+        b
+          .on('game_adapters_status', () => [{ gameId: 'gravewind', enabled: true }])
+          .on('game_states', () => [{ gameId: 'gravewind', installed: false, running: false, update: null }])
+          .on('get_install_status', status)
+          .on('pick_install_path', () => {
+            throw 'CORE_INSTALL_FOLDER_IS_OFFICIAL';
+          }),
+    );
+    const again = await screen.findByRole('list', { name: 'Games in your library' });
+    fireEvent.click(await within(again).findByRole('button', { name: 'Locate game' }));
+    expect((await within(again).findByRole('alert')).textContent).not.toBe('');
   });
 
   it('a list that failed shows the empty state with the error line', async () => {

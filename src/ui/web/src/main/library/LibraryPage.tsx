@@ -8,7 +8,7 @@ import { InstallHost } from '../install/InstallHost';
 import { useServerInstallStatus } from '../install/useServerInstallStatus';
 import { installLead } from '../install/installLead';
 import { cardState, INSTALLED_STATES, withInstall, type CardState } from '../games/gameState';
-import { isActive } from '../install/installRecords';
+import { isActive, isInstallPaused } from '../install/installRecords';
 import { useInstallState } from '../install/installState';
 import { useGameStates } from '../providers/GameStatesProvider';
 import type { NavigateFn } from '../shell/PageHost';
@@ -73,7 +73,9 @@ export function LibraryPage({ onNavigate }: { onNavigate: NavigateFn }) {
   const install = useServerInstallStatus();
   const runtime = useRuntimeStatus();
   // The card follows the install the panel above it runs.
-  const installing = isActive(useInstallState().job);
+  const installState = useInstallState();
+  const installing = isActive(installState.job);
+  const installPaused = isInstallPaused(installState.overview, installState.job);
   // The game's settings dialog changed something: the install status and the runtime are read again.
   const settingsChanged = () => {
     install.reload();
@@ -87,14 +89,18 @@ export function LibraryPage({ onNavigate }: { onNavigate: NavigateFn }) {
       CATALOG.filter((g) => library.entries.some((e) => e.gameId === g.id)).map((g) => ({
         id: g.id,
         name: t(g.nameKey),
-        state: withInstall(withRuntime(cardState(states, g.id), g.id === GRAVEWIND && runtime.updateAvailable), g.id === GRAVEWIND && installing),
+        state: withInstall(
+          withRuntime(cardState(states, g.id), g.id === GRAVEWIND && runtime.updateAvailable),
+          g.id === GRAVEWIND && installing,
+          g.id === GRAVEWIND && installPaused,
+        ),
       })),
-    [library.entries, states, t, runtime.updateAvailable, installing],
+    [library.entries, states, t, runtime.updateAvailable, installing, installPaused],
   );
   const inTab = (tabId: Tab, g: (typeof games)[number]) =>
     tabId === 'all' ||
     (tabId === 'installed' && INSTALLED_STATES.has(g.state)) ||
-    (tabId === 'notInstalled' && (g.state === 'notInstalled' || g.state === 'installing')) ||
+    (tabId === 'notInstalled' && (g.state === 'notInstalled' || g.state === 'installing' || g.state === 'installPaused')) ||
     (tabId === 'favorites' && favs.includes(g.id));
   const query = search.trim().toLocaleLowerCase(locale);
   const shown = games.filter((g) => inTab(tab, g) && (query === '' || g.name.toLocaleLowerCase(locale).includes(query)));

@@ -23,10 +23,20 @@ export interface PlayControlProps {
   holding?: boolean;
   /** Stands for the press of Play (the store adds the game first). */
   onPlay?: () => void;
+  /** Play could only refuse now: why, and the way out when the page offers one. */
+  hold?: PlayHold | null;
+}
+
+/** What keeps Play from being offered, with the step that lifts it. */
+export interface PlayHold {
+  text: string;
+  action?: { label: string; busyLabel: string; busy: boolean; run: () => void };
+  /** The way out's own failure, translated. */
+  error?: string | null;
 }
 
 /** A game's Play button with what it tells under it. */
-export function PlayControl({ gameId, name, play, variant, entry, platform, maintenance, holding = false, onPlay }: PlayControlProps) {
+export function PlayControl({ gameId, name, play, variant, entry, platform, maintenance, holding = false, onPlay, hold = null }: PlayControlProps) {
   const { t } = useI18n();
   const descriptionId = useId();
   const states = useGameStates();
@@ -44,7 +54,7 @@ export function PlayControl({ gameId, name, play, variant, entry, platform, main
     update,
     playable,
     blocked,
-    busy: holding || snapshot.busy.has(gameId),
+    busy: holding || hold !== null || snapshot.busy.has(gameId),
     soon: entry?.section === 'soon',
   });
   const note = snapshot.note?.gameId === gameId ? snapshot.note : null;
@@ -58,7 +68,7 @@ export function PlayControl({ gameId, name, play, variant, entry, platform, main
 
   // Why the game may not be played (its maintenance first) leads the notes in both forms; the
   // cover then adds only its one short update note.
-  const why = blocked && maintenance?.text ? maintenance.text : reason ? text(reason) : null;
+  const why = blocked && maintenance?.text ? maintenance.text : reason ? text(reason) : (hold?.text ?? null);
   const lines: string[] = why ? [why] : [];
   if (variant === 'hero') {
     for (const n of updateNotes(view)) lines.push(text(n));
@@ -85,7 +95,7 @@ export function PlayControl({ gameId, name, play, variant, entry, platform, main
         {running && <span className="status-dot live" aria-hidden="true" />}
         {t(button.label.key, button.label.params)}
       </button>
-      {(lines.length > 0 || note) && (
+      {(lines.length > 0 || note || hold?.action) && (
         <div className="play-notes">
           {lines.map((line, i) => (
             <p key={i} id={i === 0 && blockedText ? descriptionId : undefined} className="note play-note">
@@ -95,6 +105,16 @@ export function PlayControl({ gameId, name, play, variant, entry, platform, main
           {note && (
             <p className={`feedback ${note.repairing ? 'ok' : 'bad'} play-message`} role={note.repairing ? 'status' : 'alert'}>
               {note.repairing ? t('gameInstall.title.repairing') : core_error_message(note.failure)}
+            </p>
+          )}
+          {hold?.action && (
+            <Button variant="secondary" size="sm" className="play-hold-action" loading={hold.action.busy} loadingLabel={hold.action.busyLabel} onClick={hold.action.run}>
+              {hold.action.label}
+            </Button>
+          )}
+          {hold?.error && (
+            <p className="feedback bad play-message" role="alert">
+              {hold.error}
             </p>
           )}
           {note?.repair && (

@@ -1,19 +1,64 @@
-import { useCallback, useMemo, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { pickInstallPath } from '../../shared/api';
 import { catalogEntry, currentPlatform, GRAVEWIND, hasModule } from '../../shared/catalog';
+import { error_text } from '../../shared/errors/messages';
 import { useI18n } from '../../shared/i18n/useI18n';
 import { useGameName } from '../gamename/GameNameProvider';
 import { cardState } from '../games/gameState';
 import { playLeadsToInstall, useInstallOpener } from '../install/installLead';
-import { isActive } from '../install/installRecords';
+import { isActive, isInstallPaused } from '../install/installRecords';
 import { useInstallState } from '../install/installState';
+import { useServerInstallStatus } from '../install/useServerInstallStatus';
 import { GameScreenSlotsContext, useGameScreenSlots } from '../library/screenSlots';
 import { AccountChoiceQuestion } from '../library/StoreLibraryPanel';
 import { useAddThenPlay } from '../library/useAddThenPlay';
 import { blockedPlayText } from '../maintenance/describeMaintenance';
 import { useMaintenance } from '../maintenance/maintenanceStore';
 import { useGameStates } from '../providers/GameStatesProvider';
-import { PlayControl } from './PlayControl';
+import { PlayControl, type PlayHold } from './PlayControl';
 import { usePlayController } from './usePlayController';
+
+/**
+ * When Play on the game could only refuse, why, with the way out where the page shows it: a
+ * selected local server without its own copy offers to locate it; an install that waits to be
+ * continued says so.
+ */
+function usePlayHold(gameId: string, notInstalled: boolean, installPaused: boolean): PlayHold | null {
+  const { t } = useI18n();
+  const states = useGameStates();
+  const watched = gameId === GRAVEWIND && notInstalled;
+  const install = useServerInstallStatus(false);
+  const { reload, set } = install;
+  // Read again with every game states round while the game is missing, so a server chosen
+  // elsewhere counts at once.
+  useEffect(() => {
+    if (watched) reload();
+  }, [watched, states, reload]);
+  const [locating, setLocating] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const locate = useCallback(async () => {
+    setLocating(true);
+    setError(null);
+    try {
+      set(await pickInstallPath());
+    } catch (e) {
+      setError(error_text(e));
+    } finally {
+      setLocating(false);
+    }
+  }, [set]);
+  if (!watched) return null;
+  const status = install.status;
+  if (status && status.serverKind === 'local' && !status.located) {
+    return {
+      text: t('library.none.desc'),
+      action: { label: t('library.none.locate'), busyLabel: t('library.none.opening'), busy: locating, run: () => void locate() },
+      error,
+    };
+  }
+  if (installPaused) return { text: t('game.play.reason.installPaused') };
+  return null;
+}
 
 /**
  * What every place's Play button shares: its own controller, the game's maintenance, its name
@@ -32,8 +77,9 @@ function usePlacePlay(gameId: string) {
   const blockedText = blockedPlayText(records[gameId], name, new Date(), t, locale);
   const notInstalled = cardState(states, gameId) === 'notInstalled';
   // While its install runs, the game's Play waits for it instead of pointing at the panel.
-  const { job } = useInstallState();
+  const { job, overview } = useInstallState();
   const installing = notInstalled && gameId === GRAVEWIND && isActive(job);
+  const hold = usePlayHold(gameId, notInstalled, isInstallPaused(overview, job));
   const { controller } = play;
   const start = useCallback(async () => {
     if (openInstall && notInstalled && (await playLeadsToInstall())) return openInstall();
@@ -49,6 +95,7 @@ function usePlacePlay(gameId: string) {
       platform: currentPlatform(),
       maintenance: { blocked: blockedText !== null, text: blockedText },
       holding: installing,
+      hold,
     },
   };
 }

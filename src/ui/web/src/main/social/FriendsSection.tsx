@@ -4,7 +4,7 @@ import { AddFriendForm } from './AddFriendForm';
 import { Avatar } from './Avatar';
 import { SocialConfirmDialog, type PendingConfirm } from './SocialConfirmDialog';
 import { filterFriends, isOnline, presenceLabelKey, sortFriends, type FriendFilter } from './socialText';
-import type { Friend } from './socialTypes';
+import type { DatedPlayer, Friend } from './socialTypes';
 import { useSocial } from './SocialProvider';
 import { useSocialText } from './useSocialText';
 
@@ -58,7 +58,41 @@ function FriendRow({ friend, onConfirm }: { friend: Friend; onConfirm: (p: Pendi
   );
 }
 
-/** The friends tab: the add form, filters and search, and the ordered rows. */
+/** A request the player sent, waiting for the other player's answer. */
+function PendingRow({ player }: { player: DatedPlayer }) {
+  const social = useSocial();
+  const { t, errorText } = useSocialText();
+  const [failure, setFailure] = useState<string | null>(null);
+  const id = player.playerId;
+  const cancel = async () => {
+    setFailure(null);
+    const result = await social.deleteFriendRequest(id);
+    if (!result.ok) setFailure(errorText(result.failure));
+  };
+  return (
+    <li className="friend-row is-pending" data-player={id} data-pending="true">
+      <Avatar name={player.displayName} />
+      <div className="friend-text">
+        <span className="friend-name">{player.displayName}</span>
+        <span className="friend-presence">{t('social.friend.pending')}</span>
+        {failure && (
+          <span className="invite-status tone-bad" role="alert">
+            {failure}
+          </span>
+        )}
+      </div>
+      <div className="friend-actions">
+        {!social.hidden.has('deleteFriendRequest') && (
+          <Button size="sm" variant="ghost" disabled={social.busy.has(`friend:${id}`)} onClick={() => void cancel()}>
+            {t('social.requests.cancel')}
+          </Button>
+        )}
+      </div>
+    </li>
+  );
+}
+
+/** The friends tab: the add form, filters and search, the ordered rows and the requests still unanswered. */
 export function FriendsSection() {
   const social = useSocial();
   const { t, locale, errorText } = useSocialText();
@@ -71,6 +105,8 @@ export function FriendsSection() {
   const online = friends.filter(isOnline).length;
   const counts: Record<FriendFilter, number> = { all: friends.length, online, offline: friends.length - online };
   const shown = filterFriends(sortFriends(friends, locale), filter, search, locale);
+  // A request just answered may still be in the list read before the friends list.
+  const sent = (social.lists.requests?.outgoing ?? []).filter((p) => !friends.some((f) => f.playerId === p.playerId));
 
   const confirm = async () => {
     if (!pending) return;
@@ -109,7 +145,7 @@ export function FriendsSection() {
       )}
       {list &&
         (friends.length === 0 ? (
-          <p className="note">{t('social.empty.friends')}</p>
+          sent.length === 0 && <p className="note">{t('social.empty.friends')}</p>
         ) : shown.length === 0 ? (
           <p className="note">{t('social.empty.filtered')}</p>
         ) : (
@@ -119,6 +155,16 @@ export function FriendsSection() {
             ))}
           </ul>
         ))}
+      {sent.length > 0 && (
+        <>
+          <h4 className="social-heading">{t('social.requests.outgoing')}</h4>
+          <ul className="friend-list" aria-label={t('social.requests.outgoing')}>
+            {sent.map((p) => (
+              <PendingRow key={p.playerId} player={p} />
+            ))}
+          </ul>
+        </>
+      )}
       {pending && <SocialConfirmDialog pending={pending} onCancel={() => setPending(null)} onConfirm={() => void confirm()} />}
     </div>
   );

@@ -17,6 +17,14 @@ import {
 export const INVITES_PANEL_MS = 15_000;
 export const INVITES_IDLE_MS = 30_000;
 export const LISTS_PANEL_MS = 60_000;
+/**
+ * While a request the player sent waits for its answer, friends and requests are read forced this
+ * often, so an accepted request turns into a friend within seconds; the core's forced window keeps
+ * the service to one read of each per ten seconds.
+ */
+export const PENDING_REQUEST_MS = 5_000;
+/** How long a request that left the requests list is still awaited in the friends list. */
+export const AWAIT_ANSWERED_MS = 30_000;
 const RATE_LIMIT_DEFAULT_SECS = 60;
 
 export type ActionResult<T = unknown> = { ok: true; value: T } | { ok: false; failure: CallFailure };
@@ -244,6 +252,39 @@ export function SocialProvider({
       { now: false },
     );
   }, [enabled, stopped, anyPanel, accountId, refresh]);
+
+  // A sent request is answered on the other player's side: read again soon until its player is
+  // a friend. The two lists are read one after the other, so the requests may no longer hold it
+  // while the friends read before still lacks it; one that left both lists (declined) is awaited
+  // a little longer, then no more.
+  const awaited = useRef(new Map<string, number | null>());
+  const [awaiting, setAwaiting] = useState(false);
+  const outgoing = shown.lists.requests?.outgoing;
+  const friendItems = shown.lists.friends?.items;
+  useEffect(() => {
+    const now = Date.now();
+    const map = awaited.current;
+    for (const p of outgoing ?? []) map.set(p.playerId, null);
+    for (const [id, gone] of [...map]) {
+      if (friendItems?.some((f) => f.playerId === id) || (gone !== null && now - gone > AWAIT_ANSWERED_MS)) map.delete(id);
+      else if (gone === null && !(outgoing ?? []).some((p) => p.playerId === id)) map.set(id, now);
+    }
+    setAwaiting(map.size > 0);
+  }, [outgoing, friendItems]);
+  useEffect(() => {
+    awaited.current = new Map();
+    setAwaiting(false);
+  }, [accountId]);
+  useEffect(() => {
+    if (!enabled || stopped || !anyPanel || !awaiting) return;
+    return startPolling(
+      () => {
+        if (!documentHidden()) void refresh(['friends', 'requests'], true);
+      },
+      PENDING_REQUEST_MS,
+      { now: false },
+    );
+  }, [enabled, stopped, anyPanel, awaiting, accountId, refresh]);
 
   const registerPanel = useCallback(() => {
     setPanels((n) => n + 1);
