@@ -15,6 +15,7 @@
 
 #include "platform/proc_tcp_table.hpp"
 #include "platform/windows/current_user.hpp"
+#include "platform/windows/peer_process.hpp"
 #include "platform/windows/under_wine.hpp"
 
 namespace qlm::platform {
@@ -40,13 +41,14 @@ std::vector<unsigned char> tcp_table(ULONG family) {
   if (!get) return {};
   std::vector<unsigned char> table;
   DWORD size = 0;
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
     table.resize(size);
     const DWORD status =
         get(table.empty() ? nullptr : table.data(), &size, FALSE, family, TCP_TABLE_OWNER_PID_ALL, 0);
     if (status == NO_ERROR) return table;
     if (status != ERROR_INSUFFICIENT_BUFFER) return {};
-    size += 16 * sizeof(MIB_TCP6ROW_OWNER_PID);  // connections come and go between the calls
+    // Connections come and go between the calls: a busy machine's table grows by hundreds.
+    size += size / 4 + 64 * sizeof(MIB_TCP6ROW_OWNER_PID);
   }
   return {};
 }
@@ -112,7 +114,7 @@ DWORD owning_process(const End& peer, const End& ours) {
   return 0;
 }
 
-PeerAccount account_of_process(DWORD pid) {
+PeerAccount process_account(DWORD pid) {
   if (pid == 0) return PeerAccount::unknown;
   if (pid == GetCurrentProcessId()) return PeerAccount::own;
   const auto* own = windows::current_user_sid();
@@ -129,10 +131,10 @@ PeerAccount account_of_process(DWORD pid) {
   return *sid == *own ? PeerAccount::own : PeerAccount::other;
 }
 
-// Under Wine the TCP table knows only the sockets of Wine's own programs: a peer that is a program
-// of the system underneath (a browser the opener started through the system's handler) has no
-// owning process there. Its owner is then read as Linux tells it, from the kernel's tables, and
-// compared with the uid this process runs as.
+// Under Wine the account is the uid of the system underneath (every program of a prefix has the
+// same user SID), and Wine's TCP table knows only the sockets of its own programs (not the Linux
+// browser the opener starts) and takes a second or more to make on a busy machine. The peer's
+// owner is then read as Linux tells it, from the kernel's tables, against this process's uid.
 std::optional<std::string> unix_file_text(const char* unix_path) {
   using DosNameFn = WCHAR*(CDECL*)(const char*);
   static const DosNameFn dos_name = reinterpret_cast<DosNameFn>(
@@ -153,30 +155,48 @@ PeerAccount unix_peer_account(const End& peer, const End& ours) {
   const auto peer_end = tcp_end_v6(peer.address, ntohs(peer.port));
   const auto our_end = tcp_end_v6(ours.address, ntohs(ours.port));
   std::optional<TcpSocketOwner> owner;
-  if (peer_end.is_v4() && our_end.is_v4())
-    if (const auto table = unix_file_text("/proc/net/tcp"))
-      owner = owner_in_tcp_table(*table, false, peer_end, our_end);
-  if (!owner)
-    if (const auto table = unix_file_text("/proc/net/tcp6"))
-      owner = owner_in_tcp_table(*table, true, peer_end, our_end);
+  // A table read while connections come and go may miss a row, so a row not found is looked
+  // for again.
+  for (int attempt = 0; attempt < 3 && !owner; ++attempt) {
+    if (peer_end.is_v4() && our_end.is_v4())
+      if (const auto table = unix_file_text("/proc/net/tcp"))
+        owner = owner_in_tcp_table(*table, false, peer_end, our_end);
+    if (!owner)
+      if (const auto table = unix_file_text("/proc/net/tcp6"))
+        owner = owner_in_tcp_table(*table, true, peer_end, our_end);
+  }
   if (!owner || !owner->held) return PeerAccount::unknown;
   return owner->uid == *own_uid ? PeerAccount::own : PeerAccount::other;
 }
 
-}  // namespace
-
-PeerAccount loopback_peer_account(SocketHandle connection) {
+bool ends_of(SocketHandle connection, End& peer, End& ours) {
   sockaddr_storage local{}, remote{};
   int local_size = sizeof local, remote_size = sizeof remote;
   const auto socket = static_cast<SOCKET>(connection);
   if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
       ::getpeername(socket, reinterpret_cast<sockaddr*>(&remote), &remote_size) != 0)
-    return PeerAccount::unknown;
-  End ours, peer;
-  if (!end_of(local, ours) || !end_of(remote, peer)) return PeerAccount::unknown;
-  const DWORD pid = owning_process(peer, ours);
-  if (pid == 0 && windows::under_wine()) return unix_peer_account(peer, ours);
-  return account_of_process(pid);
+    return false;
+  return end_of(local, ours) && end_of(remote, peer);
+}
+
+}  // namespace
+
+namespace windows {
+
+DWORD peer_process_of(SocketHandle connection) {
+  End peer, ours;
+  return ends_of(connection, peer, ours) ? owning_process(peer, ours) : 0;
+}
+
+PeerAccount account_of_process(DWORD pid) { return process_account(pid); }
+
+}  // namespace windows
+
+PeerAccount loopback_peer_account(SocketHandle connection) {
+  End peer, ours;
+  if (!ends_of(connection, peer, ours)) return PeerAccount::unknown;
+  if (windows::under_wine()) return unix_peer_account(peer, ours);
+  return process_account(owning_process(peer, ours));
 }
 
 }  // namespace qlm::platform

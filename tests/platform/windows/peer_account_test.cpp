@@ -1,6 +1,7 @@
 // Who is at the other end of a loopback connection on Windows: the owning process of the peer's
-// port from the system's TCP table, then that process's user. Only one account can be had under
-// Wine; the listeners' own tests hand them a lookup that answers "other" or "unknown".
+// port from the system's TCP table, then that process's user (under Wine the whole lookup reads
+// the system underneath, whose uid is the account there). Only one account can be had under Wine;
+// the listeners' own tests hand them a lookup that answers "other" or "unknown".
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <windows.h>
@@ -12,6 +13,8 @@
 
 #include "platform/peer_account.hpp"
 #include "platform/process_facts.hpp"
+#include "platform/windows/peer_process.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::platform {
 namespace {
@@ -36,6 +39,12 @@ TEST(WindowsPeerAccount, AConnectionOfThisProcessIsOwn) {
   const SOCKET client = connect_to(listener.socket.port);
   const Connection accepted = accept_connection(listener.socket.handle);
   ASSERT_NE(accepted.handle, kNoSocket);
+  // Wine's table names no owning process for any connection (its own included).
+  if (!test::under_wine()) {
+    EXPECT_EQ(windows::peer_process_of(accepted.handle), GetCurrentProcessId());
+  }
+  EXPECT_EQ(windows::account_of_process(GetCurrentProcessId()), PeerAccount::own);
+  EXPECT_EQ(windows::account_of_process(0), PeerAccount::unknown);
   EXPECT_EQ(loopback_peer_account(accepted.handle), PeerAccount::own);
   ::closesocket(client);
   close_socket(accepted.handle);
@@ -63,6 +72,10 @@ TEST(WindowsPeerAccount, AConnectionOfAnotherProcessOfTheSameUserIsOwn) {
   const Connection accepted = accept_connection(listener.socket.handle);
   ASSERT_NE(accepted.handle, kNoSocket);
   EXPECT_FALSE(woken.load()) << "the helper did not connect";
+  if (!test::under_wine()) {
+    EXPECT_EQ(windows::peer_process_of(accepted.handle), started.dwProcessId);
+  }
+  EXPECT_EQ(windows::account_of_process(started.dwProcessId), PeerAccount::own);
   EXPECT_EQ(loopback_peer_account(accepted.handle), PeerAccount::own);
   close_socket(accepted.handle);
   TerminateProcess(started.hProcess, 0);
