@@ -50,6 +50,13 @@ function(qlm_test_main_library)
   endif()
 endfunction()
 
+# qlm_use_other_account_peer(TARGET): the test binary starts tests/support/other_account_peer.cpp
+# (the target qlm_other_account_peer, made in tests/platform/) as a peer of another account.
+function(qlm_use_other_account_peer name)
+  add_dependencies(${name} qlm_other_account_peer)
+  target_compile_definitions(${name} PRIVATE QLM_OTHER_ACCOUNT_PEER="$<TARGET_FILE:qlm_other_account_peer>")
+endfunction()
+
 # qlm_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [SHARDS n] [CASE_SECONDS s] [SERIAL]): one
 # GoogleTest binary, registered with CTest as whole runs of the binary in a shuffled order, so a
 # test that leans on the order of the tests or leaves process-wide state behind fails here. With

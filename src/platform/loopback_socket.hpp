@@ -43,6 +43,8 @@ bool set_socket_timeout(SocketHandle socket, SocketWait which, std::chrono::nano
 // A send to a peer that went away fails; it never raises a signal.
 std::ptrdiff_t receive_some(SocketHandle socket, char* buffer, std::size_t size);
 std::ptrdiff_t send_some(SocketHandle socket, const char* data, std::size_t size);
+// Whether the last receive of this thread that failed only ran out of its time.
+bool receive_timed_out() noexcept;
 // Receives at most one byte without waiting: 0 when the peer has ended its side.
 std::ptrdiff_t receive_now(SocketHandle socket, char& byte);
 void shutdown_sending(SocketHandle socket) noexcept;

@@ -14,6 +14,9 @@
 #include "qlmid/loopback/raw_http_client.hpp"
 #include "support/eventually.hpp"
 #include "support/temp_folder.hpp"
+#ifndef _WIN32
+#include "support/other_account.hpp"
+#endif
 
 namespace qlm {
 namespace {
@@ -607,6 +610,101 @@ TEST(HeadlessAttacks, EveryAttackOnTheHostFails) {
         << attack.name;
   }
 }
+
+#ifndef _WIN32
+// Another account of the machine has read everything another account may read: the one-time
+// addresses on the opener's command line, the tokens. The host answers it 403, empty, on every
+// route of every window, and nothing it tried is spent or done.
+std::string raw_request(std::uint16_t port, const std::string& line, const std::string& headers = {},
+                        const std::string& body = {}) {
+  return line + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + headers +
+         (body.empty()
+              ? ""
+              : "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n") +
+         "Connection: close\r\n\r\n" + body;
+}
+
+constexpr const char* kNavigation = "Sec-Fetch-Site: none\r\nSec-Fetch-Dest: document\r\n";
+
+// The path and query of an address.
+std::string target_of(const std::string& address) {
+  return address.substr(address.find('/', std::string_view("http://").size()));
+}
+
+TEST(HeadlessAttacks, AnotherAccountOfTheMachineGetsNothing) {
+  if (auto why = test::no_other_account()) GTEST_SKIP() << *why;
+  struct Row {
+    const char* what;
+    // Sends the other account's requests (each answer kept); true when the attack got through.
+    std::function<bool(Target&, std::vector<test::OtherReply>&)> got_through;
+  };
+  const auto as_other = [](std::vector<test::OtherReply>& replies, std::uint16_t port,
+                           const std::string& request) {
+    replies.push_back(test::exchange_as_other_account(port, request));
+    return replies.back();
+  };
+  const Row rows[] = {
+      {"redeems the main window's one-time address before the player",
+       [&](Target& t, std::vector<test::OtherReply>& replies) {
+         const auto port = static_cast<std::uint16_t>(t.host().port());
+         as_other(replies, port, raw_request(port, "GET " + t.host().open_target(), kNavigation));
+         return t.open_main().first != 200;
+       }},
+      {"posts a command with the main window's token",
+       [&](Target& t, std::vector<test::OtherReply>& replies) {
+         const auto port = static_cast<std::uint16_t>(t.host().port());
+         as_other(replies, port,
+                  raw_request(port, "POST /__qlm/ipc/set_ui_locale",
+                              "X-QLM-Token: " + t.host().token() + "\r\n", R"({"locale":"xx"})"));
+         return t.calls() > 0;
+       }},
+      {"redeems the confirmation window's address and reads its init script",
+       [&](Target& t, std::vector<test::OtherReply>& replies) {
+         const auto port = static_cast<std::uint16_t>(t.confirm().port());
+         std::string address;
+         for (const auto& line : t.opened())
+           if (line.find(":" + std::to_string(port) + "/") != std::string::npos) address = line;
+         if (address.empty()) return true;  // the host opened no confirmation window: nothing to try
+         const auto page =
+             as_other(replies, port, raw_request(port, "GET " + target_of(address), kNavigation));
+         const std::string marker = "/__qlm/init.js?load=";
+         const auto at = page.bytes.find(marker);
+         if (at != std::string::npos) {
+           const auto key = page.bytes.substr(at + marker.size(), 64);
+           const auto script =
+               as_other(replies, port,
+                        raw_request(port, "GET /__qlm/init.js?load=" + key,
+                                    "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Dest: script\r\n"));
+           if (script.bytes.find(kNonce) != std::string::npos) return true;
+         }
+         // The address is still the player's.
+         auto player = t.window().Get(target_of(address).c_str(),
+                                      {{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Dest", "document"}});
+         return !player || player->status != 200;
+       }},
+      {"reads the page's files",
+       [&](Target& t, std::vector<test::OtherReply>& replies) {
+         const auto port = static_cast<std::uint16_t>(t.host().port());
+         return as_other(replies, port, raw_request(port, "GET /index.html")).bytes.find("<html") !=
+                std::string::npos;
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Target target;
+    std::vector<test::OtherReply> replies;
+    EXPECT_FALSE(row.got_through(target, replies)) << row.what;
+    ASSERT_FALSE(replies.empty());
+    for (const auto& reply : replies) {
+      EXPECT_EQ(reply.exit_code, 0) << "the other account's peer did not reach the host";
+      EXPECT_EQ(reply.status_line(), "HTTP/1.1 403 Forbidden");
+      EXPECT_EQ(reply.body(), "");
+    }
+    EXPECT_EQ(target.host().call("set_ui_locale", R"({"locale":"pl"})"), std::make_pair(200, Json("pl")))
+        << row.what;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace qlm

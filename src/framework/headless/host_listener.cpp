@@ -152,8 +152,10 @@ bool head_is_malformed(std::string_view head) {
 
 }  // namespace
 
-HostListener::HostListener(std::string thread_prefix, HostLimits limits)
+HostListener::HostListener(std::string thread_prefix, HostLimits limits,
+                           platform::PeerAccountCheck peer_account)
     : limits_(limits),
+      peer_account_(peer_account),
       pool_(std::make_unique<ElasticPool>(
           ElasticPool::Options{std::move(thread_prefix), limits.max_connections,
                                std::chrono::milliseconds(2000), ElasticPool::AtShutdown::run})) {
@@ -255,8 +257,20 @@ std::optional<std::string> HostListener::read_head(platform::SocketHandle socket
   }
 }
 
+bool HostListener::admit_peer(platform::SocketHandle socket) {
+  if (peer_account_(socket) == platform::PeerAccount::own) return true;
+  refuse(socket, "403 Forbidden");
+  return false;
+}
+
 void HostListener::serve_connection(platform::SocketHandle socket) {
   if (stopping_) {
+    platform::close_socket(socket);
+    return;
+  }
+  if (!admit_peer(socket)) {
+    platform::shutdown_sending(socket);
+    drain(socket);
     platform::close_socket(socket);
     return;
   }

@@ -3,7 +3,8 @@
 // request per connection, each head read whole before any route sees it, within a size, a count of
 // header lines and one deadline for the whole head. Loopback peers send a head in one piece, so a
 // connection that trickles or sends too much is closed without holding the listener: only a few
-// may wait for their heads with the full deadline, the rest get a short one.
+// may wait for their heads with the full deadline, the rest get a short one. Only a peer of the
+// launcher's own account is served: any other is answered 403, empty, before its head is read.
 #include <atomic>
 #include <chrono>
 #include <expected>
@@ -17,6 +18,7 @@
 
 #include "framework/elastic_pool.hpp"
 #include "platform/loopback_socket.hpp"
+#include "platform/peer_account.hpp"
 
 namespace qlm::fw::headless {
 
@@ -34,7 +36,8 @@ struct HostLimits {
 
 class HostListener final : public httplib::Server {
  public:
-  explicit HostListener(std::string thread_prefix, HostLimits limits = {});
+  explicit HostListener(std::string thread_prefix, HostLimits limits = {},
+                        platform::PeerAccountCheck peer_account = &platform::loopback_peer_account);
   ~HostListener() override;
 
   // Binds 127.0.0.1:port (0: any free port) and serves from a thread of its own.
@@ -46,11 +49,15 @@ class HostListener final : public httplib::Server {
  private:
   void accept_loop();
   void serve_connection(platform::SocketHandle socket);
+  // Whether the connection's peer runs under the launcher's own account; another's (or one not
+  // known) is answered 403 here.
+  bool admit_peer(platform::SocketHandle socket);
   // The head and whatever of the body came with it; none when the connection was answered
   // (refused) or dropped.
   std::optional<std::string> read_head(platform::SocketHandle socket, std::chrono::milliseconds deadline);
 
   HostLimits limits_;
+  platform::PeerAccountCheck peer_account_;
   platform::LoopbackSocket listener_;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

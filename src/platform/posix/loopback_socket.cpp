@@ -98,6 +98,8 @@ std::ptrdiff_t send_some(SocketHandle socket, const char* data, std::size_t size
   return ::send(fd_of(socket), data, size, MSG_NOSIGNAL);
 }
 
+bool receive_timed_out() noexcept { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
 std::ptrdiff_t receive_now(SocketHandle socket, char& byte) {
   return ::recv(fd_of(socket), &byte, 1, MSG_DONTWAIT);
 }

@@ -113,6 +113,8 @@ std::ptrdiff_t send_some(SocketHandle socket, const char* data, std::size_t size
   return n == SOCKET_ERROR ? -1 : n;
 }
 
+bool receive_timed_out() noexcept { return WSAGetLastError() == WSAETIMEDOUT; }
+
 std::ptrdiff_t receive_now(SocketHandle socket, char& byte) {
   WSAPOLLFD p{socket_of(socket), POLLRDNORM, 0};
   if (WSAPoll(&p, 1, 0) <= 0) return -1;

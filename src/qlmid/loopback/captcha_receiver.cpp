@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/url.hpp"
+#include "qlmid/loopback/callback_connections.hpp"
 #include "qlmid/loopback/callback_pages.hpp"
 #include "qlmid/loopback/request_reading.hpp"
 
@@ -186,35 +187,22 @@ std::string form_encode(std::string_view value) {
 }
 
 CaptchaWaitResult serve_captcha_callback(LoopbackListener& listener, std::string_view expected_state,
-                                         std::chrono::milliseconds wait, std::string_view ui_locale) {
+                                         std::chrono::milliseconds wait, std::string_view ui_locale,
+                                         platform::PeerAccountCheck peer_account) {
   const auto& state = *listener.wait_state();
-  auto ended = [&]() -> CaptchaWaitResult {
-    listener.close();
-    if (state.load() == WaitOutcome::TimedOut) return CaptchaTimedOut{};
-    return CaptchaAborted{};
-  };
   if (!start_listener_timeout_thread(listener.wait_state(), listener.port(), wait)) {
     listener.wait_state()->leave_waiting(WaitOutcome::Cancelled);
     listener.close();
     return CaptchaFailed{};
   }
-  for (;;) {
-    const Accepted next = accept_next(listener);
-    if (next.end == Accepted::End::finished) return ended();
-    if (next.end == Accepted::End::broken) {
-      listener.close();
-      return CaptchaFailed{};
-    }
-    const platform::SocketHandle fd = next.fd;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // Set only by the one connection that ended the wait.
+  std::optional<std::string> solved;
+  const auto serve = [&](platform::SocketHandle fd, Deadline deadline) {
     std::string bytes;
     bool headed = read_phase(fd, bytes, captcha_head_limit, deadline, state, [](const std::string& b) {
       return b.size() >= 4 && b.find("\r\n\r\n") != std::string::npos;
     });
-    if (!headed) {
-      platform::close_socket(fd);
-      continue;
-    }
+    if (!headed) return;
     auto head_end = bytes.find("\r\n\r\n");
     Head head = parse_head(std::string_view(bytes).substr(0, head_end));
     std::string_view body;
@@ -222,31 +210,30 @@ CaptchaWaitResult serve_captcha_callback(LoopbackListener& listener, std::string
       auto need = head_end + 4 + head.content_length;
       bool bodied = read_phase(fd, bytes, need, deadline, state,
                                [need](const std::string& b) { return b.size() >= need; });
-      if (!bodied) {
-        platform::close_socket(fd);
-        continue;
-      }
+      if (!bodied) return;
       body = std::string_view(bytes).substr(head_end + 4, head.content_length);
     }
     auto verdict = judge(head, body, expected_state);
     if (auto* refusal = std::get_if<Refusal>(&verdict)) {
       write_http_page(fd, refusal->status, {}, deadline);
-      platform::close_socket(fd);
-      continue;
+      return;
     }
     if (!listener.wait_state()->leave_waiting(WaitOutcome::Done)) {
       write_http_page(fd, "400 Bad Request", {}, deadline);
-      platform::close_socket(fd);
-      return ended();
+      return;
     }
     auto language = page_language(ui_locale);
     auto title = escape_html(page_text(captcha_page_texts(), language, "captcha.page.loopback.done.title"));
     auto text = escape_html(page_text(captcha_page_texts(), language, "captcha.page.loopback.done.body"));
     write_http_page(fd, "200 OK", render_callback_page(language, title, text), deadline);
-    platform::close_socket(fd);
-    listener.close();
-    return std::move(std::get<std::string>(verdict));
-  }
+    solved = std::move(std::get<std::string>(verdict));
+  };
+  const WaitEnd end = serve_connections(listener, serve, peer_account);
+  listener.close();
+  if (solved) return std::move(*solved);
+  if (end == WaitEnd::broken) return CaptchaFailed{};
+  if (state.load() == WaitOutcome::TimedOut) return CaptchaTimedOut{};
+  return CaptchaAborted{};
 }
 
 }  // namespace qlm::qlmid

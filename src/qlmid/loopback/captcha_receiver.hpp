@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/peer_account.hpp"
 #include "qlmid/loopback/loopback_listener.hpp"
 
 namespace qlm::qlmid {
@@ -22,10 +23,12 @@ inline constexpr std::size_t captcha_head_limit = 16'384;
 inline constexpr std::size_t captcha_body_limit = 7'168;
 inline constexpr std::size_t captcha_token_limit = 2'048;
 
-// Serves connections one at a time until a post with the expected state and a well-formed token
-// arrives, the wait is cancelled, or it times out. Other requests are refused and it keeps waiting.
-CaptchaWaitResult serve_captcha_callback(LoopbackListener& listener, std::string_view expected_state,
-                                         std::chrono::milliseconds wait, std::string_view ui_locale);
+// Serves connections side by side until a post with the expected state and a well-formed token
+// arrives, the wait is cancelled, or it times out. Other requests are refused and it keeps waiting;
+// a connection of another account (`peer_account`) is answered 403 before it is read.
+CaptchaWaitResult serve_captcha_callback(
+    LoopbackListener& listener, std::string_view expected_state, std::chrono::milliseconds wait,
+    std::string_view ui_locale, platform::PeerAccountCheck peer_account = &platform::loopback_peer_account);
 
 // application/x-www-form-urlencoded pairs. `strict`: none when a percent escape is malformed;
 // `kept`: such an escape stays as it stands, as the URL standard reads forms.

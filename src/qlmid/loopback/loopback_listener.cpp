@@ -105,7 +105,7 @@ Accepted accept_next(LoopbackListener& listener) {
   const auto& state = *listener.wait_state();
   for (;;) {
     const platform::Connection next = platform::accept_connection(listener.fd());
-    if (state.load() == WaitOutcome::Cancelled || state.load() == WaitOutcome::TimedOut) {
+    if (state.load() != WaitOutcome::Waiting) {
       platform::close_socket(next.handle);
       return {platform::kNoSocket, Accepted::End::finished};
     }

@@ -55,7 +55,7 @@ class LoopbackListener {
 std::expected<LoopbackListener, std::string> bind_loopback_listener();
 
 // The next connection of a waiting listener, or why the wait ends: `finished` once it was
-// cancelled or timed out, `broken` when the listening socket can no longer accept (the wait is
+// cancelled, timed out or done, `broken` when the listening socket can no longer accept (the wait is
 // then marked cancelled, so it cannot spin).
 struct Accepted {
   enum class End { none, finished, broken };

@@ -5,6 +5,7 @@
 
 #include "platform/url.hpp"
 #include "qlmid/account_error.hpp"
+#include "qlmid/loopback/callback_connections.hpp"
 #include "qlmid/loopback/callback_pages.hpp"
 #include "qlmid/loopback/captcha_receiver.hpp"
 #include "qlmid/loopback/request_reading.hpp"
@@ -98,26 +99,18 @@ Verdict judge(std::string_view raw, std::string_view expected_state) {
 
 LoopbackOutcome serve_oauth_loopback(LoopbackListener& listener, std::string_view expected_state,
                                      std::chrono::milliseconds wait, std::string_view ui_locale,
-                                     TimeoutStarter start_timeout) {
+                                     TimeoutStarter start_timeout, platform::PeerAccountCheck peer_account) {
   const auto& state = *listener.wait_state();
-  auto ended = [&]() -> LoopbackOutcome {
-    listener.close();
-    if (state.load() == WaitOutcome::TimedOut) return OAuthTimedOut{};
-    return OAuthAborted{};
-  };
   if (!start_timeout(listener.wait_state(), listener.port(), wait)) {
     // Without its time-out the wait could last for ever: end it now, as a fault of the launcher.
     listener.wait_state()->leave_waiting(WaitOutcome::Cancelled);
     listener.close();
     return OAuthFailed{};
   }
-  for (;;) {
-    const Accepted next = accept_next(listener);
-    if (next.end != Accepted::End::none) return ended();
-    const platform::SocketHandle fd = next.fd;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // Set only by the one connection that ended the wait.
+  std::optional<LoopbackOutcome> outcome;
+  const auto serve = [&](platform::SocketHandle fd, Deadline deadline) {
     std::string bytes;
-    bool peer_ended = false;
     bool read = read_phase(
         fd, bytes, request_limit, deadline, state,
         [](const std::string& b) {
@@ -127,31 +120,23 @@ LoopbackOutcome serve_oauth_loopback(LoopbackListener& listener, std::string_vie
     if (!read) {
       // A peer that ended the stream after sending something is handled with what arrived.
       char probe;
-      peer_ended =
+      const bool peer_ended =
           !bytes.empty() && state.load() == WaitOutcome::Waiting && platform::receive_now(fd, probe) == 0;
-      if (!peer_ended) {
-        platform::close_socket(fd);
-        continue;
-      }
+      if (!peer_ended) return;
     }
     auto verdict = judge(bytes, expected_state);
     if (auto* refused = std::get_if<Refused>(&verdict)) {
       write_http_page(fd, refused->status, {}, deadline);
-      platform::close_socket(fd);
-      continue;
+      return;
     }
     if (auto* malformed = std::get_if<Malformed>(&verdict)) {
-      const bool decided = listener.wait_state()->leave_waiting(WaitOutcome::Done);
+      if (listener.wait_state()->leave_waiting(WaitOutcome::Done)) outcome = std::move(malformed->error);
       write_http_page(fd, "400 Bad Request", {}, deadline);
-      platform::close_socket(fd);
-      if (!decided) return ended();
-      listener.close();
-      return std::move(malformed->error);
+      return;
     }
     if (!listener.wait_state()->leave_waiting(WaitOutcome::Done)) {
       write_http_page(fd, "400 Bad Request", {}, deadline);
-      platform::close_socket(fd);
-      return ended();
+      return;
     }
     const bool done = std::holds_alternative<OAuthCode>(verdict);
     const auto language = page_language(ui_locale);
@@ -159,11 +144,16 @@ LoopbackOutcome serve_oauth_loopback(LoopbackListener& listener, std::string_vie
     auto title = escape_html(page_text(oauth_page_texts(), language, key + ".title"));
     auto text = escape_html(page_text(oauth_page_texts(), language, key + ".body"));
     write_http_page(fd, "200 OK", render_callback_page(language, title, text), deadline);
-    platform::close_socket(fd);
-    listener.close();
-    if (done) return std::get<OAuthCode>(std::move(verdict));
-    return std::get<OAuthProviderError>(std::move(verdict));
-  }
+    if (done)
+      outcome = std::get<OAuthCode>(std::move(verdict));
+    else
+      outcome = std::get<OAuthProviderError>(std::move(verdict));
+  };
+  (void)serve_connections(listener, serve, peer_account);
+  listener.close();
+  if (outcome) return std::move(*outcome);
+  if (state.load() == WaitOutcome::TimedOut) return OAuthTimedOut{};
+  return OAuthAborted{};
 }
 
 }  // namespace qlm::qlmid

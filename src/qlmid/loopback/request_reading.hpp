@@ -1,6 +1,7 @@
 #pragma once
 // Reading one browser request on a loopback listener, shared by its receivers.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 namespace qlm::qlmid {
 
 inline constexpr std::size_t read_chunk = 2'048;
+
+// A wait on a connection is cut in slices, so one whose wait has ended lets go soon.
+inline constexpr auto read_slice = std::chrono::milliseconds(100);
 
 // Reads at most `chunk` bytes at a time until `done` holds for the bytes; false when the
 // connection is to be dropped unanswered (cap reached, wait ended, deadline, failed read).
@@ -21,9 +25,11 @@ bool read_phase(platform::SocketHandle fd, std::string& bytes, std::size_t cap, 
   while (!done(bytes)) {
     if (bytes.size() >= cap) return false;
     if (state.load() != WaitOutcome::Waiting) return false;
-    if (!set_receive_deadline(fd, deadline)) return false;
+    if (!set_receive_deadline(fd, std::min(deadline, std::chrono::steady_clock::now() + read_slice)))
+      return false;
     auto want = std::min(chunk, cap - bytes.size());
     auto n = platform::receive_some(fd, buffer, want);
+    if (n < 0 && platform::receive_timed_out()) continue;
     if (n <= 0) return false;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }

@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "qlmid/loopback/raw_http_client.hpp"
+#ifndef _WIN32
+#include "support/other_account.hpp"
+#endif
 
 namespace qlm::qlmid {
 namespace {
@@ -23,13 +26,14 @@ struct Receiver {
   std::future<CaptchaWaitResult> result;
 };
 
-Receiver start(std::chrono::milliseconds wait = 20s, std::string locale = "en") {
+Receiver start(std::chrono::milliseconds wait = 20s, std::string locale = "en",
+               platform::PeerAccountCheck peer_account = &platform::loopback_peer_account) {
   auto listener = bind_loopback_listener();
   EXPECT_TRUE(listener);
   Receiver r{std::move(*listener), 0, {}};
   r.port = r.listener.port();
-  r.result = std::async(std::launch::async, [&l = r.listener, wait, locale] {
-    return serve_captcha_callback(l, state, wait, locale);
+  r.result = std::async(std::launch::async, [&l = r.listener, wait, locale, peer_account] {
+    return serve_captcha_callback(l, state, wait, locale, peer_account);
   });
   return r;
 }
@@ -144,6 +148,53 @@ TEST(CaptchaReceiver, CancelAndTimeOutEndTheWait) {
     EXPECT_TRUE(std::holds_alternative<CaptchaTimedOut>(r.result.get()));
   }
 }
+
+// Stalled peers are read beside the widget's post (four one at a time would hold it 20 s, past
+// the exchange's 10 s); a peer the account lookup does not call the launcher's own is answered
+// 403, empty, and the wait goes on.
+TEST(CaptchaReceiver, StalledPeersWaitBesideThePostAndOtherAccountsAreRefused) {
+  {
+    auto r = start();
+    std::vector<std::unique_ptr<testing::StalledPeer>> stalled;
+    for (int i = 0; i < 4; ++i) {
+      stalled.push_back(
+          std::make_unique<testing::StalledPeer>(r.port, "POST /captcha/callback HTTP/1.1\r\n"));
+      ASSERT_TRUE(stalled.back()->connected());
+    }
+    EXPECT_EQ(status_line(raw_exchange(r.port, form_post("/captcha/callback", "token=tok&state=" + state))),
+              "HTTP/1.1 200 OK");
+    ASSERT_EQ(r.result.wait_for(10s), std::future_status::ready);
+    const auto result = r.result.get();
+    ASSERT_TRUE(std::holds_alternative<std::string>(result));
+    EXPECT_EQ(std::get<std::string>(result), "tok");
+  }
+  for (const auto lookup : {+[](platform::SocketHandle) { return platform::PeerAccount::other; },
+                            +[](platform::SocketHandle) { return platform::PeerAccount::unknown; }}) {
+    auto r = start(1500ms, "en", lookup);
+    const auto reply = raw_exchange(r.port, form_post("/captcha/callback", "token=tok&state=" + state));
+    EXPECT_EQ(status_line(reply), "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), "");
+    EXPECT_TRUE(std::holds_alternative<CaptchaTimedOut>(r.result.get()));
+  }
+}
+
+#ifndef _WIN32
+TEST(CaptchaReceiver, AnotherAccountsPostIsRefused) {
+  if (auto why = test::no_other_account()) GTEST_SKIP() << *why;
+  auto r = start();
+  const auto reply =
+      test::exchange_as_other_account(r.port, form_post("/captcha/callback", "token=theirs&state=" + state));
+  EXPECT_EQ(reply.exit_code, 0);
+  EXPECT_EQ(reply.status_line(), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(reply.body(), "");
+  EXPECT_EQ(r.result.wait_for(0s), std::future_status::timeout);
+  EXPECT_EQ(status_line(raw_exchange(r.port, form_post("/captcha/callback", "token=mine&state=" + state))),
+            "HTTP/1.1 200 OK");
+  const auto result = r.result.get();
+  ASSERT_TRUE(std::holds_alternative<std::string>(result));
+  EXPECT_EQ(std::get<std::string>(result), "mine");
+}
+#endif
 
 TEST(FormCoding, RoundTripsAndRefusesBrokenEscapes) {
   EXPECT_EQ(form_encode("a b&c=d/é"), "a+b%26c%3Dd%2F%C3%A9");

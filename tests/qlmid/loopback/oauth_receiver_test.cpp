@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "qlmid/loopback/raw_http_client.hpp"
+#ifndef _WIN32
+#include "support/other_account.hpp"
+#endif
 
 namespace qlm::qlmid {
 namespace {
@@ -24,13 +27,14 @@ struct Receiver {
 };
 
 Receiver start(std::chrono::milliseconds wait = 20s, std::string locale = "en",
-               TimeoutStarter timeout = &start_listener_timeout_thread) {
+               TimeoutStarter timeout = &start_listener_timeout_thread,
+               platform::PeerAccountCheck peer_account = &platform::loopback_peer_account) {
   auto listener = bind_loopback_listener();
   EXPECT_TRUE(listener);
   Receiver r{std::move(*listener), 0, {}};
   r.port = r.listener.port();
-  r.result = std::async(std::launch::async, [&l = r.listener, wait, locale, timeout] {
-    return serve_oauth_loopback(l, state, wait, locale, timeout);
+  r.result = std::async(std::launch::async, [&l = r.listener, wait, locale, timeout, peer_account] {
+    return serve_oauth_loopback(l, state, wait, locale, timeout, peer_account);
   });
   return r;
 }
@@ -121,6 +125,59 @@ TEST(OAuthReceiver, TimeOutNewerSignInAndAMissingTimerEndTheWait) {
     EXPECT_TRUE(std::holds_alternative<OAuthFailed>(r.result.get()));
   }
 }
+
+// Peers that connect and send nothing whole are read beside the browser's callback, each with a
+// deadline of its own: four of them one at a time would hold it 20 s, past the exchange's 10 s.
+TEST(OAuthReceiver, StalledConnectionsDoNotHoldUpTheCallback) {
+  auto r = start();
+  std::vector<std::unique_ptr<testing::StalledPeer>> stalled;
+  for (int i = 0; i < 4; ++i) {
+    stalled.push_back(std::make_unique<testing::StalledPeer>(r.port, "GET /oauth/callback?state="));
+    ASSERT_TRUE(stalled.back()->connected());
+  }
+  auto reply = raw_exchange(r.port, get("/oauth/callback?code=" + code + "&state=" + state));
+  EXPECT_EQ(status_line(reply), "HTTP/1.1 200 OK");
+  ASSERT_EQ(r.result.wait_for(10s), std::future_status::ready);
+  auto outcome = r.result.get();
+  ASSERT_TRUE(std::holds_alternative<OAuthCode>(outcome));
+  EXPECT_EQ(std::get<OAuthCode>(outcome).code, code);
+}
+
+// A peer that the account lookup does not call the launcher's own is answered 403, empty, and
+// the wait goes on. The lookup is handed in, so this holds where no other account can be made.
+TEST(OAuthReceiver, APeerOfAnotherOrNoKnownAccountIsRefusedUnread) {
+  for (const auto lookup : {+[](platform::SocketHandle) { return platform::PeerAccount::other; },
+                            +[](platform::SocketHandle) { return platform::PeerAccount::unknown; }}) {
+    auto r = start(1500ms, "en", &start_listener_timeout_thread, lookup);
+    const auto reply = raw_exchange(r.port, get("/oauth/callback?code=" + code + "&state=" + state));
+    EXPECT_EQ(status_line(reply), "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(reply.substr(reply.find("\r\n\r\n") + 4), "");
+    EXPECT_TRUE(std::holds_alternative<OAuthTimedOut>(r.result.get()));
+  }
+}
+
+#ifndef _WIN32
+// Another account has read the state from the opener's command line: neither its code nor its
+// "access denied" ends the player's sign-in.
+TEST(OAuthReceiver, AnotherAccountCannotEndTheSignIn) {
+  if (auto why = test::no_other_account()) GTEST_SKIP() << *why;
+  auto r = start();
+  for (const std::string& query :
+       {"error=access_denied&state=" + state, "code=" + code + "&state=" + state}) {
+    SCOPED_TRACE(query);
+    const auto reply = test::exchange_as_other_account(r.port, get("/oauth/callback?" + query));
+    EXPECT_EQ(reply.exit_code, 0);
+    EXPECT_EQ(reply.status_line(), "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(reply.body(), "");
+    EXPECT_EQ(r.result.wait_for(0s), std::future_status::timeout);
+  }
+  EXPECT_EQ(status_line(raw_exchange(r.port, get("/oauth/callback?code=" + code + "&state=" + state))),
+            "HTTP/1.1 200 OK");
+  auto outcome = r.result.get();
+  ASSERT_TRUE(std::holds_alternative<OAuthCode>(outcome));
+  EXPECT_EQ(std::get<OAuthCode>(outcome).code, code);
+}
+#endif
 
 }  // namespace
 }  // namespace qlm::qlmid

@@ -93,6 +93,31 @@ inline std::string raw_exchange(std::uint16_t port, std::string_view request, bo
   return reply;
 }
 
+// A connection that sends the start of a request and then nothing more, held until destroyed.
+class StalledPeer {
+ public:
+  StalledPeer(std::uint16_t port, std::string_view start) : fd_(new_raw_socket()) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = fd_ != kNoRawSocket &&
+                 ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 ::send(fd_, start.data(), static_cast<int>(start.size()), send_flags()) ==
+                     static_cast<decltype(::send(fd_, start.data(), 0, 0))>(start.size());
+  }
+  ~StalledPeer() {
+    if (fd_ != kNoRawSocket) close_raw(fd_);
+  }
+  StalledPeer(const StalledPeer&) = delete;
+  StalledPeer& operator=(const StalledPeer&) = delete;
+  bool connected() const { return connected_; }
+
+ private:
+  RawSocket fd_;
+  bool connected_ = false;
+};
+
 inline std::string form_post(std::string_view target, std::string_view body,
                              std::string_view content_type = "application/x-www-form-urlencoded",
                              std::string_view extra_headers = {}) {

@@ -3,6 +3,7 @@
 //   --print=TEXT   writes TEXT and a line feed to standard output
 //   --child=PATH   starts itself with --sleep=60000 (outside any job of its own making) and
 //                  writes that child's process id to PATH
+//   --connect=PORT connects to 127.0.0.1:PORT and holds the connection until the program ends
 //   --sleep=N      waits N ms
 //   --window=CLASS:WxH[:tool][:hidden]  shows a top-level window of that class and outer size (a
 //                  tool window with ":tool"; made but never shown, as a launcher's close-request
@@ -12,6 +13,7 @@
 // With QLM_CHILD_RECORD set it first writes its command line there (started as another program,
 // a browser say, with that program's arguments); with QLM_CHILD_WINDOW=CLASS:WxH it then shows
 // such a window, as --window does, and serves it until it is closed (at most 30 s).
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -135,6 +137,16 @@ int main(int argc, char** argv) {
       CloseHandle(created.hThread);
       CloseHandle(created.hProcess);
       write_file(value("--child"), std::to_string(created.dwProcessId));
+    } else if (arg.starts_with("--connect=")) {
+      WSADATA data{};
+      if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 91;
+      const SOCKET held = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<u_short>(std::stoul(value("--connect"))));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (held == INVALID_SOCKET || connect(held, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return 92;
     } else if (arg.starts_with("--sleep=")) {
       Sleep(static_cast<DWORD>(std::stoul(value("--sleep"))));
     } else if (arg.starts_with("--window=")) {
