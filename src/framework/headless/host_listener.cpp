@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -16,14 +15,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kWriteWait = std::chrono::seconds(5);
 // A wait on the socket is cut in slices, so a listener that stops is not held by a slow peer.
 constexpr auto kSlice = std::chrono::milliseconds(100);
-
-bool receive_timed_out() {
-#ifdef _WIN32
-  return WSAGetLastError() == WSAETIMEDOUT;
-#else
-  return errno == EAGAIN || errno == EWOULDBLOCK;
-#endif
-}
 
 // The connection after its head: the bytes already read first, then the socket, until the body's
 // deadline.
@@ -52,7 +43,7 @@ class ConnectionStream final : public httplib::Stream {
       const auto n = platform::receive_some(socket_, ptr, size);
       if (n >= 0) return static_cast<ssize_t>(n);
       // A slice that passed with nothing: wait on, within the deadline.
-      if (!receive_timed_out()) return -1;
+      if (!platform::receive_timed_out()) return -1;
     }
   }
   ssize_t write(const char* ptr, size_t size) override {
@@ -230,7 +221,7 @@ std::optional<std::string> HostListener::read_head(platform::SocketHandle socket
     const auto n = platform::receive_some(socket, buffer, std::min(sizeof buffer, room));
     if (n == 0) return std::nullopt;
     if (n < 0) {
-      if (receive_timed_out()) continue;
+      if (platform::receive_timed_out()) continue;
       return std::nullopt;
     }
     const std::size_t searched_from = head.size() > 3 ? head.size() - 3 : 0;
