@@ -627,10 +627,6 @@ std::string raw_request(std::uint16_t port, const std::string& line, const std::
 constexpr const char* kNavigation = "Sec-Fetch-Site: none\r\nSec-Fetch-Dest: document\r\n";
 
 // The path and query of an address.
-std::string target_of(const std::string& address) {
-  return address.substr(address.find('/', std::string_view("http://").size()));
-}
-
 TEST(HeadlessAttacks, AnotherAccountOfTheMachineGetsNothing) {
   if (auto why = test::no_other_account()) GTEST_SKIP() << *why;
   struct Row {
