@@ -849,8 +849,12 @@ void WindowServer::serve_window_action(const httplib::Request& req, const std::s
     // Answered first: the listener that carries this answer goes with the window.
     res.status = 204;
     auto self = shared_from_this();
-    // Never on this thread: taking the window down waits for its listener's threads to end.
-    if (!platform::spawn_named_thread("window-close", [self] { self->take_down(true); }))
+    // Never on this thread: taking the window down waits for its listener's threads to end. The
+    // thread reaches the window only while the application stands (its teardown waits for a
+    // take-down under way, and takes the windows down itself once it has begun).
+    auto link = app_.link();
+    if (!platform::spawn_named_thread(
+            "window-close", [self, link] { (void)link->with([&](App&) { self->take_down(true); }); }))
       app_.post_main([self] { self->take_down(true); });
     return;
   }
