@@ -50,9 +50,8 @@ class JsonFileStore {
   // Moves a damaged record out of its owner's way, to name + ".bad" (an older one there is
   // replaced), so its bytes stay for a look; a missing file counts as moved.
   std::expected<void, StoreError> set_aside(std::string_view name) const;
-  // Deletes the temporaries a write of the name cut short left (name + ".tmp", and the unique
-  // name + ".tmp.XXXXXX" a write takes when that one cannot be replaced). Only when no write of
-  // the name can be running: at the owner's start.
+  // Deletes the temporaries writes of the name cut short left (name + ".tmp" of earlier
+  // versions, and the unique name + ".tmp.XXXXXX" each write takes); a live writer's stays.
   void clear_temporaries(std::string_view name) const;
 
  private:

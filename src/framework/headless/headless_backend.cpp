@@ -282,6 +282,7 @@ void HeadlessBackend::emit(std::string_view label, std::string_view event, const
 
 void HeadlessBackend::write_ready_file() {
   if (!options_.ready_file) return;
+  std::lock_guard writing(ready_file_mutex_);
   Json windows = Json::object();
   {
     std::lock_guard lock(mutex_);

@@ -108,6 +108,9 @@ class HeadlessBackend final : public Backend {
   std::map<std::string, std::shared_ptr<WindowServer>> servers_;
   // Listeners started for windows not created yet (their origin was needed first).
   std::map<std::string, std::shared_ptr<WindowServer>, std::less<>> prepared_;
+  // The ready file's one writer at a time: each write takes the windows as they are then and
+  // puts them in place before the next write looks, so an older list never lands last.
+  std::mutex ready_file_mutex_;
   std::mutex prompts_mutex_;
   std::optional<std::vector<Json>> prompt_answers_;
   std::size_t next_prompt_ = 0;
