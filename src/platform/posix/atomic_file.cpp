@@ -38,9 +38,9 @@ bool is_temporary_of(const std::string& entry, const std::string& plain) {
   return entry == plain || entry.starts_with(plain + ".");
 }
 
-bool held_by_a_writer(int folder, const char* name) {
+void remove_unless_held(int folder, const char* name) {
   const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno != ENOENT && errno != ELOOP;
+  if (fd < 0) return;  // gone meanwhile, or not ours to open: left alone
   bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
   struct stat st {};
   if (!held && ::fstat(fd, &st) == 0 && st.st_size == 0)
@@ -48,7 +48,6 @@ bool held_by_a_writer(int folder, const char* name) {
   // Removed while still locked, so no other sweep takes it for a leftover meanwhile.
   if (!held) ::unlinkat(folder, name, 0);
   ::close(fd);
-  return held;
 }
 
 // Creates the temporary sibling (TARGET.tmp.XXXXXX, unique, owner-only) and locks it for the
@@ -81,7 +80,7 @@ void clear_leftover_temporaries(const std::filesystem::path& target) {
     if (!S_ISREG(st.st_mode))
       ::unlinkat(::dirfd(folder), name.c_str(), 0);
     else
-      (void)held_by_a_writer(::dirfd(folder), name.c_str());
+      remove_unless_held(::dirfd(folder), name.c_str());
   }
   ::closedir(folder);
 }
