@@ -12,6 +12,7 @@
 
 #include "platform/atomic_file.hpp"
 #include "support/temp_folder.hpp"
+#include "support/wine.hpp"
 
 namespace qlm::platform {
 namespace {
@@ -35,7 +36,8 @@ TEST(AtomicWriters, TwoThreadsWritingOneTargetWhileAThirdReadsNeverTearIt) {
   test::TempFolder dir;
   const fs::path target = dir.path() / "ready.json";
   ASSERT_TRUE(write_file_atomically(target, record_of('a', 0)));
-  constexpr int kWrites = 2000;
+  // Under Wine each replace that meets the reader waits its moment out, and each flush is slow.
+  const int kWrites = test::under_wine() ? 300 : 2000;
   std::atomic<int> failed{0}, torn{0}, reads{0};
   std::atomic<bool> writing{true};
   std::vector<std::string> failures;

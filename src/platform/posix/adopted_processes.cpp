@@ -37,14 +37,15 @@ constexpr int kEndRounds = 64;
 
 // Who reaps a child taken in: the keeper watches (a keeper, then what its tree left) and the
 // orphan reaper (everything else) take turns under this lock, so neither signals or waits for
-// an id the other has just let go of.
+// an id the other has just let go of. Both run on threads nobody joins, which may still run
+// while the process ends: these are never destroyed.
 std::mutex& reaping_mutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::set<pid_t>& watched_keepers() {  // guarded by reaping_mutex()
-  static std::set<pid_t> keepers;
-  return keepers;
+  static auto* keepers = new std::set<pid_t>;
+  return *keepers;
 }
 
 // A child that ended waits this long for the one who started it (a thread of this process

@@ -87,13 +87,17 @@ void remove_stale_socket(const std::string& path) {
 // Every start holds ADDRESS.lock from its look at the address until it listens there, so a socket
 // file whose owner refuses a connect while this lock is held is one nobody will serve. Taken with
 // a bound: a start held still (stopped, in a debugger) while binding makes this one give up.
-std::optional<UniqueFd> take_start_lock(const std::string& address) {
+std::expected<UniqueFd, InstanceListener::ListenError> take_start_lock(const std::string& address) {
+  using Failure = InstanceListener::Failure;
   UniqueFd fd(::open((address + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd) return std::nullopt;
+  if (!fd) return std::unexpected(InstanceListener::ListenError{Failure::failed, std::strerror(errno)});
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kHandOverSeconds);
   while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until)
-      return std::nullopt;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+      return std::unexpected(InstanceListener::ListenError{Failure::failed, std::strerror(errno)});
+    if (std::chrono::steady_clock::now() >= until)
+      return std::unexpected(
+          InstanceListener::ListenError{Failure::busy, "another start holds the channel and does not go on"});
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return fd;
@@ -204,8 +208,7 @@ std::expected<std::unique_ptr<InstanceListener>, InstanceListener::ListenError> 
   if (!make_address(address, addr))
     return std::unexpected(ListenError{Failure::failed, "the channel path is too long"});
   auto start_lock = take_start_lock(address);
-  if (!start_lock)
-    return std::unexpected(ListenError{Failure::busy, "another start holds the channel and does not go on"});
+  if (!start_lock) return std::unexpected(start_lock.error());
   switch (probe(addr)) {
     case AtAddress::listening:
       return std::unexpected(ListenError{Failure::in_use, "another listener holds the channel"});
