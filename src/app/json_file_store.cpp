@@ -98,17 +98,7 @@ std::expected<void, StoreError> JsonFileStore::remove(std::string_view name) con
 
 void JsonFileStore::clear_temporaries(std::string_view name) const {
   if (!is_plain_name(name)) return;
-  const std::string plain = std::string(name) + ".tmp";
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = platform::path_utf8(it->path().filename());
-    if (entry != plain && !entry.starts_with(plain + ".")) continue;
-    std::error_code kind_ec;
-    // Only files (or links, removed themselves): a folder of that name is not a leftover.
-    if (std::filesystem::is_directory(it->symlink_status(kind_ec))) continue;
-    std::error_code removed;
-    std::filesystem::remove(it->path(), removed);
-  }
+  platform::clear_leftover_temporaries(folder_ / platform::utf8_path(name));
 }
 
 }  // namespace qlm::app

@@ -1,8 +1,10 @@
 #pragma once
 // The one JSON file store: a folder of small state records, one JSON file each. Reads refuse
-// directories, symbolic links, other non-regular files and files over 16 MiB; writes go to
-// name + ".tmp", are flushed to disk and renamed over the target, so a reader (or a crash) only
-// ever sees the old or the new record. The store has no lock: owners serialise writes of one record.
+// directories, symbolic links, other non-regular files and files over 16 MiB; writes go to a
+// temporary of their own (name + ".tmp.XXXXXX"), are flushed to disk and renamed over the target,
+// so a reader (or a crash) only ever sees the old or the new record, and two writes of one record
+// at once each land whole (the later rename stands). The store has no lock: owners that need an
+// order of their writes keep it.
 //
 // Typed reads and writes (with the record codec) are read_json_file / write_json_file in
 // app/json_record_file.hpp; this class moves the bytes.
@@ -50,9 +52,8 @@ class JsonFileStore {
   // Moves a damaged record out of its owner's way, to name + ".bad" (an older one there is
   // replaced), so its bytes stay for a look; a missing file counts as moved.
   std::expected<void, StoreError> set_aside(std::string_view name) const;
-  // Deletes the temporaries a write of the name cut short left (name + ".tmp", and the unique
-  // name + ".tmp.XXXXXX" a write takes when that one cannot be replaced). Only when no write of
-  // the name can be running: at the owner's start.
+  // Deletes the temporaries writes of the name cut short left (name + ".tmp" of earlier
+  // versions, and the unique name + ".tmp.XXXXXX" each write takes); a live writer's stays.
   void clear_temporaries(std::string_view name) const;
 
  private:

@@ -20,12 +20,14 @@ namespace qlm::app {
 namespace {
 
 // One lock per log file makes rotate-and-append a unit, so two writers that both see the file
-// over the threshold never rotate twice (which would drop the generation just made).
+// over the threshold never rotate twice (which would drop the generation just made). Threads
+// nobody joins log while the process ends (the exit bound's line may come just as the teardown
+// finishes), so the table is never destroyed.
 std::mutex& file_lock(const std::filesystem::path& path) {
-  static std::mutex table_lock;
-  static std::map<std::filesystem::path, std::mutex> locks;
-  std::lock_guard guard(table_lock);
-  return locks[path];
+  static auto* table_lock = new std::mutex;
+  static auto* locks = new std::map<std::filesystem::path, std::mutex>;
+  std::lock_guard guard(*table_lock);
+  return (*locks)[path];
 }
 
 }  // namespace

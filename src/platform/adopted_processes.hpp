@@ -13,6 +13,13 @@ namespace qlm::platform {
 // Makes this process a child subreaper, once per process; false when the system refuses.
 bool keep_orphans();
 
+// From the time this process keeps orphans (now, or at its first keep_orphans), reaps the
+// children it was given that no keeper is and that nobody here reaped within a few seconds of
+// their end (a browser an opener left behind), so they do not stay as zombies. A keeper's own
+// remains are ended by its watch. For the launcher itself: a process whose own children may be
+// waited for late (a test's) does not call it.
+void reap_orphans_kept();
+
 // One process as /proc tells it; `start` (clock ticks after boot) tells two processes that had
 // the same id apart.
 struct ProcessEntry {

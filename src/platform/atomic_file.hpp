@@ -1,8 +1,10 @@
 #pragma once
-// Writes a file through a temporary sibling (name + ".tmp", owner-only, always a new file: a
-// leftover there is removed without following it, and a folder left there makes it use a unique
-// sibling name) flushed to disk and renamed over the target, then makes the rename durable; a
-// reader sees the old content or the new, never a part. On failure the temporary is removed.
+// Writes a file through a temporary sibling of its own (TARGET.tmp.XXXXXX, unique to the write,
+// owner-only, held locked until its name is gone) flushed to disk and renamed over the target,
+// then makes the rename durable; a reader sees the old content or the new, never a part, and
+// writers of one target at once (threads or processes) never take each other's temporary. On
+// failure the temporary is removed. Before each write the leftovers of writes cut short
+// (clear_leftover_temporaries) are cleared.
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -29,6 +31,12 @@ std::expected<void, AtomicWriteError> write_file_atomically_through(const std::f
                                                                     std::string_view bytes);
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                        std::string_view bytes);
+
+// Removes what writes of the target cut short left beside it (TARGET.tmp, TARGET.tmp.SUFFIX):
+// a link or other non-file there itself, never what it leads to; a file only when no live writer
+// holds it (on Linux its lock, on Windows its open handle) and it is not an empty one just made.
+// A folder of that name is left alone.
+void clear_leftover_temporaries(const std::filesystem::path& target);
 
 // The commit step alone, for writers that make their temporary themselves (its permissions, a
 // check before the replace): moves the written, flushed and closed temporary over the target and

@@ -32,13 +32,17 @@ HandOver send_to_instance(const std::string& address, std::string_view message);
 
 class InstanceListener {
  public:
-  enum class Failure { in_use, failed };
+  // busy: another start is still making its listener there and does not go on (held still).
+  enum class Failure { in_use, busy, failed };
   struct ListenError {
     Failure failure = Failure::failed;
     std::string message;
   };
   // Listens at the address; in_use when another listener holds it (a leftover socket of a
-  // process that is gone is removed first).
+  // process that is gone is removed first). On Linux every start holds the file ADDRESS.lock
+  // from its look at the address until it listens, and a socket file is a leftover only when
+  // its owner refuses a connect while that lock is held: a start still binding there is never
+  // taken for gone.
   static std::expected<std::unique_ptr<InstanceListener>, ListenError> listen(const std::string& address);
 
   // Acts on a received message; true once it was acted on. The sender waits for the receipt

@@ -74,9 +74,14 @@ AccountProfileFake::AccountProfileFake(std::string web_url, Scheme scheme)
     });
     on("DELETE", "/v1/me/identities/" + provider, [this, provider](const RecordedRequest& r) {
       return with_account(r, [this, provider](const std::string& id, const nlohmann::json&) {
+        // The record is held while its list is walked: a loop over a member of the returned
+        // record would read it after the record is gone.
+        const nlohmann::json record = record_of(id);
         nlohmann::json kept = nlohmann::json::array();
-        for (const auto& entry : record_of(id)["identities"]) {
-          if (entry != provider) kept.push_back(entry);
+        if (auto linked = record.find("identities"); linked != record.end() && linked->is_array()) {
+          for (const auto& entry : *linked) {
+            if (entry != provider) kept.push_back(entry);
+          }
         }
         patch_profile(id, {{"identities", kept}});
         return FakeReply::json(204, "");

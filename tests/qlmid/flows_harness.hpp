@@ -57,6 +57,10 @@ inline std::shared_ptr<AccountClient> make_flows_client(
 }
 
 struct FlowsHarness {
+  FlowsHarness() = default;
+  // Against another form of the account fake (one whose profiles keep their changes).
+  explicit FlowsHarness(std::unique_ptr<fakes::AccountFlowsFake> other) : fake(std::move(other)) {}
+
   std::unique_ptr<fakes::AccountFlowsFake> fake = std::make_unique<fakes::AccountFlowsFake>();
   std::string base = fake->base_url();
   std::shared_ptr<FaultyCredentialStore> credentials = std::make_shared<FaultyCredentialStore>();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fakes/account_profile_service.hpp"
 #include "flows_harness.hpp"
 
 namespace qlm::qlmid {
@@ -168,6 +169,27 @@ TEST(IdentityLinks, LinkAndUnlinkForTheSignedInAccount) {
   EXPECT_EQ(h.fake->count("GET", "/v1/me"), 1u);
   h.fake->script("GET", "/v1/me", fakes::FakeReply::json(503, R"({"code":"UNAVAILABLE"})"));
   EXPECT_EQ(h.client->unlink_identity("discord").error().code, "UNAVAILABLE");
+}
+
+// The profile fake keeps what is linked: each removal leaves the others, and removing what is
+// not linked changes nothing.
+TEST(IdentityLinks, TheProfileFakeKeepsTheLinksLeftAfterEachRemoval) {
+  FlowsHarness h(std::make_unique<fakes::AccountProfileFake>());
+  ASSERT_TRUE(h.sign_in("acc-1"));
+  auto start = h.client->start_identity_link("discord", redirect);
+  ASSERT_TRUE(start) << start.error().code;
+  auto linked = h.client->complete_identity_link("discord", "code", start->code_verifier.reveal());
+  ASSERT_TRUE(linked) << linked.error().code;
+  ASSERT_EQ(linked->account.identities, (std::vector<std::string>{"google", "discord"}));
+  const struct {
+    const char* provider;
+    std::vector<std::string> left;
+  } steps[] = {{"google", {"discord"}}, {"google", {"discord"}}, {"discord", {}}, {"discord", {}}};
+  for (const auto& step : steps) {
+    auto unlinked = h.client->unlink_identity(step.provider);
+    ASSERT_TRUE(unlinked) << step.provider << ": " << unlinked.error().code;
+    EXPECT_EQ(unlinked->account.identities, step.left) << step.provider;
+  }
 }
 
 }  // namespace

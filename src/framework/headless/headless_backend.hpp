@@ -122,6 +122,9 @@ class HeadlessBackend final : public Backend {
   std::map<std::string, std::shared_ptr<WindowServer>> servers_;
   // Listeners started for windows not created yet (their origin was needed first).
   std::map<std::string, std::shared_ptr<WindowServer>, std::less<>> prepared_;
+  // The ready file's one writer at a time: each write takes the windows as they are then and
+  // puts them in place before the next write looks, so an older list never lands last.
+  std::mutex ready_file_mutex_;
   std::mutex prompts_mutex_;
   std::optional<std::vector<Json>> prompt_answers_;
   std::size_t next_prompt_ = 0;
@@ -130,7 +133,6 @@ class HeadlessBackend final : public Backend {
   std::shared_ptr<HostQuestion> question_;         // the one waiting in its window; guarded by mutex_
   bool questions_closed_ = false;                  // guarded by mutex_
   std::shared_ptr<WindowPresenter> presenter_;
-  std::mutex ready_file_mutex_;  // one writer of the ready file at a time
   std::mutex renew_mutex_;
   std::condition_variable renew_cv_;
   bool renew_stop_ = false;  // guarded by renew_mutex_

@@ -18,6 +18,17 @@ platform::HandOver hand_over(const std::string& address, const std::vector<std::
   return platform::send_to_instance(address, message.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+// A launcher holds the channel but does not take the command line (it hangs or is stopped): say
+// so rather than end as if the window had been brought back.
+[[noreturn]] void unanswered() {
+  std::fprintf(stderr,
+               "[launcher] another launcher of this install is running but did not answer within %d s; "
+               "this start ends\n",
+               platform::kHandOverSeconds);
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 SingleInstancePlugin::~SingleInstancePlugin() {
@@ -39,20 +50,14 @@ void SingleInstancePlugin::init(App& app) {
       // The running instance has the command line; this start ends here, as a second start does.
       std::_Exit(0);
     }
-    if (handed == platform::HandOver::unanswered) {
-      // A launcher holds the channel but does not take the command line (it hangs or is
-      // stopped): say so rather than end as if the window had been brought back.
-      std::fprintf(stderr,
-                   "[launcher] another launcher of this install is running but did not answer within %d s; "
-                   "this start ends\n",
-                   platform::kHandOverSeconds);
-      std::fflush(nullptr);
-      std::_Exit(1);
-    }
+    if (handed == platform::HandOver::unanswered) unanswered();
     auto listener = platform::InstanceListener::listen(channel_path_);
     if (!listener) {
       // Another start took the channel first: hand over to that one.
       if (listener.error().failure == platform::InstanceListener::Failure::in_use) continue;
+      // Another start is making its listener and does not go on: it is held still, as a
+      // launcher that does not answer is.
+      if (listener.error().failure == platform::InstanceListener::Failure::busy) unanswered();
       app.log("single instance: cannot listen: " + listener.error().message);
       return;
     }

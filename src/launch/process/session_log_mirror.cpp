@@ -22,8 +22,9 @@ class SessionLogMirror final : public app::SessionLogSink {
 }  // namespace
 
 void install_session_log_mirror() {
-  static const SessionLogMirror mirror;
-  (void)app::install_session_log_sink(&mirror);
+  // Read by threads that may still log while the process ends: never destroyed.
+  static const auto* mirror = new SessionLogMirror;
+  (void)app::install_session_log_sink(mirror);
 }
 
 }  // namespace qlm::launch

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,8 +10,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <mutex>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/unique_fd.hpp"
 
@@ -60,11 +63,44 @@ bool peer_is_this_user(int fd) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
 }
 
+// Whether a listener is at the socket file now: a connect that is taken or queued says so, one
+// refused says the file's owner is not listening (still binding, or gone).
+enum class AtAddress { nothing, listening, refused };
+AtAddress probe(const sockaddr_un& addr) {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) return AtAddress::listening;  // nothing to decide by: the bind says
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0)
+    return AtAddress::listening;
+  if (errno == ECONNREFUSED) return AtAddress::refused;
+  if (errno == ENOENT) return AtAddress::nothing;
+  return AtAddress::listening;  // EAGAIN: its queue is full; anything else: not ours to remove
+}
+
 // A socket file left by an instance that is gone: removed only when it is this user's socket.
+// Called only under the start lock, with nobody listening there.
 void remove_stale_socket(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
     ::unlink(path.c_str());
+}
+
+// Every start holds ADDRESS.lock from its look at the address until it listens there, so a socket
+// file whose owner refuses a connect while this lock is held is one nobody will serve. Taken with
+// a bound: a start held still (stopped, in a debugger) while binding makes this one give up.
+std::expected<UniqueFd, InstanceListener::ListenError> take_start_lock(const std::string& address) {
+  using Failure = InstanceListener::Failure;
+  UniqueFd fd(::open((address + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return std::unexpected(InstanceListener::ListenError{Failure::failed, std::strerror(errno)});
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kHandOverSeconds);
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR)
+      return std::unexpected(InstanceListener::ListenError{Failure::failed, std::strerror(errno)});
+    if (std::chrono::steady_clock::now() >= until)
+      return std::unexpected(
+          InstanceListener::ListenError{Failure::busy, "another start holds the channel and does not go on"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return fd;
 }
 
 class SocketListener final : public InstanceListener {
@@ -171,7 +207,17 @@ std::expected<std::unique_ptr<InstanceListener>, InstanceListener::ListenError> 
   sockaddr_un addr;
   if (!make_address(address, addr))
     return std::unexpected(ListenError{Failure::failed, "the channel path is too long"});
-  remove_stale_socket(address);
+  auto start_lock = take_start_lock(address);
+  if (!start_lock) return std::unexpected(start_lock.error());
+  switch (probe(addr)) {
+    case AtAddress::listening:
+      return std::unexpected(ListenError{Failure::in_use, "another listener holds the channel"});
+    case AtAddress::refused:
+      remove_stale_socket(address);
+      break;
+    case AtAddress::nothing:
+      break;
+  }
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return std::unexpected(ListenError{Failure::failed, std::strerror(errno)});
   const mode_t old_mask = ::umask(077);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "platform/windows/wide_text.hpp"
 
@@ -36,70 +37,32 @@ HANDLE create_new(const std::filesystem::path& path) {
                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-// Creates the temporary sibling as a new file. A leftover of an earlier write (a file or a link,
-// never its target) is removed first; when a folder stands there, or the name is taken again
-// meanwhile, a unique sibling name is used instead, so no leftover ever blocks the record.
+// Creates the temporary sibling as a new file of its own name (TARGET.tmp.NUMBER), held open
+// without sharing until it has been renamed: no other writer or sweep can remove it meanwhile.
 HANDLE create_temporary(const std::filesystem::path& target, std::filesystem::path& tmp) {
-  tmp = target;
-  tmp += L".tmp";
-  const DWORD attributes = GetFileAttributesW(tmp.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-    DeleteFileW(tmp.c_str());
-  HANDLE file = create_new(tmp);
-  if (file != INVALID_HANDLE_VALUE ||
-      (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS &&
-       GetLastError() != ERROR_ACCESS_DENIED)) {
-    return file;
-  }
   std::random_device random;
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::filesystem::path unique = target;
     unique += L".tmp." + std::to_wstring(random());
-    file = create_new(unique);
+    HANDLE file = create_new(unique);
     if (file != INVALID_HANDLE_VALUE) {
       tmp = std::move(unique);
       return file;
     }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS &&
+        GetLastError() != ERROR_ACCESS_DENIED)
+      return file;
   }
   return INVALID_HANDLE_VALUE;
 }
 
-// Writes, flushes and moves the new temporary `tmp` (open in `file`) over the target; the
-// temporary is removed on failure.
-std::expected<void, AtomicWriteError> commit_temporary(File& file, const std::filesystem::path& tmp,
-                                                       const std::filesystem::path& target,
-                                                       std::string_view bytes) {
-  // The system's own text goes with each failure, as the log names why a record was not kept.
-  const bool written = write_all(file.h, bytes) && FlushFileBuffers(file.h);
-  const DWORD write_error = GetLastError();
-  const bool closed = file.close();
-  if (!written || !closed) {
-    const DWORD error = written ? GetLastError() : write_error;
-    DeleteFileW(tmp.c_str());
-    return std::unexpected(
-        AtomicWriteError{AtomicWriteStage::write,
-                         "cannot write " + target.filename().string() + ": " + windows::error_text(error)});
-  }
-  if (auto replaced = replace_with_temporary(tmp, target); !replaced) {
-    DeleteFileW(tmp.c_str());
-    return std::unexpected(AtomicWriteError{
-        AtomicWriteStage::commit, "cannot write " + target.filename().string() + ": " +
-                                      windows::error_text(static_cast<DWORD>(replaced.error().value()))});
-  }
-  return {};
-}
-
-}  // namespace
-
-std::expected<void, std::error_code> replace_with_temporary(const std::filesystem::path& temporary,
-                                                            const std::filesystem::path& target) {
-  // The rename is written through to the disk before it returns. A program that has the target
-  // open without delete sharing (a reader, a scanner) blocks the replace while it holds it: that
-  // moment is waited out, up to two seconds, rather than losing the record.
+// Waits out a program that has the target open without delete sharing (a reader, a scanner)
+// while it holds it, up to two seconds, rather than losing the record.
+template <class Move>
+DWORD replace_waiting_for_readers(const std::filesystem::path& target, Move move) {
   DWORD error = ERROR_SUCCESS;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return {};
+    if (move()) return ERROR_SUCCESS;
     error = GetLastError();
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool held = (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) &&
@@ -107,11 +70,97 @@ std::expected<void, std::error_code> replace_with_temporary(const std::filesyste
     if (!held) break;
     Sleep(20);
   }
+  return error;
+}
+
+// Renames the open temporary over the target through its own handle, so it is never closed
+// under its temporary name.
+DWORD rename_open_temporary(HANDLE file, const std::filesystem::path& target) {
+  const std::wstring to = std::filesystem::absolute(target).native();
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+  std::copy(to.begin(), to.end(), info->FileName);
+  const DWORD error = replace_waiting_for_readers(target, [&] {
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
+  });
+  // The new name is written through to the disk with the file's own metadata.
+  if (error == ERROR_SUCCESS) FlushFileBuffers(file);
+  return error;
+}
+
+// Writes, flushes and moves the new temporary `tmp` (open in `file`) over the target; the
+// temporary is removed on failure.
+std::expected<void, AtomicWriteError> commit_temporary(File& file, const std::filesystem::path& tmp,
+                                                       const std::filesystem::path& target,
+                                                       std::string_view bytes, bool by_handle) {
+  // The system's own text goes with each failure, as the log names why a record was not kept.
+  const bool written = write_all(file.h, bytes) && FlushFileBuffers(file.h);
+  if (!written) {
+    const DWORD error = GetLastError();
+    file.close();
+    DeleteFileW(tmp.c_str());
+    return std::unexpected(
+        AtomicWriteError{AtomicWriteStage::write,
+                         "cannot write " + target.filename().string() + ": " + windows::error_text(error)});
+  }
+  DWORD error = ERROR_SUCCESS;
+  if (by_handle) {
+    error = rename_open_temporary(file.h, target);
+    file.close();
+  } else if (!file.close()) {
+    error = GetLastError();
+    DeleteFileW(tmp.c_str());
+    return std::unexpected(
+        AtomicWriteError{AtomicWriteStage::write,
+                         "cannot write " + target.filename().string() + ": " + windows::error_text(error)});
+  } else if (auto replaced = replace_with_temporary(tmp, target); !replaced) {
+    error = static_cast<DWORD>(replaced.error().value());
+  }
+  if (error != ERROR_SUCCESS) {
+    DeleteFileW(tmp.c_str());
+    return std::unexpected(
+        AtomicWriteError{AtomicWriteStage::commit,
+                         "cannot write " + target.filename().string() + ": " + windows::error_text(error)});
+  }
+  return {};
+}
+
+}  // namespace
+
+void clear_leftover_temporaries(const std::filesystem::path& target) {
+  const std::wstring plain = target.filename().native() + L".tmp";
+  const std::filesystem::path folder = target.parent_path().empty() ? L"." : target.parent_path();
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((folder / (plain + L"*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != plain && !name.starts_with(plain + L".")) continue;
+    // A folder of that name is not a leftover; a link goes itself, never what it leads to.
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    // A live writer holds its temporary open without sharing: removing that one fails.
+    DeleteFileW((folder / name).c_str());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+std::expected<void, std::error_code> replace_with_temporary(const std::filesystem::path& temporary,
+                                                            const std::filesystem::path& target) {
+  // The rename is written through to the disk before it returns.
+  const DWORD error = replace_waiting_for_readers(target, [&] {
+    return MoveFileExW(temporary.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  });
+  if (error == ERROR_SUCCESS) return {};
   return std::unexpected(std::error_code(static_cast<int>(error), std::system_category()));
 }
 
 std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
                                                                    std::string_view bytes) {
+  clear_leftover_temporaries(target);
   std::filesystem::path tmp;
   File file{create_temporary(target, tmp)};
   if (file.h == INVALID_HANDLE_VALUE) {
@@ -119,7 +168,7 @@ std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::fi
         AtomicWriteStage::write,
         "cannot create " + target.filename().string() + ".tmp: " + windows::error_text(GetLastError())});
   }
-  return commit_temporary(file, tmp, target, bytes);
+  return commit_temporary(file, tmp, target, bytes, true);
 }
 
 std::expected<void, AtomicWriteError> write_file_atomically_through(const std::filesystem::path& target,
@@ -133,7 +182,7 @@ std::expected<void, AtomicWriteError> write_file_atomically_through(const std::f
                          "cannot create " + temporary.filename().string() + ": " + windows::error_text(error),
                          error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS});
   }
-  return commit_temporary(file, temporary, target, bytes);
+  return commit_temporary(file, temporary, target, bytes, false);
 }
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
