@@ -45,6 +45,9 @@ std::ptrdiff_t receive_some(SocketHandle socket, char* buffer, std::size_t size)
 std::ptrdiff_t send_some(SocketHandle socket, const char* data, std::size_t size);
 // Receives at most one byte without waiting: 0 when the peer has ended its side.
 std::ptrdiff_t receive_now(SocketHandle socket, char& byte);
+// Whether the peer has ended its side or the connection broke, asked without waiting and
+// without taking any byte it sent: a stream's reader that went away is noticed between writes.
+bool peer_has_ended(SocketHandle socket);
 void shutdown_sending(SocketHandle socket) noexcept;
 
 }  // namespace qlm::platform
