@@ -251,7 +251,13 @@ TEST_F(LaunchDriver, ThePinWantsALocalExecutableFile) {
   EXPECT_EQ(pin_starter(starter_.folder() / "qlm-start.bin", {pin}).error(), launch::AdapterError::invalid());
   EXPECT_EQ(pin_starter(starter_.exe(), {pin}).error(), launch::AdapterError::of("CORE_GAME_FILE_MISSING"));
   fs::create_directory(starter_.exe());
+#ifdef _WIN32
+  // Windows does not open a folder as a file at all.
   EXPECT_EQ(pin_starter(starter_.exe(), {pin}).error(), launch::AdapterError::invalid());
+#else
+  // A folder in the program's place is no plain file: a code of its own, not "missing".
+  EXPECT_EQ(pin_starter(starter_.exe(), {pin}).error(), launch::AdapterError::of("CORE_GAME_FILE_NOT_PLAIN"));
+#endif
 }
 
 TEST(LaunchPlaceholders, SubstitutionAndTheCommandLine) {
