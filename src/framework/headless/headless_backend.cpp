@@ -114,7 +114,8 @@ std::expected<std::shared_ptr<Window>, std::string> HeadlessBackend::create_wind
                                     },
                                     [weak] {
                                       if (auto s = weak.lock()) (void)s->close();
-                                    }});
+                                    },
+                                    decl.data_folder});
   }
   if (decl.label == "main") {
     app.log("headless host: main window at " + server->origin() + "/");

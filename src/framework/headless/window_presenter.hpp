@@ -4,6 +4,7 @@
 // opens the window's page in a browser (its token stays with the host). The default presenter
 // opens the other windows in the system's browser and tells the main window's page of them; a
 // presenter of its own can open each one as an application window instead.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,9 @@ struct ServedWindow {
   // The player closed the window on screen (its browser window or process is gone): the same
   // as the page's close button. Empty where nobody listens.
   std::function<void()> closed = {};
+  // The browser profile folder the window's declaration names (the card window's, used once and
+  // removed by its owner afterwards); none: the presenter's own.
+  std::optional<std::filesystem::path> data_folder = std::nullopt;
 };
 
 class WindowPresenter {
