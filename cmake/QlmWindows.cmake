@@ -13,32 +13,84 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 
 enable_language(RC)
 
-# The system libraries that are not KnownDLLs (WINHTTP, CRYPT32, bcrypt) would be searched beside
-# the program first, so a library of that name planted in a Downloads folder would load with it.
-# They are linked through delay-import libraries instead, made here from mingw-w64's own import
-# libraries and found before them: each loads at its first call, after the program has limited
-# the search to the system folder (platform::load_system_libraries_from_system_folder_only).
-# The other system libraries the programs import are KnownDLLs, always the system folder's own.
+# A system library is searched beside the program first when it is not a KnownDLL, and so are
+# the libraries the system's own import in turn (under Wine user32 and setupapi import
+# version.dll): one planted in a Downloads folder beside launcher.exe would load with it, before
+# main could limit the search. So every system library but KERNEL32, ntdll and msvcrt is linked
+# through a delay-import library, made here from mingw-w64's own import library and found before
+# it: each loads at its first call, after the program has limited the search to the system
+# folder (platform::load_system_libraries_from_system_folder_only), and what it imports comes
+# from there too. The few members of an import library that are code or data of their own (the
+# IPv6 address constants of ws2_32, the shell's class ids) are copied into the delay library.
 set(QLM_DELAY_IMPORT_DIR ${CMAKE_BINARY_DIR}/delay-import)
 file(MAKE_DIRECTORY ${QLM_DELAY_IMPORT_DIR})
-foreach(system_library winhttp:WINHTTP.dll crypt32:CRYPT32.dll bcrypt:bcrypt.dll)
+set(QLM_DELAY_LOADED
+    winhttp:WINHTTP.dll crypt32:CRYPT32.dll bcrypt:bcrypt.dll user32:USER32.dll shell32:SHELL32.dll
+    ole32:ole32.dll oleaut32:OLEAUT32.dll setupapi:SETUPAPI.dll advapi32:ADVAPI32.dll
+    ws2_32:WS2_32.dll mswsock:MSWSOCK.dll secur32:Secur32.dll gdi32:GDI32.dll comctl32:COMCTL32.dll
+    comdlg32:COMDLG32.dll shlwapi:SHLWAPI.dll userenv:USERENV.dll iphlpapi:IPHLPAPI.DLL
+    version:VERSION.dll dwmapi:dwmapi.dll imm32:IMM32.dll winmm:WINMM.dll psapi:PSAPI.DLL
+    rpcrt4:RPCRT4.dll)
+set(QLM_DELAY_IMPORT_RECIPE 2)  # a change here makes every delay library again
+foreach(system_library ${QLM_DELAY_LOADED})
   string(REPLACE ":" ";" parts ${system_library})
   list(GET parts 0 lib)
   list(GET parts 1 dll)
   set(import_lib /usr/${QLM_MINGW_HOST}/lib/lib${lib}.a)
   set(delay_lib ${QLM_DELAY_IMPORT_DIR}/lib${lib}.a)
-  if(NOT EXISTS ${delay_lib} OR ${import_lib} IS_NEWER_THAN ${delay_lib})
-    execute_process(COMMAND ${CMAKE_NM} --defined-only ${import_lib} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
-    # Every function the import library names ("I __imp_NAME" beside "T NAME").
-    string(REGEX MATCHALL "[0-9a-f]+ T [A-Za-z_][A-Za-z0-9_@]*" functions "${symbols}")
-    set(def "LIBRARY ${dll}\nEXPORTS\n")
-    foreach(entry ${functions})
-      string(REGEX REPLACE "^[0-9a-f]+ T " "" name "${entry}")
-      string(APPEND def "${name}\n")
+  set(stamp ${QLM_DELAY_IMPORT_DIR}/${lib}.recipe)
+  set(made "")
+  if(EXISTS ${stamp})
+    file(READ ${stamp} made)
+  endif()
+  if(NOT EXISTS ${delay_lib} OR ${import_lib} IS_NEWER_THAN ${delay_lib} OR NOT made STREQUAL QLM_DELAY_IMPORT_RECIPE)
+    execute_process(COMMAND ${CMAKE_NM} -A --defined-only ${import_lib} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "\n" ";" lines "${symbols}")
+    # Functions the library exports: "T NAME" with its "I __imp_NAME" pointer. Members with no
+    # import pointer at all are the library's own code or data.
+    set(imports "")
+    set(import_members "")
+    foreach(line ${lines})
+      if(line MATCHES ":([^:]+):[0-9a-f]+ I __imp_([A-Za-z_][A-Za-z0-9_@]*)$")
+        list(APPEND imports ${CMAKE_MATCH_2})
+      endif()
+      if(line MATCHES ":([^:]+):[0-9a-f]+ I ")
+        list(APPEND import_members ${CMAKE_MATCH_1})
+      endif()
     endforeach()
+    set(def "LIBRARY ${dll}\nEXPORTS\n")
+    set(own_members "")
+    foreach(line ${lines})
+      if(line MATCHES ":([^:]+):[0-9a-f]+ T ([A-Za-z_][A-Za-z0-9_@]*)$")
+        set(member ${CMAKE_MATCH_1})
+        set(name ${CMAKE_MATCH_2})
+        list(FIND imports ${name} exported)
+        if(NOT exported EQUAL -1)
+          string(APPEND def "${name}\n")
+        endif()
+      endif()
+      if(line MATCHES ":([^:]+):[0-9a-f]+ [TDRB] ")
+        list(FIND import_members ${CMAKE_MATCH_1} is_import)
+        if(is_import EQUAL -1)
+          list(APPEND own_members ${CMAKE_MATCH_1})
+        endif()
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES own_members)
     file(WRITE ${QLM_DELAY_IMPORT_DIR}/${lib}.def "${def}")
+    file(REMOVE ${delay_lib})
     execute_process(COMMAND ${CMAKE_DLLTOOL} --input-def ${QLM_DELAY_IMPORT_DIR}/${lib}.def --dllname ${dll}
                             --output-delaylib ${delay_lib} COMMAND_ERROR_IS_FATAL ANY)
+    if(own_members)
+      set(members_dir ${QLM_DELAY_IMPORT_DIR}/${lib}-own)
+      file(REMOVE_RECURSE ${members_dir})
+      file(MAKE_DIRECTORY ${members_dir})
+      execute_process(COMMAND ${CMAKE_AR} x ${import_lib} ${own_members} WORKING_DIRECTORY ${members_dir}
+                      COMMAND_ERROR_IS_FATAL ANY)
+      execute_process(COMMAND ${CMAKE_AR} rs ${delay_lib} ${own_members} WORKING_DIRECTORY ${members_dir}
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+    file(WRITE ${stamp} "${QLM_DELAY_IMPORT_RECIPE}")
   endif()
 endforeach()
 add_link_options(-L${QLM_DELAY_IMPORT_DIR})

@@ -59,6 +59,7 @@ using install::BaseInstallJob;
 constexpr std::string_view kCheckTask = "CORE_INSTALL_CHECK_TASK";
 constexpr std::string_view kInstallTask = "CORE_GAME_INSTALL_TASK_FAILED";
 constexpr std::string_view kPickerFailed = "CORE_INSTALL_PICKER_FAILED";
+constexpr std::string_view kFolderNotLocal = "CORE_INSTALL_FOLDER_NOT_LOCAL";
 
 CommandResult fail(std::string_view text) { return std::unexpected(Json(std::string(text))); }
 CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
@@ -145,6 +146,9 @@ std::vector<fw::CommandDecl> install_commands() {
                       auto picked = pick_folder(app, "dialog.folder.installTitle");
                       if (!picked) return fail(picked.error());
                       if (!*picked) return Json(nullptr);
+                      // A folder the game could never be started from is refused before anything
+                      // is downloaded into it; the earlier choice stays.
+                      if (install::on_drive_games_never_start_from(**picked)) return fail(kFolderNotLocal);
                       const auto target = install::install_target_folder(**picked);
                       install::remember_install_folder(target);
                       try {

@@ -16,6 +16,8 @@
 #include "platform/free_space.hpp"
 #include "platform/games_root.hpp"
 #include "platform/utf8_path.hpp"
+#include "platform/volume_kind.hpp"
+#include "platform/file_at.hpp"
 
 namespace qlm::install {
 namespace {
@@ -85,6 +87,21 @@ fs::path install_target_folder(const fs::path& picked) {
   std::error_code ec;
   if (std::filesystem::is_directory(chosen / "Morrow", ec)) return chosen;
   return chosen / platform::utf8_path(kGameFolderName);
+}
+
+bool on_drive_games_never_start_from(const fs::path& folder) {
+  fs::path at = folder;
+  std::error_code ec;
+  while (!fs::is_directory(at, ec)) {
+    if (!at.has_relative_path() || at.parent_path() == at) return false;
+    at = at.parent_path();
+  }
+  const fs::path real = fs::canonical(at, ec);
+  if (ec) return false;
+  auto opened = platform::open_folder(real);
+  if (!opened) return false;
+  const auto kind = platform::volume_kind(opened->get());
+  return kind == platform::VolumeKind::remote || kind == platform::VolumeKind::optical_or_memory;
 }
 
 InstallSpace check_install_space(const fs::path& folder) {

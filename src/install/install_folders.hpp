@@ -39,6 +39,12 @@ std::filesystem::path install_target_folder(const std::filesystem::path& chosen)
 
 InstallSpace check_install_space(const std::filesystem::path& folder);
 
+// Whether the folder (or, while it does not exist yet, its nearest existing parent; links
+// followed) lies on a network, optical or memory drive, which the volume test the start of a game
+// applies to its program refuses: a game installed there would never start. A folder that
+// cannot be opened is left to the checks of the install itself.
+bool on_drive_games_never_start_from(const std::filesystem::path& folder);
+
 // The folder is, or lies inside, one of the launcher's own folders (application data, local data,
 // cache, logs), by its text or after links are resolved: the game never goes there.
 bool inside_launcher_folders(const std::filesystem::path& folder);

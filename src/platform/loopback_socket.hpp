@@ -47,6 +47,9 @@ std::ptrdiff_t send_some(SocketHandle socket, const char* data, std::size_t size
 bool receive_timed_out() noexcept;
 // Receives at most one byte without waiting: 0 when the peer has ended its side.
 std::ptrdiff_t receive_now(SocketHandle socket, char& byte);
+// Whether the peer has ended its side or the connection broke, asked without waiting and
+// without taking any byte it sent: a stream's reader that went away is noticed between writes.
+bool peer_has_ended(SocketHandle socket);
 void shutdown_sending(SocketHandle socket) noexcept;
 
 }  // namespace qlm::platform

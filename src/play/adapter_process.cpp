@@ -13,6 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The pin's refusals of the starter program.
+constexpr std::string_view kFileNotPlain = "CORE_GAME_FILE_NOT_PLAIN";
+constexpr std::string_view kFileOtherPath = "CORE_GAME_FILE_OTHER_PATH";
+constexpr std::string_view kFileNotLocal = "CORE_GAME_FILE_NOT_LOCAL";
+
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string upper(std::string_view text) {
@@ -69,10 +74,20 @@ std::expected<PinnedStarter, launch::AdapterError> pin_starter(const fs::path& p
   }
   auto pinned = platform::pin_game_exe(*checked);
   if (!pinned) {
-    if (pinned.error().kind == platform::PinError::Kind::cannot_open)
-      if (auto code = install::game_file_error_code(
-              std::error_code(pinned.error().system_error, std::generic_category())))
-        return std::unexpected(launch::AdapterError::of(*code));
+    // Each refusal says what is wrong: repair cannot help a program on a network drive.
+    switch (pinned.error().kind) {
+      case platform::PinError::Kind::cannot_open:
+        if (auto code = install::game_file_error_code(
+                std::error_code(pinned.error().system_error, std::generic_category())))
+          return std::unexpected(launch::AdapterError::of(*code));
+        break;
+      case platform::PinError::Kind::not_plain:
+        return std::unexpected(launch::AdapterError::of(std::string(kFileNotPlain)));
+      case platform::PinError::Kind::other_path:
+        return std::unexpected(launch::AdapterError::of(std::string(kFileOtherPath)));
+      case platform::PinError::Kind::not_local:
+        return std::unexpected(launch::AdapterError::of(std::string(kFileNotLocal)));
+    }
     return std::unexpected(launch::AdapterError::invalid());
   }
   const auto size = platform::native_file_size(pinned->fd());

@@ -61,6 +61,9 @@ before(async () => {
     launcher = wineRun({ wineLauncher: WINE, env: { ...net.env, QLM_CONTENT_URL: "https://127.0.0.1:9" } });
     // The window is as large as the launcher asked the browser to make it.
     main = await launcher.start();
+    // A browser's profile and caches are in the local data folder, never the roaming one.
+    const profile = main.args.find((a) => a.startsWith("--user-data-dir="));
+    assert.match(String(profile), /[\\/]local[\\/]com\.quillmor\.launcher[\\/]browser-profile$/i);
     return;
   }
   launcher = await startLauncher({ ...net.env, QLM_MODULE_URL: net.ready.services.modules, HOME: path.join(seed, "home") });
@@ -291,6 +294,15 @@ test("a conversion confirmed in the confirmation window arrives; balance and his
   // Under Wine the launcher opens the confirmation in a browser window of its own.
   const confirm = WINE ? await launcher.nextWindow() : await openWindow(browser, launcher, "confirm", { viewport: { width: 460, height: 470 } });
   await confirm.page.locator('.confirm-accept[data-ready="true"]').waitFor();
+  // The whole confirmation shows: its logo and its buttons lie inside the page, which under Wine
+  // grew its app window by the title bar the browser took from it.
+  const fit = await confirm.page.evaluate(() => {
+    const logo = document.querySelector(".confirm-brand").getBoundingClientRect();
+    const accept = document.querySelector(".confirm-accept").getBoundingClientRect();
+    return { logoTop: logo.top, acceptBottom: accept.bottom, acceptRight: accept.right, width: innerWidth, height: innerHeight };
+  });
+  assert.ok(fit.logoTop >= 0 && fit.acceptBottom <= fit.height && fit.acceptRight <= fit.width, JSON.stringify(fit));
+  if (WINE) assert.ok(fit.height >= 470 && fit.width >= 460, JSON.stringify(fit));
   await shot("spend-confirm", confirm.page);
   await confirm.page.locator(".confirm-accept").click();
   if (WINE) {
@@ -411,8 +423,16 @@ test("started again, the player signs in; closing the page ends the launcher, an
   await button(t("common.signIn")).click();
   await page().locator(".shell").waitFor({ timeout: 30000 });
   await shot("signed-in-again");
+  // A second start while the closed page's grace runs keeps the launcher and opens its window.
   await page().close();
-  await launcherEnded("Closing the main window's page");
+  assert.equal(await launcher.secondStart(), 0, launcher.output());
+  main = await launcher.nextWindow();
+  await page().locator(".shell").waitFor({ timeout: 60000 });
+  assert.equal(await launcher.exited(6000), false, "the launcher ended after a second start:\n" + launcher.output());
+  await shot("second-start-during-close");
+  // The page's end is seen at once: the launcher ends after the four seconds' grace and its exit.
+  await page().close();
+  await launcherEnded("Closing the main window's page", 15000);
 
   main = await launcher.start();
   // The player who signed in stays signed in.

@@ -60,6 +60,20 @@ export function wineRun({ wineLauncher, env }) {
   let child = null;
   let output = "";
 
+  function launcherEnv() {
+    const launcherEnv = {
+      ...process.env,
+      ...env,
+      QLM_WEBVIEW: "headless",
+      APPDATA: path.join(dir, "roaming"),
+      LOCALAPPDATA: path.join(dir, "local"),
+      QLM_WALK_BROWSERS: browsers,
+      QLM_WALK_CHROMIUM: findChromium(),
+    };
+    for (const name of ["QLM_HEADLESS_READY", "QLM_HEADLESS_OPENED", "QLM_HEADLESS_PROMPTS", "QLM_HEADLESS_PORT"]) delete launcherEnv[name];
+    return launcherEnv;
+  }
+
   // The next browser start the launcher made (its window's page), driven through its port.
   async function nextWindow(ms = 60000) {
     const start = await until("the launcher to open a window in the browser", () => {
@@ -92,20 +106,20 @@ export function wineRun({ wineLauncher, env }) {
     // Starts launcher.exe as the player does; its main window opens by itself.
     async start() {
       output = "";
-      const launcherEnv = {
-        ...process.env,
-        ...env,
-        QLM_WEBVIEW: "headless",
-        APPDATA: path.join(dir, "roaming"),
-        LOCALAPPDATA: path.join(dir, "local"),
-        QLM_WALK_BROWSERS: browsers,
-        QLM_WALK_CHROMIUM: findChromium(),
-      };
-      for (const name of ["QLM_HEADLESS_READY", "QLM_HEADLESS_OPENED", "QLM_HEADLESS_PROMPTS", "QLM_HEADLESS_PORT"]) delete launcherEnv[name];
-      child = spawn(wineLauncher, [], { env: launcherEnv, stdio: ["ignore", "pipe", "pipe"] });
+      child = spawn(wineLauncher, [], { env: launcherEnv(), stdio: ["ignore", "pipe", "pipe"] });
       child.stdout.on("data", (d) => (output += d));
       child.stderr.on("data", (d) => (output += d));
       return nextWindow();
+    },
+    // Starts launcher.exe again while one runs: the second start hands over and ends; its exit
+    // code, once it has ended (null when it did not within `ms`).
+    async secondStart(ms = 60000) {
+      const second = spawn(wineLauncher, [], { env: launcherEnv(), stdio: ["ignore", "pipe", "pipe"] });
+      second.stdout.on("data", (d) => (output += d));
+      second.stderr.on("data", (d) => (output += d));
+      const code = await Promise.race([new Promise((r) => second.once("exit", (c) => r(c))), new Promise((r) => setTimeout(() => r(null), ms))]);
+      if (code === null) second.kill("SIGKILL");
+      return code;
     },
     nextWindow,
     async exited(ms) {

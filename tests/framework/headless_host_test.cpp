@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -324,6 +325,45 @@ TEST(HeadlessHost, FocusAndMinimiseRequestsReachThePresenter) {
   ASSERT_TRUE(host.main_window()->focus());
   std::lock_guard lock(recorder->mutex);
   EXPECT_EQ(recorder->raised, (std::vector<std::string>{"main minimised", "main back", "main"}));
+}
+
+// A page that closes ends its event stream at once: the presenter hears of it long before the
+// stream's next keep-alive (one every 10 s, whose first write after the close still succeeds).
+TEST(HeadlessHost, APageThatClosesIsSeenGoneBeforeTheNextKeepAlive) {
+  struct Recorder final : fw::headless::WindowPresenter {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<bool> connected;
+    void served(const fw::headless::ServedWindow&) override {}
+    void gone(const std::string&) override {}
+    void page_connected(const std::string& label, bool on) override {
+      if (label != "main") return;
+      std::lock_guard lock(mutex);
+      connected.push_back(on);
+      changed.notify_all();
+    }
+    bool wait_for(std::size_t count, std::chrono::seconds limit) {
+      std::unique_lock lock(mutex);
+      return changed.wait_for(lock, limit, [&] { return connected.size() >= count; });
+    }
+  };
+  auto recorder = std::make_shared<Recorder>();
+  fw::headless::HeadlessOptions options;
+  options.presenter = recorder;
+  test::HostedApp host(echo_table(), options);
+
+  auto page = host.client();
+  std::thread reader([&] {
+    (void)page.Get("/__qlm/events", {{"X-QLM-Token", host.token()}},
+                   [](const char*, size_t) { return true; });
+  });
+  ASSERT_TRUE(recorder->wait_for(1, std::chrono::seconds(20))) << "the stream never connected";
+  page.stop();  // the page closes: its connection ends
+  reader.join();
+  // Well within the keep-alive's 10 s: only a stream that notices its reader's end gets here.
+  EXPECT_TRUE(recorder->wait_for(2, std::chrono::seconds(6))) << "the closed page was not noticed";
+  std::lock_guard lock(recorder->mutex);
+  EXPECT_EQ(recorder->connected, (std::vector<bool>{true, false}));
 }
 
 }  // namespace

@@ -251,7 +251,18 @@ TEST_F(LaunchDriver, ThePinWantsALocalExecutableFile) {
   EXPECT_EQ(pin_starter(starter_.folder() / "qlm-start.bin", {pin}).error(), launch::AdapterError::invalid());
   EXPECT_EQ(pin_starter(starter_.exe(), {pin}).error(), launch::AdapterError::of("CORE_GAME_FILE_MISSING"));
   fs::create_directory(starter_.exe());
-  EXPECT_EQ(pin_starter(starter_.exe(), {pin}).error(), launch::AdapterError::invalid());
+  // A folder in the program's place is no plain file: a code of its own, not "missing" (Windows
+  // itself opens no folder as a file, and the open's refusal is then no game-file error).
+  const auto folder = pin_starter(starter_.exe(), {pin});
+  ASSERT_FALSE(folder);
+#ifdef _WIN32
+  const bool opened_as_a_file = folder.error() != launch::AdapterError::invalid();
+#else
+  const bool opened_as_a_file = true;
+#endif
+  if (opened_as_a_file) {
+    EXPECT_EQ(folder.error(), launch::AdapterError::of("CORE_GAME_FILE_NOT_PLAIN"));
+  }
 }
 
 TEST(LaunchPlaceholders, SubstitutionAndTheCommandLine) {

@@ -122,7 +122,8 @@ std::expected<std::shared_ptr<Window>, std::string> HeadlessBackend::create_wind
                                     [weak] {
                                       auto s = weak.lock();
                                       return s ? s->one_time_address(true) : std::string();
-                                    }});
+                                    },
+                                    decl.data_folder});
   }
   if (decl.label == "main") {
     app.log("headless host: main window at " + server->origin() + "/");

@@ -26,7 +26,8 @@ class ConnectionStream final : public httplib::Stream {
     (void)platform::set_socket_timeout(socket_, platform::SocketWait::send, kWriteWait);
   }
   bool is_readable() const override { return true; }
-  bool is_writable() const override { return !stopping_; }
+  // A reader that went away (the page closed) is seen here at once, not at a later write.
+  bool is_writable() const override { return !stopping_ && !platform::peer_has_ended(socket_); }
   ssize_t read(char* ptr, size_t size) override {
     if (at_ < buffered_.size()) {
       const std::size_t n = std::min(size, buffered_.size() - at_);

@@ -5,6 +5,7 @@
 // opens the other windows in the system's browser and tells the main window's page of them; a
 // presenter of its own can open each one as an application window instead.
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,9 @@ struct ServedWindow {
   // A fresh one-time address for the main page to offer as a link (the system could not open
   // the window); empty where there is none.
   std::function<std::string()> offered_address = {};
+  // The browser profile folder the window's declaration names (the card window's, used once and
+  // removed by its owner afterwards); none: the presenter's own.
+  std::optional<std::filesystem::path> data_folder = std::nullopt;
 };
 
 class WindowPresenter {

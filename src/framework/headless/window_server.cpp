@@ -28,6 +28,29 @@ constexpr std::string_view kIpcPrefix = "/__qlm/ipc/";
 constexpr std::size_t kMaxQueuedFrames = 1000;
 constexpr std::size_t kMaxQueuedBytes = 4 * 1024 * 1024;
 constexpr auto kOpenCodeLifetime = std::chrono::minutes(1);
+// An idle event stream gets a comment this often; between frames its reader is looked at in
+// slices this long, so a page that closed ends its stream at once, not at the next write.
+constexpr auto kKeepAliveEvery = std::chrono::seconds(10);
+constexpr auto kReaderCheckEvery = std::chrono::milliseconds(200);
+
+// Waits until the stream has a frame to write, is closed, its reader has gone or the keep-alive
+// is due. False when the stream is to end.
+template <typename Subscriber>
+bool wait_for_frame_while_read(Subscriber& sub, std::unique_lock<std::mutex>& lock, httplib::DataSink& sink) {
+  const auto keep_alive_at = std::chrono::steady_clock::now() + kKeepAliveEvery;
+  while (sub.frames.empty() && !sub.closed) {
+    const auto left = keep_alive_at - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return true;
+    if (sub.cv.wait_for(lock, std::min<std::chrono::steady_clock::duration>(left, kReaderCheckEvery),
+                        [&] { return sub.closed || !sub.frames.empty(); }))
+      break;
+    lock.unlock();
+    const bool read = !sink.is_writable || sink.is_writable();
+    lock.lock();
+    if (!read) return false;
+  }
+  return !sub.closed;
+}
 
 bool has_chunked_body(const httplib::Request& req) {
   std::string te = req.get_header_value("Transfer-Encoding");
@@ -394,11 +417,7 @@ void WindowServer::serve_events(httplib::Response& res, bool host) {
       "text/event-stream",
       [sub](std::size_t, httplib::DataSink& sink) {
         std::unique_lock lock(sub->mutex);
-        if (sub->frames.empty() && !sub->closed) {
-          sub->cv.wait_for(lock, std::chrono::seconds(10),
-                           [&] { return sub->closed || !sub->frames.empty(); });
-        }
-        if (sub->closed) return false;
+        if (!wait_for_frame_while_read(*sub, lock, sink)) return false;
         if (sub->frames.empty()) {
           lock.unlock();
           return sink.write(": keep-alive\n\n", 14);  // a closed page shows up as a failed write

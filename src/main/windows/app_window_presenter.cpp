@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "framework/random_token.hpp"
 #include "platform/named_thread.hpp"
 #include "platform/system_opener.hpp"
 #include "platform/utf8_path.hpp"
@@ -166,6 +165,7 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
       std::lock_guard lock(mutex_);
       main_ = window;
       main_opened_ = false;
+      close_pending_ = false;
       ++page_generation_;
     }
     const std::string address = window.address();
@@ -192,7 +192,9 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
     {
       std::lock_guard lock(mutex_);
       generation = ++page_generation_;
+      close_pending_ = false;
       if (connected || !main_opened_ || !main_ || !main_->closed) return;
+      close_pending_ = true;
     }
     std::weak_ptr<AppWindowPresenter> weak = weak_from_this();
     (void)platform::spawn_named_thread("page-grace", [weak, generation, grace = page_grace_] {
@@ -203,6 +205,7 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
       {
         std::lock_guard lock(self->mutex_);
         if (self->page_generation_ != generation || !self->main_) return;
+        self->close_pending_ = false;
         closed = self->main_->closed;
       }
       closed();
@@ -227,6 +230,21 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
 
   void bring_to_front(const std::string& label) override {
     if (label != "main") return;
+    // A second start while the closed page's grace runs keeps the launcher: the close is called
+    // off and the main window opens again, since its page is gone.
+    bool cancelled = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (close_pending_) {
+        ++page_generation_;
+        close_pending_ = false;
+        cancelled = true;
+      }
+    }
+    if (cancelled) {
+      reopen_main();
+      return;
+    }
     HWND window = main_window_.window();
     if (!window) {
       // The app window the launcher started is gone: a second start opens a new one.
@@ -245,13 +263,11 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
     if (!profile_) return false;
     const auto browser = chromium_browser();
     if (!browser) return false;
-    // The card window gets a profile of its own, new and used once: nothing of the payment
-    // provider's pages stays in the launcher's profile, nor reaches the next card window.
-    const bool card = window.label == "card";
-    const auto profile = card ? card_profiles() / fw::random_token_hex().substr(0, 16) : *profile_;
+    // A window whose declaration names a profile folder (the card window's: new, used once and
+    // removed by the core after the window, swept at the next start) opens in it, so nothing of
+    // the payment provider's pages stays in the launcher's profile or reaches the next card window.
+    const auto profile = window.data_folder ? *window.data_folder : *profile_;
     std::error_code ec;
-    if (card) std::filesystem::remove_all(card_profiles(), ec);
-    ec.clear();
     std::filesystem::create_directories(profile, ec);
     HANDLE started = ec ? nullptr : start_app_window(*browser, address, profile, window.width, window.height);
     if (!started) return false;
@@ -276,9 +292,6 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
     if (plain_loopback_address(address)) (void)open_app_window(*main, address);
   }
 
-  // Beside the launcher's profile; what an earlier card window left is removed before the next.
-  std::filesystem::path card_profiles() const { return profile_->parent_path() / "card-profiles"; }
-
   std::optional<std::filesystem::path> profile_;
   MainWindowFinder main_window_;
   const std::chrono::milliseconds page_grace_;
@@ -286,6 +299,7 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
   std::optional<fw::headless::ServedWindow> main_;  // the main window the host serves
   bool main_opened_ = false;                        // in an app window the launcher started
   std::uint64_t page_generation_ = 0;               // each change of the main page's connection
+  bool close_pending_ = false;                      // the main page is gone, its grace runs
 };
 
 }  // namespace

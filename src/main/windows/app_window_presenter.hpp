@@ -2,8 +2,8 @@
 // Windows has no web view here: each window the headless host serves opens in the system's
 // browser as an application window of its own. A Chromium-based browser (Edge, Chrome, Brave, as
 // the system's App Paths name them) gets `--app=` with a profile folder of the launcher's own;
-// without one the address goes to the default browser. The card window gets a new profile folder
-// of its own each time. Each window keeps its own listener and
+// without one the address goes to the default browser. A window whose declaration names a profile
+// folder (the card window) opens in that folder instead. Each window keeps its own listener and
 // token; the browser is handed only the window's one-time address. The main window, when its
 // browser process is the one the launcher started, is found as that process's first top-level
 // window, so a second start's hand-over can bring it to the front. The main page's end in an app

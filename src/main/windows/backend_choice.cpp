@@ -1,12 +1,44 @@
 #include "main/backend_choice.hpp"
 
+#include <system_error>
+
 #include "app/app_data_dir.hpp"
 #include "framework/headless/headless_backend.hpp"
 #include "framework/windows/native_prompter.hpp"
 #include "main/windows/app_window_presenter.hpp"
+#include "platform/data_folders.hpp"
 #include "platform/environment.hpp"
+#include "platform/tree_removal.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::main {
+namespace {
+
+// The launcher's browser profile: a browser's profile and caches belong in the local data folder,
+// never in the roaming one. A profile an earlier version kept in the roaming folder moves there
+// once (kept where it is when that fails), and the card profiles it left there are removed.
+std::optional<std::filesystem::path> browser_profile() {
+  auto local = platform::local_data_dir();
+  if (!local) return std::nullopt;
+  const auto profile = *local / platform::utf8_path(app::kApplicationIdentifier) / "browser-profile";
+  if (auto roaming = platform::roaming_data_dir()) {
+    const auto earlier = *roaming / platform::utf8_path(app::kApplicationIdentifier);
+    std::error_code ec;
+    if (std::filesystem::symlink_status(earlier / "card-profiles", ec).type() ==
+        std::filesystem::file_type::directory)
+      platform::remove_tree_once(earlier / "card-profiles");
+    const bool moved_before =
+        std::filesystem::symlink_status(profile, ec).type() != std::filesystem::file_type::not_found;
+    if (!moved_before && std::filesystem::symlink_status(earlier / "browser-profile", ec).type() ==
+                             std::filesystem::file_type::directory) {
+      std::filesystem::create_directories(profile.parent_path(), ec);
+      if (!ec) std::filesystem::rename(earlier / "browser-profile", profile, ec);
+    }
+  }
+  return profile;
+}
+
+}  // namespace
 
 // Windows has no web view here: every window is served by the headless host. In the player's
 // own run (no ready file or opened-address record for a check that follows the windows) each
@@ -20,9 +52,7 @@ std::expected<std::unique_ptr<fw::Backend>, std::string> choose_backend() {
                            " (this build serves its windows headless only)");
   auto options = fw::headless::HeadlessOptions::from_environment();
   if (options.page_prompts && !options.ready_file && !options.opened) {
-    std::optional<std::filesystem::path> profile;
-    if (auto data = app::app_data_dir()) profile = *data / "browser-profile";
-    options.presenter = make_app_window_presenter(std::move(profile));
+    options.presenter = make_app_window_presenter(browser_profile());
     // A player at the desktop answers the launcher's questions in the system's own dialogs.
     options.native_prompts = &fw::windows::show_native_prompt;
   }

@@ -104,6 +104,14 @@ std::ptrdiff_t receive_now(SocketHandle socket, char& byte) {
   return ::recv(fd_of(socket), &byte, 1, MSG_DONTWAIT);
 }
 
+bool peer_has_ended(SocketHandle socket) {
+  char byte = 0;
+  const auto n = ::recv(fd_of(socket), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n > 0) return false;
+  if (n == 0) return true;
+  return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+}
+
 void shutdown_sending(SocketHandle socket) noexcept { (void)::shutdown(fd_of(socket), SHUT_WR); }
 
 }  // namespace qlm::platform

@@ -121,6 +121,19 @@ std::ptrdiff_t receive_now(SocketHandle socket, char& byte) {
   return receive_some(socket, &byte, 1);
 }
 
+bool peer_has_ended(SocketHandle socket) {
+  WSAPOLLFD p{socket_of(socket), POLLRDNORM, 0};
+  const int ready = WSAPoll(&p, 1, 0);
+  if (ready < 0) return true;
+  if (ready == 0) return false;
+  if ((p.revents & (POLLERR | POLLNVAL)) != 0) return true;
+  char byte = 0;
+  const int n = recv(socket_of(socket), &byte, 1, MSG_PEEK);
+  if (n > 0) return false;
+  if (n == 0) return true;
+  return WSAGetLastError() != WSAEWOULDBLOCK;
+}
+
 void shutdown_sending(SocketHandle socket) noexcept { (void)shutdown(socket_of(socket), SD_SEND); }
 
 }  // namespace qlm::platform

@@ -1,8 +1,10 @@
-// The real launcher.exe in a folder where libraries of the names WINHTTP, CRYPT32 and bcrypt were
-// planted: it starts, serves its main window, and loads those libraries from the system folder
-// only. Windows searches a program's own folder first for a system library that is not a
-// KnownDLL; Wine prefers its own libraries unless told to take a native one, so the case tells it
-// so for these three, which is how Windows treats them.
+// The real launcher.exe in a folder where libraries of the names WINHTTP, CRYPT32, bcrypt and
+// version were planted: it starts, serves its main window, and loads those libraries from the
+// system folder only. Windows searches a program's own folder first for a system library that is
+// not a KnownDLL, and so for the libraries the system's own import (under Wine setupapi and
+// user32 import version.dll, which loaded with the launcher before its main could limit the
+// search); Wine prefers its own libraries unless told to take a native one, so the case tells it
+// so for these four, which is how Windows treats them.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <tlhelp32.h>
@@ -23,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::vector<std::wstring> kPlanted = {L"WINHTTP.dll", L"CRYPT32.dll", L"bcrypt.dll"};
+const std::vector<std::wstring> kPlanted = {L"WINHTTP.dll", L"CRYPT32.dll", L"bcrypt.dll", L"version.dll"};
 
 std::wstring lower(std::wstring text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -83,7 +85,7 @@ TEST(SystemLibraries, LibrariesPlantedBesideTheLauncherAreNeverLoaded) {
       {L"QLM_HEADLESS_READY", ready_file.wstring()},
       {L"LOCALAPPDATA", (dir.path() / "local").wstring()},
       {L"APPDATA", (dir.path() / "roaming").wstring()},
-      {L"WINEDLLOVERRIDES", L"winhttp,crypt32,bcrypt=n,b;mscoree,mshtml="},
+      {L"WINEDLLOVERRIDES", L"winhttp,crypt32,bcrypt,version=n,b;mscoree,mshtml="},
   });
   std::wstring command_line = L"\"" + exe.wstring() + L"\"";
   STARTUPINFOW startup{};

@@ -66,19 +66,20 @@ TEST(WindowsAppWindows, EachWindowOpensAsAnAppWindowOfTheLaunchersOwnProfile) {
   EXPECT_NE(line->find("--window-size=480,640"), std::string::npos) << *line;
   EXPECT_TRUE(fs::is_directory(profile));
 
-  // Each card window gets a new profile folder of its own, beside the launcher's.
-  std::vector<std::string> card_profiles;
-  for (int i = 0; i < 2; ++i) {
+  // A card window opens in the profile folder its declaration names (the core's, which it
+  // removes after the window and sweeps at start), never in one of the presenter's own.
+  for (const char* name : {"0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210"}) {
     fs::remove(record);
-    presenter->served(window_at("http://127.0.0.1:5555/?qlm_open=cafe", "card"));
-    const auto card = wait_for_file(record, 10s);
-    ASSERT_TRUE(card);
-    const std::string flag = "\"--user-data-dir=" + (dir.path() / "card-profiles").string() + "\\";
-    const auto at = card->find(flag);
-    ASSERT_NE(at, std::string::npos) << *card;
-    card_profiles.push_back(card->substr(at, card->find('"', at + 1) - at));
+    auto card = window_at("http://127.0.0.1:5555/?qlm_open=cafe", "card");
+    card.data_folder = dir.path() / "local" / "card-webview" / name;
+    presenter->served(card);
+    const auto line = wait_for_file(record, 10s);
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find("\"--user-data-dir=" + card.data_folder->string() + "\""), std::string::npos)
+        << *line;
+    EXPECT_TRUE(fs::is_directory(*card.data_folder));
   }
-  EXPECT_NE(card_profiles[0], card_profiles[1]);
+  EXPECT_FALSE(fs::exists(dir.path() / "card-profiles"));
 
   // Only the host's own loopback address is ever put on a command line.
   fs::remove(record);
@@ -263,6 +264,38 @@ TEST(WindowsAppWindows, TheMainPagesEndClosesTheMainWindowButAReloadDoesNot) {
   plain->page_connected("main", false);
   std::this_thread::sleep_for(900ms);
   EXPECT_EQ(closed.load(), 1);
+}
+
+// A second start while the closed page's grace runs keeps the launcher: the close is called off
+// and a new app window opens at a fresh address; that window's page ending closes as before.
+TEST(WindowsAppWindows, ASecondStartDuringTheClosedPagesGraceKeepsTheLauncherAndOpensTheWindow) {
+  test::TempFolder dir;
+  test::EnvGuard env;
+  const fs::path record = dir.path() / "browser.txt";
+  env.set("QLM_CHILD_RECORD", record.string());
+  RegisteredBrowser browser(fs::absolute(QLM_WIN_CHILD_HELPER));
+  auto presenter = make_app_window_presenter(dir.path() / "browser-profile", 1500ms);
+  std::atomic<int> closed{0}, addresses{0};
+  presenter->served({"main", "QUILLMOR", 800, 600,
+                     [&] {
+                       ++addresses;
+                       return std::string("http://127.0.0.1:5555/?qlm_open=dd44");
+                     },
+                     [&] { ++closed; }});
+  ASSERT_TRUE(wait_for_file(record, 10s));
+  presenter->page_connected("main", true);
+  presenter->page_connected("main", false);
+  fs::remove(record);
+  presenter->bring_to_front("main");
+  EXPECT_TRUE(wait_for_file(record, 10s)) << "no new app window was opened";
+  EXPECT_EQ(addresses.load(), 2);
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_EQ(closed.load(), 0) << "the second start did not call the close off";
+
+  // The new window's page comes and goes: that is a close again.
+  presenter->page_connected("main", true);
+  presenter->page_connected("main", false);
+  EXPECT_TRUE(wait_until([&] { return closed.load() == 1; }, 10s)) << "the page's end was not seen";
 }
 
 }  // namespace

@@ -18,11 +18,11 @@ afterEach(() => resetLanguagesForTest());
 const generic = 'Something went wrong. Please try again.';
 
 describe('the core error table', () => {
-  it('holds 367 codes with distinct keys, 339 of them by the naming rule family', () => {
+  it('holds 371 codes with distinct keys, 343 of them by the naming rule family', () => {
     const keys = [...CoreErrorTable.values()];
-    expect(CORE_ERROR_CODES).toHaveLength(367);
-    expect(new Set(keys).size).toBe(367);
-    expect(keys.filter((k) => k.startsWith('coreError.'))).toHaveLength(339);
+    expect(CORE_ERROR_CODES).toHaveLength(371);
+    expect(new Set(keys).size).toBe(371);
+    expect(keys.filter((k) => k.startsWith('coreError.'))).toHaveLength(343);
     expect(keys.filter((k) => k.startsWith('error.'))).toHaveLength(28);
     expect(keyByRule('CORE_APP_EXIT_TASK')).toBe('coreError.app.exitTask');
     expect(keyByRule('CORE_GAME_INSTALL_NO_SPACE')).toBe('coreError.gameInstall.noSpace');
