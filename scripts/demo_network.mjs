@@ -20,7 +20,7 @@ import { homedir, tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 
-export const DEMO_ACCOUNT = { email: "demo@quillmor.test", password: "demo-password-1", accountId: "demo-player" };
+export const DEMO_ACCOUNT = { email: "demo@quillmor.test", password: "demo-password-1", accountId: "demo-player", displayName: "Kestrel" };
 // Another player of the network, to befriend: a friend request reaches them and they accept it.
 export const DEMO_FRIEND = { id: "demo-friend", name: "Marrow", state: "online", acceptsAfterMs: 4000 };
 // A PIX charge of the demo is paid this long after it was made, as a payer's bank would.
@@ -65,6 +65,9 @@ export async function startDemoNetwork(program, folder, { standInGame } = {}) {
     return text === "" ? null : JSON.parse(text);
   };
   await control("/account/players", DEMO_ACCOUNT);
+  // A player's own name, as a real account has one: the launcher greets it, and it is the in-game
+  // name the game suggests.
+  await control("/account/profile", { accountId: DEMO_ACCOUNT.accountId, fields: { display_name: DEMO_ACCOUNT.displayName } });
   // Charges and founder terms dated by the clock, as the live service dates them.
   await control("/pay/live-times");
   // The overlay's first release for the installed build, whose starter program is the stand-in game.
@@ -310,7 +313,11 @@ async function main() {
     const accountId = session.value?.account?.account_id ?? session.value?.account?.accountId;
     if (session.status !== 200 || accountId !== DEMO_ACCOUNT.accountId)
       throw new Error("no demo session after sign-in: " + JSON.stringify(session.value));
+    const displayName = session.value?.account?.display_name ?? session.value?.account?.displayName;
+    if (displayName !== DEMO_ACCOUNT.displayName)
+      throw new Error("the demo account has no name of its own: " + JSON.stringify(session.value?.account));
     console.log(`demo check: signed in as ${accountId}`);
+    console.log(`demo check: the demo account is called ${displayName}`);
     // The seeded local server answers its status once chosen and its warning accepted.
     const id = DEMO_LOCAL_SERVER.id;
     const listed = await invoke(main, "list_servers");

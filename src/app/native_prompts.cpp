@@ -2,7 +2,9 @@
 
 #include "app/main_window.hpp"
 #include "app/ui_locale.hpp"
+#include "platform/folder_path.hpp"
 #include "platform/url.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qlm::app {
 namespace {
@@ -123,13 +125,27 @@ std::expected<std::optional<std::string>, CodedError> pick_folder_with_prompt(fw
   return path;
 }
 
+std::filesystem::path nearest_existing_folder(const std::filesystem::path& folder) {
+  if (folder.empty() || !folder.is_absolute()) return {};
+  std::filesystem::path at = platform::normal_folder_path(folder);
+  for (;;) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(at, ec)) return at;
+    if (!at.has_relative_path()) return {};
+    at = at.parent_path();
+  }
+}
+
 std::expected<PickedEntry, CodedError> open_folder_dialog(fw::App& app, std::string_view title_key,
-                                                          PromptSlot& slot) {
+                                                          PromptSlot& slot,
+                                                          const std::filesystem::path& current) {
   auto guard = slot.try_acquire();
   if (!guard) return std::unexpected(busy());
   fw::PromptRequest request;
   request.kind = fw::PromptRequest::Kind::folder;
   request.title = dialog_text(current_ui_locale(), title_key);
+  if (const auto start = nearest_existing_folder(current); !start.empty())
+    request.start_folder = platform::path_utf8(start);
   const auto answer = app.backend().prompt(request);
   guard->release();
   return answer.folder;

@@ -4,6 +4,7 @@
 // threads, never the main thread.
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -42,10 +43,14 @@ using PickedEntry = std::optional<std::string>;
 std::expected<std::optional<std::string>, CodedError> pick_folder_with_prompt(fw::App& app,
                                                                               std::string_view title_key,
                                                                               PromptSlot::Guard guard);
-// The folder picker with the title of `title_key` only (no owner, starting folder or filter),
-// when the slot is free at once (else CORE_REALM_PROMPT_BUSY); none when the player cancels.
+// The folder picker with the title of `title_key` (no owner or filter), when the slot is free at
+// once (else CORE_REALM_PROMPT_BUSY); none when the player cancels. `current` is the folder the
+// choice is about now, if any: the prompt starts in it, or in its nearest folder that exists.
 std::expected<PickedEntry, CodedError> open_folder_dialog(fw::App& app, std::string_view title_key,
-                                                          PromptSlot& slot = native_prompt_slot());
+                                                          PromptSlot& slot = native_prompt_slot(),
+                                                          const std::filesystem::path& current = {});
+// The folder itself when it exists, else its nearest parent that does; empty when none does.
+std::filesystem::path nearest_existing_folder(const std::filesystem::path& folder);
 std::expected<PickedEntry, CodedError> choose_install_folder_blocking(
     fw::App& app, PromptSlot& slot = native_prompt_slot());
 

@@ -14,6 +14,7 @@
 #include "install/install_folders.hpp"
 #include "install_config/install_config.hpp"
 #include "play/install_status.hpp"
+#include "platform/ascii_case.hpp"
 #include "platform/folder_path.hpp"
 #include "platform/utf8_path.hpp"
 #include "servers/change_gate.hpp"
@@ -77,12 +78,14 @@ bool same_folder_path(const fs::path& a, const fs::path& b) {
   return platform::normal_folder_path(a) == platform::normal_folder_path(b);
 }
 
-// The folder dialog's step: busy answered as it is, a failure of the dialog task logged and
-// answered CORE_INSTALL_PICKER_FAILED, a pick that is no local folder the same.
-std::expected<std::optional<fs::path>, std::string> pick_folder(fw::App& app, std::string_view title_key) {
+// The folder dialog's step, starting at the folder the choice is about now: busy answered as it
+// is, a failure of the dialog task logged and answered CORE_INSTALL_PICKER_FAILED, a pick that is
+// no local folder the same.
+std::expected<std::optional<fs::path>, std::string> pick_folder(fw::App& app, std::string_view title_key,
+                                                                const fs::path& current) {
   std::expected<app::PickedEntry, app::CodedError> picked;
   try {
-    picked = app::open_folder_dialog(app, title_key);
+    picked = app::open_folder_dialog(app, title_key, app::native_prompt_slot(), current);
   } catch (const std::exception& e) {
     app::log_core_error(kPickerFailed, e.what());
     return std::unexpected(std::string(kPickerFailed));
@@ -95,6 +98,18 @@ std::expected<std::optional<fs::path>, std::string> pick_folder(fw::App& app, st
     return std::unexpected(std::string(kPickerFailed));
   }
   return std::optional<fs::path>(platform::normal_folder_path(platform::utf8_path(*path)));
+}
+
+// The game folder of a known executable (ROOT of ROOT/Morrow/Binaries/Win64/EXE, else the
+// executable's own folder); empty when there is none.
+fs::path game_root_of(const std::optional<fs::path>& exe) {
+  if (!exe) return {};
+  fs::path folder = exe->parent_path();
+  for (const char* inner : {"Win64", "Binaries", "Morrow"}) {
+    if (!platform::ascii_iequals(platform::path_utf8(folder.filename()), inner)) break;
+    folder = folder.parent_path();
+  }
+  return folder;
 }
 
 CommandResult install_status_reply(const std::optional<std::string>& server_id) {
@@ -143,7 +158,8 @@ std::vector<fw::CommandDecl> install_commands() {
                   [](Call& call) -> CommandResult {
                     fw::App& app = call.app();
                     return call.blocking([&app]() -> CommandResult {
-                      auto picked = pick_folder(app, "dialog.folder.installTitle");
+                      auto picked =
+                          pick_folder(app, "dialog.folder.installTitle", install::suggested_install_folder());
                       if (!picked) return fail(picked.error());
                       if (!*picked) return Json(nullptr);
                       // A folder the game could never be started from is refused before anything
@@ -229,40 +245,39 @@ std::vector<fw::CommandDecl> install_commands() {
                               {}}  // served, but granted to no window
                   .replies(r::nullable(app::shape_of<install::BaseInstallProgress>())));
 
-  t.push_back(async(
-                  "pick_install_path", {fw::opt_text("serverId"), fw::opt_flag("ownFolder")},
-                  [](Call& call) -> CommandResult {
-                    fw::App& app = call.app();
-                    const auto server_id = call.opt_text("serverId");
-                    const bool own_folder = call.opt_flag("ownFolder").value_or(false);
-                    return call.blocking([&app, server_id, own_folder]() -> CommandResult {
-                      auto data = app::app_data_dir();
-                      if (!data) return fail(data.error());
-                      auto resolved = servers::server_with_game_exe_in(*data, server_id);
-                      if (!resolved) return fail(resolved.error());
-                      // A realm that plays from the official install moves the official install.
-                      const bool shares_official =
-                          resolved->entry.kind == servers::ServerKind::ashveil_realm &&
-                          !resolved->entry.game_exe_path && !own_folder;
-                      const std::string id =
-                          shares_official ? std::string(servers::kOfficialId) : resolved->entry.id;
-                      {
-                        auto guard = servers::guard_server_change_if_selected(*data, id);
-                        if (!guard) return fail(guard.error());
-                      }  // given back before the dialog opens
-                      auto picked = pick_folder(app, "dialog.folder.locateTitle");
-                      if (!picked) return fail(picked.error());
-                      if (*picked) {
-                        auto exe = install_config::validate_game_folder(**picked);
-                        if (!exe) return fail(exe.error());
-                        if (auto stored = servers::store_chosen_game_folder(*data, id, *exe); !stored)
-                          return fail(stored.error());
-                      }
-                      return install_status_reply(server_id);
-                    });
-                  },
-                  kCheckTask)
-                  .replies(app::shape_of<play::InstallStatus>()));
+  t.push_back(
+      async(
+          "pick_install_path", {fw::opt_text("serverId"), fw::opt_flag("ownFolder")},
+          [](Call& call) -> CommandResult {
+            fw::App& app = call.app();
+            const auto server_id = call.opt_text("serverId");
+            const bool own_folder = call.opt_flag("ownFolder").value_or(false);
+            return call.blocking([&app, server_id, own_folder]() -> CommandResult {
+              auto data = app::app_data_dir();
+              if (!data) return fail(data.error());
+              auto resolved = servers::server_with_game_exe_in(*data, server_id);
+              if (!resolved) return fail(resolved.error());
+              // A realm that plays from the official install moves the official install.
+              const bool shares_official = resolved->entry.kind == servers::ServerKind::ashveil_realm &&
+                                           !resolved->entry.game_exe_path && !own_folder;
+              const std::string id = shares_official ? std::string(servers::kOfficialId) : resolved->entry.id;
+              {
+                auto guard = servers::guard_server_change_if_selected(*data, id);
+                if (!guard) return fail(guard.error());
+              }  // given back before the dialog opens
+              auto picked = pick_folder(app, "dialog.folder.locateTitle", game_root_of(resolved->game_exe));
+              if (!picked) return fail(picked.error());
+              if (*picked) {
+                auto exe = install_config::validate_game_folder(**picked);
+                if (!exe) return fail(exe.error());
+                if (auto stored = servers::store_chosen_game_folder(*data, id, *exe); !stored)
+                  return fail(stored.error());
+              }
+              return install_status_reply(server_id);
+            });
+          },
+          kCheckTask)
+          .replies(app::shape_of<play::InstallStatus>()));
 
   t.push_back(async(
                   "get_install_status", {fw::opt_text("serverId")},

@@ -9,6 +9,7 @@ constexpr std::string_view kScript = R"JS((() => {
   "use strict";
   if (window.__QLM_BRIDGE__) return;
   const label = __LABEL__;
+  const system = __SYSTEM__;
   let nextId = 1;
   const listeners = new Map();
   function deliver(event, data) {
@@ -47,12 +48,22 @@ __TRANSPORT__
     invoke("plugin:event|unlisten", { event: entry.event }).catch(() => {});
   }
   Object.defineProperty(window, "__QLM_BRIDGE__", {
-    value: Object.freeze({ label, invoke, listen, unlisten }),
+    value: Object.freeze({ label, system, invoke, listen, unlisten }),
     writable: false,
     configurable: false,
   });
 })();
 )JS";
+
+// The system the core was built for: the page names it where a text speaks of the system's own
+// settings, whatever browser shows the page.
+#if defined(_WIN32)
+constexpr std::string_view kSystem = "windows";
+#elif defined(__APPLE__)
+constexpr std::string_view kSystem = "macos";
+#else
+constexpr std::string_view kSystem = "linux";
+#endif
 
 void fill(std::string& out, std::string_view placeholder, std::string_view value) {
   if (auto at = out.find(placeholder); at != std::string::npos) out.replace(at, placeholder.size(), value);
@@ -71,6 +82,7 @@ std::string bridge_script(std::string_view label, BridgeTransport transport,
   std::string out(kScript);
   fill(out, "__TRANSPORT__", own);
   fill(out, "__LABEL__", script_literal(label));
+  fill(out, "__SYSTEM__", script_literal(kSystem));
   return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The page's bridge object `window.__QLM_BRIDGE__` {label, invoke, listen, unlisten}, the same in
-// every backend: commands are a POST of their JSON arguments, answered with the JSON value (or the
+// The page's bridge object `window.__QLM_BRIDGE__` {label, system, invoke, listen, unlisten}, the
+// same in every backend (`system`: "windows", "macos" or "linux", the system the core runs on):
+// commands are a POST of their JSON arguments, answered with the JSON value (or the
 // error value with a failing status); listeners are kept by id and handed each event's payload.
 // How commands travel and how events arrive is each backend's own part of the script.
 #include <initializer_list>

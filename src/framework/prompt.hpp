@@ -22,6 +22,9 @@ struct PromptRequest {
   std::vector<PromptButton> buttons;
   std::string owner_label;        // empty: no owner window
   std::string window_title = {};  // a dialog window's own title, where the system shows one
+  // A folder prompt's current folder, an existing one (empty: none). The page's folder field of
+  // the headless host starts with it; the system's own pickers open where they remember.
+  std::string start_folder = {};
 };
 
 struct PromptAnswer {

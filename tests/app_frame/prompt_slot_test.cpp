@@ -6,6 +6,7 @@
 
 #include "app/native_prompts.hpp"
 #include "framework/hosted_app.hpp"
+#include "platform/folder_path.hpp"
 #include "support/temp_folder.hpp"
 #include "support/latch.hpp"
 
@@ -132,6 +133,21 @@ TEST_F(NativePromptsTest, AHiddenOrMinimisedMainWindowAnswersBusyAndCoolsTheSlot
   test::write_file(dir_.path() / "prompts.json", "");
   auto picked = app::choose_install_folder_blocking(h->app(), slot);
   ASSERT_TRUE(picked);
+}
+
+// A folder dialog starts in the folder its choice is about, or where that folder would be made.
+TEST(FolderDialogStart, TheNearestFolderThatExists) {
+  test::TempFolder dir;
+  std::filesystem::create_directories(dir.path() / "Games");
+  test::write_file(dir.path() / "file.txt", "x");
+  const auto normal = [](const std::filesystem::path& p) { return platform::normal_folder_path(p); };
+  EXPECT_EQ(app::nearest_existing_folder(dir.path() / "Games"), normal(dir.path() / "Games"));
+  EXPECT_EQ(app::nearest_existing_folder(dir.path() / "Games" / "Gravewind" / "Morrow"),
+            normal(dir.path() / "Games"));
+  // A file is no folder to start in: its folder is.
+  EXPECT_EQ(app::nearest_existing_folder(dir.path() / "file.txt" / "x"), normal(dir.path()));
+  EXPECT_EQ(app::nearest_existing_folder({}), std::filesystem::path());
+  EXPECT_EQ(app::nearest_existing_folder("Games/Gravewind"), std::filesystem::path());
 }
 
 TEST_F(NativePromptsTest, FolderPickerAnswersPathsAndLocalFileUrls) {

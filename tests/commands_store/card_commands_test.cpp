@@ -257,6 +257,23 @@ TEST(CardPayments, EveryEndOfAnUnsentPaymentReleasesItOnce) {
       app.eventually([&] { return !std::filesystem::exists(root) || std::filesystem::is_empty(root); }));
 }
 
+// A card payment cancelled from the wallet, and read after, is still the charge it was: its
+// price, its fee, its method and its card type; only its state has changed.
+TEST(CardPayments, ACancelledCardPaymentKeepsWhatItWas) {
+  StoreApp app;
+  start_card(app);
+  for (const char* command : {"pay_cancel_charge", "pay_charge_status"}) {
+    SCOPED_TRACE(command);
+    auto [status, payment] = app.call(command, {{"paymentId", kPayment}});
+    ASSERT_EQ(status, 200) << payment;
+    EXPECT_EQ(payment["state"], "expired");
+    EXPECT_EQ(payment["method"], "card");
+    EXPECT_EQ(payment["amountCents"], 1100);
+    EXPECT_EQ(payment["feeCents"], 100);
+    EXPECT_EQ(payment["cardFunding"], "credit");
+  }
+}
+
 TEST(CardPayments, PageEventsAreCheckedAndStartFailuresLogged) {
   StoreApp app;
   auto window = start_card(app);

@@ -1,10 +1,10 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { startFakeNetwork } from "./fake_network.mjs";
-import { artefactPath, launchBrowser, openWindow, startLauncher, waitForWindow } from "./launcher_harness.mjs";
+import { artefactPath, launchBrowser, openAddress, openWindow, startLauncher, waitForWindow } from "./launcher_harness.mjs";
 
 let fakes;
 let launcher;
@@ -175,5 +175,63 @@ test("a start-up removes the card windows' stale profile folders and never follo
   } finally {
     await other?.stop();
     rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test("the wallet follows a card payment: the way back to its window, and a cancel keeps what the charge was", async () => {
+  // The player's own run: the host tells the main page of its other windows.
+  const own = await startLauncher({ ...fakes.env, QLM_HEADLESS_PROMPTS: null });
+  const context = await browser.newContext({ viewport: { width: 1120, height: 700 } });
+  try {
+    const page = await context.newPage();
+    await page.goto(await openAddress(own));
+    await page.waitForFunction(() => window.__QLM_BRIDGE__ !== undefined && window.__QLM_HOST__ !== undefined);
+    await page.evaluate(() =>
+      window.__QLM_BRIDGE__.invoke("qlmid_login", { email: "ada@example.test", password: "pw-long-1" }).catch(() => null));
+    await page.reload();
+    await page.locator(".shell").waitFor();
+    await page.locator('[data-testid="wallet-pill"][data-state="ready"]').waitFor();
+    await page.getByTestId("wallet-pill").click();
+    await page.getByRole("radio", { name: /^Card/ }).click();
+    await page.locator('.wallet-package[data-package="d10"]').click();
+    await page.getByRole("button", { name: "Pay by card" }).click();
+    const panel = page.locator(".wallet-card");
+    await panel.waitFor();
+    // One charge, one way of writing it: the wallet writes it as the card window does.
+    const amount = "R$ 10.00 + fee R$ 1.00";
+    assert.ok((await panel.textContent()).includes(amount), await panel.textContent());
+    await waitForWindow(own, "card");
+
+    // No page shows the card window yet: its card stands in the payment's panel, not in the corner.
+    const inline = panel.locator('.host-window[data-label="card"]');
+    await inline.getByText("The “Card payment” window is waiting for you.").waitFor();
+    assert.equal(await page.locator('.host-windows:not(.host-windows-inline) .host-window[data-label="card"]').count(), 0);
+    await page.screenshot({ path: artefactPath("wallet-card-waiting-window.png") });
+    // Shown, then its tab closed: the way back is offered again.
+    const card = await openWindow(browser, own, "card", { viewport: { width: 520, height: 780 }, ignoreHTTPSErrors: true });
+    await card.page.locator(".stand-in-card").waitFor();
+    await inline.getByText("The “Card payment” window is open in another browser window.").waitFor();
+    await card.context.close();
+    const openAgain = inline.getByRole("button", { name: "Open window" });
+    await openAgain.waitFor();
+    const handed = () => (existsSync(own.opened) ? readFileSync(own.opened, "utf8") : "").split("\n").filter((l) => l.includes("/?qlm_open=")).length;
+    const before = handed();
+    await openAgain.click();
+    const deadline = Date.now() + 10000;
+    while (handed() === before && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(handed(), before + 1, "Open window hands the card window to the system's browser again");
+
+    // Cancelled, the charge keeps its price, its fee and its card type.
+    await panel.getByRole("button", { name: "Cancel charge" }).click();
+    await page.locator('.wallet-card[data-state="cancelled"]').waitFor();
+    const cancelled = await panel.textContent();
+    assert.ok(cancelled.includes(amount), cancelled);
+    assert.match(cancelled, /Card type\s*Credit card/);
+    await waitForWindow(own, "card", { gone: true });
+    assert.equal(await inline.count(), 0);
+    await page.screenshot({ path: artefactPath("wallet-card-cancelled.png") });
+  } finally {
+    await context.close();
+    await own.stop();
   }
 });

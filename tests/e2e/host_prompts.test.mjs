@@ -80,7 +80,11 @@ test("the install folder is chosen in the page's own folder dialog", async () =>
   await dialog.waitFor();
   const field = dialog.getByLabel(t("host.folder.label"));
   assert.equal(await field.evaluate((e) => e === document.activeElement), true);
-  // Nothing typed: nothing to choose.
+  // It starts where the suggested folder (HOME/Games/Gravewind, not made yet) would be: in its
+  // nearest folder that exists.
+  assert.equal(await field.inputValue(), path.join(seed, "home"));
+  // Nothing in the field: nothing to choose.
+  await field.fill("");
   assert.equal(await dialog.getByRole("button", { name: t("host.folder.choose") }).isDisabled(), true);
   const games = path.join(seed, "Games");
   // A path no system chooser returns is refused with its reason; the dialog stays.
@@ -98,6 +102,8 @@ test("the install folder is chosen in the page's own folder dialog", async () =>
   await page.waitForTimeout(1100);  // the prompt slot's pause after the last prompt
   await page.getByRole("button", { name: t("gameInstall.changeFolder") }).click();
   await hostPrompt("Choose where to install Gravewind").waitFor();
+  // Opened again, it starts at the chosen folder (its Gravewind folder is still to be made).
+  assert.equal(await hostPrompt("Choose where to install Gravewind").getByLabel(t("host.folder.label")).inputValue(), games);
   await page.keyboard.press("Escape");
   await hostPrompt("Choose where to install Gravewind").waitFor({ state: "detached" });
   await page.waitForTimeout(300);

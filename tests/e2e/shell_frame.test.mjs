@@ -219,6 +219,68 @@ test("Settings at every interface size in a 1280-px window: the version card cov
   await context.close();
 });
 
+test("Settings at the default window with a long logs path: no card runs past the edge, no gap above the version card, one version", async () => {
+  const { page, context } = await openSignedIn();
+  const longRoot = "/home/player/" + "a-rather-long-folder-name/".repeat(12) + "com.quillmor.launcher/logs/Sessions";
+  await page.route(ipc("native_get_log_paths"), (route) => route.fulfill(json({ sessionsRoot: longRoot, latestSessionDir: null })));
+  await page.setViewportSize({ width: 1120, height: 700 });
+  await page.locator(".nav-item", { hasText: "Settings" }).click();
+  await page.locator(".settings-layout").waitFor();
+  const sizes = page.getByRole("group", { name: "Interface size" });
+  const section = (name) => page.locator(".settings-nav-item", { hasText: name }).click();
+  const rects = () => page.evaluate(() => {
+    const box = (e) => {
+      const r = e.getBoundingClientRect();
+      return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+    };
+    return {
+      width: document.documentElement.clientWidth,
+      layout: box(document.querySelector(".settings-layout")),
+      body: box(document.querySelector(".settings-body")),
+      card: box(document.querySelector(".version-card")),
+      cards: [...document.querySelectorAll(".settings-body > *")].map(box),
+    };
+  });
+  for (const size of ["Small", "Medium", "Large"]) {
+    await section("General");
+    await sizes.getByRole("button", { name: size }).click();
+    await page.waitForTimeout(600);
+    const path = page.locator(".settings-path");
+    await path.waitFor();
+    assert.equal(await path.getAttribute("title"), longRoot);
+    // The path is cut with its ellipsis, on one line; every card stays inside the page.
+    const cut = await path.evaluate((e) => ({ cut: e.scrollWidth > e.clientWidth, wrap: getComputedStyle(e).whiteSpace, ellipsis: getComputedStyle(e).textOverflow }));
+    assert.deepEqual(cut, { cut: true, wrap: "nowrap", ellipsis: "ellipsis" }, size);
+    const general = await rects();
+    for (const c of general.cards) {
+      assert.ok(c.right <= general.body.right + 1, `${size}: a card runs past its column ${JSON.stringify(general)}`);
+      assert.ok(c.right <= general.width, `${size}: a card runs past the window's edge ${JSON.stringify(general)}`);
+    }
+    assert.ok(general.card.right <= general.width, `${size}: the version card runs past the edge ${JSON.stringify(general)}`);
+    await page.screenshot({ path: artefactPath(`settings-1120-long-path-${size.toLowerCase()}.png`) });
+    // A short section: the version card stands right under it, one grid gap below.
+    for (const name of ["Account", "Notifications", "Privacy"]) {
+      await section(name);
+      await page.waitForTimeout(300);
+      const short = await rects();
+      const gap = short.card.top - short.body.bottom;
+      assert.ok(gap >= 0 && gap <= 17, `${size} ${name}: ${Math.round(gap)} px above the version card ${JSON.stringify(short)}`);
+      if (name === "Notifications") await page.screenshot({ path: artefactPath(`settings-1120-notifications-${size.toLowerCase()}.png`) });
+    }
+    // About names the launcher's version once: in the version card beside it.
+    await section("About");
+    await page.locator(".about-panel").waitFor();
+    await page.locator(".version-card .version-line", { hasText: /^Version / }).waitFor();
+    const versions = await page.evaluate(() => [...document.querySelectorAll(".settings-layout *")]
+      .filter((e) => e.children.length === 0 && /^Version \d/.test(e.textContent)).length);
+    assert.equal(versions, 1, `${size}: the version is shown ${versions} times in About`);
+    await page.screenshot({ path: artefactPath(`settings-1120-about-${size.toLowerCase()}.png`) });
+  }
+  await section("General");
+  await sizes.getByRole("button", { name: "Small" }).click();
+  await context.close();
+});
+
 test("a failing region reports itself, shows the error card and recovers on retry", async () => {
   const { page, context } = await openWindow(browser, launcher, "main");
   // The fault is the page's own: the notice text breaks while the sign-in card draws it.

@@ -201,7 +201,7 @@ test("buying credits by card: the panel waits on the card window and follows the
 
   await page.locator('.wallet-card[data-state="paid"]').waitFor({ timeout: 15000 });
   await panel.getByText("Paid. The credits are in your wallet.").waitFor();
-  assert.match(await panel.textContent(), /Instalments\s*3x/);
+  assert.match(await panel.textContent(), /Installments\s*3x/);
   assert.equal(await panel.getByRole("button", { name: "Cancel charge" }).count(), 0);
   await shot(page, "wallet-card-paid-en.png");
   await panel.getByRole("button", { name: "Close" }).click();

@@ -162,10 +162,17 @@ void PayServiceFake::keep_book(BookRules rules) {
      }));
   on("POST", "/v1/me/payments", player([book_of, next_id](const RecordedRequest& request) {
        const auto body = nlohmann::json::parse(request.body, nullptr, false);
-       if (body.is_object() && body.value("method", "") == "card")
-         return json_reply(201, card_payment_for("d10", "credit", "mp_test"));
        const auto id = numbered_id("6f1c2d3e-4b5a-4c6d-8e7f-", next_id());
        auto [book, lock] = book_of(request);
+       // A card payment for the package, funding and mode asked, kept like a charge, so its status
+       // and its cancel answer what it was.
+       if (body.is_object() && body.value("method", "") == "card") {
+         auto card = card_payment_for(body.value("package_id", ""), body.value("card_funding", ""),
+                                      body.value("card_mode", ""), id);
+         card["created_at"] = utc_text(std::chrono::system_clock::now());
+         book->payments[id] = card;
+         return json_reply(201, card);
+       }
        auto charge = pix_payment(id);
        const auto now = std::chrono::system_clock::now();
        charge["created_at"] = utc_text(now);
@@ -187,16 +194,27 @@ void PayServiceFake::keep_book(BookRules rules) {
               if (found == book->payments.end()) return FakeReply::json(404, error_body("NOT_FOUND"));
               return json_reply(200, found->second);
             }));
-  // Cancelling an open charge ends it, as the defaults answer ("expired").
+  // Cancelling an open charge ends it, as the defaults answer ("expired"); a card token pays a
+  // card payment at once and credits it, as the defaults answer ("paid").
   on_prefix("POST", "/v1/me/payments/", player([book_of](const RecordedRequest& request) {
               const std::string base = "/v1/me/payments/";
-              const std::string tail = "/cancel";
               const auto& path = request.path;
-              if (!path.ends_with(tail)) return FakeReply::json(404, error_body("NOT_FOUND"));
-              const auto id = path.substr(base.size(), path.size() - base.size() - tail.size());
+              const bool card = path.ends_with("/card");
+              if (!card && !path.ends_with("/cancel")) return FakeReply::json(404, error_body("NOT_FOUND"));
+              const auto id = path.substr(base.size(), path.size() - base.size() - (card ? 5 : 7));
               auto [book, lock] = book_of(request);
               auto found = book->payments.find(id);
               if (found == book->payments.end()) return FakeReply::json(404, error_body("NOT_FOUND"));
+              if (card) {
+                const auto body = nlohmann::json::parse(request.body, nullptr, false);
+                if (found->second["method"] != "card" || !body.is_object())
+                  return FakeReply::json(404, error_body("NOT_FOUND"));
+                if (found->second["state"] == "created") {
+                  found->second["card"]["installments"] = body.value("installments", 1);
+                  pay(*book, found->second);
+                }
+                return json_reply(200, found->second);
+              }
               if (found->second["state"] != "created")
                 return FakeReply::json(409, error_body("PAYMENT_NOT_CANCELLABLE"));
               found->second["state"] = "expired";
@@ -270,7 +288,8 @@ nlohmann::json PayServiceFake::settle_charge(const std::string& payment_id) {
   for (const auto& book : books) {
     std::lock_guard lock(book->mutex);
     for (const auto& [id, p] : book->payments) {
-      if (p["state"] != "created") continue;
+      // Charges are PIX charges: a card payment is paid only by its token.
+      if (p["state"] != "created" || p["method"] != "pix") continue;
       if (payment_id.empty() ? id > chosen : id == payment_id) {
         owner = book;
         chosen = id;

@@ -22,14 +22,26 @@ PayServiceFake::PayServiceFake(Scheme scheme) : FakeService(scheme) {
     if (!authorised(request)) return FakeReply::json(401, error_body("AUTH_UNAUTHORIZED"));
     return create_payment(request);
   });
-  on_player("GET", std::string("/v1/me/payments/") + payment_id, 200, pix_payment());
+  on("GET", std::string("/v1/me/payments/") + payment_id, [this](const RecordedRequest& request) {
+    if (!authorised(request)) return FakeReply::json(401, error_body("AUTH_UNAUTHORIZED"));
+    return FakeReply::json(200, made_payment().dump());
+  });
   auto paid_card = card_payment_for("d10", "credit", "mp_test");
   paid_card["state"] = "paid";
   paid_card["paid_at"] = "2026-01-02T03:05:05Z";
   on_player("POST", std::string("/v1/me/payments/") + payment_id + "/card", 200, paid_card);
-  auto cancelled = pix_payment();
-  cancelled["state"] = "expired";
-  on_player("POST", std::string("/v1/me/payments/") + payment_id + "/cancel", 200, cancelled);
+  // Cancelling ends the payment that was made ("expired"), whatever its method.
+  on("POST", std::string("/v1/me/payments/") + payment_id + "/cancel",
+     [this](const RecordedRequest& request) {
+       if (!authorised(request)) return FakeReply::json(401, error_body("AUTH_UNAUTHORIZED"));
+       auto cancelled = made_payment();
+       cancelled["state"] = "expired";
+       {
+         std::lock_guard lock(charge_mutex_);
+         if (made_) made_ = cancelled;  // read again, it stays ended
+       }
+       return FakeReply::json(200, cancelled.dump());
+     });
   on_player("GET", "/v1/me/usdt-wallet", 200, usdt_wallet());
   on_player("PUT", "/v1/me/usdt-wallet", 200, usdt_wallet());
   on_player("DELETE", "/v1/me/usdt-wallet", 204, nullptr);
@@ -263,15 +275,23 @@ void PayServiceFake::use_live_times() {
   on("POST", "/v1/me/founder-memberships", player(&PayServiceFake::live_activation));
 }
 
+nlohmann::json PayServiceFake::made_payment() {
+  std::lock_guard lock(charge_mutex_);
+  return made_ ? *made_ : pix_payment();
+}
+
 FakeReply PayServiceFake::create_payment(const RecordedRequest& request) {
   const auto body = nlohmann::json::parse(request.body, nullptr, false);
   if (body.is_object() && body.value("method", "") == "card") {
-    return FakeReply::json(201, card_payment_for(body.value("package_id", ""), body.value("card_funding", ""),
-                                                 body.value("card_mode", ""))
-                                    .dump());
+    auto card = card_payment_for(body.value("package_id", ""), body.value("card_funding", ""),
+                                 body.value("card_mode", ""));
+    std::lock_guard lock(charge_mutex_);
+    made_ = card;
+    return FakeReply::json(201, card.dump());
   }
   auto charge = pix_payment();
   std::lock_guard lock(charge_mutex_);
+  made_ = charge;
   if (live_times_) {
     charge["created_at"] = utc_text(std::chrono::seconds(0));
     charge["expires_at"] = utc_text(std::chrono::minutes(30));

@@ -97,6 +97,10 @@ class PayServiceFake : public FakeService {
   std::mutex charge_mutex_;
   bool live_times_ = false;
   std::optional<nlohmann::json> live_charge_;  // the last PIX charge created with live times
+  // The last payment made under the default id (a PIX charge or a card payment): its status and
+  // its cancel answer that payment, so a cancelled card payment keeps its price, fee and funding.
+  std::optional<nlohmann::json> made_;
+  nlohmann::json made_payment();
 };
 
 }  // namespace qlm::fakes

@@ -101,6 +101,31 @@ TEST(HeadlessPagePrompts, ThePageShowsTheFolderPromptAndItsAnswerIsTheCoresAnswe
   EXPECT_EQ(post_answer(host, (*frame)["id"], answer)->status, 404);  // answered once
 }
 
+// A folder prompt names the folder the choice is about now, for the page's field to start with;
+// a prompt without one names none.
+TEST(HeadlessPagePrompts, AFolderPromptNamesItsCurrentFolder) {
+  test::HostedApp host(no_commands(), page_mode());
+  HostStream stream(host.port(), host.token());
+  ASSERT_TRUE(stream.frame("zoom"));
+  fw::PromptRequest with{fw::PromptRequest::Kind::folder, "Choose the game folder", "", {}, "main"};
+  with.start_folder = "/home/player/Games";
+  const fw::PromptRequest without{fw::PromptRequest::Kind::folder, "Choose the game folder", "", {}, "main"};
+  const struct {
+    const fw::PromptRequest* request;
+    Json folder;
+  } cases[] = {{&with, Json("/home/player/Games")}, {&without, Json()}};
+  int nth = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request->start_folder);
+    auto asked = std::async(std::launch::async, [&] { return host.app().backend().prompt(*c.request); });
+    auto frame = stream.frame("prompt", nth++);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->value("folder", Json()), c.folder);
+    EXPECT_EQ(post_answer(host, (*frame)["id"], R"({"cancel":true})")->status, 204);
+    EXPECT_TRUE(asked.get().cancelled());
+  }
+}
+
 // What the player's browser does with a one-time address: opens the page, then its scripts,
 // whose bridge carries the window's token. Empty when the page did not open.
 std::string token_of_page_at(const std::string& address) {

@@ -68,11 +68,13 @@ QLM_OWN_PROCESS_TEST(GtkLauncherWindow, ServesThePageAndTheCommandChannelInAReal
 
     auto shape = host.eval(
         "const b = window.__QLM_BRIDGE__;"
-        "return {label: b.label, keys: Object.keys(b).sort(), frozen: Object.isFrozen(b),"
+        "return {label: b.label, system: b.system, keys: Object.keys(b).sort(), frozen: Object.isFrozen(b),"
         " origin: location.origin, href: location.href};");
     ASSERT_TRUE(shape) << shape.error();
     EXPECT_EQ((*shape)["label"], "main");
-    EXPECT_EQ((*shape)["keys"], Json::parse(R"(["invoke","label","listen","unlisten"])"));
+    EXPECT_EQ((*shape)["keys"], Json::parse(R"(["invoke","label","listen","system","unlisten"])"));
+    // The system the core runs on, for the texts that name it.
+    EXPECT_EQ((*shape)["system"], "linux");
     EXPECT_EQ((*shape)["frozen"], true);
     EXPECT_EQ((*shape)["href"], "qlm://localhost/index.html");
 

@@ -90,6 +90,11 @@ QLM_OWN_PROCESS_TEST(GtkWalletWindow, TheWalletPageAndAPixChargeInTheRealWindow)
         EXPECT_EQ((*look)["pill"], "120");
         EXPECT_NE((*look)["display"], "block");
         EXPECT_NE((*look)["frame"], "none");
+        // Money as the card window writes it; a package without a fee names none.
+        auto price =
+            host.eval("return document.querySelector('.wallet-package[data-package=d10]').textContent;");
+        ASSERT_TRUE(price) << price.error();
+        EXPECT_EQ(*price, "10 QLM CreditsR$ 10.00");
         shot("wallet-en");
 
         run("document.querySelector('.wallet-package[data-package=d10]').click()");
@@ -118,6 +123,13 @@ QLM_OWN_PROCESS_TEST(GtkWalletWindow, TheWalletPageAndAPixChargeInTheRealWindow)
         auto pt = host.eval("return document.querySelector('[data-testid=wallet-balance]').textContent;");
         ASSERT_TRUE(pt) << pt.error();
         EXPECT_EQ(*pt, "120 Créditos QLM");
+        ASSERT_TRUE(
+            until("document.querySelector('.wallet-package[data-package=d10] .wallet-package-price')"));
+        auto pt_price = host.eval(
+            "return document.querySelector('.wallet-package[data-package=d10] "
+            ".wallet-package-price').textContent;");
+        ASSERT_TRUE(pt_price) << pt_price.error();
+        EXPECT_EQ(*pt_price, "R$ 10,00");
         shot("wallet-pt-BR");
       });
 }

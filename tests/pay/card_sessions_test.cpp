@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include "pay/card_submit.hpp"
 #include "pay/card_window.hpp"
 
@@ -142,6 +145,19 @@ TEST(CardSubmission, OnlyTheProvidersSiteMayChallenge) {
         std::string("http://www.mercadopago.com.br/x"), std::string("https://evil.example/x"),
         "https://www.mercadopago.com.br/" + std::string(2049, 'a')})
     EXPECT_FALSE(check_challenge_url(bad)) << bad.substr(0, 60);
+}
+
+// The wallet's formatter reads the same table, so the two windows write one charge alike.
+TEST(CardWindow, MoneyReadsAsTheWalletWritesIt) {
+  std::ifstream file(QLM_MONEY_TEXTS);
+  ASSERT_TRUE(file) << QLM_MONEY_TEXTS;
+  const auto table = nlohmann::json::parse(file, nullptr, false);
+  ASSERT_TRUE(table.is_object() && table["cases"].is_array() && !table["cases"].empty());
+  for (const auto& c : table["cases"]) {
+    const auto locale = c["locale"].get<std::string>();
+    const auto cents = c["cents"].get<std::uint64_t>();
+    EXPECT_EQ(format_card_money(locale, cents), c["text"].get<std::string>()) << locale << " " << cents;
+  }
 }
 
 TEST(CardWindow, MoneyLimitsAddressesAndTheScript) {

@@ -13,11 +13,14 @@ constexpr std::size_t kMaxFolderBytes = 4096;
 Json prompt_frame_payload(std::uint64_t id, const PromptRequest& request) {
   Json buttons = Json::array();
   for (const auto& b : request.buttons) buttons.push_back(Json{{"id", b.id}, {"label", b.label}});
-  return Json{{"id", id},
-              {"kind", request.kind == PromptRequest::Kind::folder ? "folder" : "message"},
-              {"title", request.title},
-              {"body", request.body},
-              {"buttons", std::move(buttons)}};
+  Json payload{{"id", id},
+               {"kind", request.kind == PromptRequest::Kind::folder ? "folder" : "message"},
+               {"title", request.title},
+               {"body", request.body},
+               {"buttons", std::move(buttons)}};
+  if (request.kind == PromptRequest::Kind::folder && !request.start_folder.empty())
+    payload["folder"] = request.start_folder;
+  return payload;
 }
 
 // A page's answer holds only what the prompt offered: one of its buttons, or a folder for a

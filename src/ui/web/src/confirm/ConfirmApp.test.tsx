@@ -153,6 +153,16 @@ describe('the spend confirmation page', () => {
     for (const b of screen.getAllByRole<HTMLButtonElement>('button')) expect(b.disabled).toBe(true);
   });
 
+  it('draws the game it names: its art for a game the interface knows, an empty square for another', () => {
+    const known = show(payload());
+    expect(document.querySelector<HTMLImageElement>('img.confirm-game-icon')?.getAttribute('src')).toMatch(/cover/);
+    expect(document.querySelector('.confirm-game-icon-empty')).toBeNull();
+    known.unmount();
+    show(payload({}, { gameId: 'other-game', game: 'Other' }));
+    expect(document.querySelector('img.confirm-game-icon')).toBeNull();
+    expect(document.querySelector('.confirm-game-icon-empty')).toBeTruthy();
+  });
+
   it('answers no at once when the page is drawn at another scale', () => {
     Object.defineProperty(window, 'devicePixelRatio', { value: 1.25, configurable: true });
     show(payload());

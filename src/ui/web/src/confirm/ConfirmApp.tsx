@@ -1,13 +1,17 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { MouseEvent as ReactMouseEvent } from 'react';
 import logoUrl from '../shared/brand/quillmor-logo.png';
+import { gameArt } from '../main/store/gameArt';
 import { getBridge } from '../shared/bridge/bridge';
 import { matchLanguage } from '../shared/i18n/languages';
 import { translateIn } from '../shared/i18n/translate';
 import { readPayload, type SpendConfirmPayload } from './payload';
 
-/** Logo images of the games the interface knows; a game without one gets an empty framed square. */
-const GAME_ICONS: Record<string, string> = {};
+/**
+ * The icons of the games the interface knows: the game's own cover art, cut to its square (the
+ * word-mark is too wide to read at this size); a game without art gets an empty framed square.
+ */
+const gameIcon = (gameId: string): string | undefined => gameArt(gameId)?.cover;
 
 function scaleMatches(expected: number): boolean {
   return Math.abs(window.devicePixelRatio - expected) <= 0.01;
@@ -116,7 +120,7 @@ function ConfirmPrompt({ payload }: { payload: SpendConfirmPayload }) {
     if (ready && own) answer(true);
   };
 
-  const icon = GAME_ICONS[prompt.gameId];
+  const icon = gameIcon(prompt.gameId);
   const locale = matchLanguage(payload.locale) ?? 'en';
   return (
     <main className="qlm-confirm">

@@ -13,6 +13,8 @@ type Answer = (args: object | undefined) => unknown;
  */
 export class FakeBridge implements QlmBridge {
   label = 'main';
+  /** The system the core says it runs on; none, as in an ordinary browser, unless a test sets it. */
+  system: string | undefined = undefined;
   readonly calls: Invocation[] = [];
   private readonly answers = new Map<string, Answer>();
   private fallback: Answer | null = null;

@@ -70,7 +70,7 @@ export function EmailCodeScreen({ onBack }: { onBack: () => void }) {
         <AuthErrorBanner error={error} retry={retry} />
         {resent && !error ? <SuccessBanner>{t('auth.code.resent', { address })}</SuccessBanner> : null}
         <AuthForm onSubmit={submit}>
-          <CodeField value={code} onChange={setCode} disabled={busy !== null} />
+          <CodeField value={code} onChange={setCode} disabled={busy !== null} autoFocus />
           <SubmitButton busy={busy === 'verify'} busyLabel={t('auth.code.checking')} disabled={busy !== null}>
             {t('auth.code.verify')}
           </SubmitButton>

@@ -147,10 +147,24 @@ export function FactorCodeField({ value, onChange, disabled }: { value: string; 
 }
 
 /** A six-digit code: every change keeps only its digits, at most six. */
-export function CodeField({ value, onChange, disabled, label }: { value: string; onChange: (v: string) => void; disabled?: boolean; label?: string }) {
+/** The code's field; `autoFocus` on a screen whose first task is to type it. */
+export function CodeField({
+  value,
+  onChange,
+  disabled,
+  label,
+  autoFocus,
+}: {
+  value: string;
+  onChange: (v: string) => void;
+  disabled?: boolean;
+  label?: string;
+  autoFocus?: boolean;
+}) {
   const { t } = useI18n();
   return (
     <Field
+      autoFocus={autoFocus}
       label={label ?? t('common.codeLabel', { count: CODE_LENGTH })}
       inputMode="numeric"
       autoComplete="one-time-code"

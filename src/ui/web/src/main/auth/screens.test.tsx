@@ -84,6 +84,8 @@ describe('signing in', () => {
     await flush();
     expect(screen.getByRole('heading', { name: 'Check your email' })).toBeTruthy();
     expect(screen.getByText('Enter the 6-digit code we sent to new@example.org.')).toBeTruthy();
+    // The code is what the screen asks for: its field has the focus.
+    expect(document.activeElement).toBe(screen.getByLabelText('6-digit code'));
     type('6-digit code', '2a4-6 8 1 0 9');
     expect((screen.getByLabelText('6-digit code') as HTMLInputElement).value).toBe('246810');
     const resend = screen.getByRole('button', { name: /Resend code/ });

@@ -1,7 +1,7 @@
 import { GRAVEWIND } from '../../shared/catalog';
 import { core_error_message } from '../../shared/errors/messages';
 import type { Locale } from '../../shared/i18n/languages';
-import { formatDate, formatNumber } from '../../shared/i18n/t';
+import { formatDate } from '../../shared/i18n/t';
 import type { Params } from '../../shared/i18n/translate';
 import { byteSizeText } from '../install/byteSize';
 import type { CompletedEntry, DownloadItemView, ItemKind, ItemState } from './downloadsRecords';
@@ -48,11 +48,9 @@ export function timeLeft(item: DownloadItemView, t: T): string | null {
   return t('downloads.eta', { time: etaText(item.etaSeconds, t) });
 }
 
-/** Bytes per second as megabits per second: one fraction digit below 10, none from 10 on. */
+/** Bytes per second in the install panel's units (KB, MB, GB per second), so both screens count alike. */
 export function rateText(bytesPerSecond: number, t: T, locale?: Locale): string {
-  const mbps = (Math.max(0, bytesPerSecond) * 8) / 1_000_000;
-  const value = formatNumber(mbps, locale, { maximumFractionDigits: mbps < 10 ? 1 : 0 });
-  return t('downloads.graph.rate', { value });
+  return t('downloads.graph.rate', { value: byteSizeText(Math.max(0, bytesPerSecond), locale) });
 }
 
 const sameDay = (a: Date, b: Date) =>

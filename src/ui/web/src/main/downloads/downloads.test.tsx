@@ -64,10 +64,11 @@ describe('download texts', () => {
   });
 
   it.each([
-    [1_250_000, '10 Mbps'],
-    [125_000, '1 Mbps'],
-    [156_250, '1.3 Mbps'],
-    [-4, '0 Mbps'],
+    [1_250_000, '1.3 MB/s'],
+    [125_000, '125 KB/s'],
+    [30_000, '30 KB/s'],
+    [2_500_000_000, '2.50 GB/s'],
+    [-4, '0 KB/s'],
   ])('a rate of %i bytes per second reads %s', (rate, text) => expect(rateText(rate, t, 'en')).toBe(text));
 
   it('titles an entry by what it knows, and counts files it did not keep', () => {

@@ -2,7 +2,9 @@ import { useState } from 'react';
 import { getHost } from '../../shared/bridge/host';
 import { HostPromptDialog, type FolderRefusal } from './HostPromptDialog';
 import { HostWindows } from './HostWindows';
+import { placedWindows } from './placedWindows';
 import { useHostSignals } from './useHostSignals';
+import { useStore } from '../../shared/prefs/useStore';
 import './host.css';
 
 const refusals: readonly string[] = ['dots', 'file', 'link', 'missing', 'relative'];
@@ -15,13 +17,21 @@ const isRefusal = (r: unknown): r is FolderRefusal => typeof r === 'string' && r
 export function HostLayer() {
   const host = getHost();
   const { prompts, windows, links, dismissLink, dropOffer } = useHostSignals(host);
+  // A window whose card a screen shows in its own place has no second card here.
+  const placed = useStore(placedWindows);
   // Answered here: gone at once, whether or not the host still had it.
   const [answered, setAnswered] = useState<ReadonlySet<number>>(new Set());
   if (!host) return null;
   const prompt = prompts.find((p) => !answered.has(p.id));
   return (
     <>
-      <HostWindows host={host} windows={windows} links={links} onLinkOpened={dismissLink} onOfferUsed={dropOffer} />
+      <HostWindows
+        host={host}
+        windows={windows.filter((w) => !placed.has(w.label))}
+        links={links}
+        onLinkOpened={dismissLink}
+        onOfferUsed={dropOffer}
+      />
       {prompt && (
         <HostPromptDialog
           key={prompt.id}

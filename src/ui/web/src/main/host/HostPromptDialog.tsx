@@ -23,7 +23,8 @@ export function HostPromptDialog({
 }) {
   const { t } = useI18n();
   const clock = useRef<ReturnType<typeof foregroundClock> | null>(null);
-  const [folder, setFolder] = useState('');
+  // The folder the choice is about now, as the host names it; the player changes it from there.
+  const [folder, setFolder] = useState(prompt.kind === 'folder' ? (prompt.folder ?? '') : '');
   const [refusal, setRefusal] = useState<FolderRefusal | null>(null);
   const [sending, setSending] = useState(false);
   const answered = useRef(false);

@@ -16,9 +16,12 @@ export function HostWindows({
   links = [],
   onLinkOpened = () => undefined,
   onOfferUsed = () => undefined,
+  inline = false,
 }: {
   host: QlmHost;
   windows: readonly HostWindow[];
+  /** In the flow of a screen that shows the card beside what it is for, not in the corner stack. */
+  inline?: boolean;
   /** Web pages the system could not open: the player opens each from here, in a tab of their own. */
   links?: readonly string[];
   onLinkOpened?: (url: string) => void;
@@ -48,7 +51,7 @@ export function HostWindows({
 
   if (windows.length === 0 && links.length === 0) return null;
   return (
-    <div className="host-windows" role="region" aria-label={t('host.window.region')}>
+    <div className={inline ? 'host-windows host-windows-inline' : 'host-windows'} role={inline ? undefined : 'region'} aria-label={inline ? undefined : t('host.window.region')}>
       {windows.map((w) => {
         const name = w.label === 'confirm' ? t('host.window.confirm') : w.label === 'card' ? t('host.window.card') : w.title || w.label;
         return (

@@ -98,6 +98,23 @@ describe('the host layer', () => {
     expect(host.answers).toEqual([[7, { folder: '/home/player/Games' }]]);
   });
 
+  it.each([
+    ['starts with the folder the host names', '/home/player/Games/Gravewind', '/home/player/Games/Gravewind'],
+    ['starts empty without one', undefined, ''],
+    ['ignores a folder that is not a text', 42, null],
+  ])('a folder prompt %s', (_label, folder, shown) => {
+    const host = install();
+    render(<HostLayer />);
+    host.send('prompt', { id: 9, kind: 'folder', title: 'Choose where to install Gravewind', body: '', buttons: [], ...(folder === undefined ? {} : { folder }) });
+    if (shown === null) {
+      expect(screen.queryByRole('dialog')).toBeNull();
+      return;
+    }
+    const field = within(screen.getByRole('dialog', { name: 'Choose where to install Gravewind' })).getByLabelText('Folder') as HTMLInputElement;
+    expect(field.value).toBe(shown);
+    expect(document.activeElement).toBe(field);
+  });
+
   it('keeps the folder dialog open with the reason when the host refuses the folder', async () => {
     const host = install();
     host.answerPrompt = (id, answer) => {

@@ -31,7 +31,8 @@ const isPrompt = (p: unknown): p is HostPrompt => {
     typeof v.title === 'string' &&
     typeof v.body === 'string' &&
     Array.isArray(v.buttons) &&
-    v.buttons.every((b) => typeof b?.id === 'string' && typeof b?.label === 'string')
+    v.buttons.every((b) => typeof b?.id === 'string' && typeof b?.label === 'string') &&
+    (v.folder === undefined || typeof v.folder === 'string')
   );
 };
 

@@ -1,11 +1,12 @@
 import { BrandMark } from '../../shared/controls';
 import { useI18n } from '../../shared/i18n/useI18n';
-import { useAppVersion } from './useAppVersion';
 
-/** The launcher's about panel: the network's word-mark, what the launcher is for and its version. */
+/**
+ * The launcher's about panel: the network's word-mark and what the launcher is for. Its version
+ * is the version card's, which stands beside every section, this one included.
+ */
 export function AboutPanel() {
   const { t } = useI18n();
-  const version = useAppVersion();
   return (
     <section className="kframe settings-panel about-panel" aria-labelledby="settings-about-title">
       <h3 className="section-title" id="settings-about-title">
@@ -13,9 +14,6 @@ export function AboutPanel() {
       </h3>
       <BrandMark variant="logo" />
       <p className="section-desc">{t('about.panel.desc')}</p>
-      <p className="about-version" data-testid="about-version">
-        {version ? t('about.version', { version }) : t('about.chip.launcher')}
-      </p>
     </section>
   );
 }

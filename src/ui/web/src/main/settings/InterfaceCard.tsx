@@ -5,6 +5,7 @@ import { automaticLocale, chooseLanguage } from '../../shared/i18n/languageState
 import { LANGUAGE_NAMES, LANGUAGES } from '../../shared/i18n/languages';
 import { uiPrefs, type Scale, type SidebarLayout } from '../../shared/prefs/uiPrefs';
 import { useStore } from '../../shared/prefs/useStore';
+import { systemName } from '../../shared/errors/messages';
 
 function Row({ titleId, title, desc, children }: { titleId: string; title: string; desc: string; children: React.ReactNode }) {
   return (
@@ -24,13 +25,15 @@ export function InterfaceCard() {
   const { t, preference } = useI18n();
   const prefs = useStore(uiPrefs);
   const ids = { language: useId(), size: useId(), sidebar: useId(), motion: useId() };
+  // The system whose display language and motion setting these follow.
+  const system = systemName();
   const languageOptions = [
     { value: 'auto', label: t('settings.languageAuto', { language: LANGUAGE_NAMES[automaticLocale()] }) },
     ...LANGUAGES.map((l) => ({ value: l, label: LANGUAGE_NAMES[l] })),
   ];
   return (
     <section className="glass card reveal settings-card" style={{ '--i': 1 } as React.CSSProperties} aria-label={t('settings.interface')}>
-      <Row titleId={ids.language} title={t('settings.language')} desc={t('settings.languageDesc')}>
+      <Row titleId={ids.language} title={t('settings.language')} desc={t('settings.languageDesc', { system })}>
         <Dropdown
           className="language-dropdown"
           labelledBy={ids.language}
@@ -63,7 +66,7 @@ export function InterfaceCard() {
           ]}
         />
       </Row>
-      <Row titleId={ids.motion} title={t('settings.motion')} desc={t('settings.motionDesc')}>
+      <Row titleId={ids.motion} title={t('settings.motion')} desc={t('settings.motionDesc', { system })}>
         <Switch
           labelledBy={ids.motion}
           checked={prefs.motion === 'reduced'}

@@ -117,11 +117,27 @@ describe('about panel', () => {
   it.each([
     ['the version the application gives', () => '0.0.68', 'Version 0.0.68'],
     ['the launcher alone when the version cannot be read', () => Promise.reject(new Error('no version')), 'Launcher'],
-  ])('names the launcher, what it is for and %s', async (_case, version, shown) => {
-    new FakeBridge().on('plugin:app|version', version).onAny(() => null).install();
-    render(<AboutPanel />);
+  ])('names the launcher and what it is for, and the section shows %s once', async (_case, version, shown) => {
+    new FakeBridge().on('plugin:app|version', version).on('native_get_log_paths', () => ({ sessionsRoot: '/logs' })).onAny(() => null).install();
+    render(<Page section="about" onSection={() => undefined} bodies={{ about: <AboutPanel /> }} />);
     const panel = screen.getByRole('region', { name: 'About the launcher' });
     within(panel).getByText(/The QUILLMOR launcher: sign in/);
-    await waitFor(() => expect(within(panel).getByTestId('about-version').textContent).toBe(shown));
+    const card = screen.getByRole('complementary', { name: 'Launcher version' });
+    await waitFor(() => expect(within(card).getByText(shown)).toBeTruthy());
+    expect(screen.getAllByText(shown)).toHaveLength(1);
+  });
+});
+
+describe('interface card', () => {
+  it.each([
+    ['linux', 'Automatic follows your Linux display language.', 'The Linux reduce-motion setting is always respected.'],
+    ['windows', 'Automatic follows your Windows display language.', 'The Windows reduce-motion setting is always respected.'],
+  ])('names the system the core runs on (%s)', (system, language, motion) => {
+    const bridge = new FakeBridge().on('native_get_log_paths', () => ({ sessionsRoot: '/logs' })).onAny(() => null);
+    bridge.system = system;
+    bridge.install();
+    render(<SettingsPage />);
+    expect(screen.getByText(new RegExp(language.replace(/\./g, '\\.'))).textContent).toContain(language);
+    expect(screen.getByText(new RegExp(motion.replace(/\./g, '\\.'))).textContent).toContain(motion);
   });
 });

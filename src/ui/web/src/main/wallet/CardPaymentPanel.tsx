@@ -1,5 +1,9 @@
 import { useState } from 'react';
 import type { PaymentView } from '../../shared/api/payTypes';
+import { getHost } from '../../shared/bridge/host';
+import { HostWindows } from '../host/HostWindows';
+import { usePlacedWindow } from '../host/placedWindows';
+import { useHostSignals } from '../host/useHostSignals';
 import { Banner, Button } from '../../shared/controls';
 import { netCents } from './pay/payFormat';
 import { isSettled } from './pay/polling';
@@ -28,6 +32,12 @@ export function CardPaymentPanel({
     setFollowed(answer);
     onSettled(answer);
   });
+  // Without a window of the application the host opens the card window in the browser: while the
+  // payment waits, the host's card for it stands here, so a closed tab can be opened again.
+  const host = getHost();
+  const cardWindow = useHostSignals(host).windows.find((w) => w.label === 'card');
+  const windowCard = waiting && !cancelled && host && cardWindow ? { host, cardWindow } : null;
+  usePlacedWindow('card', windowCard !== null);
 
   return (
     <section className="kframe wallet-section wallet-card" aria-labelledby="wallet-card-title" data-state={cancelled ? 'cancelled' : state}>
@@ -66,6 +76,7 @@ export function CardPaymentPanel({
       {waiting ? (
         <>
           <p className="section-desc">{t('wallet.card.inWindow')}</p>
+          {windowCard && <HostWindows host={windowCard.host} windows={[windowCard.cardWindow]} inline />}
           <div className="wallet-actions">
             <Button variant="secondary" loading={cancelling} onClick={cancel}>
               {t('wallet.charge.cancel')}

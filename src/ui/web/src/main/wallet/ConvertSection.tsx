@@ -21,7 +21,11 @@ interface Reads {
 }
 
 const FOLLOWED: ReadonlySet<string> = new Set(['pending', 'processing']);
-type Notice = { tone: 'success' | 'muted'; text: string } | { tone: 'danger'; failure: CallFailure };
+type Notice = { tone: 'success' | 'muted' | 'progress'; text: string } | { tone: 'danger'; failure: CallFailure };
+
+/** A delivered conversion is a success, one still followed is under way, any other end is muted. */
+const conversionTone = (state: string): 'success' | 'muted' | 'progress' =>
+  state === 'delivered' ? 'success' : FOLLOWED.has(state) ? 'progress' : 'muted';
 
 /** Converting credits into the game's currency, and the game's founder terms. */
 export function ConvertSection({ gameId }: { gameId: string }) {
@@ -70,7 +74,7 @@ export function ConvertSection({ gameId }: { gameId: string }) {
       payApi.conversion(c.conversionId).then(
         (next) => {
           if (!live.current) return;
-          setNotice({ tone: next.state === 'delivered' ? 'success' : 'muted', text: conversionText(next) });
+          setNotice({ tone: conversionTone(next.state), text: conversionText(next) });
           follow(next, check + 1);
         },
         () => undefined,
@@ -86,7 +90,7 @@ export function ConvertSection({ gameId }: { gameId: string }) {
       (c) => {
         if (!live.current) return;
         setWorking(false);
-        setNotice({ tone: c.state === 'delivered' ? 'success' : 'muted', text: conversionText(c) });
+        setNotice({ tone: conversionTone(c.state), text: conversionText(c) });
         notifyCreditsChanged();
         reread();
         follow(c, 0);

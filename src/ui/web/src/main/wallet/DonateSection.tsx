@@ -82,7 +82,8 @@ function PixPackages({ packages, hold, onCharge }: { packages: PackagesView; hol
           >
             <span className="wallet-package-credits">{credits(p.credits)}</span>
             <span className="wallet-package-price">{money(p.amountCents)}</span>
-            <span className="note">{t('wallet.pix.cardFee', { fee: money(p.feeCents) })}</span>
+            {/* A package without a fee says nothing of one. */}
+            {p.feeCents > 0 && <span className="note">{t('wallet.pix.cardFee', { fee: money(p.feeCents) })}</span>}
           </button>
         ))}
       </div>

@@ -117,13 +117,22 @@ describe('the pill and the wallet page', () => {
     expect((screen.getByRole('button', { name: 'Pay with Pix' }) as HTMLButtonElement).disabled).toBe(true);
   });
 
+  it('a Pix package names its fee only when it has one', async () => {
+    const items = [...packages.items, { packageId: 'd25', credits: 25, amountCents: 2550, feeCents: 50 }];
+    bridge.on('pay_packages', () => ({ ...packages, items }));
+    render(<WalletPage />);
+    await flush();
+    expect(screen.getByRole('button', { name: /^10 QLM Credits/ }).textContent).toBe('10 QLM CreditsR$ 10.00');
+    expect(screen.getByRole('button', { name: /^25 QLM Credits/ }).textContent).toContain('includes the R$ 0.50 Pix fee');
+  });
+
   it('a PIX purchase follows the charge to paid, reads the balance again, and closing returns to the packages', async () => {
     vi.useFakeTimers();
     bridge.on('pay_create_charge', () => charge).on('pay_charge_status', () => payment({ state: 'paid' }));
     render(<WalletPage />);
     await flush();
     fireEvent.click(screen.getByRole('button', { name: /10 QLM Credits/ }));
-    expect(screen.getByTestId('wallet-quote').textContent).toMatch(/Total.*R\$10\.00/);
+    expect(screen.getByTestId('wallet-quote').textContent).toMatch(/Total.*R\$ 10\.00/);
     fireEvent.click(screen.getByRole('button', { name: 'Pay with Pix' }));
     await flush();
     expect(screen.getByRole('img', { name: 'Pix QR code' })).toBeTruthy();
@@ -200,10 +209,10 @@ describe('buying by card', () => {
     const fundings = within(screen.getByRole('radiogroup', { name: 'Card type' }));
     expect(fundings.getAllByRole('radio').map((r) => r.getAttribute('aria-checked'))).toEqual(['true', 'false']);
     const pkg = screen.getByRole('button', { name: /10 QLM Credits/ });
-    expect(pkg.textContent).toContain('R$9.50 + fee R$1.50');
+    expect(pkg.textContent).toContain('R$ 9.50 + fee R$ 1.50');
     expect(pkg.textContent).toContain('up to 2x');
     fireEvent.click(pkg);
-    expect(screen.getByTestId('wallet-quote').textContent).toMatch(/Card fee.*R\$1\.50.*Total.*R\$11\.00/);
+    expect(screen.getByTestId('wallet-quote').textContent).toMatch(/Card fee.*R\$ 1\.50.*Total.*R\$ 11\.00/);
     fireEvent.click(screen.getByRole('button', { name: 'Pay by card' }));
     await flush();
     expect(bridge.calls.at(-1)).toEqual({ cmd: 'pay_card_start', args: { packageId: 'd10', funding: 'credit' } });
@@ -428,7 +437,10 @@ describe('the convert and founder section', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Convert' }));
     await act(() => vi.advanceTimersByTimeAsync(0));
     window.removeEventListener(CREDITS_CHANGED_EVENT, changed);
-    expect(screen.getByText('Converting 10 credits into 100 Platinum…')).toBeTruthy();
+    // Under way: the line carries a progress sign, not the warning triangle.
+    const progress = screen.getByText('Converting 10 credits into 100 Platinum…').closest('.banner');
+    expect(progress?.getAttribute('data-tone')).toBe('progress');
+    expect(progress?.querySelector('svg circle')).toBeTruthy();
     expect(changed).toHaveBeenCalledTimes(1);
     expect(calls('pay_offers')).toHaveLength(2);
     await act(() => vi.advanceTimersByTimeAsync(3_000));

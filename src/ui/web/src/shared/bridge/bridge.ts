@@ -3,6 +3,8 @@
 // the command channel.
 export interface QlmBridge {
   readonly label: string;
+  /** The system the core runs on ("windows", "macos", "linux"), whatever browser shows the page. */
+  readonly system?: string;
   invoke(cmd: string, args?: object): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Promise<number>;
   unlisten(id: number): void;

@@ -13,6 +13,8 @@ export interface HostPrompt {
   readonly title: string;
   readonly body: string;
   readonly buttons: readonly HostPromptButton[];
+  /** A folder prompt's current folder, which its field starts with. */
+  readonly folder?: string;
 }
 
 export interface HostWindow {

@@ -1,9 +1,10 @@
 import type { ReactNode } from 'react';
 import { useI18n } from '../i18n/useI18n';
 import { is_captcha_required, service_error_message } from '../errors/messages';
-import { TickIcon, WarningIcon } from './icons';
+import { ProgressIcon, TickIcon, WarningIcon } from './icons';
 
-export type BannerTone = 'danger' | 'success' | 'muted';
+/** `progress`: work under way, drawn as the muted tone with a clock in place of the warning sign. */
+export type BannerTone = 'danger' | 'success' | 'muted' | 'progress';
 
 export function Banner({
   tone = 'danger',
@@ -16,8 +17,8 @@ export function Banner({
 }) {
   const { t } = useI18n();
   return (
-    <div className={tone === 'muted' ? 'banner' : `banner ${tone}`} role={tone === 'danger' ? 'alert' : 'status'}>
-      {tone === 'success' ? <TickIcon /> : <WarningIcon />}
+    <div className={tone === 'muted' || tone === 'progress' ? 'banner' : `banner ${tone}`} role={tone === 'danger' ? 'alert' : 'status'} data-tone={tone}>
+      {tone === 'success' ? <TickIcon /> : tone === 'progress' ? <ProgressIcon /> : <WarningIcon />}
       <div className="banner-text">{children}</div>
       {onDismiss && (
         <button type="button" className="banner-dismiss" aria-label={t('about.banner.dismiss')} onClick={onDismiss}>

@@ -35,6 +35,13 @@ export const WarningIcon = (p: SVGProps<SVGSVGElement>) => (
     <path d="M12 10v4.5M12 17.2v.1" />
   </Icon>
 );
+/** Work under way: a clock face. */
+export const ProgressIcon = (p: SVGProps<SVGSVGElement>) => (
+  <Icon {...p}>
+    <circle cx="12" cy="12" r="9" />
+    <path d="M12 7v5l3.2 2" />
+  </Icon>
+);
 export const InfoIcon = (p: SVGProps<SVGSVGElement>) => (
   <Icon {...p}>
     <circle cx="12" cy="12" r="9" />

@@ -11,6 +11,7 @@ import {
   offers_repair,
   parse_core_error,
   service_error_message,
+  systemName,
 } from './messages';
 
 afterEach(() => resetLanguagesForTest());
@@ -70,6 +71,25 @@ describe('core_error_message', () => {
     expect(core_error_message('CORE_ACCOUNT_DEACTIVATED_ON {"day":"2027-03-04"}')).toBe(
       'Your account is deactivated. You can restore it until March 4, 2027.',
     );
+  });
+
+  it.each([
+    ['the core says Linux, whatever the browser', { system: 'linux' }, 'Win32', 'Mozilla/5.0 (Windows NT 10.0)', 'linux'],
+    ['the core says Windows under Wine, in a browser on Linux', { system: 'windows' }, 'Linux x86_64', 'Mozilla/5.0 (X11; Linux x86_64)', 'windows'],
+    ['no bridge: the browser on Linux', undefined, 'Linux x86_64', 'Mozilla/5.0 (X11; Linux x86_64)', 'linux'],
+    ['no bridge: the browser on a Mac', undefined, 'MacIntel', 'Mozilla/5.0 (Macintosh)', 'macos'],
+    ['a word the core does not speak falls back to the browser', { system: 'beos' }, 'Win32', 'Mozilla/5.0 (Windows NT 10.0)', 'windows'],
+    ['nothing known', undefined, '', '', 'other'],
+  ])('names the system: %s', (_label, bridge, platform, userAgent, name) => {
+    expect(systemName({ platform, userAgent }, bridge)).toBe(name);
+  });
+
+  it('writes one stop where a value ends the sentence with its own', () => {
+    const suspended = (until: string) => translateIn('ru', 'launcher', 'coreError.account.suspendedUntil', { until });
+    expect(core_error_message('CORE_ACCOUNT_SUSPENDED_UNTIL {"until":"4 марта 2027 г."}', 'ru')).toBe(suspended('4 марта 2027 г.').slice(0, -1));
+    expect(core_error_message('CORE_ACCOUNT_SUSPENDED_UNTIL {"until":"4 марта 2027 г."}', 'ru')).toMatch(/г\.$/);
+    expect(core_error_message('CORE_ACCOUNT_SUSPENDED_UNTIL {"until":"2027-03-04 15:30 UTC"}', 'ru')).toMatch(/\d\.$/);
+    expect(core_error_message('CORE_ACCOUNT_SUSPENDED_UNTIL {"until":"Tuesday"}')).toBe('This account is suspended until Tuesday.');
   });
 
   it('speaks the chosen language', () => {

@@ -1,3 +1,4 @@
+import { getBridge } from '../bridge/bridge';
 import { BRAND_PARAM_NAMES } from '../i18n/brand';
 import { currentLocale } from '../i18n/languageState';
 import type { Locale } from '../i18n/languages';
@@ -70,11 +71,23 @@ function shownDay(raw: string, locale: Locale): string {
   }
 }
 
-/** The system the launcher runs on, for texts that name its users or its menus. */
-export function systemName(nav: Pick<Navigator, 'userAgent' | 'platform'> = navigator): 'windows' | 'macos' | 'other' {
+export type SystemName = 'windows' | 'macos' | 'linux' | 'other';
+
+/**
+ * The system the launcher runs on, for texts that name its users, its menus or its settings: as
+ * the core says it through the bridge (a browser that shows the page may run elsewhere, as under
+ * Wine), else as the browser says it.
+ */
+export function systemName(
+  nav: Pick<Navigator, 'userAgent' | 'platform'> = navigator,
+  bridge: { system?: unknown } | undefined = getBridge(),
+): SystemName {
+  const told = bridge?.system;
+  if (told === 'windows' || told === 'macos' || told === 'linux') return told;
   const text = `${nav.platform} ${nav.userAgent}`;
   if (/Win/.test(text)) return 'windows';
   if (/Mac/.test(text)) return 'macos';
+  if (/Linux/.test(text)) return 'linux';
   return 'other';
 }
 
@@ -90,7 +103,12 @@ function codedMessage(err: CoreError, locale: Locale): string {
       values[name] = inner ? codedMessage(inner, locale) : raw;
     } else values[name] = raw;
   }
-  return translateIn(locale, 'launcher', key, values);
+  const text = translateIn(locale, 'launcher', key, values);
+  // A value that ends a sentence with its own stop (a date written "… 2027 г.") takes the place of
+  // the sentence's stop, so none is written twice.
+  let out = text;
+  for (const value of Object.values(values)) if (value.endsWith('.')) out = out.split(`${value}.`).join(value);
+  return out;
 }
 
 /** Texts of the framework itself that a call may end with, each with the key that tells it. */

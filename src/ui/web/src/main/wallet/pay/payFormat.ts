@@ -1,18 +1,18 @@
 // Display formats of the store in the interface's language.
 
-/** Centavos as Brazilian reais with exactly two decimals. */
+/**
+ * Centavos as Brazilian reais with exactly two decimals, written as the card window writes them
+ * (the core's money text), so one charge reads the same in both windows: "R$ ", the reais grouped
+ * in threes ("," in English, "." otherwise), the decimal separator ("." in English, ","
+ * otherwise) and the two digits of the centavos. A negative amount keeps its sign in front.
+ */
 export function formatMoney(cents: number, locale: string): string {
-  try {
-    return new Intl.NumberFormat(locale, {
-      style: 'currency',
-      currency: 'BRL',
-      minimumFractionDigits: 2,
-      maximumFractionDigits: 2,
-    }).format(cents / 100);
-  } catch {
-    const whole = Math.trunc(cents / 100);
-    return `R$ ${whole}.${String(Math.abs(cents % 100)).padStart(2, '0')}`;
-  }
+  const value = Number.isFinite(cents) ? Math.trunc(cents) : 0;
+  const english = locale === 'en';
+  const size = Math.abs(value);
+  const reais = String(Math.floor(size / 100)).replace(/\B(?=(\d{3})+(?!\d))/g, english ? ',' : '.');
+  const centavos = String(size % 100).padStart(2, '0');
+  return `${value < 0 ? '-' : ''}R$ ${reais}${english ? '.' : ','}${centavos}`;
 }
 
 /** A whole number without decimals. */

@@ -1,3 +1,5 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { act, render, renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { FakeBridge } from '../../../test/fakeBridge';
@@ -83,9 +85,16 @@ describe('poll waits', () => {
 });
 
 describe('display formats', () => {
+  // The core's card window reads the same table: one charge reads alike in both windows.
+  const moneyTexts = JSON.parse(readFileSync(join(import.meta.dirname, '..', '..', '..', '..', '..', '..', '..', 'tests', 'fixtures', 'money-texts.json'), 'utf8')) as {
+    cases: { locale: string; cents: number; text: string }[];
+  };
+  it.each(moneyTexts.cases.map((c) => [c.locale, c.cents, c.text] as const))('writes %s %i centavos as %s', (locale, cents, text) =>
+    expect(formatMoney(cents, locale)).toBe(text),
+  );
+
   it('writes money, USDT amounts, countdowns and the pill count for the language', () => {
-    expect(formatMoney(123456, 'en')).toBe('R$1,234.56');
-    expect(formatMoney(123456, 'pt-BR').replace(/\s/g, ' ')).toBe('R$ 1.234,56');
+    expect(formatMoney(-1050, 'en')).toBe('-R$ 10.50');
     expect(formatUsdt('12.500000', 'en')).toBe('12.5');
     expect(formatUsdt('5.000000', 'de')).toBe('5');
     expect(formatUsdt('999999999999.000001', 'en')).toBe('999,999,999,999.000001');
