@@ -50,13 +50,19 @@ class SettingsKill : public ::testing::TestWithParam<const char*> {
     test::write_file(app_data() / "gravewind-dlss.json", R"({"version":1,"dlss":true})");
   }
 
-  // Every plain file in the two folders, with its bytes.
+  // Every plain file in the two folders, with its bytes. An empty temporary of the save record
+  // is not counted: a writer killed between making its temporary and taking it leaves one that
+  // no sweep can tell from a writer about to take it, and the record's next write clears it.
   FileState state() const {
     FileState out;
     for (const auto& folder : {config(), app_data()}) {
       std::error_code ec;
-      for (const auto& e : fs::directory_iterator(folder, ec))
-        out[fs::relative(e.path(), trial()).generic_string()] = test::read_file(e.path());
+      for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = fs::relative(e.path(), trial()).generic_string();
+        std::string bytes = test::read_file(e.path());
+        if (bytes.empty() && name.find("graphics-save.json.tmp.") != std::string::npos) continue;
+        out[name] = std::move(bytes);
+      }
     }
     return out;
   }

@@ -14,6 +14,7 @@
 #include "overlay/update_job.hpp"
 #include "overlay/update_view.hpp"
 #include "update_fixture.hpp"
+#include "support/eventually.hpp"
 #include "support/latch.hpp"
 
 namespace qlm::test {
@@ -449,13 +450,19 @@ TEST_F(UpdateFixture, JobFailuresLeaveTheirCodeForThePlayer) {
     const auto item = overlay::update_item_snapshot(*controller);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->reason, c.code);
-    // The job ended once, with its code.
+    // The job ended once, with its code. Its end is logged just after the job counts as
+    // finished, so the line is waited for.
+    const auto ends_logged = [&] {
+      const auto text = log_text();
+      std::uint64_t ends = 0;
+      for (auto at = text.find("update finished:"); at != std::string::npos;
+           at = text.find("update finished:", at + 1))
+        ++ends;
+      return ends;
+    };
+    EXPECT_TRUE(test::eventually([&] { return ends_logged() >= finished; })) << log_text();
     const auto log = log_text();
-    std::size_t ends = 0;
-    for (auto at = log.find("update finished:"); at != std::string::npos;
-         at = log.find("update finished:", at + 1))
-      ++ends;
-    EXPECT_EQ(ends, finished) << log;
+    EXPECT_EQ(ends_logged(), finished) << log;
     EXPECT_NE(log.rfind("update finished: Paused(Some(\"" + c.code + "\"))"), std::string::npos) << log;
   }
   // A failed job stays failed for the scheduler.

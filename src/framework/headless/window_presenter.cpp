@@ -65,6 +65,9 @@ void PagePresenter::shown(const std::string& label, bool shown) {
     for (auto& e : windows_) {
       if (e.frame.payload["label"] != label || e.frame.payload["shown"] == shown) continue;
       e.frame.payload["shown"] = shown;
+      // The last opening was answered by its page: once that page goes, the player may open the
+      // window again at once.
+      if (shown) e.opened_at = {};
       frame = e.frame;
     }
   }
