@@ -273,7 +273,7 @@ TEST(WindowsAppWindows, ASecondStartDuringTheClosedPagesGraceKeepsTheLauncherAnd
   test::EnvGuard env;
   const fs::path record = dir.path() / "browser.txt";
   env.set("QLM_CHILD_RECORD", record.string());
-  RegisteredBrowser browser(fs::absolute(QLM_WIN_CHILD_HELPER));
+  RegisteredBrowser browser(fs::absolute(test::build_path(QLM_WIN_CHILD_HELPER)));
   auto presenter = make_app_window_presenter(dir.path() / "browser-profile", 1500ms);
   std::atomic<int> closed{0}, addresses{0};
   presenter->served({"main", "QUILLMOR", 800, 600,
