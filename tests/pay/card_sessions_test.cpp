@@ -7,6 +7,7 @@
 
 #include "pay/card_submit.hpp"
 #include "pay/card_window.hpp"
+#include "support/build_path.hpp"
 
 namespace qlm::pay {
 namespace {
@@ -149,7 +150,7 @@ TEST(CardSubmission, OnlyTheProvidersSiteMayChallenge) {
 
 // The wallet's formatter reads the same table, so the two windows write one charge alike.
 TEST(CardWindow, MoneyReadsAsTheWalletWritesIt) {
-  std::ifstream file(QLM_MONEY_TEXTS);
+  std::ifstream file(test::build_path(QLM_MONEY_TEXTS));
   ASSERT_TRUE(file) << QLM_MONEY_TEXTS;
   const auto table = nlohmann::json::parse(file, nullptr, false);
   ASSERT_TRUE(table.is_object() && table["cases"].is_array() && !table["cases"].empty());
