@@ -40,13 +40,21 @@ class GameStart : public ::testing::Test {
     return r;
   }
   std::string session_log() const { return test::read_file(session_ / "launcher.log"); }
+  // Under Wine a read right after the launcher's rename can find the record not yet readable:
+  // the read is tried again for a while, and a record that never parses reads as null.
   nlohmann::json session_record() const {
-    return nlohmann::json::parse(test::read_file(session_ / "metadata.json"));
+    for (int i = 0; i < 500; ++i) {
+      auto record = nlohmann::json::parse(test::read_file(session_ / "metadata.json"), nullptr, false);
+      if (!record.is_discarded()) return record;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return nullptr;
   }
   // Waits until the watcher has written the exit into the record.
   bool wait_exit_recorded() const {
     for (int i = 0; i < 1000; ++i) {
-      if (fs::exists(session_ / "metadata.json") && !session_record()["exitCode"].is_null()) return true;
+      const auto record = session_record();
+      if (record.is_object() && record.contains("exitCode") && !record.at("exitCode").is_null()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
