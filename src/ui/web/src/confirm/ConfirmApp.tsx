@@ -2,7 +2,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react
 import type { MouseEvent as ReactMouseEvent } from 'react';
 import logoUrl from '../shared/brand/quillmor-logo.png';
 import { gameArt } from '../main/store/gameArt';
-import { getBridge } from '../shared/bridge/bridge';
+import { call } from '../shared/api/call';
 import { matchLanguage } from '../shared/i18n/languages';
 import { translateIn } from '../shared/i18n/translate';
 import { readPayload, type SpendConfirmPayload } from './payload';
@@ -45,12 +45,9 @@ function ConfirmPrompt({ payload }: { payload: SpendConfirmPayload }) {
       answeredRef.current = true;
       setAnswered(true);
       window.clearTimeout(timer.current);
-      const sent = getBridge()?.invoke('confirm_answer', { nonce, accept });
-      if (!sent) {
-        setOutcome('closed');
-        return;
-      }
-      sent.then(
+      // A refusal (no question open, another window's answer, no command channel) means this
+      // window's question is over whichever way: the tab says so rather than a result.
+      call('confirm_answer', { nonce, accept }).then(
         () => setOutcome(accept ? 'accepted' : 'declined'),
         () => setOutcome('closed'),
       );

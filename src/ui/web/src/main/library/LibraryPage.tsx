@@ -1,8 +1,8 @@
 import { useEffect, useMemo, useState } from 'react';
-import { createPortal } from 'react-dom';
 import { Button } from '../../shared/controls';
 import { CATALOG, GRAVEWIND } from '../../shared/catalog';
 import { useI18n } from '../../shared/i18n/useI18n';
+import { matchesSearch } from '../../shared/searchText';
 import { GamePage } from '../gamepage/GamePage';
 import { InstallHost } from '../install/InstallHost';
 import { useServerInstallStatus } from '../install/useServerInstallStatus';
@@ -12,7 +12,7 @@ import { isActive, isInstallPaused } from '../install/installRecords';
 import { useInstallState } from '../install/installState';
 import { useGameStates } from '../providers/GameStatesProvider';
 import type { NavigateFn } from '../shell/PageHost';
-import { useTopBarSlot } from '../shell/shellContext';
+import { TopBarSearch } from '../shell/TopBarSearch';
 import { GameCard, useFavorites } from './GameCard';
 import { libraryErrorText } from './libraryErrors';
 import { useLibrary } from './useLibrary';
@@ -65,7 +65,6 @@ export function LibraryPage({ onNavigate }: { onNavigate: NavigateFn }) {
   const library = useLibrary();
   const states = useGameStates();
   const favs = useFavorites();
-  const topBar = useTopBarSlot();
   const [tab, setTab] = useState<Tab>('all');
   const [search, setSearch] = useState('');
   const [open, setOpen] = useState<string | null>(null);
@@ -102,23 +101,12 @@ export function LibraryPage({ onNavigate }: { onNavigate: NavigateFn }) {
     (tabId === 'installed' && INSTALLED_STATES.has(g.state)) ||
     (tabId === 'notInstalled' && (g.state === 'notInstalled' || g.state === 'installing' || g.state === 'installPaused')) ||
     (tabId === 'favorites' && favs.includes(g.id));
-  const query = search.trim().toLocaleLowerCase(locale);
-  const shown = games.filter((g) => inTab(tab, g) && (query === '' || g.name.toLocaleLowerCase(locale).includes(query)));
+  const shown = games.filter((g) => inTab(tab, g) && matchesSearch(search, locale, g.name));
 
 
-  const searchField =
-    topBar &&
-    createPortal(
-      <input
-        className="input ksearch library-search"
-        type="search"
-        value={search}
-        placeholder={t('library.search.placeholder')}
-        aria-label={t('library.search.placeholder')}
-        onChange={(e) => setSearch(e.target.value)}
-      />,
-      topBar,
-    );
+  const searchField = (
+    <TopBarSearch value={search} onChange={setSearch} label={t('library.search.placeholder')} className="library-search" />
+  );
 
   if (open && games.some((g) => g.id === open)) {
     return (

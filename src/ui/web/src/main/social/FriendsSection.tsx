@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Button } from '../../shared/controls';
+import { Button, SearchField } from '../../shared/controls';
 import { AddFriendForm } from './AddFriendForm';
 import { Avatar } from './Avatar';
 import { SocialConfirmDialog, type PendingConfirm } from './SocialConfirmDialog';
@@ -128,14 +128,7 @@ export function FriendsSection() {
             </button>
           ))}
         </div>
-        <input
-          className="input ksearch friends-search"
-          type="search"
-          value={search}
-          placeholder={t('social.search.placeholder')}
-          aria-label={t('social.search.placeholder')}
-          onChange={(e) => setSearch(e.target.value)}
-        />
+        <SearchField value={search} onChange={setSearch} label={t('social.search.placeholder')} className="friends-search" />
       </div>
       {list && !list.complete && <p className="note">{t('social.partial')}</p>}
       {failure && (

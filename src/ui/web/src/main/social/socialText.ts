@@ -1,5 +1,6 @@
 import type { CallFailure } from '../../shared/api';
 import type { Params } from '../../shared/i18n/translate';
+import { matchesSearch } from '../../shared/searchText';
 import type { Friend, JoinState, PartyInvite } from './socialTypes';
 
 type T = (key: string, params?: Params) => string;
@@ -35,11 +36,8 @@ export type FriendFilter = 'all' | 'online' | 'offline';
 export const isOnline = (f: Friend) => f.state !== 'offline';
 
 export function filterFriends(friends: readonly Friend[], filter: FriendFilter, search: string, locale: string): Friend[] {
-  const query = search.trim().toLocaleLowerCase(locale);
   return friends.filter(
-    (f) =>
-      (filter === 'all' || (filter === 'online') === isOnline(f)) &&
-      (query === '' || f.displayName.toLocaleLowerCase(locale).includes(query)),
+    (f) => (filter === 'all' || (filter === 'online') === isOnline(f)) && matchesSearch(search, locale, f.displayName),
   );
 }
 

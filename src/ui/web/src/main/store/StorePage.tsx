@@ -1,13 +1,13 @@
 import { useState } from 'react';
-import { createPortal } from 'react-dom';
 import { Button } from '../../shared/controls';
 import { CATALOG, catalogEntry, type GameCatalogEntry } from '../../shared/catalog';
 import { useI18n } from '../../shared/i18n/useI18n';
+import { matchesSearch } from '../../shared/searchText';
 import { GameCover } from '../library/GameCover';
 import { StoreLibraryPanel } from '../library/StoreLibraryPanel';
 import { useLibrary } from '../library/useLibrary';
 import type { NavigateFn } from '../shell/PageHost';
-import { useTopBarSlot } from '../shell/shellContext';
+import { TopBarSearch } from '../shell/TopBarSearch';
 import { PlatformTable } from './PlatformTable';
 import { StoreBadges, StoreHero } from './StoreHero';
 
@@ -37,27 +37,15 @@ function StoreGameCard({ game, onOpen }: { game: GameCatalogEntry; onOpen: () =>
 /** The catalog: the featured game, then the games by section, filtered by the top bar's search. */
 function StoreCatalog({ onOpen }: { onOpen: (gameId: string) => void }) {
   const { t, locale } = useI18n();
-  const topBar = useTopBarSlot();
   const [search, setSearch] = useState('');
-  const query = search.trim().toLocaleLowerCase(locale);
-  const matches = (g: GameCatalogEntry) =>
-    query === '' || t(g.nameKey).toLocaleLowerCase(locale).includes(query) || t(g.editionKey).toLocaleLowerCase(locale).includes(query);
+  const query = search.trim();
+  const matches = (g: GameCatalogEntry) => matchesSearch(search, locale, t(g.nameKey), t(g.editionKey));
   const featured = CATALOG.find((g) => g.section === 'live');
   const shown = CATALOG.filter(matches);
 
-  const searchField =
-    topBar &&
-    createPortal(
-      <input
-        className="input ksearch store-search"
-        type="search"
-        value={search}
-        placeholder={t('store.search.placeholder')}
-        aria-label={t('store.search.placeholder')}
-        onChange={(e) => setSearch(e.target.value)}
-      />,
-      topBar,
-    );
+  const searchField = (
+    <TopBarSearch value={search} onChange={setSearch} label={t('store.search.placeholder')} className="store-search" />
+  );
 
   return (
     <>

@@ -6,3 +6,4 @@ export { Dropdown, type DropdownOption, type DropdownAction } from './Dropdown';
 export { Switch } from './Switch';
 export { BrandMark } from './BrandMark';
 export { Segmented } from './Segmented';
+export { SearchField } from './SearchField';
