@@ -76,6 +76,10 @@ class AccountClient {
   AccountResult<platform::SecretText> ensure_access_token();
   AccountResult<AccountView> adopt_session(const SessionResponse& session, bool revoke_previous);
   AccountResult<AccountView> adopt_new_session(const SessionResponse& session);
+  // A sign-in's end: the session adopted as the signed-in account, and the view the screens get.
+  AccountResult<AuthResultView> signed_in(const SessionResponse& session);
+  // The same for a reply that carries the session; the reply's body is wiped once read.
+  AccountResult<AuthResultView> signed_in(AccountResponse& reply);
   AccountResult<AccountView> refresh_session();
   AccountResult<std::optional<AccountView>> restore_session();
   AccountResult<std::optional<platform::SecretText>> load_refresh_token();

@@ -62,12 +62,7 @@ AccountResult<AuthResultView> AccountClient::confirm_oauth_link(
     }
     return std::unexpected(std::move(error));
   }
-  auto session = decode_session_response(*sent);
-  wipe_text(sent->body);
-  if (!session) return std::unexpected(session.error());
-  auto view = adopt_new_session(*session);
-  if (!view) return std::unexpected(view.error());
-  return AuthResultView{AuthResultView::Session{std::move(*view)}};
+  return signed_in(*sent);
 }
 
 AccountResult<void> AccountClient::send_link_email_code(const std::optional<std::string>& accept_language) {
@@ -85,19 +80,12 @@ AccountResult<void> AccountClient::send_link_email_code(const std::optional<std:
 AccountResult<OAuthStart> AccountClient::start_identity_link(std::string_view provider,
                                                              std::string_view redirect_uri) {
   if (!is_oauth_provider(provider)) return std::unexpected(invalid_input());
-  PkcePair pkce = pkce_pair();
-  std::string state = random_state_token();
-  nlohmann::json body = {{"code_challenge", pkce.challenge},
-                         {"code_challenge_method", "S256"},
-                         {"redirect_uri", redirect_uri},
-                         {"state", state}};
+  PendingOAuthStart start = begin_oauth_start(redirect_uri);
   auto sent = send_authorized(with_body(
       new_account_request(AccountMethod::Post, "/v1/me/identities/" + std::string(provider) + "/start"),
-      std::move(body)));
+      std::move(start.body)));
   if (!sent) return std::unexpected(sent.error());
-  auto address = check_authorization_url(*sent, provider, redirect_base_);
-  if (!address) return std::unexpected(address.error());
-  return OAuthStart{std::move(*address), std::move(state), std::move(pkce.verifier)};
+  return finish_oauth_start(*sent, provider, redirect_base_, std::move(start));
 }
 
 AccountResult<AccountView> AccountClient::complete_identity_link(std::string_view provider,

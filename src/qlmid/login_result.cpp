@@ -103,9 +103,7 @@ MonotonicClock::time_point deadline_after(std::uint64_t seconds) {
 
 AccountResult<AuthResultView> AccountClient::take_login_result(LoginResult result) {
   if (auto* session = std::get_if<SessionResponse>(&result)) {
-    auto view = adopt_new_session(*session);
-    if (!view) return std::unexpected(view.error());
-    return AuthResultView{AuthResultView::Session{std::move(*view)}};
+    return signed_in(*session);
   }
   auto& challenge = std::get<MfaChallenge>(result);
   if (!is_prefixed_token(challenge.mfa_token.reveal(), token_prefix::mfa_challenge)) {

@@ -142,4 +142,22 @@ AccountResult<std::string> check_authorization_url(const AccountResponse& reply,
   return std::move(decoded->authorization_url);
 }
 
+PendingOAuthStart begin_oauth_start(std::string_view redirect_uri) {
+  PkcePair pkce = pkce_pair();
+  std::string state = random_state_token();
+  nlohmann::json body = {{"code_challenge", pkce.challenge},
+                         {"code_challenge_method", "S256"},
+                         {"redirect_uri", redirect_uri},
+                         {"state", state}};
+  return PendingOAuthStart{std::move(pkce), std::move(state), std::move(body)};
+}
+
+AccountResult<OAuthStart> finish_oauth_start(const AccountResponse& reply, std::string_view provider,
+                                             const std::optional<std::string>& redirect_base,
+                                             PendingOAuthStart pending) {
+  auto address = check_authorization_url(reply, provider, redirect_base);
+  if (!address) return std::unexpected(address.error());
+  return OAuthStart{std::move(*address), std::move(pending.state), std::move(pending.pkce.verifier)};
+}
+
 }  // namespace qlm::qlmid

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,5 +41,19 @@ struct OAuthStart {
 // outside 2xx is the service error.
 AccountResult<std::string> check_authorization_url(const AccountResponse& reply, std::string_view provider,
                                                    const std::optional<std::string>& redirect_base);
+
+// A flow's start before it is sent: a new verifier and state, and the request body that carries
+// the challenge, its method, the redirect address and the state.
+struct PendingOAuthStart {
+  PkcePair pkce;
+  std::string state;
+  nlohmann::json body;
+};
+PendingOAuthStart begin_oauth_start(std::string_view redirect_uri);
+// The start the service answered: its checked address (`check_authorization_url`) with the state
+// and verifier the completion needs.
+AccountResult<OAuthStart> finish_oauth_start(const AccountResponse& reply, std::string_view provider,
+                                             const std::optional<std::string>& redirect_base,
+                                             PendingOAuthStart pending);
 
 }  // namespace qlm::qlmid

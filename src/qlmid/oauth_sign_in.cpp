@@ -66,12 +66,8 @@ AccountResult<OAuthStart> AccountClient::start_oauth_sign_in(std::string_view pr
                                                              const std::optional<std::string>& ui_locale,
                                                              bool with_captcha) {
   if (!is_oauth_provider(provider)) return std::unexpected(invalid_input());
-  PkcePair pkce = pkce_pair();
-  std::string state = random_state_token();
-  nlohmann::json body = {{"code_challenge", pkce.challenge},
-                         {"code_challenge_method", "S256"},
-                         {"redirect_uri", redirect_uri},
-                         {"state", state}};
+  PendingOAuthStart start = begin_oauth_start(redirect_uri);
+  nlohmann::json& body = start.body;
   if (ui_locale && (*ui_locale == "pt-BR" || *ui_locale == "en" || *ui_locale == "es"))
     body["locale"] = *ui_locale;
   if (consent) {
@@ -87,11 +83,9 @@ AccountResult<OAuthStart> AccountClient::start_oauth_sign_in(std::string_view pr
   }
   auto sent = transport_->send(
       with_body(new_account_request(AccountMethod::Post, "/v1/oauth/" + std::string(provider) + "/start"),
-                std::move(body)));
+                std::move(start.body)));
   if (!sent) return std::unexpected(sent.error());
-  auto address = check_authorization_url(*sent, provider, redirect_base_);
-  if (!address) return std::unexpected(address.error());
-  return OAuthStart{std::move(*address), std::move(state), std::move(pkce.verifier)};
+  return finish_oauth_start(*sent, provider, redirect_base_, std::move(start));
 }
 
 AccountResult<AuthResultView> AccountClient::complete_oauth_sign_in(

@@ -118,12 +118,7 @@ AccountResult<AuthResultView> AccountClient::verify_mfa(std::string_view method,
     }
     return std::unexpected(std::move(error));
   }
-  auto session = decode_session_response(*sent);
-  wipe_text(sent->body);
-  if (!session) return std::unexpected(session.error());
-  auto view = adopt_new_session(*session);
-  if (!view) return std::unexpected(view.error());
-  return AuthResultView{AuthResultView::Session{std::move(*view)}};
+  return signed_in(*sent);
 }
 
 AccountResult<AuthResultView> AccountClient::verify_email_code(
@@ -147,12 +142,7 @@ AccountResult<AuthResultView> AccountClient::verify_email_code(
   }
   auto sent = transport_->send(post("/v1/auth/email/verify", std::move(body), accept_language));
   if (!sent) return std::unexpected(sent.error());
-  auto session = decode_session_response(*sent);
-  wipe_text(sent->body);
-  if (!session) return std::unexpected(session.error());
-  auto view = adopt_new_session(*session);
-  if (!view) return std::unexpected(view.error());
-  return AuthResultView{AuthResultView::Session{std::move(*view)}};
+  return signed_in(*sent);
 }
 
 AccountResult<void> AccountClient::resend_email_code(bool with_captcha,

@@ -158,6 +158,19 @@ AccountResult<AccountView> AccountClient::adopt_new_session(const SessionRespons
   return adopt_session(session, true);
 }
 
+AccountResult<AuthResultView> AccountClient::signed_in(const SessionResponse& session) {
+  auto view = adopt_new_session(session);
+  if (!view) return std::unexpected(view.error());
+  return AuthResultView{AuthResultView::Session{std::move(*view)}};
+}
+
+AccountResult<AuthResultView> AccountClient::signed_in(AccountResponse& reply) {
+  auto session = decode_session_response(reply);
+  wipe_text(reply.body);
+  if (!session) return std::unexpected(session.error());
+  return signed_in(*session);
+}
+
 AccountResult<AccountView> AccountClient::refresh_session() {
   std::uint64_t started_at_generation = 0;
   {
