@@ -2,12 +2,27 @@
 
 #include <iostream>
 
+#include "app/record_codec.hpp"
 #include "game_modules/module_bearer.hpp"
 #include "game_modules/module_error_body.hpp"
 #include "game_modules/module_http.hpp"
 #include "game_modules/text_rules.hpp"
 #include "game_modules/unicode_text.hpp"
 #include "platform/json_read.hpp"
+
+// A name failure toward the interface: "code", "status", then the others only when present.
+template <>
+struct qlm::app::RecordForm<qlm::game_modules::GameNameError> {
+  using T = qlm::game_modules::GameNameError;
+  static constexpr std::string_view name = "GameNameError";
+  static constexpr bool strict = false;
+  static constexpr auto fields = std::tuple{
+      field("code", &T::code),
+      field("status", &T::status),
+      omitted("retryAfterSecs", &T::retry_after_secs),
+      omitted("rule", &T::rule),
+  };
+};
 
 namespace qlm::game_modules {
 namespace {
@@ -142,12 +157,7 @@ GameNameError game_name_error(std::string_view code, std::uint16_t status) {
 }
 
 fw::Json serialize_game_name_error(const GameNameError& error) {
-  fw::Json out = fw::Json::object();
-  out["code"] = error.code;
-  out["status"] = error.status;
-  if (error.retry_after_secs) out["retryAfterSecs"] = *error.retry_after_secs;
-  if (error.rule) out["rule"] = *error.rule;
-  return out;
+  return app::to_json_value(error).value_or(fw::Json::object());
 }
 
 GameNameRequest gamename_request(const GameNameOperation& o) {

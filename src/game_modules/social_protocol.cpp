@@ -4,11 +4,26 @@
 #include <array>
 #include <set>
 
+#include "app/record_codec.hpp"
 #include "game_modules/module_error_body.hpp"
 #include "game_modules/unicode_text.hpp"
 #include "platform/rfc3339.hpp"
 #include "platform/unicode_space.hpp"
 #include "platform/json_read.hpp"
+
+// A social failure toward the interface: "code", "status", then the others only when present.
+template <>
+struct qlm::app::RecordForm<qlm::game_modules::SocialError> {
+  using T = qlm::game_modules::SocialError;
+  static constexpr std::string_view name = "SocialError";
+  static constexpr bool strict = false;
+  static constexpr auto fields = std::tuple{
+      field("code", &T::code),
+      field("status", &T::status),
+      omitted("retryAfterSecs", &T::retry_after_secs),
+      omitted("inviteStatus", &T::invite_status),
+  };
+};
 
 namespace qlm::game_modules {
 namespace {
@@ -204,12 +219,7 @@ SocialError social_error(std::string_view code, std::uint16_t status) {
 SocialError invalid_social_response(std::uint16_t status) { return social_error("INVALID_RESPONSE", status); }
 
 fw::Json serialize_social_error(const SocialError& error) {
-  fw::Json out = fw::Json::object();
-  out["code"] = error.code;
-  out["status"] = error.status;
-  if (error.retry_after_secs) out["retryAfterSecs"] = *error.retry_after_secs;
-  if (error.invite_status) out["inviteStatus"] = *error.invite_status;
-  return out;
+  return app::to_json_value(error).value_or(fw::Json::object());
 }
 
 SocialRequest social_request(const SocialOperation& o) {
