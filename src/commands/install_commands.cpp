@@ -123,181 +123,208 @@ fw::CommandDecl async(std::string_view name, std::vector<fw::Param> params, fw::
   return {name, fw::CommandKind::async, std::move(params), std::move(body), Json(std::string(abort))};
 }
 
+// The steps each command runs off the main thread.
+
+CommandResult install_overview() {
+  install::InstallOverview overview;
+  overview.install_bytes = overview.download_bytes = install::base_download_bytes();
+  if (auto job = install::base_install_job()) {
+    if (!job->running()) {
+      if (auto pending = job->host().load_state()) {
+        const auto figures =
+            job->base_install_overview().value_or(std::pair<std::uint64_t, std::uint64_t>{0, 0});
+        overview.pending =
+            install::PendingInstallView{pending->game_dir, pending->mode, figures.first, figures.second};
+      }
+    }
+    overview.job = job->base_install_snapshot();
+  }
+  overview.default_folder = install::check_install_space(install::suggested_install_folder());
+  return record_reply(overview);
+}
+
+CommandResult choose_install_folder(fw::App& app) {
+  auto picked = pick_folder(app, "dialog.folder.installTitle", install::suggested_install_folder());
+  if (!picked) return fail(picked.error());
+  if (!*picked) return Json(nullptr);
+  // A folder the game could never be started from is refused before anything
+  // is downloaded into it; the earlier choice stays.
+  if (install::on_drive_games_never_start_from(**picked)) return fail(kFolderNotLocal);
+  const auto target = install::install_target_folder(**picked);
+  install::remember_install_folder(target);
+  try {
+    return record_reply(install::check_install_space(target));
+  } catch (const std::exception&) {
+    return fail(kCheckTask);
+  }
+}
+
+CommandResult start_install() {
+  auto job = install::base_install_job();
+  if (!job) return fail(kInstallTask);
+  const fs::path target = install::suggested_install_folder();
+  bool continuing = false;
+  if (!job->running()) {
+    if (auto pending = job->host().load_state())
+      continuing = same_folder_path(platform::utf8_path(pending->game_dir), target);
+  }
+  auto started = job->start_base_install(false, target, continuing);
+  if (started) install::remember_install_folder(std::nullopt);
+  return progress_reply(started);
+}
+
+CommandResult resume_install() {
+  auto job = install::base_install_job();
+  if (!job) return fail(kInstallTask);
+  const auto pending = job->running() ? std::nullopt : job->host().load_state();
+  if (!pending) return fail("CORE_GAME_INSTALL_NOTHING_TO_RESUME");
+  return progress_reply(job->start_base_install(pending->mode == install::InstallMode::repair,
+                                                platform::utf8_path(pending->game_dir), true));
+}
+
+CommandResult repair_install() {
+  auto job = install::base_install_job();
+  if (!job) return fail(kInstallTask);
+  auto data = app::app_data_dir();
+  const auto folder = data ? install::official_game_folder(*data) : std::nullopt;
+  if (!folder) return fail("CORE_GAME_INSTALL_LOCATE_FIRST");
+  return progress_reply(job->start_base_install(true, *folder, true));
+}
+
+CommandResult pick_install_path(fw::App& app, const std::optional<std::string>& server_id, bool own_folder) {
+  auto data = app::app_data_dir();
+  if (!data) return fail(data.error());
+  auto resolved = servers::server_with_game_exe_in(*data, server_id);
+  if (!resolved) return fail(resolved.error());
+  // A realm that plays from the official install moves the official install.
+  const bool shares_official = resolved->entry.kind == servers::ServerKind::ashveil_realm &&
+                               !resolved->entry.game_exe_path && !own_folder;
+  const std::string id = shares_official ? std::string(servers::kOfficialId) : resolved->entry.id;
+  {
+    auto guard = servers::guard_server_change_if_selected(*data, id);
+    if (!guard) return fail(guard.error());
+  }  // given back before the dialog opens
+  auto picked = pick_folder(app, "dialog.folder.locateTitle", game_root_of(resolved->game_exe));
+  if (!picked) return fail(picked.error());
+  if (*picked) {
+    auto exe = install_config::validate_game_folder(**picked);
+    if (!exe) return fail(exe.error());
+    if (auto stored = servers::store_chosen_game_folder(*data, id, *exe); !stored)
+      return fail(stored.error());
+  }
+  return install_status_reply(server_id);
+}
+
+// The commands.
+
+using BaseProgress = install::BaseInstallProgress;
+
+fw::CommandDecl overview_command() {
+  return async(
+             "game_install_overview", {},
+             [](Call& call) -> CommandResult { return call.blocking(install_overview); }, kCheckTask)
+      .replies(app::shape_of<install::InstallOverview>());
+}
+
+fw::CommandDecl choose_folder_command() {
+  return async(
+             "game_install_choose_folder", {},
+             [](Call& call) -> CommandResult {
+               fw::App& app = call.app();
+               return call.blocking([&app] { return choose_install_folder(app); });
+             },
+             kPickerFailed)
+      .replies(r::nullable(app::shape_of<install::InstallSpace>()));
+}
+
+fw::CommandDecl start_command() {
+  return async(
+             "game_install_start", {},
+             [](Call& call) -> CommandResult { return call.blocking(start_install); }, kInstallTask)
+      .replies(app::shape_of<BaseProgress>());
+}
+
+fw::CommandDecl resume_command() {
+  return async(
+             "game_install_resume", {},
+             [](Call& call) -> CommandResult { return call.blocking(resume_install); }, kInstallTask)
+      .replies(app::shape_of<BaseProgress>());
+}
+
+fw::CommandDecl repair_command() {
+  return async(
+             "game_install_repair", {},
+             [](Call& call) -> CommandResult { return call.blocking(repair_install); }, kInstallTask)
+      .replies(app::shape_of<BaseProgress>());
+}
+
+fw::CommandDecl pause_command() {
+  return fw::CommandDecl{"game_install_pause",
+                         fw::CommandKind::sync,
+                         {},
+                         [](Call&) -> CommandResult {
+                           auto job = install::base_install_job();
+                           return job ? optional_progress(job->pause_base_install()) : Json(nullptr);
+                         }}
+      .replies(r::nullable(app::shape_of<BaseProgress>()));
+}
+
+fw::CommandDecl snapshot_command() {
+  return fw::CommandDecl{"game_install_snapshot",
+                         fw::CommandKind::sync,
+                         {},
+                         [](Call&) -> CommandResult {
+                           auto job = install::base_install_job();
+                           return job ? optional_progress(job->base_install_snapshot()) : Json(nullptr);
+                         },
+                         nullptr,
+                         {}}  // served, but granted to no window
+      .replies(r::nullable(app::shape_of<BaseProgress>()));
+}
+
+fw::CommandDecl pick_install_path_command() {
+  return async(
+             "pick_install_path", {fw::opt_text("serverId"), fw::opt_flag("ownFolder")},
+             [](Call& call) -> CommandResult {
+               fw::App& app = call.app();
+               const auto server_id = call.opt_text("serverId");
+               const bool own_folder = call.opt_flag("ownFolder").value_or(false);
+               return call.blocking(
+                   [&app, server_id, own_folder] { return pick_install_path(app, server_id, own_folder); });
+             },
+             kCheckTask)
+      .replies(app::shape_of<play::InstallStatus>());
+}
+
+fw::CommandDecl install_status_command() {
+  return async(
+             "get_install_status", {fw::opt_text("serverId")},
+             [](Call& call) -> CommandResult {
+               return call.blocking(
+                   [server_id = call.opt_text("serverId")] { return install_status_reply(server_id); });
+             },
+             kCheckTask)
+      .replies(app::shape_of<play::InstallStatus>());
+}
+
+fw::CommandDecl first_run_take_command() {
+  return fw::CommandDecl{"first_run_take",
+                         fw::CommandKind::sync,
+                         {fw::state<app::FirstRunState>("firstRun")},
+                         [](Call& call) -> CommandResult {
+                           auto game =
+                               install::take_first_run_game(*call.state<app::FirstRunState>("firstRun"));
+                           return game ? Json(*game) : Json(nullptr);
+                         }}
+      .replies(r::nullable(r::text()));
+}
+
 }  // namespace
 
 std::vector<fw::CommandDecl> install_commands() {
-  std::vector<fw::CommandDecl> t;
-
-  t.push_back(async(
-                  "game_install_overview", {},
-                  [](Call& call) -> CommandResult {
-                    return call.blocking([]() -> CommandResult {
-                      install::InstallOverview overview;
-                      overview.install_bytes = overview.download_bytes = install::base_download_bytes();
-                      if (auto job = install::base_install_job()) {
-                        if (!job->running()) {
-                          if (auto pending = job->host().load_state()) {
-                            const auto figures = job->base_install_overview().value_or(
-                                std::pair<std::uint64_t, std::uint64_t>{0, 0});
-                            overview.pending = install::PendingInstallView{pending->game_dir, pending->mode,
-                                                                           figures.first, figures.second};
-                          }
-                        }
-                        overview.job = job->base_install_snapshot();
-                      }
-                      overview.default_folder =
-                          install::check_install_space(install::suggested_install_folder());
-                      return record_reply(overview);
-                    });
-                  },
-                  kCheckTask)
-                  .replies(app::shape_of<install::InstallOverview>()));
-
-  t.push_back(async(
-                  "game_install_choose_folder", {},
-                  [](Call& call) -> CommandResult {
-                    fw::App& app = call.app();
-                    return call.blocking([&app]() -> CommandResult {
-                      auto picked =
-                          pick_folder(app, "dialog.folder.installTitle", install::suggested_install_folder());
-                      if (!picked) return fail(picked.error());
-                      if (!*picked) return Json(nullptr);
-                      // A folder the game could never be started from is refused before anything
-                      // is downloaded into it; the earlier choice stays.
-                      if (install::on_drive_games_never_start_from(**picked)) return fail(kFolderNotLocal);
-                      const auto target = install::install_target_folder(**picked);
-                      install::remember_install_folder(target);
-                      try {
-                        return record_reply(install::check_install_space(target));
-                      } catch (const std::exception&) {
-                        return fail(kCheckTask);
-                      }
-                    });
-                  },
-                  kPickerFailed)
-                  .replies(r::nullable(app::shape_of<install::InstallSpace>())));
-
-  t.push_back(async(
-                  "game_install_start", {},
-                  [](Call& call) -> CommandResult {
-                    return call.blocking([]() -> CommandResult {
-                      auto job = install::base_install_job();
-                      if (!job) return fail(kInstallTask);
-                      const fs::path target = install::suggested_install_folder();
-                      bool continuing = false;
-                      if (!job->running()) {
-                        if (auto pending = job->host().load_state())
-                          continuing = same_folder_path(platform::utf8_path(pending->game_dir), target);
-                      }
-                      auto started = job->start_base_install(false, target, continuing);
-                      if (started) install::remember_install_folder(std::nullopt);
-                      return progress_reply(started);
-                    });
-                  },
-                  kInstallTask)
-                  .replies(app::shape_of<install::BaseInstallProgress>()));
-
-  t.push_back(async(
-                  "game_install_resume", {},
-                  [](Call& call) -> CommandResult {
-                    return call.blocking([]() -> CommandResult {
-                      auto job = install::base_install_job();
-                      if (!job) return fail(kInstallTask);
-                      const auto pending = job->running() ? std::nullopt : job->host().load_state();
-                      if (!pending) return fail("CORE_GAME_INSTALL_NOTHING_TO_RESUME");
-                      return progress_reply(
-                          job->start_base_install(pending->mode == install::InstallMode::repair,
-                                                  platform::utf8_path(pending->game_dir), true));
-                    });
-                  },
-                  kInstallTask)
-                  .replies(app::shape_of<install::BaseInstallProgress>()));
-
-  t.push_back(async(
-                  "game_install_repair", {},
-                  [](Call& call) -> CommandResult {
-                    return call.blocking([]() -> CommandResult {
-                      auto job = install::base_install_job();
-                      if (!job) return fail(kInstallTask);
-                      auto data = app::app_data_dir();
-                      const auto folder = data ? install::official_game_folder(*data) : std::nullopt;
-                      if (!folder) return fail("CORE_GAME_INSTALL_LOCATE_FIRST");
-                      return progress_reply(job->start_base_install(true, *folder, true));
-                    });
-                  },
-                  kInstallTask)
-                  .replies(app::shape_of<install::BaseInstallProgress>()));
-
-  t.push_back(fw::CommandDecl{
-      "game_install_pause", fw::CommandKind::sync, {}, [](Call&) -> CommandResult {
-        auto job = install::base_install_job();
-        return job ? optional_progress(job->pause_base_install()) : Json(nullptr);
-      }}.replies(r::nullable(app::shape_of<install::BaseInstallProgress>())));
-
-  t.push_back(fw::CommandDecl{"game_install_snapshot",
-                              fw::CommandKind::sync,
-                              {},
-                              [](Call&) -> CommandResult {
-                                auto job = install::base_install_job();
-                                return job ? optional_progress(job->base_install_snapshot()) : Json(nullptr);
-                              },
-                              nullptr,
-                              {}}  // served, but granted to no window
-                  .replies(r::nullable(app::shape_of<install::BaseInstallProgress>())));
-
-  t.push_back(
-      async(
-          "pick_install_path", {fw::opt_text("serverId"), fw::opt_flag("ownFolder")},
-          [](Call& call) -> CommandResult {
-            fw::App& app = call.app();
-            const auto server_id = call.opt_text("serverId");
-            const bool own_folder = call.opt_flag("ownFolder").value_or(false);
-            return call.blocking([&app, server_id, own_folder]() -> CommandResult {
-              auto data = app::app_data_dir();
-              if (!data) return fail(data.error());
-              auto resolved = servers::server_with_game_exe_in(*data, server_id);
-              if (!resolved) return fail(resolved.error());
-              // A realm that plays from the official install moves the official install.
-              const bool shares_official = resolved->entry.kind == servers::ServerKind::ashveil_realm &&
-                                           !resolved->entry.game_exe_path && !own_folder;
-              const std::string id = shares_official ? std::string(servers::kOfficialId) : resolved->entry.id;
-              {
-                auto guard = servers::guard_server_change_if_selected(*data, id);
-                if (!guard) return fail(guard.error());
-              }  // given back before the dialog opens
-              auto picked = pick_folder(app, "dialog.folder.locateTitle", game_root_of(resolved->game_exe));
-              if (!picked) return fail(picked.error());
-              if (*picked) {
-                auto exe = install_config::validate_game_folder(**picked);
-                if (!exe) return fail(exe.error());
-                if (auto stored = servers::store_chosen_game_folder(*data, id, *exe); !stored)
-                  return fail(stored.error());
-              }
-              return install_status_reply(server_id);
-            });
-          },
-          kCheckTask)
-          .replies(app::shape_of<play::InstallStatus>()));
-
-  t.push_back(async(
-                  "get_install_status", {fw::opt_text("serverId")},
-                  [](Call& call) -> CommandResult {
-                    return call.blocking([server_id = call.opt_text("serverId")]() -> CommandResult {
-                      return install_status_reply(server_id);
-                    });
-                  },
-                  kCheckTask)
-                  .replies(app::shape_of<play::InstallStatus>()));
-
-  t.push_back(fw::CommandDecl{
-      "first_run_take",
-      fw::CommandKind::sync,
-      {fw::state<app::FirstRunState>("firstRun")},
-      [](Call& call) -> CommandResult {
-        auto game = install::take_first_run_game(*call.state<app::FirstRunState>("firstRun"));
-        return game ? Json(*game) : Json(nullptr);
-      }}.replies(r::nullable(r::text())));
-  return t;
+  return {overview_command(),       choose_folder_command(), start_command(),    resume_command(),
+          repair_command(),         pause_command(),         snapshot_command(), pick_install_path_command(),
+          install_status_command(), first_run_take_command()};
 }
 
 }  // namespace qlm::commands

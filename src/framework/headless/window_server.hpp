@@ -1,20 +1,21 @@
 #pragma once
-// One headless window: its listener, token, window model and event subscribers.
+// One headless window: its listener, token, window model and event streams. Its rooms:
+// window_server.cpp (the listener, its routes and the checks of every request, command calls and
+// the main page's answers), window_page.cpp (the page, a private scheme's pages and the assets),
+// window_actions.cpp (what is done to the window, by the core or its page), with its streams in
+// event_streams, its one-time addresses and page loads in open_codes and bodies read by
+// request_body.
 #include <atomic>
-#include <condition_variable>
 #include <chrono>
-#include <deque>
-#include <map>
 #include <optional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include <httplib.h>
 
+#include "framework/headless/event_streams.hpp"
 #include "framework/headless/host_listener.hpp"
+#include "framework/headless/open_codes.hpp"
 #include "framework/headless/page_prompts.hpp"
 #include "framework/headless/question_page.hpp"
 #include "framework/window.hpp"
@@ -54,11 +55,11 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   // When the ready file's address stops opening the page (none while no address stands).
   std::optional<std::chrono::steady_clock::time_point> ready_expiry();
   // Events streams of each kind one window serves at once; a further one ends the oldest.
-  static constexpr std::size_t kMaxStreams = 8;
+  static constexpr std::size_t kMaxStreams = EventStreams::kMaxStreams;
   // Whether the window's own page (or a script with its token) reads its events now.
-  bool page_connected() const { return page_streams_.load() > 0; }
+  bool page_connected() const { return streams_.page_streams() > 0; }
   // Whether a page reads its host stream now.
-  bool host_connected() const { return host_streams_.load() > 0; }
+  bool host_connected() const { return streams_.host_streams() > 0; }
 
   WindowResult set_zoom(double scale) override;
   WindowResult set_enabled(bool enabled) override;
@@ -70,15 +71,6 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   void set_question(std::shared_ptr<HostQuestion> question) { question_ = std::move(question); }
 
  private:
-  struct Subscriber {
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::deque<std::string> frames;
-    std::size_t queued_bytes = 0;
-    bool closed = false;
-    bool host = false;  // reads the host stream, not the window's events
-  };
-
   WindowResult act(WindowAction action) override;
   WindowQuery<WindowGeometry> geometry() const override;
   void routes();
@@ -96,12 +88,13 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   void serve_ipc(const httplib::Request& req, const std::string& body, httplib::Response& res);
   void serve_events(httplib::Response& res, bool host);
   std::size_t push_frame(const std::string& frame, bool host);
+  // A new key for a reload's own load (the tab's token asks): only its init script is left.
+  void serve_load(httplib::Response& res);
   // GET /?qlm_open=CODE, a navigation from outside any page: the page itself, whose host scripts
   // carry a key for one load of each (false: not such a request).
   bool open_with_code(const httplib::Request& req, httplib::Response& res);
   // A script of the page with a credential: the token in the header or the key of its load.
-  enum class PageScript { bridge, init };
-  bool script_granted(const httplib::Request& req, PageScript which);
+  bool script_granted(const httplib::Request& req, OpenCodes::Script which);
   void serve_host_post(const httplib::Request& req, const std::string& body, httplib::Response& res);
   // The window's page or one of its assets at `path`; `load`: the key its host scripts carry.
   void serve_asset(const httplib::Request& req, std::string path, const std::string& load,
@@ -127,24 +120,8 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   HostListener server_;
   PhysicalPoint position_;            // guarded by state_mutex_
   std::atomic<bool> closing_{false};  // raised by stop(): calls still out stop waiting
-  std::mutex subscribers_mutex_;
-  std::vector<std::shared_ptr<Subscriber>> subscribers_;
-  bool stopped_ = false;
-  std::mutex codes_mutex_;
-  struct OpenCode {
-    std::chrono::steady_clock::time_point expiry;
-    bool offered = false;
-  };
-  std::map<std::string, OpenCode> open_codes_;
-  std::string ready_code_;  // the ready file's
-  std::chrono::steady_clock::time_point ready_expiry_;
-  struct PageLoad {
-    std::chrono::steady_clock::time_point expiry;
-    bool bridge_taken = false, init_taken = false;
-  };
-  std::map<std::string, PageLoad> loads_;  // key -> what of its load is still to be fetched
-  std::atomic<int> page_streams_{0};
-  std::atomic<int> host_streams_{0};
+  EventStreams streams_;
+  OpenCodes codes_;
   std::shared_ptr<HostQuestion> question_;
   std::optional<double> scale_;  // the page's own, once it said; guarded by state_mutex_
 };

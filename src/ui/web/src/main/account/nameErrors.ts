@@ -1,5 +1,5 @@
 import { errorCode } from '../auth/accountErrors';
-import { accountErrorText } from '../auth/AuthProvider';
+import { accountErrorText } from '../auth/accountErrors';
 import { NAME_RULES, type NameRule } from './displayName';
 
 type Translate = (key: string, params?: Record<string, string | number>) => string;

@@ -1,6 +1,6 @@
 import { useCallback, useRef, useState } from 'react';
 import { errorCode } from '../auth/accountErrors';
-import { accountErrorText } from '../auth/AuthProvider';
+import { accountErrorText } from '../auth/accountErrors';
 
 interface Action {
   name: string;

@@ -1,4 +1,5 @@
 import { NOT_HOSTED } from '../../shared/api/call';
+import { error_text, service_error_message } from '../../shared/errors/messages';
 
 type Rec = Record<string, unknown>;
 const asRecord = (v: unknown): Rec | null => (typeof v === 'object' && v !== null && !Array.isArray(v) ? (v as Rec) : null);
@@ -49,4 +50,11 @@ export function restoreRetryDelay(error: unknown, n: number): number | null {
 export function isRateLimited(error: unknown): boolean {
   const code = errorCode(error);
   return code === 'RATE_LIMITED' || code === 'AUTH_RATE_LIMITED' || errorStatus(error) === 429;
+}
+
+/** One translated sentence for an account failure. */
+export function accountErrorText(error: unknown): string {
+  return typeof error === 'object' && error !== null && typeof (error as { code?: unknown }).code === 'string'
+    ? service_error_message(error)
+    : error_text(error);
 }
