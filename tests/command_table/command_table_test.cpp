@@ -20,6 +20,7 @@
 #include "framework/dispatcher.hpp"
 #include "ui/permissions.hpp"
 #include "support/build_path.hpp"
+#include "support/reply_fit.hpp"
 
 namespace qlm {
 namespace {
@@ -123,15 +124,41 @@ TEST(CommandTable, DeclaredFailuresAreListedCodes) {
           << decl.name << " does not declare its abort answer " << abort;
     }
   }
-  EXPECT_EQ(declaring,
-            (std::set<std::string>{"is_game_running", "launcher_exit", "launcher_relaunch",
-                                   "native_get_log_paths", "native_open_log_folder", "ui_report_error"}));
+  EXPECT_EQ(declaring, (std::set<std::string>{"gravewind_graphics_settings", "is_game_running",
+                                              "launcher_exit", "launcher_relaunch", "native_get_log_paths",
+                                              "native_open_log_folder", "restore_gravewind_graphics_settings",
+                                              "save_gravewind_graphics_settings", "ui_report_error"}));
 
   // A declared failure the list lacks is named, with its command; one on the list is not.
   std::vector<fw::CommandDecl> faulty(1);
   faulty[0].name = "faulty_command";
   faulty[0].failures = {"CORE_APP_EXIT_TASK", "CORE_NOT_ON_THE_LIST"};
   EXPECT_EQ(app::unlisted_failures(faulty), std::vector<std::string>{"faulty_command: CORE_NOT_ON_THE_LIST"});
+}
+
+// The hosted test app holds every coded refusal it receives to its command's declared failures.
+TEST(CommandTable, ARefusalFitsTheDeclaredFailures) {
+  const std::vector<std::string_view> declared{"CORE_APP_EXIT_TASK", "CORE_REALM_PROMPT_BUSY"};
+  struct Case {
+    std::vector<std::string_view> declared;
+    Json refusal;
+    bool fits;
+  };
+  const Case cases[] = {
+      {declared, Json("CORE_APP_EXIT_TASK"), true},
+      {declared, Json(R"(CORE_REALM_PROMPT_BUSY {"name":"x"})"), true},
+      {declared, Json("CORE_APP_RELAUNCH_NOT_ALLOWED"), false},
+      // a code that only begins like a declared one
+      {declared, Json("CORE_APP_EXIT_TASK_LATE"), false},
+      {declared, Json("CORE_APP_EXIT"), false},
+      // not a coded error: a framework text, a service record
+      {declared, Json("Command launcher_exit not allowed by ACL"), true},
+      {declared, Json{{"code", "AUTH_UNAUTHORIZED"}, {"status", 401}}, true},
+      // a command that declares none may refuse with any
+      {{}, Json("CORE_APP_RELAUNCH_NOT_ALLOWED"), true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(!test::failure_mismatch(c.declared, c.refusal).has_value(), c.fits) << c.refusal.dump();
 }
 
 TEST(CommandTable, ErrorCodesAreListedOnceEachUnderAnArea) {
