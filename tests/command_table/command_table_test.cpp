@@ -124,7 +124,8 @@ TEST(CommandTable, DeclaredFailuresAreListedCodes) {
           << decl.name << " does not declare its abort answer " << abort;
     }
   }
-  EXPECT_EQ(declaring, (std::set<std::string>{"gravewind_graphics_settings", "is_game_running",
+  EXPECT_EQ(declaring, (std::set<std::string>{"downloads_clear_completed", "downloads_move", "downloads_view",
+                                              "gravewind_graphics_settings", "is_game_running",
                                               "launcher_exit", "launcher_relaunch", "native_get_log_paths",
                                               "native_open_log_folder", "restore_gravewind_graphics_settings",
                                               "save_gravewind_graphics_settings", "ui_report_error"}));
