@@ -5,8 +5,9 @@
 namespace qlm::app {
 namespace {
 
-// The areas in order, each area's codes in order. Only this list and the unanswered one below hold
-// "CORE_" texts in this file: the error-code check reads them from here.
+// The codes the core answers, by area, each area's in alphabetical order. The error-code check reads
+// this file as text: a code before the unanswered list counts as answered, one after it as
+// unanswered, so no other code is named here.
 constexpr ErrorCodeDecl kAnswered[] = {
     {"CORE_ABOUT_NO_SIGNED_RUNTIME", "about", "No signed runtime is published for this channel yet."},
     {"CORE_ABOUT_RUNTIME_MISSING", "about", "The runtime file is not installed."},
@@ -411,7 +412,7 @@ constexpr ErrorCodeDecl kAnswered[] = {
     {"CORE_VERIFY_REPARSE_POINT", "verify", "A game file is a link to another place, which is not allowed."},
 };
 
-// The interface tells these; the core answers none of them now.
+// The interface has a text for these, but no code of the core answers them now.
 constexpr ErrorCodeDecl kUnanswered[] = {
     {"CORE_AUTH_CANT_REACH_NETWORK", "auth", "Can't reach the {network} server right now."},
     {"CORE_GAME_LAUNCH_UNSUPPORTED_OS", "game",
