@@ -180,13 +180,19 @@ std::vector<fw::CommandDecl> app_commands() {
   t.push_back(sync("native_system_languages", {}, [](fw::Call&) -> CommandResult {
                 return Json(app::native_system_languages());
               }).replies(r::list(r::text())));
-  t.push_back(
-      sync("ui_report_error", {fw::text("screen"), fw::text("kind")}, ui_report_error).replies(r::null()));
-  t.push_back(sync("native_open_log_folder", {}, native_open_log_folder).replies(r::null()));
+  t.push_back(sync("ui_report_error", {fw::text("screen"), fw::text("kind")}, ui_report_error)
+                  .replies(r::null())
+                  .fails({"CORE_LOGS_INVALID_REPORT"}));
+  t.push_back(sync("native_open_log_folder", {}, native_open_log_folder)
+                  .replies(r::null())
+                  .fails({"CORE_LAUNCH_LOG_FOLDER", "CORE_LOGS_CREATE_FOLDER", "CORE_LOGS_OPEN_FOLDER"}));
   t.push_back(
       sync("native_get_log_paths", {}, native_get_log_paths)
-          .replies(r::record({{"sessionsRoot", r::text()}, {"latestSessionDir", r::nullable(r::text())}})));
-  t.push_back(sync("launcher_relaunch", {}, launcher_relaunch).replies(r::null()));
+          .replies(r::record({{"sessionsRoot", r::text()}, {"latestSessionDir", r::nullable(r::text())}}))
+          .fails({"CORE_LAUNCH_LOG_FOLDER"}));
+  t.push_back(sync("launcher_relaunch", {}, launcher_relaunch)
+                  .replies(r::null())
+                  .fails({"CORE_APP_RELAUNCH_GAME_RUNNING", "CORE_APP_RELAUNCH_NOT_ALLOWED"}));
   t.push_back(
       async("native_launcher_notices", {}, [](fw::Call&) -> CommandResult {
         return Json{{"announcements", Json::array()}, {"tags", Json::array()}};
@@ -194,7 +200,9 @@ std::vector<fw::CommandDecl> app_commands() {
   t.push_back(async("native_recent_sessions", {fw::text("accountId"), fw::opt_u32("limit")},
                     native_recent_sessions, code("CORE_LAUNCH_SESSION_HISTORY_TASK"))
                   .replies(app::shape_of<std::vector<app::RecentSession>>()));
-  t.push_back(async("launcher_exit", {}, launcher_exit, code("CORE_APP_EXIT_TASK")).replies(r::boolean()));
+  t.push_back(async("launcher_exit", {}, launcher_exit, code("CORE_APP_EXIT_TASK"))
+                  .replies(r::boolean())
+                  .fails({"CORE_REALM_PROMPT_BUSY", "CORE_APP_EXIT_TASK"}));
   t.push_back(async("window_set_zoom", {fw::number("scale")}, window_set_zoom).replies(r::null()));
   t.push_back(async("window_start_dragging", {}, [](fw::Call& call) {
                 return on_window(call, [](fw::App&, fw::Window& w) { return done(w.start_dragging()); });

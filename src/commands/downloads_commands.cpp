@@ -61,20 +61,25 @@ fw::CommandDecl item_command(std::string_view name) {
 
 std::vector<fw::CommandDecl> downloads_commands() {
   std::vector<fw::CommandDecl> t;
-  t.push_back(command("downloads_view", {}, [](DownloadManager&, const fw::Call&) { return ItemResult{}; }));
+  // The operations that reach no item's own work answer only the manager's codes.
+  t.push_back(command("downloads_view", {}, [](DownloadManager&, const fw::Call&) {
+                return ItemResult{};
+              }).fails({"CORE_DOWNLOAD_UNKNOWN_ITEM", "CORE_GAME_UPDATE_FAILED"}));
   t.push_back(item_command<&DownloadManager::pause_download_item>("downloads_pause"));
   t.push_back(item_command<&DownloadManager::resume_download_item>("downloads_resume"));
   t.push_back(item_command<&DownloadManager::cancel_download_item>("downloads_cancel"));
   t.push_back(item_command<&DownloadManager::remove_download_item>("downloads_remove"));
-  t.push_back(command("downloads_move", {fw::text("itemId"), fw::u32("index")},
-                      [](DownloadManager& m, const fw::Call& call) {
-                        return m.move_download_item(call.text("itemId"), call.u32("index"));
-                      }));
+  t.push_back(
+      command("downloads_move", {fw::text("itemId"), fw::u32("index")},
+              [](DownloadManager& m, const fw::Call& call) {
+                return m.move_download_item(call.text("itemId"), call.u32("index"));
+              })
+          .fails({"CORE_DOWNLOAD_UNKNOWN_ITEM", "CORE_DOWNLOAD_NOT_ACTIVE", "CORE_GAME_UPDATE_FAILED"}));
   t.push_back(item_command<&DownloadManager::start_download_now>("downloads_start_now"));
   t.push_back(command("downloads_clear_completed", {}, [](DownloadManager& m, const fw::Call&) {
-    m.history().clear();
-    return ItemResult{};
-  }));
+                m.history().clear();
+                return ItemResult{};
+              }).fails({"CORE_DOWNLOAD_UNKNOWN_ITEM", "CORE_GAME_UPDATE_FAILED"}));
   return t;
 }
 

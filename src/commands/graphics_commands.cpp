@@ -46,7 +46,8 @@ fw::CommandDecl read_settings() {
         return call.blocking([caps]() { return view_answer(launch::read_graphics_view(caps)); });
       },
       Json(std::string(kFailed))}
-      .replies(app::shape_of<launch::GameSettingsView>());
+      .replies(app::shape_of<launch::GameSettingsView>())
+      .fails({"CORE_LAUNCH_SETTINGS_FAILED"});
 }
 
 fw::CommandDecl save_settings() {
@@ -66,7 +67,9 @@ fw::CommandDecl save_settings() {
         });
       },
       Json(std::string(kFailed))}
-      .replies(app::shape_of<launch::GameSettingsView>());
+      .replies(app::shape_of<launch::GameSettingsView>())
+      .fails({"CORE_GAME_VIDEO_RUNNING", "CORE_LAUNCH_ALREADY_PREPARING", "CORE_GAME_VIDEO_INVALID",
+              "CORE_GAME_VIDEO_PARTIAL", "CORE_LAUNCH_SETTINGS_FAILED"});
 }
 
 fw::CommandDecl restore_settings() {
@@ -82,7 +85,9 @@ fw::CommandDecl restore_settings() {
                            });
                          },
                          Json(std::string(kFailed))}
-      .replies(app::shape_of<launch::GameSettingsView>());
+      .replies(app::shape_of<launch::GameSettingsView>())
+      .fails({"CORE_GAME_VIDEO_RUNNING", "CORE_LAUNCH_ALREADY_PREPARING", "CORE_GAME_VIDEO_PARTIAL",
+              "CORE_LAUNCH_SETTINGS_FAILED"});
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ fw::CommandDecl is_game_running() {
                            });
                          },
                          Json("CORE_LAUNCH_STATUS_TASK")}
-      .replies(fw::reply::boolean());
+      .replies(fw::reply::boolean())
+      .fails({"CORE_LAUNCH_PROCESS_CHECK", "CORE_LAUNCH_STATUS_TASK"});
 }
 
 // The direct start is not offered in this release: the argument is read (a missing or wrong one

@@ -79,9 +79,16 @@ struct CommandDecl {
   // record of the codec): exported with the command, it types the interface's call of it. Every
   // command declares one; null only until it does.
   Json reply = nullptr;
+  // The coded errors a failed call answers, where the body's codes are known: exported with the
+  // command beside its reply; each is on the core's list of error codes. Empty: not declared.
+  std::vector<std::string_view> failures{};
 
   CommandDecl&& replies(Json shape) && {
     reply = std::move(shape);
+    return std::move(*this);
+  }
+  CommandDecl&& fails(std::vector<std::string_view> codes) && {
+    failures = std::move(codes);
     return std::move(*this);
   }
 };

@@ -103,11 +103,14 @@ Json export_command_table(std::span<const CommandDecl> table) {
     }
     Json windows = Json::array();
     for (const auto w : d.windows) windows.push_back(w);
+    Json fails = Json::array();
+    for (const auto code : d.failures) fails.push_back(code);
     out.push_back({{"name", d.name},
                    {"kind", d.kind == CommandKind::sync ? "sync" : "async"},
                    {"windows", windows},
                    {"args", args},
-                   {"reply", d.reply}});
+                   {"reply", d.reply},
+                   {"fails", fails}});
   }
   return out;
 }

@@ -47,8 +47,8 @@ class Dispatcher : public std::enable_shared_from_this<Dispatcher> {
 void run_wrapper(const CommandDecl& decl, Invocation inv, std::shared_ptr<const void> keep_alive = nullptr);
 
 // The table as JSON (name, kind, the windows granted it, argument keys and types, the reply's
-// shape): the interface's command file, from which its typed calls and replies and the permission
-// tables are generated.
+// shape, the declared failures): the interface's command file, from which its typed calls and
+// replies and the permission tables are generated.
 Json export_command_table(std::span<const CommandDecl> table);
 
 // A generated file's text: a JSON array, one row per line, so a change shows as changed rows.

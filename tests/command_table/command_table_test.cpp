@@ -3,7 +3,8 @@
 //   - the interface's generated files (commands.json, events.json) are exactly the export of the
 //     declarations and of the event table;
 //   - the permission tables, generated from that file, grant each command exactly its windows;
-//   - every command declares the shape of its reply.
+//   - every command declares the shape of its reply;
+//   - every failure a command declares is on the core's list of error codes (errors.json).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,11 +14,13 @@
 #include <set>
 #include <sstream>
 
+#include "app/error_code_table.hpp"
 #include "app/event_table.hpp"
 #include "commands/command_table.hpp"
 #include "framework/dispatcher.hpp"
 #include "ui/permissions.hpp"
 #include "support/build_path.hpp"
+#include "support/reply_fit.hpp"
 
 namespace qlm {
 namespace {
@@ -102,6 +105,80 @@ TEST(CommandTable, InterfaceFilesAreTheExportOfTheDeclarations) {
   EXPECT_EQ(read_file(test::build_path(QLM_INTERFACE_EVENTS_JSON)),
             fw::export_file_text(app::export_event_table()))
       << "events.json" << hint;
+  EXPECT_EQ(read_file(test::build_path(QLM_INTERFACE_ERRORS_JSON)),
+            fw::export_file_text(app::export_error_code_table()))
+      << "errors.json" << hint;
+}
+
+// The failures a command declares reach the interface as its typed failures: each has a row of the
+// code table, and the answer of an aborted call is one of them.
+TEST(CommandTable, DeclaredFailuresAreListedCodes) {
+  EXPECT_EQ(app::unlisted_failures(served()), std::vector<std::string>{});
+  std::set<std::string> declaring;
+  for (const auto& decl : served()) {
+    if (decl.failures.empty()) continue;
+    declaring.insert(std::string(decl.name));
+    if (decl.on_abort.is_string()) {
+      const std::string abort = decl.on_abort.get<std::string>();
+      EXPECT_NE(std::find(decl.failures.begin(), decl.failures.end(), abort), decl.failures.end())
+          << decl.name << " does not declare its abort answer " << abort;
+    }
+  }
+  EXPECT_EQ(declaring, (std::set<std::string>{"downloads_clear_completed", "downloads_move", "downloads_view",
+                                              "gravewind_graphics_settings", "is_game_running",
+                                              "launcher_exit", "launcher_relaunch", "native_get_log_paths",
+                                              "native_open_log_folder", "restore_gravewind_graphics_settings",
+                                              "save_gravewind_graphics_settings", "ui_report_error"}));
+
+  // A declared failure the list lacks is named, with its command; one on the list is not.
+  std::vector<fw::CommandDecl> faulty(1);
+  faulty[0].name = "faulty_command";
+  faulty[0].failures = {"CORE_APP_EXIT_TASK", "CORE_NOT_ON_THE_LIST"};
+  EXPECT_EQ(app::unlisted_failures(faulty), std::vector<std::string>{"faulty_command: CORE_NOT_ON_THE_LIST"});
+}
+
+// The hosted test app holds every coded refusal it receives to its command's declared failures.
+TEST(CommandTable, ARefusalFitsTheDeclaredFailures) {
+  const std::vector<std::string_view> declared{"CORE_APP_EXIT_TASK", "CORE_REALM_PROMPT_BUSY"};
+  struct Case {
+    std::vector<std::string_view> declared;
+    Json refusal;
+    bool fits;
+  };
+  const Case cases[] = {
+      {declared, Json("CORE_APP_EXIT_TASK"), true},
+      {declared, Json(R"(CORE_REALM_PROMPT_BUSY {"name":"x"})"), true},
+      {declared, Json("CORE_APP_RELAUNCH_NOT_ALLOWED"), false},
+      // a code that only begins like a declared one
+      {declared, Json("CORE_APP_EXIT_TASK_LATE"), false},
+      {declared, Json("CORE_APP_EXIT"), false},
+      // not a coded error: a framework text, a service record
+      {declared, Json("Command launcher_exit not allowed by ACL"), true},
+      {declared, Json{{"code", "AUTH_UNAUTHORIZED"}, {"status", 401}}, true},
+      // a command that declares none may refuse with any
+      {{}, Json("CORE_APP_RELAUNCH_NOT_ALLOWED"), true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(!test::failure_mismatch(c.declared, c.refusal).has_value(), c.fits) << c.refusal.dump();
+}
+
+TEST(CommandTable, ErrorCodesAreListedOnceEachUnderAnArea) {
+  const std::regex code("CORE_[A-Z0-9]+(_[A-Z0-9]+)*");
+  const std::regex area("[a-z]+([A-Z][a-z]+)*");
+  std::set<std::string_view> codes;
+  for (const auto list : {app::answered_error_codes(), app::unanswered_error_codes()}) {
+    for (const auto& d : list) {
+      EXPECT_TRUE(codes.insert(d.code).second) << d.code << " is listed twice";
+      EXPECT_TRUE(std::regex_match(std::string(d.code), code)) << d.code;
+      EXPECT_TRUE(std::regex_match(std::string(d.area), area)) << d.code << ": " << d.area;
+      EXPECT_FALSE(d.meaning.empty()) << d.code;
+      EXPECT_TRUE(app::is_listed_error_code(d.code)) << d.code;
+    }
+  }
+  EXPECT_EQ(app::answered_error_codes().size(), 351u);
+  EXPECT_EQ(app::unanswered_error_codes().size(), 25u);
+  EXPECT_FALSE(app::is_listed_error_code("CORE_NOT_ON_THE_LIST"));
+  EXPECT_FALSE(app::is_listed_error_code("CORE_"));
 }
 
 TEST(CommandTable, EventsAreDeclaredOnceForAWindowOrAll) {

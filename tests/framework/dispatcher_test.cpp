@@ -49,7 +49,7 @@ TEST(Dispatcher, MatchesNamesExactlyByteForByte) {
   }
 }
 
-TEST(Dispatcher, ExportsDeclaredArgumentsWithoutStatesAndTheReplyShape) {
+TEST(Dispatcher, ExportsDeclaredArgumentsWithoutStatesTheReplyShapeAndTheFailures) {
   struct S {};
   fw::CommandDecl decl{
       "qlmid_login",
@@ -58,13 +58,19 @@ TEST(Dispatcher, ExportsDeclaredArgumentsWithoutStatesAndTheReplyShape) {
       nullptr,
       nullptr};
   decl.reply = fw::reply::record({{"ok", fw::reply::boolean()}, fw::reply::opt("why", fw::reply::text())});
-  auto json = fw::export_command_table(std::vector<fw::CommandDecl>{decl});
+  decl.failures = {"CORE_AUTH_INVALID_CREDENTIALS", "CORE_AUTH_SESSION_TASK"};
+  // A command that declares no failures exports an empty list.
+  fw::CommandDecl quiet{"qlmid_logout", fw::CommandKind::sync, {}, nullptr, nullptr};
+  quiet.reply = fw::reply::null();
+  auto json = fw::export_command_table(std::vector<fw::CommandDecl>{decl, quiet});
   EXPECT_EQ(
       json.dump(),
       R"([{"name":"qlmid_login","kind":"async","windows":["main"],"args":[{"key":"email","type":"text","optional":false},)"
       R"({"key":"password","type":"text","optional":false},{"key":"withCaptcha","type":"flag","optional":true}],)"
       R"("reply":{"type":"record","fields":[{"key":"ok","shape":{"type":"boolean"},"optional":false},)"
-      R"({"key":"why","shape":{"type":"text"},"optional":true}]}}])");
+      R"({"key":"why","shape":{"type":"text"},"optional":true}]},)"
+      R"("fails":["CORE_AUTH_INVALID_CREDENTIALS","CORE_AUTH_SESSION_TASK"]},)"
+      R"({"name":"qlmid_logout","kind":"sync","windows":["main"],"args":[],"reply":{"type":"null"},"fails":[]}])");
 }
 
 TEST(Dispatcher, NameLengthRule) {

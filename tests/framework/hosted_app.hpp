@@ -104,13 +104,16 @@ class HostedApp {
     return c;
   }
   // Calls a command as the main window's page would, returning (status, body JSON). An answer
-  // that does not have the shape the command declares fails the test.
+  // that does not have the shape the command declares, or a coded refusal it does not declare
+  // among its failures, fails the test.
   std::pair<int, fw::Json> call(const std::string& command, const std::string& body = "{}") {
     auto [status, text] = call_raw(command, body);
     fw::Json answer = text.empty() ? fw::Json(nullptr) : fw::Json::parse(text, nullptr, false);
     const fw::CommandDecl* decl = dispatcher_->find(command);
     if (status == 200 && decl && !decl->reply.is_null())
       if (auto bad = reply_mismatch(decl->reply, answer)) ADD_FAILURE() << command << " " << *bad;
+    if (status == 400 && decl)
+      if (auto bad = failure_mismatch(decl->failures, answer)) ADD_FAILURE() << command << " " << *bad;
     return {status, std::move(answer)};
   }
   // Reads the window's event stream until `event` arrives, calling `trigger` until then (the

@@ -2,8 +2,11 @@
 // Whether a command's answer has the shape its declaration gives (framework/reply_shape.hpp): the
 // interface's reply types come from those shapes, so an answer that departs from its declaration
 // is a fault of the one or the other. The hosted test app checks every answer it receives.
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "framework/json.hpp"
 
@@ -66,6 +69,19 @@ inline std::optional<std::string> reply_mismatch(const fw::Json& shape, const fw
     return std::nullopt;
   }
   return at + ": no shape of type `" + type + "`";
+}
+
+// Whether a refusal is one of the failures its command declares: a coded error text ("CODE" or
+// "CODE {...}") whose code the declaration names, or none when it fits. A command that declares no
+// failures, and a refusal that is no coded error (a framework text, a service record), fit.
+inline std::optional<std::string> failure_mismatch(const std::vector<std::string_view>& declared,
+                                                   const fw::Json& refusal) {
+  if (declared.empty() || !refusal.is_string()) return std::nullopt;
+  const std::string text = refusal.get<std::string>();
+  if (!text.starts_with("CORE_")) return std::nullopt;
+  const std::string code = text.substr(0, text.find(' '));
+  if (std::find(declared.begin(), declared.end(), code) != declared.end()) return std::nullopt;
+  return "refused with " + code + ", which it does not declare among its failures";
 }
 
 }  // namespace qlm::test

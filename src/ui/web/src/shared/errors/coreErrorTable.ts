@@ -1,4 +1,4 @@
-import { CORE_ERROR_CODES, KEY_EXCEPTIONS } from './coreErrorCodes';
+import { CORE_ERROR_CODES, KEY_EXCEPTIONS, type CoreErrorCode } from './coreErrorCodes';
 
 const camel = (words: string[]) =>
   words.map((w, i) => (i === 0 ? w.toLowerCase() : w.charAt(0) + w.slice(1).toLowerCase())).join('');
@@ -22,7 +22,7 @@ export const CoreErrorTable: ReadonlyMap<string, string> = new Map(
 );
 
 /** When play or an update start fails with one of these, the player is offered a repair. */
-export const REPAIR_CODES: ReadonlySet<string> = new Set([
+export const REPAIR_CODES: ReadonlySet<string> = new Set<CoreErrorCode>([
   'CORE_GAME_FILE_MISSING',
   'CORE_GAME_FILE_BLOCKED',
   'CORE_GAME_FILES_UNTRUSTED',

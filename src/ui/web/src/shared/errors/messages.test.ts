@@ -1,9 +1,11 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { chooseLanguage, resetLanguagesForTest } from '../i18n/languageState';
 import { LANGUAGES } from '../i18n/languages';
-import { hasKey, translateIn } from '../i18n/translate';
-import { CORE_ERROR_CODES } from './coreErrorCodes';
-import { CoreErrorTable, keyByRule } from './coreErrorTable';
+import { translateIn } from '../i18n/translate';
+import { CORE_ERRORS } from '../../generated/interface';
+import { loadAllTables } from '../i18n/tables';
+import { CORE_ERROR_CODES, KEY_EXCEPTIONS } from './coreErrorCodes';
+import { CoreErrorTable, keyByRule, REPAIR_CODES } from './coreErrorTable';
 import {
   clean_error_text,
   core_error_message,
@@ -19,19 +21,41 @@ afterEach(() => resetLanguagesForTest());
 const generic = 'Something went wrong. Please try again.';
 
 describe('the core error table', () => {
-  it('holds 371 codes with distinct keys, 343 of them by the naming rule family', () => {
+  it('holds 376 codes with distinct keys, 348 of them by the naming rule family', () => {
     const keys = [...CoreErrorTable.values()];
-    expect(CORE_ERROR_CODES).toHaveLength(371);
-    expect(new Set(keys).size).toBe(371);
-    expect(keys.filter((k) => k.startsWith('coreError.'))).toHaveLength(343);
+    expect(CORE_ERROR_CODES).toHaveLength(376);
+    expect(new Set(keys).size).toBe(376);
+    expect(keys.filter((k) => k.startsWith('coreError.'))).toHaveLength(348);
     expect(keys.filter((k) => k.startsWith('error.'))).toHaveLength(28);
     expect(keyByRule('CORE_APP_EXIT_TASK')).toBe('coreError.app.exitTask');
     expect(keyByRule('CORE_GAME_INSTALL_NO_SPACE')).toBe('coreError.gameInstall.noSpace');
     expect(CoreErrorTable.get('CORE_GAME_LAUNCH_UNSUPPORTED_OS')).toBe('coreError.game.unsupportedOs');
   });
 
-  it('names only keys that every language holds', () => {
-    for (const key of CoreErrorTable.values()) for (const l of LANGUAGES) expect(hasKey(key, 'launcher', l), `${l} ${key}`).toBe(true);
+  it("is the core's list of error codes: every row, each under a key of its area", () => {
+    expect([...CoreErrorTable.keys()]).toEqual(CORE_ERRORS.map((e) => e.code));
+    for (const { code, area } of CORE_ERRORS) expect(CoreErrorTable.get(code)?.split('.')[1], code).toBe(area);
+    for (const code of [...Object.keys(KEY_EXCEPTIONS), ...REPAIR_CODES]) expect(CoreErrorTable.has(code), code).toBe(true);
+  });
+
+  it('gives every code a text of its own in all eight languages', async () => {
+    const tables = await loadAllTables();
+    const missing = CORE_ERROR_CODES.flatMap((code) =>
+      LANGUAGES.filter((l) => !Object.hasOwn(tables[l].launcher, CoreErrorTable.get(code)!)).map((l) => `${l} ${code}`),
+    );
+    expect(missing).toEqual([]);
+  });
+
+  // These were answered by the core without a row of the table, so the player read the generic text.
+  it.each([
+    ['CORE_UPDATES_PAK_NO_GAME_FOLDER', "Couldn't find the game folder for a game data file of the update."],
+    ['CORE_UPDATES_PAK_SIGNATURE {"name":"Morrow-Win64.pak"}', 'A game data file of the update is not signed.'],
+    ['CORE_UPDATES_PAK_SIGNATURE_FAILED {"name":"Morrow-Win64.pak"}', 'A game data file of the update failed its signature check.'],
+    ['CORE_UPDATES_PAK_URL', 'A game data file of the update comes from an address that is not allowed.'],
+    ['CORE_UPDATES_RUNTIME_TASK', 'The game runtime task stopped unexpectedly.'],
+  ])('tells %s', (value, text) => {
+    expect(core_error_message(value)).toBe(text);
+    for (const l of LANGUAGES) expect(core_error_message(value, l), l).not.toBe(translateIn(l, 'launcher', 'error.genericRetry'));
   });
 });
 
