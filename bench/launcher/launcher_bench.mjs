@@ -2,7 +2,7 @@
 // asserted). Built by the `bench` preset: optimised, no sanitizers, dev overrides and test keys.
 //
 //   cmake --preset bench && cmake --build --preset bench
-//   node bench/launcher/launcher_bench.mjs [--build DIR] [--runs N] [--gtk-runs N] [--only headless|gtk]
+//   node bench/launcher/launcher_bench.mjs [--build DIR] [--runs N] [--gtk-runs N] [--only headless|gtk] [--smaps DIR]
 //
 // Headless: start to the ready file, to the first page answer and to the sign-in form painted in
 // Chromium (and the interface's JavaScript loaded until then); memory, mapped libraries and
@@ -10,8 +10,10 @@
 // GTK under Xvfb: start to the mapped window and to the painted sign-in screen; memory and threads
 // of every process (core, web, network) at idle, before sign-in and with a signed-in session (the
 // session is kept in a Secret Service of the benchmark's own D-Bus session, signed in headless,
-// then restored by the window). Each time is the median of the runs; the machine may be shared, so
-// the spread (lowest-highest) is printed beside it.
+// then restored by the window), each beside the floor: a bare WebKitGTK window with one web view
+// and a small page (qlm_bare_window), started before each launcher run and measured the same way.
+// Each time is the median of the runs; the machine may be shared, so the spread (lowest-highest)
+// is printed beside it.
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, readlinkSync, existsSync, rmSync, writeFileSync } from "node:fs";
 import { deflateSync, crc32 } from "node:zlib";
@@ -31,8 +33,10 @@ const BUILD = path.resolve(arg("--build", path.join(root, "build/bench")));
 const LAUNCHER = arg("--launcher", path.join(BUILD, "src/main/launcher"));
 const NETWORK = arg("--network", path.join(BUILD, "tests/fakes/qlm_fake_network"));
 const PROBE = arg("--probe", path.join(BUILD, "bench/launcher/qlm_window_probe"));
+const BARE = arg("--bare", path.join(BUILD, "bench/launcher/qlm_bare_window"));
 const RUNS = Number(arg("--runs", "7"));
 const GTK_RUNS = Number(arg("--gtk-runs", "5"));
+const SMAPS = arg("--smaps", "");  // a folder: each GTK process's memory map is saved there
 const ONLY = arg("--only", "");  // "headless" or "gtk": that backend's figures alone
 const WITH_GTK = ONLY !== "headless";
 const WITH_HEADLESS = ONLY !== "gtk";
@@ -99,6 +103,17 @@ function statusOf(pid) {
   return { rss: out.VmRSS ?? 0, anon: out.RssAnon ?? 0, file: (out.RssFile ?? 0) + (out.RssShmem ?? 0), pss, threads: out.Threads ?? 0 };
 }
 
+// User and system time of a process, in clock ticks (hundredths of a second).
+function cpuTicks(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return Number(f[11]) + Number(f[12]);
+  } catch {
+    return 0;
+  }
+}
+
 // Thread names, numbers folded ("qlm-task-3" counts as "qlm-task-N").
 function threadNames(pid) {
   const counts = new Map();
@@ -126,6 +141,38 @@ function softwareGlKiB(pid) {
   } catch {}
   return total;
 }
+
+// Where a process's proportional memory lies, by what its mappings hold (KiB). The web view's
+// JavaScript heap, decoded images and layers are in its anonymous memory; frames handed to the
+// window in shared memory.
+const PARTS = [
+  ["software GL", /libLLVM|\/dri\/|libgallium/],
+  ["WebKit", /libwebkit|libjavascriptcore/],
+  ["fonts", /\.(ttf|otf|woff2?|pfb|ttc)$|fontconfig|\.cache-\d+$/i],
+  ["libraries", /\.so(\.|$)/],
+  ["shared memory", /^\/memfd:|^\/dev\/shm|SYSV|^\/dev\/dri/],
+  ["heap", /^\[heap\]$/],
+  ["stacks", /^\[stack/],
+  ["anonymous", /^$/],
+];
+function memoryParts(pid) {
+  const parts = new Map();
+  let part = null;
+  try {
+    for (const line of readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
+      const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+      if (head) {
+        const name = head[1].replace(/ \(deleted\)$/, "");
+        part = PARTS.find(([, re]) => re.test(name))?.[0] ?? (name.startsWith("/") ? "other files" : "other");
+      } else if (part && line.startsWith("Pss:")) {
+        parts.set(part, (parts.get(part) ?? 0) + Number(line.split(/\s+/)[1]));
+      }
+    }
+  } catch {}
+  return parts;
+}
+const describeParts = (parts) =>
+  [...parts.entries()].filter(([, k]) => k >= 512).sort((a, b) => b[1] - a[1]).map(([n, k]) => `${n} ${mib(k)}`).join(", ");
 
 function mappedLibraries(pid) {
   const libs = new Set();
@@ -159,8 +206,33 @@ function processTree(pid) {
       exe = path.basename(readlinkSync(`/proc/${p}/exe`));
     } catch {}
     const kind = p === pid ? "core" : /WebProcess/.test(exe) ? "web" : /NetworkProcess/.test(exe) ? "network" : exe;
-    return { pid: p, kind, ...statusOf(p), gl: softwareGlKiB(p) };
+    return { pid: p, kind, ...statusOf(p), gl: softwareGlKiB(p), parts: memoryParts(p) };
   });
+}
+
+// The processes' resident memory with every page they share among themselves counted once, as if
+// nothing else ran: a file's mapped pages (by device, inode and offset) count once at the most any
+// of them holds, anonymous memory for each. Unlike the proportional sum it does not fall when
+// other programs on a shared machine map the same libraries, so two trees measured minutes apart
+// compare.
+function soleKiB(procs) {
+  const files = new Map();
+  let anon = 0;
+  for (const { pid } of procs) {
+    let key = null;
+    try {
+      for (const line of readFileSync(`/proc/${pid}/smaps`, "utf8").split("\n")) {
+        const head = /^[0-9a-f]+-[0-9a-f]+ \S+ (\S+) (\S+) (\d+)/.exec(line);
+        if (head) key = head[3] === "0" ? null : `${head[2]} ${head[3]} ${head[1]}`;
+        else if (line.startsWith("Rss:")) {
+          const kib = Number(line.split(/\s+/)[1]);
+          if (key === null) anon += kib;
+          else files.set(key, Math.max(files.get(key) ?? 0, kib));
+        }
+      }
+    } catch {}
+  }
+  return anon + [...files.values()].reduce((a, b) => a + b, 0);
 }
 
 // Resident memory summed over the processes (as the goal counts it); the proportional sum (PSS)
@@ -170,7 +242,24 @@ function describeTree(procs) {
   const pss = procs.reduce((s, p) => s + p.pss, 0);
   const gl = procs.reduce((s, p) => s + p.gl, 0);
   const parts = procs.map((p) => `${p.kind} ${mib(p.rss)} (${mib(p.anon)} anonymous, ${p.threads} threads)`);
-  return { total, gl, text: `${parts.join("; ")}; proportional ${mib(pss)}; of the resident memory ${mib(gl)} software GL` };
+  const sole = soleKiB(procs);
+  return { total, pss, sole, gl, text: `${parts.join("; ")}; proportional ${mib(pss)}; alone ${mib(sole)}; of the resident memory ${mib(gl)} software GL` };
+}
+
+// Each process's memory map, for a closer look than the parts give (`--smaps DIR`).
+function keepSmaps(procs, name) {
+  if (!SMAPS) return;
+  mkdirSync(SMAPS, { recursive: true });
+  for (const p of procs) {
+    try {
+      writeFileSync(path.join(SMAPS, `${name}-${p.kind}.smaps`), readFileSync(`/proc/${p.pid}/smaps`));
+    } catch {}
+  }
+}
+
+// The proportional memory of each process, part by part.
+function printParts(procs) {
+  for (const p of procs) console.log(`    ${p.kind} ${mib(p.pss)} proportional: ${describeParts(p.parts)}`);
 }
 
 function findChromium() {
@@ -299,8 +388,8 @@ function windowPicture(display, name) {
   return file;
 }
 
-function probe(display, startNs) {
-  const child = spawn(PROBE, [String(startNs), "QUILLMOR", "60000"], { env: { ...process.env, DISPLAY: display }, stdio: ["ignore", "pipe", "inherit"] });
+function probe(display, startNs, title = "QUILLMOR") {
+  const child = spawn(PROBE, [String(startNs), title, "60000"], { env: { ...process.env, DISPLAY: display }, stdio: ["ignore", "pipe", "inherit"] });
   const seen = {};
   const done = new Promise((resolve) => {
     let out = "";
@@ -324,6 +413,24 @@ async function gtkStart(network, display, folder, extra = {}) {
     throw new Error("the GTK window did not paint its sign-in screen");
   }
   return { atMapped: seen.mapped, atPainted: seen.painted, child: l.child };
+}
+
+// The floor: a bare WebKitGTK window with one web view and a small page, painted as the launcher
+// paints, in fresh folders of its own.
+async function bareStart(display, folder, extra = {}) {
+  const home = path.join(folder, "home");
+  const run = path.join(folder, "run");
+  mkdirSync(home, { recursive: true });
+  mkdirSync(run, { recursive: true, mode: 0o700 });
+  const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: run, DISPLAY: display, WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS: "1", ...extra };
+  const startNs = process.hrtime.bigint();
+  const child = spawn(BARE, ["QUILLMOR floor"], { env, stdio: "ignore" });
+  const seen = await probe(display, startNs, "QUILLMOR floor");
+  if (!seen) {
+    await stop(child);
+    throw new Error("the bare WebKitGTK window did not paint its page");
+  }
+  return { atMapped: seen.mapped, atPainted: seen.painted, child };
 }
 
 // ---- the report ----
@@ -418,24 +525,46 @@ async function gtkPhase(network) {
   try {
     console.log(`GTK under Xvfb (${GTK_RUNS} runs)`);
     const runs = [];
+    const floors = [];
     let idle = null;
+    let floorIdle = null;
     for (let i = 0; i < GTK_RUNS; i++) {
+      // The floor beside each launcher run, so both meet the machine as loaded.
+      const bareFolder = mkdtempSync(path.join(tmpdir(), "qlm-bench-bare-"));
+      const bare = await bareStart(x.display, bareFolder, bus);
+      floors.push(bare);
+      if (i === GTK_RUNS - 1) {
+        await sleep(IDLE_MS * 2);
+        const tree = processTree(bare.child.pid);
+        floorIdle = { tree, ...describeTree(tree) };
+        keepSmaps(tree, "floor");
+      }
+      await stop(bare.child);
+      rmSync(bareFolder, { recursive: true, force: true });
       const folder = mkdtempSync(path.join(tmpdir(), "qlm-bench-gtk-"));
       const run = await gtkStart(network, x.display, folder, bus);
       runs.push(run);
       if (i === GTK_RUNS - 1) {
         await sleep(IDLE_MS);
         console.log(`  picture of the sign-in screen: ${windowPicture(x.display, "gtk-sign-in.png")}`);
-        idle = { tree: processTree(run.child.pid), threads: threadNames(run.child.pid) };
+        const tree = processTree(run.child.pid);
+        idle = { tree, described: describeTree(tree), threads: threadNames(run.child.pid) };
       }
       await stop(run.child);
       rmSync(folder, { recursive: true, force: true });
     }
     const warm = runs.length > 1 ? runs.slice(1) : runs;
+    const warmFloors = floors.length > 1 ? floors.slice(1) : floors;
     console.log(`  GTK start to mapped window: ${ms(warm.map((r) => r.atMapped))}`);
-    row("GTK start to the painted sign-in screen", "(mapped 565 ms)", ms(warm.map((r) => r.atPainted)), "≤ 800 ms");
-    const before = describeTree(idle.tree);
+    console.log(`  floor (bare WebKitGTK window) start to mapped window: ${ms(warmFloors.map((r) => r.atMapped))}`);
+    row("GTK start to the painted sign-in screen", "640 ms", ms(warm.map((r) => r.atPainted)), "≤ 600 ms",
+      `floor painted ${ms(warmFloors.map((r) => r.atPainted))}`);
+    const floor = floorIdle;
+    console.log(`  floor idle: ${mib(floor.total)}: ${floor.text}`);
+    printParts(floorIdle.tree);
+    const before = idle.described;
     console.log(`  GTK idle before sign-in: ${mib(before.total)}: ${before.text}`);
+    printParts(idle.tree);
 
     // Signed in headless once, then the window restores that session from the Secret Service.
     const folder = mkdtempSync(path.join(tmpdir(), "qlm-bench-gtk-session-"));
@@ -452,9 +581,20 @@ async function gtkPhase(network) {
     await sleep(IDLE_MS * 2);
     console.log(`  picture of the signed-in window: ${windowPicture(x.display, "gtk-signed-in.png")}`);
     const tree = processTree(l.child.pid);
+    keepSmaps(tree, "gtk");
     const signed = describeTree(tree);
     row("GTK total resident memory at idle after sign-in", "532 MiB", `${mib(signed.total)}: ${signed.text}`, "≤ 350 MiB");
+    printParts(tree);
+    row("GTK proportional memory after sign-in above the floor", "86 MiB (266 against 180)",
+      `${mib(signed.pss - floor.pss)} (${mib(signed.pss)} against ${mib(floor.pss)})`, "≤ 50 MiB");
+    row("GTK memory alone after sign-in above the floor's", "", `${mib(signed.sole - floor.sole)} (${mib(signed.sole)} against ${mib(floor.sole)})`, "≤ 50 MiB");
     row("threads at idle (GTK core)", "118", String(tree[0].threads), "≤ 16", threadNames(l.child.pid));
+    // What the idle window costs in processor time (its memory pressure checks among it).
+    const cpu = () => tree.map((p) => cpuTicks(p.pid));
+    const t0 = cpu();
+    await sleep(IDLE_MS * 5);
+    const used = cpu().map((t, i) => `${tree[i].kind} ${((t - t0[i]) * 10).toFixed(0)} ms`);
+    console.log(`  processor time over ${(IDLE_MS * 5) / 1000} s idle after sign-in: ${used.join(", ")}`);
     await stop(l.child);
     rmSync(folder, { recursive: true, force: true });
   } finally {

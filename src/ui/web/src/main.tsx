@@ -10,10 +10,10 @@ import { startLanguages } from './shared/i18n/languageState';
 import { uiPrefs, zoomHandOver } from './shared/prefs/uiPrefs';
 import { installPointerEffects } from './shared/theme/pointerEffects';
 
-// Only the system languages (800 ms) and the zoom (400 ms) are awaited before the first screen.
+// Only the system languages (800 ms) and the zoom (400 ms) are awaited before the first screen,
+// side by side: neither needs the other's answer.
 async function start(): Promise<void> {
-  await startLanguages();
-  await zoomHandOver(uiPrefs.get().scale);
+  await Promise.all([startLanguages(), zoomHandOver(uiPrefs.get().scale)]);
   installPointerEffects();
   if (isHosted()) installDragRegions();
   const root = document.getElementById('root');
