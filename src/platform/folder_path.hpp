@@ -21,7 +21,7 @@ class NormalFolder {
   NormalFolder() = default;
   // Implicit on purpose: a door that takes a NormalFolder still takes a path from a caller that
   // has only that, and normalises it there.
-  NormalFolder(const std::filesystem::path& path) : path_(normal_folder_path(path)) {}  // NOLINT
+  NormalFolder(const std::filesystem::path& path);  // NOLINT
 
   const std::filesystem::path& path() const { return path_; }
   operator const std::filesystem::path&() const { return path_; }  // NOLINT
