@@ -2,7 +2,10 @@
 # below its own, the libraries link without a cycle, a library that lies inside another's folder
 # stands on that library, and every include in src/ (however it is spelled: "x/y.hpp", a name
 # beside the file, "../x/y.hpp", <x/y.hpp>) runs from a library to itself or to one it stands on
-# (directly or through others).
+# (directly or through others). Inside a library whose folder holds a floors.txt of its own, the
+# same rule holds between its sub-folders: every sub-folder with sources (and "." for the files of
+# the folder itself) stands on a floor of that list, and a file includes files of its own
+# sub-folder or of one on a floor below, never one beside or above it.
 #
 #   cmake -DLAYOUT=FILE -DFLOORS=FILE -DSOURCE_DIR=SRC -P QlmLayoutCheck.cmake
 # LAYOUT is written by qlm_write_library_layout (cmake/QlmLibraryLayout.cmake), FLOORS read by
@@ -113,6 +116,59 @@ function(resolve_include rel quoted target out)
 endfunction()
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.hpp ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h)
+
+# The floors inside a library: FOLDER/floors.txt, read as src/floors.txt is (qlm_read_floors), from
+# the bottom up, each entry a sub-folder of FOLDER or "." for its own files. Sets inner_<library>
+# when the list exists, inner_entries_<library> and inner_<library>_<entry> to the entry's floor.
+foreach(name ${libs})
+  set(list_file ${SOURCE_DIR}/${folder_${name}}/floors.txt)
+  if(NOT EXISTS ${list_file})
+    continue()
+  endif()
+  set(inner_${name} TRUE)
+  qlm_read_floors(${list_file} rooms)
+  set(inner_entries_${name} ${rooms_folders})
+  foreach(entry ${rooms_folders})
+    string(REGEX REPLACE "[-/]" "_" key "qlm_${entry}")
+    set(inner_${name}_${entry} ${rooms_floor_${key}})
+  endforeach()
+endforeach()
+
+# The entry of a file inside its library's folder: its first sub-folder, or "." for a file of the
+# folder itself.
+function(inner_entry_of rel library out)
+  string(LENGTH "${folder_${library}}/" skip)
+  string(SUBSTRING "${rel}" ${skip} -1 inside)
+  if(inside MATCHES "^([^/]+)/")
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    set(${out} "." PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Every entry that holds sources stands on a floor, and every listed entry holds sources.
+foreach(rel ${sources})
+  owner_of(${rel} from)
+  if(NOT from STREQUAL "" AND inner_${from})
+    inner_entry_of(${rel} ${from} entry)
+    if(NOT entry IN_LIST used_entries_${from})
+      list(APPEND used_entries_${from} ${entry})
+      if(NOT DEFINED inner_${from}_${entry})
+        list(APPEND faults "${folder_${from}}/${entry} stands on no floor of src/${folder_${from}}/floors.txt")
+      endif()
+    endif()
+  endif()
+endforeach()
+foreach(name ${libs})
+  if(inner_${name})
+    foreach(entry ${inner_entries_${name}})
+      if(NOT entry IN_LIST used_entries_${name})
+        list(APPEND faults "src/${folder_${name}}/floors.txt names ${entry}, which holds no source of ${name}")
+      endif()
+    endforeach()
+  endif()
+endforeach()
+
 set(checked 0)
 foreach(rel ${sources})
   if(rel MATCHES "^ui/web/")
@@ -137,6 +193,15 @@ foreach(rel ${sources})
     endif()
     math(EXPR checked "${checked} + 1")
     owner_of(${target} to)
+    if(to STREQUAL from AND inner_${from})
+      inner_entry_of(${rel} ${from} mine)
+      inner_entry_of(${target} ${from} theirs)
+      if(NOT mine STREQUAL theirs AND DEFINED inner_${from}_${mine} AND DEFINED inner_${from}_${theirs}
+         AND NOT inner_${from}_${theirs} LESS inner_${from}_${mine})
+        list(APPEND faults "src/${rel} (${folder_${from}}/${mine}) includes ${target} of ${folder_${from}}/${theirs}, which is not below it inside ${folder_${from}}/")
+      endif()
+      continue()
+    endif()
     if(to STREQUAL "" OR to STREQUAL from OR to IN_LIST below_${from})
       continue()
     endif()

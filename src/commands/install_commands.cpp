@@ -73,16 +73,12 @@ Json optional_progress(const std::optional<install::BaseInstallProgress>& progre
   return progress ? record_reply(*progress) : Json(nullptr);
 }
 
-// "/a/b/" and "/a//b" are the same folder.
-bool same_folder_path(const fs::path& a, const fs::path& b) {
-  return platform::normal_folder_path(a) == platform::normal_folder_path(b);
-}
-
 // The folder dialog's step, starting at the folder the choice is about now: busy answered as it
 // is, a failure of the dialog task logged and answered CORE_INSTALL_PICKER_FAILED, a pick that is
 // no local folder the same.
-std::expected<std::optional<fs::path>, std::string> pick_folder(fw::App& app, std::string_view title_key,
-                                                                const fs::path& current) {
+std::expected<std::optional<platform::NormalFolder>, std::string> pick_folder(fw::App& app,
+                                                                              std::string_view title_key,
+                                                                              const fs::path& current) {
   std::expected<app::PickedEntry, app::CodedError> picked;
   try {
     picked = app::open_folder_dialog(app, title_key, app::native_prompt_slot(), current);
@@ -91,13 +87,14 @@ std::expected<std::optional<fs::path>, std::string> pick_folder(fw::App& app, st
     return std::unexpected(std::string(kPickerFailed));
   }
   if (!picked) return std::unexpected(picked.error().text);
-  if (!*picked) return std::optional<fs::path>();
+  if (!*picked) return std::optional<platform::NormalFolder>();
   const auto path = app::picked_entry_to_path(**picked);
   if (!path || !platform::utf8_path(*path).is_absolute() || path->starts_with("//")) {
     app::log_core_error(kPickerFailed, "the picked entry is no local folder");
     return std::unexpected(std::string(kPickerFailed));
   }
-  return std::optional<fs::path>(platform::normal_folder_path(platform::utf8_path(*path)));
+  // Where the folder comes in, it takes its one form.
+  return std::optional<platform::NormalFolder>(platform::utf8_path(*path));
 }
 
 // The game folder of a known executable (ROOT of ROOT/Morrow/Binaries/Win64/EXE, else the
@@ -128,7 +125,8 @@ fw::CommandDecl async(std::string_view name, std::vector<fw::Param> params, fw::
 CommandResult install_overview() {
   install::InstallOverview overview;
   overview.install_bytes = overview.download_bytes = install::base_download_bytes();
-  if (auto job = install::base_install_job()) {
+  auto job = install::base_install_job();
+  if (job) {
     if (!job->running()) {
       if (auto pending = job->host().load_state()) {
         const auto figures =
@@ -139,19 +137,21 @@ CommandResult install_overview() {
     }
     overview.job = job->base_install_snapshot();
   }
-  overview.default_folder = install::check_install_space(install::suggested_install_folder());
+  overview.default_folder = install::check_install_space(install::suggested_install_folder(job));
   return record_reply(overview);
 }
 
 CommandResult choose_install_folder(fw::App& app) {
-  auto picked = pick_folder(app, "dialog.folder.installTitle", install::suggested_install_folder());
+  const auto job = install::base_install_job();
+  auto picked = pick_folder(app, "dialog.folder.installTitle", install::suggested_install_folder(job));
   if (!picked) return fail(picked.error());
   if (!*picked) return Json(nullptr);
   // A folder the game could never be started from is refused before anything
   // is downloaded into it; the earlier choice stays.
   if (install::on_drive_games_never_start_from(**picked)) return fail(kFolderNotLocal);
   const auto target = install::install_target_folder(**picked);
-  install::remember_install_folder(target);
+  // Without a job nothing could start from it: it is not kept.
+  if (job) install::remember_install_folder(*job, target);
   try {
     return record_reply(install::check_install_space(target));
   } catch (const std::exception&) {
@@ -162,14 +162,15 @@ CommandResult choose_install_folder(fw::App& app) {
 CommandResult start_install() {
   auto job = install::base_install_job();
   if (!job) return fail(kInstallTask);
-  const fs::path target = install::suggested_install_folder();
+  const platform::NormalFolder target = install::suggested_install_folder(job);
   bool continuing = false;
   if (!job->running()) {
+    // "/a/b/" and "/a//b" are the same folder: compared in the one form.
     if (auto pending = job->host().load_state())
-      continuing = same_folder_path(platform::utf8_path(pending->game_dir), target);
+      continuing = platform::NormalFolder(platform::utf8_path(pending->game_dir)) == target;
   }
   auto started = job->start_base_install(false, target, continuing);
-  if (started) install::remember_install_folder(std::nullopt);
+  if (started) install::remember_install_folder(*job, std::nullopt);
   return progress_reply(started);
 }
 

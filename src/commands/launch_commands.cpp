@@ -1,6 +1,6 @@
 #include "commands/launch_commands.hpp"
 
-#include "play/direct_launch.hpp"
+#include "play/direct/direct_launch.hpp"
 #include "launch/process/game_processes.hpp"
 #include "updates/runtime_play.hpp"
 

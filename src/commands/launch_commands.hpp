@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "framework/command.hpp"
-#include "play/direct_launch.hpp"
+#include "play/direct/direct_launch.hpp"
 
 namespace qlm::commands {
 std::vector<fw::CommandDecl> launch_commands();

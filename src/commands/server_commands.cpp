@@ -8,7 +8,7 @@
 #include "app/ui_locale.hpp"
 #include "framework/app.hpp"
 #include "framework/arg_reader.hpp"
-#include "play/direct_launch.hpp"
+#include "play/server_game_sessions.hpp"
 #include "servers/change_gate.hpp"
 #include "servers/game_server_probes.hpp"
 #include "servers/server_address.hpp"

@@ -43,23 +43,21 @@ std::expected<platform::EntryInfo, std::error_code> FileSpot::stat_no_follow() c
   return platform::entry_info_at(folder->fd(), name);
 }
 
-std::expected<SharedFolder, std::error_code> open_folder_no_follow(const std::filesystem::path& requested) {
-  const auto path = platform::normal_folder_path(requested);
+std::expected<SharedFolder, std::error_code> open_folder_no_follow(const platform::NormalFolder& path) {
   auto fd = platform::open_folder(path);
   if (!fd) return std::unexpected(fd.error());
-  return std::make_shared<const FolderFd>(fd->release(), path);
+  return std::make_shared<const FolderFd>(fd->release(), path.path());
 }
 
 std::expected<FileSpot, std::error_code> spot_of_path(const std::filesystem::path& requested) {
-  const auto path = platform::normal_folder_path(requested);
-  auto folder = open_folder_no_follow(path.parent_path());
+  const platform::NormalFolder path(requested);
+  auto folder = open_folder_no_follow(path.parent());
   if (!folder) return std::unexpected(folder.error());
-  return FileSpot{std::move(*folder), platform::path_utf8(path.filename()), path};
+  return FileSpot{std::move(*folder), platform::path_utf8(path.path().filename()), path.path()};
 }
 
-std::expected<FileSpot, WalkFailure> walk_to_game_file(const std::filesystem::path& requested_folder,
+std::expected<FileSpot, WalkFailure> walk_to_game_file(const platform::NormalFolder& game_folder,
                                                        std::string_view relative, bool create) {
-  const auto game_folder = platform::normal_folder_path(requested_folder);
   if (create) {
     std::error_code ec;
     std::filesystem::create_directories(game_folder, ec);
@@ -72,7 +70,7 @@ std::expected<FileSpot, WalkFailure> walk_to_game_file(const std::filesystem::pa
     return std::unexpected(WalkFailure{reason, folder.error()});
   }
   SharedFolder current = std::move(*folder);
-  std::filesystem::path path = game_folder;
+  std::filesystem::path path = game_folder.path();
   const auto parts = segments(relative);
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const std::string name(parts[i]);

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/file_at.hpp"
+#include "platform/folder_path.hpp"
 
 namespace qlm::files {
 
@@ -50,7 +51,7 @@ struct FileSpot {
 
 // Opens a folder by its path, refusing a link as its last component (its ancestors are taken as
 // they are: the player chose them).
-std::expected<SharedFolder, std::error_code> open_folder_no_follow(const std::filesystem::path& path);
+std::expected<SharedFolder, std::error_code> open_folder_no_follow(const platform::NormalFolder& path);
 
 // The spot of a full path: its parent opened with open_folder_no_follow.
 std::expected<FileSpot, std::error_code> spot_of_path(const std::filesystem::path& path);
@@ -65,7 +66,7 @@ struct WalkFailure {
 // Walks from the game folder along a checked relative path ("/" separators, no empty, "." or
 // ".." segments) to the folder that holds its last segment, refusing a link at every step. With
 // `create`, missing folders (the game folder included) are created on the way.
-std::expected<FileSpot, WalkFailure> walk_to_game_file(const std::filesystem::path& game_folder,
+std::expected<FileSpot, WalkFailure> walk_to_game_file(const platform::NormalFolder& game_folder,
                                                        std::string_view relative, bool create);
 
 // Whether two open folders are the same folder (their file identities).

@@ -38,12 +38,9 @@ std::string_view link_check_name(LinkCheck check) noexcept {
   return "unreadable";
 }
 
-LinkCheck classify_path(const std::filesystem::path& path) {
-  return from_info(platform::entry_info(platform::normal_folder_path(path)));
-}
+LinkCheck classify_path(const platform::NormalFolder& path) { return from_info(platform::entry_info(path)); }
 
-LinkCheck check_no_links(const std::filesystem::path& requested_folder, std::string_view relative) {
-  const auto game_folder = platform::normal_folder_path(requested_folder);
+LinkCheck check_no_links(const platform::NormalFolder& game_folder, std::string_view relative) {
   if (const auto top = classify_path(game_folder); top != LinkCheck::Clear) return top;
   auto folder = open_folder_no_follow(game_folder);
   if (!folder) {

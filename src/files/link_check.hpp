@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/folder_path.hpp"
+
 namespace qlm::files {
 
 enum class LinkCheck {
@@ -16,11 +18,11 @@ enum class LinkCheck {
 std::string_view link_check_name(LinkCheck check) noexcept;
 
 // The entry itself, links not followed: a missing entry is Clear.
-LinkCheck classify_path(const std::filesystem::path& path);
+LinkCheck classify_path(const platform::NormalFolder& path);
 
 // The game folder, each folder of the relative path, the file, then its ".qlmpart", ".qlmnew"
 // and ".qlmbak" siblings, in that order; the first answer that is not Clear. Folders and files
 // that do not exist yet are Clear, so the check can run before anything is created.
-LinkCheck check_no_links(const std::filesystem::path& game_folder, std::string_view relative);
+LinkCheck check_no_links(const platform::NormalFolder& game_folder, std::string_view relative);
 
 }  // namespace qlm::files

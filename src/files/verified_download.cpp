@@ -14,7 +14,7 @@ using Kind = DownloadError::Kind;
 
 std::unexpected<DownloadError> fail(Kind kind) { return std::unexpected(DownloadError::of(kind)); }
 
-std::expected<void, DownloadError> no_links(const std::filesystem::path& game_folder,
+std::expected<void, DownloadError> no_links(const platform::NormalFolder& game_folder,
                                             std::string_view relative) {
   if (const auto check = check_no_links(game_folder, relative); check != LinkCheck::Clear) {
     return std::unexpected(DownloadError::unsafe(check));
@@ -70,7 +70,7 @@ void discard_part(FileHandle& handle, const FileSpot& part) {
 
 // Whether the walked folder is still the one the path leads to (no folder on the way was swapped
 // for a link or moved while the file was fetched).
-bool still_in_place(const std::filesystem::path& game_folder, std::string_view relative,
+bool still_in_place(const platform::NormalFolder& game_folder, std::string_view relative,
                     const FileSpot& spot) {
   auto again = walk_to_game_file(game_folder, relative, false);
   return again && same_folder(again->folder->fd(), spot.folder->fd());
@@ -91,7 +91,7 @@ std::expected<std::vector<feed::Digest>, DownloadError> decode_sha256_list(
 }
 
 std::expected<DownloadedFile, DownloadError> download_game_file(
-    FileSource& source, const std::filesystem::path& game_folder, const WantedFile& file,
+    FileSource& source, const platform::NormalFolder& game_folder, const WantedFile& file,
     const std::filesystem::path& target, const DownloadControl& control, const ProgressSink& progress) {
   if (auto clear = no_links(game_folder, file.path); !clear) return std::unexpected(clear.error());
   auto spot = walk_to_game_file(game_folder, file.path, true);

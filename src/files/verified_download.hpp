@@ -19,6 +19,7 @@
 #include "files/download_control.hpp"
 #include "files/download_error.hpp"
 #include "files/file_source.hpp"
+#include "platform/folder_path.hpp"
 #include "qlm-adopted-feed/util.hpp"
 
 namespace qlm::files {
@@ -50,7 +51,7 @@ struct DownloadedFile {
 // game_file_path for base files). On success the ".qlmnew" sibling holds the verified file and no
 // ".qlmpart" remains.
 std::expected<DownloadedFile, DownloadError> download_game_file(
-    FileSource& source, const std::filesystem::path& game_folder, const WantedFile& file,
+    FileSource& source, const platform::NormalFolder& game_folder, const WantedFile& file,
     const std::filesystem::path& target, const DownloadControl& control, const ProgressSink& progress);
 
 // The digests in order, or BadDigest at the first text that is not 64 lower-case hex digits.

@@ -1,13 +1,16 @@
 #pragma once
-// Where the base game goes: the suggested folder (the player's last pick in this process, else
-// Games/Gravewind in the home folder), the target folder inside a picked one, the space check of
-// a folder and the official install's game folder.
+// Where the base game goes: the default folder (Games/Gravewind in the home folder), the target
+// folder inside a picked one, the space check of a folder and the official install's game folder.
+// The player's pick itself is kept by the launcher's base install job (install_folder_choice.hpp).
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/record_codec.hpp"
+#include "install/base/base_install_job.hpp"
+#include "platform/folder_path.hpp"
 
 namespace qlm::install {
 
@@ -29,13 +32,15 @@ struct InstallSpace {
 // Games/Gravewind below the system's default games root (platform/games_root.hpp: the home
 // folder; on Windows the roomiest fixed drive). Every folder answered here is in the one form of
 // a folder path (platform/folder_path.hpp).
-std::filesystem::path default_install_folder();
-std::filesystem::path suggested_install_folder();
-void remember_install_folder(std::optional<std::filesystem::path> folder);
+platform::NormalFolder default_install_folder();
+// The folder the job keeps as the player's pick, else the default (also without a job).
+platform::NormalFolder suggested_install_folder(const std::shared_ptr<BaseInstallJob>& job);
+// Replaces the job's pick; none clears it.
+void remember_install_folder(BaseInstallJob& job, std::optional<platform::NormalFolder> folder);
 
 // The chosen folder itself when it is named Gravewind (any case) or already holds a Morrow
 // folder, else the chosen folder joined with Gravewind.
-std::filesystem::path install_target_folder(const std::filesystem::path& chosen);
+platform::NormalFolder install_target_folder(const platform::NormalFolder& chosen);
 
 InstallSpace check_install_space(const std::filesystem::path& folder);
 
@@ -45,12 +50,8 @@ InstallSpace check_install_space(const std::filesystem::path& folder);
 // cannot be opened is left to the checks of the install itself.
 bool on_drive_games_never_start_from(const std::filesystem::path& folder);
 
-// The folder is, or lies inside, one of the launcher's own folders (application data, local data,
-// cache, logs), by its text or after links are resolved: the game never goes there.
-bool inside_launcher_folders(const std::filesystem::path& folder);
-
 // The game folder of install.json's executable, else of the stored folder choice; none.
-std::optional<std::filesystem::path> official_game_folder(const std::filesystem::path& data_dir);
+std::optional<platform::NormalFolder> official_game_folder(const std::filesystem::path& data_dir);
 
 }  // namespace qlm::install
 

@@ -50,4 +50,19 @@ std::filesystem::path normal_folder_path(const std::filesystem::path& path) {
   return std::filesystem::path(std::move(out));
 }
 
+NormalFolder::NormalFolder(const std::filesystem::path& path) : path_(normal_folder_path(path)) {}
+
+NormalFolder NormalFolder::child(const std::filesystem::path& name) const {
+  // A name that is not one plain component takes the full pass, as does a child of ".".
+  const bool plain = !name.empty() && !name.has_root_path() && !name.has_parent_path() && name != "." &&
+                     name != ".." && path_ != ".";
+  if (!plain) return NormalFolder(path_ / name);
+  return NormalFolder(path_ / name, AlreadyNormal{});
+}
+
+NormalFolder NormalFolder::parent() const {
+  if (!path_.has_relative_path()) return *this;
+  return NormalFolder(path_.parent_path(), AlreadyNormal{});
+}
+
 }  // namespace qlm::platform

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "play/direct_launch.hpp"
+#include "play/server_game_sessions.hpp"
 #include "launch/process/game_processes.hpp"
 #include "overlay/binaries_folder.hpp"
 #include "platform/utf8_path.hpp"

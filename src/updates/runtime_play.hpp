@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "play/direct_launch.hpp"
+#include "play/direct/direct_launch.hpp"
 #include "updates/runtime_parts.hpp"
 
 namespace qlm::updates {

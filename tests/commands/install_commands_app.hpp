@@ -50,13 +50,12 @@ class InstallCommands : public ::testing::Test {
     if (auto job = install::base_install_job()) wait_idle();
     host_.reset();
     install::reset_base_install_job_for_tests();
-    install::remember_install_folder(std::nullopt);
 #ifdef _WIN32
     // Every install here goes to a chosen folder of the test's own: one that reached the default
     // folder on a real drive (where other programs' folder scans would find it) fails the case.
     const auto fallback = install::default_install_folder();
     if (!default_was_there_ && fs::exists(fallback)) {
-      ADD_FAILURE() << "an install reached the default folder " << fallback.string()
+      ADD_FAILURE() << "an install reached the default folder " << fallback.path().string()
                     << ", outside the test's folders";
       std::error_code ec;
       fs::remove_all(fallback, ec);
@@ -113,7 +112,7 @@ class InstallCommands : public ::testing::Test {
   // folder on Linux; on Windows a fixed drive's, which no test fills.
   std::string default_game_dir() const {
 #ifdef _WIN32
-    return install::default_install_folder().string();
+    return install::default_install_folder().path().string();
 #else
     return (dir.path() / "home" / "Games" / "Gravewind").string();
 #endif

@@ -46,6 +46,29 @@ TEST_F(InstallCommands, TheOverviewAndTheFolderChoice) {
   EXPECT_EQ(busy, "CORE_REALM_PROMPT_BUSY");
 }
 
+// The pick belongs to its launcher: it is what that launcher's start installs into, a start that
+// began forgets it, and a new launcher in the same process (a restart) starts without it.
+TEST_F(InstallCommands, ThePickedFolderReachesTheInstallAndStaysWithItsLauncher) {
+  const fs::path picked = dir.path() / "Picked";
+  const std::string target = (picked / "Gravewind").string();
+  ASSERT_NO_FATAL_FAILURE(choose_folder_in(picked));
+  EXPECT_EQ(call("game_install_overview").second["defaultFolder"]["gameDir"], target);
+
+  host_.reset();
+  start_launcher();
+  EXPECT_EQ(call("game_install_overview").second["defaultFolder"]["gameDir"], default_game_dir());
+
+  ASSERT_NO_FATAL_FAILURE(choose_folder_in(picked));
+  auto [status, started] = call("game_install_start");
+  ASSERT_EQ(status, 200) << started;
+  EXPECT_EQ(started["gameDir"], target);
+  EXPECT_EQ(wait_idle()["state"], "done");
+  for (const auto& e : install::base_manifest()->entries)
+    EXPECT_TRUE(fs::is_regular_file(picked / "Gravewind" / platform::utf8_path(e.path))) << e.path;
+  EXPECT_FALSE(fs::exists(default_game_dir()));
+  EXPECT_EQ(call("game_install_overview").second["defaultFolder"]["gameDir"], default_game_dir());
+}
+
 TEST_F(InstallCommands, InstallRepairAndTheInstallStatus) {
   ASSERT_NO_FATAL_FAILURE(choose_folder_in(dir.path() / "Games"));
   std::string events;

@@ -122,8 +122,8 @@ TEST_F(FileOps, TrailingSeparatorsNeverHideALinkedGameFolder) {
       EXPECT_EQ(walked.error().reason, LinkCheck::Link);
     }
     // The real folder spelled the same way is as clear as without the separator.
-    EXPECT_EQ(check_no_links(game.string() + spelling, rel), LinkCheck::Clear);
-    EXPECT_TRUE(walk_to_game_file(game.string() + spelling, rel, false));
+    EXPECT_EQ(check_no_links(fs::path(game.string() + spelling), rel), LinkCheck::Clear);
+    EXPECT_TRUE(walk_to_game_file(fs::path(game.string() + spelling), rel, false));
   }
 }
 

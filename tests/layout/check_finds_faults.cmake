@@ -24,7 +24,12 @@ set(wanted
     "climber (floor bottom) links high (floor top), which is not below it"
     "loop_a (floor bottom) links loop_b (floor bottom), which is not below it"
     "unplaced stands on no floor of the floor list"
-    "the floor list names ghost, which is no library")
+    "the floor list names ghost, which is no library"
+    # inside a library with a floor list of its own, the same order holds between its sub-folders
+    "src/house/ground/base.hpp (house/ground) includes house/upper/room.hpp of house/upper, which is not below it inside house/"
+    "src/house/upper/room.hpp (house/upper) includes house/front.hpp of house/., which is not below it inside house/"
+    "house/loose stands on no floor of src/house/floors.txt"
+    "src/house/floors.txt names attic, which holds no source of house")
 foreach(fault ${wanted})
   string(FIND "${text}" "${fault}" at)
   if(at EQUAL -1)
@@ -33,7 +38,7 @@ foreach(fault ${wanted})
 endforeach()
 # Including your own library, one below, or one below through another is in order.
 foreach(fine "down.hpp (low) includes low/" "(inner) includes" "(climber) includes" "src/low/beside.hpp"
-             "links low")
+             "links low" "(house/upper) includes house/ground" "(house/.) includes")
   string(FIND "${text}" "${fine}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "The layout check refused an include in order (${fine}):\n${text}")

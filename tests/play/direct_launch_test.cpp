@@ -1,4 +1,4 @@
-#include "play/direct_launch.hpp"
+#include "play/direct/direct_launch.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The game-file check before play over a folder the launcher itself changed: the runtime
 // release's files (a content pak among them) and the applied overlay's files count as official.
-#include "play/play_trusted_files.hpp"
+#include "play/direct/play_trusted_files.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "app/coded_error.hpp"
 #include "app/path_text.hpp"
-#include "install/install_folders.hpp"
+#include "install/base/launcher_folders.hpp"
 #include "install_config/game_folder.hpp"
 #include "platform/file_at.hpp"
 #include "platform/folder_path.hpp"
@@ -91,11 +91,10 @@ std::optional<InstallMode> BaseInstallJob::running_mode() {
   return repair_ ? InstallMode::repair : InstallMode::install;
 }
 
-std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_install(bool repair,
-                                                                                   const fs::path& requested,
-                                                                                   bool continuing) {
-  // "Gravewind/" must be looked at as the entry "Gravewind", never as what a link there leads to.
-  const fs::path folder = platform::normal_folder_path(requested);
+std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_install(
+    bool repair, const platform::NormalFolder& folder, bool continuing) {
+  // In its one form: "Gravewind/" is looked at as the entry "Gravewind", never as what a link there
+  // leads to.
   {
     std::lock_guard lock(mutex_);
     if (running_) return std::unexpected(code("CORE_GAME_INSTALL_ALREADY_RUNNING"));
@@ -116,7 +115,7 @@ std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_insta
   if (!grant) return std::unexpected(grant.error());
   if (!install_config::is_plain_local_path(folder) || inside_launcher_folders(folder))
     return std::unexpected(code("CORE_GAME_INSTALL_NOT_WRITABLE"));
-  if (folder.relative_path().empty()) return std::unexpected(code("CORE_GAME_INSTALL_DRIVE_ROOT"));
+  if (folder.path().relative_path().empty()) return std::unexpected(code("CORE_GAME_INSTALL_DRIVE_ROOT"));
 
   bool fresh = false;
   if (!exists) {
@@ -132,7 +131,7 @@ std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_insta
     if (it == fs::directory_iterator()) {
       fresh = true;
     } else if (!continuing) {
-      const auto morrow = platform::entry_info(folder / "Morrow");
+      const auto morrow = platform::entry_info(folder.path() / "Morrow");
       const bool game_folder = morrow && morrow->kind == platform::EntryKind::folder;
       if (!game_folder) return std::unexpected(code("CORE_GAME_INSTALL_FOLDER_NOT_EMPTY"));
     }
@@ -185,7 +184,7 @@ std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_insta
   return *snapshot;
 }
 
-void BaseInstallJob::run_base_install(bool repair, fs::path folder, const BaseFileList& list,
+void BaseInstallJob::run_base_install(bool repair, platform::NormalFolder folder, const BaseFileList& list,
                                       std::shared_ptr<files::FileSource> source,
                                       std::unique_ptr<GateGuard> gate) {
   RunOutcome outcome;

@@ -18,8 +18,10 @@
 
 #include "files/download_control.hpp"
 #include "install/base/base_install_host.hpp"
+#include "install/base/install_folder_choice.hpp"
 #include "install/base/base_install_records.hpp"
 #include "install/base/base_install_workers.hpp"
+#include "platform/folder_path.hpp"
 
 namespace qlm::install {
 
@@ -35,7 +37,7 @@ class BaseInstallJob : public std::enable_shared_from_this<BaseInstallJob> {
 
   // A coded error text for every refusal; the job is then left as it was.
   std::expected<BaseInstallProgress, std::string> start_base_install(bool repair,
-                                                                     const std::filesystem::path& folder,
+                                                                     const platform::NormalFolder& folder,
                                                                      bool continuing);
   std::optional<BaseInstallProgress> pause_base_install();
   void cancel_base_install();
@@ -53,11 +55,13 @@ class BaseInstallJob : public std::enable_shared_from_this<BaseInstallJob> {
   std::optional<InstallMode> running_mode();
 
   BaseInstallHost& host() { return *host_; }
+  // The player's pick for the next start (install_folders.hpp: suggested_install_folder).
+  InstallFolderChoice& folder_choice() { return folder_choice_; }
   const BaseInstallCounters& counters() const { return counters_; }
 
  private:
   struct Running;  // what the thread carries
-  void run_base_install(bool repair, std::filesystem::path folder, const BaseFileList& list,
+  void run_base_install(bool repair, platform::NormalFolder folder, const BaseFileList& list,
                         std::shared_ptr<files::FileSource> source, std::unique_ptr<GateGuard> gate);
   std::optional<BaseInstallProgress> snapshot_locked();
 
@@ -66,6 +70,7 @@ class BaseInstallJob : public std::enable_shared_from_this<BaseInstallJob> {
   files::DownloadControl control_;
   BaseInstallCounters counters_;
   StampCache stamps_;
+  InstallFolderChoice folder_choice_;
 
   std::mutex mutex_;
   bool running_ = false;
@@ -73,7 +78,7 @@ class BaseInstallJob : public std::enable_shared_from_this<BaseInstallJob> {
   bool pausing_ = false;
   bool cancelling_ = false;
   bool repair_ = false;
-  std::optional<std::filesystem::path> folder_;
+  std::optional<platform::NormalFolder> folder_;
   std::string cdn_;
   std::deque<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> samples_;
   std::optional<BaseInstallProgress> last_;

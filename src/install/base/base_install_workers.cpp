@@ -125,8 +125,8 @@ void StampCache::stamp_record(const fs::path& path) {
   stamps_[path.native()] = stamp_of(*st);
 }
 
-std::expected<CheckVerdict, CheckFailure> check_base_file(const fs::path& folder, const RawFile& entry,
-                                                          StampCache& stamps) {
+std::expected<CheckVerdict, CheckFailure> check_base_file(const platform::NormalFolder& folder,
+                                                          const RawFile& entry, StampCache& stamps) {
   const auto path = game_file_path(folder, entry.path);
   if (!path) return std::unexpected(CheckFailure::folder_untrusted);
   const auto st = platform::entry_info(*path);
@@ -154,8 +154,8 @@ std::expected<CheckVerdict, CheckFailure> check_base_file(const fs::path& folder
   return CheckVerdict::verified;
 }
 
-std::expected<void, DownloadError> download_base_file(const fs::path& folder, const RawFile& entry,
-                                                      files::FileSource& source,
+std::expected<void, DownloadError> download_base_file(const platform::NormalFolder& folder,
+                                                      const RawFile& entry, files::FileSource& source,
                                                       const files::DownloadControl& control,
                                                       BaseInstallCounters& counters,
                                                       std::atomic<std::uint64_t>& progress) {
@@ -226,9 +226,10 @@ std::uint64_t present_base_bytes(const fs::path& folder, const BaseFileList& lis
   return sum;
 }
 
-RunOutcome install_base_files(const fs::path& folder, const BaseFileList& list, files::FileSource& source,
-                              files::DownloadControl& control, BaseInstallCounters& counters,
-                              StampCache& stamps, const FreeSpaceQuery& free_space) {
+RunOutcome install_base_files(const platform::NormalFolder& folder, const BaseFileList& list,
+                              files::FileSource& source, files::DownloadControl& control,
+                              BaseInstallCounters& counters, StampCache& stamps,
+                              const FreeSpaceQuery& free_space) {
   using K = RunOutcome::Kind;
   counters.reset();
   const auto st = platform::entry_info(folder);

@@ -18,6 +18,7 @@
 #include "files/file_source.hpp"
 #include "install/base/base_file_list.hpp"
 #include "install/base/base_install_records.hpp"
+#include "platform/folder_path.hpp"
 
 namespace qlm::install {
 
@@ -69,11 +70,11 @@ class StampCache {
 enum class CheckVerdict : std::uint8_t { verified = 0, fetch = 1, preserved = 2 };
 enum class CheckFailure : std::uint8_t { folder_untrusted, write_failed };
 
-std::expected<CheckVerdict, CheckFailure> check_base_file(const std::filesystem::path& folder,
+std::expected<CheckVerdict, CheckFailure> check_base_file(const platform::NormalFolder& folder,
                                                           const RawFile& entry, StampCache& stamps);
 
 // The engine's failures, and NoCredential when the source had no module-session credential.
-std::expected<void, files::DownloadError> download_base_file(const std::filesystem::path& folder,
+std::expected<void, files::DownloadError> download_base_file(const platform::NormalFolder& folder,
                                                              const RawFile& entry, files::FileSource& source,
                                                              const files::DownloadControl& control,
                                                              BaseInstallCounters& counters,
@@ -106,7 +107,7 @@ struct RunOutcome {
 
 using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
 
-RunOutcome install_base_files(const std::filesystem::path& folder, const BaseFileList& list,
+RunOutcome install_base_files(const platform::NormalFolder& folder, const BaseFileList& list,
                               files::FileSource& source, files::DownloadControl& control,
                               BaseInstallCounters& counters, StampCache& stamps,
                               const FreeSpaceQuery& free_space);

@@ -8,7 +8,7 @@ namespace qlm {
 namespace {
 
 TEST(WindowsInstallFolders, TheDefaultIsAFixedDrivesGamesFolder) {
-  const std::wstring folder = install::default_install_folder().wstring();
+  const std::wstring folder = install::default_install_folder().path().wstring();
   ASSERT_GE(folder.size(), 3u);
   EXPECT_EQ(folder.substr(1), L":\\Games\\Gravewind");
   const wchar_t root[4] = {folder[0], L':', L'\\', L'\0'};

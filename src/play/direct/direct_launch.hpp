@@ -2,7 +2,8 @@
 // The direct start of the game's own executable against the chosen server, with a game session
 // from that server's game backend. The command `secure_launch` does not run it in this release,
 // and inside it the game-backend token step refuses with "GRAVEWIND_LAUNCH_UNAVAILABLE", so it is
-// reached only by its tests, which hand in a token step of their own.
+// reached only by its tests, which hand in a token step of their own. It is a room of its own
+// (play/direct/): the play flow's live road includes nothing of it (play/floors.txt).
 //
 // A bearer goes only to a game backend the launcher may ask: a local server whose warning the
 // player accepted, with a token scoped to that server. The official backend and realms have no
@@ -18,12 +19,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/record_codec.hpp"
 #include "framework/app.hpp"
 #include "overlay/applied_record.hpp"
-#include "files/runtime_target.hpp"
 #include "platform/child_process.hpp"
 #include "platform/credentials/secret_text.hpp"
+#include "play/direct/runtime_release.hpp"
 #include "servers/server_resolution.hpp"
 
 namespace qlm::play {
@@ -42,26 +42,6 @@ struct GameBackendToken {
 
 // This release's token step: always "GRAVEWIND_LAUNCH_UNAVAILABLE".
 std::expected<GameBackendToken, std::string> issue_game_backend_token(std::string_view server_id);
-
-struct RuntimeArtifact {
-  std::string path;
-  std::string sha256;
-  std::uint64_t size = 0;
-};
-
-// A runtime release of a channel: what the runtime step installed, or what a local server serves.
-struct RuntimeRelease {
-  std::string version;
-  std::string channel;
-  std::vector<RuntimeArtifact> files;
-  // The runtime update's target list (content paks by their path below the game's root), which
-  // the game-file check trusts; not part of the record.
-  std::vector<files::RuntimeTarget> targets;
-};
-
-// A channel release the direct start may use: its channel, a version of 1 to 64 characters, at
-// most 4,096 files with relative paths and 64 lower-case hexadecimal digits each.
-bool check_channel_release(const RuntimeRelease& release, std::string_view channel);
 
 // The neighbours the direct start works with; the defaults are this launcher's own. Tests hand
 // in their own token step (and whatever else they need to steer).
@@ -96,27 +76,4 @@ std::expected<void, std::string> launch_game_secure(std::string_view expected_ch
 std::expected<void, std::string> secure_launch_body(std::string_view expected_channel,
                                                     const DirectLaunchParts& parts);
 
-// Forgets the cached game session of a server ("official" when none is given).
-void note_session_server(std::optional<std::string_view> server_id);
-
 }  // namespace qlm::play
-
-template <>
-struct qlm::app::RecordForm<qlm::play::RuntimeArtifact> {
-  using R = qlm::play::RuntimeArtifact;
-  static constexpr std::string_view name = "RuntimeArtifact";
-  static constexpr bool strict = false;
-  static constexpr ArrayForm arrays = ArrayForm::refused;
-  static constexpr auto fields =
-      std::tuple{field("path", &R::path), field("sha256", &R::sha256), field("size", &R::size)};
-};
-
-template <>
-struct qlm::app::RecordForm<qlm::play::RuntimeRelease> {
-  using R = qlm::play::RuntimeRelease;
-  static constexpr std::string_view name = "RuntimeRelease";
-  static constexpr bool strict = false;
-  static constexpr ArrayForm arrays = ArrayForm::refused;
-  static constexpr auto fields =
-      std::tuple{field("version", &R::version), field("channel", &R::channel), field("files", &R::files)};
-};

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/app.hpp"
-#include "play/direct_launch.hpp"
+#include "play/direct/runtime_release.hpp"
 #include "overlay/applied_record.hpp"
 #include "files/runtime_target.hpp"
 

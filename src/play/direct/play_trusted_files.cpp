@@ -1,4 +1,4 @@
-#include "play/play_trusted_files.hpp"
+#include "play/direct/play_trusted_files.hpp"
 
 #include "install_config/game_folder.hpp"
 #include "install_config/install_config.hpp"

@@ -1,0 +1,108 @@
+#pragma once
+// The second stage of the direct start, once its preparation (direct_launch.cpp) has taken the
+// gate, made the session folder and installed the runtime: the install's checks, the held
+// protected files, the backend's access, status and game session, then the game's start. One
+// step a member; `run` calls them in order and the first refusal is the answer.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/coded_error.hpp"
+#include "install/verify/protected_files.hpp"
+#include "platform/http/http_client.hpp"
+#include "play/direct/direct_launch.hpp"
+#include "qlmid/game_session_response.hpp"
+#include "servers/backend_replies.hpp"
+#include "servers/native_policy.hpp"
+#include "servers/server_address.hpp"
+
+namespace qlm::play {
+
+using DirectClock = std::chrono::steady_clock;
+
+inline std::unexpected<std::string> direct_fail(std::string_view code) {
+  return std::unexpected(std::string(code));
+}
+inline std::unexpected<std::string> direct_fail(const app::CodedError& e) { return std::unexpected(e.text); }
+
+inline std::string elapsed_ms(DirectClock::time_point since) {
+  return std::to_string(
+      std::chrono::duration_cast<std::chrono::milliseconds>(DirectClock::now() - since).count());
+}
+
+// A realm's backend: its id and address.
+struct RealmTarget {
+  std::string realm_id;
+  std::string realm_name;
+  std::string backend_url;
+};
+
+// Everything the first stage gathered for the second.
+struct Prepared {
+  servers::ResolvedServer server;
+  std::optional<RealmTarget> realm;
+  std::string server_id;
+  std::uint64_t epoch = 0;
+  std::string session_id;
+  std::filesystem::path session_folder;
+  std::optional<RuntimeRelease> runtime;
+  std::string expected_channel;
+};
+
+class DirectStart {
+ public:
+  DirectStart(const DirectLaunchParts& parts, Prepared p) : parts_(parts), p_(std::move(p)) {}
+  std::expected<void, std::string> run();
+
+ private:
+  // The game's executable and the folder that holds it.
+  struct Install {
+    std::filesystem::path exe;
+    std::filesystem::path folder;
+  };
+  // The executable and both libraries, open as they were hashed, executable first.
+  struct HeldFiles {
+    std::vector<install::HeldProtectedFile> files;
+    std::string exe_sha256;
+  };
+
+  // The local checks (direct_start.cpp).
+  std::expected<Install, std::string> check_install() const;
+  std::expected<HeldFiles, std::string> hold_protected_files(const Install& install) const;
+  std::expected<void, std::string> check_game_files(const Install& install) const;
+  void apply_managed_flags(const Install& install, const servers::NativePolicy& policy) const;
+  std::expected<std::string, std::string> diagnostics_profile(const servers::NativePolicy& policy) const;
+  std::expected<void, std::string> start_game(const Install& install, HeldFiles& held,
+                                              qlmid::GameSessionResponse session,
+                                              const RuntimeRelease& release, const std::string& profile);
+
+  // The talk with the game backend (direct_start_backend.cpp).
+  std::expected<servers::NativePolicy, std::string> ask_backend_access();
+  std::expected<servers::ServerStatus, std::string> read_backend_status();
+  std::expected<RuntimeRelease, std::string> runtime_release() const;
+  std::expected<qlmid::GameSessionResponse, std::string> request_game_session(
+      const servers::ServerStatus& status, const std::string& exe_sha256, const RuntimeRelease& release,
+      const Install& install) const;
+  std::expected<platform::HttpResponse, std::string> get(const std::string& url) const;
+  std::expected<RuntimeRelease, std::string> read_channel_release() const;
+  std::string map_game_session_refusal(const platform::HttpResponse& reply,
+                                       const std::filesystem::path& install) const;
+
+  void log(std::string_view text) const;
+
+  const DirectLaunchParts& parts_;
+  Prepared p_;
+  std::optional<GameBackendToken> token_;
+  platform::SecretText bearer_;
+  std::optional<servers::LocalServerBackend> target_;
+  std::shared_ptr<platform::HttpClient> client_;
+  std::string base_;
+};
+
+}  // namespace qlm::play

@@ -1,0 +1,3 @@
+#pragma once
+#include "../ground/base.hpp"
+#include "house/front.hpp"
