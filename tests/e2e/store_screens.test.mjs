@@ -130,7 +130,8 @@ test("buying credits with PIX shows the QR code and follows the charge until it 
   assert.equal(await panel.getByRole("img", { name: "Pix QR code" }).count(), 0);
   await page.getByTestId("wallet-balance").getByText("130 QLM Credits").waitFor();
   await page.locator(".wallet-pill-count", { hasText: "130" }).waitFor();
-  assert.match(await page.locator(".wallet-history .wallet-row").first().textContent(), /Balance: 130 credits/);
+  // The history is read again after the balance: its newest row comes a moment later.
+  await page.locator(".wallet-history .wallet-row").first().filter({ hasText: /Balance: 130 credits/ }).waitFor();
   const polls = await payRequests("GET", `/v1/me/payments/${PAYMENT_ID}`);
   assert.ok(polls.length >= 1);
   await shot(page, "wallet-pix-paid-en.png");
