@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "app/error_code_table.hpp"
-#include "app/event_table.hpp"
+#include "commands/event_declarations.hpp"
 #include "commands/command_table.hpp"
 #include "framework/dispatcher.hpp"
 #include "platform/utf8_path.hpp"
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::filesystem::path folder = argv[1];
-  const std::string events = qlm::fw::export_file_text(qlm::app::export_event_table());
+  const std::string events = qlm::fw::export_file_text(qlm::commands::export_event_table());
   const std::string errors = qlm::fw::export_file_text(qlm::app::export_error_code_table());
   return write_file(folder / "commands.json", commands) && write_file(folder / "events.json", events) &&
                  write_file(folder / "errors.json", errors)

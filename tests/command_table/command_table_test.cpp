@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "app/error_code_table.hpp"
-#include "app/event_table.hpp"
+#include "commands/event_declarations.hpp"
 #include "commands/command_table.hpp"
 #include "framework/dispatcher.hpp"
 #include "ui/permissions.hpp"
@@ -103,7 +103,7 @@ TEST(CommandTable, InterfaceFilesAreTheExportOfTheDeclarations) {
             fw::export_file_text(fw::export_command_table(served())))
       << "commands.json" << hint;
   EXPECT_EQ(read_file(test::build_path(QLM_INTERFACE_EVENTS_JSON)),
-            fw::export_file_text(app::export_event_table()))
+            fw::export_file_text(commands::export_event_table()))
       << "events.json" << hint;
   EXPECT_EQ(read_file(test::build_path(QLM_INTERFACE_ERRORS_JSON)),
             fw::export_file_text(app::export_error_code_table()))
@@ -184,11 +184,11 @@ TEST(CommandTable, ErrorCodesAreListedOnceEachUnderAnArea) {
 TEST(CommandTable, EventsAreDeclaredOnceForAWindowOrAll) {
   const std::regex kebab("[a-z]+(-[a-z]+)*");
   std::set<std::string_view> names;
-  for (const auto& e : app::kEventTable) {
+  for (const auto& e : commands::event_declarations()) {
     EXPECT_TRUE(names.insert(e.name).second) << e.name << " is declared twice";
     EXPECT_TRUE(std::regex_match(std::string(e.name), kebab)) << e.name;
     EXPECT_TRUE(e.window.empty() || e.window == "main") << e.name;
-    EXPECT_FALSE(e.payload.empty()) << e.name;
+    EXPECT_TRUE(e.payload.is_object() && e.payload.contains("type")) << e.name << " has no payload shape";
   }
 }
 

@@ -19,7 +19,7 @@ const camel = (name) => name.replace(/-([a-z])/g, (_, c) => c.toUpperCase());
 // interface below, once; a second record under that name with other fields stays written out.
 const plain = { unknown: 'unknown', null: 'null', boolean: 'boolean', text: 'string', number: 'number' };
 const keyText = (key) => (/^[A-Za-z_$][A-Za-z0-9_$]*$/.test(key) ? key : JSON.stringify(key));
-const reserved = new Set(['CommandArgs', 'CommandReplies', 'CommandName', 'ArgKey', 'ReplyOf', 'EVENTS', 'EventName']);
+const reserved = new Set(['CommandArgs', 'CommandReplies', 'CommandName', 'ArgKey', 'ReplyOf', 'EVENTS', 'EventName', 'EventPayloads']);
 const named = new Map(); // name -> { key: the shape's text, body }
 function recordBody(shape, where) {
   const fields = shape.fields.map((f) => `${keyText(f.key)}${f.optional ? '?' : ''}: ${replyType(f.shape, where)}`);
@@ -76,6 +76,12 @@ lines.push(
 );
 for (const c of commands) lines.push(`  ${c.name}: ${replyType(c.reply, c.name)};`);
 lines.push('}', '');
+// Before the named records are written: an event's record is one of them.
+// (A payload written as text, an events.json older than its shapes, reads as unknown: the file is
+// then written anew from the core's table, which the core's test holds it to.)
+const eventPayloads = events.map(
+  (e) => `  '${e.name}': ${typeof e.payload === 'string' ? 'unknown' : replyType(e.payload, `event ${e.name}`)};`,
+);
 for (const [name, body] of [...named].sort(([a], [b]) => a.localeCompare(b)))
   lines.push(`/** The core's record ${name} as a reply carries it. */`, `export interface ${name} ${body}`, '');
 lines.push(
@@ -88,6 +94,8 @@ lines.push(
 );
 for (const e of events) lines.push(`  ${camel(e.name)}: '${e.name}',`);
 lines.push('} as const;', '', 'export type EventName = (typeof EVENTS)[keyof typeof EVENTS];', '');
+lines.push('/** Each event\'s payload, as the core declares its shape. */', 'export interface EventPayloads {');
+lines.push(...eventPayloads, '}', '');
 
 // The core's one list of error codes: the interface's code table is built from it.
 const codes = new Set();

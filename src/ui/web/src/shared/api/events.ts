@@ -1,5 +1,5 @@
-import type { EventName } from '../../generated/interface';
-export { EVENTS, type EventName } from '../../generated/interface';
+import type { EventName, EventPayloads } from '../../generated/interface';
+export { EVENTS, type EventName, type EventPayloads } from '../../generated/interface';
 import { getBridge } from '../bridge/bridge';
 
 /**
@@ -7,13 +7,14 @@ import { getBridge } from '../bridge/bridge';
  * before the framework has confirmed the subscription, it is ended as soon as the confirmation
  * arrives. A failed subscription is ignored.
  */
-export function subscribe(event: EventName, handler: (payload: unknown) => void): () => void {
+export function subscribe<N extends EventName>(event: N, handler: (payload: EventPayloads[N]) => void): () => void {
   const bridge = getBridge();
   if (!bridge) return () => undefined;
   let gone = false;
   let id: number | null = null;
   bridge.listen(event, (payload) => {
-    if (!gone) handler(payload);
+    // The core sends each event's declared shape; the bridge hands it on as it came.
+    if (!gone) handler(payload as EventPayloads[N]);
   }).then(
     (confirmed) => {
       if (gone) bridge.unlisten(confirmed);
