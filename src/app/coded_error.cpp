@@ -6,7 +6,7 @@
 #include "app/log_text.hpp"
 #include "app/log_writer.hpp"
 #include "app/session_log_hook.hpp"
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace qlm::app {
 namespace {
@@ -28,7 +28,7 @@ std::string quote_detail(std::string_view detail) {
   std::size_t chars = 0;
   for (std::size_t pos = 0; pos < clean.size() && chars < kMaxLoggedDetailChars; ++chars) {
     std::size_t len;
-    utf8::decode(clean, pos, len);
+    text::utf8::decode(clean, pos, len);
     if (clean[pos] == '\\' || clean[pos] == '"') out.push_back('\\');
     out.append(clean, pos, len);
     pos += len;

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/dialog_tables.hpp"
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace qlm::app {
 namespace {
@@ -27,8 +27,8 @@ std::u32string decode_all(std::string_view text) {
   std::u32string out;
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t len = 0;
-    const char32_t cp = utf8::decode(text, pos, len);
-    out.push_back(cp == utf8::kInvalid ? U'\uFFFD' : cp);
+    const char32_t cp = text::utf8::decode(text, pos, len);
+    out.push_back(cp == text::utf8::kInvalid ? U'\uFFFD' : cp);
     pos += len;
   }
   return out;
@@ -36,7 +36,7 @@ std::u32string decode_all(std::string_view text) {
 
 std::string encode(std::u32string_view cps) {
   std::string out;
-  for (char32_t c : cps) utf8::append(out, c);
+  for (char32_t c : cps) text::utf8::append(out, c);
   return out;
 }
 

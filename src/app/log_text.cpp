@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/token_shape.hpp"
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace qlm::app {
 namespace {
@@ -214,9 +214,9 @@ std::string sanitize_log_text(std::string_view text) {
       continue;
     }
     std::size_t len;
-    const char32_t cp = utf8::decode(text, pos, len);
-    if (cp == utf8::kInvalid) {
-      utf8::append(out, 0xFFFD);
+    const char32_t cp = text::utf8::decode(text, pos, len);
+    if (cp == text::utf8::kInvalid) {
+      text::utf8::append(out, 0xFFFD);
     } else if (is_invisible(cp)) {
       out.push_back(' ');
     } else {

@@ -1,6 +1,6 @@
 #include "app/main_window.hpp"
 
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 #include "platform/environment.hpp"
 
 namespace qlm::app {
@@ -21,7 +21,7 @@ std::expected<void, std::string> create_main_window(fw::App& app) {
     return std::unexpected(std::string(kDevToolsRefused));
   }
   if (auto extra = platform::env_var("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
-      extra && utf8::count(*extra) != SIZE_MAX && names_remote_debugging(*extra)) {
+      extra && text::utf8::count(*extra) != SIZE_MAX && names_remote_debugging(*extra)) {
     return std::unexpected(std::string(kDevToolsRefused));
   }
   auto created = app.create_window(*decl);

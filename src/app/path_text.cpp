@@ -1,6 +1,6 @@
 #include "app/path_text.hpp"
 
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace qlm::app {
 
@@ -8,8 +8,8 @@ std::string lossy_text(std::string_view bytes) {
   std::string out;
   for (std::size_t pos = 0; pos < bytes.size();) {
     std::size_t len = 0;
-    const char32_t cp = utf8::decode(bytes, pos, len);
-    utf8::append(out, cp == utf8::kInvalid ? U'\uFFFD' : cp);
+    const char32_t cp = text::utf8::decode(bytes, pos, len);
+    text::utf8::append(out, cp == text::utf8::kInvalid ? U'\uFFFD' : cp);
     pos += len;
   }
   return out;

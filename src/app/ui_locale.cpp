@@ -6,10 +6,10 @@
 #include <shared_mutex>
 
 #include "app/app_data_dir.hpp"
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 #include "platform/plain_file.hpp"
 #include "platform/system_languages.hpp"
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace qlm::app {
@@ -63,14 +63,14 @@ std::optional<std::string_view> tag_from_system_entry(std::string_view entry) {
 std::optional<std::string> read_stored_choice(const std::filesystem::path& folder) {
   auto data = platform::read_plain_file(folder / platform::utf8_path(kLocaleFile), kMaxStoredBytes,
                                         platform::LastLink::follow);
-  if (!data || utf8::count(*data) == static_cast<std::size_t>(-1)) return std::nullopt;
+  if (!data || text::utf8::count(*data) == static_cast<std::size_t>(-1)) return std::nullopt;
   return std::move(*data);
 }
 
 }  // namespace
 
 std::optional<std::string_view> normalize_locale_tag(std::string_view text) {
-  const std::string_view t = platform::trim_unicode_space(text);
+  const std::string_view t = text::trim_unicode_space(text);
   for (std::string_view tag : kLocaleTags)
     if (iequals(t, tag)) return tag;
   return std::nullopt;
@@ -82,7 +82,7 @@ std::vector<std::string> normalize_system_language_tags(const std::vector<std::s
     if (kept.size() >= kMaxSystemNames) break;
     std::string_view name = raw;
     name = name.substr(0, name.find_first_of("@."));
-    name = platform::trim_unicode_space(name);
+    name = text::trim_unicode_space(name);
     if (name.empty()) continue;
     std::string n(name);
     std::replace(n.begin(), n.end(), '_', '-');

@@ -5,7 +5,7 @@
 #include "game_modules/module_content_client.hpp"
 #include "game_modules/module_http.hpp"
 #include "game_modules/text_rules.hpp"
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 
 namespace qlm::game_modules {
 namespace {
@@ -91,7 +91,7 @@ std::optional<std::uint64_t> first_max_age(std::string_view cache_control) {
   std::size_t start = 0;
   while (start <= cache_control.size()) {
     const auto stop = std::min(cache_control.find(',', start), cache_control.size());
-    auto directive = platform::trim_unicode_space(cache_control.substr(start, stop - start));
+    auto directive = text::trim_unicode_space(cache_control.substr(start, stop - start));
     if (directive.starts_with("max-age=")) {
       auto value = directive.substr(8);
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
@@ -148,7 +148,7 @@ std::expected<ModuleAnswer, ContentUnavailable> read_module_operation(
   const auto retry_after = [&]() -> std::optional<std::uint64_t> {
     const auto header = printable_header(*sent, "Retry-After");
     if (!header) return std::nullopt;
-    return parse_decimal_seconds(platform::trim_unicode_space(*header));
+    return parse_decimal_seconds(text::trim_unicode_space(*header));
   }();
   const auto cache_control = printable_header(*sent, "Cache-Control");
 

@@ -7,7 +7,7 @@
 #include "game_modules/module_error_body.hpp"
 #include "game_modules/module_http.hpp"
 #include "game_modules/text_rules.hpp"
-#include "game_modules/unicode_text.hpp"
+#include "text/unicode_text.hpp"
 #include "platform/json_read.hpp"
 
 // A name failure toward the interface: "code", "status", then the others only when present.
@@ -174,31 +174,31 @@ GameNameRequest gamename_request(const GameNameOperation& o) {
 
 bool check_gamename_request(const GameNameOperation& o) {
   if (o.kind == Kind::state) return true;
-  const auto normal = to_nfc(o.name);
+  const auto normal = text::to_nfc(o.name);
   if (!normal || *normal != o.name) return false;
   return gamename_request(o).body->dump().size() <= 1024;
 }
 
 std::optional<std::string> normalize_game_name(std::string_view text) {
-  auto normal = to_nfc(text);
+  auto normal = text::to_nfc(text);
   if (!normal) return std::nullopt;
-  const auto chars = utf8_scalars(*normal);
+  const auto chars = text::utf8_scalars(*normal);
   if (!chars || chars->size() > 64) return std::nullopt;
   return normal;
 }
 
 bool is_valid_game_name(std::string_view text) {
-  const auto chars = utf8_scalars(text);
+  const auto chars = text::utf8_scalars(text);
   if (!chars || chars->empty() || chars->size() > 32) return false;
   int marks_in_row = 0;
   for (std::size_t i = 0; i < chars->size(); ++i) {
     const char32_t c = (*chars)[i];
-    const auto group = category_group(c);
-    if (group == CategoryGroup::other) return false;
-    if (group == CategoryGroup::separator) {
+    const auto group = text::category_group(c);
+    if (group == text::CategoryGroup::other) return false;
+    if (group == text::CategoryGroup::separator) {
       if (c != U' ' || i == 0 || i + 1 == chars->size()) return false;
     }
-    if (group == CategoryGroup::mark) {
+    if (group == text::CategoryGroup::mark) {
       if (i == 0 || (*chars)[i - 1] == U' ' || ++marks_in_row > 2) return false;
     } else {
       marks_in_row = 0;

@@ -7,7 +7,7 @@
 #include "game_modules/module_content_client.hpp"
 #include "game_modules/module_http.hpp"
 #include "game_modules/text_rules.hpp"
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 #include "platform/json_read.hpp"
 
 namespace qlm::game_modules {
@@ -237,7 +237,7 @@ std::expected<MaintenanceAnswer, MaintenanceUnavailable> fetch_maintenance_statu
     default: {
       std::optional<std::uint64_t> retry_after;
       if (const auto header = printable_header(*sent, "Retry-After")) {
-        retry_after = parse_decimal_seconds(platform::trim_unicode_space(*header));
+        retry_after = parse_decimal_seconds(text::trim_unicode_space(*header));
       }
       return failed(retry_after);
     }

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 #include "game_modules/text_rules.hpp"
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 
 namespace qlm::game_modules {
 namespace {
 
-namespace utf8 = app::utf8;
+namespace utf8 = text::utf8;
 using Chars = std::u32string;
 
 constexpr std::size_t kAddressScan = 2049;
@@ -19,8 +19,8 @@ Chars to_chars(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t len = 0;
-    const char32_t c = utf8::decode(text, pos, len);
-    out.push_back(c == utf8::kInvalid ? U'\uFFFD' : c);
+    const char32_t c = text::utf8::decode(text, pos, len);
+    out.push_back(c == text::utf8::kInvalid ? U'\uFFFD' : c);
     pos += len;
   }
   return out;
@@ -29,7 +29,7 @@ Chars to_chars(std::string_view text) {
 std::string to_text(const Chars& chars, std::size_t start, std::size_t end) {
   std::string out;
   out.reserve(end - start);
-  for (std::size_t i = start; i < end; ++i) utf8::append(out, chars[i]);
+  for (std::size_t i = start; i < end; ++i) text::utf8::append(out, chars[i]);
   return out;
 }
 
@@ -67,7 +67,7 @@ struct Link {
 };
 
 bool is_tight_span(const Chars& c, std::size_t start, std::size_t end) {
-  return start < end && !platform::is_unicode_space(c[start]) && !platform::is_unicode_space(c[end - 1]);
+  return start < end && !text::is_unicode_space(c[start]) && !text::is_unicode_space(c[end - 1]);
 }
 
 // Whether the address between start and close cannot be a module address, told without reading
@@ -189,7 +189,7 @@ MarkdownInlines parse_markdown_inlines(const Chars& c, const InlineScanTables& t
       buffer.push_back('[');
       ++i;
     } else {
-      utf8::append(buffer, ch);
+      text::utf8::append(buffer, ch);
       ++i;
     }
   }
@@ -306,7 +306,7 @@ std::vector<MarkdownBlock> parse_markdown_blocks(std::string_view body) {
     const std::string_view line = body.substr(start, stop - start);
     std::size_t indent = 0;
     while (indent < line.size() && line[indent] == ' ') ++indent;
-    const std::string_view content = platform::trim_unicode_space(line);
+    const std::string_view content = text::trim_unicode_space(line);
 
     if (content.empty()) {
       flush_paragraph();
@@ -316,20 +316,20 @@ std::vector<MarkdownBlock> parse_markdown_blocks(std::string_view body) {
                                                                             : 0)
                                             : 0;
                level != 0 &&
-               !platform::trim_unicode_space(content.substr(static_cast<std::size_t>(level) + 1)).empty()) {
+               !text::trim_unicode_space(content.substr(static_cast<std::size_t>(level) + 1)).empty()) {
       flush_paragraph();
       MarkdownBlock block;
       block.kind = MarkdownBlock::Kind::heading;
       block.level = static_cast<std::uint8_t>(level);
-      block.children = parse_inline_text(
-          platform::trim_unicode_space(content.substr(static_cast<std::size_t>(level) + 1)));
+      block.children =
+          parse_inline_text(text::trim_unicode_space(content.substr(static_cast<std::size_t>(level) + 1)));
       blocks.push_back(std::move(block));
       in_list = false;
     } else if (const auto marker = list_marker(content);
-               marker && !platform::trim_unicode_space(marker->second).empty()) {
+               marker && !text::trim_unicode_space(marker->second).empty()) {
       flush_paragraph();
       const bool ordered = marker->first;
-      auto inlines = parse_inline_text(platform::trim_unicode_space(marker->second));
+      auto inlines = parse_inline_text(text::trim_unicode_space(marker->second));
       MarkdownListItem* parent = in_list && indent >= 2 ? last_item(blocks) : nullptr;
       if (parent) {
         if (!parent->sublist) parent->sublist = MarkdownSublist{ordered, {}};

@@ -6,9 +6,9 @@
 
 #include "app/record_codec.hpp"
 #include "game_modules/module_error_body.hpp"
-#include "game_modules/unicode_text.hpp"
+#include "text/unicode_text.hpp"
 #include "platform/rfc3339.hpp"
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 #include "platform/json_read.hpp"
 
 // A social failure toward the interface: "code", "status", then the others only when present.
@@ -64,8 +64,8 @@ bool takes_invite_id(SocialOp op) {
 
 bool cleaned_away(char32_t c) {
   return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || is_format_char(c) ||
-         is_private_use(c) || is_unassigned(c);
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || text::is_format_char(c) ||
+         text::is_private_use(c) || text::is_unassigned(c);
 }
 
 std::optional<fw::Json> parse_player(const json& value) {
@@ -299,14 +299,14 @@ bool is_social_timestamp(std::string_view t) noexcept {
 }
 
 std::optional<std::string> normalize_display_name(std::string_view text) {
-  auto normal = to_nfc(platform::trim_unicode_space(text));
+  auto normal = text::to_nfc(text::trim_unicode_space(text));
   if (!normal) return std::nullopt;
-  const auto chars = utf8_scalars(*normal);
+  const auto chars = text::utf8_scalars(*normal);
   if (!chars || chars->empty() || chars->size() > 32) return std::nullopt;
   for (const char32_t c : *chars) {
-    if (is_space_separator(c) && c != U' ') return std::nullopt;
-    if (is_line_or_paragraph(c) || is_control_char(c) || is_format_char(c) || is_surrogate(c) ||
-        is_private_use(c) || is_unassigned(c)) {
+    if (text::is_space_separator(c) && c != U' ') return std::nullopt;
+    if (text::is_line_or_paragraph(c) || text::is_control_char(c) || text::is_format_char(c) ||
+        text::is_surrogate(c) || text::is_private_use(c) || text::is_unassigned(c)) {
       return std::nullopt;
     }
   }
@@ -317,13 +317,13 @@ std::optional<std::string> normalize_display_name(std::string_view text) {
 std::optional<std::string> clean_display_name(const nlohmann::json& value) {
   const auto* text = json_text(value);
   if (!text) return std::nullopt;
-  const auto chars = utf8_scalars(*text);
+  const auto chars = text::utf8_scalars(*text);
   if (!chars || chars->size() > 32) return std::nullopt;
   std::vector<char32_t> kept;
   for (const char32_t c : *chars)
     if (!cleaned_away(c)) kept.push_back(c);
-  const std::string cleaned = utf8_text(kept);
-  const auto trimmed = platform::trim_unicode_space(cleaned);
+  const std::string cleaned = text::utf8_text(kept);
+  const auto trimmed = text::trim_unicode_space(cleaned);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/utf8.hpp"
-#include "game_modules/unicode_categories.hpp"
+#include "text/utf8.hpp"
+#include "text/unicode_categories.hpp"
 #include "platform/rfc3339.hpp"
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 
 namespace qlm::game_modules {
 namespace {
 
-namespace utf8 = app::utf8;
+namespace utf8 = text::utf8;
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
-bool is_format(char32_t c) { return general_category(c) == GeneralCategory::Cf; }
+bool is_format(char32_t c) { return text::general_category(c) == text::GeneralCategory::Cf; }
 
 bool is_direction_control(char32_t c) {
   return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
@@ -28,8 +28,8 @@ std::optional<std::vector<char32_t>> scalars(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t len = 0;
-    const char32_t c = utf8::decode(text, pos, len);
-    if (c == utf8::kInvalid) return std::nullopt;
+    const char32_t c = text::utf8::decode(text, pos, len);
+    if (c == text::utf8::kInvalid) return std::nullopt;
     out.push_back(c);
     pos += len;
   }
@@ -41,7 +41,7 @@ const std::string* limited_string(const nlohmann::json& value, std::size_t limit
   if (!value.is_string()) return nullptr;
   const auto& text = value.get_ref<const std::string&>();
   // Each scalar value takes at least one byte: a short text needs no count.
-  if (text.size() > limit && utf8::count(text) > limit) return nullptr;
+  if (text.size() > limit && text::utf8::count(text) > limit) return nullptr;
   return &text;
 }
 
@@ -72,17 +72,17 @@ std::optional<std::string> clean_line_text(const nlohmann::json& value, std::siz
   bool pending_space = false;
   for (std::size_t pos = 0; pos < text->size();) {
     std::size_t len = 0;
-    char32_t c = utf8::decode(*text, pos, len);
+    char32_t c = text::utf8::decode(*text, pos, len);
     pos += len;
-    if (c == utf8::kInvalid || is_format(c)) continue;
+    if (c == text::utf8::kInvalid || is_format(c)) continue;
     if (is_control(c)) c = U' ';
-    if (platform::is_unicode_space(c)) {
+    if (text::is_unicode_space(c)) {
       pending_space = !out.empty();
       continue;
     }
     if (pending_space) out.push_back(' ');
     pending_space = false;
-    utf8::append(out, c);
+    text::utf8::append(out, c);
   }
   if (out.empty()) return std::nullopt;
   return out;
@@ -95,9 +95,9 @@ std::optional<std::string> clean_body_text(const nlohmann::json& value, std::siz
   out.reserve(text->size());
   for (std::size_t pos = 0; pos < text->size();) {
     std::size_t len = 0;
-    char32_t c = utf8::decode(*text, pos, len);
+    char32_t c = text::utf8::decode(*text, pos, len);
     pos += len;
-    if (c == utf8::kInvalid) continue;
+    if (c == text::utf8::kInvalid) continue;
     if (c == U'\r') {
       if (pos < text->size() && (*text)[pos] == '\n') ++pos;
       c = U'\n';
@@ -108,7 +108,7 @@ std::optional<std::string> clean_body_text(const nlohmann::json& value, std::siz
     } else if (c == U'\n') {
       out.push_back('\n');
     } else if (!is_control(c)) {
-      utf8::append(out, c);
+      text::utf8::append(out, c);
     }
   }
   return out;
@@ -183,7 +183,7 @@ std::optional<platform::Url> check_module_url(std::string_view text) {
 }
 
 bool refused_in_module_url(char32_t c) noexcept {
-  return is_control(c) || platform::is_unicode_space(c) || c == U'\\' || is_direction_control(c);
+  return is_control(c) || text::is_unicode_space(c) || c == U'\\' || is_direction_control(c);
 }
 
 std::optional<std::string> module_url_text(std::string_view text) {
@@ -213,7 +213,7 @@ std::optional<std::uint64_t> parse_decimal_seconds(std::string_view text) {
 
 std::uint64_t parse_retry_after(std::optional<std::string_view> header) {
   if (!header) return 60;
-  const auto seconds = parse_decimal_seconds(platform::trim_unicode_space(*header));
+  const auto seconds = parse_decimal_seconds(text::trim_unicode_space(*header));
   if (!seconds) return 60;
   return std::clamp<std::uint64_t>(*seconds, 1, 3600);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 #include "files/file_ops.hpp"
 #include "files/game_paths.hpp"
 #include "files/link_check.hpp"
@@ -81,7 +81,7 @@ std::uint64_t count_foreign_files(const std::filesystem::path& game_folder, cons
     if (!listed) continue;
     for (const auto& entry : *listed) {
       const std::string_view name = entry.name;
-      if (app::utf8::count(name) == static_cast<std::size_t>(-1)) continue;
+      if (text::utf8::count(name) == static_cast<std::size_t>(-1)) continue;
       if (!starts_with_ignoring_case(name, rule.prefix) || !ends_with_ignoring_case(name, rule.suffix))
         continue;
       const std::string relative = std::string(rule.folder) + "/" + std::string(name);

@@ -2,7 +2,7 @@
 
 #include "platform/settings/card_provider_settings.hpp"
 #include "platform/settings/service_settings.hpp"
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 
 namespace qlm::pay {
 namespace {
@@ -72,9 +72,9 @@ void reset_pay_state(PayState& state) {
 
 std::pair<std::string, std::string> split_at_blank_line(std::string_view text) {
   const auto cut = text.find("\n\n");
-  if (cut == std::string_view::npos) return {std::string(platform::trim_unicode_space(text)), std::string()};
-  return {std::string(platform::trim_unicode_space(text.substr(0, cut))),
-          std::string(platform::trim_unicode_space(text.substr(cut + 2)))};
+  if (cut == std::string_view::npos) return {std::string(text::trim_unicode_space(text)), std::string()};
+  return {std::string(text::trim_unicode_space(text.substr(0, cut))),
+          std::string(text::trim_unicode_space(text.substr(cut + 2)))};
 }
 
 }  // namespace qlm::pay

@@ -7,7 +7,7 @@
 
 #include "pay/pay_values.hpp"
 #include "pay/store_views.hpp"
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 
 namespace qlm::pay {
 namespace {
@@ -44,7 +44,7 @@ bool check_tron_address(std::string_view text) {
 }
 
 PayResult<std::string> normalize_usdt_address(std::string_view text, std::string_view deposit_address) {
-  const std::string_view trimmed = platform::trim_unicode_space(text);
+  const std::string_view trimmed = text::trim_unicode_space(text);
   if (trimmed.size() > 64 || !check_tron_address(trimmed) || trimmed == deposit_address ||
       trimmed == usdt_token_contract) {
     return std::unexpected(pay_error_message(kUsdtAddressInvalid));

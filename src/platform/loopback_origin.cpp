@@ -1,12 +1,12 @@
 #include "platform/loopback_origin.hpp"
 
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 #include "platform/url.hpp"
 
 namespace qlm::platform {
 
 bool is_loopback_http_origin(std::string_view text) {
-  const auto url = parse_url(trim_unicode_space(text));
+  const auto url = parse_url(text::trim_unicode_space(text));
   if (!url) return false;
   return url->scheme == "http" && url->username.empty() && url->password.empty() && !url->query &&
          !url->fragment && (url->path.empty() || url->path == "/") &&

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qlm-adopted-feed/feed_code.hpp"
+#include "text/utf8.hpp"
 
 namespace qlm::feed {
 
@@ -145,24 +146,6 @@ long read_hex4(JsonReadState& s) {
   }
   s.position += 4;
   return value;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 // Decodes well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) and tests
@@ -395,7 +378,7 @@ Result<std::string> read_json_string(JsonReadState& s) {
           if (low < 0xDC00 || low > 0xDFFF) return fail(code::kJsonSyntax);
           cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
         }
-        append_utf8(out, cp);
+        text::utf8::append(out, static_cast<char32_t>(cp));
         break;
       }
       default:

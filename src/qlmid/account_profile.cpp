@@ -1,7 +1,7 @@
 // The signed-in player's own account record: reload, locale, display name, e-mail change.
 #include <algorithm>
 
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 #include "qlmid/account_client.hpp"
 #include "qlmid/reply_codec.hpp"
 #include "qlmid/request_helpers.hpp"
@@ -130,7 +130,7 @@ AccountResult<void> AccountClient::request_email_change(std::string_view new_ema
                                                         const std::optional<std::string>& accept_language) {
   auto sent = send_authorized(
       with_accept_language(authorized(AccountMethod::Post, "/v1/me/email",
-                                      nlohmann::json{{"new_email", platform::trim_unicode_space(new_email)}}),
+                                      nlohmann::json{{"new_email", text::trim_unicode_space(new_email)}}),
                            accept_language));
   if (!sent) return std::unexpected(sent.error());
   if (sent->status < 200 || sent->status > 299) return std::unexpected(map_account_error_response(*sent));

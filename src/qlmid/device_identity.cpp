@@ -8,9 +8,9 @@
 #include <array>
 #include <cstdlib>
 
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 #include "platform/environment.hpp"
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 #include "qlmid/reply_codec.hpp"
 #include "qlmid/token_shape.hpp"
 #include "qlmid/wipe.hpp"
@@ -51,7 +51,7 @@ std::string to_utf8(const icu::UnicodeString& text) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view text) { return app::utf8::count(text) != SIZE_MAX; }
+bool is_valid_utf8(std::string_view text) { return text::utf8::count(text) != SIZE_MAX; }
 
 std::string list_json(const std::vector<DeviceTokenEntry>& list) {
   nlohmann::ordered_json array = nlohmann::ordered_json::array();
@@ -131,7 +131,7 @@ std::optional<std::string> device_name() {
     kept.append(c);
     ++count;
   }
-  std::string name(platform::trim_unicode_space(to_utf8(kept)));
+  std::string name(text::trim_unicode_space(to_utf8(kept)));
   if (name.empty()) return std::nullopt;
   return name;
 }
@@ -143,7 +143,7 @@ nlohmann::json device_record(const CachedDeviceId& device, const std::optional<s
 }
 
 std::string normalize_email(std::string_view email) {
-  icu::UnicodeString text = from_utf8(platform::trim_unicode_space(email));
+  icu::UnicodeString text = from_utf8(text::trim_unicode_space(email));
   text.toLower(icu::Locale::getRoot());
   return to_utf8(text);
 }
@@ -180,7 +180,7 @@ bool remember_device_token(SavedSessionStore& store, std::string_view email,
   if (list->size() > max_device_tokens) list->resize(max_device_tokens);
   while (list->size() > 1) {
     std::string text = list_json(*list);
-    const bool too_long = app::utf8::count(text) > max_device_token_list_chars;
+    const bool too_long = text::utf8::count(text) > max_device_token_list_chars;
     wipe_text(text);
     if (!too_long) break;
     list->pop_back();
@@ -224,7 +224,7 @@ std::optional<platform::SecretText> unique_device_token_match(SavedSessionStore&
 }
 
 bool matches_masked_email(std::string_view masked_text, std::string_view stored_text) {
-  const icu::UnicodeString masked = from_utf8(platform::trim_unicode_space(masked_text));
+  const icu::UnicodeString masked = from_utf8(text::trim_unicode_space(masked_text));
   const icu::UnicodeString stored = from_utf8(stored_text);
   const int32_t masked_at = masked.lastIndexOf(u'@');
   const int32_t stored_at = stored.lastIndexOf(u'@');

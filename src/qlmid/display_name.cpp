@@ -4,7 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace qlm::qlmid {
 
@@ -21,7 +21,7 @@ bool is_letter_or_number(UChar32 c) {
 }  // namespace
 
 std::optional<std::string> validate_display_name(std::string_view name) {
-  const std::size_t given = app::utf8::count(name);
+  const std::size_t given = text::utf8::count(name);
   if (given == SIZE_MAX || given > 64) return "length";
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);

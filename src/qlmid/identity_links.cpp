@@ -1,5 +1,5 @@
 // Confirming a pending link with a proof, and the identity links of a signed-in account.
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 #include "qlmid/account_client.hpp"
 #include "qlmid/oauth.hpp"
 #include "qlmid/reply_codec.hpp"
@@ -36,7 +36,7 @@ AccountResult<AuthResultView> AccountClient::confirm_oauth_link(
   };
   if (auto added = add_proof(body, proof); !added) return fail(added.error());
   if (mfa_code) {
-    const std::string_view trimmed = platform::trim_unicode_space(mfa_code->reveal());
+    const std::string_view trimmed = text::trim_unicode_space(mfa_code->reveal());
     if (!trimmed.empty()) {
       if (!is_mfa_code_length(trimmed)) return fail(invalid_input());
       body["mfa_code"] = trimmed;

@@ -1,7 +1,7 @@
 // Password recovery with an e-mailed code, password change and re-authentication.
 #include <algorithm>
 
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 #include "qlmid/account_client.hpp"
 #include "qlmid/reply_codec.hpp"
 #include "qlmid/request_helpers.hpp"
@@ -74,7 +74,7 @@ bool is_reset_request_id(std::string_view id) {
 // The optional second-factor code: left out when blank, else 6 to 32 bytes once trimmed.
 AccountResult<void> add_mfa_code(nlohmann::json& body, const std::optional<platform::SecretText>& mfa_code) {
   if (!mfa_code) return {};
-  const std::string_view trimmed = platform::trim_unicode_space(mfa_code->reveal());
+  const std::string_view trimmed = text::trim_unicode_space(mfa_code->reveal());
   if (trimmed.empty()) return {};
   if (!is_mfa_code_length(trimmed)) return std::unexpected(invalid_input());
   body["mfa_code"] = trimmed;
@@ -91,7 +91,7 @@ AccountRequest request(AccountMethod method, std::string path, nlohmann::json bo
 
 AccountResult<void> AccountClient::forgot_password(std::string_view email, bool with_captcha,
                                                    const std::optional<std::string>& accept_language) {
-  const std::string address(platform::trim_unicode_space(email));
+  const std::string address(text::trim_unicode_space(email));
   nlohmann::json body = {{"email", address}};
   if (auto captcha = add_captcha(body, CaptchaAction::PasswordForgot, CaptchaPattern::Always, with_captcha);
       !captcha) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 #include "qlmid/account_client.hpp"
 #include "qlmid/reply_codec.hpp"
 #include "qlmid/request_helpers.hpp"
@@ -39,7 +39,7 @@ bool is_mfa_code_length(std::string_view trimmed) noexcept {
 AccountResult<AuthResultView> AccountClient::login_with_password(
     std::string_view email, std::string_view password, bool with_captcha,
     const std::optional<std::string>& accept_language) {
-  const std::string address(platform::trim_unicode_space(email));
+  const std::string address(text::trim_unicode_space(email));
   nlohmann::json body = {{"email", address}, {"password", password}};
   body["device"] = device_info();
   if (device_id().persisted) attach_device_token(*this, body, device_token_for_email(address));
@@ -67,7 +67,7 @@ AccountResult<AuthResultView> AccountClient::login_with_password(
 AccountResult<AuthResultView> AccountClient::register_account(
     std::string_view email, std::string_view password, const ConsentInput& consent,
     std::string_view ui_locale, bool with_captcha, const std::optional<std::string>& accept_language) {
-  const std::string address(platform::trim_unicode_space(email));
+  const std::string address(text::trim_unicode_space(email));
   // The age confirmation is sent only with a consent that a screen collected from the player.
   nlohmann::json body = {{"email", address},
                          {"password", password},
@@ -94,7 +94,7 @@ AccountResult<AuthResultView> AccountClient::register_account(
 
 AccountResult<AuthResultView> AccountClient::verify_mfa(std::string_view method, std::string_view code) {
   if (method != "totp" && method != "recovery_code") return std::unexpected(invalid_input());
-  const std::string_view trimmed = platform::trim_unicode_space(code);
+  const std::string_view trimmed = text::trim_unicode_space(code);
   if (!is_mfa_code_length(trimmed)) return std::unexpected(invalid_input());
   platform::SecretText token;
   {

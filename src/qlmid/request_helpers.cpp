@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 #include "qlmid/account_client.hpp"
 #include "qlmid/token_shape.hpp"
 
@@ -38,7 +38,7 @@ std::vector<DeviceTokenEntry> retain_valid_device_tokens(std::vector<DeviceToken
 }
 
 std::optional<std::string> keep_short_text(std::optional<std::string> text) {
-  if (text && app::utf8::count(*text) > 254) return std::nullopt;
+  if (text && text::utf8::count(*text) > 254) return std::nullopt;
   return text;
 }
 

@@ -1,6 +1,6 @@
 #include "qlmid/saved_session_store.hpp"
 
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 #include "platform/url.hpp"
 
 namespace qlm::qlmid {
@@ -23,7 +23,7 @@ AccountError store_error() { return account_error_from_message(client_code::stor
 
 // The host as the URL holds it, ASCII lower case, ":port" unless it is the scheme's default.
 std::optional<std::string> host_and_port(std::string_view base_address) {
-  auto url = platform::parse_url(platform::trim_unicode_space(base_address));
+  auto url = platform::parse_url(text::trim_unicode_space(base_address));
   if (!url || url->host.empty()) return std::nullopt;
   std::string out;
   for (char c : url->host) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

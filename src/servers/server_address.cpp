@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 #include "platform/settings/service_settings.hpp"
 #include "platform/url.hpp"
 #include "servers/server_text.hpp"
@@ -23,8 +23,9 @@ bool white_space(char32_t cp) {
 bool bad_address_chars(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     std::size_t len = 1;
-    const char32_t cp = app::utf8::decode(text, i, len);
-    if (cp == app::utf8::kInvalid || cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F) || white_space(cp)) return true;
+    const char32_t cp = text::utf8::decode(text, i, len);
+    if (cp == text::utf8::kInvalid || cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F) || white_space(cp))
+      return true;
     i += len;
   }
   return false;

@@ -9,7 +9,7 @@
 #include "app/app_data_dir.hpp"
 #include "app/json_file_store.hpp"
 #include "app/record_codec.hpp"
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/process_facts.hpp"
 #include "platform/utf8_path.hpp"
@@ -77,7 +77,7 @@ std::expected<ServersRead, app::CodedError> read_servers_file(const std::filesys
   ServersRead read;
   if (!*bytes) return read;
   read.bytes = std::move(**bytes);
-  if (app::utf8::count(read.bytes) == static_cast<std::size_t>(-1)) return fail("CORE_SERVERS_STORE_READ");
+  if (text::utf8::count(read.bytes) == static_cast<std::size_t>(-1)) return fail("CORE_SERVERS_STORE_READ");
   auto file = app::decode_json<ServersFile>(read.bytes);
   if (!file) {
     read.damaged = true;

@@ -2,7 +2,7 @@
 
 #include "app/app_data_dir.hpp"
 #include "app/path_text.hpp"
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 #include "install_config/install_config.hpp"
 #include "platform/utf8_path.hpp"
 #include "servers/local_server_consent.hpp"
@@ -21,7 +21,7 @@ std::filesystem::path canonical_or_saved(const std::filesystem::path& p) {
 
 bool names_game_exe(const std::filesystem::path& exe) {
   const std::string name = app::path_text(exe.filename());
-  return app::utf8::count(name) == install_config::kGameExeName.size() &&
+  return text::utf8::count(name) == install_config::kGameExeName.size() &&
          ascii_lower(name) == ascii_lower(install_config::kGameExeName);
 }
 

@@ -3,20 +3,20 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "app/utf8.hpp"
-#include "platform/unicode_space.hpp"
+#include "text/utf8.hpp"
+#include "text/unicode_space.hpp"
 
 namespace qlm::servers {
 
-std::string_view trimmed(std::string_view text) { return platform::trim_unicode_space(text); }
+std::string_view trimmed(std::string_view text) { return text::trim_unicode_space(text); }
 
-std::size_t scalar_count(std::string_view text) { return app::utf8::count(text); }
+std::size_t scalar_count(std::string_view text) { return text::utf8::count(text); }
 
 bool has_control_chars(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     std::size_t len = 1;
-    const char32_t cp = app::utf8::decode(text, i, len);
-    if (cp == app::utf8::kInvalid || cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F)) return true;
+    const char32_t cp = text::utf8::decode(text, i, len);
+    if (cp == text::utf8::kInvalid || cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F)) return true;
     i += len;
   }
   return false;

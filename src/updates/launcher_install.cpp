@@ -4,7 +4,7 @@
 
 #include "app/launcher_processes.hpp"
 #include "app/log_writer.hpp"
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 #include "framework/plugins/updater.hpp"
 #include "platform/process_facts.hpp"
 #include "platform/utf8_path.hpp"
@@ -64,7 +64,7 @@ std::expected<std::string, std::string> installer_target_dir(std::string_view fo
   if (text.starts_with("\\\\?\\") && drive_absolute(std::string_view(text).substr(4)) &&
       text.find_first_of("/") == std::string::npos && text.find("\\.") == std::string::npos)
     text.erase(0, 4);
-  if (app::utf8::count(text) == SIZE_MAX) return code(kUpdateNotInstalled);
+  if (text::utf8::count(text) == SIZE_MAX) return code(kUpdateNotInstalled);
   if (!(text.starts_with('/') || drive_absolute(text))) return code(kUpdateNotInstalled);
   if (text.find_first_of("\"\r\n") != std::string::npos || text.ends_with(' '))
     return code(kUpdateNotInstalled);

@@ -2,7 +2,7 @@
 
 #include "game_modules/social_protocol.hpp"
 #include "game_modules/gamename_protocol.hpp"
-#include "game_modules/unicode_text.hpp"
+#include "text/unicode_text.hpp"
 
 namespace qlm::game_modules {
 namespace {
@@ -228,8 +228,8 @@ TEST(UnicodeTables, LettersOfUnicodeSixteenAndSeventeen) {
       {0x1E6C0, "\xF0\x9E\x9B\x80", "17.0 (Tai Yo)"},
   };
   for (const auto& l : letters) {
-    EXPECT_EQ(category_group(l.code), CategoryGroup::letter) << l.added;
-    EXPECT_FALSE(is_unassigned(l.code)) << l.added;
+    EXPECT_EQ(text::category_group(l.code), text::CategoryGroup::letter) << l.added;
+    EXPECT_FALSE(text::is_unassigned(l.code)) << l.added;
     const std::string name = std::string("Ann") + l.utf8;
     // A friend request with the name is valid, a friend's name keeps the letter, and an in-game
     // name of the service with it is a good reply.
@@ -238,17 +238,17 @@ TEST(UnicodeTables, LettersOfUnicodeSixteenAndSeventeen) {
     EXPECT_TRUE(is_valid_game_name(name)) << l.added;
   }
   // What stays unassigned, and the ends of the table.
-  EXPECT_TRUE(is_unassigned(0x0378));
-  EXPECT_TRUE(is_unassigned(0x10FFFF));
-  EXPECT_TRUE(is_unassigned(0x110000));
-  EXPECT_TRUE(is_control_char(0x0000));
-  EXPECT_TRUE(is_surrogate(0xD800));
-  EXPECT_TRUE(is_private_use(0xE000));
-  EXPECT_TRUE(is_format_char(0x200B));
-  EXPECT_EQ(category_group(U'A'), CategoryGroup::letter);
-  EXPECT_EQ(category_group(0x0301), CategoryGroup::mark);
-  EXPECT_EQ(category_group(U' '), CategoryGroup::separator);
-  EXPECT_EQ(category_group(0x1F600), CategoryGroup::symbol);
+  EXPECT_TRUE(text::is_unassigned(0x0378));
+  EXPECT_TRUE(text::is_unassigned(0x10FFFF));
+  EXPECT_TRUE(text::is_unassigned(0x110000));
+  EXPECT_TRUE(text::is_control_char(0x0000));
+  EXPECT_TRUE(text::is_surrogate(0xD800));
+  EXPECT_TRUE(text::is_private_use(0xE000));
+  EXPECT_TRUE(text::is_format_char(0x200B));
+  EXPECT_EQ(text::category_group(U'A'), text::CategoryGroup::letter);
+  EXPECT_EQ(text::category_group(0x0301), text::CategoryGroup::mark);
+  EXPECT_EQ(text::category_group(U' '), text::CategoryGroup::separator);
+  EXPECT_EQ(text::category_group(0x1F600), text::CategoryGroup::symbol);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "launch/game_settings/settings_files.hpp"
 
 #include "app/path_text.hpp"
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/data_folders.hpp"
 #include "platform/file_at.hpp"
@@ -26,7 +26,7 @@ bool plain_component(const fs::path& c) {
          s.find(static_cast<char>(fs::path::preferred_separator)) == std::string::npos;
 }
 
-bool valid_utf8(std::string_view s) { return app::utf8::count(s) != static_cast<std::size_t>(-1); }
+bool valid_utf8(std::string_view s) { return text::utf8::count(s) != static_cast<std::size_t>(-1); }
 
 // The caller has checked that the bytes come in whole units.
 std::optional<std::string> decode_utf16le(std::string_view bytes) {
@@ -37,9 +37,9 @@ std::optional<std::string> decode_utf16le(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0, len = 0; i < units.size(); i += len) {
-    const char32_t cp = app::utf8::decode_utf16(units, i, len);
-    if (cp == app::utf8::kInvalid) return std::nullopt;  // a lone surrogate
-    app::utf8::append(out, cp);
+    const char32_t cp = text::utf8::decode_utf16(units, i, len);
+    if (cp == text::utf8::kInvalid) return std::nullopt;  // a lone surrogate
+    text::utf8::append(out, cp);
   }
   return out;
 }
@@ -53,8 +53,8 @@ std::string encode_utf16le(std::string_view text) {
   };
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t len = 0;
-    char32_t cp = app::utf8::decode(text, pos, len);
-    if (cp == app::utf8::kInvalid) cp = 0xFFFD;  // texts here are always valid; never write a partial unit
+    char32_t cp = text::utf8::decode(text, pos, len);
+    if (cp == text::utf8::kInvalid) cp = 0xFFFD;  // texts here are always valid; never write a partial unit
     pos += len;
     if (cp >= 0x10000) {
       cp -= 0x10000;

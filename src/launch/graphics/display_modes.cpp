@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 #include "platform/display_devices.hpp"
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 
 namespace qlm::launch {
 
@@ -41,13 +41,13 @@ std::optional<std::string> clean_adapter_name(const char16_t* units, std::size_t
   std::size_t kept = 0;
   const std::u16string_view name(units, n);
   for (std::size_t i = 0, len = 0; i < n && kept < kAdapterNameChars; i += len) {
-    char32_t cp = app::utf8::decode_utf16(name, i, len);
-    if (cp == app::utf8::kInvalid) cp = 0xFFFD;
+    char32_t cp = text::utf8::decode_utf16(name, i, len);
+    if (cp == text::utf8::kInvalid) cp = 0xFFFD;
     if (cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F)) continue;
-    app::utf8::append(text, cp);
+    text::utf8::append(text, cp);
     ++kept;
   }
-  const auto trimmed = platform::trim_unicode_space(text);
+  const auto trimmed = text::trim_unicode_space(text);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }

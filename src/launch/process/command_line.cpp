@@ -1,7 +1,7 @@
 #include "launch/process/command_line.hpp"
 
-#include "app/utf8.hpp"
-#include "platform/unicode_space.hpp"
+#include "text/utf8.hpp"
+#include "text/unicode_space.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -16,9 +16,9 @@ bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 Shape shape_of(std::string_view text) {
   Shape s;
   for (std::size_t pos = 0, len = 1; pos < text.size(); pos += len) {
-    const char32_t c = app::utf8::decode(text, pos, len);
-    if (c == app::utf8::kInvalid || c == U'"' || is_control(c)) s.valid = false;
-    if (platform::is_unicode_space(c)) s.has_space = true;
+    const char32_t c = text::utf8::decode(text, pos, len);
+    if (c == text::utf8::kInvalid || c == U'"' || is_control(c)) s.valid = false;
+    if (text::is_unicode_space(c)) s.has_space = true;
   }
   return s;
 }

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "app/coded_error.hpp"
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 #include "launch/process/running_game.hpp"
 #include "platform/ascii_case.hpp"
 #include "platform/process_list.hpp"
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 
 namespace qlm::launch {
 namespace {
@@ -30,7 +30,7 @@ bool is_server_instance(std::string_view line) {
   while (pos <= line.size()) {
     std::size_t len = 1;
     const bool at_end = pos == line.size();
-    if (at_end || platform::is_unicode_space(app::utf8::decode(line, pos, len))) {
+    if (at_end || text::is_unicode_space(text::utf8::decode(line, pos, len))) {
       if (pos > word_start && platform::ascii_iequals(line.substr(word_start, pos - word_start), "-server"))
         return true;
       if (at_end) break;

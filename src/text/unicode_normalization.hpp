@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qlm::game_modules {
+namespace qlm::text {
 
 // The scalar values in normalisation form C.
 std::vector<char32_t> nfc_scalars(const std::vector<char32_t>& scalars);
@@ -40,4 +40,4 @@ extern const OrderingRank kOrderingRanks[];
 extern const std::size_t kOrderingRankCount;
 }  // namespace unicode17
 
-}  // namespace qlm::game_modules
+}  // namespace qlm::text

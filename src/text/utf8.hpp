@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace qlm::app::utf8 {
+namespace qlm::text::utf8 {
 
 inline constexpr char32_t kInvalid = 0xFFFFFFFF;
 
@@ -22,4 +22,4 @@ char32_t decode_utf16(std::u16string_view units, std::size_t pos, std::size_t& l
 // Number of scalar values, or SIZE_MAX when the text is not valid UTF-8.
 std::size_t count(std::string_view text);
 
-}  // namespace qlm::app::utf8
+}  // namespace qlm::text::utf8

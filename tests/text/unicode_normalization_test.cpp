@@ -3,9 +3,9 @@
 // singletons, Hangul).
 #include <gtest/gtest.h>
 
-#include "game_modules/unicode_text.hpp"
+#include "text/unicode_text.hpp"
 
-namespace qlm::game_modules {
+namespace qlm::text {
 namespace {
 
 TEST(UnicodeNormalization, FormCByUnicode17) {
@@ -34,10 +34,10 @@ TEST(UnicodeNormalization, FormCByUnicode17) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(to_nfc(c.in), c.out);
+    EXPECT_EQ(text::to_nfc(c.in), c.out);
   }
-  EXPECT_EQ(to_nfc("a\xff"), std::nullopt);
-  EXPECT_EQ(to_nfc("\xed\xa0\x80"), std::nullopt);  // an encoded surrogate
+  EXPECT_EQ(text::to_nfc("a\xff"), std::nullopt);
+  EXPECT_EQ(text::to_nfc("\xed\xa0\x80"), std::nullopt);  // an encoded surrogate
 }
 
 // A long run of marks in reverse order is sorted without quadratic work (it would stall here).
@@ -48,8 +48,8 @@ TEST(UnicodeNormalization, ALongRunOfMarksIsOrdered) {
   for (int i = 0; i < 100000; ++i) out += "\u0316";
   out = "\u00e1" + out.substr(1);  // the first acute joins, the others are blocked by it
   for (int i = 1; i < 100000; ++i) out += "\u0301";
-  EXPECT_EQ(to_nfc(in), out);
+  EXPECT_EQ(text::to_nfc(in), out);
 }
 
 }  // namespace
-}  // namespace qlm::game_modules
+}  // namespace qlm::text

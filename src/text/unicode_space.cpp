@@ -1,8 +1,8 @@
-#include "platform/unicode_space.hpp"
+#include "text/unicode_space.hpp"
 
 #include <array>
 
-namespace qlm::platform {
+namespace qlm::text {
 namespace {
 
 // UTF-8 spellings of the White_Space characters outside ASCII.
@@ -46,4 +46,4 @@ std::string_view trim_unicode_space(std::string_view text) {
   return text;
 }
 
-}  // namespace qlm::platform
+}  // namespace qlm::text

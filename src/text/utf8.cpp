@@ -1,6 +1,6 @@
-#include "app/utf8.hpp"
+#include "text/utf8.hpp"
 
-namespace qlm::app::utf8 {
+namespace qlm::text::utf8 {
 
 char32_t decode(std::string_view text, std::size_t pos, std::size_t& len) {
   const auto b0 = static_cast<unsigned char>(text[pos]);
@@ -73,4 +73,4 @@ std::size_t count(std::string_view text) {
   return n;
 }
 
-}  // namespace qlm::app::utf8
+}  // namespace qlm::text::utf8

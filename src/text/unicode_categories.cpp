@@ -1,8 +1,8 @@
-#include "game_modules/unicode_categories.hpp"
+#include "text/unicode_categories.hpp"
 
 #include <algorithm>
 
-namespace qlm::game_modules {
+namespace qlm::text {
 
 GeneralCategory general_category(char32_t c) noexcept {
   if (c > 0x10FFFF) return GeneralCategory::Cn;
@@ -13,4 +13,4 @@ GeneralCategory general_category(char32_t c) noexcept {
   return static_cast<GeneralCategory>(unicode17::kRunCategories[run - begin]);
 }
 
-}  // namespace qlm::game_modules
+}  // namespace qlm::text

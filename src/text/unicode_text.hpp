@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qlm::game_modules {
+namespace qlm::text {
 
 // The scalar values of valid UTF-8, or none.
 std::optional<std::vector<char32_t>> utf8_scalars(std::string_view text);
@@ -27,4 +27,4 @@ bool is_surrogate(char32_t c) noexcept;          // Cs
 bool is_private_use(char32_t c) noexcept;        // Co
 bool is_unassigned(char32_t c) noexcept;         // Cn
 
-}  // namespace qlm::game_modules
+}  // namespace qlm::text

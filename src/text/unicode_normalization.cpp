@@ -1,4 +1,4 @@
-#include "game_modules/unicode_normalization.hpp"
+#include "text/unicode_normalization.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-namespace qlm::game_modules {
+namespace qlm::text {
 namespace {
 
 using namespace unicode17;
@@ -100,4 +100,4 @@ std::vector<char32_t> nfc_scalars(const std::vector<char32_t>& scalars) {
   return out;
 }
 
-}  // namespace qlm::game_modules
+}  // namespace qlm::text

@@ -1,17 +1,17 @@
-#include "game_modules/unicode_text.hpp"
+#include "text/unicode_text.hpp"
 
-#include "app/utf8.hpp"
-#include "game_modules/unicode_categories.hpp"
-#include "game_modules/unicode_normalization.hpp"
+#include "text/utf8.hpp"
+#include "text/unicode_categories.hpp"
+#include "text/unicode_normalization.hpp"
 
-namespace qlm::game_modules {
+namespace qlm::text {
 std::optional<std::vector<char32_t>> utf8_scalars(std::string_view text) {
   std::vector<char32_t> out;
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t len = 0;
-    const char32_t c = app::utf8::decode(text, pos, len);
-    if (c == app::utf8::kInvalid) return std::nullopt;
+    const char32_t c = utf8::decode(text, pos, len);
+    if (c == utf8::kInvalid) return std::nullopt;
     out.push_back(c);
     pos += len;
   }
@@ -21,7 +21,7 @@ std::optional<std::vector<char32_t>> utf8_scalars(std::string_view text) {
 std::string utf8_text(const std::vector<char32_t>& scalars) {
   std::string out;
   out.reserve(scalars.size());
-  for (const char32_t c : scalars) app::utf8::append(out, c);
+  for (const char32_t c : scalars) utf8::append(out, c);
   return out;
 }
 
@@ -81,4 +81,4 @@ bool is_surrogate(char32_t c) noexcept { return general_category(c) == GeneralCa
 bool is_private_use(char32_t c) noexcept { return general_category(c) == GeneralCategory::Co; }
 bool is_unassigned(char32_t c) noexcept { return general_category(c) == GeneralCategory::Cn; }
 
-}  // namespace qlm::game_modules
+}  // namespace qlm::text

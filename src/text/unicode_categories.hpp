@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qlm::game_modules {
+namespace qlm::text {
 
 enum class GeneralCategory : std::uint8_t {
   Lu,
@@ -50,4 +50,4 @@ extern const std::uint8_t kRunCategories[];
 extern const std::size_t kRuns;
 }  // namespace unicode17
 
-}  // namespace qlm::game_modules
+}  // namespace qlm::text
