@@ -90,8 +90,10 @@ void log_core_error(std::string_view code, std::string_view detail) {
   if (const SessionLogSink* sink = session_log_sink(); sink != nullptr && sink->is_launch_code(code)) {
     if (auto folder = sink->session_log_path()) sink->append_session_log(*folder, line);
   }
-  append_log_file(kLauncherLog, sanitize_log_text(line), true);
-  std::string echo = "[launcher] " + line + "\n";
+  // The console's copy is the log's own line: one line, no secret.
+  const std::string clean = sanitize_log_text(redact_log_secrets(line));
+  append_log_file(kLauncherLog, clean, true);
+  std::string echo = "[launcher] " + clean + "\n";
   std::fwrite(echo.data(), 1, echo.size(), stderr);
 }
 

@@ -1,12 +1,9 @@
 #include "app/exit_sequence.hpp"
 
-#include <thread>
-
 #include "app/game_hooks.hpp"
 #include "app/log_writer.hpp"
 #include "app/main_thread_call.hpp"
 #include "app/main_window.hpp"
-#include "platform/named_thread.hpp"
 #include "platform/process_facts.hpp"
 
 namespace qlm::app {
@@ -71,34 +68,34 @@ bool ExitSequence::exit_refusal_check(fw::App& app, std::optional<int> code) {
 
 void ExitSequence::rebuild_main_window(fw::App& app) {
   if (rebuild_watcher_running_.exchange(true)) return;
-  if (!platform::spawn_named_thread("window-rebuild", [this, &app] { watcher(app); })) {
-    log_exit_event("failed to spawn thread");
-    std::abort();
-  }
+  // Each look is a delayed task of the application: the watch ends with it, and reaches it only
+  // while it stands.
+  auto link = app.link();
+  app.runtime().repeat_after(
+      std::chrono::milliseconds(0), rebuild_interval_, link,
+      [this, link] { return link->read([this](fw::App& app) { return watch_step(app); }); },
+      [this] { rebuild_watcher_running_.store(false, std::memory_order_release); });
 }
 
-void ExitSequence::watcher(fw::App& app) {
-  for (;;) {
-    if (exit_started_.load()) break;
-    if (app.window(kMainLabel)) break;
-    const std::uint32_t n = window_rebuild_count_.fetch_add(1) + 1;
-    if (n <= kRebuildBudget) {
-      // Windows are built on the main thread; the watcher waits for the answer.
-      auto built = run_on_main(app, [&app] { return create_main_window(app); });
-      if (built && *built) {
-        log_exit_event("launcher window rebuilt (rebuild=" + std::to_string(n) + ")");
-        break;
-      }
-      const std::string error = built ? built->error() : "the event loop did not answer";
-      log_exit_event("launcher window rebuild failed (rebuild=" + std::to_string(n) + "): " + error);
-    } else if (!game_is_running()) {
-      log_exit_event("launcher window not rebuilt and the game has ended; exiting the launcher");
-      app.request_exit(0);
-      break;
+bool ExitSequence::watch_step(fw::App& app) {
+  if (exit_started_.load()) return false;
+  if (app.window(kMainLabel)) return false;
+  const std::uint32_t n = window_rebuild_count_.fetch_add(1) + 1;
+  if (n <= kRebuildBudget) {
+    // Windows are built on the main thread; the watcher waits for the answer.
+    auto built = run_on_main(app, [&app] { return create_main_window(app); });
+    if (built && *built) {
+      log_exit_event("launcher window rebuilt (rebuild=" + std::to_string(n) + ")");
+      return false;
     }
-    std::this_thread::sleep_for(rebuild_interval_);
+    const std::string error = built ? built->error() : "the event loop did not answer";
+    log_exit_event("launcher window rebuild failed (rebuild=" + std::to_string(n) + "): " + error);
+  } else if (!game_is_running()) {
+    log_exit_event("launcher window not rebuilt and the game has ended; exiting the launcher");
+    app.request_exit(0);
+    return false;
   }
-  rebuild_watcher_running_.store(false, std::memory_order_release);
+  return true;
 }
 
 void ExitSequence::exit_cleanup(std::string_view version) {

@@ -21,7 +21,8 @@ class ExitSequence {
   // True when the exit is refused (no code, a game runs, the clean-up has not begun); the window
   // is then rebuilt.
   bool exit_refusal_check(fw::App& app, std::optional<int> code);
-  // One watcher at a time, on its own detached thread.
+  // One watcher at a time: a look at once and then every rebuild interval, as delayed tasks of
+  // the application, so it ends with it.
   void rebuild_main_window(fw::App& app);
   // Runs the stages once; later calls log the duplicate stage. Safe from any thread.
   void exit_cleanup(std::string_view version);
@@ -34,7 +35,8 @@ class ExitSequence {
   void reset_for_tests();
 
  private:
-  void watcher(fw::App& app);
+  // One look; true when the watcher looks again.
+  bool watch_step(fw::App& app);
 
   std::chrono::milliseconds rebuild_interval_;
   std::atomic<bool> exit_started_{false};

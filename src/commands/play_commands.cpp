@@ -38,8 +38,8 @@ fw::CommandDecl game_states() {
                          fw::CommandKind::async,
                          {fw::opt_state<overlay::UpdateState>("update")},
                          [](Call& call) -> CommandResult {
-                           return play::serialize_game_states_result(
-                               play::game_state_of(call.state<overlay::UpdateState>("update")));
+                           return play::serialize_game_states_result(play::game_state_of(
+                               call.app().link(), call.state<overlay::UpdateState>("update")));
                          }}
       .replies(r::list(r::record({{"gameId", r::text()},
                                   {"installed", r::boolean()},

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/file_at.hpp"
+#include "platform/named_thread.hpp"
 
 namespace qlm::files {
 namespace {
@@ -45,6 +46,7 @@ std::expected<feed::Digest, std::error_code> TrailingHash::finish() {
 }
 
 void TrailingHash::run() {
+  platform::name_this_thread("trailing-hash");
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadStep);
   std::unique_lock lock(mutex_);
   for (;;) {

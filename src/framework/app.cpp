@@ -21,6 +21,8 @@ bool MainPoster::post(std::function<void()> fn) {
 App::~App() {
   poster_->close();
   link_->close();
+  // Delayed work of this application not yet due never runs, and nothing waits out its delay.
+  runtime().end_delayed(*link_);
   destroy_windows();
   std::lock_guard lock(windows_mutex_);
   windows_.clear();

@@ -42,6 +42,12 @@ class AppLink {
     return answer;
   }
 
+  // Whether the application still stands (it may go right after).
+  bool open() {
+    std::lock_guard lock(mutex_);
+    return app_ != nullptr;
+  }
+
   // Later steps do nothing; waits until the running ones have returned. Called by the teardown.
   void close() {
     std::unique_lock lock(mutex_);

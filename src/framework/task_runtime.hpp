@@ -1,14 +1,21 @@
 #pragma once
 // The shared task runtime: a pool of worker threads for command tasks and a separate bounded pool
 // for blocking work, so slow file or network steps never starve the tasks that wait on them. Both
-// start their threads as work comes and let them go when idle.
+// start their threads as work comes and let them go when idle. Work that waits before it runs
+// (a retry, a poll) goes through the delayed door, which ties it to an application: a task not
+// yet due when its application goes is dropped unrun, and nobody waits out its delay.
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 
+#include "framework/app_link.hpp"
 #include "framework/elastic_pool.hpp"
 
 namespace qlm::fw {
@@ -25,6 +32,20 @@ class TaskRuntime {
 
   // Starts a detached task.
   void spawn(std::function<void()> task);
+
+  // Starts `task` as a detached task once `delay` has passed, while the application behind
+  // `link` stands. The task reaches the application only through `link` itself. A task not yet
+  // due when the application goes (`end_delayed`) or the runtime shuts down is destroyed unrun.
+  void spawn_after(std::chrono::milliseconds delay, std::shared_ptr<AppLink> link,
+                   std::function<void()> task);
+  // Runs `step` after `first`, then again every `interval` for as long as it answers true;
+  // `ended` runs once when the chain stops: the step said so, or the chain was dropped with its
+  // application or the runtime.
+  void repeat_after(std::chrono::milliseconds first, std::chrono::milliseconds interval,
+                    std::shared_ptr<AppLink> link, std::function<bool()> step, std::function<void()> ended);
+  // Drops, unrun, every delayed task of the application behind `link`; called by its teardown
+  // after the link has closed.
+  void end_delayed(const AppLink& link);
 
   // Runs `work` on the blocking pool and waits for it. Empty when the work aborted (it threw) or
   // the runtime is shutting down, which is how a fatal fault in blocking work reaches the command
@@ -48,8 +69,21 @@ class TaskRuntime {
   void shutdown();
 
  private:
+  struct Delayed {
+    std::shared_ptr<AppLink> link;
+    std::function<void()> task;
+  };
+  void run_timer();
+
   ElasticPool tasks_;
   ElasticPool blocking_;
+  // The delayed tasks by when they are due, kept by the one timer worker while any waits.
+  ElasticPool timer_;
+  std::mutex delayed_mutex_;
+  std::condition_variable delayed_changed_;
+  std::multimap<std::chrono::steady_clock::time_point, Delayed> delayed_;
+  bool timer_running_ = false;
+  bool delayed_stopping_ = false;
 };
 
 }  // namespace qlm::fw

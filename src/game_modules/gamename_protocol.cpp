@@ -1,7 +1,6 @@
 #include "game_modules/gamename_protocol.hpp"
 
-#include <iostream>
-
+#include "app/log_writer.hpp"
 #include "app/record_codec.hpp"
 #include "game_modules/module_bearer.hpp"
 #include "game_modules/module_error_body.hpp"
@@ -264,8 +263,8 @@ std::expected<fw::Json, GameNameError> send_gamename_request(std::string_view ba
   }
   const auto fields = parse_gamename_error_body(sent->body);
   GameNameError error = game_name_error(status_code(status, fields.code), status);
-  std::cerr << "gamename " << gamename_log_name(o.kind) << ": answered " << status << " " << error.code
-            << "\n";
+  app::append_launcher_log("gamename " + std::string(gamename_log_name(o.kind)) + ": answered " +
+                           std::to_string(status) + " " + error.code);
   if (error.code == "RATE_LIMITED") error.retry_after_secs = parse_retry_after(retry_after);
   if (error.code == "NAME_INVALID") error.rule = fields.rule.value_or("other");
   return std::unexpected(std::move(error));

@@ -1,9 +1,8 @@
 #include "install_config/starter_choice.hpp"
 
-#include <iostream>
-
 #include "app/json_file_store.hpp"
 #include "app/json_record_file.hpp"
+#include "app/log_writer.hpp"
 #include "app/path_text.hpp"
 #include "install_config/install_config.hpp"
 #include "platform/file_at.hpp"
@@ -61,7 +60,7 @@ bool write_starter_choice(const fs::path& choice_file, const fs::path& folder) {
 
 bool save_starter_folder_choice(const fs::path& data_dir, const fs::path& folder) {
   if (write_starter_choice(data_dir / platform::utf8_path(kStarterChoiceFile), folder)) return true;
-  std::cerr << "gravewind starter: the folder choice could not be stored\n";
+  app::append_launcher_log("gravewind starter: the folder choice could not be stored");
   return false;
 }
 
@@ -70,7 +69,7 @@ bool replace_starter_folder_choice(const fs::path& choice_file, const fs::path& 
     return true;
   std::error_code ec;
   if (!fs::remove(choice_file, ec) && ec && ec != std::errc::no_such_file_or_directory)
-    std::cerr << "gravewind starter: the previous folder choice could not be cleared\n";
+    app::append_launcher_log("gravewind starter: the previous folder choice could not be cleared");
   return false;
 }
 

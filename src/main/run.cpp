@@ -10,6 +10,7 @@
 #include "app/app_data_dir.hpp"
 #include "app/exit_sequence.hpp"
 #include "app/install_lock.hpp"
+#include "app/log_text.hpp"
 #include "app/log_writer.hpp"
 #include "app/second_instance.hpp"
 #include "app/setup_app.hpp"
@@ -40,6 +41,7 @@
 #include "pay/pay_state.hpp"
 #include "pay/qlmid_pay_bridge.hpp"
 #include "pay/spend_confirm_broker.hpp"
+#include "platform/named_thread.hpp"
 #include "platform/process_start.hpp"
 #include "platform/settings/launcher_settings.hpp"
 #include "platform/settings/service_settings.hpp"
@@ -78,6 +80,7 @@ ui::ContextSettings context_settings() {
 }
 
 void* build_context_on_thread(void* out) {
+  platform::name_this_thread("qlm-context");
   auto* slot = static_cast<std::optional<fw::AppContext>*>(out);
   try {
     slot->emplace(ui::build_app_context(context_settings()));
@@ -107,7 +110,8 @@ std::optional<fw::AppContext> build_context() {
 std::expected<void, std::string> setup_launcher(fw::App& app, const app::SetupPlan& plan) {
   app.set_log_sink([](std::string_view line) {
     app::append_launcher_log(line);
-    std::cerr << "[launcher] " << line << "\n";
+    // The console's copy is the log's own line: one line, no secret.
+    std::cerr << "[launcher] " << app::sanitize_log_text(app::redact_log_secrets(line)) << "\n";
   });
   return app::setup_app(app, plan);
 }

@@ -44,7 +44,9 @@ void wire_frame_slots() {
 }
 
 void wire_game_run_notifier(fw::App& app) {
-  (void)app::set_game_run_notifier([&app] { app::emit_game_run_changed(app); });
+  // Called from threads that may outlive the application: it is reached only while it stands.
+  (void)app::set_game_run_notifier(
+      [link = app.link()] { (void)link->with([](fw::App& app) { app::emit_game_run_changed(app); }); });
 }
 
 void wire_update_controller_slots(const std::shared_ptr<overlay::UpdateState>& state) {

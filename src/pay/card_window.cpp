@@ -2,7 +2,6 @@
 
 #include <future>
 #include <system_error>
-#include <thread>
 
 #include "app/dialog_texts.hpp"
 #include "app/main_thread_call.hpp"
@@ -223,10 +222,12 @@ PayResult<void> open_card_window(fw::App& app, const std::string& public_key, co
   (**created)->on_event([&app, folder = *folder, nonce](const fw::WindowEvent& event) {
     on_card_window_event(app, folder, nonce, event);
   });
-  detached([poster = app.main_poster(), sessions, nonce, app_ptr = &app, lifetime = card_timings().lifetime] {
-    std::this_thread::sleep_for(lifetime);
-    if (sessions->is_current(nonce)) poster->post([app_ptr, nonce] { end_card_session(*app_ptr, nonce); });
-  });
+  // The session's end of life is a delayed task of the application: it never runs once it is gone.
+  app.runtime().spawn_after(card_timings().lifetime, app.link(),
+                            [poster = app.main_poster(), sessions, nonce, app_ptr = &app] {
+                              if (sessions->is_current(nonce))
+                                poster->post([app_ptr, nonce] { end_card_session(*app_ptr, nonce); });
+                            });
   return {};
 }
 
@@ -277,10 +278,10 @@ void end_card_session(fw::App& app, const std::string& nonce) {
 }
 
 void end_card_session_later(fw::App& app, const std::string& nonce) {
-  detached([poster = app.main_poster(), app_ptr = &app, nonce, delay = card_timings().end_delay] {
-    std::this_thread::sleep_for(delay);
-    poster->post([app_ptr, nonce] { end_card_session(*app_ptr, nonce); });
-  });
+  app.runtime().spawn_after(card_timings().end_delay, app.link(),
+                            [poster = app.main_poster(), app_ptr = &app, nonce] {
+                              poster->post([app_ptr, nonce] { end_card_session(*app_ptr, nonce); });
+                            });
 }
 
 void close_card_from_page(fw::App& app, const std::string& nonce) {

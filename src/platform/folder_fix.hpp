@@ -58,7 +58,9 @@ inline constexpr std::uint32_t kFixObjectLimit = 500'000;
 // With `apply` false the walk opens and plans everything and writes nothing.
 std::expected<FixReport, FixOutcome> harden_folder_for_user(const std::filesystem::path& folder, bool apply);
 
-// The plan run, then the writing run; on success one summary line goes to standard error.
+// The plan run, then the writing run.
 std::expected<FixReport, FixOutcome> fix_folder_trust(const std::filesystem::path& folder);
+// The one summary line of a fix, for the caller's log.
+std::string fix_report_line(const FixReport& report);
 
 }  // namespace qlm::platform

@@ -1,4 +1,4 @@
-#include <iostream>
+#include <string>
 
 #include "platform/folder_fix.hpp"
 
@@ -30,11 +30,13 @@ std::string_view fix_outcome_text(FixOutcomeKind kind) noexcept {
 
 std::expected<FixReport, FixOutcome> fix_folder_trust(const std::filesystem::path& folder) {
   if (auto planned = harden_folder_for_user(folder, false); !planned) return planned;
-  auto report = harden_folder_for_user(folder, true);
-  if (!report) return report;
-  std::cerr << "gravewind folder fix: " << report->objects << " objects, " << report->changed << " changed, "
-            << report->owner_changes << " owner changes, " << report->left_alone << " left alone\n";
-  return report;
+  return harden_folder_for_user(folder, true);
+}
+
+std::string fix_report_line(const FixReport& report) {
+  return "gravewind folder fix: " + std::to_string(report.objects) + " objects, " +
+         std::to_string(report.changed) + " changed, " + std::to_string(report.owner_changes) +
+         " owner changes, " + std::to_string(report.left_alone) + " left alone";
 }
 
 }  // namespace qlm::platform

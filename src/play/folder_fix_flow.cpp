@@ -121,6 +121,7 @@ FixFlowOutcome run_folder_fix(fw::App& app, const fs::path& folder) {
                       std::string(platform::fix_outcome_text(fixed.error().kind)) + ")");
     return ask_manual_folder_fix(app, folder, reason_of(fixed.error().kind, true), who);
   }
+  app::launcher_log(platform::fix_report_line(*fixed));
   const auto checked = install_config::check_game_folder_candidate(folder);
   if (checked.kind != install_config::FolderCheckKind::trusted) {
     app::launcher_log("gravewind folder fix: the folder is still not trusted");

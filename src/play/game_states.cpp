@@ -26,7 +26,8 @@ bool program_exists(const launch::AdapterTable& table, std::string_view game_id)
 
 }  // namespace
 
-std::vector<GameStateRecord> game_state_of(const std::shared_ptr<overlay::UpdateState>& update) {
+std::vector<GameStateRecord> game_state_of(const std::shared_ptr<fw::AppLink>& link,
+                                           const std::shared_ptr<overlay::UpdateState>& update) {
   auto& runtime = fw::TaskRuntime::shared();
   const launch::AdapterTable table =
       runtime.run_blocking([] { return play_adapter_table(); }).value_or(launch::AdapterTable{});
@@ -59,7 +60,7 @@ std::vector<GameStateRecord> game_state_of(const std::shared_ptr<overlay::Update
   GameProcessCheck check;
   if (probe) {
     check = probe->check;
-    if (check.running || check.launch_game) (void)start_game_run_watch(probe->candidates);
+    if (check.running || check.launch_game) (void)start_game_run_watch(link, probe->candidates);
   } else {
     check.launch_game = launch::running_adapter_game();
   }

@@ -26,7 +26,7 @@ std::string invite_join_state(const fw::Json& acceptance) {
 fw::Json party_invite_launch(fw::App& app, const fw::Json& acceptance) {
   if (invite_join_state(acceptance) != "waitingGame") return play_state_payload("notNeeded");
   // The same read as the game states (it also starts the run watcher when the game runs).
-  for (const auto& record : game_state_of(app.states().get<overlay::UpdateState>()))
+  for (const auto& record : game_state_of(app.link(), app.states().get<overlay::UpdateState>()))
     if (record.game_id == launch::kGravewindId && record.running) return play_state_payload("running");
   auto played = run_play_flow(app, launch::kGravewindId);
   if (!played) return play_state_payload("failed", played.error());

@@ -1,7 +1,6 @@
 #include "play/play_flow.hpp"
 
 #include <chrono>
-#include <iostream>
 
 #include "app/log_writer.hpp"
 #include "app/ui_locale.hpp"
@@ -106,7 +105,7 @@ std::optional<std::string> launch_step(fw::App& app, std::string_view game_id,
     refused = "CORE_GAME_SESSION_EXPIRED";
   } else if (auto launched = launch_with_adapter(context, table, game_id); !launched) {
     refused = main_game ? starter_error_code(launched.error()) : launched.error();
-    std::cerr << "game " << game_id << ": Play refused (" << *refused << ")\n";
+    app::append_launcher_log("game " + std::string(game_id) + ": Play refused (" + *refused + ")");
   }
   starter_file.reset();
   hold.reset();
@@ -204,8 +203,8 @@ std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view ga
   if (!launched) return fail(kSecureLaunchTask);
   if (*launched) return std::unexpected(**launched);
 
-  (void)app.runtime().run_blocking([&app, folder = adapter_game_folder(table)] {
-    return start_game_run_watch(game_exe_candidates(folder));
+  (void)app.runtime().run_blocking([link = app.link(), folder = adapter_game_folder(table)] {
+    return start_game_run_watch(link, game_exe_candidates(folder));
   });
   return {};
 }

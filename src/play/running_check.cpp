@@ -1,17 +1,15 @@
 #include "play/running_check.hpp"
 
-#include <thread>
-
 #include "app/app_data_dir.hpp"
 #include "app/game_run_notifier.hpp"
 #include "app/launch_flags.hpp"
+#include "framework/task_runtime.hpp"
 #include "install_config/install_config.hpp"
 #include "launch/adapters/adapter_records.hpp"
 #include "play/game_folder_resolution.hpp"
 #include "launch/process/game_processes.hpp"
 #include "platform/ascii_case.hpp"
 #include "platform/exe_pin.hpp"
-#include "platform/named_thread.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace qlm::play {
@@ -96,24 +94,29 @@ bool is_game_running_for(const std::optional<fs::path>& extra, std::string_view 
 
 bool game_run_watch_running() { return g_watching.load(); }
 
-bool start_game_run_watch(std::vector<fs::path> candidates) {
+bool start_run_watch(std::shared_ptr<fw::AppLink> link, std::chrono::milliseconds interval,
+                     std::function<bool()> runs) {
   if (g_watching.exchange(true)) return false;
-  const bool started = platform::spawn_named_thread("game-run-watch", [candidates = std::move(candidates)] {
-    bool closing = false;
-    for (;;) {
-      std::this_thread::sleep_for(kRunWatchInterval);
-      if (app::launcher_closing()) {
-        closing = true;
-        break;
-      }
-      const auto check = game_process_check(candidates);
-      if (!check.launch_game && !check.running) break;
-    }
-    g_watching.store(false);
-    if (!closing) app::notify_game_run_changed();
+  // Whichever way the chain ends (the game gone, closing, its application gone), one may start again.
+  auto ended = [] { g_watching.store(false); };
+  fw::TaskRuntime::shared().repeat_after(
+      interval, interval, link,
+      [link, runs = std::move(runs)] {
+        if (app::launcher_closing()) return false;
+        if (runs()) return true;
+        // The application may have gone during the look: the link tells it only while it stands.
+        (void)link->with([](fw::App&) { app::notify_game_run_changed(); });
+        return false;
+      },
+      std::move(ended));
+  return true;
+}
+
+bool start_game_run_watch(std::shared_ptr<fw::AppLink> link, std::vector<fs::path> candidates) {
+  return start_run_watch(std::move(link), kRunWatchInterval, [candidates = std::move(candidates)] {
+    const auto check = game_process_check(candidates);
+    return check.launch_game || check.running;
   });
-  if (!started) g_watching.store(false);
-  return started;
 }
 
 }  // namespace qlm::play

@@ -1,10 +1,13 @@
 #pragma once
 // Whether the game runs: a launch in progress through the adapter, or the game's executable of
 // one of the known game folders among the running processes (game server instances left out).
-// Also the watcher thread "game-run-watch" that tells the interface once a started game is gone.
+// Also the run watch that tells the interface once a started game is gone: a look every two
+// seconds, each a delayed task of the application, so it ends with the application.
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,8 +38,12 @@ GameProcessCheck game_process_check(const std::vector<std::filesystem::path>& ca
 
 bool is_game_running_for(const std::optional<std::filesystem::path>& extra, std::string_view game_id);
 
-// Starts the watcher unless one runs; true when it started one.
-bool start_game_run_watch(std::vector<std::filesystem::path> candidates);
+// Starts the watch unless one runs; true when it started one. It tells the game-run notifier once
+// the game is gone, only while the application behind `link` stands.
+bool start_game_run_watch(std::shared_ptr<fw::AppLink> link, std::vector<std::filesystem::path> candidates);
+// The same watch over the caller's look (true while the game runs), every `interval`.
+bool start_run_watch(std::shared_ptr<fw::AppLink> link, std::chrono::milliseconds interval,
+                     std::function<bool()> runs);
 bool game_run_watch_running();
 
 }  // namespace qlm::play

@@ -9,7 +9,7 @@ namespace {
 constexpr std::chrono::milliseconds kManifestTimeout{20'000};
 
 void line(const RuntimeParts& parts, const std::string& text) {
-  if (parts.stderr_line) parts.stderr_line(text);
+  if (parts.log_line) parts.log_line(text);
 }
 
 }  // namespace

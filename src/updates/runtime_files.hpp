@@ -34,7 +34,7 @@ struct BodyFailure {
   enum class Kind { no_answer, status, unreadable, too_large };
   Kind kind = Kind::no_answer;
   long status = 0;
-  std::string message;  // the transport's text, for standard error only
+  std::string message;  // the transport's text, for the launcher log only
 };
 
 // A client for runtime downloads: total time-out `total`, the test authority in dev builds.

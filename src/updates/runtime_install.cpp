@@ -13,6 +13,7 @@
 #include "updates/runtime_checks.hpp"
 #include "updates/runtime_fetch.hpp"
 #include "updates/runtime_files.hpp"
+#include "updates/launcher_update_hold.hpp"
 #include "updates/runtime_local_state.hpp"
 #include "updates/runtime_lock.hpp"
 #include "platform/http/bearer_value.hpp"
@@ -49,7 +50,7 @@ class Install {
   };
 
   void line(const std::string& text) const {
-    if (parts_.stderr_line) parts_.stderr_line(text);
+    if (parts_.log_line) parts_.log_line(text);
   }
   // The body of a GET, with the flows' lines for its failures; `label` names the file in them.
   std::expected<Bytes, BodyFailure> download(const std::string& url, std::uint64_t limit,
@@ -357,7 +358,8 @@ Result run_runtime_update_locked(const RuntimeParts& parts, std::string_view cha
 Result run_runtime_update(const RuntimeParts& parts, std::string_view channel,
                           const servers::ResolvedServer& server) {
   if (server.entry.kind == servers::ServerKind::local) return own_files_status();
-  const auto held = runtime_update_lock().wait();
+  const auto held = runtime_update_lock().wait(parts.lock_wait);
+  if (!held) return std::unexpected(std::string(kHoldBusy));
   return Install(parts, channel, server).run();
 }
 

@@ -2,9 +2,9 @@
 
 namespace qlm::updates {
 
-RuntimeUpdateLock::Guard RuntimeUpdateLock::wait() {
+std::optional<RuntimeUpdateLock::Guard> RuntimeUpdateLock::wait(std::chrono::milliseconds bound) {
   std::unique_lock lock(mutex_);
-  freed_.wait(lock, [this] { return !held_; });
+  if (!freed_.wait_for(lock, bound, [this] { return !held_; })) return std::nullopt;
   held_ = true;
   return Guard(this);
 }
@@ -35,7 +35,9 @@ RuntimeUpdateLock& runtime_update_lock() {
 }
 
 std::shared_ptr<void> hold_runtime_update_lock() {
-  return std::make_shared<RuntimeUpdateLock::Guard>(runtime_update_lock().wait());
+  auto held = runtime_update_lock().wait();
+  if (!held) return nullptr;
+  return std::make_shared<RuntimeUpdateLock::Guard>(std::move(*held));
 }
 
 }  // namespace qlm::updates

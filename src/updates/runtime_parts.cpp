@@ -1,7 +1,6 @@
 #include "updates/runtime_parts.hpp"
 
-#include <iostream>
-
+#include "app/log_writer.hpp"
 #include "play/server_game_sessions.hpp"
 #include "launch/process/game_processes.hpp"
 #include "overlay/binaries_folder.hpp"
@@ -25,7 +24,7 @@ RuntimeParts default_runtime_parts(fw::App* app) {
   parts.reference_url = runtime_manifest_reference();
   parts.game_running = [] { return launch::any_game_process(); };
   parts.ledger_path = content_ledger_path();
-  parts.stderr_line = [](std::string_view line) { std::cerr << line << '\n'; };
+  parts.log_line = [](std::string_view line) { app::append_launcher_log(line); };
   return parts;
 }
 

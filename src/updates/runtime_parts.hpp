@@ -3,6 +3,7 @@
 // manifest's address step and the session token step have no source yet, so every check and
 // install ends there; tests hand in an address and a token step of their own to run the rest
 // against their fakes.
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "framework/app.hpp"
 #include "platform/credentials/secret_text.hpp"
 #include "servers/server_resolution.hpp"
+#include "updates/runtime_lock.hpp"
 
 namespace qlm::updates {
 
@@ -29,8 +31,10 @@ struct RuntimeParts {
   // Whether a process of the game runs.
   std::function<std::expected<bool, std::string>()> game_running;
   std::optional<std::filesystem::path> ledger_path;
-  // Lines for the process's standard error ("[runtime update] ...").
-  std::function<void(std::string_view)> stderr_line;
+  // How long a runtime update waits for the runtime lock before it answers busy.
+  std::chrono::milliseconds lock_wait = kRuntimeLockWait;
+  // Lines for the launcher log ("[runtime update] ...").
+  std::function<void(std::string_view)> log_line;
 };
 
 RuntimeParts default_runtime_parts(fw::App* app);

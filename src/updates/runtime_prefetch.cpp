@@ -1,5 +1,6 @@
 #include "updates/runtime_prefetch.hpp"
 
+#include "updates/launcher_update_hold.hpp"
 #include "updates/runtime_install.hpp"
 #include "updates/runtime_lock.hpp"
 
@@ -21,7 +22,8 @@ PrefetchParts default_prefetch_parts(fw::App* app) {
 std::expected<RuntimeUpdateStatus, std::string> prefetch_runtime_update(
     const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server) {
   if (server.entry.kind == servers::ServerKind::local) return own_files_status();
-  const auto held = runtime_update_lock().wait();
+  const auto held = runtime_update_lock().wait(parts.lock_wait);
+  if (!held) return std::unexpected(std::string(kHoldBusy));
   return run_runtime_update_locked(parts, channel, server);
 }
 
@@ -38,8 +40,8 @@ void prefetch_runtime(const PrefetchParts& parts) {
   server = parts.active_server();
   if (server.entry.kind == servers::ServerKind::local) return;
   auto outcome = prefetch_runtime_update(parts.runtime, *channel, server);
-  if (!outcome && parts.runtime.stderr_line)
-    parts.runtime.stderr_line("[runtime prefetch] deferred until Play: " + outcome.error());
+  if (!outcome && parts.runtime.log_line)
+    parts.runtime.log_line("[runtime prefetch] deferred until Play: " + outcome.error());
 }
 
 void runtime_prefetch_task(fw::App& app) {

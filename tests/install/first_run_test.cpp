@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <nlohmann/json.hpp>
 
 #include "app/prompt_slot.hpp"
@@ -23,15 +25,18 @@ namespace fs = std::filesystem;
 class FirstRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The flow's lines go to the launcher log of a local data folder of the test's own.
+    env_.set("LOCALAPPDATA", (dir_.path() / "local").string());
     reset_first_run_for_tests();
     app::native_prompt_slot().reset_for_tests();
     fs::create_directories(data_);
     fs::create_directories(roaming_ / "games.ashveil.launcher");
     context_.data_dir = [this] { return std::optional<fs::path>(data_); };
     context_.roaming_dir = [this] { return std::optional<fs::path>(roaming_); };
-    context_.sleep = [this](std::chrono::milliseconds) {
+    context_.later = [this](std::chrono::milliseconds, std::function<void()> next) {
       ++sleeps_;
       app::native_prompt_slot().reset_for_tests();
+      next();
     };
   }
   void TearDown() override { reset_first_run_for_tests(); }
@@ -47,7 +52,11 @@ class FirstRun : public ::testing::Test {
     options.prompts = dir_.path() / "prompts.json";
     test::HostedApp host({}, options);
     app::native_prompt_slot().reset_for_tests();
-    run_first_run(host.app(), context_, forced);
+    run_first_run(host.app().link(), context_, forced);
+  }
+  std::string log() const {
+    const auto file = dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher.log";
+    return fs::exists(file) ? test::read_file(file) : "";
   }
   bool marked() const { return fs::exists(data_ / "first-run.json"); }
   std::optional<fs::path> stored() const {
@@ -55,6 +64,7 @@ class FirstRun : public ::testing::Test {
   }
 
   test::TempFolder dir_;
+  test::EnvGuard env_;
   fs::path data_ = dir_.path() / "data";
   fs::path roaming_ = dir_.path() / "roaming";
   FirstRunContext context_;
@@ -74,11 +84,9 @@ TEST_F(FirstRun, NothingRecordedMarksItDoneWithoutAsking) {
 TEST_F(FirstRun, YesStoresTheFoundFolder) {
   const auto game = test::install_test_build(dir_.path() / "Games" / "Gravewind");
   earlier_install(install_config::game_exe_in_root(game));
-  testing::internal::CaptureStderr();
   run(R"([{"button":"confirm"}])");
-  EXPECT_NE(
-      testing::internal::GetCapturedStderr().find("first run: a Gravewind folder was found (category other)"),
-      std::string::npos);
+  EXPECT_NE(log().find("first run: a Gravewind folder was found (category other)"), std::string::npos)
+      << log();
   EXPECT_TRUE(marked());
   EXPECT_EQ(stored(), game);
   // With a folder known, not even the first-run argument brings it back.
@@ -109,10 +117,8 @@ TEST_F(FirstRun, TheServersFileIsTheSecondSourceAndAnUntrustedFolderGetsTheHint)
                                     {{"id", "official"},
                                      {"gameExePath", install_config::game_exe_in_root(game).string()}}}}}
                        .dump());
-  testing::internal::CaptureStderr();
   run(R"([{"button":"cancel"}])");
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("found but is not trusted (category other)"),
-            std::string::npos);
+  EXPECT_NE(log().find("found but is not trusted (category other)"), std::string::npos) << log();
   EXPECT_TRUE(marked());
   EXPECT_EQ(stored(), std::nullopt);  // an untrusted folder is never stored here
 }
@@ -126,11 +132,36 @@ TEST_F(FirstRun, ABusyPromptSlotEndsWithoutMarking) {
   test::HostedApp host({}, options);
   auto held = app::native_prompt_slot().try_acquire();
   ASSERT_TRUE(held);
-  context_.sleep = [this](std::chrono::milliseconds) { ++sleeps_; };
-  run_first_run(host.app(), context_, false);
+  context_.later = [this](std::chrono::milliseconds, std::function<void()> next) {
+    ++sleeps_;
+    next();
+  };
+  run_first_run(host.app().link(), context_, false);
   EXPECT_EQ(sleeps_, kFirstRunAttempts);
   EXPECT_FALSE(marked());
   EXPECT_TRUE(first_run_due(context_, false));  // asked again at the next start
+}
+
+TEST_F(FirstRun, ItsRetriesEndWhenTheLauncherCloses) {
+  const auto game = test::install_test_build(dir_.path() / "Gravewind");
+  earlier_install(install_config::game_exe_in_root(game));
+  test::write_file(dir_.path() / "prompts.json", "[]");
+  fw::headless::HeadlessOptions options;
+  options.prompts = dir_.path() / "prompts.json";
+  auto host = std::make_unique<test::HostedApp>(std::vector<fw::CommandDecl>{}, options);
+  auto held = app::native_prompt_slot().try_acquire();
+  ASSERT_TRUE(held);
+  // The process's own retries (delayed tasks of the application) over the test's folders.
+  auto context = default_first_run_context(host->app().link());
+  context.data_dir = context_.data_dir;
+  context.roaming_dir = context_.roaming_dir;
+  std::atomic<bool> ended{false};
+  run_first_run(host->app().link(), context, false, [&ended] { ended = true; });
+  EXPECT_FALSE(ended.load()) << "a busy slot is asked again later";
+  host.reset();
+  EXPECT_TRUE(ended.load()) << "the retry outlived the launcher";
+  EXPECT_FALSE(marked());
+  EXPECT_TRUE(first_run_due(context_, false));
 }
 
 TEST_F(FirstRun, AFolderRecordedThroughALinkIsNotOffered) {

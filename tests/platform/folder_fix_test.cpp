@@ -52,11 +52,10 @@ TEST_F(FolderFix, TakesWriteFromGroupAndEveryoneAndPlansFirst) {
   EXPECT_EQ(plan->objects, 4u);
   EXPECT_EQ(plan->changed, 3u);  // the folder itself always, Morrow, the file
 
-  testing::internal::CaptureStderr();
   auto report = fix_folder_trust(root_);
-  const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(report);
-  EXPECT_EQ(err, "gravewind folder fix: 4 objects, 3 changed, 0 owner changes, 0 left alone\n");
+  EXPECT_EQ(fix_report_line(*report),
+            "gravewind folder fix: 4 objects, 3 changed, 0 owner changes, 0 left alone");
   EXPECT_EQ(mode_of(root_), 0755u);
   EXPECT_EQ(mode_of(root_ / "Morrow"), 0755u);
   EXPECT_EQ(mode_of(root_ / "Morrow/Binaries/game.exe"), 0644u);

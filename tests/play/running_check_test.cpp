@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/hosted_app.hpp"
 #include "launch/adapters/adapter_records.hpp"
 #include "launch/stand_in.hpp"
 #include "platform/child_process.hpp"
@@ -73,10 +74,11 @@ TEST(RunningCheck, TheWatcherTellsOnceWhenTheGameIsGone) {
   ASSERT_TRUE(test::eventually([] { return !game_run_watch_running(); }));
   auto& changes = test::run_changes();
   const int before = changes.count.load();
+  test::HostedApp host({});
   RunningGame player;
   ASSERT_TRUE(player.process);
-  ASSERT_TRUE(start_game_run_watch({player.game.exe()}));
-  EXPECT_FALSE(start_game_run_watch({player.game.exe()}));  // one watcher at a time
+  ASSERT_TRUE(start_game_run_watch(host.app().link(), {player.game.exe()}));
+  EXPECT_FALSE(start_game_run_watch(host.app().link(), {player.game.exe()}));  // one watcher at a time
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   EXPECT_TRUE(game_run_watch_running());
   EXPECT_EQ(changes.count.load(), before);
@@ -84,6 +86,37 @@ TEST(RunningCheck, TheWatcherTellsOnceWhenTheGameIsGone) {
   EXPECT_TRUE(changes.wait_for(before + 1, std::chrono::seconds(30)));
   EXPECT_TRUE(test::eventually([] { return !game_run_watch_running(); })) << "the watcher did not end";
   EXPECT_EQ(changes.count.load(), before + 1);
+}
+
+// The application goes while the watch looks (here: its link closes as the look ends, as the
+// teardown closes it): the watch ends without telling anyone, and another may start.
+TEST(RunningCheck, ATeardownBetweenTheLookAndTheTellTellsNothing) {
+  ASSERT_TRUE(test::eventually([] { return !game_run_watch_running(); }));
+  auto& changes = test::run_changes();
+  const int before = changes.count.load();
+  test::HostedApp host({});
+  const auto link = host.app().link();
+  std::atomic<int> looks{0};
+  ASSERT_TRUE(start_run_watch(link, std::chrono::milliseconds(10), [&looks, link] {
+    if (++looks < 3) return true;
+    link->close();
+    return false;
+  }));
+  EXPECT_TRUE(test::eventually([] { return !game_run_watch_running(); })) << "the watch did not end";
+  EXPECT_EQ(looks.load(), 3);
+  EXPECT_EQ(changes.count.load(), before) << "the watch told a gone application";
+}
+
+TEST(RunningCheck, AWatchNotYetDueEndsWithItsApplication) {
+  ASSERT_TRUE(test::eventually([] { return !game_run_watch_running(); }));
+  auto host = std::make_unique<test::HostedApp>(std::vector<fw::CommandDecl>{});
+  std::atomic<bool> looked{false};
+  ASSERT_TRUE(
+      start_run_watch(host->app().link(), std::chrono::hours(1), [&looked] { return looked = true; }));
+  EXPECT_TRUE(game_run_watch_running());
+  host.reset();
+  EXPECT_FALSE(game_run_watch_running()) << "the teardown left the watch waiting";
+  EXPECT_FALSE(looked.load());
 }
 
 TEST(RunningCheck, SamePath) {

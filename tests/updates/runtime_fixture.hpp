@@ -58,7 +58,7 @@ class RuntimeFixture {
     p.reference_url = host_.runtime_base();
     p.game_running = [this]() -> std::expected<bool, std::string> { return game_running.load(); };
     p.ledger_path = updates::content_ledger_path();
-    p.stderr_line = [this](std::string_view line) {
+    p.log_line = [this](std::string_view line) {
       std::lock_guard lock(lines_mutex_);
       lines_.emplace_back(line);
     };

@@ -255,6 +255,23 @@ TEST_F(RuntimeInstallTest, ALinkAtTheStagingNameIsReplacedNotFollowed) {
   EXPECT_EQ(fx.library(), "new library");
 }
 
+// A holder that never lets go makes a waiter answer busy once its bound has passed, before it
+// asks anything; a holder that lets go within the bound hands the lock on.
+TEST_F(RuntimeInstallTest, AWaitForTheLockIsBoundedAndAnswersBusyPastIt) {
+  test::SignedRuntime(fx.host(), "new library").publish();
+  std::optional<RuntimeUpdateLock::Guard> held = runtime_update_lock().wait();
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(runtime_update_lock().wait(std::chrono::milliseconds(50)));
+  parts.lock_wait = std::chrono::milliseconds(50);
+  EXPECT_EQ(install().error(), "CORE_UPDATES_HOLD_BUSY");
+  EXPECT_TRUE(fx.host().requests().empty());
+  auto waiter =
+      std::async(std::launch::async, [] { return runtime_update_lock().wait(std::chrono::seconds(60)); });
+  held.reset();
+  auto next = waiter.get();
+  EXPECT_TRUE(next) << "a lock freed within the bound was not handed on";
+}
+
 TEST_F(RuntimeInstallTest, SecondInstallWaitsForTheLockAndFindsTheFirstOnesWork) {
   test::SignedRuntime(fx.host(), "new library").publish();
   std::optional<RuntimeUpdateLock::Guard> held = runtime_update_lock().wait();

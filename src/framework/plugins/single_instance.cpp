@@ -6,6 +6,7 @@
 #include "framework/app.hpp"
 #include "framework/plugins/builtin_plugins.hpp"
 #include "platform/json_read.hpp"
+#include "platform/named_thread.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace qlm::fw {
@@ -121,6 +122,7 @@ bool SingleInstancePlugin::take(App& app, const std::string& text) {
 }
 
 void SingleInstancePlugin::serve(App& app) {
+  platform::name_this_thread("qlm-instance");
   while (listener_->next([this, &app](const std::string& text) { return take(app, text); })) {
   }
 }

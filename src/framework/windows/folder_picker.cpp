@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "framework/windows/task_dialog.hpp"
+#include "platform/named_thread.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace qlm::fw::windows {
@@ -67,7 +68,10 @@ std::expected<std::optional<std::string>, std::string> pick_folder(HWND owner, c
   if (auto picked = in_apartment(owner, title)) return std::move(*picked);
   // The picker then gets a thread of its own, and this one waits for it as for its own modal loop.
   std::optional<Picked> picked;
-  std::thread([&] { picked = in_apartment(owner, title); }).join();
+  std::thread([&] {
+    platform::name_this_thread("folder-picker");
+    picked = in_apartment(owner, title);
+  }).join();
   if (!picked) return std::unexpected(std::string("the folder picker has no apartment"));
   return std::move(*picked);
 }

@@ -102,7 +102,14 @@ std::optional<std::string> LauncherInstallHost::ensure_folder_trust(const fs::pa
 std::optional<std::string> ensure_install_folder_trust(const fs::path& folder, bool fresh) {
   if (platform::folder_trust_state(folder, true) == platform::TrustState::trusted) return std::nullopt;
   if (!fresh) return app::format_coded_error(kUntrusted);
-  if (!platform::fix_folder_trust(folder)) return app::format_coded_error(kUntrusted);
+  // What the fix changed, or why it did not, goes to the log as the play flow's fix does.
+  auto fixed = platform::fix_folder_trust(folder);
+  if (!fixed) {
+    app::launcher_log("install folder fix: failed (" +
+                      std::string(platform::fix_outcome_text(fixed.error().kind)) + ")");
+    return app::format_coded_error(kUntrusted);
+  }
+  app::launcher_log(platform::fix_report_line(*fixed));
   if (platform::folder_trust_state(folder, true) == platform::TrustState::trusted) return std::nullopt;
   return app::format_coded_error(kUntrusted);
 }

@@ -1,23 +1,22 @@
 #include "install/first_run/first_run.hpp"
 
 #include <atomic>
-#include <iostream>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "app/app_data_dir.hpp"
 #include "app/dialog_texts.hpp"
+#include "app/log_writer.hpp"
 #include "app/native_prompts.hpp"
 #include "app/path_text.hpp"
 #include "app/ui_locale.hpp"
 #include "install_config/game_folder.hpp"
 #include "install_config/install_config.hpp"
 #include "install_config/starter_choice.hpp"
+#include "framework/task_runtime.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/data_folders.hpp"
 #include "platform/fixed_drives.hpp"
 #include "platform/json_read.hpp"
-#include "platform/named_thread.hpp"
 #include "platform/utf8_path.hpp"
 #include "servers/server_list_file.hpp"
 
@@ -84,22 +83,6 @@ std::vector<fs::path> earlier_launcher_game_folder() {
   return {};
 }
 
-FirstRunContext default_first_run_context() {
-  FirstRunContext c;
-  c.data_dir = []() -> std::optional<fs::path> {
-    auto folder = app::app_data_dir();
-    if (!folder) return std::nullopt;
-    return *folder;
-  };
-  c.roaming_dir = []() -> std::optional<fs::path> {
-    auto folder = platform::roaming_data_dir();
-    if (!folder) return std::nullopt;
-    return *folder;
-  };
-  c.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
-  return c;
-}
-
 bool first_run_due(const FirstRunContext& context, bool forced) {
   if (g_handled) return false;
   const auto data = context.data_dir();
@@ -120,60 +103,109 @@ bool first_run_due(const FirstRunContext& context, bool forced) {
   return !fs::exists(*data / platform::utf8_path(kFirstRunFile), ec);
 }
 
-void run_first_run(fw::App& app, const FirstRunContext& context, bool forced) {
-  if (!first_run_due(context, forced)) return;
-  const auto roaming = context.roaming_dir();
+namespace {
+
+// What every offer of one first run shares; the last step to let it go ends the flow.
+struct Offer {
+  std::shared_ptr<fw::AppLink> link;
+  FirstRunContext context;
+  bool forced = false;
+  bool trusted = false;
+  fs::path folder;
+  std::string folder_text;
+  std::function<void()> ended;
+  ~Offer() {
+    if (ended) ended();
+  }
+};
+
+// One offer; a busy prompt slot asks again later, up to kFirstRunAttempts in all. It reaches the
+// application only through its link, so a launcher that closed ends it.
+void offer(const std::shared_ptr<Offer>& o, int attempt) {
+  if (attempt >= kFirstRunAttempts || !first_run_due(o->context, o->forced)) return;
+  const auto answer = o->link->read([&o](fw::App& app) -> std::optional<app::PromptResult> {
+    if (o->trusted)
+      return app::show_prompt_if_free(app,
+                                      app::game_folder_dialog_text(app::current_ui_locale(), o->folder_text));
+    auto shown = app::ask_first_run_folder(
+        app, app::folder_hint_dialog_text(app::current_ui_locale(), o->folder_text));
+    if (!shown) return std::unexpected(shown.error());
+    return false;
+  });
+  if (!answer) return;  // the launcher closed
+  if (!*answer) {
+    if (answer->error().text != app::kPromptBusy) return;
+    o->context.later(kFirstRunRetry, [o, attempt] { offer(o, attempt + 1); });
+    return;
+  }
+  if (o->trusted && **answer && first_run_folder_acceptable(o->folder)) {
+    if (auto data = o->context.data_dir()) (void)install_config::save_starter_folder_choice(*data, o->folder);
+  }
+  mark_first_run_done(o->context);
+}
+
+void start_first_run(std::shared_ptr<Offer> o) {
+  if (!first_run_due(o->context, o->forced)) return;
+  const auto roaming = o->context.roaming_dir();
   if (!roaming) return;  // stays due
   const auto found = probe_earlier_launcher(*roaming);
   const auto checked =
       found ? install_config::check_game_folder_candidate(*found) : install_config::FolderCheck{};
   if (checked.kind == install_config::FolderCheckKind::not_game_folder) {
-    mark_first_run_done(context);
+    mark_first_run_done(o->context);
     return;
   }
-  const std::string folder_text = app::path_text(checked.folder);
-  if (checked.kind == install_config::FolderCheckKind::trusted) {
-    std::cerr << "first run: a Gravewind folder was found (category " << game_folder_category(checked.folder)
-              << ")\n";
-    for (int attempt = 0; attempt < kFirstRunAttempts && first_run_due(context, forced); ++attempt) {
-      auto answer =
-          app::show_prompt_if_free(app, app::game_folder_dialog_text(app::current_ui_locale(), folder_text));
-      if (!answer) {
-        if (answer.error().text != app::kPromptBusy) return;
-        context.sleep(kFirstRunRetry);
-        continue;
-      }
-      if (*answer && first_run_folder_acceptable(checked.folder)) {
-        if (auto data = context.data_dir())
-          (void)install_config::save_starter_folder_choice(*data, checked.folder);
-      }
-      mark_first_run_done(context);
-      return;
-    }
-    return;
-  }
-  std::cerr << "first run: a Gravewind folder was found but is not trusted (category "
-            << game_folder_category(checked.folder) << ")\n";
-  for (int attempt = 0; attempt < kFirstRunAttempts && first_run_due(context, forced); ++attempt) {
-    auto shown =
-        app::ask_first_run_folder(app, app::folder_hint_dialog_text(app::current_ui_locale(), folder_text));
-    if (!shown) {
-      if (shown.error().text != app::kPromptBusy) return;
-      context.sleep(kFirstRunRetry);
-      continue;
-    }
-    mark_first_run_done(context);
-    return;
-  }
+  o->trusted = checked.kind == install_config::FolderCheckKind::trusted;
+  o->folder = checked.folder;
+  o->folder_text = app::path_text(checked.folder);
+  app::append_launcher_log(std::string("first run: a Gravewind folder was found") +
+                           (o->trusted ? "" : " but is not trusted") + " (category " +
+                           game_folder_category(checked.folder) + ")");
+  offer(o, 0);
+}
+
+}  // namespace
+
+FirstRunContext default_first_run_context(std::shared_ptr<fw::AppLink> link) {
+  FirstRunContext c;
+  c.data_dir = []() -> std::optional<fs::path> {
+    auto folder = app::app_data_dir();
+    if (!folder) return std::nullopt;
+    return *folder;
+  };
+  c.roaming_dir = []() -> std::optional<fs::path> {
+    auto folder = platform::roaming_data_dir();
+    if (!folder) return std::nullopt;
+    return *folder;
+  };
+  // A retry is a delayed task of the application: one not yet due when it goes never runs.
+  c.later = [link = std::move(link)](std::chrono::milliseconds delay, std::function<void()> next) {
+    fw::TaskRuntime::shared().spawn_after(delay, link, std::move(next));
+  };
+  return c;
+}
+
+void run_first_run(std::shared_ptr<fw::AppLink> link, const FirstRunContext& context, bool forced,
+                   std::function<void()> ended) {
+  auto o = std::make_shared<Offer>();
+  o->link = std::move(link);
+  o->context = context;
+  o->forced = forced;
+  o->ended = std::move(ended);
+  start_first_run(std::move(o));
 }
 
 void spawn_first_run_thread(fw::App& app, bool forced) {
   if (g_thread_running.exchange(true)) return;
-  const bool started = platform::spawn_named_thread("first-run", [&app, forced] {
-    run_first_run(app, default_first_run_context(), forced);
-    g_thread_running = false;
+  // The flag falls once the flow has ended, or its first step was dropped with the application.
+  struct Running {
+    ~Running() { g_thread_running = false; }
+  };
+  auto running = std::make_shared<Running>();
+  auto link = app.link();
+  app.runtime().spawn_after(std::chrono::milliseconds(0), link, [link, forced, running] {
+    run_first_run(link, default_first_run_context(link), forced, [running] {});
   });
-  if (!started) g_thread_running = false;  // the first run stays due for the next start
 }
 
 std::optional<std::string> take_first_run_game(const app::FirstRunState& state) {

@@ -1,11 +1,13 @@
 #pragma once
 // The first run: when no game folder is known yet, the game folder that the earlier product
 // line's launcher (state folder "games.ashveil.launcher" in the roaming data folder) recorded is
-// offered to the player once, through the one native-prompt slot, on a thread of its own. It
+// offered to the player once, through the one native-prompt slot, as tasks of the application
+// (its retries end with it). It
 // ends by writing "first-run.json" ({"version":1}), so it is not offered again.
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,17 +34,21 @@ std::vector<std::filesystem::path> earlier_launcher_game_folder();
 struct FirstRunContext {
   std::function<std::optional<std::filesystem::path>()> data_dir;     // the application-data folder
   std::function<std::optional<std::filesystem::path>()> roaming_dir;  // the roaming data folder
-  std::function<void(std::chrono::milliseconds)> sleep;
+  // Runs `next` after the delay (the retry of a busy prompt slot).
+  std::function<void(std::chrono::milliseconds, std::function<void()> next)> later;
 };
-FirstRunContext default_first_run_context();
+// The process's own, its retries delayed tasks of the application behind `link`.
+FirstRunContext default_first_run_context(std::shared_ptr<fw::AppLink> link);
 
 // Whether the first run is due now (never once this process marked it done).
 bool first_run_due(const FirstRunContext& context, bool forced);
 
-// The flow, on the calling thread.
-void run_first_run(fw::App& app, const FirstRunContext& context, bool forced);
+// The flow, begun on the calling thread and continued through `context.later`; it reaches the
+// application only through `link`, and ends once it is gone. `ended` runs when it has ended.
+void run_first_run(std::shared_ptr<fw::AppLink> link, const FirstRunContext& context, bool forced,
+                   std::function<void()> ended = {});
 
-// Starts the first-run thread unless one runs.
+// Starts the first run as a task of the application unless one runs.
 void spawn_first_run_thread(fw::App& app, bool forced);
 
 // "gravewind" while the pending flag is set; the flag stays as it is.

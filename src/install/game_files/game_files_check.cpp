@@ -1,11 +1,11 @@
 #include "install/game_files/game_files_check.hpp"
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
 
+#include "app/log_writer.hpp"
 #include "files/file_ops.hpp"
 #include "install/base/base_file_list.hpp"
 #include "install/base/game_file_path.hpp"
@@ -201,11 +201,13 @@ void spawn_game_files_warm_up(const fs::path& binaries_folder) {
     if (!install_config::game_root_from_exe(binaries_folder)) return;
     auto report = game_files_status(binaries_folder, {}, true);
     if (report) {
-      std::cerr << "[game files] warm-up: " << report->files << " files, " << report->hashed << " hashed ("
-                << report->bytes / 1'000'000 << " MB) in " << report->elapsed_ms << " ms\n";
+      app::append_launcher_log("[game files] warm-up: " + std::to_string(report->files) + " files, " +
+                               std::to_string(report->hashed) + " hashed (" +
+                               std::to_string(report->bytes / 1'000'000) + " MB) in " +
+                               std::to_string(report->elapsed_ms) + " ms");
     } else {
       const auto& text = report.error().text;
-      std::cerr << "[game files] warm-up skipped: " << text.substr(0, text.find(' ')) << "\n";
+      app::append_launcher_log("[game files] warm-up skipped: " + text.substr(0, text.find(' ')));
     }
   });
 }

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "app/log_writer.hpp"
 #include "platform/named_thread.hpp"
 #include "platform/system_opener.hpp"
 #include "platform/utf8_path.hpp"
@@ -172,8 +172,7 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
     if (!plain_loopback_address(address)) return;
     if (open_app_window(window, address)) return;
     if (auto opened = platform::start_system_handler(address); !opened)
-      std::cerr << "[launcher] the " << window.label << " window could not be opened: " << opened.error()
-                << "\n";
+      app::append_launcher_log("the " + window.label + " window could not be opened: " + opened.error());
   }
 
   // A window whose listener is gone closes itself in the browser.

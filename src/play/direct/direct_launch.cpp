@@ -118,6 +118,8 @@ std::expected<void, std::string> launch_game_secure(std::string_view expected_ch
     p.runtime = std::move(**runtime);
   }
   const auto runtime_lock = parts.wait_runtime_lock ? parts.wait_runtime_lock() : nullptr;
+  // The lock stayed with another holder past its bound: another update or start is under way.
+  if (parts.wait_runtime_lock && !runtime_lock) return direct_fail("CORE_LAUNCH_ALREADY_PREPARING");
   log("runtime verified after " + elapsed_ms(began) + " ms; checking install and account");
 
   const auto folder_for_log = p.session_folder;

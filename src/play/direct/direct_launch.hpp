@@ -55,7 +55,8 @@ struct DirectLaunchParts {
   std::function<std::expected<std::optional<RuntimeRelease>, std::string>(std::string_view channel,
                                                                           const servers::ResolvedServer&)>
       run_runtime_update;
-  // Waits for the runtime lock and holds it while the returned value lives; empty: no lock.
+  // Waits for the runtime lock and holds it while the returned value lives; null: it stayed busy
+  // past its bound (an empty slot: no lock).
   std::function<std::shared_ptr<void>()> wait_runtime_lock;
   // The applied overlay record of the game folder holding the executable's folder; empty: none.
   std::function<std::optional<overlay::Applied>(const std::filesystem::path& binaries_folder)>
