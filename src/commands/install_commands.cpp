@@ -62,10 +62,11 @@ constexpr std::string_view kInstallTask = "CORE_GAME_INSTALL_TASK_FAILED";
 constexpr std::string_view kPickerFailed = "CORE_INSTALL_PICKER_FAILED";
 constexpr std::string_view kFolderNotLocal = "CORE_INSTALL_FOLDER_NOT_LOCAL";
 
-CommandResult fail(std::string_view text) { return std::unexpected(Json(std::string(text))); }
-CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
+[[nodiscard]] CommandResult fail(std::string_view text) { return std::unexpected(Json(std::string(text))); }
+[[nodiscard]] CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
 
-CommandResult progress_reply(const std::expected<install::BaseInstallProgress, std::string>& started) {
+[[nodiscard]] CommandResult progress_reply(
+    const std::expected<install::BaseInstallProgress, std::string>& started) {
   if (!started) return fail(started.error());
   return record_reply(*started);
 }
@@ -81,8 +82,9 @@ bool same_folder_path(const fs::path& a, const fs::path& b) {
 // The folder dialog's step, starting at the folder the choice is about now: busy answered as it
 // is, a failure of the dialog task logged and answered CORE_INSTALL_PICKER_FAILED, a pick that is
 // no local folder the same.
-std::expected<std::optional<fs::path>, std::string> pick_folder(fw::App& app, std::string_view title_key,
-                                                                const fs::path& current) {
+[[nodiscard]] std::expected<std::optional<fs::path>, std::string> pick_folder(fw::App& app,
+                                                                              std::string_view title_key,
+                                                                              const fs::path& current) {
   std::expected<app::PickedEntry, app::CodedError> picked;
   try {
     picked = app::open_folder_dialog(app, title_key, app::native_prompt_slot(), current);
@@ -112,7 +114,7 @@ fs::path game_root_of(const std::optional<fs::path>& exe) {
   return folder;
 }
 
-CommandResult install_status_reply(const std::optional<std::string>& server_id) {
+[[nodiscard]] CommandResult install_status_reply(const std::optional<std::string>& server_id) {
   auto status = play::server_install_status(server_id);
   if (!status) return fail(status.error());
   return record_reply(*status);

@@ -43,22 +43,23 @@ std::expected<platform::EntryInfo, std::error_code> FileSpot::stat_no_follow() c
   return platform::entry_info_at(folder->fd(), name);
 }
 
-std::expected<SharedFolder, std::error_code> open_folder_no_follow(const std::filesystem::path& requested) {
+[[nodiscard]] std::expected<SharedFolder, std::error_code> open_folder_no_follow(
+    const std::filesystem::path& requested) {
   const auto path = platform::normal_folder_path(requested);
   auto fd = platform::open_folder(path);
   if (!fd) return std::unexpected(fd.error());
   return std::make_shared<const FolderFd>(fd->release(), path);
 }
 
-std::expected<FileSpot, std::error_code> spot_of_path(const std::filesystem::path& requested) {
+[[nodiscard]] std::expected<FileSpot, std::error_code> spot_of_path(const std::filesystem::path& requested) {
   const auto path = platform::normal_folder_path(requested);
   auto folder = open_folder_no_follow(path.parent_path());
   if (!folder) return std::unexpected(folder.error());
   return FileSpot{std::move(*folder), platform::path_utf8(path.filename()), path};
 }
 
-std::expected<FileSpot, WalkFailure> walk_to_game_file(const std::filesystem::path& requested_folder,
-                                                       std::string_view relative, bool create) {
+[[nodiscard]] std::expected<FileSpot, WalkFailure> walk_to_game_file(
+    const std::filesystem::path& requested_folder, std::string_view relative, bool create) {
   const auto game_folder = platform::normal_folder_path(requested_folder);
   if (create) {
     std::error_code ec;

@@ -56,9 +56,10 @@ inline constexpr std::uint32_t kFixDepthLimit = 128;
 inline constexpr std::uint32_t kFixObjectLimit = 500'000;
 
 // With `apply` false the walk opens and plans everything and writes nothing.
-std::expected<FixReport, FixOutcome> harden_folder_for_user(const std::filesystem::path& folder, bool apply);
+[[nodiscard]] std::expected<FixReport, FixOutcome> harden_folder_for_user(const std::filesystem::path& folder,
+                                                                          bool apply);
 
 // The plan run, then the writing run; on success one summary line goes to standard error.
-std::expected<FixReport, FixOutcome> fix_folder_trust(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<FixReport, FixOutcome> fix_folder_trust(const std::filesystem::path& folder);
 
 }  // namespace qlm::platform

@@ -60,7 +60,7 @@ struct RealmTarget {
   std::string backend_url;
 };
 
-std::expected<std::optional<RealmTarget>, std::string> realm_backend_of_entry(
+[[nodiscard]] std::expected<std::optional<RealmTarget>, std::string> realm_backend_of_entry(
     const servers::ServerEntry& entry) {
   if (entry.kind != servers::ServerKind::ashveil_realm) return std::nullopt;
   if (entry.id.empty() || entry.id == servers::kOfficialId) return fail("CORE_SERVERS_INVALID_ID");
@@ -123,13 +123,13 @@ struct Prepared {
 class DirectStart {
  public:
   DirectStart(const DirectLaunchParts& parts, Prepared p) : parts_(parts), p_(std::move(p)) {}
-  std::expected<void, std::string> run();
+  [[nodiscard]] std::expected<void, std::string> run();
 
  private:
   void log(std::string_view text) const { (void)launch::append_session_log(p_.session_folder, text); }
-  std::expected<platform::HttpResponse, std::string> get(const std::shared_ptr<platform::HttpClient>& client,
-                                                         const std::string& url) const;
-  std::expected<RuntimeRelease, std::string> read_channel_release(
+  [[nodiscard]] std::expected<platform::HttpResponse, std::string> get(
+      const std::shared_ptr<platform::HttpClient>& client, const std::string& url) const;
+  [[nodiscard]] std::expected<RuntimeRelease, std::string> read_channel_release(
       const std::shared_ptr<platform::HttpClient>& client, const std::string& base) const;
   std::string map_game_session_refusal(const platform::HttpResponse& reply,
                                        const std::filesystem::path& install) const;
@@ -366,7 +366,7 @@ std::expected<void, std::string> DirectStart::run() {
 
 }  // namespace
 
-std::expected<GameBackendToken, std::string> issue_game_backend_token(std::string_view) {
+[[nodiscard]] std::expected<GameBackendToken, std::string> issue_game_backend_token(std::string_view) {
   return std::unexpected(std::string(kLaunchUnavailable));
 }
 
@@ -400,8 +400,8 @@ void note_session_server(std::optional<std::string_view> server_id) {
     sessions.entries.erase(it);
 }
 
-std::expected<void, std::string> launch_game_secure(std::string_view expected_channel,
-                                                    const DirectLaunchParts& parts) {
+[[nodiscard]] std::expected<void, std::string> launch_game_secure(std::string_view expected_channel,
+                                                                  const DirectLaunchParts& parts) {
   if (app::launcher_update_installing().load()) return fail("CORE_LAUNCH_UPDATE_INSTALLING");
   auto permit = servers::change_gate().try_acquire();
   if (!permit) return fail("CORE_LAUNCH_ALREADY_PREPARING");
@@ -473,8 +473,8 @@ std::expected<void, std::string> launch_game_secure(std::string_view expected_ch
   return outcome;
 }
 
-std::expected<void, std::string> secure_launch_body(std::string_view expected_channel,
-                                                    const DirectLaunchParts& parts) {
+[[nodiscard]] std::expected<void, std::string> secure_launch_body(std::string_view expected_channel,
+                                                                  const DirectLaunchParts& parts) {
   auto first = launch_game_secure(expected_channel, parts);
   if (!first && first.error() == kTestRuntimeLaneLeft) return launch_game_secure(expected_channel, parts);
   return first;

@@ -41,7 +41,8 @@ struct GameBackendToken {
 };
 
 // This release's token step: always "GRAVEWIND_LAUNCH_UNAVAILABLE".
-std::expected<GameBackendToken, std::string> issue_game_backend_token(std::string_view server_id);
+[[nodiscard]] std::expected<GameBackendToken, std::string> issue_game_backend_token(
+    std::string_view server_id);
 
 struct RuntimeArtifact {
   std::string path;
@@ -88,13 +89,13 @@ struct DirectLaunchParts {
 DirectLaunchParts default_direct_launch_parts(fw::App* app);
 
 // The whole preparation and start; success once the game runs and is watched.
-std::expected<void, std::string> launch_game_secure(std::string_view expected_channel,
-                                                    const DirectLaunchParts& parts);
+[[nodiscard]] std::expected<void, std::string> launch_game_secure(std::string_view expected_channel,
+                                                                  const DirectLaunchParts& parts);
 
 // What the command would run behind its refusal: the launch, run once more when it left the test
 // runtime lane.
-std::expected<void, std::string> secure_launch_body(std::string_view expected_channel,
-                                                    const DirectLaunchParts& parts);
+[[nodiscard]] std::expected<void, std::string> secure_launch_body(std::string_view expected_channel,
+                                                                  const DirectLaunchParts& parts);
 
 // Forgets the cached game session of a server ("official" when none is given).
 void note_session_server(std::optional<std::string_view> server_id);

@@ -210,7 +210,7 @@ FeedCode check_text(std::string_view text) {
   return control ? code::kControlCharacter : code::kOk;
 }
 
-Result<JsonValue> read_number(JsonReadState& s) {
+[[nodiscard]] Result<JsonValue> read_number(JsonReadState& s) {
   const FeedCode form_failure = s.limits.integers_only ? code::kJsonNumber : code::kJsonSyntax;
   const std::uint64_t start = s.position;
   bool negative = false;
@@ -256,7 +256,7 @@ Result<JsonValue> read_number(JsonReadState& s) {
   return JsonValue::make_number();
 }
 
-Result<JsonValue> read_array(JsonReadState& s, unsigned depth) {
+[[nodiscard]] Result<JsonValue> read_array(JsonReadState& s, unsigned depth) {
   ++s.position;  // '['
   std::vector<JsonValue> items;
   skip_whitespace(s);
@@ -280,7 +280,7 @@ Result<JsonValue> read_array(JsonReadState& s, unsigned depth) {
   }
 }
 
-Result<JsonValue> read_object(JsonReadState& s, unsigned depth) {
+[[nodiscard]] Result<JsonValue> read_object(JsonReadState& s, unsigned depth) {
   ++s.position;  // '{'
   std::vector<JsonMember> members;
   skip_whitespace(s);
@@ -315,7 +315,7 @@ Result<JsonValue> read_object(JsonReadState& s, unsigned depth) {
   }
 }
 
-Result<JsonValue> read_literal(JsonReadState& s, std::string_view word, JsonValue value) {
+[[nodiscard]] Result<JsonValue> read_literal(JsonReadState& s, std::string_view word, JsonValue value) {
   if (s.input.substr(s.position, word.size()) != word) return fail(code::kJsonSyntax);
   s.position += word.size();
   return value;
@@ -323,7 +323,7 @@ Result<JsonValue> read_literal(JsonReadState& s, std::string_view word, JsonValu
 
 }  // namespace
 
-Result<std::string> read_json_string(JsonReadState& s) {
+[[nodiscard]] Result<std::string> read_json_string(JsonReadState& s) {
   std::string out;
   // Plain printable ASCII needs no UTF-8 or control test; anything else sets this.
   bool needs_check = false;
@@ -409,7 +409,7 @@ Result<std::string> read_json_string(JsonReadState& s) {
   return out;
 }
 
-Result<JsonValue> read_json_value(JsonReadState& s, unsigned depth) {
+[[nodiscard]] Result<JsonValue> read_json_value(JsonReadState& s, unsigned depth) {
   if (at_end(s)) return fail(code::kJsonSyntax);
   const char c = peek(s);
   if (c == '"') {
@@ -429,7 +429,7 @@ Result<JsonValue> read_json_value(JsonReadState& s, unsigned depth) {
   return fail(code::kJsonSyntax);
 }
 
-Result<JsonValue> parse_feed_json(std::string_view input, const JsonLimits& limits) {
+[[nodiscard]] Result<JsonValue> parse_feed_json(std::string_view input, const JsonLimits& limits) {
   JsonReadState s{input, 0, limits};
   skip_whitespace(s);
   auto value = read_json_value(s, 0);
@@ -439,7 +439,8 @@ Result<JsonValue> parse_feed_json(std::string_view input, const JsonLimits& limi
   return value;
 }
 
-Result<JsonValue> parse_feed_json(std::span<const std::uint8_t> input, const JsonLimits& limits) {
+[[nodiscard]] Result<JsonValue> parse_feed_json(std::span<const std::uint8_t> input,
+                                                const JsonLimits& limits) {
   return parse_feed_json(std::string_view(reinterpret_cast<const char*>(input.data()), input.size()), limits);
 }
 
@@ -456,12 +457,12 @@ const JsonValue* JsonObjectReader::find(std::string_view key) {
   return nullptr;
 }
 
-Result<JsonObjectReader> object_reader(const JsonValue& value) {
+[[nodiscard]] Result<JsonObjectReader> object_reader(const JsonValue& value) {
   if (!value.is_object()) return fail(code::kWrongType);
   return JsonObjectReader(value);
 }
 
-Result<const JsonValue*> required_member(JsonObjectReader& reader, std::string_view key) {
+[[nodiscard]] Result<const JsonValue*> required_member(JsonObjectReader& reader, std::string_view key) {
   const JsonValue* v = reader.find(key);
   if (v == nullptr) return fail(code::kMissingField);
   return v;

@@ -118,8 +118,9 @@ PkcePair pkce_pair() {
   return PkcePair{platform::SecretText(std::move(verifier)), std::move(challenge)};
 }
 
-AccountResult<std::string> check_authorization_url(const AccountResponse& reply, std::string_view provider,
-                                                   const std::optional<std::string>& redirect_base) {
+[[nodiscard]] AccountResult<std::string> check_authorization_url(
+    const AccountResponse& reply, std::string_view provider,
+    const std::optional<std::string>& redirect_base) {
   auto decoded = decode_reply<OAuthStartResponse>(reply);
   if (!decoded) return std::unexpected(decoded.error());
   const auto endpoint = authorize_endpoint(provider);

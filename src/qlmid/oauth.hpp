@@ -38,7 +38,7 @@ struct OAuthStart {
 // credentials, port or fragment and, when `redirect_base` is given, with exactly one
 // "redirect_uri" beginning with `redirect_base` + "/". "CLIENT_BAD_RESPONSE" otherwise; a status
 // outside 2xx is the service error.
-AccountResult<std::string> check_authorization_url(const AccountResponse& reply, std::string_view provider,
-                                                   const std::optional<std::string>& redirect_base);
+[[nodiscard]] AccountResult<std::string> check_authorization_url(
+    const AccountResponse& reply, std::string_view provider, const std::optional<std::string>& redirect_base);
 
 }  // namespace qlm::qlmid

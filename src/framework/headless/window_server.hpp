@@ -33,7 +33,7 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   ~WindowServer() override;
 
   // Binds 127.0.0.1:port (0: any free port) and starts serving.
-  std::expected<void, std::string> start(int port);
+  [[nodiscard]] std::expected<void, std::string> start(int port);
   void stop();
 
   int port() const { return port_; }
@@ -60,9 +60,9 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   // Whether a page reads its host stream now.
   bool host_connected() const { return host_streams_.load() > 0; }
 
-  WindowResult set_zoom(double scale) override;
-  WindowResult set_enabled(bool enabled) override;
-  WindowQuery<double> scale_factor() const override;
+  [[nodiscard]] WindowResult set_zoom(double scale) override;
+  [[nodiscard]] WindowResult set_enabled(bool enabled) override;
+  [[nodiscard]] WindowQuery<double> scale_factor() const override;
 
   // The declaration of a window whose listener was started before the window was declared.
   void set_decl(WindowDecl decl);
@@ -79,8 +79,8 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
     bool host = false;  // reads the host stream, not the window's events
   };
 
-  WindowResult act(WindowAction action) override;
-  WindowQuery<WindowGeometry> geometry() const override;
+  [[nodiscard]] WindowResult act(WindowAction action) override;
+  [[nodiscard]] WindowQuery<WindowGeometry> geometry() const override;
   void routes();
   // The declaration's visibility and focus in the kept state.
   void seed_state();

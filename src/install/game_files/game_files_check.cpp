@@ -164,7 +164,7 @@ class Checker {
 
 }  // namespace
 
-std::expected<GameFilesReport, app::CodedError> game_files_status(
+[[nodiscard]] std::expected<GameFilesReport, app::CodedError> game_files_status(
     const fs::path& binaries_folder, const std::vector<files::RuntimeTarget>& extra, bool without_waiting) {
   std::unique_lock lock(game_files_lock(), std::defer_lock);
   if (without_waiting) {
@@ -181,7 +181,7 @@ std::expected<GameFilesReport, app::CodedError> game_files_status(
   return Checker(*root, *list, extra).run();
 }
 
-std::expected<GameFilesReport, app::CodedError> count_untrusted_game_files(
+[[nodiscard]] std::expected<GameFilesReport, app::CodedError> count_untrusted_game_files(
     const fs::path& binaries_folder, const std::vector<files::RuntimeTarget>& extra) {
   auto report = game_files_status(binaries_folder, extra, false);
   if (!report || report->untrusted.empty()) return report;

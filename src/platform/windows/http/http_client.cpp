@@ -322,7 +322,7 @@ std::optional<std::uint64_t> content_length(std::string_view text) {
   return length;
 }
 
-std::expected<void, HttpError> read_head(Exchange& exchange) {
+[[nodiscard]] std::expected<void, HttpError> read_head(Exchange& exchange) {
   HINTERNET request = exchange.request();
   DWORD status = 0;
   DWORD size = sizeof status;
@@ -455,9 +455,11 @@ std::unexpected<HttpError> step_failure(Exchange& exchange, Exchange::Wait waite
 
 // Opens the request and sends it with its headers and body; on success the reply head has
 // arrived and is in `exchange.response`.
-std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<windows::CaBundle>& ca_bundle,
-                                     const HttpRequest& request, const HttpClientOptions& options,
-                                     Exchange& exchange, const std::function<bool()>* stop) {
+[[nodiscard]] std::expected<void, HttpError> start(HINTERNET session,
+                                                   const std::shared_ptr<windows::CaBundle>& ca_bundle,
+                                                   const HttpRequest& request,
+                                                   const HttpClientOptions& options, Exchange& exchange,
+                                                   const std::function<bool()>* stop) {
   const auto url = parse_url(request.url);
   if (!url || (url->scheme != "https" && url->scheme != "http")) {
     return std::unexpected(network_error("unsupported address"));
@@ -579,8 +581,9 @@ std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<wi
 // never more: a WinHTTP read may wait until it has filled the whole buffer (Wine's does), which
 // would hold back what came before a stall until the sender goes on, so each read first waits
 // for some of the body and then asks for no more than is there.
-std::expected<std::size_t, HttpError> read_piece(Exchange& exchange, std::span<std::uint8_t> buffer,
-                                                 const std::function<bool()>* stop) {
+[[nodiscard]] std::expected<std::size_t, HttpError> read_piece(Exchange& exchange,
+                                                               std::span<std::uint8_t> buffer,
+                                                               const std::function<bool()>* stop) {
   if (exchange.deadline.passed()) {
     return std::unexpected(
         HttpError{HttpFailureKind::BodyRead, "the operation timed out", exchange.response.status});
@@ -657,11 +660,9 @@ constexpr int kTriesOnKeptConnections = 3;
 // Starts the request in `exchange` (made anew for each try) until it is sent and answered, or
 // fails otherwise than on a kept connection that was dropped.
 template <class MakeExchange>
-std::expected<void, HttpError> start_answered(HINTERNET session,
-                                              const std::shared_ptr<windows::CaBundle>& ca_bundle,
-                                              const HttpRequest& request, const HttpClientOptions& options,
-                                              MakeExchange&& make_exchange,
-                                              const std::function<bool()>* stop) {
+[[nodiscard]] std::expected<void, HttpError> start_answered(
+    HINTERNET session, const std::shared_ptr<windows::CaBundle>& ca_bundle, const HttpRequest& request,
+    const HttpClientOptions& options, MakeExchange&& make_exchange, const std::function<bool()>* stop) {
   for (int tried = 1;; ++tried) {
     Exchange& exchange = make_exchange();
     auto started = start(session, ca_bundle, request, options, exchange, stop);
