@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/app_data_dir.hpp"
+#include "app/coded_error_code.hpp"
 #include "app/dialog_texts.hpp"
 #include "app/native_prompts.hpp"
 #include "app/path_text.hpp"
@@ -139,7 +140,7 @@ void run_first_run(fw::App& app, const FirstRunContext& context, bool forced) {
       auto answer =
           app::show_prompt_if_free(app, app::game_folder_dialog_text(app::current_ui_locale(), folder_text));
       if (!answer) {
-        if (answer.error().text != app::kPromptBusy) return;
+        if (app::coded_error_code(answer.error()) != app::kPromptBusy) return;
         context.sleep(kFirstRunRetry);
         continue;
       }
@@ -158,7 +159,7 @@ void run_first_run(fw::App& app, const FirstRunContext& context, bool forced) {
     auto shown =
         app::ask_first_run_folder(app, app::folder_hint_dialog_text(app::current_ui_locale(), folder_text));
     if (!shown) {
-      if (shown.error().text != app::kPromptBusy) return;
+      if (app::coded_error_code(shown.error()) != app::kPromptBusy) return;
       context.sleep(kFirstRunRetry);
       continue;
     }
