@@ -7,7 +7,7 @@
 
 namespace qlm::app {
 
-std::expected<std::filesystem::path, CodedError> app_data_dir() {
+[[nodiscard]] std::expected<std::filesystem::path, CodedError> app_data_dir() {
   constexpr std::string_view kCode = "CORE_INSTALL_CONFIG_FAILED";
   auto roaming = platform::roaming_data_dir();
   if (!roaming)

@@ -13,6 +13,6 @@ inline constexpr std::string_view kApplicationIdentifier = "com.quillmor.launche
 
 // CORE_INSTALL_CONFIG_FAILED (no details) when the folder cannot be resolved or created; the
 // reason goes to launcher.log only.
-std::expected<std::filesystem::path, CodedError> app_data_dir();
+[[nodiscard]] std::expected<std::filesystem::path, CodedError> app_data_dir();
 
 }  // namespace qlm::app

@@ -16,9 +16,8 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 }  // namespace
 
-std::expected<std::uint32_t, CodedError> close_other_instances(const std::filesystem::path& executable,
-                                                               platform::ProcessId self,
-                                                               std::chrono::milliseconds wait) {
+[[nodiscard]] std::expected<std::uint32_t, CodedError> close_other_instances(
+    const std::filesystem::path& executable, platform::ProcessId self, std::chrono::milliseconds wait) {
   const auto locked = std::unexpected(CodedError{format_coded_error(kLocked)});
   const std::string file_name = path_text(executable.filename());
   if (file_name.empty()) return locked;
@@ -40,7 +39,7 @@ std::expected<std::uint32_t, CodedError> close_other_instances(const std::filesy
   return static_cast<std::uint32_t>(kept.size());
 }
 
-std::expected<std::uint32_t, CodedError> close_other_launcher_instances() {
+[[nodiscard]] std::expected<std::uint32_t, CodedError> close_other_launcher_instances() {
   auto exe = platform::current_executable_path();
   if (!exe) return std::unexpected(CodedError{format_coded_error(kLocked)});
   return close_other_instances(*exe, static_cast<platform::ProcessId>(platform::current_process_id()),

@@ -42,16 +42,17 @@ class JsonFileStore {
   const std::filesystem::path& folder() const { return folder_; }
 
   // The file's bytes, none when nothing exists at the name.
-  std::expected<std::optional<std::string>, StoreError> read_bytes(std::string_view name) const;
+  [[nodiscard]] std::expected<std::optional<std::string>, StoreError> read_bytes(std::string_view name) const;
   // Atomically replaces the file's content with the bytes.
-  std::expected<void, StoreError> write_bytes(std::string_view name, std::string_view bytes) const;
+  [[nodiscard]] std::expected<void, StoreError> write_bytes(std::string_view name,
+                                                            std::string_view bytes) const;
   // Whether anything (a directory too) exists at the name, links followed.
   bool exists(std::string_view name) const;
   // Deletes the file; a missing file counts as removed.
-  std::expected<void, StoreError> remove(std::string_view name) const;
+  [[nodiscard]] std::expected<void, StoreError> remove(std::string_view name) const;
   // Moves a damaged record out of its owner's way, to name + ".bad" (an older one there is
   // replaced), so its bytes stay for a look; a missing file counts as moved.
-  std::expected<void, StoreError> set_aside(std::string_view name) const;
+  [[nodiscard]] std::expected<void, StoreError> set_aside(std::string_view name) const;
   // Deletes the temporaries writes of the name cut short left (name + ".tmp" of earlier
   // versions, and the unique name + ".tmp.XXXXXX" each write takes); a live writer's stays.
   void clear_temporaries(std::string_view name) const;

@@ -11,8 +11,8 @@ namespace qlm::app {
 
 // None when the file does not exist; invalid when it is not the record's JSON form.
 template <typename T>
-std::expected<std::optional<T>, StoreError> read_json_file(const JsonFileStore& store,
-                                                           std::string_view name) {
+[[nodiscard]] std::expected<std::optional<T>, StoreError> read_json_file(const JsonFileStore& store,
+                                                                         std::string_view name) {
   auto bytes = store.read_bytes(name);
   if (!bytes) return std::unexpected(bytes.error());
   if (!*bytes) return std::optional<T>{};
@@ -22,8 +22,9 @@ std::expected<std::optional<T>, StoreError> read_json_file(const JsonFileStore& 
 }
 
 template <typename T>
-std::expected<void, StoreError> write_json_file(const JsonFileStore& store, std::string_view name,
-                                                const T& record, Layout layout = Layout::compact) {
+[[nodiscard]] std::expected<void, StoreError> write_json_file(const JsonFileStore& store,
+                                                              std::string_view name, const T& record,
+                                                              Layout layout = Layout::compact) {
   auto text = encode_json(record, layout);
   if (!text) return std::unexpected(StoreError::serialization);
   return store.write_bytes(name, *text);
@@ -31,7 +32,8 @@ std::expected<void, StoreError> write_json_file(const JsonFileStore& store, std:
 
 inline bool json_file_exists(const JsonFileStore& store, std::string_view name) { return store.exists(name); }
 
-inline std::expected<void, StoreError> remove_json_file(const JsonFileStore& store, std::string_view name) {
+[[nodiscard]] inline std::expected<void, StoreError> remove_json_file(const JsonFileStore& store,
+                                                                      std::string_view name) {
   return store.remove(name);
 }
 

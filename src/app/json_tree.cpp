@@ -114,11 +114,12 @@ class TreeBuilder {
 
 }  // namespace
 
-std::expected<JsonNode, std::string> parse_json_tree(std::string_view text) {
+[[nodiscard]] std::expected<JsonNode, std::string> parse_json_tree(std::string_view text) {
   return parse_json_tree(text, JsonTreeLimits{});
 }
 
-std::expected<JsonNode, std::string> parse_json_tree(std::string_view text, const JsonTreeLimits& limits) {
+[[nodiscard]] std::expected<JsonNode, std::string> parse_json_tree(std::string_view text,
+                                                                   const JsonTreeLimits& limits) {
   // The reader takes a NUL byte for the end of its input; no JSON text holds one (inside strings
   // control characters are escaped), so a NUL anywhere means the input is not one JSON value.
   if (const auto nul = text.find('\0'); nul != std::string_view::npos)

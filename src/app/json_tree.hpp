@@ -28,7 +28,7 @@ struct JsonNode {
 
 // Strict RFC 8259 text, one value, only white space after it, nesting at most 128 deep (the bound
 // of every JSON read from outside, `platform::kMaxJsonDepth`).
-std::expected<JsonNode, std::string> parse_json_tree(std::string_view text);
+[[nodiscard]] std::expected<JsonNode, std::string> parse_json_tree(std::string_view text);
 
 struct JsonTreeLimits {
   // Deeper nesting fails the read (the outermost value counts as one level).
@@ -38,7 +38,8 @@ struct JsonTreeLimits {
   // value under an unknown key neither fails the read nor builds a deep tree.
   std::size_t kept_depth = static_cast<std::size_t>(-1);
 };
-std::expected<JsonNode, std::string> parse_json_tree(std::string_view text, const JsonTreeLimits& limits);
+[[nodiscard]] std::expected<JsonNode, std::string> parse_json_tree(std::string_view text,
+                                                                   const JsonTreeLimits& limits);
 
 // How an unexpected value is named in an invalid-type message: "integer `5`", "map", ...
 std::string describe_json_node(const JsonNode& node);

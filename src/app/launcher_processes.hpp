@@ -15,11 +15,10 @@ namespace qlm::app {
 
 // Closes every other process of `executable` (same full path, same user) and waits `wait` for
 // each; the number closed, or CORE_APP_UPDATE_INSTANCE_LOCKED.
-std::expected<std::uint32_t, CodedError> close_other_instances(const std::filesystem::path& executable,
-                                                               platform::ProcessId self,
-                                                               std::chrono::milliseconds wait);
+[[nodiscard]] std::expected<std::uint32_t, CodedError> close_other_instances(
+    const std::filesystem::path& executable, platform::ProcessId self, std::chrono::milliseconds wait);
 
 // The same for the running launcher, with 10 s per process.
-std::expected<std::uint32_t, CodedError> close_other_launcher_instances();
+[[nodiscard]] std::expected<std::uint32_t, CodedError> close_other_launcher_instances();
 
 }  // namespace qlm::app

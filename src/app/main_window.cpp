@@ -14,7 +14,7 @@ bool names_remote_debugging(std::string text) {
 
 }  // namespace
 
-std::expected<void, std::string> create_main_window(fw::App& app) {
+[[nodiscard]] std::expected<void, std::string> create_main_window(fw::App& app) {
   const fw::WindowDecl* decl = app.context().window_decl(kMainLabel);
   if (!decl) return std::unexpected("the configuration has no main window");
   if (!decl->additional_browser_args.empty() && names_remote_debugging(decl->additional_browser_args)) {

@@ -15,7 +15,7 @@ inline constexpr std::string_view kDevToolsRefused =
 
 // Refuses a remote-debugging argument (any letter case) in the declaration or in
 // WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS; otherwise the framework builds the window.
-std::expected<void, std::string> create_main_window(fw::App& app);
+[[nodiscard]] std::expected<void, std::string> create_main_window(fw::App& app);
 
 // The window `main` when the player can see it (visible, not minimised); else none.
 std::shared_ptr<fw::Window> main_window_handle(fw::App& app);

@@ -19,7 +19,7 @@ std::optional<std::string> prompt_owner(fw::App& app) {
   return std::string(kMainLabel);
 }
 
-PromptResult confirm_with(fw::App& app, const DialogTexts& texts, PromptSlot::Guard guard) {
+[[nodiscard]] PromptResult confirm_with(fw::App& app, const DialogTexts& texts, PromptSlot::Guard guard) {
   auto owner = prompt_owner(app);
   if (!owner) return std::unexpected(busy());  // the guard gives the slot back as it goes
   auto answer = show_task_dialog(app, *owner, texts);
@@ -65,24 +65,25 @@ std::optional<TaskDialogAnswer> show_task_dialog(fw::App& app, const std::string
   return out;
 }
 
-PromptResult show_confirm_prompt(fw::App& app, const DialogTexts& texts, PromptSlot::Guard guard) {
+[[nodiscard]] PromptResult show_confirm_prompt(fw::App& app, const DialogTexts& texts,
+                                               PromptSlot::Guard guard) {
   return confirm_with(app, texts, std::move(guard));
 }
 
-PromptResult show_prompt_if_free(fw::App& app, const DialogTexts& texts, PromptSlot& slot) {
+[[nodiscard]] PromptResult show_prompt_if_free(fw::App& app, const DialogTexts& texts, PromptSlot& slot) {
   auto guard = slot.try_acquire();
   if (!guard) return std::unexpected(busy());
   return confirm_with(app, texts, std::move(*guard));
 }
 
-PromptResult show_prompt_waiting(fw::App& app, const DialogTexts& texts, PromptSlot& slot) {
+[[nodiscard]] PromptResult show_prompt_waiting(fw::App& app, const DialogTexts& texts, PromptSlot& slot) {
   auto guard = slot.wait();
   if (!guard) return std::unexpected(guard.error());
   return confirm_with(app, texts, std::move(*guard));
 }
 
-std::expected<void, CodedError> ask_first_run_folder(fw::App& app, const DialogTexts& texts,
-                                                     PromptSlot& slot) {
+[[nodiscard]] std::expected<void, CodedError> ask_first_run_folder(fw::App& app, const DialogTexts& texts,
+                                                                   PromptSlot& slot) {
   auto guard = slot.wait();
   if (!guard) return std::unexpected(guard.error());
   auto owner = prompt_owner(app);
@@ -92,7 +93,7 @@ std::expected<void, CodedError> ask_first_run_folder(fw::App& app, const DialogT
   return {};
 }
 
-PromptResult ask_exit_confirmation(fw::App& app, PromptSlot& slot) {
+[[nodiscard]] PromptResult ask_exit_confirmation(fw::App& app, PromptSlot& slot) {
   auto guard = slot.try_acquire();
   if (!guard) return std::unexpected(busy());
   if (!prompt_owner(app)) return std::unexpected(busy());
@@ -108,9 +109,8 @@ std::optional<std::string> picked_entry_to_path(const std::string& entry) {
   return "//" + url->host + path;
 }
 
-std::expected<std::optional<std::string>, CodedError> pick_folder_with_prompt(fw::App& app,
-                                                                              std::string_view title_key,
-                                                                              PromptSlot::Guard guard) {
+[[nodiscard]] std::expected<std::optional<std::string>, CodedError> pick_folder_with_prompt(
+    fw::App& app, std::string_view title_key, PromptSlot::Guard guard) {
   auto owner = prompt_owner(app);
   if (!owner) return std::unexpected(busy());
   fw::PromptRequest request;
@@ -136,9 +136,8 @@ std::filesystem::path nearest_existing_folder(const std::filesystem::path& folde
   }
 }
 
-std::expected<PickedEntry, CodedError> open_folder_dialog(fw::App& app, std::string_view title_key,
-                                                          PromptSlot& slot,
-                                                          const std::filesystem::path& current) {
+[[nodiscard]] std::expected<PickedEntry, CodedError> open_folder_dialog(
+    fw::App& app, std::string_view title_key, PromptSlot& slot, const std::filesystem::path& current) {
   auto guard = slot.try_acquire();
   if (!guard) return std::unexpected(busy());
   fw::PromptRequest request;
@@ -151,7 +150,8 @@ std::expected<PickedEntry, CodedError> open_folder_dialog(fw::App& app, std::str
   return answer.folder;
 }
 
-std::expected<PickedEntry, CodedError> choose_install_folder_blocking(fw::App& app, PromptSlot& slot) {
+[[nodiscard]] std::expected<PickedEntry, CodedError> choose_install_folder_blocking(fw::App& app,
+                                                                                    PromptSlot& slot) {
   return open_folder_dialog(app, "dialog.folder.installTitle", slot);
 }
 

@@ -41,7 +41,7 @@ class PromptSlot {
   std::optional<Guard> try_acquire(Clock::time_point now);
   std::optional<Guard> try_acquire() { return try_acquire(now_()); }
   // Retries every 50 ms for up to 3 s; then CORE_REALM_PROMPT_BUSY.
-  std::expected<Guard, CodedError> wait();
+  [[nodiscard]] std::expected<Guard, CodedError> wait();
   Clock::time_point now() const { return now_(); }
   // Forgets the last prompt's cooling second, so each test of a binary starts with a free slot
   // whatever the test before it asked. A held slot stays held.

@@ -31,7 +31,7 @@ nlohmann::ordered_json to_ordered_json(const JsonNode& n) {
   return nullptr;
 }
 
-std::expected<std::string, RecordError> dump(const nlohmann::ordered_json& j, Layout layout) {
+[[nodiscard]] std::expected<std::string, RecordError> dump(const nlohmann::ordered_json& j, Layout layout) {
   try {
     return j.dump(layout == Layout::indented ? 2 : -1);
   } catch (const nlohmann::json::exception& e) {

@@ -537,7 +537,7 @@ nlohmann::ordered_json encode(const V& v, std::string& err) {
   }
 }
 
-std::expected<std::string, RecordError> dump(const nlohmann::ordered_json& j, Layout layout);
+[[nodiscard]] std::expected<std::string, RecordError> dump(const nlohmann::ordered_json& j, Layout layout);
 
 template <typename Json>
 JsonNode from_dom(const Json& j) {
@@ -574,7 +574,7 @@ JsonNode from_dom(const Json& j) {
 
 // Reads a value (a record, or any supported type such as a vector of records) from JSON text.
 template <typename T>
-std::expected<T, RecordError> decode_json(std::string_view text) {
+[[nodiscard]] std::expected<T, RecordError> decode_json(std::string_view text) {
   auto tree = parse_json_tree(text);
   if (!tree) return std::unexpected(RecordError{std::move(tree.error())});
   T out{};
@@ -586,7 +586,7 @@ std::expected<T, RecordError> decode_json(std::string_view text) {
 // Reads a value from a tree of parse_json_tree (a caller that must wipe the tree afterwards, or
 // that parses with its own nesting limit).
 template <typename T>
-std::expected<T, RecordError> decode_json_tree(const JsonNode& tree) {
+[[nodiscard]] std::expected<T, RecordError> decode_json_tree(const JsonNode& tree) {
   T out{};
   std::string err;
   if (!codec_detail::decode(tree, out, err)) return std::unexpected(RecordError{std::move(err)});
@@ -597,7 +597,7 @@ std::expected<T, RecordError> decode_json_tree(const JsonNode& tree) {
 // where there is one: a parsed document has already folded duplicate keys.
 template <typename T, typename Json>
 requires requires(const Json& j) { j.is_discarded(); }
-std::expected<T, RecordError> decode_json_value(const Json& value) {
+[[nodiscard]] std::expected<T, RecordError> decode_json_value(const Json& value) {
   T out{};
   std::string err;
   if (!codec_detail::decode(codec_detail::from_dom(value), out, err))
@@ -624,7 +624,7 @@ bool all_fields_absent(const T& value) {
 
 // The value as a JSON document in declared key order (for command answers and events).
 template <typename T>
-std::expected<nlohmann::ordered_json, RecordError> to_json_value(const T& value) {
+[[nodiscard]] std::expected<nlohmann::ordered_json, RecordError> to_json_value(const T& value) {
   std::string err;
   auto j = codec_detail::encode(value, err);
   if (!err.empty()) return std::unexpected(RecordError{std::move(err)});
@@ -633,7 +633,8 @@ std::expected<nlohmann::ordered_json, RecordError> to_json_value(const T& value)
 
 // The value as JSON text, compact unless asked otherwise.
 template <typename T>
-std::expected<std::string, RecordError> encode_json(const T& value, Layout layout = Layout::compact) {
+[[nodiscard]] std::expected<std::string, RecordError> encode_json(const T& value,
+                                                                  Layout layout = Layout::compact) {
   auto j = to_json_value(value);
   if (!j) return std::unexpected(std::move(j.error()));
   return codec_detail::dump(*j, layout);

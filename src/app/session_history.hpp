@@ -13,7 +13,7 @@
 namespace qlm::app {
 
 // The parent of the session folders; CORE_LAUNCH_LOG_FOLDER when no local data folder resolves.
-std::expected<std::filesystem::path, CodedError> session_logs_root();
+[[nodiscard]] std::expected<std::filesystem::path, CodedError> session_logs_root();
 
 // The session folder with the latest last-write time; none when there is none or no listing.
 std::optional<std::filesystem::path> newest_session_folder(const std::filesystem::path& root);

@@ -50,7 +50,7 @@ std::vector<std::string> SetupPlan::empty_steps() const {
   return empty;
 }
 
-std::expected<void, std::string> setup_app(fw::App& app, const SetupPlan& plan) {
+[[nodiscard]] std::expected<void, std::string> setup_app(fw::App& app, const SetupPlan& plan) {
   if (plan.take_install_lock) install_lock(app.context().package.identifier);
   run_step(plan.launcher_update_record_at_start, app);
   run_step(plan.migrate_servers_file, app);

@@ -40,6 +40,6 @@ struct SetupPlan {
 SetupPlan default_setup_plan(std::vector<std::string> args);
 
 // Fails only with the main window's error text.
-std::expected<void, std::string> setup_app(fw::App& app, const SetupPlan& plan);
+[[nodiscard]] std::expected<void, std::string> setup_app(fw::App& app, const SetupPlan& plan);
 
 }  // namespace qlm::app

@@ -111,7 +111,7 @@ void load_ui_locale(const std::filesystem::path& app_data_folder) {
   }
 }
 
-std::expected<void, CodedError> set_ui_locale(std::string_view locale) {
+[[nodiscard]] std::expected<void, CodedError> set_ui_locale(std::string_view locale) {
   const auto tag = normalize_locale_tag(locale);
   if (!tag) return {};
   std::lock_guard order(slot().store_order);

@@ -28,7 +28,7 @@ void load_ui_locale(const std::filesystem::path& app_data_folder);
 
 // The body of the set_ui_locale command: an unknown tag changes nothing; a known one becomes
 // current and is written to ui-locale.txt. Always succeeds.
-std::expected<void, CodedError> set_ui_locale(std::string_view locale);
+[[nodiscard]] std::expected<void, CodedError> set_ui_locale(std::string_view locale);
 
 // The system's preferred languages, cleaned (not limited to the nine tags).
 std::vector<std::string> system_languages();

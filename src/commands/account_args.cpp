@@ -15,14 +15,14 @@
 
 namespace qlm::commands {
 
-std::expected<qlmid::ConsentInput, std::string> read_consent(const fw::Json& value) {
+[[nodiscard]] std::expected<qlmid::ConsentInput, std::string> read_consent(const fw::Json& value) {
   // The record's one reading: an object (other keys ignored) or an array of exactly the two texts.
   auto consent = app::decode_json_value<qlmid::ConsentInput>(value);
   if (!consent) return std::unexpected(std::move(consent.error().message));
   return std::move(*consent);
 }
 
-std::expected<qlmid::Proof, std::string> read_proof(const fw::Json& value) {
+[[nodiscard]] std::expected<qlmid::Proof, std::string> read_proof(const fw::Json& value) {
   if (!value.is_object()) return std::unexpected(std::string("expected an object"));
   auto method = value.find("method");
   if (method == value.end()) return std::unexpected(std::string("missing field `method`"));
@@ -44,11 +44,12 @@ std::expected<qlmid::Proof, std::string> read_proof(const fw::Json& value) {
   return proof;
 }
 
-fw::CommandResult invalid_record(const fw::Call& call, std::string_view key, const std::string& reason) {
+[[nodiscard]] fw::CommandResult invalid_record(const fw::Call& call, std::string_view key,
+                                               const std::string& reason) {
   return std::unexpected(fw::Json(fw::invalid_args_text(call.command(), key, reason)));
 }
 
-fw::CommandResult account_failure(const qlmid::AccountError& error) {
+[[nodiscard]] fw::CommandResult account_failure(const qlmid::AccountError& error) {
   return std::unexpected(fw::Json(qlmid::serialize_account_error(error)));
 }
 
@@ -109,7 +110,7 @@ void start_overlay_consent_thread(overlay::ControllerHandle controller) {
 
 }  // namespace
 
-fw::CommandResult consent_restoring_call(
+[[nodiscard]] fw::CommandResult consent_restoring_call(
     const fw::Call& call,
     std::function<qlmid::AccountResult<qlmid::AccountView>(qlmid::AccountClient&)> step) {
   // Shared with the blocking task, which may outlive this call when the runtime shuts down.

@@ -17,15 +17,16 @@ namespace qlm::commands {
 
 // The record as `ConsentInput`: an object with string `termsVersion` and `privacyVersion`, or an
 // array of exactly those two strings. On failure the reader's reason.
-std::expected<qlmid::ConsentInput, std::string> read_consent(const fw::Json& value);
+[[nodiscard]] std::expected<qlmid::ConsentInput, std::string> read_consent(const fw::Json& value);
 // The record as `Proof`: {"method":"password","password"} or {"method":"emailCode","code"}.
-std::expected<qlmid::Proof, std::string> read_proof(const fw::Json& value);
+[[nodiscard]] std::expected<qlmid::Proof, std::string> read_proof(const fw::Json& value);
 
 // The framework's invalid-argument answer for a record that does not read.
-fw::CommandResult invalid_record(const fw::Call& call, std::string_view key, const std::string& reason);
+[[nodiscard]] fw::CommandResult invalid_record(const fw::Call& call, std::string_view key,
+                                               const std::string& reason);
 
 // The answer for a failed account operation: the error record as the client returned it.
-fw::CommandResult account_failure(const qlmid::AccountError& error);
+[[nodiscard]] fw::CommandResult account_failure(const qlmid::AccountError& error);
 
 // The interface's `AccountView`: {"account": the summary, "restrictions": [...]}.
 fw::Json account_view_record(const qlmid::AccountView& view);
@@ -56,17 +57,17 @@ bool consent_restored(bool outdated_before, const qlmid::AccountView& after);
 // blocking pool and answers its `AccountView`. When it restored a session whose consent was
 // outdated, the module session is tried again at once and, once answered, the overlay's consent
 // step starts.
-fw::CommandResult consent_restoring_call(
+[[nodiscard]] fw::CommandResult consent_restoring_call(
     const fw::Call& call,
     std::function<qlmid::AccountResult<qlmid::AccountView>(qlmid::AccountClient&)> step);
 
 // Writes a result through `to_json`, or answers its error.
 template <class T, class F>
-fw::CommandResult answer(const qlmid::AccountResult<T>& result, F&& to_json) {
+[[nodiscard]] fw::CommandResult answer(const qlmid::AccountResult<T>& result, F&& to_json) {
   if (!result) return account_failure(result.error());
   return fw::Json(to_json(*result));
 }
-inline fw::CommandResult answer_null(const qlmid::AccountResult<void>& result) {
+[[nodiscard]] inline fw::CommandResult answer_null(const qlmid::AccountResult<void>& result) {
   if (!result) return account_failure(result.error());
   return fw::Json(nullptr);
 }

@@ -24,8 +24,8 @@ using fw::Json;
 namespace r = fw::reply;
 
 Json code(std::string_view c) { return Json(app::format_coded_error(c)); }
-CommandResult fail(std::string_view c) { return std::unexpected(code(c)); }
-CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
+[[nodiscard]] CommandResult fail(std::string_view c) { return std::unexpected(code(c)); }
+[[nodiscard]] CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
 
 // ---- reports -------------------------------------------------------------------------------
 
@@ -42,7 +42,7 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view v) {
   return std::find(list.begin(), list.end(), v) != list.end();
 }
 
-CommandResult ui_report_error(fw::Call& call) {
+[[nodiscard]] CommandResult ui_report_error(fw::Call& call) {
   const auto screen = call.text("screen");
   const auto kind = call.text("kind");
   if (call.window_label() != "main" || !listed(kScreens, screen) || !listed(kKinds, kind)) {
@@ -58,7 +58,7 @@ CommandResult ui_report_error(fw::Call& call) {
 
 // ---- logs ----------------------------------------------------------------------------------
 
-CommandResult native_get_log_paths(fw::Call&) {
+[[nodiscard]] CommandResult native_get_log_paths(fw::Call&) {
   auto root = app::session_logs_root();
   if (!root) return fail(root.error());
   std::error_code ec;
@@ -68,7 +68,7 @@ CommandResult native_get_log_paths(fw::Call&) {
               {"latestSessionDir", newest ? Json(app::path_text(*newest)) : Json()}};
 }
 
-CommandResult native_open_log_folder(fw::Call& call) {
+[[nodiscard]] CommandResult native_open_log_folder(fw::Call& call) {
   auto root = app::session_logs_root();
   if (!root) return fail(root.error());
   std::error_code ec;
@@ -84,7 +84,7 @@ CommandResult native_open_log_folder(fw::Call& call) {
   return Json(nullptr);
 }
 
-CommandResult native_recent_sessions(fw::Call& call) {
+[[nodiscard]] CommandResult native_recent_sessions(fw::Call& call) {
   const std::string account = call.text("accountId");
   const std::size_t limit = app::recent_sessions_limit(call.opt_u32("limit"));
   return call.blocking([account, limit]() -> CommandResult {
@@ -104,11 +104,11 @@ CommandResult native_recent_sessions(fw::Call& call) {
 
 // ---- application ---------------------------------------------------------------------------
 
-CommandResult launcher_relaunch(fw::Call&) {
+[[nodiscard]] CommandResult launcher_relaunch(fw::Call&) {
   return fail(app::game_is_running() ? "CORE_APP_RELAUNCH_GAME_RUNNING" : "CORE_APP_RELAUNCH_NOT_ALLOWED");
 }
 
-CommandResult launcher_exit(fw::Call& call) {
+[[nodiscard]] CommandResult launcher_exit(fw::Call& call) {
   fw::App& a = call.app();
   if (!app::game_is_running()) {
     a.request_exit(0);
@@ -126,7 +126,7 @@ CommandResult launcher_exit(fw::Call& call) {
 
 // Runs a request against the calling window on the main thread.
 template <class F>
-CommandResult on_window(fw::Call& call, F request) {
+[[nodiscard]] CommandResult on_window(fw::Call& call, F request) {
   fw::App& a = call.app();
   auto answer = app::run_on_main(a, [&a, label = call.window_label(), request]() -> CommandResult {
     auto window = a.window(label);
@@ -137,7 +137,7 @@ CommandResult on_window(fw::Call& call, F request) {
   return *answer;
 }
 
-CommandResult done(const fw::WindowResult& r) {
+[[nodiscard]] CommandResult done(const fw::WindowResult& r) {
   return r ? CommandResult(Json(nullptr)) : fail("WINDOW_CONTROL_FAILED");
 }
 
@@ -147,13 +147,13 @@ bool allowed_zoom(double scale) {
   return false;  // NaN compares false everywhere
 }
 
-CommandResult window_set_zoom(fw::Call& call) {
+[[nodiscard]] CommandResult window_set_zoom(fw::Call& call) {
   const double scale = call.number("scale");
   if (!allowed_zoom(scale)) return fail("WINDOW_ZOOM_REFUSED");
   return on_window(call, [scale](fw::App&, fw::Window& w) { return done(w.set_zoom(scale)); });
 }
 
-CommandResult window_toggle_maximize(fw::Call& call) {
+[[nodiscard]] CommandResult window_toggle_maximize(fw::Call& call) {
   return on_window(call, [](fw::App& a, fw::Window& w) -> CommandResult {
     const fw::WindowDecl* decl = a.context().window_decl(w.label());
     if (!decl || !decl->resizable) return Json(nullptr);

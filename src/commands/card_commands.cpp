@@ -17,7 +17,7 @@ using pay::CardSessions;
 using pay::PayState;
 
 template <class T>
-std::expected<T, CommandResult> read_card_record(const Call& call, std::string_view key) {
+[[nodiscard]] std::expected<T, CommandResult> read_card_record(const Call& call, std::string_view key) {
   auto read = app::decode_json_value<T>(call.record(key));
   if (!read)
     return std::unexpected(CommandResult(

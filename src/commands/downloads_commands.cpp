@@ -27,7 +27,7 @@ bool auto_update_setting(const fw::Call& call) {
 
 using Operation = std::function<ItemResult(DownloadManager&, const fw::Call&)>;
 
-CommandResult run(fw::Call& call, const Operation& operation) {
+[[nodiscard]] CommandResult run(fw::Call& call, const Operation& operation) {
   // Only the main window steers downloads; to any other the items do not exist.
   if (call.window_label() != "main") return std::unexpected(Json(downloads::kUnknownItem));
   const bool auto_update = auto_update_setting(call);

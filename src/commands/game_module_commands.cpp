@@ -31,8 +31,8 @@ std::unexpected<Json> coded(std::string_view code) {
   return std::unexpected(Json(app::format_coded_error(code)));
 }
 
-CommandResult module_read_body(ModulesState& modules, const std::string& game,
-                               game_modules::ModuleOperation op) {
+[[nodiscard]] CommandResult module_read_body(ModulesState& modules, const std::string& game,
+                                             game_modules::ModuleOperation op) {
   using game_modules::ModuleAnswer;
   using game_modules::ModuleStatus;
   std::optional<std::string> installed;
@@ -76,8 +76,8 @@ fw::CommandDecl read_command() {
           {{"status", r::text()}, {"stale", r::boolean()}, {"content", r::nullable(r::unknown())}}));
 }
 
-CommandResult open_link_body(fw::App& app, const ModulesState& modules, const std::string& game,
-                             const std::string& url) {
+[[nodiscard]] CommandResult open_link_body(fw::App& app, const ModulesState& modules, const std::string& game,
+                                           const std::string& url) {
   const auto target = game_modules::check_module_link(modules.content(), game, url);
   if (!target) return coded("CORE_MODULE_LINK_REFUSED");
   const auto texts = app::open_link_dialog_text(app::current_ui_locale(), target->site);
@@ -102,7 +102,7 @@ fw::CommandDecl open_link_command() {
       .replies(r::boolean());
 }
 
-CommandResult maintenance_command_body(ModulesState& modules, const std::string& game) {
+[[nodiscard]] CommandResult maintenance_command_body(ModulesState& modules, const std::string& game) {
   using game_modules::MaintenanceAnswer;
   const auto* base = game_modules::find_pinned_base(modules.bases(), game, game_modules::kNewsContract);
   if (!base) {

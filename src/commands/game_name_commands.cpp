@@ -12,7 +12,7 @@ using fw::Json;
 using game_modules::GameNameState;
 using game_modules::ModulesState;
 
-CommandResult answer(const game_modules::GameNameResult& result) {
+[[nodiscard]] CommandResult answer(const game_modules::GameNameResult& result) {
   if (!result) return std::unexpected(game_modules::serialize_game_name_error(result.error()));
   return *result;
 }

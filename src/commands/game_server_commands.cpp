@@ -11,14 +11,14 @@ using fw::Call;
 using fw::CommandResult;
 using fw::Json;
 
-CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
+[[nodiscard]] CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
 
 fw::CommandDecl probe(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
   return {name, fw::CommandKind::async, std::move(params), std::move(body),
           Json(app::format_coded_error("CORE_AUTH_TASK_STOPPED"))};
 }
 
-std::expected<std::optional<servers::LocalServerBackend>, app::CodedError> resolve(
+[[nodiscard]] std::expected<std::optional<servers::LocalServerBackend>, app::CodedError> resolve(
     const ServerCommandParts& p, const std::optional<std::string>& id) {
   auto folder = app::app_data_dir();
   if (!folder) return std::unexpected(folder.error());

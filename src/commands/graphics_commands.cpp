@@ -29,7 +29,8 @@ launch::CapabilityList capabilities_of(Call& call) {
   return launch::normalize_capability_names(list);
 }
 
-CommandResult view_answer(const std::expected<launch::GameSettingsView, app::CodedError>& view) {
+[[nodiscard]] CommandResult view_answer(
+    const std::expected<launch::GameSettingsView, app::CodedError>& view) {
   if (!view) return std::unexpected(Json(view.error().text));
   auto j = app::to_json_value(*view);
   if (!j) return std::unexpected(Json(app::format_coded_error(kFailed)));

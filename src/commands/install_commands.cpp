@@ -62,10 +62,11 @@ constexpr std::string_view kInstallTask = "CORE_GAME_INSTALL_TASK_FAILED";
 constexpr std::string_view kPickerFailed = "CORE_INSTALL_PICKER_FAILED";
 constexpr std::string_view kFolderNotLocal = "CORE_INSTALL_FOLDER_NOT_LOCAL";
 
-CommandResult fail(std::string_view text) { return std::unexpected(Json(std::string(text))); }
-CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
+[[nodiscard]] CommandResult fail(std::string_view text) { return std::unexpected(Json(std::string(text))); }
+[[nodiscard]] CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
 
-CommandResult progress_reply(const std::expected<install::BaseInstallProgress, std::string>& started) {
+[[nodiscard]] CommandResult progress_reply(
+    const std::expected<install::BaseInstallProgress, std::string>& started) {
   if (!started) return fail(started.error());
   return record_reply(*started);
 }
@@ -76,9 +77,8 @@ Json optional_progress(const std::optional<install::BaseInstallProgress>& progre
 // The folder dialog's step, starting at the folder the choice is about now: busy answered as it
 // is, a failure of the dialog task logged and answered CORE_INSTALL_PICKER_FAILED, a pick that is
 // no local folder the same.
-std::expected<std::optional<platform::NormalFolder>, std::string> pick_folder(fw::App& app,
-                                                                              std::string_view title_key,
-                                                                              const fs::path& current) {
+[[nodiscard]] std::expected<std::optional<platform::NormalFolder>, std::string> pick_folder(
+    fw::App& app, std::string_view title_key, const fs::path& current) {
   std::expected<app::PickedEntry, app::CodedError> picked;
   try {
     picked = app::open_folder_dialog(app, title_key, app::native_prompt_slot(), current);
@@ -109,7 +109,7 @@ fs::path game_root_of(const std::optional<fs::path>& exe) {
   return folder;
 }
 
-CommandResult install_status_reply(const std::optional<std::string>& server_id) {
+[[nodiscard]] CommandResult install_status_reply(const std::optional<std::string>& server_id) {
   auto status = play::server_install_status(server_id);
   if (!status) return fail(status.error());
   return record_reply(*status);
@@ -122,7 +122,7 @@ fw::CommandDecl async(std::string_view name, std::vector<fw::Param> params, fw::
 
 // The steps each command runs off the main thread.
 
-CommandResult install_overview() {
+[[nodiscard]] CommandResult install_overview() {
   install::InstallOverview overview;
   overview.install_bytes = overview.download_bytes = install::base_download_bytes();
   auto job = install::base_install_job();
@@ -141,7 +141,7 @@ CommandResult install_overview() {
   return record_reply(overview);
 }
 
-CommandResult choose_install_folder(fw::App& app) {
+[[nodiscard]] CommandResult choose_install_folder(fw::App& app) {
   const auto job = install::base_install_job();
   auto picked = pick_folder(app, "dialog.folder.installTitle", install::suggested_install_folder(job));
   if (!picked) return fail(picked.error());
@@ -159,7 +159,7 @@ CommandResult choose_install_folder(fw::App& app) {
   }
 }
 
-CommandResult start_install() {
+[[nodiscard]] CommandResult start_install() {
   auto job = install::base_install_job();
   if (!job) return fail(kInstallTask);
   const platform::NormalFolder target = install::suggested_install_folder(job);
@@ -174,7 +174,7 @@ CommandResult start_install() {
   return progress_reply(started);
 }
 
-CommandResult resume_install() {
+[[nodiscard]] CommandResult resume_install() {
   auto job = install::base_install_job();
   if (!job) return fail(kInstallTask);
   const auto pending = job->running() ? std::nullopt : job->host().load_state();
@@ -183,7 +183,7 @@ CommandResult resume_install() {
                                                 platform::utf8_path(pending->game_dir), true));
 }
 
-CommandResult repair_install() {
+[[nodiscard]] CommandResult repair_install() {
   auto job = install::base_install_job();
   if (!job) return fail(kInstallTask);
   auto data = app::app_data_dir();
@@ -192,7 +192,8 @@ CommandResult repair_install() {
   return progress_reply(job->start_base_install(true, *folder, true));
 }
 
-CommandResult pick_install_path(fw::App& app, const std::optional<std::string>& server_id, bool own_folder) {
+[[nodiscard]] CommandResult pick_install_path(fw::App& app, const std::optional<std::string>& server_id,
+                                              bool own_folder) {
   auto data = app::app_data_dir();
   if (!data) return fail(data.error());
   auto resolved = servers::server_with_game_exe_in(*data, server_id);

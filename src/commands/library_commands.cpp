@@ -20,12 +20,12 @@ using game_modules::LibraryEntry;
 using game_modules::LibraryState;
 using qlmid::QlmId;
 
-CommandResult own_failure(std::string_view code) {
+[[nodiscard]] CommandResult own_failure(std::string_view code) {
   return account_failure(qlmid::AccountError{std::string(code), std::nullopt, std::nullopt});
 }
 
 // An entry that cannot be written is the command's failure, never a null answer.
-std::expected<Json, CommandResult> entry_json(const LibraryEntry& entry) {
+[[nodiscard]] std::expected<Json, CommandResult> entry_json(const LibraryEntry& entry) {
   auto written = app::to_json_value(entry);
   if (!written) return std::unexpected(own_failure(qlmid::client_code::internal));
   return Json(std::move(*written));
@@ -54,8 +54,8 @@ fw::CommandDecl list_command() {
       .replies(fw::reply::list(app::shape_of<LibraryEntry>()));
 }
 
-CommandResult add_body(fw::App& app, QlmId& account, LibraryState& library, const std::string& game,
-                       const std::optional<std::string>& choice) {
+[[nodiscard]] CommandResult add_body(fw::App& app, QlmId& account, LibraryState& library,
+                                     const std::string& game, const std::optional<std::string>& choice) {
   const auto before = account->current_account_id();
   const std::string key_game = key_game_of(game);
   if (choice == "new") {

@@ -31,7 +31,7 @@ struct Grant {
 // Binds the listener, starts the flow through `start`, hands the address to the browser and
 // waits for the callback. The grant, or the error that ends the command.
 template <class Start>
-qlmid::AccountResult<Grant> run_browser_flow(fw::App& app, const QlmId& state, Start&& start) {
+[[nodiscard]] qlmid::AccountResult<Grant> run_browser_flow(fw::App& app, const QlmId& state, Start&& start) {
   auto listener = qlmid::bind_loopback_listener();
   if (!listener) return std::unexpected(code_only(std::string(qlmid::client_code::internal)));
   const std::uint16_t port = listener->port();

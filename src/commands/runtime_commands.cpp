@@ -22,9 +22,10 @@ using Shared = std::shared_ptr<const RuntimeCommandParts>;
 
 constexpr std::string_view kRuntimeTask = "CORE_UPDATES_RUNTIME_TASK";
 
-CommandResult fail(const std::string& text) { return std::unexpected(Json(text)); }
+[[nodiscard]] CommandResult fail(const std::string& text) { return std::unexpected(Json(text)); }
 
-CommandResult verify_body(fw::App& app, const RuntimeCommandParts& parts, const std::string& channel) {
+[[nodiscard]] CommandResult verify_body(fw::App& app, const RuntimeCommandParts& parts,
+                                        const std::string& channel) {
   const auto server = parts.active_server();
   if (server.entry.kind == servers::ServerKind::local)
     return updates::runtime_verify_json(
@@ -57,7 +58,8 @@ CommandResult verify_body(fw::App& app, const RuntimeCommandParts& parts, const 
   return updates::runtime_verify_json(updates::RuntimeVerifyResult{true, std::nullopt, manifest.version});
 }
 
-CommandResult check_body(fw::App& app, const RuntimeCommandParts& parts, const std::string& channel) {
+[[nodiscard]] CommandResult check_body(fw::App& app, const RuntimeCommandParts& parts,
+                                       const std::string& channel) {
   const auto server = parts.active_server();
   if (server.entry.kind == servers::ServerKind::local)
     return updates::runtime_update_status_json(updates::own_files_status());
@@ -83,7 +85,8 @@ CommandResult check_body(fw::App& app, const RuntimeCommandParts& parts, const s
   return updates::runtime_update_status_json(status);
 }
 
-CommandResult install_body(fw::App& app, const RuntimeCommandParts& parts, const std::string& channel) {
+[[nodiscard]] CommandResult install_body(fw::App& app, const RuntimeCommandParts& parts,
+                                         const std::string& channel) {
   const auto server = parts.active_server();
   if (server.entry.kind == servers::ServerKind::local)
     return updates::runtime_update_status_json(updates::own_files_status());

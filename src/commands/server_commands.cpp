@@ -24,8 +24,10 @@ using fw::Json;
 
 constexpr std::string_view kListTask = "CORE_SERVERS_LIST_TASK";
 
-CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
-CommandResult fail(std::string_view code) { return std::unexpected(Json(app::format_coded_error(code))); }
+[[nodiscard]] CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
+[[nodiscard]] CommandResult fail(std::string_view code) {
+  return std::unexpected(Json(app::format_coded_error(code)));
+}
 
 Json views_reply(const std::vector<servers::ServerView>& rows) { return record_reply(rows); }
 fw::Json views_shape() { return app::shape_of<std::vector<servers::ServerView>>(); }
@@ -37,7 +39,7 @@ fw::CommandDecl server_command(std::string_view name, std::vector<fw::Param> par
 
 // Runs `work` with the application-data folder on the blocking pool.
 template <typename F>
-CommandResult with_folder(Call& call, F work) {
+[[nodiscard]] CommandResult with_folder(Call& call, F work) {
   return call.blocking([work = std::move(work)]() -> CommandResult {
     auto folder = app::app_data_dir();
     if (!folder) return fail(folder.error());

@@ -110,12 +110,13 @@ fw::CommandDecl hidden_command() {
 
 }  // namespace
 
-CommandResult social_command_answer(const std::expected<fw::Json, game_modules::SocialError>& result) {
+[[nodiscard]] CommandResult social_command_answer(
+    const std::expected<fw::Json, game_modules::SocialError>& result) {
   if (!result) return std::unexpected(game_modules::serialize_social_error(result.error()));
   return *result;
 }
 
-CommandResult social_action_command(Call& call, SocialOperation operation) {
+[[nodiscard]] CommandResult social_action_command(Call& call, SocialOperation operation) {
   return call.blocking([modules = call.state<ModulesState>("modules"),
                         social = call.state<SocialState>("social"),
                         operation = std::move(operation)]() -> CommandResult {

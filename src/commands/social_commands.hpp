@@ -12,9 +12,11 @@ std::vector<fw::CommandDecl> social_commands();
 // The shared action step, for the play flow's invite acceptance too: runs the operation with the
 // call's `modules` and `social` states on the blocking pool, invalidates what it changed, and
 // answers the value or the error record ({"code": "UNKNOWN", "status": 0} when the task faults).
-fw::CommandResult social_action_command(fw::Call& call, game_modules::SocialOperation operation);
+[[nodiscard]] fw::CommandResult social_action_command(fw::Call& call,
+                                                      game_modules::SocialOperation operation);
 
 // The answer of a social command from a value or an error record.
-fw::CommandResult social_command_answer(const std::expected<fw::Json, game_modules::SocialError>& result);
+[[nodiscard]] fw::CommandResult social_command_answer(
+    const std::expected<fw::Json, game_modules::SocialError>& result);
 
 }  // namespace qlm::commands

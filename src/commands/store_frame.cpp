@@ -4,7 +4,9 @@ namespace qlm::commands {
 
 fw::Json pay_error_record(const pay::PayError& error) { return fw::Json(pay::serialize_pay_error(error)); }
 
-fw::CommandResult pay_failure(const pay::PayError& error) { return std::unexpected(pay_error_record(error)); }
+[[nodiscard]] fw::CommandResult pay_failure(const pay::PayError& error) {
+  return std::unexpected(pay_error_record(error));
+}
 
 fw::CommandDecl store_command(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
   return {name, fw::CommandKind::async, std::move(params), std::move(body),

@@ -16,8 +16,8 @@
 namespace qlm::commands {
 
 fw::Json pay_error_record(const pay::PayError& error);
-fw::CommandResult pay_failure(const pay::PayError& error);
-inline fw::CommandResult pay_failure(std::string_view code) {
+[[nodiscard]] fw::CommandResult pay_failure(const pay::PayError& error);
+[[nodiscard]] inline fw::CommandResult pay_failure(std::string_view code) {
   return pay_failure(pay::pay_error_message(code));
 }
 
@@ -27,7 +27,7 @@ fw::CommandDecl store_command(std::string_view name, std::vector<fw::Param> para
 // The record of a body's success through `to_json`, or its PayError. A record that cannot be
 // written as JSON fails the call with the writer's text: it is never answered as a success.
 template <class T, class F>
-fw::CommandResult pay_answer(const pay::PayResult<T>& result, F&& to_json) {
+[[nodiscard]] fw::CommandResult pay_answer(const pay::PayResult<T>& result, F&& to_json) {
   if (!result) return pay_failure(result.error());
   auto written = to_json(*result);
   if constexpr (requires {
@@ -40,7 +40,7 @@ fw::CommandResult pay_answer(const pay::PayResult<T>& result, F&& to_json) {
     return fw::Json(std::move(written));
   }
 }
-inline fw::CommandResult pay_answer_null(const pay::PayResult<void>& result) {
+[[nodiscard]] inline fw::CommandResult pay_answer_null(const pay::PayResult<void>& result) {
   if (!result) return pay_failure(result.error());
   return fw::Json(nullptr);
 }
@@ -50,7 +50,7 @@ std::shared_ptr<pay::PayState> gated_pay_state(const fw::Call& call);
 
 // Writes any record of the codec, or answers the writer's error.
 template <class T>
-std::expected<nlohmann::ordered_json, app::RecordError> to_record_json(const T& value) {
+[[nodiscard]] std::expected<nlohmann::ordered_json, app::RecordError> to_record_json(const T& value) {
   return app::to_json_value(value);
 }
 

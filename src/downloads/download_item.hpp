@@ -72,9 +72,9 @@ class DownloadItem {
   virtual std::optional<DownloadSnapshot> snapshot() = 0;
   virtual bool is_running() = 0;
   virtual ByteCounters byte_counters() = 0;
-  virtual ItemResult resume() = 0;
-  virtual ItemResult pause() = 0;
-  virtual ItemResult cancel() = 0;
+  [[nodiscard]] virtual ItemResult resume() = 0;
+  [[nodiscard]] virtual ItemResult pause() = 0;
+  [[nodiscard]] virtual ItemResult cancel() = 0;
 };
 
 }  // namespace qlm::downloads

@@ -58,12 +58,12 @@ class DownloadManager {
   void advance_download_queue();
   DownloadsView build_downloads_view(bool auto_update);
 
-  ItemResult pause_download_item(std::string_view id);
-  ItemResult resume_download_item(std::string_view id);
-  ItemResult cancel_download_item(std::string_view id);
-  ItemResult remove_download_item(std::string_view id);
-  ItemResult move_download_item(std::string_view id, std::uint32_t index);
-  ItemResult start_download_now(std::string_view id);
+  [[nodiscard]] ItemResult pause_download_item(std::string_view id);
+  [[nodiscard]] ItemResult resume_download_item(std::string_view id);
+  [[nodiscard]] ItemResult cancel_download_item(std::string_view id);
+  [[nodiscard]] ItemResult remove_download_item(std::string_view id);
+  [[nodiscard]] ItemResult move_download_item(std::string_view id, std::uint32_t index);
+  [[nodiscard]] ItemResult start_download_now(std::string_view id);
 
  private:
   using Handle = std::shared_ptr<DownloadItem>;
@@ -80,9 +80,9 @@ class DownloadManager {
 
   std::vector<Handle> item_handles() const;
   std::vector<Row> ordered_download_rows();
-  std::expected<Found, std::string> find_download_item(std::string_view id) const;
+  [[nodiscard]] std::expected<Found, std::string> find_download_item(std::string_view id) const;
   void drop_queue_entries(const DownloadItemInfo& info);
-  ItemResult cancel_found(const Found& found);
+  [[nodiscard]] ItemResult cancel_found(const Found& found);
 
   DownloadHistory history_;
   Clock clock_;

@@ -46,7 +46,8 @@ std::uint64_t length_of(platform::NativeFile fd) {
 
 }  // namespace
 
-std::expected<std::optional<FileDigest>, DownloadError> download_missing_blocks(const TransferJob& job) {
+[[nodiscard]] std::expected<std::optional<FileDigest>, DownloadError> download_missing_blocks(
+    const TransferJob& job) {
   auto digests = decode_sha256_list(*job.file.blocks);
   if (!digests) return std::unexpected(digests.error());
   const platform::NativeFile part = job.part.fd();

@@ -40,7 +40,7 @@ bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) 
   return x && y && x->id == y->id;
 }
 
-std::expected<void, std::error_code> remove_game_file(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<void, std::error_code> remove_game_file(const std::filesystem::path& path) {
   auto spot = spot_of_path(path);
   if (!spot) return std::unexpected(spot.error());
   return remove_file_at(*spot);

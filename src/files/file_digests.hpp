@@ -30,6 +30,6 @@ bool file_present(const std::filesystem::path& path);
 bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Removes the file (never a folder) inside its folder; a missing file counts as removed.
-std::expected<void, std::error_code> remove_game_file(const std::filesystem::path& path);
+[[nodiscard]] std::expected<void, std::error_code> remove_game_file(const std::filesystem::path& path);
 
 }  // namespace qlm::files

@@ -9,7 +9,8 @@
 namespace qlm::files {
 namespace {
 
-std::expected<FileHandle, std::error_code> open_at(const FileSpot& spot, platform::FileOpen how) {
+[[nodiscard]] std::expected<FileHandle, std::error_code> open_at(const FileSpot& spot,
+                                                                 platform::FileOpen how) {
   auto fd = platform::open_file_at(spot.folder->fd(), spot.name, how);
   if (!fd) return std::unexpected(fd.error());
   return FileHandle(fd->release(), spot);
@@ -26,8 +27,8 @@ void sync_folder(const SharedFolder& folder) { platform::sync_folder(folder->fd(
 
 }  // namespace
 
-std::expected<void, std::error_code> move_replace(const std::filesystem::path& from,
-                                                  const std::filesystem::path& to) {
+[[nodiscard]] std::expected<void, std::error_code> move_replace(const std::filesystem::path& from,
+                                                                const std::filesystem::path& to) {
   auto source = spot_of_path(from);
   if (!source) return std::unexpected(source.error());
   auto target = spot_of_path(to);
@@ -44,8 +45,8 @@ std::expected<void, std::error_code> move_replace(const std::filesystem::path& f
   return {};
 }
 
-std::expected<void, std::error_code> rename_by_handle(FileHandle handle,
-                                                      const std::filesystem::path& target) {
+[[nodiscard]] std::expected<void, std::error_code> rename_by_handle(FileHandle handle,
+                                                                    const std::filesystem::path& target) {
   FileSpot to;
   if (target.parent_path() == handle.spot().path.parent_path()) {
     to = FileSpot{handle.spot().folder, platform::path_utf8(target.filename()), target};
@@ -66,7 +67,7 @@ std::expected<void, std::error_code> rename_by_handle(FileHandle handle,
   return {};
 }
 
-std::expected<FileDigest, std::error_code> sha256_handle(FileHandle& handle) {
+[[nodiscard]] std::expected<FileDigest, std::error_code> sha256_handle(FileHandle& handle) {
   platform::read_sequentially(handle.fd());
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kHashStep);
   platform::Sha256Stream hash;
@@ -82,13 +83,13 @@ std::expected<FileDigest, std::error_code> sha256_handle(FileHandle& handle) {
   return out;
 }
 
-std::expected<FileDigest, std::error_code> sha256_file(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<FileDigest, std::error_code> sha256_file(const std::filesystem::path& path) {
   auto handle = open_for_reading(path);
   if (!handle) return std::unexpected(handle.error());
   return sha256_handle(*handle);
 }
 
-std::expected<std::vector<std::uint8_t>, std::error_code> read_handle_head(FileHandle handle) {
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::error_code> read_handle_head(FileHandle handle) {
   std::vector<std::uint8_t> out(kHeadLimit);
   std::size_t done = 0;
   while (done < out.size()) {
@@ -101,11 +102,11 @@ std::expected<std::vector<std::uint8_t>, std::error_code> read_handle_head(FileH
   return out;
 }
 
-std::expected<FileHandle, std::error_code> open_for_reading(const FileSpot& spot) {
+[[nodiscard]] std::expected<FileHandle, std::error_code> open_for_reading(const FileSpot& spot) {
   return open_at(spot, platform::FileOpen::read);
 }
 
-std::expected<FileHandle, std::error_code> open_for_reading(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<FileHandle, std::error_code> open_for_reading(const std::filesystem::path& path) {
   return with_spot(path, [](const FileSpot& s) { return open_for_reading(s); });
 }
 
@@ -114,19 +115,19 @@ bool make_program_file(const std::filesystem::path& path) {
   return handle && platform::make_runnable(handle->fd());
 }
 
-std::expected<FileHandle, std::error_code> open_part_file(const FileSpot& spot) {
+[[nodiscard]] std::expected<FileHandle, std::error_code> open_part_file(const FileSpot& spot) {
   return open_at(spot, platform::FileOpen::read_write);
 }
 
-std::expected<FileHandle, std::error_code> open_part_file(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<FileHandle, std::error_code> open_part_file(const std::filesystem::path& path) {
   return with_spot(path, [](const FileSpot& s) { return open_part_file(s); });
 }
 
-std::expected<FileHandle, std::error_code> create_part_file(const FileSpot& spot) {
+[[nodiscard]] std::expected<FileHandle, std::error_code> create_part_file(const FileSpot& spot) {
   return open_at(spot, platform::FileOpen::create_new);
 }
 
-std::expected<FileHandle, StagingFailure> recreate_part_file(const FileSpot& spot) {
+[[nodiscard]] std::expected<FileHandle, StagingFailure> recreate_part_file(const FileSpot& spot) {
   forget_staging_file(spot.path);
   if (auto info = spot.stat_no_follow()) {
     if (info->kind == platform::EntryKind::folder) {
@@ -146,7 +147,8 @@ std::expected<FileHandle, StagingFailure> recreate_part_file(const FileSpot& spo
   return std::move(*created);
 }
 
-std::expected<FileHandle, StagingFailure> recreate_part_file(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<FileHandle, StagingFailure> recreate_part_file(
+    const std::filesystem::path& path) {
   auto spot = spot_of_path(path);
   if (!spot) {
     const auto reason =
@@ -156,7 +158,7 @@ std::expected<FileHandle, StagingFailure> recreate_part_file(const std::filesyst
   return recreate_part_file(*spot);
 }
 
-std::expected<void, std::error_code> remove_file_at(const FileSpot& spot) {
+[[nodiscard]] std::expected<void, std::error_code> remove_file_at(const FileSpot& spot) {
   return platform::remove_file_at(spot.folder->fd(), spot.name);
 }
 

@@ -29,8 +29,8 @@ using StopAsked = std::function<bool()>;
 class ByteReader {
  public:
   virtual ~ByteReader() = default;
-  virtual std::expected<std::size_t, ReadFailure> read(std::span<std::uint8_t> buffer,
-                                                       const StopAsked& stop) = 0;
+  [[nodiscard]] virtual std::expected<std::size_t, ReadFailure> read(std::span<std::uint8_t> buffer,
+                                                                     const StopAsked& stop) = 0;
 };
 
 struct FetchError {
@@ -52,9 +52,8 @@ class FileSource {
   virtual ~FileSource() = default;
   // `sha256` is the file's lower-case hex digest; no range asks for the whole file. `stop` is
   // asked while the reply's head is awaited: a pause need not wait for a slow first byte.
-  virtual std::expected<std::unique_ptr<ByteReader>, FetchError> fetch_file(std::string_view sha256,
-                                                                            std::optional<ByteRange> range,
-                                                                            const StopAsked& stop) = 0;
+  [[nodiscard]] virtual std::expected<std::unique_ptr<ByteReader>, FetchError> fetch_file(
+      std::string_view sha256, std::optional<ByteRange> range, const StopAsked& stop) = 0;
 };
 
 }  // namespace qlm::files

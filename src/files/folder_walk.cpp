@@ -43,21 +43,22 @@ std::expected<platform::EntryInfo, std::error_code> FileSpot::stat_no_follow() c
   return platform::entry_info_at(folder->fd(), name);
 }
 
-std::expected<SharedFolder, std::error_code> open_folder_no_follow(const platform::NormalFolder& path) {
+[[nodiscard]] std::expected<SharedFolder, std::error_code> open_folder_no_follow(
+    const platform::NormalFolder& path) {
   auto fd = platform::open_folder(path);
   if (!fd) return std::unexpected(fd.error());
   return std::make_shared<const FolderFd>(fd->release(), path.path());
 }
 
-std::expected<FileSpot, std::error_code> spot_of_path(const std::filesystem::path& requested) {
+[[nodiscard]] std::expected<FileSpot, std::error_code> spot_of_path(const std::filesystem::path& requested) {
   const platform::NormalFolder path(requested);
   auto folder = open_folder_no_follow(path.parent());
   if (!folder) return std::unexpected(folder.error());
   return FileSpot{std::move(*folder), platform::path_utf8(path.path().filename()), path.path()};
 }
 
-std::expected<FileSpot, WalkFailure> walk_to_game_file(const platform::NormalFolder& game_folder,
-                                                       std::string_view relative, bool create) {
+[[nodiscard]] std::expected<FileSpot, WalkFailure> walk_to_game_file(
+    const platform::NormalFolder& game_folder, std::string_view relative, bool create) {
   if (create) {
     std::error_code ec;
     std::filesystem::create_directories(game_folder, ec);

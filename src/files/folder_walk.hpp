@@ -46,15 +46,16 @@ struct FileSpot {
   // The sibling whose name is this one's followed by the suffix (".qlmpart" and so on).
   FileSpot sibling(std::string_view suffix) const;
   // The name inside its folder, a link not followed.
-  std::expected<platform::EntryInfo, std::error_code> stat_no_follow() const;
+  [[nodiscard]] std::expected<platform::EntryInfo, std::error_code> stat_no_follow() const;
 };
 
 // Opens a folder by its path, refusing a link as its last component (its ancestors are taken as
 // they are: the player chose them).
-std::expected<SharedFolder, std::error_code> open_folder_no_follow(const platform::NormalFolder& path);
+[[nodiscard]] std::expected<SharedFolder, std::error_code> open_folder_no_follow(
+    const platform::NormalFolder& path);
 
 // The spot of a full path: its parent opened with open_folder_no_follow.
-std::expected<FileSpot, std::error_code> spot_of_path(const std::filesystem::path& path);
+[[nodiscard]] std::expected<FileSpot, std::error_code> spot_of_path(const std::filesystem::path& path);
 
 struct WalkFailure {
   // Link: a folder on the way is a link; Unreadable: one could not be looked at or opened.
@@ -66,8 +67,8 @@ struct WalkFailure {
 // Walks from the game folder along a checked relative path ("/" separators, no empty, "." or
 // ".." segments) to the folder that holds its last segment, refusing a link at every step. With
 // `create`, missing folders (the game folder included) are created on the way.
-std::expected<FileSpot, WalkFailure> walk_to_game_file(const platform::NormalFolder& game_folder,
-                                                       std::string_view relative, bool create);
+[[nodiscard]] std::expected<FileSpot, WalkFailure> walk_to_game_file(
+    const platform::NormalFolder& game_folder, std::string_view relative, bool create);
 
 // Whether two open folders are the same folder (their file identities).
 bool same_folder(platform::NativeFile a, platform::NativeFile b) noexcept;

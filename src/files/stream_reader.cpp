@@ -6,8 +6,8 @@ namespace {
 class StreamReader final : public ByteReader {
  public:
   explicit StreamReader(std::unique_ptr<platform::HttpStream> stream) : stream_(std::move(stream)) {}
-  std::expected<std::size_t, ReadFailure> read(std::span<std::uint8_t> buffer,
-                                               const StopAsked& stop) override {
+  [[nodiscard]] std::expected<std::size_t, ReadFailure> read(std::span<std::uint8_t> buffer,
+                                                             const StopAsked& stop) override {
     auto n = stream_->read(buffer, stop);
     if (!n) return std::unexpected(ReadFailure::Failed);
     return *n;

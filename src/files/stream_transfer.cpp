@@ -13,8 +13,8 @@ namespace {
 using Kind = DownloadError::Kind;
 
 // Hashes the first `length` bytes of the part; they must all be there.
-std::expected<void, DownloadError> hash_prefix(platform::NativeFile fd, std::uint64_t length,
-                                               platform::Sha256Stream& hash) {
+[[nodiscard]] std::expected<void, DownloadError> hash_prefix(platform::NativeFile fd, std::uint64_t length,
+                                                             platform::Sha256Stream& hash) {
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kStreamBuffer);
   std::uint64_t done = 0;
   while (done < length) {
@@ -39,7 +39,8 @@ void start_writeback(platform::NativeFile fd, std::uint64_t written_to, std::uin
 
 }  // namespace
 
-std::expected<std::optional<FileDigest>, DownloadError> stream_file_body(const TransferJob& job) {
+[[nodiscard]] std::expected<std::optional<FileDigest>, DownloadError> stream_file_body(
+    const TransferJob& job) {
   const platform::NativeFile fd = job.part.fd();
   const auto info = platform::entry_info(fd);
   if (!info) return std::unexpected(DownloadError::local(info.error()));

@@ -27,7 +27,7 @@ class TrailingHash {
   // The file now holds its bytes up to `to`.
   void written(std::uint64_t to);
   // Waits until every byte up to the last `written` is hashed; the digest, or the read error.
-  std::expected<feed::Digest, std::error_code> finish();
+  [[nodiscard]] std::expected<feed::Digest, std::error_code> finish();
 
  private:
   void run();

@@ -14,8 +14,8 @@ using Kind = DownloadError::Kind;
 
 std::unexpected<DownloadError> fail(Kind kind) { return std::unexpected(DownloadError::of(kind)); }
 
-std::expected<void, DownloadError> no_links(const platform::NormalFolder& game_folder,
-                                            std::string_view relative) {
+[[nodiscard]] std::expected<void, DownloadError> no_links(const platform::NormalFolder& game_folder,
+                                                          std::string_view relative) {
   if (const auto check = check_no_links(game_folder, relative); check != LinkCheck::Clear) {
     return std::unexpected(DownloadError::unsafe(check));
   }
@@ -44,7 +44,7 @@ std::optional<DownloadedFile> reuse_finished(const FileSpot& fresh, const Wanted
 
 // The partial file to continue: one this process wrote, or, in block mode, any plain file (every
 // block of it is checked against its digest before it is kept). Anything else starts over.
-std::expected<FileHandle, DownloadError> open_partial(const FileSpot& part, bool blocks) {
+[[nodiscard]] std::expected<FileHandle, DownloadError> open_partial(const FileSpot& part, bool blocks) {
   auto info = part.stat_no_follow();
   if (!info) {
     if (info.error() != std::errc::no_such_file_or_directory)
@@ -78,7 +78,7 @@ bool still_in_place(const platform::NormalFolder& game_folder, std::string_view 
 
 }  // namespace
 
-std::expected<std::vector<feed::Digest>, DownloadError> decode_sha256_list(
+[[nodiscard]] std::expected<std::vector<feed::Digest>, DownloadError> decode_sha256_list(
     std::span<const std::string> texts) {
   std::vector<feed::Digest> out;
   out.reserve(texts.size());
@@ -90,7 +90,7 @@ std::expected<std::vector<feed::Digest>, DownloadError> decode_sha256_list(
   return out;
 }
 
-std::expected<DownloadedFile, DownloadError> download_game_file(
+[[nodiscard]] std::expected<DownloadedFile, DownloadError> download_game_file(
     FileSource& source, const platform::NormalFolder& game_folder, const WantedFile& file,
     const std::filesystem::path& target, const DownloadControl& control, const ProgressSink& progress) {
   if (auto clear = no_links(game_folder, file.path); !clear) return std::unexpected(clear.error());
@@ -187,8 +187,9 @@ DownloadError map_fetch_error(const FetchError& error) {
   return DownloadError::of(Kind::Network);
 }
 
-std::expected<std::size_t, ReadFailure> read_full(ByteReader& reader, std::span<std::uint8_t> buffer,
-                                                  const StopAsked& stop) {
+[[nodiscard]] std::expected<std::size_t, ReadFailure> read_full(ByteReader& reader,
+                                                                std::span<std::uint8_t> buffer,
+                                                                const StopAsked& stop) {
   std::size_t done = 0;
   while (done < buffer.size()) {
     auto n = reader.read(buffer.subspan(done), stop);
@@ -202,8 +203,9 @@ std::expected<std::size_t, ReadFailure> read_full(ByteReader& reader, std::span<
   return done;
 }
 
-std::expected<void, std::error_code> write_all_at(platform::NativeFile fd,
-                                                  std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+[[nodiscard]] std::expected<void, std::error_code> write_all_at(platform::NativeFile fd,
+                                                                std::span<const std::uint8_t> bytes,
+                                                                std::uint64_t offset) {
   return platform::write_all_at(fd, bytes, offset);
 }
 

@@ -50,12 +50,12 @@ struct DownloadedFile {
 // `target` is the file's place under the game folder (checked_game_file_path for overlay files,
 // game_file_path for base files). On success the ".qlmnew" sibling holds the verified file and no
 // ".qlmpart" remains.
-std::expected<DownloadedFile, DownloadError> download_game_file(
+[[nodiscard]] std::expected<DownloadedFile, DownloadError> download_game_file(
     FileSource& source, const platform::NormalFolder& game_folder, const WantedFile& file,
     const std::filesystem::path& target, const DownloadControl& control, const ProgressSink& progress);
 
 // The digests in order, or BadDigest at the first text that is not 64 lower-case hex digits.
-std::expected<std::vector<feed::Digest>, DownloadError> decode_sha256_list(
+[[nodiscard]] std::expected<std::vector<feed::Digest>, DownloadError> decode_sha256_list(
     std::span<const std::string> texts);
 
 }  // namespace qlm::files

@@ -24,8 +24,10 @@ struct AclTables {
 
 // The grant's scope id (or none) when `window` may call `key` from a page the application serves
 // itself; otherwise the refusal text.
-std::expected<std::optional<int>, std::string> check_command(const AclTables& acl, std::string_view key,
-                                                             std::string_view window, bool local_page);
+[[nodiscard]] std::expected<std::optional<int>, std::string> check_command(const AclTables& acl,
+                                                                           std::string_view key,
+                                                                           std::string_view window,
+                                                                           bool local_page);
 
 std::string not_allowed_text(std::string_view key);
 std::string not_found_text(std::string_view key);

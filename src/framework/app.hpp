@@ -65,7 +65,7 @@ class App {
   // Windows by label.
   std::shared_ptr<Window> window(std::string_view label) const;
   std::vector<std::string> window_labels() const;
-  std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowDecl& decl);
+  [[nodiscard]] std::expected<std::shared_ptr<Window>, std::string> create_window(const WindowDecl& decl);
   // Called by backends when a window is gone.
   void window_destroyed(std::string_view label);
   // Called by backends when the user asks a window to close.
@@ -130,8 +130,8 @@ class Builder {
   // What was registered, in order ("plugin:NAME", "setup", "scheme:NAME", "invoke_handler").
   const std::vector<std::string>& registrations() const { return registrations_; }
 
-  std::expected<std::unique_ptr<App>, std::string> build(AppContext context,
-                                                         std::unique_ptr<Backend> backend);
+  [[nodiscard]] std::expected<std::unique_ptr<App>, std::string> build(AppContext context,
+                                                                       std::unique_ptr<Backend> backend);
 
  private:
   std::vector<std::unique_ptr<Plugin>> plugins_;

@@ -91,8 +91,9 @@ std::string reader_message(const Json& v, ParamType type) {
   return "";
 }
 
-std::expected<ReadParams, std::string> read_params(const CommandDecl& decl, const Invocation& inv,
-                                                   const StateRegistry& states) {
+[[nodiscard]] std::expected<ReadParams, std::string> read_params(const CommandDecl& decl,
+                                                                 const Invocation& inv,
+                                                                 const StateRegistry& states) {
   ReadParams out;
   out.values.resize(decl.params.size());
   out.states.resize(decl.params.size());

@@ -18,8 +18,9 @@ struct ReadParams {
 };
 
 // On failure, the framework text that answers the call.
-std::expected<ReadParams, std::string> read_params(const CommandDecl& decl, const Invocation& inv,
-                                                   const StateRegistry& states);
+[[nodiscard]] std::expected<ReadParams, std::string> read_params(const CommandDecl& decl,
+                                                                 const Invocation& inv,
+                                                                 const StateRegistry& states);
 
 // The framework texts, exposed for tests.
 std::string missing_key_text(std::string_view command, std::string_view key);

@@ -25,14 +25,14 @@ class Backend {
   virtual void run_loop() = 0;   // returns after quit_loop()
   virtual void quit_loop() = 0;  // from any thread
 
-  virtual std::expected<std::shared_ptr<Window>, std::string> create_window(App& app,
-                                                                            const WindowDecl& decl) = 0;
+  [[nodiscard]] virtual std::expected<std::shared_ptr<Window>, std::string> create_window(
+      App& app, const WindowDecl& decl) = 0;
   // `label` empty: every window.
   virtual void emit(std::string_view label, std::string_view event, const Json& payload) = 0;
   // Shows a native prompt and waits for its answer; called off the main thread.
   virtual PromptAnswer prompt(const PromptRequest& request) = 0;
   // Opens an address with the system's handler.
-  virtual std::expected<void, std::string> open_url(std::string_view url) = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> open_url(std::string_view url) = 0;
   // The scale factor of the monitor that holds the point (physical pixels); none off every monitor.
   virtual std::optional<double> monitor_scale_at(int x, int y) const = 0;
   // The origin a window of this label will be served under, fixed before the window exists, when

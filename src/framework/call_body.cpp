@@ -4,8 +4,8 @@
 
 namespace qlm::fw {
 
-std::expected<void, std::string> read_call_body(Invocation& inv, std::string_view content_type,
-                                                const std::string& body) {
+[[nodiscard]] std::expected<void, std::string> read_call_body(Invocation& inv, std::string_view content_type,
+                                                              const std::string& body) {
   if (content_type.starts_with("application/octet-stream")) {
     inv.bytes_payload = true;
     return {};

@@ -14,7 +14,7 @@ namespace qlm::fw {
 inline constexpr std::size_t kMaxCallBody = 4 * 1024 * 1024;
 
 // Fills `inv.args` or `inv.bytes_payload`; the error is the text the page gets back.
-std::expected<void, std::string> read_call_body(Invocation& inv, std::string_view content_type,
-                                                const std::string& body);
+[[nodiscard]] std::expected<void, std::string> read_call_body(Invocation& inv, std::string_view content_type,
+                                                              const std::string& body);
 
 }  // namespace qlm::fw

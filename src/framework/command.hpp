@@ -126,7 +126,7 @@ class Call {
 
   // Runs `work` on the runtime's blocking pool and waits; when it aborts, the command's
   // abort answer (declared with the command) comes back as the failure.
-  CommandResult blocking(std::function<CommandResult()> work) const;
+  [[nodiscard]] CommandResult blocking(std::function<CommandResult()> work) const;
 
  private:
   const Json& value(std::string_view key) const;

@@ -157,28 +157,28 @@ class Window {
 
   const std::string& label() const { return decl_.label; }
   WindowState state() const;
-  WindowResult show() { return act(WindowAction::show); }
-  WindowResult focus() { return act(WindowAction::focus); }
-  WindowResult minimize() { return act(WindowAction::minimize); }
-  WindowResult unminimize() { return act(WindowAction::unminimize); }
-  WindowResult maximize() { return act(WindowAction::maximize); }
-  WindowResult unmaximize() { return act(WindowAction::unmaximize); }
-  WindowResult start_dragging() { return act(WindowAction::start_dragging); }
+  [[nodiscard]] WindowResult show() { return act(WindowAction::show); }
+  [[nodiscard]] WindowResult focus() { return act(WindowAction::focus); }
+  [[nodiscard]] WindowResult minimize() { return act(WindowAction::minimize); }
+  [[nodiscard]] WindowResult unminimize() { return act(WindowAction::unminimize); }
+  [[nodiscard]] WindowResult maximize() { return act(WindowAction::maximize); }
+  [[nodiscard]] WindowResult unmaximize() { return act(WindowAction::unmaximize); }
+  [[nodiscard]] WindowResult start_dragging() { return act(WindowAction::start_dragging); }
   // Asks the window to close (a close request the application may see), then destroys it.
-  WindowResult close() { return act(WindowAction::close); }
+  [[nodiscard]] WindowResult close() { return act(WindowAction::close); }
   // Destroys the window at once; no close request is raised.
-  WindowResult destroy() { return act(WindowAction::destroy); }
-  virtual WindowResult set_zoom(double scale) = 0;
+  [[nodiscard]] WindowResult destroy() { return act(WindowAction::destroy); }
+  [[nodiscard]] virtual WindowResult set_zoom(double scale) = 0;
   // A disabled window takes no input.
-  virtual WindowResult set_enabled(bool enabled) = 0;
+  [[nodiscard]] virtual WindowResult set_enabled(bool enabled) = 0;
 
-  WindowQuery<PhysicalPoint> outer_position() const;
-  WindowQuery<PhysicalSize> outer_size() const;
-  WindowQuery<PhysicalSize> inner_size() const;
-  virtual WindowQuery<double> scale_factor() const = 0;
+  [[nodiscard]] WindowQuery<PhysicalPoint> outer_position() const;
+  [[nodiscard]] WindowQuery<PhysicalSize> outer_size() const;
+  [[nodiscard]] WindowQuery<PhysicalSize> inner_size() const;
+  [[nodiscard]] virtual WindowQuery<double> scale_factor() const = 0;
   // From the kept state; "the window is gone" once it is.
-  WindowQuery<bool> is_minimized() const;
-  WindowQuery<bool> is_maximized() const;
+  [[nodiscard]] WindowQuery<bool> is_minimized() const;
+  [[nodiscard]] WindowQuery<bool> is_maximized() const;
 
   // Handlers run on the main thread for every later event of this window.
   void on_event(WindowEventHandler handler) { events_.add(std::move(handler)); }
@@ -186,8 +186,8 @@ class Window {
  protected:
   // The kept state starts from the declaration's label and inner size.
   explicit Window(WindowDecl decl);
-  virtual WindowResult act(WindowAction action) = 0;
-  virtual WindowQuery<WindowGeometry> geometry() const = 0;
+  [[nodiscard]] virtual WindowResult act(WindowAction action) = 0;
+  [[nodiscard]] virtual WindowQuery<WindowGeometry> geometry() const = 0;
 
   WindowDecl decl_;
   mutable std::mutex state_mutex_;

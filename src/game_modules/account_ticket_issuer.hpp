@@ -11,7 +11,7 @@ class AccountTicketIssuer final : public ModuleTicketIssuer {
  public:
   explicit AccountTicketIssuer(std::shared_ptr<qlmid::QlmId> account) : account_(std::move(account)) {}
   std::optional<std::string> module_session_account_id() override;
-  ModuleResult<ModuleTicket> issue_module_ticket(std::string_view game_id) override;
+  [[nodiscard]] ModuleResult<ModuleTicket> issue_module_ticket(std::string_view game_id) override;
   bool module_consent_outdated() override;
 
  private:

@@ -14,7 +14,7 @@ bool fresh(const ContentEntry& entry, MonotonicTime now) {
   return (now < entry.fetched_at ? MonotonicTime::duration::zero() : now - entry.fetched_at) < entry.max_age;
 }
 
-std::expected<ModuleAnswer, ContentUnavailable> stale_or_unavailable(
+[[nodiscard]] std::expected<ModuleAnswer, ContentUnavailable> stale_or_unavailable(
     const std::optional<ContentEntry>& copy) {
   if (!copy) return std::unexpected(ContentUnavailable{});
   return ModuleAnswer{ModuleStatus::ok, true, copy->content};
@@ -111,7 +111,7 @@ std::chrono::seconds content_max_age(std::optional<std::string_view> cache_contr
   return std::chrono::seconds(std::clamp<std::uint64_t>(*seconds, 60, 3600));
 }
 
-std::expected<ModuleAnswer, ContentUnavailable> read_module_operation(
+[[nodiscard]] std::expected<ModuleAnswer, ContentUnavailable> read_module_operation(
     ModuleContentCache& cache, std::string_view news_base, std::string_view game, ModuleOperation op,
     std::string_view locale, MonotonicTime now) {
   const ContentKey key{std::string(game), op, std::string(locale)};

@@ -76,7 +76,7 @@ struct ContentUnavailable {};
 
 // One read of (game, operation, locale) against the news base; `now` is the one clock reading
 // used for every comparison and stamp of the read.
-std::expected<ModuleAnswer, ContentUnavailable> read_module_operation(
+[[nodiscard]] std::expected<ModuleAnswer, ContentUnavailable> read_module_operation(
     ModuleContentCache& cache, std::string_view news_base, std::string_view game, ModuleOperation op,
     std::string_view locale, MonotonicTime now);
 

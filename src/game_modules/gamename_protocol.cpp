@@ -236,9 +236,9 @@ std::optional<fw::Json> parse_gamename_response(const GameNameOperation& o, cons
   return fw::Json{{"name", name.get<std::string>()}};
 }
 
-std::expected<fw::Json, GameNameError> send_gamename_request(std::string_view base,
-                                                             std::string_view access_token,
-                                                             const GameNameOperation& o) {
+[[nodiscard]] std::expected<fw::Json, GameNameError> send_gamename_request(std::string_view base,
+                                                                           std::string_view access_token,
+                                                                           const GameNameOperation& o) {
   const GameNameRequest wire = gamename_request(o);
   auto client = gamename_client().get();
   if (!client) return fail("SERVER_UNAVAILABLE", 0);

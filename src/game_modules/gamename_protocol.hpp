@@ -54,8 +54,7 @@ std::optional<fw::Json> parse_gamename_response(const GameNameOperation& operati
                                                 const nlohmann::json& reply);
 
 // One exchange with the service at the base, with the module session's access token.
-std::expected<fw::Json, GameNameError> send_gamename_request(std::string_view base,
-                                                             std::string_view access_token,
-                                                             const GameNameOperation& operation);
+[[nodiscard]] std::expected<fw::Json, GameNameError> send_gamename_request(
+    std::string_view base, std::string_view access_token, const GameNameOperation& operation);
 
 }  // namespace qlm::game_modules

@@ -40,8 +40,8 @@ std::optional<std::uint64_t> GameNameState::running_cooldown(const std::string& 
   return cooldowns_.left(std::pair{game_id, kind}, now);
 }
 
-GameNameResult gamename_call(std::span<const PinnedBase> bases, GameNameState& state,
-                             const std::string& game_id, const GameNameOperation& operation) {
+[[nodiscard]] GameNameResult gamename_call(std::span<const PinnedBase> bases, GameNameState& state,
+                                           const std::string& game_id, const GameNameOperation& operation) {
   if (!is_known_game_id(game_id) || !check_gamename_request(operation)) return fail("INVALID_ARGUMENT", 0);
   const auto* names = find_pinned_base(bases, game_id, kGameNameContract);
   const auto* social = find_pinned_base(bases, game_id, kSocialContract);
@@ -79,8 +79,8 @@ GameNameResult gamename_call(std::span<const PinnedBase> bases, GameNameState& s
 
 namespace {
 
-GameNameResult named_call(std::span<const PinnedBase> bases, GameNameState& state, const std::string& game_id,
-                          Kind kind, std::string_view name) {
+[[nodiscard]] GameNameResult named_call(std::span<const PinnedBase> bases, GameNameState& state,
+                                        const std::string& game_id, Kind kind, std::string_view name) {
   auto normal = normalize_game_name(name);
   if (!normal) return fail("INVALID_ARGUMENT", 0);
   return gamename_call(bases, state, game_id, GameNameOperation{kind, std::move(*normal)});
@@ -88,13 +88,14 @@ GameNameResult named_call(std::span<const PinnedBase> bases, GameNameState& stat
 
 }  // namespace
 
-GameNameResult gamename_availability_body(std::span<const PinnedBase> bases, GameNameState& state,
-                                          const std::string& game_id, std::string_view name) {
+[[nodiscard]] GameNameResult gamename_availability_body(std::span<const PinnedBase> bases,
+                                                        GameNameState& state, const std::string& game_id,
+                                                        std::string_view name) {
   return named_call(bases, state, game_id, Kind::availability, name);
 }
 
-GameNameResult gamename_claim_body(std::span<const PinnedBase> bases, GameNameState& state,
-                                   const std::string& game_id, std::string_view name) {
+[[nodiscard]] GameNameResult gamename_claim_body(std::span<const PinnedBase> bases, GameNameState& state,
+                                                 const std::string& game_id, std::string_view name) {
   return named_call(bases, state, game_id, Kind::claim, name);
 }
 

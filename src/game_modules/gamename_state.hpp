@@ -47,11 +47,12 @@ class GameNameState {
 
 using GameNameResult = std::expected<fw::Json, GameNameError>;
 
-GameNameResult gamename_call(std::span<const PinnedBase> bases, GameNameState& state,
-                             const std::string& game_id, const GameNameOperation& operation);
-GameNameResult gamename_availability_body(std::span<const PinnedBase> bases, GameNameState& state,
-                                          const std::string& game_id, std::string_view name);
-GameNameResult gamename_claim_body(std::span<const PinnedBase> bases, GameNameState& state,
-                                   const std::string& game_id, std::string_view name);
+[[nodiscard]] GameNameResult gamename_call(std::span<const PinnedBase> bases, GameNameState& state,
+                                           const std::string& game_id, const GameNameOperation& operation);
+[[nodiscard]] GameNameResult gamename_availability_body(std::span<const PinnedBase> bases,
+                                                        GameNameState& state, const std::string& game_id,
+                                                        std::string_view name);
+[[nodiscard]] GameNameResult gamename_claim_body(std::span<const PinnedBase> bases, GameNameState& state,
+                                                 const std::string& game_id, std::string_view name);
 
 }  // namespace qlm::game_modules

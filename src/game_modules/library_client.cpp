@@ -39,7 +39,7 @@ AccountError invalid_input() { return qlmid::account_error_from_message(qlmid::c
 
 }  // namespace
 
-AccountResult<std::string> resolve_game_adapter_id(std::string_view game_id) {
+[[nodiscard]] AccountResult<std::string> resolve_game_adapter_id(std::string_view game_id) {
   if (game_id == "gravewind") return std::string("gravewind");
   return std::unexpected(invalid_input());
 }
@@ -62,7 +62,7 @@ std::optional<LibraryEntry> to_game_link_view(LibraryWireEntry entry) {
   return out;
 }
 
-AccountResult<std::vector<LibraryEntry>> list_library_games(qlmid::AccountClient& account) {
+[[nodiscard]] AccountResult<std::vector<LibraryEntry>> list_library_games(qlmid::AccountClient& account) {
   auto sent = account.send_authorized(qlmid::new_account_request(qlmid::AccountMethod::Get, "/v1/library"));
   if (!sent) return std::unexpected(sent.error());
   auto list = qlmid::decode_reply<LibraryWireList>(*sent);
@@ -74,8 +74,9 @@ AccountResult<std::vector<LibraryEntry>> list_library_games(qlmid::AccountClient
   return entries;
 }
 
-AccountResult<LibraryEntry> add_library_game(qlmid::AccountClient& account, std::string_view game_id,
-                                             const std::optional<std::string>& choice) {
+[[nodiscard]] AccountResult<LibraryEntry> add_library_game(qlmid::AccountClient& account,
+                                                           std::string_view game_id,
+                                                           const std::optional<std::string>& choice) {
   auto service_id = resolve_game_adapter_id(game_id);
   if (!service_id) return std::unexpected(service_id.error());
   if (choice && *choice != "new" && *choice != "existing") return std::unexpected(invalid_input());
@@ -91,7 +92,8 @@ AccountResult<LibraryEntry> add_library_game(qlmid::AccountClient& account, std:
   return std::move(*entry);
 }
 
-AccountResult<void> remove_library_game(qlmid::AccountClient& account, std::string_view game_id) {
+[[nodiscard]] AccountResult<void> remove_library_game(qlmid::AccountClient& account,
+                                                      std::string_view game_id) {
   auto service_id = resolve_game_adapter_id(game_id);
   if (!service_id) return std::unexpected(service_id.error());
   auto sent = account.send_authorized(

@@ -19,7 +19,7 @@ using AccountResult = qlmid::AccountResult<T>;
 
 // The service's id of a launcher game ("gravewind" for Gravewind); an unknown id is
 // "CLIENT_INVALID_INPUT".
-AccountResult<std::string> resolve_game_adapter_id(std::string_view game_id);
+[[nodiscard]] AccountResult<std::string> resolve_game_adapter_id(std::string_view game_id);
 // The launcher's id of a service game, or none for a game the launcher does not know.
 std::optional<std::string> game_id_alias(std::string_view service_game_id);
 
@@ -43,13 +43,15 @@ struct LibraryEntry {
 std::optional<LibraryEntry> to_game_link_view(LibraryWireEntry entry);
 
 // GET "/v1/library": the known games of "items", in the service's order.
-AccountResult<std::vector<LibraryEntry>> list_library_games(qlmid::AccountClient& account);
+[[nodiscard]] AccountResult<std::vector<LibraryEntry>> list_library_games(qlmid::AccountClient& account);
 // PUT "/v1/library/ID" with {"game_account": choice} (or {}): the added game as the service
 // reports it; a reply for another game is "CLIENT_BAD_RESPONSE".
-AccountResult<LibraryEntry> add_library_game(qlmid::AccountClient& account, std::string_view game_id,
-                                             const std::optional<std::string>& choice);
+[[nodiscard]] AccountResult<LibraryEntry> add_library_game(qlmid::AccountClient& account,
+                                                           std::string_view game_id,
+                                                           const std::optional<std::string>& choice);
 // DELETE "/v1/library/ID": any 2xx is success.
-AccountResult<void> remove_library_game(qlmid::AccountClient& account, std::string_view game_id);
+[[nodiscard]] AccountResult<void> remove_library_game(qlmid::AccountClient& account,
+                                                      std::string_view game_id);
 
 }  // namespace qlm::game_modules
 

@@ -138,8 +138,8 @@ std::optional<std::string> keep_if_same_text(std::optional<std::string> reason, 
   return reason;
 }
 
-std::expected<MaintenanceStatus, MaintenanceFault> parse_maintenance_status(std::string_view body,
-                                                                            std::string_view locale) {
+[[nodiscard]] std::expected<MaintenanceStatus, MaintenanceFault> parse_maintenance_status(
+    std::string_view body, std::string_view locale) {
   if (body.size() > kMaintenanceBodyLimit) return std::unexpected(MaintenanceFault::too_large);
   const auto parsed = platform::read_json(body);
   if (!parsed) return std::unexpected(MaintenanceFault::not_json);
@@ -173,11 +173,9 @@ std::optional<std::chrono::seconds> parse_cache_max_age(std::optional<std::strin
   return kDefaultMaxAge;
 }
 
-std::expected<MaintenanceAnswer, MaintenanceUnavailable> fetch_maintenance_status(MaintenanceCache& cache,
-                                                                                  std::string_view news_base,
-                                                                                  std::string_view game,
-                                                                                  std::string_view locale,
-                                                                                  MonotonicTime now) {
+[[nodiscard]] std::expected<MaintenanceAnswer, MaintenanceUnavailable> fetch_maintenance_status(
+    MaintenanceCache& cache, std::string_view news_base, std::string_view game, std::string_view locale,
+    MonotonicTime now) {
   const MaintenanceKey key{std::string(game), std::string(locale)};
   const auto copy = cache.record(key);
   if (copy && since(now, copy->fetched_at) < copy->max_age)

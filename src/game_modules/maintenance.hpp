@@ -86,18 +86,16 @@ enum class MaintenanceFault { too_large, not_json, invalid };
 
 inline constexpr std::size_t kMaintenanceBodyLimit = 16'384;
 
-std::expected<MaintenanceStatus, MaintenanceFault> parse_maintenance_status(std::string_view body,
-                                                                            std::string_view locale);
+[[nodiscard]] std::expected<MaintenanceStatus, MaintenanceFault> parse_maintenance_status(
+    std::string_view body, std::string_view locale);
 // 5 to 60 s from the first usable max-age, 15 s for any other number; none without one.
 std::optional<std::chrono::seconds> parse_cache_max_age(std::optional<std::string_view> cache_control);
 std::optional<std::string> keep_if_same_text(std::optional<std::string> reason, std::string_view locale,
                                              const std::optional<std::string>& record_locale);
 
-std::expected<MaintenanceAnswer, MaintenanceUnavailable> fetch_maintenance_status(MaintenanceCache& cache,
-                                                                                  std::string_view news_base,
-                                                                                  std::string_view game,
-                                                                                  std::string_view locale,
-                                                                                  MonotonicTime now);
+[[nodiscard]] std::expected<MaintenanceAnswer, MaintenanceUnavailable> fetch_maintenance_status(
+    MaintenanceCache& cache, std::string_view news_base, std::string_view game, std::string_view locale,
+    MonotonicTime now);
 
 std::optional<MaintenanceStatus> maintenance_cache_lookup(const MaintenanceCache& cache,
                                                           std::string_view game, MonotonicTime now);

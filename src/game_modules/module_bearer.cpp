@@ -5,8 +5,8 @@
 
 namespace qlm::game_modules {
 
-std::expected<platform::HttpResponse, ModuleError> send_bearer_request(const platform::HttpClient& client,
-                                                                       const BearerRequest& bearer) {
+[[nodiscard]] std::expected<platform::HttpResponse, ModuleError> send_bearer_request(
+    const platform::HttpClient& client, const BearerRequest& bearer) {
   platform::HttpRequest request;
   request.method = bearer.method;
   request.url = bearer.url;

@@ -31,7 +31,7 @@ struct BearerRequest {
 // The reply of any status, or the transport's failure: no answer (SERVER_UNAVAILABLE, 0), a body
 // that could not be read (SERVER_UNAVAILABLE with the status) or one over the limit
 // (INVALID_RESPONSE with the status).
-std::expected<platform::HttpResponse, ModuleError> send_bearer_request(const platform::HttpClient& client,
-                                                                       const BearerRequest& request);
+[[nodiscard]] std::expected<platform::HttpResponse, ModuleError> send_bearer_request(
+    const platform::HttpClient& client, const BearerRequest& request);
 
 }  // namespace qlm::game_modules

@@ -83,8 +83,9 @@ auto send_with_one_replacement(Obtain&& obtain, Send&& send, Ask&& ask, Replace&
 // std::expected (a success or the module's failure); `ask(error)` says what a failure asks of
 // the credential.
 template <class Send, class Ask>
-auto call_with_module_credential(ModuleCredentialSource& session, std::string_view session_base,
-                                 std::string_view game_id, Send&& send, Ask&& ask, AccountCheck check)
+[[nodiscard]] auto call_with_module_credential(ModuleCredentialSource& session, std::string_view session_base,
+                                               std::string_view game_id, Send&& send, Ask&& ask,
+                                               AccountCheck check)
     -> std::expected<CredentialCall<std::invoke_result_t<Send&, const ModuleCredential&>>,
                      CredentialFailure> {
   using Answer = std::invoke_result_t<Send&, const ModuleCredential&>;

@@ -8,6 +8,7 @@
 
 namespace qlm::game_modules {
 
-std::expected<std::shared_ptr<platform::HttpClient>, platform::HttpError> module_content_client();
+[[nodiscard]] std::expected<std::shared_ptr<platform::HttpClient>, platform::HttpError>
+module_content_client();
 
 }  // namespace qlm::game_modules

@@ -45,17 +45,15 @@ class ModuleCredentialSource {
  public:
   virtual ~ModuleCredentialSource() = default;
   // The held session of the signed-in account, exchanging one first when none is held.
-  virtual ModuleResult<ModuleCredential> obtain_module_credential(std::string_view session_base,
-                                                                  std::string_view game_id) = 0;
+  [[nodiscard]] virtual ModuleResult<ModuleCredential> obtain_module_credential(std::string_view session_base,
+                                                                                std::string_view game_id) = 0;
   // For a credential a module answered with 401: refreshes (or exchanges anew) unless another
   // caller already replaced it, in which case the held one comes back without a request.
-  virtual ModuleResult<ModuleCredential> renew_module_credential(std::string_view session_base,
-                                                                 std::string_view game_id,
-                                                                 const ModuleCredential& rejected) = 0;
+  [[nodiscard]] virtual ModuleResult<ModuleCredential> renew_module_credential(
+      std::string_view session_base, std::string_view game_id, const ModuleCredential& rejected) = 0;
   // For a credential a module answered with 403 "MODULE_SESSION_REQUIRED": a new exchange.
-  virtual ModuleResult<ModuleCredential> reissue_module_credential(std::string_view session_base,
-                                                                   std::string_view game_id,
-                                                                   const ModuleCredential& rejected) = 0;
+  [[nodiscard]] virtual ModuleResult<ModuleCredential> reissue_module_credential(
+      std::string_view session_base, std::string_view game_id, const ModuleCredential& rejected) = 0;
   // The binding, without sending anything; none when nobody is signed in.
   virtual std::optional<ModuleBinding> current_module_credential() = 0;
 };
@@ -73,7 +71,7 @@ class ModuleTicketIssuer {
   virtual std::optional<std::string> module_session_account_id() = 0;
   // A "module" ticket for the game on "windows": "CONSENT_OUTDATED" (403) when the account
   // service asks for consent, "MODULE_SESSION_UNAVAILABLE" (0) for every other refusal.
-  virtual ModuleResult<ModuleTicket> issue_module_ticket(std::string_view game_id) = 0;
+  [[nodiscard]] virtual ModuleResult<ModuleTicket> issue_module_ticket(std::string_view game_id) = 0;
   // Whether the signed-in session carries the "consent_outdated" restriction.
   virtual bool module_consent_outdated() = 0;
 };

@@ -31,7 +31,7 @@ std::expected<std::shared_ptr<platform::HttpClient>, platform::HttpError> Shared
   return client_;
 }
 
-std::expected<platform::HttpResponse, platform::HttpError> send_reading_body_of(
+[[nodiscard]] std::expected<platform::HttpResponse, platform::HttpError> send_reading_body_of(
     const platform::HttpClient& client, const platform::HttpRequest& request, long body_status,
     std::size_t cap) {
   auto stream = client.open(request);

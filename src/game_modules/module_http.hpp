@@ -34,7 +34,7 @@ class SharedModuleClient {
   SharedModuleClient& operator=(const SharedModuleClient&) = delete;
 
   // The client: the launcher's User-Agent, no redirects followed, the CA bundle setting.
-  std::expected<std::shared_ptr<platform::HttpClient>, platform::HttpError> get();
+  [[nodiscard]] std::expected<std::shared_ptr<platform::HttpClient>, platform::HttpError> get();
 
  private:
   const ModuleClientSpec spec_;
@@ -50,7 +50,7 @@ std::optional<std::string> module_read_url(std::string_view base, std::string_vi
 // A read whose cap limits only the body that is used, the one of `body_status`: any other reply
 // answers with its status and headers and its body unread, so an error page of any size keeps
 // its meaning (a 404, a 503's Retry-After). A used body over the cap fails as BodyTooLarge.
-std::expected<platform::HttpResponse, platform::HttpError> send_reading_body_of(
+[[nodiscard]] std::expected<platform::HttpResponse, platform::HttpError> send_reading_body_of(
     const platform::HttpClient& client, const platform::HttpRequest& request, long body_status,
     std::size_t cap);
 

@@ -56,7 +56,8 @@ bool range_delivered(std::string_view header, const ByteRange& range) {
 
 }  // namespace
 
-std::expected<std::shared_ptr<platform::HttpClient>, platform::HttpError> build_blocking_client() {
+[[nodiscard]] std::expected<std::shared_ptr<platform::HttpClient>, platform::HttpError>
+build_blocking_client() {
   return blocking_client().get();
 }
 
@@ -86,9 +87,8 @@ platform::HttpHeader bearer_header(const ModuleCredential& credential) {
   return {"Authorization", bearer_value(credential.access_token.reveal()), true};
 }
 
-std::expected<platform::HttpResponse, FetchFailure> send_module_request(platform::HttpRequest request,
-                                                                        std::optional<ByteRange> range,
-                                                                        bool module) {
+[[nodiscard]] std::expected<platform::HttpResponse, FetchFailure> send_module_request(
+    platform::HttpRequest request, std::optional<ByteRange> range, bool module) {
   auto client = build_blocking_client();
   if (!client) return std::unexpected(FetchFailure{FetchFailure::Kind::not_sent});
   return send_module_request(**client, std::move(request), range, module);
@@ -146,10 +146,9 @@ std::optional<FetchFailure> judge_reply(const platform::HttpResponse& head,
 
 }  // namespace
 
-std::expected<platform::HttpResponse, FetchFailure> send_module_request(const platform::HttpClient& client,
-                                                                        platform::HttpRequest request,
-                                                                        std::optional<ByteRange> range,
-                                                                        bool module) {
+[[nodiscard]] std::expected<platform::HttpResponse, FetchFailure> send_module_request(
+    const platform::HttpClient& client, platform::HttpRequest request, std::optional<ByteRange> range,
+    bool module) {
   add_range_header(request, range);
   auto sent = client.send(request);
   wipe_sensitive(request);
@@ -160,7 +159,7 @@ std::expected<platform::HttpResponse, FetchFailure> send_module_request(const pl
   return std::move(*sent);
 }
 
-std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
+[[nodiscard]] std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
     platform::HttpRequest request, std::optional<ByteRange> range, bool module,
     const std::function<bool()>& stop) {
   auto client = build_blocking_client();
@@ -168,7 +167,7 @@ std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_r
   return open_module_request(**client, std::move(request), range, module, stop);
 }
 
-std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
+[[nodiscard]] std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
     const platform::HttpClient& client, platform::HttpRequest request, std::optional<ByteRange> range,
     bool module, const std::function<bool()>& stop) {
   add_range_header(request, range);

@@ -23,7 +23,8 @@
 namespace qlm::game_modules {
 
 // 10 s to connect, 30 s for a whole request unless the request sets its own.
-std::expected<std::shared_ptr<platform::HttpClient>, platform::HttpError> build_blocking_client();
+[[nodiscard]] std::expected<std::shared_ptr<platform::HttpClient>, platform::HttpError>
+build_blocking_client();
 
 // An absolute https URL with a host and no user name, password, query or fragment.
 bool module_base_acceptable(std::string_view url);
@@ -45,22 +46,20 @@ using ByteRange = std::pair<std::uint64_t, std::uint64_t>;  // first and last by
 // Sends through the shared client. A 403 from a module (`module`) is read for its code; 429
 // waits by Retry-After; with a range only a 206 of exactly that range, or a 200 from byte 0, is
 // usable; without one only a 200.
-std::expected<platform::HttpResponse, FetchFailure> send_module_request(platform::HttpRequest request,
-                                                                        std::optional<ByteRange> range,
-                                                                        bool module);
+[[nodiscard]] std::expected<platform::HttpResponse, FetchFailure> send_module_request(
+    platform::HttpRequest request, std::optional<ByteRange> range, bool module);
 // The same through a given client.
-std::expected<platform::HttpResponse, FetchFailure> send_module_request(const platform::HttpClient& client,
-                                                                        platform::HttpRequest request,
-                                                                        std::optional<ByteRange> range,
-                                                                        bool module);
+[[nodiscard]] std::expected<platform::HttpResponse, FetchFailure> send_module_request(
+    const platform::HttpClient& client, platform::HttpRequest request, std::optional<ByteRange> range,
+    bool module);
 
 // The same judgement on the reply head alone, the body left to be read piece by piece (overlay
 // and base files of any size): a usable answer gives its open stream. `stop`, asked while the
 // head is awaited, ends the wait (not_sent).
-std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
+[[nodiscard]] std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
     platform::HttpRequest request, std::optional<ByteRange> range, bool module,
     const std::function<bool()>& stop = {});
-std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
+[[nodiscard]] std::expected<std::unique_ptr<platform::HttpStream>, FetchFailure> open_module_request(
     const platform::HttpClient& client, platform::HttpRequest request, std::optional<ByteRange> range,
     bool module, const std::function<bool()>& stop = {});
 

@@ -29,14 +29,12 @@ class ModuleSession final : public ModuleCredentialSource {
 
   explicit ModuleSession(std::shared_ptr<ModuleTicketIssuer> issuer, ClockFn clock = MonotonicClock::now);
 
-  ModuleResult<ModuleCredential> obtain_module_credential(std::string_view session_base,
-                                                          std::string_view game_id) override;
-  ModuleResult<ModuleCredential> renew_module_credential(std::string_view session_base,
-                                                         std::string_view game_id,
-                                                         const ModuleCredential& rejected) override;
-  ModuleResult<ModuleCredential> reissue_module_credential(std::string_view session_base,
-                                                           std::string_view game_id,
-                                                           const ModuleCredential& rejected) override;
+  [[nodiscard]] ModuleResult<ModuleCredential> obtain_module_credential(std::string_view session_base,
+                                                                        std::string_view game_id) override;
+  [[nodiscard]] ModuleResult<ModuleCredential> renew_module_credential(
+      std::string_view session_base, std::string_view game_id, const ModuleCredential& rejected) override;
+  [[nodiscard]] ModuleResult<ModuleCredential> reissue_module_credential(
+      std::string_view session_base, std::string_view game_id, const ModuleCredential& rejected) override;
   std::optional<ModuleBinding> current_module_credential() override;
 
   // Sign-out: the tokens (and, when none were held, the binding) go; the back-off and the retry
@@ -55,12 +53,14 @@ class ModuleSession final : public ModuleCredentialSource {
   };
   enum class Forced { renew, reissue };
 
-  ModuleResult<ModuleCredential> replace(std::string_view session_base, std::string_view game_id,
-                                         const ModuleCredential& rejected, Forced forced);
-  ModuleResult<std::string> bind_locked();
-  ModuleResult<void> exchange_locked(const std::string& root, std::string_view game_id);
-  ModuleResult<ModuleCredential> reexchange_locked(const std::string& root, std::string_view game_id,
-                                                   const std::string& account_id);
+  [[nodiscard]] ModuleResult<ModuleCredential> replace(std::string_view session_base,
+                                                       std::string_view game_id,
+                                                       const ModuleCredential& rejected, Forced forced);
+  [[nodiscard]] ModuleResult<std::string> bind_locked();
+  [[nodiscard]] ModuleResult<void> exchange_locked(const std::string& root, std::string_view game_id);
+  [[nodiscard]] ModuleResult<ModuleCredential> reexchange_locked(const std::string& root,
+                                                                 std::string_view game_id,
+                                                                 const std::string& account_id);
   std::unexpected<ModuleError> backoff_locked();
   std::optional<ModuleCredential> copy_locked(const std::string& account_id) const;
   bool is_current_locked(const ModuleCredential& credential) const;

@@ -55,7 +55,7 @@ void wipe_json_value(nlohmann::json& value) noexcept {
   }
 }
 
-ModuleResult<ModuleTokenPair> post_module_session(std::string_view url, nlohmann::json body) {
+[[nodiscard]] ModuleResult<ModuleTokenPair> post_module_session(std::string_view url, nlohmann::json body) {
   auto client = exchange_client().get();
   if (!client) {
     wipe_json_value(body);

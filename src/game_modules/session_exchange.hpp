@@ -23,7 +23,7 @@ bool is_module_token(std::string_view text) noexcept;
 // Sends the body (wiped right after the send) and reads the token pair of a 2xx reply:
 // SERVER_UNAVAILABLE (no client, no answer, unreadable body, 429, 5xx), INVALID_RESPONSE (too
 // large, not a token pair), QLM_ACCOUNT_INELIGIBLE, MODULE_SESSION_UNAVAILABLE (other refusals).
-ModuleResult<ModuleTokenPair> post_module_session(std::string_view url, nlohmann::json body);
+[[nodiscard]] ModuleResult<ModuleTokenPair> post_module_session(std::string_view url, nlohmann::json body);
 
 // Overwrites and empties every string inside the value (member names stay).
 void wipe_json_value(nlohmann::json& value) noexcept;

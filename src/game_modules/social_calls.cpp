@@ -52,9 +52,9 @@ std::chrono::seconds SocialWindows::of(SocialListKind kind) const noexcept {
   return invites;
 }
 
-std::expected<fw::Json, SocialError> module_http_request(std::string_view social_base,
-                                                         std::string_view access_token,
-                                                         const SocialOperation& operation) {
+[[nodiscard]] std::expected<fw::Json, SocialError> module_http_request(std::string_view social_base,
+                                                                       std::string_view access_token,
+                                                                       const SocialOperation& operation) {
   const SocialRequest wire = social_request(operation);
   const auto url = module_read_url(social_base, wire.path, wire.query);
   auto client = social_client().get();
@@ -89,7 +89,7 @@ std::expected<fw::Json, SocialError> module_http_request(std::string_view social
   return std::unexpected(std::move(error));
 }
 
-SocialResult social_call(const SocialContext& context, const SocialOperation& operation) {
+[[nodiscard]] SocialResult social_call(const SocialContext& context, const SocialOperation& operation) {
   const auto* base = find_pinned_base(context.bases, kGravewind, kSocialContract);
   if (!base) return fail("MODULE_NOT_CONFIGURED", 0);
   if (!check_social_request(operation)) return fail("INVALID_ARGUMENT", 0);
@@ -128,7 +128,7 @@ SocialResult social_call(const SocialContext& context, const SocialOperation& op
   return SocialReply{call->credential.account_id, call->credential.generation, std::move(*answer)};
 }
 
-SocialResult fetch_all_friends(const SocialContext& context) {
+[[nodiscard]] SocialResult fetch_all_friends(const SocialContext& context) {
   std::optional<std::string> cursor;
   std::set<std::string> seen_ids;
   std::set<std::string> seen_cursors;
@@ -189,8 +189,8 @@ std::vector<SocialListKind> social_lists_changed_by(SocialOp op) {
   }
 }
 
-std::expected<fw::Json, SocialError> social_list_body(const SocialContext& context, SocialListKind kind,
-                                                      bool forced) {
+[[nodiscard]] std::expected<fw::Json, SocialError> social_list_body(const SocialContext& context,
+                                                                    SocialListKind kind, bool forced) {
   if (!find_pinned_base(context.bases, kGravewind, kSocialContract)) return fail("MODULE_NOT_CONFIGURED", 0);
   std::lock_guard reading(context.state.list_read_lock());
   const auto binding = context.session.current_module_credential();
@@ -225,8 +225,8 @@ std::expected<fw::Json, SocialError> social_list_body(const SocialContext& conte
   return std::move(fetched->value);
 }
 
-std::expected<fw::Json, SocialError> social_action_body(const SocialContext& context,
-                                                        const SocialOperation& operation) {
+[[nodiscard]] std::expected<fw::Json, SocialError> social_action_body(const SocialContext& context,
+                                                                      const SocialOperation& operation) {
   auto done = social_call(context, operation);
   if (!done) return std::unexpected(std::move(done.error()));
   context.state.invalidate(social_lists_changed_by(operation.op));

@@ -42,21 +42,21 @@ struct SocialReply {
 
 using SocialResult = std::expected<SocialReply, SocialError>;
 
-SocialResult social_call(const SocialContext& context, const SocialOperation& operation);
+[[nodiscard]] SocialResult social_call(const SocialContext& context, const SocialOperation& operation);
 // One exchange: the operation's value (null for the five whose reply is not read) or its error.
-std::expected<fw::Json, SocialError> module_http_request(std::string_view social_base,
-                                                         std::string_view access_token,
-                                                         const SocialOperation& operation);
+[[nodiscard]] std::expected<fw::Json, SocialError> module_http_request(std::string_view social_base,
+                                                                       std::string_view access_token,
+                                                                       const SocialOperation& operation);
 // Every page of listFriends, at most 12: {"items", "complete"}.
-SocialResult fetch_all_friends(const SocialContext& context);
+[[nodiscard]] SocialResult fetch_all_friends(const SocialContext& context);
 
 // One list read of the cache, the body of the list commands: served from memory within its window,
 // a remembered failure replayed within it, else fetched and stored for the account it ran for.
-std::expected<fw::Json, SocialError> social_list_body(const SocialContext& context, SocialListKind kind,
-                                                      bool forced);
+[[nodiscard]] std::expected<fw::Json, SocialError> social_list_body(const SocialContext& context,
+                                                                    SocialListKind kind, bool forced);
 // One action: the call, then on success the invalidation of the lists it changes.
-std::expected<fw::Json, SocialError> social_action_body(const SocialContext& context,
-                                                        const SocialOperation& operation);
+[[nodiscard]] std::expected<fw::Json, SocialError> social_action_body(const SocialContext& context,
+                                                                      const SocialOperation& operation);
 // The lists an operation's success makes stale.
 std::vector<SocialListKind> social_lists_changed_by(SocialOp op);
 

@@ -18,7 +18,7 @@ bool is_content_pak_path(std::string_view relative);
 
 // The pak's full path; CORE_GAME_FILES_UNSAFE_PAK when the text is not a pak path or when the
 // game folder, a folder on the way, the pak or its staged sibling is a link.
-std::expected<std::filesystem::path, app::CodedError> check_content_pak_path(
+[[nodiscard]] std::expected<std::filesystem::path, app::CodedError> check_content_pak_path(
     const std::filesystem::path& root, std::string_view relative);
 
 // The path whose file name is followed by ".ashveil-new".

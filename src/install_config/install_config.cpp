@@ -50,8 +50,8 @@ std::optional<std::filesystem::path> official_game_exe() {
   return official_game_exe_in(*folder);
 }
 
-std::expected<void, app::CodedError> write_install_config_in(const std::filesystem::path& data_dir,
-                                                             const std::filesystem::path& exe) {
+[[nodiscard]] std::expected<void, app::CodedError> write_install_config_in(
+    const std::filesystem::path& data_dir, const std::filesystem::path& exe) {
   const InstallConfig config{app::path_text(exe)};
   auto written =
       app::write_json_file(app::JsonFileStore(data_dir), kInstallConfigFile, config, app::Layout::indented);
@@ -63,13 +63,13 @@ std::expected<void, app::CodedError> write_install_config_in(const std::filesyst
   return {};
 }
 
-std::expected<void, app::CodedError> write_install_config(const std::filesystem::path& exe) {
+[[nodiscard]] std::expected<void, app::CodedError> write_install_config(const std::filesystem::path& exe) {
   auto folder = app::app_data_dir();
   if (!folder) return std::unexpected(folder.error());
   return write_install_config_in(*folder, exe);
 }
 
-std::expected<std::filesystem::path, app::CodedError> game_root_from_exe(
+[[nodiscard]] std::expected<std::filesystem::path, app::CodedError> game_root_from_exe(
     const std::filesystem::path& binaries_folder) {
   std::vector<std::filesystem::path> names;
   for (const auto& part : binaries_folder.relative_path()) {
@@ -87,7 +87,7 @@ std::expected<std::filesystem::path, app::CodedError> game_root_from_exe(
   return root.parent_path().parent_path().parent_path();
 }
 
-std::expected<std::filesystem::path, app::CodedError> validate_game_folder(
+[[nodiscard]] std::expected<std::filesystem::path, app::CodedError> validate_game_folder(
     const std::filesystem::path& folder) {
   auto fail = [](std::string_view code, app::Details details = {}) {
     return std::unexpected(app::CodedError{app::format_coded_error(code, details)});

@@ -36,14 +36,14 @@ std::optional<std::filesystem::path> official_game_exe();
 // Stores `exe` as the official install's executable: install.json rewritten whole through the
 // JSON file store (a temporary sibling renamed over it), pretty-printed. Then the starter
 // program's folder choice follows it. CORE_INSTALL_CONFIG_FAILED (logged) on failure.
-std::expected<void, app::CodedError> write_install_config_in(const std::filesystem::path& data_dir,
-                                                             const std::filesystem::path& exe);
-std::expected<void, app::CodedError> write_install_config(const std::filesystem::path& exe);
+[[nodiscard]] std::expected<void, app::CodedError> write_install_config_in(
+    const std::filesystem::path& data_dir, const std::filesystem::path& exe);
+[[nodiscard]] std::expected<void, app::CodedError> write_install_config(const std::filesystem::path& exe);
 
 // The game's root folder from the folder that holds the executable: its last three names must
 // be Morrow, Binaries and Win64 (ASCII case ignored); the root is the folder above Morrow.
 // CORE_GAME_FILES_LAYOUT otherwise.
-std::expected<std::filesystem::path, app::CodedError> game_root_from_exe(
+[[nodiscard]] std::expected<std::filesystem::path, app::CodedError> game_root_from_exe(
     const std::filesystem::path& binaries_folder);
 
 // ROOT/Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe.
@@ -54,7 +54,7 @@ std::filesystem::path game_exe_in_root(const std::filesystem::path& root);
 // to its canonical path. CORE_INSTALL_FOLDER_MISSING, CORE_INSTALL_SELECT_FOLDER_NOT_FILE,
 // CORE_INSTALL_EXE_NOT_FOUND (detail exe), CORE_INSTALL_FILE_MISSING,
 // CORE_INSTALL_INVALID_FILE_NAME or CORE_INSTALL_SELECT_EXE (detail exe) otherwise.
-std::expected<std::filesystem::path, app::CodedError> validate_game_folder(
+[[nodiscard]] std::expected<std::filesystem::path, app::CodedError> validate_game_folder(
     const std::filesystem::path& folder);
 
 }  // namespace qlm::install_config

@@ -9,7 +9,7 @@
 
 namespace qlm::main {
 
-std::expected<std::unique_ptr<fw::Backend>, std::string> choose_backend() {
+[[nodiscard]] std::expected<std::unique_ptr<fw::Backend>, std::string> choose_backend() {
   const char* env = std::getenv("QLM_WEBVIEW");
   std::string_view choice = env ? env : "";
   if (choice.empty()) {

@@ -7,7 +7,8 @@
 
 namespace qlm::main {
 
-std::expected<std::unique_ptr<fw::Backend>, std::string> load_backend_module(std::string_view file_name) {
+[[nodiscard]] std::expected<std::unique_ptr<fw::Backend>, std::string> load_backend_module(
+    std::string_view file_name) {
   const auto program = platform::current_executable_path();
   if (!program) return std::unexpected("cannot find the program's own folder for " + std::string(file_name));
   const auto module = program->parent_path() / file_name;

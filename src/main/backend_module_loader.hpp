@@ -11,6 +11,7 @@ namespace qlm::main {
 
 // Opens the module `file_name` in the program's own folder and makes its backend. The module
 // stays loaded for the rest of the process.
-std::expected<std::unique_ptr<fw::Backend>, std::string> load_backend_module(std::string_view file_name);
+[[nodiscard]] std::expected<std::unique_ptr<fw::Backend>, std::string> load_backend_module(
+    std::string_view file_name);
 
 }  // namespace qlm::main

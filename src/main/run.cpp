@@ -107,7 +107,7 @@ std::optional<fw::AppContext> build_context() {
   return context;
 }
 
-std::expected<void, std::string> setup_launcher(fw::App& app, const app::SetupPlan& plan) {
+[[nodiscard]] std::expected<void, std::string> setup_launcher(fw::App& app, const app::SetupPlan& plan) {
   app.set_log_sink([](std::string_view line) {
     app::append_launcher_log(line);
     // The console's copy is the log's own line: one line, no secret.

@@ -4,7 +4,7 @@
 
 namespace qlm::overlay {
 
-std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(
+[[nodiscard]] std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(
     const std::optional<std::string>& error, const std::optional<std::string>& exe_path) {
   if (error) return std::unexpected(*error);
   if (!exe_path) return std::unexpected(std::string("CORE_REALM_LOCATE_GAME"));

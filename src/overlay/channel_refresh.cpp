@@ -37,8 +37,8 @@ bool ready_for(const feed::KeyTable& table, feed::ChannelCode channel, bool sign
 
 // The channel's floor with its digests checked: state when it cannot be read or decoded. A floor
 // of epoch 0 predates epochs and reads as none.
-std::expected<std::optional<FloorRecord>, FeedCheckError> read_floor(const app::JsonFileStore& store,
-                                                                     const std::string& name) {
+[[nodiscard]] std::expected<std::optional<FloorRecord>, FeedCheckError> read_floor(
+    const app::JsonFileStore& store, const std::string& name) {
   auto read = app::read_json_file<FloorRecord>(store, name);
   if (!read) return std::unexpected(error_of(Kind::state));
   std::optional<FloorRecord> floor = std::move(*read);
@@ -86,7 +86,7 @@ feed::VerifyContext feed_verify_context(const feed::KeyTable& table, std::int64_
   return context;
 }
 
-std::expected<FeedCheckOutcome, feed::FeedCode> overlay_release_compare(
+[[nodiscard]] std::expected<FeedCheckOutcome, feed::FeedCode> overlay_release_compare(
     const std::optional<FloorRecord>& floor, const Release& release) {
   if (!floor) return FeedCheckOutcome::newer;
   if (release.sequence > floor->sequence) return FeedCheckOutcome::newer;
@@ -100,8 +100,9 @@ std::expected<FeedCheckOutcome, feed::FeedCode> overlay_release_compare(
   return release.issued_at == floor->issued_at ? FeedCheckOutcome::unchanged : FeedCheckOutcome::renewed;
 }
 
-FeedCheck verify_channel_release(UpdateController& controller, FeedDocumentFetcher& fetcher,
-                                 const feed::KeyTable& table, feed::ChannelCode channel, std::int64_t now) {
+[[nodiscard]] FeedCheck verify_channel_release(UpdateController& controller, FeedDocumentFetcher& fetcher,
+                                               const feed::KeyTable& table, feed::ChannelCode channel,
+                                               std::int64_t now) {
   const auto store = controller.store();
   const std::string floor_name = floor_record_file(channel);
   if (floor_name.empty()) return std::unexpected(error_of(Kind::state));
@@ -147,7 +148,8 @@ FeedCheck verify_channel_release(UpdateController& controller, FeedDocumentFetch
   return CheckedRelease{std::move(release), *outcome};
 }
 
-FeedCheck refresh_channel(UpdateController& controller, bool use_policy, std::string_view reason) {
+[[nodiscard]] FeedCheck refresh_channel(UpdateController& controller, bool use_policy,
+                                        std::string_view reason) {
   GameUpdateHost& host = controller.host();
   const std::string why(reason);
   auto stop = [&](const std::string& line) -> FeedCheck {

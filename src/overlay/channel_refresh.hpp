@@ -50,13 +50,15 @@ feed::VerifyContext feed_verify_context(const feed::KeyTable& table, std::int64_
                                         feed::ChannelCode channel);
 
 // The new release against the channel's floor: newer, renewed, unchanged, or 74, 75, 76.
-std::expected<FeedCheckOutcome, feed::FeedCode> overlay_release_compare(
+[[nodiscard]] std::expected<FeedCheckOutcome, feed::FeedCode> overlay_release_compare(
     const std::optional<FloorRecord>& floor, const Release& release);
 
-FeedCheck verify_channel_release(UpdateController& controller, FeedDocumentFetcher& fetcher,
-                                 const feed::KeyTable& table, feed::ChannelCode channel, std::int64_t now);
+[[nodiscard]] FeedCheck verify_channel_release(UpdateController& controller, FeedDocumentFetcher& fetcher,
+                                               const feed::KeyTable& table, feed::ChannelCode channel,
+                                               std::int64_t now);
 
 // With `use_policy` the channel comes from the backend's policy, otherwise from "channel.json".
-FeedCheck refresh_channel(UpdateController& controller, bool use_policy, std::string_view reason);
+[[nodiscard]] FeedCheck refresh_channel(UpdateController& controller, bool use_policy,
+                                        std::string_view reason);
 
 }  // namespace qlm::overlay

@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kPlatformPath = "/windows-x86_64";
 
 // The body of a stream, at most cap + 1 bytes so an oversized one is seen without reading it.
-FeedDocument read_capped(platform::HttpStream& stream, std::size_t cap) {
+[[nodiscard]] FeedDocument read_capped(platform::HttpStream& stream, std::size_t cap) {
   std::string body;
   std::vector<std::uint8_t> buffer(64 * 1024);
   for (;;) {

@@ -38,11 +38,11 @@ class FeedDocumentFetcher {
  public:
   virtual ~FeedDocumentFetcher() = default;
   // The channel's current overlay envelope.
-  virtual FeedDocument fetch_overlay_index() = 0;
+  [[nodiscard]] virtual FeedDocument fetch_overlay_index() = 0;
   // The envelope of one sequence.
-  virtual FeedDocument fetch_overlay_index_at(std::uint64_t sequence) = 0;
+  [[nodiscard]] virtual FeedDocument fetch_overlay_index_at(std::uint64_t sequence) = 0;
   // The guard manifest envelope of a sequence.
-  virtual FeedDocument fetch_guard_manifest(std::uint64_t sequence) = 0;
+  [[nodiscard]] virtual FeedDocument fetch_guard_manifest(std::uint64_t sequence) = 0;
 };
 
 class FeedSource final : public FeedDocumentFetcher, public files::FileSource {
@@ -60,15 +60,15 @@ class FeedSource final : public FeedDocumentFetcher, public files::FileSource {
   std::optional<platform::HttpRequest> feed_get_request(std::string_view url,
                                                         std::chrono::milliseconds time_limit) const;
   // The body of base + path, read up to the cap.
-  FeedDocument fetch_feed_document(std::string_view path, std::size_t cap) const;
+  [[nodiscard]] FeedDocument fetch_feed_document(std::string_view path, std::size_t cap) const;
 
-  FeedDocument fetch_overlay_index() override;
-  FeedDocument fetch_overlay_index_at(std::uint64_t sequence) override;
-  FeedDocument fetch_guard_manifest(std::uint64_t sequence) override;
+  [[nodiscard]] FeedDocument fetch_overlay_index() override;
+  [[nodiscard]] FeedDocument fetch_overlay_index_at(std::uint64_t sequence) override;
+  [[nodiscard]] FeedDocument fetch_guard_manifest(std::uint64_t sequence) override;
 
   // An overlay file by its digest: a digest that is not 64 of 0-9 and a-f fails like a 400
   // without a request.
-  std::expected<std::unique_ptr<files::ByteReader>, files::FetchError> fetch_file(
+  [[nodiscard]] std::expected<std::unique_ptr<files::ByteReader>, files::FetchError> fetch_file(
       std::string_view sha256, std::optional<files::ByteRange> range, const files::StopAsked& stop) override;
 
  private:

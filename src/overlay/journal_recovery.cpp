@@ -24,8 +24,8 @@ namespace {
 
 // Which journal files already hold their new content; none when some file has neither that nor an
 // intact staged copy (the apply cannot be completed). Removals play no part in the decision.
-std::expected<std::optional<std::vector<bool>>, ApplyError> placed_files(const ApplyContext& context,
-                                                                         const Journal& journal) {
+[[nodiscard]] std::expected<std::optional<std::vector<bool>>, ApplyError> placed_files(
+    const ApplyContext& context, const Journal& journal) {
   std::vector<bool> placed;
   bool complete = true;
   for (const auto& f : journal.files) {
@@ -40,8 +40,9 @@ std::expected<std::optional<std::vector<bool>>, ApplyError> placed_files(const A
   return placed;
 }
 
-std::expected<RecoverOutcome, ApplyError> roll_forward(const ApplyContext& context, const Journal& journal,
-                                                       const std::vector<bool>& placed) {
+[[nodiscard]] std::expected<RecoverOutcome, ApplyError> roll_forward(const ApplyContext& context,
+                                                                     const Journal& journal,
+                                                                     const std::vector<bool>& placed) {
   for (std::size_t i = 0; i < journal.files.size(); ++i) {
     const auto& f = journal.files[i];
     auto path = safe_game_path(context, f.path);
@@ -66,8 +67,9 @@ std::expected<RecoverOutcome, ApplyError> roll_forward(const ApplyContext& conte
   return RecoverOutcome::RolledForward;
 }
 
-std::expected<RecoverOutcome, ApplyError> roll_back(const ApplyContext& context,
-                                                    const app::JsonFileStore& store, const Journal& journal) {
+[[nodiscard]] std::expected<RecoverOutcome, ApplyError> roll_back(const ApplyContext& context,
+                                                                  const app::JsonFileStore& store,
+                                                                  const Journal& journal) {
   bool incomplete = false;
   for (const auto& f : journal.files) {
     auto path = safe_game_path(context, f.path);
@@ -144,8 +146,8 @@ void list_leftover_backups(const ApplyContext& context, const app::JsonFileStore
 // then judged by the applied record alone: every applied file as recorded means the folder is the
 // applied release (the interrupted apply left at most staged copies); anything else needs a
 // repair, which the update job makes from the release.
-std::expected<RecoverOutcome, ApplyError> recover_without_journal(const ApplyContext& context,
-                                                                  const app::JsonFileStore& store) {
+[[nodiscard]] std::expected<RecoverOutcome, ApplyError> recover_without_journal(
+    const ApplyContext& context, const app::JsonFileStore& store) {
   if (!store.set_aside(kJournalFile)) return std::unexpected(ApplyError::StateFile);
   app::launcher_log("recover: journal.json is damaged; set aside as journal.json.bad");
   const auto applied = read_applied_for_folder(store, context.game_folder);
@@ -158,7 +160,7 @@ std::expected<RecoverOutcome, ApplyError> recover_without_journal(const ApplyCon
 
 }  // namespace
 
-std::expected<RecoverOutcome, ApplyError> resolve_journal(const ApplyContext& context) {
+[[nodiscard]] std::expected<RecoverOutcome, ApplyError> resolve_journal(const ApplyContext& context) {
   const app::JsonFileStore store(context.state_folder);
   auto read = app::read_json_file<Journal>(store, kJournalFile);
   if (!read && read.error() == app::StoreError::invalid) return recover_without_journal(context, store);

@@ -11,7 +11,7 @@ namespace qlm::overlay {
 // rolls back from the ".qlmbak" copies. Every failure keeps the journal for the next attempt; the
 // steps are safe to repeat. A damaged journal is set aside ("journal.json.bad"): RolledBack when
 // the folder still holds every applied file as recorded, else NeedsRepair.
-std::expected<RecoverOutcome, ApplyError> resolve_journal(const ApplyContext& context);
+[[nodiscard]] std::expected<RecoverOutcome, ApplyError> resolve_journal(const ApplyContext& context);
 
 // Deletes the listed copies (failures ignored) and removes "backups.json" in every case; whether
 // that removal succeeded (a missing record counts as removed).

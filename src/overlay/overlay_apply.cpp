@@ -87,8 +87,9 @@ std::vector<std::string> backup_paths(const ApplyContext& context, const app::Js
 
 }  // namespace
 
-std::expected<void, ApplyError> commit_apply(const ApplyContext& context, const Journal& journal,
-                                             const ApplyCallback& callback) {
+[[nodiscard]] std::expected<void, ApplyError> commit_apply(const ApplyContext& context,
+                                                           const Journal& journal,
+                                                           const ApplyCallback& callback) {
   const app::JsonFileStore store(context.state_folder);
   auto stop = [&](Kind kind) { return callback && callback(ApplyEvent{kind, 0}); };
 
@@ -112,11 +113,9 @@ std::expected<void, ApplyError> commit_apply(const ApplyContext& context, const 
   return {};
 }
 
-std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext& context,
-                                                             const Release& release,
-                                                             const std::string& folder_text, bool dlss_chosen,
-                                                             std::int64_t applied_at,
-                                                             const ApplyCallback& callback) {
+[[nodiscard]] std::expected<ApplyResult, ApplyError> apply_overlay_release(
+    const ApplyContext& context, const Release& release, const std::string& folder_text, bool dlss_chosen,
+    std::int64_t applied_at, const ApplyCallback& callback) {
   const app::JsonFileStore store(context.state_folder);
   if (app::json_file_exists(store, kJournalFile)) return std::unexpected(ApplyError::JournalPresent);
   auto old_read = app::read_json_file<Ledger>(store, kLedgerFile);

@@ -24,15 +24,14 @@ struct ApplyResult {
 
 // `folder_text` and `applied_at` go into the applied record unchanged. One apply at a time: the
 // caller holds the game-files gate.
-std::expected<ApplyResult, ApplyError> apply_overlay_release(const ApplyContext& context,
-                                                             const Release& release,
-                                                             const std::string& folder_text, bool dlss_chosen,
-                                                             std::int64_t applied_at,
-                                                             const ApplyCallback& callback);
+[[nodiscard]] std::expected<ApplyResult, ApplyError> apply_overlay_release(
+    const ApplyContext& context, const Release& release, const std::string& folder_text, bool dlss_chosen,
+    std::int64_t applied_at, const ApplyCallback& callback);
 
 // Writes the journal's records in commit order and removes "staged.json" and "journal.json".
 // Safe to repeat: a rolled-forward journal is committed again.
-std::expected<void, ApplyError> commit_apply(const ApplyContext& context, const Journal& journal,
-                                             const ApplyCallback& callback);
+[[nodiscard]] std::expected<void, ApplyError> commit_apply(const ApplyContext& context,
+                                                           const Journal& journal,
+                                                           const ApplyCallback& callback);
 
 }  // namespace qlm::overlay

@@ -60,7 +60,7 @@ void log_policy_reply(std::string_view body) {
                     "; the value is not one of stable, beta, dev when it is text)");
 }
 
-std::expected<feed::ChannelCode, PolicyFailure> fetch_policy_channel(
+[[nodiscard]] std::expected<feed::ChannelCode, PolicyFailure> fetch_policy_channel(
     const PolicySource& source, const game_modules::ModuleCredential& credential) {
   const std::string url = source.base_url + "/policy";
   if (!game_modules::same_module_origin(url, source.base_url)) return std::unexpected(PolicyFailure::other);

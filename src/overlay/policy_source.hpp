@@ -23,7 +23,7 @@ enum class PolicyFailure { unauthorized, other };
 
 // GET base + "/policy" with the bearer: the channel code of its "channel" member. Logs one line
 // for each failure but a foreign origin or a client that cannot be built.
-std::expected<feed::ChannelCode, PolicyFailure> fetch_policy_channel(
+[[nodiscard]] std::expected<feed::ChannelCode, PolicyFailure> fetch_policy_channel(
     const PolicySource& source, const game_modules::ModuleCredential& credential);
 
 // Logs why a 200 answer is not a policy.

@@ -51,7 +51,8 @@ bool job_runs(UpdateController& controller) {
 // The applied files checked without the overlay: a folder that holds an applied record is held
 // to it even while no channel is ready, so a changed file never starts unnoticed. Only the
 // overlay can restore them (a repair of the base game cannot), so the refusal says as much.
-PlayCheck check_without_overlay(UpdateController& controller, const std::filesystem::path& folder) {
+[[nodiscard]] PlayCheck check_without_overlay(UpdateController& controller,
+                                              const std::filesystem::path& folder) {
   const auto applied = read_applied_for_folder(controller);
   if (!applied) return std::optional<HeldFiles>{};
   auto checked = check_applied_files(folder, *applied);
@@ -225,8 +226,8 @@ RecoverAnswer recover_journal(const ControllerHandle& controller) {
   return {*resolved, std::nullopt};
 }
 
-PlayCheck check_overlay_integrity(const ControllerHandle& controller,
-                                  const std::filesystem::path& game_folder) {
+[[nodiscard]] PlayCheck check_overlay_integrity(const ControllerHandle& controller,
+                                                const std::filesystem::path& game_folder) {
   const auto applied = read_applied_for_folder(*controller);
   if (!applied) {
     app::launcher_log("integrity: no applied record; the old overlay plays");
@@ -251,7 +252,8 @@ PlayCheck check_overlay_integrity(const ControllerHandle& controller,
   return refuse(kUpdating);
 }
 
-PlayCheck before_play(const ControllerHandle& controller, const std::filesystem::path& requested_folder) {
+[[nodiscard]] PlayCheck before_play(const ControllerHandle& controller,
+                                    const std::filesystem::path& requested_folder) {
   UpdateController& c = *controller;
   const auto game_folder = platform::normal_folder_path(requested_folder);
   {
@@ -302,7 +304,7 @@ PlayCheck before_play(const ControllerHandle& controller, const std::filesystem:
   }
 }
 
-std::expected<VerifyOutcome, std::string> verify_overlay(const ControllerHandle& controller) {
+[[nodiscard]] std::expected<VerifyOutcome, std::string> verify_overlay(const ControllerHandle& controller) {
   UpdateController& c = *controller;
   GameUpdateHost& host = c.host();
   const auto folder = current_game_folder(c);
@@ -335,7 +337,8 @@ std::expected<VerifyOutcome, std::string> verify_overlay(const ControllerHandle&
   return v.last_error ? VerifyOutcome::paused : VerifyOutcome::repairing;
 }
 
-UpdateResult after_base_install(const ControllerHandle& controller, const std::filesystem::path& installed) {
+[[nodiscard]] UpdateResult after_base_install(const ControllerHandle& controller,
+                                              const std::filesystem::path& installed) {
   UpdateController& c = *controller;
   auto log = [](const std::string& text) { app::launcher_log("after base install: " + text); };
   const auto folder = current_game_folder(c);

@@ -31,12 +31,14 @@ std::string recover_answer_text(const RecoverAnswer& answer);
 using HeldFiles = std::vector<files::FileHandle>;
 using PlayCheck = std::expected<std::optional<HeldFiles>, std::string>;
 
-PlayCheck before_play(const ControllerHandle& controller, const std::filesystem::path& game_folder);
-PlayCheck check_overlay_integrity(const ControllerHandle& controller,
-                                  const std::filesystem::path& game_folder);
-std::expected<VerifyOutcome, std::string> verify_overlay(const ControllerHandle& controller);
+[[nodiscard]] PlayCheck before_play(const ControllerHandle& controller,
+                                    const std::filesystem::path& game_folder);
+[[nodiscard]] PlayCheck check_overlay_integrity(const ControllerHandle& controller,
+                                                const std::filesystem::path& game_folder);
+[[nodiscard]] std::expected<VerifyOutcome, std::string> verify_overlay(const ControllerHandle& controller);
 RecoverAnswer recover_journal(const ControllerHandle& controller);
-UpdateResult after_base_install(const ControllerHandle& controller, const std::filesystem::path& installed);
+[[nodiscard]] UpdateResult after_base_install(const ControllerHandle& controller,
+                                              const std::filesystem::path& installed);
 
 // The applied record of the controller's game folder.
 std::optional<Applied> read_applied_for_folder(UpdateController& controller);

@@ -8,8 +8,8 @@
 
 namespace qlm::overlay {
 
-std::expected<std::filesystem::path, ApplyError> safe_game_path(const ApplyContext& context,
-                                                                std::string_view relative) {
+[[nodiscard]] std::expected<std::filesystem::path, ApplyError> safe_game_path(const ApplyContext& context,
+                                                                              std::string_view relative) {
   auto path = files::checked_game_file_path(context.game_folder, relative);
   if (!path) return std::unexpected(ApplyError::UnsafePath);
   if (files::check_no_links(context.game_folder, relative) != files::LinkCheck::Clear)
@@ -17,8 +17,9 @@ std::expected<std::filesystem::path, ApplyError> safe_game_path(const ApplyConte
   return std::move(*path);
 }
 
-std::expected<FileDecision, ApplyError> decide_release_file(const ApplyContext& context, const PlanFile& file,
-                                                            bool dlss_chosen) {
+[[nodiscard]] std::expected<FileDecision, ApplyError> decide_release_file(const ApplyContext& context,
+                                                                          const PlanFile& file,
+                                                                          bool dlss_chosen) {
   auto path = safe_game_path(context, file.path);
   if (!path) return std::unexpected(path.error());
   FileDecision out;
@@ -37,8 +38,9 @@ std::expected<FileDecision, ApplyError> decide_release_file(const ApplyContext& 
   return out;
 }
 
-std::expected<std::vector<PlanFile>, ApplyError> files_to_download(const ApplyContext& context,
-                                                                   const Release& release, bool dlss_chosen) {
+[[nodiscard]] std::expected<std::vector<PlanFile>, ApplyError> files_to_download(const ApplyContext& context,
+                                                                                 const Release& release,
+                                                                                 bool dlss_chosen) {
   std::vector<PlanFile> out;
   for (const auto& file : release.files) {
     auto decision = decide_release_file(context, file, dlss_chosen);

@@ -21,16 +21,18 @@ struct FileDecision {
 };
 
 // UnsafePath when the path is refused or a link lies on the way.
-std::expected<FileDecision, ApplyError> decide_release_file(const ApplyContext& context, const PlanFile& file,
-                                                            bool dlss_chosen);
+[[nodiscard]] std::expected<FileDecision, ApplyError> decide_release_file(const ApplyContext& context,
+                                                                          const PlanFile& file,
+                                                                          bool dlss_chosen);
 
 // The game-folder path of a relative overlay path with no link on the way; UnsafePath otherwise.
-std::expected<std::filesystem::path, ApplyError> safe_game_path(const ApplyContext& context,
-                                                                std::string_view relative);
+[[nodiscard]] std::expected<std::filesystem::path, ApplyError> safe_game_path(const ApplyContext& context,
+                                                                              std::string_view relative);
 
 // The files the update job must download, in release order.
-std::expected<std::vector<PlanFile>, ApplyError> files_to_download(const ApplyContext& context,
-                                                                   const Release& release, bool dlss_chosen);
+[[nodiscard]] std::expected<std::vector<PlanFile>, ApplyError> files_to_download(const ApplyContext& context,
+                                                                                 const Release& release,
+                                                                                 bool dlss_chosen);
 
 // The bytes of the release's files that exist now (for the free-space estimate).
 std::uint64_t existing_release_bytes(const ApplyContext& context, const Release& release, bool dlss_chosen);

@@ -126,7 +126,7 @@ bool channel_ready(UpdateController& controller) {
   return channel_keys_ready(*table, channel);
 }
 
-UpdateResult start_update(const ControllerHandle& controller, bool force) {
+[[nodiscard]] UpdateResult start_update(const ControllerHandle& controller, bool force) {
   UpdateController& c = *controller;
   if (!channel_ready(c)) {
     app::launcher_log(std::string("start_update(force=") + flag(force) + "): refused, overlay off");
@@ -244,7 +244,7 @@ void run_update_scheduler(const ControllerHandle& controller, std::uint32_t valu
   c.host().notify_changed();
 }
 
-UpdateResult cancel_update(UpdateController& controller) {
+[[nodiscard]] UpdateResult cancel_update(UpdateController& controller) {
   const auto sequence = release_sequence(controller);
   {
     auto held = controller.lock();
@@ -266,7 +266,7 @@ UpdateResult cancel_update(UpdateController& controller) {
   return {};
 }
 
-UpdateResult pause_update(UpdateController& controller) {
+[[nodiscard]] UpdateResult pause_update(UpdateController& controller) {
   auto held = controller.lock();
   const JobView& v = controller.view();
   switch (v.state) {

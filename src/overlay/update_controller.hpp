@@ -135,15 +135,15 @@ bool channel_keys_ready(const feed::KeyTable& table, feed::ChannelCode channel);
 bool channel_ready(UpdateController& controller);
 
 // Starts the update job on "overlay-update", or queues it behind another download.
-UpdateResult start_update(const ControllerHandle& controller, bool force);
+[[nodiscard]] UpdateResult start_update(const ControllerHandle& controller, bool force);
 // The periodic decision: refresh from the stored channel, then apply, start or leave the update.
 void schedule_update(const ControllerHandle& controller);
 // The pass after a starter program exited: value 3 asks for a forced update of a newer release.
 void run_update_scheduler(const ControllerHandle& controller, std::uint32_t value);
 // The update item's cancel.
-UpdateResult cancel_update(UpdateController& controller);
+[[nodiscard]] UpdateResult cancel_update(UpdateController& controller);
 // The update item's pause (and `game_update_pause`): asks a running download to stop.
-UpdateResult pause_update(UpdateController& controller);
+[[nodiscard]] UpdateResult pause_update(UpdateController& controller);
 
 // The job's end after its download stopped because `stop` was set.
 JobOutcome record_player_stop(UpdateController& controller);

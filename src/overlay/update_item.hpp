@@ -17,9 +17,9 @@ class UpdateDownloadItem final : public downloads::DownloadItem {
   std::optional<downloads::DownloadSnapshot> snapshot() override;
   bool is_running() override;
   downloads::ByteCounters byte_counters() override;
-  downloads::ItemResult resume() override;
-  downloads::ItemResult pause() override;
-  downloads::ItemResult cancel() override;
+  [[nodiscard]] downloads::ItemResult resume() override;
+  [[nodiscard]] downloads::ItemResult pause() override;
+  [[nodiscard]] downloads::ItemResult cancel() override;
 
  private:
   std::weak_ptr<UpdateController> controller_;

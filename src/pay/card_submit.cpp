@@ -42,8 +42,9 @@ bool card_public_key_ok() { return is_card_public_key(platform::card_provider_se
 
 CardSubmitArgs::~CardSubmitArgs() { qlmid::wipe_text(token); }
 
-PayResult<CardSubmit> check_card_submission(const CardSubmitArgs& submit, std::uint64_t amount_cents,
-                                            CardFunding funding, std::uint32_t max_installments) {
+[[nodiscard]] PayResult<CardSubmit> check_card_submission(const CardSubmitArgs& submit,
+                                                          std::uint64_t amount_cents, CardFunding funding,
+                                                          std::uint32_t max_installments) {
   const auto refuse = [] { return std::unexpected(pay_error_message(kCardInvalid)); };
   const bool brand_ok = funding == CardFunding::debit
                             ? submit.payment_method_id == kDebitBrand
@@ -83,8 +84,8 @@ std::optional<std::string> check_challenge_url(std::string_view url) {
   return parsed->href();
 }
 
-PayResult<SubmittedCard> submit_card_token_body(PayState& state, const CardSession& session,
-                                                const CardSubmit& submit) {
+[[nodiscard]] PayResult<SubmittedCard> submit_card_token_body(PayState& state, const CardSession& session,
+                                                              const CardSubmit& submit) {
   QLM_STORE_TRY(store_gate(state));
   if (!state.card_mode) return std::unexpected(pay_error_message(kCardDisabled));
   if (!is_uuid_form(session.payment_id)) return std::unexpected(pay_error_message(pay_code::invalid_input));
@@ -117,8 +118,8 @@ PayResult<SubmittedCard> submit_card_token_body(PayState& state, const CardSessi
   return SubmittedCard{std::move(*payment), std::move(challenge)};
 }
 
-PayResult<void> card_page_event_body(fw::App& app, std::string_view window_label, CardSessions& sessions,
-                                     const CardPageReport& report) {
+[[nodiscard]] PayResult<void> card_page_event_body(fw::App& app, std::string_view window_label,
+                                                   CardSessions& sessions, const CardPageReport& report) {
   if (!card_public_key_ok()) return std::unexpected(pay_error_message(kCardDisabled));
   if (window_label != kCardLabel || !sessions.accepts_event(report.nonce))
     return std::unexpected(pay_error_message(kCardNotAllowed));
@@ -143,10 +144,10 @@ PayResult<void> card_page_event_body(fw::App& app, std::string_view window_label
   return {};
 }
 
-PayResult<CardSubmitResult> card_token_submit_body(fw::App& app, std::string_view window_label,
-                                                   CardSessions& sessions,
-                                                   const std::shared_ptr<PayState>& state,
-                                                   const CardSubmitArgs& submit) {
+[[nodiscard]] PayResult<CardSubmitResult> card_token_submit_body(fw::App& app, std::string_view window_label,
+                                                                 CardSessions& sessions,
+                                                                 const std::shared_ptr<PayState>& state,
+                                                                 const CardSubmitArgs& submit) {
   if (!card_public_key_ok()) return std::unexpected(pay_error_message(kCardDisabled));
   if (window_label != kCardLabel) return std::unexpected(pay_error_message(kCardNotAllowed));
   const std::string nonce = is_nonce_form(submit.nonce) ? submit.nonce : std::string();
@@ -199,7 +200,7 @@ PayResult<CardSubmitResult> card_token_submit_body(fw::App& app, std::string_vie
   return CardSubmitResult{"processing", std::nullopt};
 }
 
-std::expected<nlohmann::ordered_json, app::RecordError> serialize_card_submit_result(
+[[nodiscard]] std::expected<nlohmann::ordered_json, app::RecordError> serialize_card_submit_result(
     const CardSubmitResult& result) {
   return app::to_json_value(result);
 }

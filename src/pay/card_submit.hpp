@@ -35,8 +35,9 @@ struct CardSubmitResult {
 };
 
 // The accepted submission (token lower-cased) or PAY_CARD_INVALID.
-PayResult<CardSubmit> check_card_submission(const CardSubmitArgs& submit, std::uint64_t amount_cents,
-                                            CardFunding funding, std::uint32_t max_installments);
+[[nodiscard]] PayResult<CardSubmit> check_card_submission(const CardSubmitArgs& submit,
+                                                          std::uint64_t amount_cents, CardFunding funding,
+                                                          std::uint32_t max_installments);
 // The challenge address on the provider's site, as the parser writes it; none for any other.
 std::optional<std::string> check_challenge_url(std::string_view url);
 
@@ -44,19 +45,19 @@ struct SubmittedCard {
   PaymentView payment;
   std::optional<std::string> challenge_url;
 };
-PayResult<SubmittedCard> submit_card_token_body(PayState& state, const CardSession& session,
-                                                const CardSubmit& submit);
+[[nodiscard]] PayResult<SubmittedCard> submit_card_token_body(PayState& state, const CardSession& session,
+                                                              const CardSubmit& submit);
 
 // The body of `card_page_event`; null on success.
-PayResult<void> card_page_event_body(fw::App& app, std::string_view window_label, CardSessions& sessions,
-                                     const CardPageReport& report);
+[[nodiscard]] PayResult<void> card_page_event_body(fw::App& app, std::string_view window_label,
+                                                   CardSessions& sessions, const CardPageReport& report);
 // The body of `card_token_submit`, on the blocking pool for the service's part.
-PayResult<CardSubmitResult> card_token_submit_body(fw::App& app, std::string_view window_label,
-                                                   CardSessions& sessions,
-                                                   const std::shared_ptr<PayState>& state,
-                                                   const CardSubmitArgs& submit);
+[[nodiscard]] PayResult<CardSubmitResult> card_token_submit_body(fw::App& app, std::string_view window_label,
+                                                                 CardSessions& sessions,
+                                                                 const std::shared_ptr<PayState>& state,
+                                                                 const CardSubmitArgs& submit);
 
-std::expected<nlohmann::ordered_json, app::RecordError> serialize_card_submit_result(
+[[nodiscard]] std::expected<nlohmann::ordered_json, app::RecordError> serialize_card_submit_result(
     const CardSubmitResult& result);
 
 }  // namespace qlm::pay

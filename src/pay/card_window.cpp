@@ -126,8 +126,8 @@ bool is_card_page_url(std::string_view url) {
          url.substr(0, url.find("/card.html")).find(':', 5) == std::string_view::npos;
 }
 
-PayResult<CardStart> card_start_body(PayState& state, const std::string& package_id,
-                                     const std::string& card_mode, CardFunding funding) {
+[[nodiscard]] PayResult<CardStart> card_start_body(PayState& state, const std::string& package_id,
+                                                   const std::string& card_mode, CardFunding funding) {
   QLM_STORE_TRY(store_gate(state));
   if (!state.card_mode || *state.card_mode != card_mode) return std::unexpected(card_error(kCardDisabled));
   if (!package_credits(package_id)) return std::unexpected(pay_error_message(pay_code::invalid_input));
@@ -163,9 +163,10 @@ PayResult<CardStart> card_start_body(PayState& state, const std::string& package
   return CardStart{std::move(*payment), item->max_installments};
 }
 
-PayResult<void> open_card_window(fw::App& app, const std::string& public_key, const PaymentView& payment,
-                                 CardFunding funding, std::uint32_t item_limit, const std::string& account_id,
-                                 const std::string& payer_email) {
+[[nodiscard]] PayResult<void> open_card_window(fw::App& app, const std::string& public_key,
+                                               const PaymentView& payment, CardFunding funding,
+                                               std::uint32_t item_limit, const std::string& account_id,
+                                               const std::string& payer_email) {
   auto sessions = app.states().get<CardSessions>();
   if (!sessions) return std::unexpected(card_error(kCardWindowFailed));
   if (app.window(kCardLabel)) return std::unexpected(card_error(kCardBusy));
@@ -231,9 +232,9 @@ PayResult<void> open_card_window(fw::App& app, const std::string& public_key, co
   return {};
 }
 
-PayResult<PaymentView> card_start_task(fw::App& app, const std::shared_ptr<PayState>& state,
-                                       const std::string& package_id, CardFunding funding,
-                                       const std::string& public_key, bool live) {
+[[nodiscard]] PayResult<PaymentView> card_start_task(fw::App& app, const std::shared_ptr<PayState>& state,
+                                                     const std::string& package_id, CardFunding funding,
+                                                     const std::string& public_key, bool live) {
   auto sessions = app.states().get<CardSessions>();
   if (!sessions) return std::unexpected(card_error(kCardWindowFailed));
   if (app.window(kCardLabel) || !sessions->reserve()) return std::unexpected(card_error(kCardBusy));

@@ -58,15 +58,16 @@ struct CardStart {
   std::uint32_t item_max_installments = 0;
 };
 // Reserves the card payment of the package: checked against the package list and the mode.
-PayResult<CardStart> card_start_body(PayState& state, const std::string& package_id,
-                                     const std::string& card_mode, CardFunding funding);
+[[nodiscard]] PayResult<CardStart> card_start_body(PayState& state, const std::string& package_id,
+                                                   const std::string& card_mode, CardFunding funding);
 // The whole start on the blocking pool: the slot reserved, the payment made, the window opened.
-PayResult<PaymentView> card_start_task(fw::App& app, const std::shared_ptr<PayState>& state,
-                                       const std::string& package_id, CardFunding funding,
-                                       const std::string& public_key, bool live);
-PayResult<void> open_card_window(fw::App& app, const std::string& public_key, const PaymentView& payment,
-                                 CardFunding funding, std::uint32_t item_limit, const std::string& account_id,
-                                 const std::string& payer_email);
+[[nodiscard]] PayResult<PaymentView> card_start_task(fw::App& app, const std::shared_ptr<PayState>& state,
+                                                     const std::string& package_id, CardFunding funding,
+                                                     const std::string& public_key, bool live);
+[[nodiscard]] PayResult<void> open_card_window(fw::App& app, const std::string& public_key,
+                                               const PaymentView& payment, CardFunding funding,
+                                               std::uint32_t item_limit, const std::string& account_id,
+                                               const std::string& payer_email);
 
 // Cancels the payment on a detached thread, its answer dropped.
 void release_card_payment(std::shared_ptr<PayState> state, std::string payment_id);

@@ -11,15 +11,15 @@
 namespace qlm::pay {
 namespace {
 
-PayResult<void> check_payment_id(const std::string& payment_id) {
+[[nodiscard]] PayResult<void> check_payment_id(const std::string& payment_id) {
   if (!is_uuid_form(payment_id)) return std::unexpected(pay_error_message(pay_code::invalid_input));
   return {};
 }
 
 }  // namespace
 
-PayResult<PixChargeView> build_pix_charge_view(PayState& state, const WirePayment& wire,
-                                               const std::optional<std::string>& expected_package_id) {
+[[nodiscard]] PayResult<PixChargeView> build_pix_charge_view(
+    PayState& state, const WirePayment& wire, const std::optional<std::string>& expected_package_id) {
   auto payment = decode_payment(wire);
   if (!payment) return std::unexpected(std::move(payment.error()));
   auto amount = pix_package_amount(state, payment->package_id);
@@ -38,7 +38,7 @@ PayResult<PixChargeView> build_pix_charge_view(PayState& state, const WirePaymen
                        settings.pix_receiver_cnpj};
 }
 
-PayResult<PixChargeView> create_charge_body(PayState& state, const std::string& package_id) {
+[[nodiscard]] PayResult<PixChargeView> create_charge_body(PayState& state, const std::string& package_id) {
   QLM_STORE_TRY(store_gate(state));
   if (!package_credits(package_id)) return std::unexpected(pay_error_message(pay_code::invalid_input));
   if (auto amount = pix_package_amount(state, package_id); !amount)
@@ -52,7 +52,7 @@ PayResult<PixChargeView> create_charge_body(PayState& state, const std::string& 
   return build_pix_charge_view(state, *created, package_id);
 }
 
-PayResult<PixChargeView> charge_qr_body(PayState& state, const std::string& payment_id) {
+[[nodiscard]] PayResult<PixChargeView> charge_qr_body(PayState& state, const std::string& payment_id) {
   QLM_STORE_TRY(store_gate(state));
   QLM_STORE_TRY(check_payment_id(payment_id));
   auto payment = get_payment(state.client, payment_id);
@@ -60,7 +60,7 @@ PayResult<PixChargeView> charge_qr_body(PayState& state, const std::string& paym
   return build_pix_charge_view(state, *payment, std::nullopt);
 }
 
-PayResult<PaymentView> charge_status_body(PayState& state, const std::string& payment_id) {
+[[nodiscard]] PayResult<PaymentView> charge_status_body(PayState& state, const std::string& payment_id) {
   QLM_STORE_TRY(store_gate(state));
   QLM_STORE_TRY(check_payment_id(payment_id));
   auto& cache = state.payment_status_cache;
@@ -91,7 +91,7 @@ void forget_charge_status(PayState& state, const std::string& payment_id) {
   state.payment_status_cache.entries.erase(payment_id);
 }
 
-PayResult<PaymentView> cancel_charge_body(PayState& state, const std::string& payment_id) {
+[[nodiscard]] PayResult<PaymentView> cancel_charge_body(PayState& state, const std::string& payment_id) {
   QLM_STORE_TRY(store_gate(state));
   QLM_STORE_TRY(check_payment_id(payment_id));
   auto cancelled = cancel_payment(state.client, payment_id);

@@ -23,12 +23,12 @@ inline constexpr std::string_view kQrRefused = "PAY_QR_REFUSED";
 // Status answers younger than this are answered again from the cache.
 inline constexpr std::chrono::nanoseconds kChargeStatusFresh{2'900'000'000};
 
-PayResult<PixChargeView> create_charge_body(PayState& state, const std::string& package_id);
-PayResult<PixChargeView> charge_qr_body(PayState& state, const std::string& payment_id);
-PayResult<PaymentView> charge_status_body(PayState& state, const std::string& payment_id);
-PayResult<PaymentView> cancel_charge_body(PayState& state, const std::string& payment_id);
-PayResult<PixChargeView> build_pix_charge_view(PayState& state, const WirePayment& payment,
-                                               const std::optional<std::string>& expected_package_id);
+[[nodiscard]] PayResult<PixChargeView> create_charge_body(PayState& state, const std::string& package_id);
+[[nodiscard]] PayResult<PixChargeView> charge_qr_body(PayState& state, const std::string& payment_id);
+[[nodiscard]] PayResult<PaymentView> charge_status_body(PayState& state, const std::string& payment_id);
+[[nodiscard]] PayResult<PaymentView> cancel_charge_body(PayState& state, const std::string& payment_id);
+[[nodiscard]] PayResult<PixChargeView> build_pix_charge_view(
+    PayState& state, const WirePayment& payment, const std::optional<std::string>& expected_package_id);
 
 // Forgets the cached status of a payment that just changed.
 void forget_charge_status(PayState& state, const std::string& payment_id);

@@ -180,7 +180,7 @@ std::optional<bool> show_confirm_window(fw::App& app, const SpendPrompt& prompt,
 
 }  // namespace
 
-std::expected<bool, std::string> spend_confirm_broker(fw::App& app, const SpendPrompt& prompt) {
+[[nodiscard]] std::expected<bool, std::string> spend_confirm_broker(fw::App& app, const SpendPrompt& prompt) {
   const auto busy = [] { return std::unexpected(std::string(app::kPromptBusy)); };
   auto slot = app::native_prompt_slot().try_acquire();
   if (!slot) return busy();

@@ -23,7 +23,7 @@ class PayAccountBridge {
   virtual std::optional<std::string> account_id_of_session() = 0;
   // A new service-access token for the payment service ("pay") of the signed-in account, its
   // failures already mapped with `map_token_error`.
-  virtual PayResult<ServiceAccessToken> fetch_service_access_token() = 0;
+  [[nodiscard]] virtual PayResult<ServiceAccessToken> fetch_service_access_token() = 0;
   // The account's e-mail address when it is verified, 3 to 254 bytes and holds an at sign.
   virtual std::optional<std::string> verified_payer_email() = 0;
 };

@@ -32,18 +32,19 @@ class PayClient {
   // A token for the signed-in account (the expected one when given): the cached one while more
   // than 30 s of its life remain, else a new one. Holds the token lock throughout, so callers
   // that meet an empty cache share one token request.
-  PayResult<platform::SecretText> fetch_pay_token(const std::optional<std::string>& expected_account);
+  [[nodiscard]] PayResult<platform::SecretText> fetch_pay_token(
+      const std::optional<std::string>& expected_account);
   // Empties the cache, wiping the token.
   void clear_pay_token_cache();
   // Empties the cache only when it still holds exactly `used` (after a 401 to it).
   void drop_token_if_current(const platform::SecretText& used);
 
   // The public calls: the request as it is.
-  PayResult<PayResponse> send_pay_request(const PayRequest& request);
+  [[nodiscard]] PayResult<PayResponse> send_pay_request(const PayRequest& request);
   // The calls for the signed-in player: with its token, repeated once with a fresh token after
   // a 401.
-  PayResult<PayResponse> send_pay_request_authorized(PayRequest request,
-                                                     const std::optional<std::string>& expected_account);
+  [[nodiscard]] PayResult<PayResponse> send_pay_request_authorized(
+      PayRequest request, const std::optional<std::string>& expected_account);
 
  private:
   std::shared_ptr<PayTransport> transport_;

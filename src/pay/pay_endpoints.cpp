@@ -19,9 +19,9 @@ PayRequest make_request(PayMethod method, std::string path, std::optional<nlohma
 }
 
 // Sends by the call's kind of authorisation and checks the status.
-PayResult<PayResponse> exchange(PayClient& client, PayRequest request, Auth auth,
-                                std::initializer_list<std::uint16_t> expected,
-                                const std::optional<std::string>& account = std::nullopt) {
+[[nodiscard]] PayResult<PayResponse> exchange(PayClient& client, PayRequest request, Auth auth,
+                                              std::initializer_list<std::uint16_t> expected,
+                                              const std::optional<std::string>& account = std::nullopt) {
   auto sent = auth == Auth::open ? client.send_pay_request(request)
                                  : client.send_pay_request_authorized(
                                        std::move(request), auth == Auth::bound ? account : std::nullopt);
@@ -41,7 +41,7 @@ auto call(PayClient& client, PayRequest request, Auth auth, std::initializer_lis
 
 // An id or cursor goes into a path only in its own form, so it can never name another resource
 // ("x/cancel") or add a query.
-PayResult<void> check_form(bool ok) {
+[[nodiscard]] PayResult<void> check_form(bool ok) {
   if (!ok) return std::unexpected(pay_error_message(pay_code::invalid_input));
   return {};
 }
@@ -59,48 +59,51 @@ const char* funding_text(CardFunding funding) { return funding == CardFunding::d
 
 CardSubmit::~CardSubmit() { qlmid::wipe_text(token); }
 
-PayResult<WalletView> get_wallet(PayClient& client) {
+[[nodiscard]] PayResult<WalletView> get_wallet(PayClient& client) {
   return call(client, make_request(PayMethod::Get, "/v1/me/wallet"), Auth::token, {200}, decode_wallet);
 }
 
-PayResult<LedgerPageView> get_ledger_page(PayClient& client, const std::optional<std::string>& cursor) {
+[[nodiscard]] PayResult<LedgerPageView> get_ledger_page(PayClient& client,
+                                                        const std::optional<std::string>& cursor) {
   QLM_PAY_CHECK(!cursor || is_cursor_form(*cursor));
   return call(client, make_request(PayMethod::Get, with_cursor("/v1/me/wallet/ledger?limit=50", cursor)),
               Auth::token, {200}, decode_ledger_page);
 }
 
-PayResult<PackagesView> list_packages(PayClient& client, const std::optional<std::string>& card_mode) {
+[[nodiscard]] PayResult<PackagesView> list_packages(PayClient& client,
+                                                    const std::optional<std::string>& card_mode) {
   return call(client, make_request(PayMethod::Get, "/v1/donation-packages"), Auth::open, {200},
               [&](std::string_view body) { return decode_packages(body, card_mode); });
 }
 
-PayResult<PaymentsPageView> list_payments_page(PayClient& client, const std::optional<std::string>& cursor) {
+[[nodiscard]] PayResult<PaymentsPageView> list_payments_page(PayClient& client,
+                                                             const std::optional<std::string>& cursor) {
   QLM_PAY_CHECK(!cursor || is_cursor_form(*cursor));
   return call(client, make_request(PayMethod::Get, with_cursor("/v1/me/payments?limit=20", cursor)),
               Auth::token, {200}, decode_payments_page);
 }
 
-PayResult<std::vector<UsdtDepositEntry>> list_usdt_payments(PayClient& client) {
+[[nodiscard]] PayResult<std::vector<UsdtDepositEntry>> list_usdt_payments(PayClient& client) {
   return call(client, make_request(PayMethod::Get, "/v1/me/payments?limit=50"), Auth::token, {200},
               decode_usdt_deposits);
 }
 
-PayResult<WirePayment> get_payment(PayClient& client, const std::string& payment_id) {
+[[nodiscard]] PayResult<WirePayment> get_payment(PayClient& client, const std::string& payment_id) {
   QLM_PAY_CHECK(is_uuid_form(payment_id));
   return call(client, make_request(PayMethod::Get, "/v1/me/payments/" + payment_id), Auth::token, {200},
               decode_payment_wire);
 }
 
-PayResult<WirePayment> create_pix_payment(PayClient& client, const std::string& package_id,
-                                          const std::string& idempotency_key) {
+[[nodiscard]] PayResult<WirePayment> create_pix_payment(PayClient& client, const std::string& package_id,
+                                                        const std::string& idempotency_key) {
   nlohmann::json body = {{"package_id", package_id}, {"method", "pix"}};
   return call(client, make_request(PayMethod::Post, "/v1/me/payments", std::move(body), idempotency_key),
               Auth::token, {201}, decode_payment_wire);
 }
 
-PayResult<WirePayment> create_card_payment(PayClient& client, const std::string& package_id,
-                                           const std::string& card_mode, CardFunding funding,
-                                           const std::string& idempotency_key) {
+[[nodiscard]] PayResult<WirePayment> create_card_payment(PayClient& client, const std::string& package_id,
+                                                         const std::string& card_mode, CardFunding funding,
+                                                         const std::string& idempotency_key) {
   nlohmann::json body = {{"package_id", package_id},
                          {"method", "card"},
                          {"card_mode", card_mode},
@@ -109,9 +112,11 @@ PayResult<WirePayment> create_card_payment(PayClient& client, const std::string&
               Auth::token, {201}, decode_payment_wire);
 }
 
-PayResult<WirePayment> submit_card_token(PayClient& client, const std::string& expected_account,
-                                         const std::string& payment_id, const CardSubmit& submit,
-                                         const std::string& payer_email, const std::string& idempotency_key) {
+[[nodiscard]] PayResult<WirePayment> submit_card_token(PayClient& client, const std::string& expected_account,
+                                                       const std::string& payment_id,
+                                                       const CardSubmit& submit,
+                                                       const std::string& payer_email,
+                                                       const std::string& idempotency_key) {
   QLM_PAY_CHECK(is_uuid_form(payment_id));
   nlohmann::json body = {{"token", submit.token},
                          {"payment_method_id", submit.payment_method_id},
@@ -124,7 +129,7 @@ PayResult<WirePayment> submit_card_token(PayClient& client, const std::string& e
               Auth::bound, {200, 201}, decode_payment_wire, expected_account);
 }
 
-PayResult<PaymentView> cancel_payment(PayClient& client, const std::string& payment_id) {
+[[nodiscard]] PayResult<PaymentView> cancel_payment(PayClient& client, const std::string& payment_id) {
   QLM_PAY_CHECK(is_uuid_form(payment_id));
   return call(
       client,
@@ -136,7 +141,7 @@ PayResult<PaymentView> cancel_payment(PayClient& client, const std::string& paym
       });
 }
 
-PayResult<std::optional<WalletLinkView>> get_usdt_wallet(PayClient& client) {
+[[nodiscard]] PayResult<std::optional<WalletLinkView>> get_usdt_wallet(PayClient& client) {
   auto sent =
       client.send_pay_request_authorized(make_request(PayMethod::Get, "/v1/me/usdt-wallet"), std::nullopt);
   if (!sent) return std::unexpected(std::move(sent.error()));
@@ -148,7 +153,7 @@ PayResult<std::optional<WalletLinkView>> get_usdt_wallet(PayClient& client) {
   return std::optional<WalletLinkView>(std::move(*link));
 }
 
-PayResult<WalletLinkView> link_usdt_wallet(PayClient& client, const std::string& address) {
+[[nodiscard]] PayResult<WalletLinkView> link_usdt_wallet(PayClient& client, const std::string& address) {
   auto link =
       call(client, make_request(PayMethod::Put, "/v1/me/usdt-wallet", nlohmann::json{{"address", address}}),
            Auth::token, {200}, decode_usdt_wallet);
@@ -156,7 +161,7 @@ PayResult<WalletLinkView> link_usdt_wallet(PayClient& client, const std::string&
   return link;
 }
 
-PayResult<void> unlink_usdt_wallet(PayClient& client) {
+[[nodiscard]] PayResult<void> unlink_usdt_wallet(PayClient& client) {
   auto sent =
       client.send_pay_request_authorized(make_request(PayMethod::Delete, "/v1/me/usdt-wallet"), std::nullopt);
   if (!sent) return std::unexpected(std::move(sent.error()));
@@ -167,51 +172,54 @@ PayResult<void> unlink_usdt_wallet(PayClient& client) {
   return {};
 }
 
-PayResult<UsdtIntent> get_usdt_intent(PayClient& client) {
+[[nodiscard]] PayResult<UsdtIntent> get_usdt_intent(PayClient& client) {
   return call(client, make_request(PayMethod::Get, "/v1/me/usdt-donation-intent"), Auth::token, {200},
               decode_usdt_intent);
 }
 
-PayResult<OffersView> list_conversion_offers(PayClient& client, const std::string& game_id) {
+[[nodiscard]] PayResult<OffersView> list_conversion_offers(PayClient& client, const std::string& game_id) {
   QLM_PAY_CHECK(is_game_id_form(game_id));
   return call(client, make_request(PayMethod::Get, "/v1/games/" + game_id + "/conversion-offers"), Auth::open,
               {200}, [&](std::string_view body) { return decode_offers(body, game_id); });
 }
 
-PayResult<Quote> create_conversion_quote(PayClient& client, const std::string& game_id,
-                                         const std::string& offer_id) {
+[[nodiscard]] PayResult<Quote> create_conversion_quote(PayClient& client, const std::string& game_id,
+                                                       const std::string& offer_id) {
   nlohmann::json body = {{"game_id", game_id}, {"offer_id", offer_id}};
   return call(client, make_request(PayMethod::Post, "/v1/me/conversion-quotes", std::move(body)), Auth::token,
               {201}, [&](std::string_view reply) { return decode_quote(reply, game_id, offer_id); });
 }
 
-PayResult<ConversionView> create_conversion(PayClient& client, const std::string& expected_account,
-                                            const std::string& quote_id, const std::string& idempotency_key) {
+[[nodiscard]] PayResult<ConversionView> create_conversion(PayClient& client,
+                                                          const std::string& expected_account,
+                                                          const std::string& quote_id,
+                                                          const std::string& idempotency_key) {
   nlohmann::json body = {{"quote_id", quote_id}, {"supporter_public", false}};
   return call(client, make_request(PayMethod::Post, "/v1/me/conversions", std::move(body), idempotency_key),
               Auth::bound, {200, 202}, decode_conversion, expected_account);
 }
 
-PayResult<ConversionView> get_conversion(PayClient& client, const std::string& conversion_id) {
+[[nodiscard]] PayResult<ConversionView> get_conversion(PayClient& client, const std::string& conversion_id) {
   QLM_PAY_CHECK(is_uuid_form(conversion_id));
   return call(client, make_request(PayMethod::Get, "/v1/me/conversions/" + conversion_id), Auth::token, {200},
               decode_conversion);
 }
 
-PayResult<TiersView> list_founder_tiers(PayClient& client, const std::string& game_id) {
+[[nodiscard]] PayResult<TiersView> list_founder_tiers(PayClient& client, const std::string& game_id) {
   QLM_PAY_CHECK(is_game_id_form(game_id));
   return call(client, make_request(PayMethod::Get, "/v1/games/" + game_id + "/founder-tiers"), Auth::open,
               {200}, [&](std::string_view body) { return decode_founder_tiers(body, game_id); });
 }
 
-PayResult<std::vector<MembershipView>> list_memberships(PayClient& client) {
+[[nodiscard]] PayResult<std::vector<MembershipView>> list_memberships(PayClient& client) {
   return call(client, make_request(PayMethod::Get, "/v1/me/founder-memberships"), Auth::token, {200},
               decode_memberships);
 }
 
-PayResult<MembershipView> activate_founder_membership(PayClient& client, const std::string& expected_account,
-                                                      const FounderRequest& request,
-                                                      const std::string& idempotency_key) {
+[[nodiscard]] PayResult<MembershipView> activate_founder_membership(PayClient& client,
+                                                                    const std::string& expected_account,
+                                                                    const FounderRequest& request,
+                                                                    const std::string& idempotency_key) {
   nlohmann::json body = {{"game_id", request.game_id},
                          {"tier_id", request.tier_id},
                          {"expected_price_credits", request.expected_price_credits},

@@ -35,35 +35,43 @@ struct FounderRequest {
   std::optional<std::string> renews;  // the membership being renewed
 };
 
-PayResult<WalletView> get_wallet(PayClient& client);
-PayResult<LedgerPageView> get_ledger_page(PayClient& client, const std::optional<std::string>& cursor);
-PayResult<PackagesView> list_packages(PayClient& client, const std::optional<std::string>& card_mode);
-PayResult<PaymentsPageView> list_payments_page(PayClient& client, const std::optional<std::string>& cursor);
-PayResult<std::vector<UsdtDepositEntry>> list_usdt_payments(PayClient& client);
-PayResult<WirePayment> get_payment(PayClient& client, const std::string& payment_id);
-PayResult<WirePayment> create_pix_payment(PayClient& client, const std::string& package_id,
-                                          const std::string& idempotency_key);
-PayResult<WirePayment> create_card_payment(PayClient& client, const std::string& package_id,
-                                           const std::string& card_mode, CardFunding funding,
-                                           const std::string& idempotency_key);
-PayResult<WirePayment> submit_card_token(PayClient& client, const std::string& expected_account,
-                                         const std::string& payment_id, const CardSubmit& submit,
-                                         const std::string& payer_email, const std::string& idempotency_key);
-PayResult<PaymentView> cancel_payment(PayClient& client, const std::string& payment_id);
-PayResult<std::optional<WalletLinkView>> get_usdt_wallet(PayClient& client);
-PayResult<WalletLinkView> link_usdt_wallet(PayClient& client, const std::string& address);
-PayResult<void> unlink_usdt_wallet(PayClient& client);
-PayResult<UsdtIntent> get_usdt_intent(PayClient& client);
-PayResult<OffersView> list_conversion_offers(PayClient& client, const std::string& game_id);
-PayResult<Quote> create_conversion_quote(PayClient& client, const std::string& game_id,
-                                         const std::string& offer_id);
-PayResult<ConversionView> create_conversion(PayClient& client, const std::string& expected_account,
-                                            const std::string& quote_id, const std::string& idempotency_key);
-PayResult<ConversionView> get_conversion(PayClient& client, const std::string& conversion_id);
-PayResult<TiersView> list_founder_tiers(PayClient& client, const std::string& game_id);
-PayResult<std::vector<MembershipView>> list_memberships(PayClient& client);
-PayResult<MembershipView> activate_founder_membership(PayClient& client, const std::string& expected_account,
-                                                      const FounderRequest& request,
-                                                      const std::string& idempotency_key);
+[[nodiscard]] PayResult<WalletView> get_wallet(PayClient& client);
+[[nodiscard]] PayResult<LedgerPageView> get_ledger_page(PayClient& client,
+                                                        const std::optional<std::string>& cursor);
+[[nodiscard]] PayResult<PackagesView> list_packages(PayClient& client,
+                                                    const std::optional<std::string>& card_mode);
+[[nodiscard]] PayResult<PaymentsPageView> list_payments_page(PayClient& client,
+                                                             const std::optional<std::string>& cursor);
+[[nodiscard]] PayResult<std::vector<UsdtDepositEntry>> list_usdt_payments(PayClient& client);
+[[nodiscard]] PayResult<WirePayment> get_payment(PayClient& client, const std::string& payment_id);
+[[nodiscard]] PayResult<WirePayment> create_pix_payment(PayClient& client, const std::string& package_id,
+                                                        const std::string& idempotency_key);
+[[nodiscard]] PayResult<WirePayment> create_card_payment(PayClient& client, const std::string& package_id,
+                                                         const std::string& card_mode, CardFunding funding,
+                                                         const std::string& idempotency_key);
+[[nodiscard]] PayResult<WirePayment> submit_card_token(PayClient& client, const std::string& expected_account,
+                                                       const std::string& payment_id,
+                                                       const CardSubmit& submit,
+                                                       const std::string& payer_email,
+                                                       const std::string& idempotency_key);
+[[nodiscard]] PayResult<PaymentView> cancel_payment(PayClient& client, const std::string& payment_id);
+[[nodiscard]] PayResult<std::optional<WalletLinkView>> get_usdt_wallet(PayClient& client);
+[[nodiscard]] PayResult<WalletLinkView> link_usdt_wallet(PayClient& client, const std::string& address);
+[[nodiscard]] PayResult<void> unlink_usdt_wallet(PayClient& client);
+[[nodiscard]] PayResult<UsdtIntent> get_usdt_intent(PayClient& client);
+[[nodiscard]] PayResult<OffersView> list_conversion_offers(PayClient& client, const std::string& game_id);
+[[nodiscard]] PayResult<Quote> create_conversion_quote(PayClient& client, const std::string& game_id,
+                                                       const std::string& offer_id);
+[[nodiscard]] PayResult<ConversionView> create_conversion(PayClient& client,
+                                                          const std::string& expected_account,
+                                                          const std::string& quote_id,
+                                                          const std::string& idempotency_key);
+[[nodiscard]] PayResult<ConversionView> get_conversion(PayClient& client, const std::string& conversion_id);
+[[nodiscard]] PayResult<TiersView> list_founder_tiers(PayClient& client, const std::string& game_id);
+[[nodiscard]] PayResult<std::vector<MembershipView>> list_memberships(PayClient& client);
+[[nodiscard]] PayResult<MembershipView> activate_founder_membership(PayClient& client,
+                                                                    const std::string& expected_account,
+                                                                    const FounderRequest& request,
+                                                                    const std::string& idempotency_key);
 
 }  // namespace qlm::pay

@@ -131,8 +131,8 @@ PayResult<PayResponse> HttpPayTransport::send(const PayRequest& request) {
   return response;
 }
 
-PayResult<std::shared_ptr<PayTransport>> build_pay_agent(std::string base_url,
-                                                         std::optional<std::string> ca_bundle) {
+[[nodiscard]] PayResult<std::shared_ptr<PayTransport>> build_pay_agent(std::string base_url,
+                                                                       std::optional<std::string> ca_bundle) {
   platform::HttpClientOptions options;
   options.user_agent = std::string(pay_user_agent);
   options.connect_timeout = std::chrono::seconds(10);
@@ -146,7 +146,8 @@ PayResult<std::shared_ptr<PayTransport>> build_pay_agent(std::string base_url,
   return std::make_shared<HttpPayTransport>(std::move(base_url), std::move(*client));
 }
 
-PayResult<PayResponse> expect_status(PayResponse response, std::initializer_list<std::uint16_t> expected) {
+[[nodiscard]] PayResult<PayResponse> expect_status(PayResponse response,
+                                                   std::initializer_list<std::uint16_t> expected) {
   if (std::find(expected.begin(), expected.end(), response.status) != expected.end()) return response;
   if (response.status >= 200 && response.status <= 299)
     return std::unexpected(pay_error_message(pay_code::bad_response));

@@ -46,13 +46,13 @@ struct PayResponse {
 class PayTransport {
  public:
   virtual ~PayTransport() = default;
-  virtual PayResult<PayResponse> send(const PayRequest& request) = 0;
+  [[nodiscard]] virtual PayResult<PayResponse> send(const PayRequest& request) = 0;
 };
 
 // Every send answers PAY_UNAVAILABLE without traffic (the HTTP client could not be built).
 class UnavailablePayTransport final : public PayTransport {
  public:
-  PayResult<PayResponse> send(const PayRequest& request) override;
+  [[nodiscard]] PayResult<PayResponse> send(const PayRequest& request) override;
 };
 
 inline constexpr std::size_t max_pay_body_bytes = 262'144;
@@ -62,7 +62,7 @@ class HttpPayTransport final : public PayTransport {
  public:
   HttpPayTransport(std::string base_url, std::shared_ptr<platform::HttpClient> client);
   // `send_pay_request`: the path rules, the headers, the answer bounded to 262,144 bytes.
-  PayResult<PayResponse> send(const PayRequest& request) override;
+  [[nodiscard]] PayResult<PayResponse> send(const PayRequest& request) override;
 
  private:
   std::string base_url_;
@@ -71,8 +71,8 @@ class HttpPayTransport final : public PayTransport {
 
 // The HTTP transport for the base URL (no trailing slash), or PAY_UNAVAILABLE. `ca_bundle` is
 // the test authority of dev-override builds, none otherwise.
-PayResult<std::shared_ptr<PayTransport>> build_pay_agent(std::string base_url,
-                                                         std::optional<std::string> ca_bundle = std::nullopt);
+[[nodiscard]] PayResult<std::shared_ptr<PayTransport>> build_pay_agent(
+    std::string base_url, std::optional<std::string> ca_bundle = std::nullopt);
 
 // Length 4 to 256, "/v1/" or "/.well-known/" first, only [A-Za-z0-9&-./=?_], no "..".
 bool is_valid_pay_path(std::string_view path) noexcept;
@@ -82,7 +82,8 @@ std::optional<std::uint64_t> parse_retry_after(std::string_view value) noexcept;
 
 // The answer when its status is expected; else PAY_BAD_RESPONSE for another 2xx, or the mapped
 // service error. The body of a refused answer is wiped.
-PayResult<PayResponse> expect_status(PayResponse response, std::initializer_list<std::uint16_t> expected);
+[[nodiscard]] PayResult<PayResponse> expect_status(PayResponse response,
+                                                   std::initializer_list<std::uint16_t> expected);
 
 // A random version-4 UUID in lower-case hexadecimal, 36 characters.
 std::string new_idempotency_key();

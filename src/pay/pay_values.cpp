@@ -70,7 +70,8 @@ bool is_cursor_form(std::string_view t) noexcept {
   return true;
 }
 
-PayResult<std::optional<std::string>> check_next_cursor(const std::optional<std::string>& cursor) {
+[[nodiscard]] PayResult<std::optional<std::string>> check_next_cursor(
+    const std::optional<std::string>& cursor) {
   if (cursor && !is_cursor_form(*cursor)) return std::unexpected(bad_response());
   return cursor;
 }

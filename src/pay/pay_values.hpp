@@ -28,7 +28,8 @@ std::optional<std::uint64_t> package_credits(std::string_view id) noexcept;
 // 1 to 128 bytes of A-Z, a-z, 0-9, "-", "_".
 bool is_cursor_form(std::string_view text) noexcept;
 // The cursor when absent or in its form; otherwise PAY_BAD_RESPONSE.
-PayResult<std::optional<std::string>> check_next_cursor(const std::optional<std::string>& cursor);
+[[nodiscard]] PayResult<std::optional<std::string>> check_next_cursor(
+    const std::optional<std::string>& cursor);
 
 // The text when it is one of `known`, else `fallback` (the returned text is one of the fixed words).
 std::string normalize_state(std::string_view state, std::span<const std::string_view> known,

@@ -56,7 +56,7 @@ bool is_valid_usdt_ref(std::uint64_t credits, const WireUsdtRef& usdt) noexcept 
   return whole >= credits;
 }
 
-PayResult<PaymentView> decode_payment(const WirePayment& p) {
+[[nodiscard]] PayResult<PaymentView> decode_payment(const WirePayment& p) {
   const auto refuse = [] { return std::unexpected(bad_response()); };
   if (!is_uuid_form(p.payment_id) || p.credits < 1 || p.credits > 1'000'000 || p.fee_cents >= p.amount_cents)
     return refuse();
@@ -92,14 +92,15 @@ PayResult<PaymentView> decode_payment(const WirePayment& p) {
   return view;
 }
 
-PayResult<WirePayment> decode_payment_wire(std::string_view body) {
+[[nodiscard]] PayResult<WirePayment> decode_payment_wire(std::string_view body) {
   auto wire = read_wire<WirePayment>(body);
   if (!wire) return std::unexpected(bad_response());
   if (auto view = decode_payment(*wire); !view) return std::unexpected(std::move(view.error()));
   return std::move(*wire);
 }
 
-PayResult<std::vector<PaymentView>> convert_pay_records(const std::vector<WirePayment>& payments) {
+[[nodiscard]] PayResult<std::vector<PaymentView>> convert_pay_records(
+    const std::vector<WirePayment>& payments) {
   std::vector<PaymentView> views;
   views.reserve(payments.size());
   for (const auto& p : payments) {
@@ -110,7 +111,7 @@ PayResult<std::vector<PaymentView>> convert_pay_records(const std::vector<WirePa
   return views;
 }
 
-PayResult<PaymentsPageView> decode_payments_page(std::string_view body) {
+[[nodiscard]] PayResult<PaymentsPageView> decode_payments_page(std::string_view body) {
   auto page = read_wire<WirePage<WirePayment>>(body);
   if (!page || page->items.size() > 100) return std::unexpected(bad_response());
   auto views = convert_pay_records(page->items);
@@ -120,7 +121,7 @@ PayResult<PaymentsPageView> decode_payments_page(std::string_view body) {
   return PaymentsPageView{{std::move(*views), std::move(*cursor)}};
 }
 
-PayResult<std::vector<UsdtDepositEntry>> decode_usdt_deposits(std::string_view body) {
+[[nodiscard]] PayResult<std::vector<UsdtDepositEntry>> decode_usdt_deposits(std::string_view body) {
   auto page = decode_payments_page(body);
   if (!page) return std::unexpected(std::move(page.error()));
   std::vector<UsdtDepositEntry> deposits;

@@ -40,11 +40,12 @@ struct UsdtDepositEntry {
 bool is_valid_card_ref(const WireCardRef& card) noexcept;
 bool is_valid_usdt_ref(std::uint64_t credits, const WireUsdtRef& usdt) noexcept;
 
-PayResult<PaymentView> decode_payment(const WirePayment& payment);
-PayResult<WirePayment> decode_payment_wire(std::string_view body);
-PayResult<std::vector<PaymentView>> convert_pay_records(const std::vector<WirePayment>& payments);
-PayResult<PaymentsPageView> decode_payments_page(std::string_view body);
-PayResult<std::vector<UsdtDepositEntry>> decode_usdt_deposits(std::string_view body);
+[[nodiscard]] PayResult<PaymentView> decode_payment(const WirePayment& payment);
+[[nodiscard]] PayResult<WirePayment> decode_payment_wire(std::string_view body);
+[[nodiscard]] PayResult<std::vector<PaymentView>> convert_pay_records(
+    const std::vector<WirePayment>& payments);
+[[nodiscard]] PayResult<PaymentsPageView> decode_payments_page(std::string_view body);
+[[nodiscard]] PayResult<std::vector<UsdtDepositEntry>> decode_usdt_deposits(std::string_view body);
 
 nlohmann::ordered_json serialize_payment_view(const PaymentView& view);
 nlohmann::ordered_json serialize_payments_page(const PaymentsPageView& page);

@@ -12,7 +12,7 @@ class QlmIdPayBridge final : public PayAccountBridge {
  public:
   explicit QlmIdPayBridge(std::shared_ptr<qlmid::QlmId> account) : account_(std::move(account)) {}
   std::optional<std::string> account_id_of_session() override;
-  PayResult<ServiceAccessToken> fetch_service_access_token() override;
+  [[nodiscard]] PayResult<ServiceAccessToken> fetch_service_access_token() override;
   std::optional<std::string> verified_payer_email() override;
 
  private:

@@ -24,26 +24,27 @@ bool is_current_membership(const MembershipView& membership) {
   return membership.state == "processing" || membership.state == "scheduled" || membership.state == "active";
 }
 
-PayResult<OffersView> offers_body(PayState& state, const std::string& game_id) {
+[[nodiscard]] PayResult<OffersView> offers_body(PayState& state, const std::string& game_id) {
   QLM_STORE_TRY(store_gate(state));
   if (game_id != kSpendGameId) return std::unexpected(invalid_input());
   return list_conversion_offers(state.client, game_id);
 }
 
-PayResult<TiersView> founder_tiers_body(PayState& state, const std::string& game_id) {
+[[nodiscard]] PayResult<TiersView> founder_tiers_body(PayState& state, const std::string& game_id) {
   QLM_STORE_TRY(store_gate(state));
   if (game_id != kSpendGameId) return std::unexpected(invalid_input());
   return list_founder_tiers(state.client, game_id);
 }
 
-PayResult<ConversionView> conversion_body(PayState& state, const std::string& conversion_id) {
+[[nodiscard]] PayResult<ConversionView> conversion_body(PayState& state, const std::string& conversion_id) {
   QLM_STORE_TRY(store_gate(state));
   if (!is_uuid_form(conversion_id)) return std::unexpected(invalid_input());
   return get_conversion(state.client, conversion_id);
 }
 
-PayResult<ConversionView> convert_body(PayState& state, SpendConfirmer& confirmer, const std::string& locale,
-                                       const std::string& game_id, const std::string& offer_id) {
+[[nodiscard]] PayResult<ConversionView> convert_body(PayState& state, SpendConfirmer& confirmer,
+                                                     const std::string& locale, const std::string& game_id,
+                                                     const std::string& offer_id) {
   QLM_STORE_TRY(store_gate(state));
   if (game_id != kSpendGameId || !is_slug_id(offer_id)) return std::unexpected(invalid_input());
   // One spend at a time in the whole process; a second one is refused, never queued.
@@ -66,9 +67,10 @@ PayResult<ConversionView> convert_body(PayState& state, SpendConfirmer& confirme
   return conversion;
 }
 
-PayResult<MembershipView> activate_founder_body(PayState& state, SpendConfirmer& confirmer,
-                                                const std::string& locale, const std::string& game_id,
-                                                const std::string& tier_id) {
+[[nodiscard]] PayResult<MembershipView> activate_founder_body(PayState& state, SpendConfirmer& confirmer,
+                                                              const std::string& locale,
+                                                              const std::string& game_id,
+                                                              const std::string& tier_id) {
   QLM_STORE_TRY(store_gate(state));
   if (game_id != kSpendGameId || !is_slug_id(tier_id)) return std::unexpected(invalid_input());
   std::unique_lock spend(state.spend_lock, std::try_to_lock);

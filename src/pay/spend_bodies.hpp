@@ -13,16 +13,18 @@ inline constexpr std::string_view kSpendGameId = "gravewind";
 inline constexpr std::string_view kPayBusy = "PAY_BUSY";
 inline constexpr std::string_view kPayUnsupported = "PAY_UNSUPPORTED";
 
-PayResult<OffersView> offers_body(PayState& state, const std::string& game_id);
-PayResult<TiersView> founder_tiers_body(PayState& state, const std::string& game_id);
-PayResult<ConversionView> conversion_body(PayState& state, const std::string& conversion_id);
+[[nodiscard]] PayResult<OffersView> offers_body(PayState& state, const std::string& game_id);
+[[nodiscard]] PayResult<TiersView> founder_tiers_body(PayState& state, const std::string& game_id);
+[[nodiscard]] PayResult<ConversionView> conversion_body(PayState& state, const std::string& conversion_id);
 
 // `locale`: the interface locale when the command started.
-PayResult<ConversionView> convert_body(PayState& state, SpendConfirmer& confirmer, const std::string& locale,
-                                       const std::string& game_id, const std::string& offer_id);
-PayResult<MembershipView> activate_founder_body(PayState& state, SpendConfirmer& confirmer,
-                                                const std::string& locale, const std::string& game_id,
-                                                const std::string& tier_id);
+[[nodiscard]] PayResult<ConversionView> convert_body(PayState& state, SpendConfirmer& confirmer,
+                                                     const std::string& locale, const std::string& game_id,
+                                                     const std::string& offer_id);
+[[nodiscard]] PayResult<MembershipView> activate_founder_body(PayState& state, SpendConfirmer& confirmer,
+                                                              const std::string& locale,
+                                                              const std::string& game_id,
+                                                              const std::string& tier_id);
 
 // "processing", "scheduled" or "active": a term that stands or may still stand.
 bool is_current_membership(const MembershipView& membership);

@@ -4,8 +4,9 @@
 
 namespace qlm::pay {
 
-PayResult<void> ask_spend_confirmation(PayState& state, SpendConfirmer& confirmer, const SpendPrompt& prompt,
-                                       const std::string& spend_account) {
+[[nodiscard]] PayResult<void> ask_spend_confirmation(PayState& state, SpendConfirmer& confirmer,
+                                                     const SpendPrompt& prompt,
+                                                     const std::string& spend_account) {
   auto answer = confirmer.confirm_spend(prompt);
   if (!answer) return std::unexpected(pay_error_message(kPromptBusyCode));
   if (!*answer) return std::unexpected(pay_error_message(kNotConfirmed));

@@ -16,12 +16,13 @@ class SpendConfirmer {
  public:
   virtual ~SpendConfirmer() = default;
   // True for yes, false for no; a failure text when the prompt could not be shown.
-  virtual std::expected<bool, std::string> confirm_spend(const SpendPrompt& prompt) = 0;
+  [[nodiscard]] virtual std::expected<bool, std::string> confirm_spend(const SpendPrompt& prompt) = 0;
 };
 
 // Shows the prompt and waits for it. PAY_PROMPT_BUSY when it could not be shown,
 // PAY_NOT_CONFIRMED for a no, PAY_ACCOUNT_CHANGED when the session is no longer `spend_account`.
-PayResult<void> ask_spend_confirmation(PayState& state, SpendConfirmer& confirmer, const SpendPrompt& prompt,
-                                       const std::string& spend_account);
+[[nodiscard]] PayResult<void> ask_spend_confirmation(PayState& state, SpendConfirmer& confirmer,
+                                                     const SpendPrompt& prompt,
+                                                     const std::string& spend_account);
 
 }  // namespace qlm::pay

@@ -54,8 +54,9 @@ class SpendConfirmBroker {
 
   // The body of `confirm_answer`: only from the window `confirm`; the slot is emptied whatever
   // follows; a wrong nonce declines; a yes sooner than `min_dwell` after the last showing is a no.
-  std::expected<void, std::string_view> answer(std::string_view window_label, std::string_view nonce,
-                                               bool accept, Clock::time_point now);
+  [[nodiscard]] std::expected<void, std::string_view> answer(std::string_view window_label,
+                                                             std::string_view nonce, bool accept,
+                                                             Clock::time_point now);
 
  private:
   mutable std::mutex mutex_;

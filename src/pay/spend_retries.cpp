@@ -27,24 +27,25 @@ auto spend_with_retry(PayState& state, const std::string& expected_account, Try 
 
 }  // namespace
 
-PayResult<ConversionView> convert_with_retry(PayState& state, const std::string& expected_account,
-                                             const std::string& quote_id) {
+[[nodiscard]] PayResult<ConversionView> convert_with_retry(PayState& state,
+                                                           const std::string& expected_account,
+                                                           const std::string& quote_id) {
   return spend_with_retry(state, expected_account, [&](const std::string& key) {
     return create_conversion(state.client, expected_account, quote_id, key);
   });
 }
 
-PayResult<MembershipView> activate_founder_with_retry(PayState& state, const std::string& expected_account,
-                                                      const FounderRequest& request) {
+[[nodiscard]] PayResult<MembershipView> activate_founder_with_retry(PayState& state,
+                                                                    const std::string& expected_account,
+                                                                    const FounderRequest& request) {
   return spend_with_retry(state, expected_account, [&](const std::string& key) {
     return activate_founder_membership(state.client, expected_account, request, key);
   });
 }
 
-PayResult<WirePayment> submit_card_token_once(PayState& state, const std::string& expected_account,
-                                              const std::string& payment_id, const CardSubmit& submit,
-                                              const std::string& payer_email,
-                                              const std::string& idempotency_key) {
+[[nodiscard]] PayResult<WirePayment> submit_card_token_once(
+    PayState& state, const std::string& expected_account, const std::string& payment_id,
+    const CardSubmit& submit, const std::string& payer_email, const std::string& idempotency_key) {
   return submit_card_token(state.client, expected_account, payment_id, submit, payer_email, idempotency_key);
 }
 

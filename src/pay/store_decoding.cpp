@@ -32,14 +32,14 @@ std::optional<std::string> known_end_reason(std::string_view text) {
   return std::nullopt;
 }
 
-PayResult<WalletLinkView> decode_usdt_wallet(std::string_view body) {
+[[nodiscard]] PayResult<WalletLinkView> decode_usdt_wallet(std::string_view body) {
   auto w = read_wire<WireUsdtWallet>(body);
   if (!w || w->network != "tron" || !is_tron_address_shape(w->address) || !is_rfc3339_time(w->linked_at))
     return std::unexpected(bad_response());
   return WalletLinkView{std::move(w->address), std::move(w->linked_at)};
 }
 
-PayResult<UsdtIntent> decode_usdt_intent(std::string_view body) {
+[[nodiscard]] PayResult<UsdtIntent> decode_usdt_intent(std::string_view body) {
   auto i = read_wire<UsdtIntent>(body);
   if (!i) return std::unexpected(bad_response());
   const bool ok =
@@ -53,7 +53,7 @@ PayResult<UsdtIntent> decode_usdt_intent(std::string_view body) {
   return std::move(*i);
 }
 
-PayResult<OffersView> decode_offers(std::string_view body, std::string_view game_id) {
+[[nodiscard]] PayResult<OffersView> decode_offers(std::string_view body, std::string_view game_id) {
   auto o = read_wire<WireOffers>(body);
   if (!o || o->game_id != game_id || !is_slug_id(o->currency) || o->table_version == 0 ||
       o->offers.size() > 50)
@@ -66,7 +66,8 @@ PayResult<OffersView> decode_offers(std::string_view body, std::string_view game
   return OffersView{std::move(*o)};
 }
 
-PayResult<Quote> decode_quote(std::string_view body, std::string_view game_id, std::string_view offer_id) {
+[[nodiscard]] PayResult<Quote> decode_quote(std::string_view body, std::string_view game_id,
+                                            std::string_view offer_id) {
   auto q = read_wire<Quote>(body);
   if (!q || !is_uuid_form(q->quote_id) || q->game_id != game_id || q->offer_id != offer_id ||
       !in_range(q->credits, 1, 1'000'000) || q->table_version == 0 || !is_slug_id(q->currency) ||
@@ -75,7 +76,7 @@ PayResult<Quote> decode_quote(std::string_view body, std::string_view game_id, s
   return std::move(*q);
 }
 
-PayResult<ConversionView> decode_conversion(std::string_view body) {
+[[nodiscard]] PayResult<ConversionView> decode_conversion(std::string_view body) {
   auto c = read_wire<WireConversion>(body);
   if (!c || !is_uuid_form(c->conversion_id) || !is_game_id_form(c->game_id) || !is_slug_id(c->offer_id) ||
       !in_range(c->credits, 1, 1'000'000) || !is_slug_id(c->currency) ||
@@ -87,7 +88,7 @@ PayResult<ConversionView> decode_conversion(std::string_view body) {
   return ConversionView{std::move(*c)};
 }
 
-PayResult<TiersView> decode_founder_tiers(std::string_view body, std::string_view game_id) {
+[[nodiscard]] PayResult<TiersView> decode_founder_tiers(std::string_view body, std::string_view game_id) {
   auto t = read_wire<WireTiers>(body);
   if (!t || t->game_id != game_id || t->tiers.size() > 9) return std::unexpected(bad_response());
   for (const auto& tier : t->tiers) {
@@ -100,7 +101,7 @@ PayResult<TiersView> decode_founder_tiers(std::string_view body, std::string_vie
   return TiersView{std::move(*t)};
 }
 
-PayResult<MembershipView> decode_membership(const WireMembership& m) {
+[[nodiscard]] PayResult<MembershipView> decode_membership(const WireMembership& m) {
   if (!is_uuid_form(m.membership_id) || !is_game_id_form(m.game_id) || !is_slug_id(m.tier_id) ||
       !in_range(m.rank, 1, 9) || !in_range(m.price_credits, 1, 1'000'000) || !is_rfc3339_time(m.starts_at) ||
       !is_rfc3339_time(m.ends_at) || !is_optional_rfc3339_time(m.ended_at))
@@ -111,7 +112,7 @@ PayResult<MembershipView> decode_membership(const WireMembership& m) {
   return view;
 }
 
-PayResult<std::vector<MembershipView>> decode_memberships(std::string_view body) {
+[[nodiscard]] PayResult<std::vector<MembershipView>> decode_memberships(std::string_view body) {
   auto page = read_wire<WirePage<WireMembership>>(body);
   if (!page || page->items.size() > 100) return std::unexpected(bad_response());
   std::vector<MembershipView> views;
@@ -123,7 +124,7 @@ PayResult<std::vector<MembershipView>> decode_memberships(std::string_view body)
   return views;
 }
 
-PayResult<MembershipView> decode_membership_reply(std::string_view body) {
+[[nodiscard]] PayResult<MembershipView> decode_membership_reply(std::string_view body) {
   auto m = read_wire<WireMembership>(body);
   if (!m) return std::unexpected(bad_response());
   return decode_membership(*m);

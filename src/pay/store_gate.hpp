@@ -6,12 +6,12 @@ namespace qlm::pay {
 
 inline constexpr std::string_view kPayDisabled = "PAY_DISABLED";
 
-inline PayResult<void> store_gate(const PayState& state) {
+[[nodiscard]] inline PayResult<void> store_gate(const PayState& state) {
   if (!state.payments_enabled) return std::unexpected(pay_error_message(kPayDisabled));
   return {};
 }
 
-inline PayResult<void> usdt_gate(const PayState& state) {
+[[nodiscard]] inline PayResult<void> usdt_gate(const PayState& state) {
   if (!state.payments_enabled || !state.usdt_enabled) return std::unexpected(pay_error_message(kPayDisabled));
   return {};
 }

@@ -41,15 +41,16 @@ using ConversionView = app::CamelCase<WireConversion>;
 using TiersView = app::CamelCase<WireTiers>;
 using MembershipView = app::CamelCase<WireMembership>;
 
-PayResult<WalletLinkView> decode_usdt_wallet(std::string_view body);
-PayResult<UsdtIntent> decode_usdt_intent(std::string_view body);
-PayResult<OffersView> decode_offers(std::string_view body, std::string_view game_id);
-PayResult<Quote> decode_quote(std::string_view body, std::string_view game_id, std::string_view offer_id);
-PayResult<ConversionView> decode_conversion(std::string_view body);
-PayResult<TiersView> decode_founder_tiers(std::string_view body, std::string_view game_id);
-PayResult<MembershipView> decode_membership(const WireMembership& membership);
-PayResult<std::vector<MembershipView>> decode_memberships(std::string_view body);
-PayResult<MembershipView> decode_membership_reply(std::string_view body);
+[[nodiscard]] PayResult<WalletLinkView> decode_usdt_wallet(std::string_view body);
+[[nodiscard]] PayResult<UsdtIntent> decode_usdt_intent(std::string_view body);
+[[nodiscard]] PayResult<OffersView> decode_offers(std::string_view body, std::string_view game_id);
+[[nodiscard]] PayResult<Quote> decode_quote(std::string_view body, std::string_view game_id,
+                                            std::string_view offer_id);
+[[nodiscard]] PayResult<ConversionView> decode_conversion(std::string_view body);
+[[nodiscard]] PayResult<TiersView> decode_founder_tiers(std::string_view body, std::string_view game_id);
+[[nodiscard]] PayResult<MembershipView> decode_membership(const WireMembership& membership);
+[[nodiscard]] PayResult<std::vector<MembershipView>> decode_memberships(std::string_view body);
+[[nodiscard]] PayResult<MembershipView> decode_membership_reply(std::string_view body);
 
 std::optional<std::string> valid_slug_or_none(const std::optional<std::string>& text);
 std::optional<std::string> known_end_reason(std::string_view text);

@@ -43,7 +43,8 @@ bool check_tron_address(std::string_view text) {
   return std::equal(second.begin(), second.begin() + 4, bytes.begin() + 21);
 }
 
-PayResult<std::string> normalize_usdt_address(std::string_view text, std::string_view deposit_address) {
+[[nodiscard]] PayResult<std::string> normalize_usdt_address(std::string_view text,
+                                                            std::string_view deposit_address) {
   const std::string_view trimmed = text::trim_unicode_space(text);
   if (trimmed.size() > 64 || !check_tron_address(trimmed) || trimmed == deposit_address ||
       trimmed == usdt_token_contract) {

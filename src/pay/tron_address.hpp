@@ -13,7 +13,8 @@ bool check_tron_address(std::string_view text);
 
 // The address to link: trimmed of Unicode white space, at most 64 bytes, a valid TRON address,
 // neither `deposit_address` nor the USDT token contract; else PAY_USDT_ADDRESS_INVALID.
-PayResult<std::string> normalize_usdt_address(std::string_view text, std::string_view deposit_address);
+[[nodiscard]] PayResult<std::string> normalize_usdt_address(std::string_view text,
+                                                            std::string_view deposit_address);
 
 inline constexpr std::string_view kUsdtAddressInvalid = "PAY_USDT_ADDRESS_INVALID";
 

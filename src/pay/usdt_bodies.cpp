@@ -9,7 +9,7 @@
 
 namespace qlm::pay {
 
-PayResult<std::optional<WalletLinkView>> usdt_wallet_body(PayState& state) {
+[[nodiscard]] PayResult<std::optional<WalletLinkView>> usdt_wallet_body(PayState& state) {
   QLM_STORE_TRY(usdt_gate(state));
   return get_usdt_wallet(state.client);
 }
@@ -21,7 +21,7 @@ PayError map_usdt_link_error(PayError error) {
   return mapped;
 }
 
-PayResult<WalletLinkView> usdt_link_body(PayState& state, const std::string& address) {
+[[nodiscard]] PayResult<WalletLinkView> usdt_link_body(PayState& state, const std::string& address) {
   QLM_STORE_TRY(usdt_gate(state));
   auto normalized = normalize_usdt_address(address, platform::store_settings().usdt_deposit_address);
   if (!normalized) return std::unexpected(std::move(normalized.error()));
@@ -31,14 +31,15 @@ PayResult<WalletLinkView> usdt_link_body(PayState& state, const std::string& add
   return linked;
 }
 
-PayResult<void> usdt_unlink_body(PayState& state) {
+[[nodiscard]] PayResult<void> usdt_unlink_body(PayState& state) {
   QLM_STORE_TRY(usdt_gate(state));
   auto unlinked = unlink_usdt_wallet(state.client);
   if (unlinked) clear_usdt_deposits_cache(state);
   return unlinked;
 }
 
-PayResult<UsdtDepositView> check_usdt_intent(const UsdtIntent& intent, const std::string& deposit_address) {
+[[nodiscard]] PayResult<UsdtDepositView> check_usdt_intent(const UsdtIntent& intent,
+                                                           const std::string& deposit_address) {
   if (intent.receive_address.size() != 34 || intent.receive_address != deposit_address)
     return std::unexpected(pay_error_message(pay_code::bad_response));
   if (!check_tron_address(deposit_address)) return std::unexpected(pay_error_message(kQrRefused));
@@ -53,7 +54,7 @@ PayResult<UsdtDepositView> check_usdt_intent(const UsdtIntent& intent, const std
                          intent.month_remaining_credits};
 }
 
-PayResult<UsdtDepositView> usdt_intent_body(PayState& state) {
+[[nodiscard]] PayResult<UsdtDepositView> usdt_intent_body(PayState& state) {
   QLM_STORE_TRY(usdt_gate(state));
   auto intent = get_usdt_intent(state.client);
   if (!intent) return std::unexpected(std::move(intent.error()));
@@ -66,7 +67,7 @@ PayResult<UsdtDepositView> usdt_intent_body(PayState& state) {
   return check_usdt_intent(*intent, platform::store_settings().usdt_deposit_address);
 }
 
-PayResult<std::vector<UsdtDepositEntry>> usdt_deposits_body(PayState& state) {
+[[nodiscard]] PayResult<std::vector<UsdtDepositEntry>> usdt_deposits_body(PayState& state) {
   QLM_STORE_TRY(usdt_gate(state));
   auto& bridge = state.client.account_bridge();
   const auto account = bridge.account_id_of_session();

@@ -8,31 +8,33 @@ namespace qlm::pay {
 namespace {
 
 // The cursor goes into the query as it is: its character rule keeps it from adding parameters.
-PayResult<void> check_cursor(const std::optional<std::string>& cursor) {
+[[nodiscard]] PayResult<void> check_cursor(const std::optional<std::string>& cursor) {
   if (cursor && !is_cursor_form(*cursor)) return std::unexpected(pay_error_message(pay_code::invalid_input));
   return {};
 }
 
 }  // namespace
 
-PayResult<WalletView> wallet_body(PayState& state) {
+[[nodiscard]] PayResult<WalletView> wallet_body(PayState& state) {
   QLM_STORE_TRY(store_gate(state));
   return get_wallet(state.client);
 }
 
-PayResult<LedgerPageView> ledger_body(PayState& state, const std::optional<std::string>& cursor) {
+[[nodiscard]] PayResult<LedgerPageView> ledger_body(PayState& state,
+                                                    const std::optional<std::string>& cursor) {
   QLM_STORE_TRY(store_gate(state));
   QLM_STORE_TRY(check_cursor(cursor));
   return get_ledger_page(state.client, cursor);
 }
 
-PayResult<PaymentsPageView> payments_body(PayState& state, const std::optional<std::string>& cursor) {
+[[nodiscard]] PayResult<PaymentsPageView> payments_body(PayState& state,
+                                                        const std::optional<std::string>& cursor) {
   QLM_STORE_TRY(store_gate(state));
   QLM_STORE_TRY(check_cursor(cursor));
   return list_payments_page(state.client, cursor);
 }
 
-PayResult<PackagesView> packages_body(PayState& state) {
+[[nodiscard]] PayResult<PackagesView> packages_body(PayState& state) {
   QLM_STORE_TRY(store_gate(state));
   auto packages = list_packages(state.client, state.card_mode);
   if (packages) {
@@ -42,12 +44,12 @@ PayResult<PackagesView> packages_body(PayState& state) {
   return packages;
 }
 
-PayResult<std::vector<MembershipView>> memberships_body(PayState& state) {
+[[nodiscard]] PayResult<std::vector<MembershipView>> memberships_body(PayState& state) {
   QLM_STORE_TRY(store_gate(state));
   return list_memberships(state.client);
 }
 
-PayResult<PackagesView> cached_packages(PayState& state) {
+[[nodiscard]] PayResult<PackagesView> cached_packages(PayState& state) {
   {
     std::lock_guard lock(state.package_cache.lock);
     if (state.package_cache.value) return *state.package_cache.value;
@@ -55,7 +57,7 @@ PayResult<PackagesView> cached_packages(PayState& state) {
   return packages_body(state);
 }
 
-PayResult<std::uint64_t> pix_package_amount(PayState& state, const std::string& package_id) {
+[[nodiscard]] PayResult<std::uint64_t> pix_package_amount(PayState& state, const std::string& package_id) {
   auto packages = cached_packages(state);
   if (!packages) return std::unexpected(std::move(packages.error()));
   for (const auto& item : packages->items)

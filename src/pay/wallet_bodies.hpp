@@ -12,16 +12,18 @@
 
 namespace qlm::pay {
 
-PayResult<WalletView> wallet_body(PayState& state);
-PayResult<LedgerPageView> ledger_body(PayState& state, const std::optional<std::string>& cursor);
-PayResult<PaymentsPageView> payments_body(PayState& state, const std::optional<std::string>& cursor);
+[[nodiscard]] PayResult<WalletView> wallet_body(PayState& state);
+[[nodiscard]] PayResult<LedgerPageView> ledger_body(PayState& state,
+                                                    const std::optional<std::string>& cursor);
+[[nodiscard]] PayResult<PaymentsPageView> payments_body(PayState& state,
+                                                        const std::optional<std::string>& cursor);
 // A success also replaces `package_cache`.
-PayResult<PackagesView> packages_body(PayState& state);
-PayResult<std::vector<MembershipView>> memberships_body(PayState& state);
+[[nodiscard]] PayResult<PackagesView> packages_body(PayState& state);
+[[nodiscard]] PayResult<std::vector<MembershipView>> memberships_body(PayState& state);
 
 // The cached package list, fetched (and cached) when nothing is cached yet.
-PayResult<PackagesView> cached_packages(PayState& state);
+[[nodiscard]] PayResult<PackagesView> cached_packages(PayState& state);
 // The amount of the PIX package with that id; PAY_INVALID_INPUT when the list has none.
-PayResult<std::uint64_t> pix_package_amount(PayState& state, const std::string& package_id);
+[[nodiscard]] PayResult<std::uint64_t> pix_package_amount(PayState& state, const std::string& package_id);
 
 }  // namespace qlm::pay

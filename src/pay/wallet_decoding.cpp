@@ -18,14 +18,14 @@ nlohmann::ordered_json to_json(const T& value) {
 
 }  // namespace
 
-PayResult<WalletView> decode_wallet(std::string_view body) {
+[[nodiscard]] PayResult<WalletView> decode_wallet(std::string_view body) {
   auto w = read_wire<WireWallet>(body);
   if (!w || w->balance_credits > 1'000'000'000 || !is_optional_rfc3339_time(w->updated_at))
     return std::unexpected(bad_response());
   return WalletView{std::move(*w)};
 }
 
-PayResult<LedgerPageView> decode_ledger_page(std::string_view body) {
+[[nodiscard]] PayResult<LedgerPageView> decode_ledger_page(std::string_view body) {
   auto page = read_wire<WirePage<WireLedgerEntry>>(body);
   if (!page || page->items.size() > 100) return std::unexpected(bad_response());
   for (auto& e : page->items) {
@@ -42,7 +42,8 @@ PayResult<LedgerPageView> decode_ledger_page(std::string_view body) {
   return LedgerPageView{std::move(*page)};
 }
 
-PayResult<PackagesView> decode_packages(std::string_view body, const std::optional<std::string>& card_mode) {
+[[nodiscard]] PayResult<PackagesView> decode_packages(std::string_view body,
+                                                      const std::optional<std::string>& card_mode) {
   auto wire = read_wire<WirePackages>(body);
   const auto refuse = [] { return std::unexpected(bad_response()); };
   if (!wire || wire->items.size() > 18 || wire->monthly_cap_credits < 1 ||

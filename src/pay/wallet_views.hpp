@@ -44,10 +44,11 @@ struct PackagesView {
   std::optional<CardPackagesView> card;
 };
 
-PayResult<WalletView> decode_wallet(std::string_view body);
-PayResult<LedgerPageView> decode_ledger_page(std::string_view body);
+[[nodiscard]] PayResult<WalletView> decode_wallet(std::string_view body);
+[[nodiscard]] PayResult<LedgerPageView> decode_ledger_page(std::string_view body);
 // `card_mode`: the launcher's own card mode; the card offer is kept only when the service runs it.
-PayResult<PackagesView> decode_packages(std::string_view body, const std::optional<std::string>& card_mode);
+[[nodiscard]] PayResult<PackagesView> decode_packages(std::string_view body,
+                                                      const std::optional<std::string>& card_mode);
 
 nlohmann::ordered_json serialize_wallet(const WalletView& view);
 nlohmann::ordered_json serialize_ledger_page(const LedgerPageView& view);

@@ -2,7 +2,7 @@
 
 namespace qlm::pay {
 
-std::expected<PayErrorBody, app::RecordError> read_pay_error_body(std::string_view body) {
+[[nodiscard]] std::expected<PayErrorBody, app::RecordError> read_pay_error_body(std::string_view body) {
   app::JsonTreeLimits limits;
   limits.max_depth = 127;
   auto tree = app::parse_json_tree(body, limits);

@@ -17,7 +17,7 @@ namespace qlm::pay {
 inline constexpr std::size_t wire_kept_depth = 32;
 
 template <class T>
-std::expected<T, app::RecordError> read_wire(std::string_view body) {
+[[nodiscard]] std::expected<T, app::RecordError> read_wire(std::string_view body) {
   app::JsonTreeLimits limits;
   limits.max_depth = static_cast<std::size_t>(-1);
   limits.kept_depth = wire_kept_depth;
@@ -30,6 +30,6 @@ std::expected<T, app::RecordError> read_wire(std::string_view body) {
 }
 
 // The error body: nested at most 127 levels deep in all; `details` an object or null.
-std::expected<PayErrorBody, app::RecordError> read_pay_error_body(std::string_view body);
+[[nodiscard]] std::expected<PayErrorBody, app::RecordError> read_pay_error_body(std::string_view body);
 
 }  // namespace qlm::pay

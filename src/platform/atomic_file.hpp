@@ -22,15 +22,14 @@ struct AtomicWriteError {
   bool temporary_taken = false;
 };
 
-std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
-                                                                   std::string_view bytes);
+[[nodiscard]] std::expected<void, AtomicWriteError> write_file_atomically_staged(
+    const std::filesystem::path& target, std::string_view bytes);
 // The same through a temporary of the caller's naming, which must be new (creating it fails when
 // the name is taken): for files that writers of several processes may replace at once.
-std::expected<void, AtomicWriteError> write_file_atomically_through(const std::filesystem::path& target,
-                                                                    const std::filesystem::path& temporary,
-                                                                    std::string_view bytes);
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
-                                                       std::string_view bytes);
+[[nodiscard]] std::expected<void, AtomicWriteError> write_file_atomically_through(
+    const std::filesystem::path& target, const std::filesystem::path& temporary, std::string_view bytes);
+[[nodiscard]] std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
+                                                                     std::string_view bytes);
 
 // Removes what writes of the target cut short left beside it (TARGET.tmp, TARGET.tmp.SUFFIX):
 // a link or other non-file there itself, never what it leads to; a file only when no live writer
@@ -42,7 +41,7 @@ void clear_leftover_temporaries(const std::filesystem::path& target);
 // check before the replace): moves the written, flushed and closed temporary over the target and
 // makes the rename durable. On Windows a program that holds the target open without delete
 // sharing is waited out, up to two seconds. The temporary stays on failure.
-std::expected<void, std::error_code> replace_with_temporary(const std::filesystem::path& temporary,
-                                                            const std::filesystem::path& target);
+[[nodiscard]] std::expected<void, std::error_code> replace_with_temporary(
+    const std::filesystem::path& temporary, const std::filesystem::path& target);
 
 }  // namespace qlm::platform

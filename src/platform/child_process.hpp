@@ -46,7 +46,8 @@ std::vector<Mitigation> direct_start_mitigations();
 // on Windows shared for reading only, so nobody can write, rename or delete it meanwhile. A link
 // at the name is refused (too_many_symbolic_link_levels) or followed; a folder or another kind of
 // file is permission_denied.
-std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem::path& path, LastLink links);
+[[nodiscard]] std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem::path& path,
+                                                                         LastLink links);
 
 struct StartRequest {
   NativeFile executable_fd = kNoFile;  // an open, checked file; borrowed: the caller closes it
@@ -106,9 +107,9 @@ class ChildProcess {
   pid_t pid() const noexcept { return pid_; }
 
   // Lets the stopped child go on and waits until the program is executing (or failed to be).
-  std::expected<void, ResumeFailure> resume();
+  [[nodiscard]] std::expected<void, ResumeFailure> resume();
   // Kills the child (and only it); a later `wait` answers `exit_code`.
-  std::expected<void, int> terminate(std::uint32_t exit_code);
+  [[nodiscard]] std::expected<void, int> terminate(std::uint32_t exit_code);
   // Waits without limit and reaps; the exit code: the program's own, the code it was ended
   // with by the launcher, 128 + the signal that ended it otherwise; 0 when it cannot be read.
   std::uint32_t wait();
@@ -139,7 +140,7 @@ struct StartedChild {
 };
 
 // Starts the program of `request` suspended. On failure nothing is left running.
-std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& request);
+[[nodiscard]] std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& request);
 
 // The arguments the program receives from a command line in the form the launcher builds:
 // words separated by spaces, a double quote opening or closing a quoted stretch in which spaces

@@ -14,8 +14,8 @@ struct FolderError {
   std::string message;  // for the log only
 };
 
-std::expected<std::filesystem::path, FolderError> roaming_data_dir();
-std::expected<std::filesystem::path, FolderError> local_data_dir();
-std::expected<std::filesystem::path, FolderError> cache_data_dir();
+[[nodiscard]] std::expected<std::filesystem::path, FolderError> roaming_data_dir();
+[[nodiscard]] std::expected<std::filesystem::path, FolderError> local_data_dir();
+[[nodiscard]] std::expected<std::filesystem::path, FolderError> cache_data_dir();
 
 }  // namespace qlm::platform

@@ -50,10 +50,11 @@ struct PinError {
   friend bool operator==(const PinError&, const PinError&) = default;
 };
 
-std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& path);
+[[nodiscard]] std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& path);
 
 // SHA-256 of the whole file through the pin, read from its first byte in 64 KiB pieces.
-std::expected<std::array<std::uint8_t, 32>, std::error_code> check_pinned_game_exe(const PinnedExe& pinned);
+[[nodiscard]] std::expected<std::array<std::uint8_t, 32>, std::error_code> check_pinned_game_exe(
+    const PinnedExe& pinned);
 
 // The text two paths are compared by. Linux: their one form (platform/folder_path.hpp); letter
 // case is kept: names that differ in case are different files there. Windows: without a "\\?\"

@@ -43,17 +43,19 @@ struct EntryInfo {
 };
 
 // The entry itself, a link not followed.
-std::expected<EntryInfo, std::error_code> entry_info(const std::filesystem::path& path);
-std::expected<EntryInfo, std::error_code> entry_info_at(NativeFile folder, std::string_view name);
+[[nodiscard]] std::expected<EntryInfo, std::error_code> entry_info(const std::filesystem::path& path);
+[[nodiscard]] std::expected<EntryInfo, std::error_code> entry_info_at(NativeFile folder,
+                                                                      std::string_view name);
 // What an open file or folder is.
-std::expected<EntryInfo, std::error_code> entry_info(NativeFile file);
+[[nodiscard]] std::expected<EntryInfo, std::error_code> entry_info(NativeFile file);
 
 // A folder by its path, refusing a link as its last component (its ancestors are taken as they
 // are); an empty path is the working folder.
-std::expected<UniqueFd, std::error_code> open_folder(const std::filesystem::path& path);
-std::expected<UniqueFd, std::error_code> open_folder_at(NativeFile folder, std::string_view name);
+[[nodiscard]] std::expected<UniqueFd, std::error_code> open_folder(const std::filesystem::path& path);
+[[nodiscard]] std::expected<UniqueFd, std::error_code> open_folder_at(NativeFile folder,
+                                                                      std::string_view name);
 // A new folder (file_exists when anything is at the name).
-std::expected<void, std::error_code> make_folder_at(NativeFile folder, std::string_view name);
+[[nodiscard]] std::expected<void, std::error_code> make_folder_at(NativeFile folder, std::string_view name);
 
 enum class FileOpen : std::uint8_t {
   read,        // an existing file, for reading
@@ -61,50 +63,57 @@ enum class FileOpen : std::uint8_t {
   create_new,  // a new file for reading and writing; file_exists when anything is at the name
 };
 // A file (never a folder: is_a_directory) at the name; a pipe planted there never makes it wait.
-std::expected<UniqueFd, std::error_code> open_file_at(NativeFile folder, std::string_view name, FileOpen how);
+[[nodiscard]] std::expected<UniqueFd, std::error_code> open_file_at(NativeFile folder, std::string_view name,
+                                                                    FileOpen how);
 
 // Renames an entry over another, replacing a file there.
-std::expected<void, std::error_code> rename_at(NativeFile from_folder, std::string_view from,
-                                               NativeFile to_folder, std::string_view to);
+[[nodiscard]] std::expected<void, std::error_code> rename_at(NativeFile from_folder, std::string_view from,
+                                                             NativeFile to_folder, std::string_view to);
 // The answer when a name holds another file than the one open: ESTALE on Linux, the system's
 // "the opened file is no longer valid" (ERROR_FILE_INVALID) on Windows.
 std::error_code stale_file_error();
 // Exchanges two entries in one step (Linux renameat2 with RENAME_EXCHANGE); not_supported where
 // the file system or the system cannot (Windows), so the caller takes the two-rename way.
-std::expected<void, std::error_code> exchange_at(NativeFile folder, std::string_view a, std::string_view b);
+[[nodiscard]] std::expected<void, std::error_code> exchange_at(NativeFile folder, std::string_view a,
+                                                               std::string_view b);
 // Renames the open file itself, which must still be at `from` in `from_folder`, to `to` in
 // `to_folder` (replacing a file there). Fails with stale_file_error() when the name holds another
 // file than the open one (on Linux, when afterwards the target name does).
-std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFile from_folder,
-                                                      std::string_view from, NativeFile to_folder,
-                                                      std::string_view to);
+[[nodiscard]] std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFile from_folder,
+                                                                    std::string_view from,
+                                                                    NativeFile to_folder,
+                                                                    std::string_view to);
 // Removes a file or a link (never a folder: is_a_directory); a missing name counts as removed.
-std::expected<void, std::error_code> remove_file_at(NativeFile folder, std::string_view name);
+[[nodiscard]] std::expected<void, std::error_code> remove_file_at(NativeFile folder, std::string_view name);
 // Removes an empty folder (never a file).
-std::expected<void, std::error_code> remove_folder_at(NativeFile folder, std::string_view name);
+[[nodiscard]] std::expected<void, std::error_code> remove_folder_at(NativeFile folder, std::string_view name);
 
 // The names in an open folder ("." and ".." left out), with the kind of each (a link is a link).
 struct FolderEntry {
   std::string name;
   EntryKind kind = EntryKind::other;
 };
-std::expected<std::vector<FolderEntry>, std::error_code> list_folder(NativeFile folder);
+[[nodiscard]] std::expected<std::vector<FolderEntry>, std::error_code> list_folder(NativeFile folder);
 
 // Flushes the file's content and size to the disk.
-std::expected<void, std::error_code> sync_file(NativeFile file);
+[[nodiscard]] std::expected<void, std::error_code> sync_file(NativeFile file);
 // Makes renames and removals in the folder durable (Linux: fsync of the folder; Windows keeps
 // the names in the volume's journal and has nothing to add).
 void sync_folder(NativeFile folder) noexcept;
 
 // Reads and writes at the file's position, and at an offset (which leaves the position alone).
-std::expected<std::size_t, std::error_code> read_some(NativeFile file, std::span<std::uint8_t> buffer);
-std::expected<std::size_t, std::error_code> read_at(NativeFile file, std::span<std::uint8_t> buffer,
-                                                    std::uint64_t offset);
-std::expected<void, std::error_code> write_all(NativeFile file, std::span<const std::uint8_t> bytes);
-std::expected<void, std::error_code> write_all_at(NativeFile file, std::span<const std::uint8_t> bytes,
-                                                  std::uint64_t offset);
-std::expected<void, std::error_code> set_file_size(NativeFile file, std::uint64_t size);
-std::expected<void, std::error_code> seek_to(NativeFile file, std::uint64_t offset);
+[[nodiscard]] std::expected<std::size_t, std::error_code> read_some(NativeFile file,
+                                                                    std::span<std::uint8_t> buffer);
+[[nodiscard]] std::expected<std::size_t, std::error_code> read_at(NativeFile file,
+                                                                  std::span<std::uint8_t> buffer,
+                                                                  std::uint64_t offset);
+[[nodiscard]] std::expected<void, std::error_code> write_all(NativeFile file,
+                                                             std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::expected<void, std::error_code> write_all_at(NativeFile file,
+                                                                std::span<const std::uint8_t> bytes,
+                                                                std::uint64_t offset);
+[[nodiscard]] std::expected<void, std::error_code> set_file_size(NativeFile file, std::uint64_t size);
+[[nodiscard]] std::expected<void, std::error_code> seek_to(NativeFile file, std::uint64_t offset);
 // Starts writing the given range of the file to the disk without waiting for it (Linux
 // sync_file_range; Windows writes back on its own), so a later flush has less to wait for.
 void start_write_back(NativeFile file, std::uint64_t offset, std::uint64_t length) noexcept;
@@ -120,8 +129,8 @@ struct FilePermissions {
 std::optional<FilePermissions> file_permissions(const std::filesystem::path& path);
 // A new file (nothing may be at the name, a link included) for writing, with those permissions
 // (the default ones without).
-std::expected<UniqueFd, std::error_code> create_file_with(const std::filesystem::path& path,
-                                                          const std::optional<FilePermissions>& like);
+[[nodiscard]] std::expected<UniqueFd, std::error_code> create_file_with(
+    const std::filesystem::path& path, const std::optional<FilePermissions>& like);
 // Lets the file run as a program (Linux: mode 0755; Windows runs a file by its name's extension
 // and has nothing to change).
 bool make_runnable(NativeFile file) noexcept;

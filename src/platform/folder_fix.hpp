@@ -56,10 +56,11 @@ inline constexpr std::uint32_t kFixDepthLimit = 128;
 inline constexpr std::uint32_t kFixObjectLimit = 500'000;
 
 // With `apply` false the walk opens and plans everything and writes nothing.
-std::expected<FixReport, FixOutcome> harden_folder_for_user(const std::filesystem::path& folder, bool apply);
+[[nodiscard]] std::expected<FixReport, FixOutcome> harden_folder_for_user(const std::filesystem::path& folder,
+                                                                          bool apply);
 
 // The plan run, then the writing run.
-std::expected<FixReport, FixOutcome> fix_folder_trust(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<FixReport, FixOutcome> fix_folder_trust(const std::filesystem::path& folder);
 // The one summary line of a fix, for the caller's log.
 std::string fix_report_line(const FixReport& report);
 

@@ -28,7 +28,7 @@ std::string_view fix_outcome_text(FixOutcomeKind kind) noexcept {
   return "failed";
 }
 
-std::expected<FixReport, FixOutcome> fix_folder_trust(const std::filesystem::path& folder) {
+[[nodiscard]] std::expected<FixReport, FixOutcome> fix_folder_trust(const std::filesystem::path& folder) {
   if (auto planned = harden_folder_for_user(folder, false); !planned) return planned;
   return harden_folder_for_user(folder, true);
 }

@@ -43,7 +43,8 @@ class InstanceListener {
   // from its look at the address until it listens, and a socket file is a leftover only when
   // its owner refuses a connect while that lock is held: a start still binding there is never
   // taken for gone.
-  static std::expected<std::unique_ptr<InstanceListener>, ListenError> listen(const std::string& address);
+  [[nodiscard]] static std::expected<std::unique_ptr<InstanceListener>, ListenError> listen(
+      const std::string& address);
 
   // Acts on a received message; true once it was acted on. The sender waits for the receipt
   // only until kHandOverSeconds, so a taker that cannot act should return false no sooner.

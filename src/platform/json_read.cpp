@@ -93,7 +93,8 @@ class BoundedBuilder {
 };
 
 template <class Json>
-std::expected<Json, JsonReadError> read_with(std::string_view text, const JsonReadRules& rules) {
+[[nodiscard]] std::expected<Json, JsonReadError> read_with(std::string_view text,
+                                                           const JsonReadRules& rules) {
   // The reader would take a NUL byte for the end of its input; no JSON text holds one raw.
   if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
     return std::unexpected(
@@ -116,12 +117,13 @@ std::expected<Json, JsonReadError> read_with(std::string_view text, const JsonRe
 
 }  // namespace
 
-std::expected<nlohmann::json, JsonReadError> read_json(std::string_view text, const JsonReadRules& rules) {
+[[nodiscard]] std::expected<nlohmann::json, JsonReadError> read_json(std::string_view text,
+                                                                     const JsonReadRules& rules) {
   return read_with<nlohmann::json>(text, rules);
 }
 
-std::expected<nlohmann::ordered_json, JsonReadError> read_ordered_json(std::string_view text,
-                                                                       const JsonReadRules& rules) {
+[[nodiscard]] std::expected<nlohmann::ordered_json, JsonReadError> read_ordered_json(
+    std::string_view text, const JsonReadRules& rules) {
   return read_with<nlohmann::ordered_json>(text, rules);
 }
 

@@ -31,11 +31,11 @@ struct JsonReadError {
   std::string message;  // the reader's words, for logs and framework texts; holds no input
 };
 
-std::expected<nlohmann::json, JsonReadError> read_json(std::string_view text,
-                                                       const JsonReadRules& rules = {});
+[[nodiscard]] std::expected<nlohmann::json, JsonReadError> read_json(std::string_view text,
+                                                                     const JsonReadRules& rules = {});
 // The same with object members kept in their order (the framework's `fw::Json`).
-std::expected<nlohmann::ordered_json, JsonReadError> read_ordered_json(std::string_view text,
-                                                                       const JsonReadRules& rules = {});
+[[nodiscard]] std::expected<nlohmann::ordered_json, JsonReadError> read_ordered_json(
+    std::string_view text, const JsonReadRules& rules = {});
 
 // The member of an object, or a null value when the value is no object or has no such member.
 template <class Json>

@@ -20,7 +20,8 @@ struct LoopbackSocket {
 
 // An IPv4 listener on 127.0.0.1 on `port` (0: one the system picks), bound so that no other
 // socket can share its port. The failure is the system's message.
-std::expected<LoopbackSocket, std::string> listen_on_loopback(std::uint16_t port = 0, int backlog = 16);
+[[nodiscard]] std::expected<LoopbackSocket, std::string> listen_on_loopback(std::uint16_t port = 0,
+                                                                            int backlog = 16);
 
 // Blocks for the next connection. `broken` when the listener can no longer accept at all; a
 // connection that failed on its way in is neither (the caller accepts again).

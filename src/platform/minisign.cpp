@@ -64,7 +64,7 @@ std::optional<std::string> file_text(std::string_view text) {
 
 }  // namespace
 
-std::expected<MinisignKey, std::string> parse_minisign_public_key(std::string_view text) {
+[[nodiscard]] std::expected<MinisignKey, std::string> parse_minisign_public_key(std::string_view text) {
   std::optional<Bytes> raw;
   if (!text.starts_with("untrusted comment:")) raw = from_base64(trim_blank(text));
   if (!raw || raw->size() != 42) {
@@ -83,8 +83,9 @@ std::expected<MinisignKey, std::string> parse_minisign_public_key(std::string_vi
   return key;
 }
 
-std::expected<void, std::string> verify_minisign(const MinisignKey& key, std::string_view signature,
-                                                 std::span<const std::uint8_t> message) {
+[[nodiscard]] std::expected<void, std::string> verify_minisign(const MinisignKey& key,
+                                                               std::string_view signature,
+                                                               std::span<const std::uint8_t> message) {
   auto text = file_text(signature);
   if (!text) return std::unexpected(std::string("the signature is not base64"));
   const auto lines = lines_of(*text);

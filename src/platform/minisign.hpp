@@ -16,12 +16,13 @@ struct MinisignKey {
   std::array<std::uint8_t, 32> public_key{};
 };
 
-std::expected<MinisignKey, std::string> parse_minisign_public_key(std::string_view text);
+[[nodiscard]] std::expected<MinisignKey, std::string> parse_minisign_public_key(std::string_view text);
 
 // `signature` is the text of a .minisig file (or that text in base64). The key ids must match;
 // the signature ("Ed": over the message; "ED": over its BLAKE2b-512) and the global signature
 // over the signature and the trusted comment must both verify. The error says which step failed.
-std::expected<void, std::string> verify_minisign(const MinisignKey& key, std::string_view signature,
-                                                 std::span<const std::uint8_t> message);
+[[nodiscard]] std::expected<void, std::string> verify_minisign(const MinisignKey& key,
+                                                               std::string_view signature,
+                                                               std::span<const std::uint8_t> message);
 
 }  // namespace qlm::platform

@@ -42,14 +42,16 @@ inline constexpr std::string_view kDefaultAclName = "system.posix_acl_default";
 
 // The list of the open file, none when it has none (or the file system keeps none). A list
 // that cannot be read or parsed is an error.
-std::expected<std::optional<std::vector<AclEntry>>, std::error_code> read_acl(int fd, AclKind kind);
+[[nodiscard]] std::expected<std::optional<std::vector<AclEntry>>, std::error_code> read_acl(int fd,
+                                                                                            AclKind kind);
 
 // The kernel form of a list, and its parse (none for a malformed attribute).
 std::string encode_acl(const std::vector<AclEntry>& entries);
 std::optional<std::vector<AclEntry>> decode_acl(std::string_view bytes);
 
 // Replaces the list of the open file; an empty list removes the attribute.
-std::expected<void, std::error_code> write_acl(int fd, AclKind kind, const std::vector<AclEntry>& entries);
+[[nodiscard]] std::expected<void, std::error_code> write_acl(int fd, AclKind kind,
+                                                             const std::vector<AclEntry>& entries);
 
 // The mask entry's bits, or all bits when the list has no mask.
 std::uint16_t acl_mask_bits(const std::vector<AclEntry>& entries);

@@ -23,7 +23,7 @@ namespace qlm::platform {
 class ProcessJob {
  public:
   // A new, empty job; errno when its cgroup exists but cannot be made.
-  static std::expected<ProcessJob, int> create();
+  [[nodiscard]] static std::expected<ProcessJob, int> create();
   ProcessJob(ProcessJob&& other) noexcept;
   ProcessJob& operator=(ProcessJob&&) = delete;
   ProcessJob(const ProcessJob&) = delete;
@@ -31,12 +31,12 @@ class ProcessJob {
 
   // Binds a child that was started suspended. EACCES / EPERM when the job refuses it (other
   // failures: errno on Linux, the system's error code on Windows).
-  std::expected<void, int> assign(const ChildProcess& child);
+  [[nodiscard]] std::expected<void, int> assign(const ChildProcess& child);
   // Ends every process of the job; children the launcher waits for then answer `exit_code`.
   // errno of the last failure, after trying every process.
-  std::expected<void, int> terminate(std::uint32_t exit_code);
+  [[nodiscard]] std::expected<void, int> terminate(std::uint32_t exit_code);
   // The number of live processes of the job (a child not yet reaped counts), or errno.
-  std::expected<std::uint32_t, int> active_processes();
+  [[nodiscard]] std::expected<std::uint32_t, int> active_processes();
 
   bool uses_cgroup() const noexcept { return cgroup_.has_value(); }
 

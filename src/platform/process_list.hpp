@@ -23,7 +23,7 @@ struct ListedProcess {
 // Live processes (ended ones are left out) whose program file name equals `file_name`, ASCII
 // letters compared without case. The name comes from the program file where it can be read,
 // else from the first argument. errno when /proc cannot be listed.
-std::expected<std::vector<ListedProcess>, int> list_processes_named(std::string_view file_name);
+[[nodiscard]] std::expected<std::vector<ListedProcess>, int> list_processes_named(std::string_view file_name);
 
 // The command line of a process (at most 64 KiB of it is read), none when it cannot be read or
 // is empty.

@@ -15,6 +15,7 @@ struct ModuleError {
 };
 
 // The address of `symbol` in the module at `path`; a module without it is closed again.
-std::expected<void*, ModuleError> module_symbol(const std::filesystem::path& path, const char* symbol);
+[[nodiscard]] std::expected<void*, ModuleError> module_symbol(const std::filesystem::path& path,
+                                                              const char* symbol);
 
 }  // namespace qlm::platform

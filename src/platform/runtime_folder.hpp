@@ -7,6 +7,6 @@
 
 namespace qlm::platform {
 
-std::expected<std::filesystem::path, std::string> runtime_folder();
+[[nodiscard]] std::expected<std::filesystem::path, std::string> runtime_folder();
 
 }  // namespace qlm::platform

@@ -16,11 +16,11 @@ namespace qlm::platform {
 std::optional<std::string> system_handler_argument(std::string_view target);
 
 // Starts the handler and waits for it to finish; an error when it cannot start or fails.
-std::expected<void, std::string> open_with_system_handler(std::string_view url);
+[[nodiscard]] std::expected<void, std::string> open_with_system_handler(std::string_view url);
 
 // The two halves, for callers that must not wait (a window's main thread): start, then wait
 // elsewhere.
-std::expected<pid_t, std::string> start_system_handler(std::string_view url);
-std::expected<void, std::string> wait_system_handler(pid_t pid);
+[[nodiscard]] std::expected<pid_t, std::string> start_system_handler(std::string_view url);
+[[nodiscard]] std::expected<void, std::string> wait_system_handler(pid_t pid);
 
 }  // namespace qlm::platform

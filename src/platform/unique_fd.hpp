@@ -14,9 +14,10 @@ inline constexpr NativeFile kNoFile = -1;
 
 void close_native_file(NativeFile file) noexcept;
 // Bytes read from the file's position (0 at its end), or the system's error.
-std::expected<std::size_t, std::error_code> read_native_file(NativeFile file, void* buffer, std::size_t size);
+[[nodiscard]] std::expected<std::size_t, std::error_code> read_native_file(NativeFile file, void* buffer,
+                                                                           std::size_t size);
 // The size of the open file.
-std::expected<std::uint64_t, std::error_code> native_file_size(NativeFile file);
+[[nodiscard]] std::expected<std::uint64_t, std::error_code> native_file_size(NativeFile file);
 
 class UniqueFd {
  public:
@@ -46,6 +47,6 @@ class UniqueFd {
 };
 
 // A second handle of the same open file, not inherited by started programs.
-std::expected<UniqueFd, std::error_code> duplicate_native_file(NativeFile file);
+[[nodiscard]] std::expected<UniqueFd, std::error_code> duplicate_native_file(NativeFile file);
 
 }  // namespace qlm::platform

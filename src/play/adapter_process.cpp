@@ -64,8 +64,8 @@ std::optional<fs::path> check_starter_exe_path(const fs::path& path) {
   return canonical;
 }
 
-std::expected<PinnedStarter, launch::AdapterError> pin_starter(const fs::path& program,
-                                                               const std::vector<launch::StarterPin>& pins) {
+[[nodiscard]] std::expected<PinnedStarter, launch::AdapterError> pin_starter(
+    const fs::path& program, const std::vector<launch::StarterPin>& pins) {
   const auto checked = check_starter_exe_path(program);
   if (!checked) {
     if (auto code = install::classify_game_file_open(program))
@@ -100,9 +100,8 @@ std::expected<PinnedStarter, launch::AdapterError> pin_starter(const fs::path& p
   return std::unexpected(launch::AdapterError::changed());
 }
 
-std::expected<AdapterChild, launch::AdapterError> spawn_adapter_process(PinnedStarter starter,
-                                                                        platform::SecretText command_line,
-                                                                        const SpawnHooks& hooks) {
+[[nodiscard]] std::expected<AdapterChild, launch::AdapterError> spawn_adapter_process(
+    PinnedStarter starter, platform::SecretText command_line, const SpawnHooks& hooks) {
   platform::StartRequest request;
   request.environment = platform::child_environment(platform::launcher_environment());
   if (starter.path.has_parent_path() && starter.path.parent_path() != starter.path)

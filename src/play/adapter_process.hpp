@@ -32,8 +32,8 @@ struct PinnedStarter {
 };
 
 // Path checked, file pinned, its size and digest read through the pin and matched with the pins.
-std::expected<PinnedStarter, launch::AdapterError> pin_starter(const std::filesystem::path& program,
-                                                               const std::vector<launch::StarterPin>& pins);
+[[nodiscard]] std::expected<PinnedStarter, launch::AdapterError> pin_starter(
+    const std::filesystem::path& program, const std::vector<launch::StarterPin>& pins);
 
 struct AdapterChild {
   platform::ChildProcess process;
@@ -49,9 +49,8 @@ struct SpawnHooks {
 
 // Starts the pinned program (consumed) with the command line (wiped here). A created process is
 // never left stopped: it runs, or is ended with the bind or resume exit code.
-std::expected<AdapterChild, launch::AdapterError> spawn_adapter_process(PinnedStarter starter,
-                                                                        platform::SecretText command_line,
-                                                                        const SpawnHooks& hooks);
+[[nodiscard]] std::expected<AdapterChild, launch::AdapterError> spawn_adapter_process(
+    PinnedStarter starter, platform::SecretText command_line, const SpawnHooks& hooks);
 
 // Waits without limit; the exit code (0 when it cannot be read). Releases the output reader.
 std::uint32_t wait_child_exit(AdapterChild& child);

@@ -42,8 +42,8 @@ Candidates play_candidates() {
   return c;
 }
 
-std::expected<launch::AdapterTable, std::string> stored_table(const std::optional<fs::path>& data_dir,
-                                                              const fs::path& folder) {
+[[nodiscard]] std::expected<launch::AdapterTable, std::string> stored_table(
+    const std::optional<fs::path>& data_dir, const fs::path& folder) {
   if (!data_dir || !install_config::save_starter_folder_choice(*data_dir, folder))
     return std::unexpected(std::string(kFolderUnsafe));
   return adapter_table_for_folder(folder);
@@ -79,8 +79,9 @@ install_config::FolderCheck check_picked_folder(const fs::path& picked) {
   return {};
 }
 
-std::expected<launch::AdapterTable, std::string> run_folder_picker(fw::App& app, const Candidates& c,
-                                                                   bool after_dialog) {
+[[nodiscard]] std::expected<launch::AdapterTable, std::string> run_folder_picker(fw::App& app,
+                                                                                 const Candidates& c,
+                                                                                 bool after_dialog) {
   for (int opened = 0; opened < kFolderPickerTries; ++opened) {
     std::optional<app::PromptSlot::Guard> guard;
     if (after_dialog || opened > 0) {
@@ -119,7 +120,7 @@ launch::AdapterTable play_adapter_table() {
   return game_adapter_table(std::nullopt, builtin_starter_pins());
 }
 
-std::expected<launch::AdapterTable, std::string> resolve_game_folder_for_play(fw::App& app) {
+[[nodiscard]] std::expected<launch::AdapterTable, std::string> resolve_game_folder_for_play(fw::App& app) {
   const auto c = play_candidates();
   const auto pick =
       install_config::pick_game_folder(c.stored, c.configured, c.earlier_launcher, c.drive_scan);

@@ -24,6 +24,6 @@ launch::AdapterTable adapter_table_for_folder(const std::filesystem::path& folde
 launch::AdapterTable play_adapter_table();
 
 // The play flow's folder step: the adapter table of the folder to start from, or a code.
-std::expected<launch::AdapterTable, std::string> resolve_game_folder_for_play(fw::App& app);
+[[nodiscard]] std::expected<launch::AdapterTable, std::string> resolve_game_folder_for_play(fw::App& app);
 
 }  // namespace qlm::play

@@ -65,7 +65,7 @@ AppliedStarter applied_starter_of(const fs::path& state_folder, const fs::path& 
   return AppliedStarterNoRecord{};
 }
 
-std::expected<StarterWrite, std::string> write_starter_json(const fs::path& game_folder) {
+[[nodiscard]] std::expected<StarterWrite, std::string> write_starter_json(const fs::path& game_folder) {
   const std::string unsafe(kFolderUnsafe);
   if (!install_config::is_plain_local_path(game_folder) || !install_config::is_starter_file(game_folder))
     return std::unexpected(unsafe);
@@ -90,7 +90,8 @@ std::expected<StarterWrite, std::string> write_starter_json(const fs::path& game
   return StarterWrite::written;
 }
 
-std::expected<platform::UniqueFd, std::string> hold_starter_json(const fs::path& starter_program) {
+[[nodiscard]] std::expected<platform::UniqueFd, std::string> hold_starter_json(
+    const fs::path& starter_program) {
   const std::string unsafe(kFolderUnsafe);
   const fs::path folder = starter_program.parent_path();
   if (folder.empty() || folder == starter_program) return std::unexpected(unsafe);

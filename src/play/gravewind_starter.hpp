@@ -40,12 +40,13 @@ AppliedStarter applied_starter_of(const std::filesystem::path& state_folder,
 
 enum class StarterWrite { written, unchanged };
 // Brings qlm-start.json into its exact form; only called when qlm-start.exe is a file there.
-std::expected<StarterWrite, std::string> write_starter_json(const std::filesystem::path& game_folder);
+[[nodiscard]] std::expected<StarterWrite, std::string> write_starter_json(
+    const std::filesystem::path& game_folder);
 
 // The starter file held open for reading while the starter starts, after the folder and both
 // starter files passed the trust check (so no other account can change them meanwhile); the
 // caller closes it. CORE_GAME_GRAVEWIND_FOLDER_UNSAFE on any failure.
-std::expected<platform::UniqueFd, std::string> hold_starter_json(
+[[nodiscard]] std::expected<platform::UniqueFd, std::string> hold_starter_json(
     const std::filesystem::path& starter_program);
 
 // The last check before a launch: none when ready, else its code.

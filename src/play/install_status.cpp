@@ -26,7 +26,8 @@ InstallStatus build_install_status(const servers::ResolvedServer& server, bool w
   return s;
 }
 
-std::expected<InstallStatus, app::CodedError> server_install_status(std::optional<std::string_view> id) {
+[[nodiscard]] std::expected<InstallStatus, app::CodedError> server_install_status(
+    std::optional<std::string_view> id) {
   auto server = servers::server_with_game_exe(id);
   if (!server) return std::unexpected(server.error());
   const bool accepted = servers::local_server_consent().accepted(server->entry.id);

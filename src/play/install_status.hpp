@@ -37,7 +37,8 @@ InstallStatus build_install_status(const servers::ResolvedServer& server, bool w
 
 // The status of the server with `id`, or of the selected one; fails only when the server cannot
 // be resolved.
-std::expected<InstallStatus, app::CodedError> server_install_status(std::optional<std::string_view> id);
+[[nodiscard]] std::expected<InstallStatus, app::CodedError> server_install_status(
+    std::optional<std::string_view> id);
 
 // A local server plays from its own copy of the game, never from the official install: with one
 // selected, the coded error that keeps it from playing (its saved folder's problem, or no copy

@@ -59,9 +59,8 @@ std::string substitute_launch_placeholders(std::string_view argument, std::strin
   return out;
 }
 
-std::expected<platform::SecretText, std::string> build_adapter_command_line(const launch::GameAdapter& row,
-                                                                            std::string_view ticket,
-                                                                            std::string_view device_id) {
+[[nodiscard]] std::expected<platform::SecretText, std::string> build_adapter_command_line(
+    const launch::GameAdapter& row, std::string_view ticket, std::string_view device_id) {
   std::vector<std::string> arguments;
   for (const auto& a : row.arguments)
     arguments.push_back(substitute_launch_placeholders(a, ticket, device_id));
@@ -71,9 +70,9 @@ std::expected<platform::SecretText, std::string> build_adapter_command_line(cons
   return std::move(*line);
 }
 
-std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& context,
-                                                     const launch::AdapterTable& table,
-                                                     std::string_view game_id) {
+[[nodiscard]] std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& context,
+                                                                   const launch::AdapterTable& table,
+                                                                   std::string_view game_id) {
   const launch::GameAdapter* row = launch::find_game_adapter(table, game_id);
   if (!row) return std::unexpected(std::string("CORE_GAME_LAUNCH_DISABLED"));
   const std::string invalid(launch::kAdapterInvalid);

@@ -54,13 +54,12 @@ std::string substitute_launch_placeholders(std::string_view argument, std::strin
 
 // The substituted arguments on the program's command line; CORE_GAME_ADAPTER_INVALID when an
 // argument cannot be carried unchanged.
-std::expected<platform::SecretText, std::string> build_adapter_command_line(const launch::GameAdapter& row,
-                                                                            std::string_view ticket,
-                                                                            std::string_view device_id);
+[[nodiscard]] std::expected<platform::SecretText, std::string> build_adapter_command_line(
+    const launch::GameAdapter& row, std::string_view ticket, std::string_view device_id);
 
-std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& context,
-                                                     const launch::AdapterTable& table,
-                                                     std::string_view game_id);
+[[nodiscard]] std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& context,
+                                                                   const launch::AdapterTable& table,
+                                                                   std::string_view game_id);
 
 // game_adapters_status: each known game id in catalog order with its row's enabled flag, for a
 // table without a game folder.

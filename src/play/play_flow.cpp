@@ -39,14 +39,15 @@ Failure fail(std::string_view code) { return std::unexpected(std::string(code));
 
 // One blocking task of the flow; a task that aborts answers CORE_LAUNCH_SECURE_LAUNCH_TASK.
 template <class F>
-auto blocking(fw::App& app, F&& work) -> std::expected<std::invoke_result_t<F>, std::string> {
+[[nodiscard]] auto blocking(fw::App& app, F&& work) -> std::expected<std::invoke_result_t<F>, std::string> {
   auto done = app.runtime().run_blocking(std::forward<F>(work));
   if (!done) return std::unexpected(std::string(kSecureLaunchTask));
   return std::move(*done);
 }
 
-std::expected<void, std::string> running_check(fw::App& app, const std::optional<fs::path>& folder,
-                                               std::string_view game_id) {
+[[nodiscard]] std::expected<void, std::string> running_check(fw::App& app,
+                                                             const std::optional<fs::path>& folder,
+                                                             std::string_view game_id) {
   auto running =
       blocking(app, [folder, game = std::string(game_id)] { return is_game_running_for(folder, game); });
   if (!running) return std::unexpected(running.error());
@@ -59,7 +60,7 @@ std::expected<void, std::string> running_check(fw::App& app, const std::optional
 
 // The starter file and the program as the launch will use them: the file in its exact form,
 // both ready, the applied record's pin as read now.
-std::expected<AppliedStarter, std::string> starter_gate(const fs::path& folder) {
+[[nodiscard]] std::expected<AppliedStarter, std::string> starter_gate(const fs::path& folder) {
   const AppliedStarter applied = applied_starter_of(overlay::update_state_folder(), folder);
   std::error_code ec;
   if (fs::is_regular_file(folder / "qlm-start.exe", ec)) {
@@ -128,7 +129,7 @@ std::optional<std::string> play_maintenance_gate(fw::App& app, std::string_view 
   return game_modules::check_maintenance_before_play(*modules, game_id, std::chrono::steady_clock::now());
 }
 
-std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view game_id) {
+[[nodiscard]] std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view game_id) {
   const std::string game(game_id);
   const bool main_game = game == launch::kGravewindId;
 

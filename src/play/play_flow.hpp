@@ -24,6 +24,6 @@ inline constexpr std::string_view kLaunchDisabled = "CORE_GAME_LAUNCH_DISABLED";
 // None when play may go on (also without a module state or a news module base).
 std::optional<std::string> play_maintenance_gate(fw::App& app, std::string_view game_id, bool fresh);
 
-std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view game_id);
+[[nodiscard]] std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view game_id);
 
 }  // namespace qlm::play

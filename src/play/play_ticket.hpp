@@ -31,11 +31,10 @@ class PlayTicketProvider {
 
   // True when the ticket must ask for a new game account; CORE_GAME_NEW_ACCOUNT_DECLINED when
   // the player would have to agree and did not (or could not be asked, or changed account).
-  std::expected<bool, std::string> decide_new_game_account(std::string_view game_id);
+  [[nodiscard]] std::expected<bool, std::string> decide_new_game_account(std::string_view game_id);
   // The ticket and device id, or the launch code of the failure.
-  std::expected<qlmid::LaunchTicket, std::string> issue_play_ticket(std::string_view service_game_id,
-                                                                    std::string_view platform,
-                                                                    bool create_game_account);
+  [[nodiscard]] std::expected<qlmid::LaunchTicket, std::string> issue_play_ticket(
+      std::string_view service_game_id, std::string_view platform, bool create_game_account);
 
  private:
   bool already_chosen(const std::string& account_id, std::string_view game_id);

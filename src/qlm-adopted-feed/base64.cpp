@@ -24,7 +24,7 @@ int sextet(char c) { return kSextets[static_cast<std::uint8_t>(c)]; }
 
 }  // namespace
 
-Result<Bytes> decode_base64_capped(std::string_view text, std::size_t cap) {
+[[nodiscard]] Result<Bytes> decode_base64_capped(std::string_view text, std::size_t cap) {
   const std::size_t text_limit = (cap / 3 + (cap % 3 != 0 ? 1 : 0)) * 4;
   if (text.size() > text_limit) return fail(code::kTooLarge);
   if (text.size() % 4 != 0) return fail(code::kBase64);
@@ -78,7 +78,7 @@ Result<Bytes> decode_base64_capped(std::string_view text, std::size_t cap) {
   return out;
 }
 
-Result<Signature> decode_signature(std::string_view text) {
+[[nodiscard]] Result<Signature> decode_signature(std::string_view text) {
   if (text.size() > 88) return fail(code::kSignatureLength);
   auto bytes = decode_base64_capped(text, 66);  // 88 characters decode to at most 66 bytes
   if (!bytes) return fail(bytes.error() == code::kTooLarge ? code::kSignatureLength : bytes.error());

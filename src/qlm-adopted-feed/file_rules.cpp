@@ -98,9 +98,9 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
-Result<OverlayFile> read_file_entry(const JsonValue& entry,
-                                    std::span<const std::string> allowed_optional_names,
-                                    std::uint64_t& block_total) {
+[[nodiscard]] Result<OverlayFile> read_file_entry(const JsonValue& entry,
+                                                  std::span<const std::string> allowed_optional_names,
+                                                  std::uint64_t& block_total) {
   auto reader = object_reader(entry);
   if (!reader) return fail(reader.error());
   if (reader->empty()) return fail(code::kMissingField);
@@ -166,7 +166,7 @@ Result<OverlayFile> read_file_entry(const JsonValue& entry,
 
 }  // namespace
 
-Result<FileRole> file_role(std::string_view text) {
+[[nodiscard]] Result<FileRole> file_role(std::string_view text) {
   for (const auto& r : kRoles) {
     if (r.text == text) return r.role;
   }
@@ -240,7 +240,7 @@ bool is_protected_path(std::string_view path) {
   return false;
 }
 
-Result<std::vector<Digest>> read_digest_list(const JsonValue& array) {
+[[nodiscard]] Result<std::vector<Digest>> read_digest_list(const JsonValue& array) {
   if (!array.is_array()) return fail(code::kWrongType);
   std::vector<Digest> out;
   out.reserve(array.items().size());
@@ -260,8 +260,8 @@ std::vector<std::string> digests_to_hex(std::span<const Digest> digests) {
   return out;
 }
 
-Result<std::vector<OverlayFile>> read_files(const JsonValue& files,
-                                            std::span<const std::string> allowed_optional_names) {
+[[nodiscard]] Result<std::vector<OverlayFile>> read_files(
+    const JsonValue& files, std::span<const std::string> allowed_optional_names) {
   if (!files.is_array()) return fail(code::kWrongType);
   if (files.items().empty()) return fail(code::kMissingField);
   if (files.items().size() > kMaxFiles) return fail(code::kTooManyFiles);

@@ -43,11 +43,11 @@ struct OverlayFile {
 };
 
 // The payload member "files", checked entry by entry in document order.
-Result<std::vector<OverlayFile>> read_files(const JsonValue& files,
-                                            std::span<const std::string> allowed_optional_names);
+[[nodiscard]] Result<std::vector<OverlayFile>> read_files(
+    const JsonValue& files, std::span<const std::string> allowed_optional_names);
 
 // 52 for an unknown role text, 53 for the refused "EXTRA" and "TRANSPORT_RUNTIME".
-Result<FileRole> file_role(std::string_view text);
+[[nodiscard]] Result<FileRole> file_role(std::string_view text);
 // The payload's text of a role ("INTERNAL_SERVER" and so on).
 std::string_view file_role_text(FileRole role);
 
@@ -61,7 +61,7 @@ FeedCode check_relative_path(std::string_view path);
 bool is_protected_path(std::string_view path);
 
 // Digests of exactly 64 lower-case hex digits: 20 for an item that is not a string, 25 for bad hex.
-Result<std::vector<Digest>> read_digest_list(const JsonValue& array);
+[[nodiscard]] Result<std::vector<Digest>> read_digest_list(const JsonValue& array);
 std::vector<std::string> digests_to_hex(std::span<const Digest> digests);
 
 }  // namespace qlm::feed

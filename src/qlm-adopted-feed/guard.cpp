@@ -57,7 +57,7 @@ bool is_exempt(FileRole role, const VerifyContext& context) {
          context.exempt_roles.end();
 }
 
-Result<GuardArtifact> read_artifact(const JsonValue& item) {
+[[nodiscard]] Result<GuardArtifact> read_artifact(const JsonValue& item) {
   if (!item.is_object()) return fail(code::kGuardFormat);
   const JsonValue* name = string_member(item, "name");
   const JsonValue* role = string_member(item, "role");
@@ -74,7 +74,8 @@ Result<GuardArtifact> read_artifact(const JsonValue& item) {
 
 }  // namespace
 
-Result<GuardPayload> read_guard_payload(std::span<const std::uint8_t> payload_bytes, ChannelCode channel) {
+[[nodiscard]] Result<GuardPayload> read_guard_payload(std::span<const std::uint8_t> payload_bytes,
+                                                      ChannelCode channel) {
   auto root = parse_feed_json(payload_bytes, kGuardLimits);
   if (!root || !root->is_object()) return fail(code::kGuardFormat);
   const JsonValue* schema = integer_member(*root, "schema");
@@ -118,8 +119,8 @@ Result<GuardPayload> read_guard_payload(std::span<const std::uint8_t> payload_by
   return out;
 }
 
-Result<std::optional<std::string>> map_guard_artifact(const GuardArtifact& artifact,
-                                                      const VerifyContext& context) {
+[[nodiscard]] Result<std::optional<std::string>> map_guard_artifact(const GuardArtifact& artifact,
+                                                                    const VerifyContext& context) {
   using Mapped = std::optional<std::string>;
   if (artifact.role == "GAME" || artifact.role == "CONTENT") return Mapped();
   if (artifact.role == "LAUNCHER") {
@@ -141,9 +142,9 @@ Result<std::optional<std::string>> map_guard_artifact(const GuardArtifact& artif
   return fail(code::kGuardUnknownRole);
 }
 
-Result<std::vector<GuardArtifact>> cross_check_guard(std::span<const GuardArtifact> artifacts,
-                                                     const OverlayPayload& payload,
-                                                     const VerifyContext& context) {
+[[nodiscard]] Result<std::vector<GuardArtifact>> cross_check_guard(std::span<const GuardArtifact> artifacts,
+                                                                   const OverlayPayload& payload,
+                                                                   const VerifyContext& context) {
   std::map<std::string, const GuardArtifact*> pinned;
   std::vector<GuardArtifact> unmapped;
   for (const GuardArtifact& artifact : artifacts) {
@@ -170,8 +171,9 @@ Result<std::vector<GuardArtifact>> cross_check_guard(std::span<const GuardArtifa
   return unmapped;
 }
 
-Result<VerifiedGuard> verify_guard_manifest(std::span<const std::uint8_t> guard_bytes,
-                                            const VerifiedOverlay& overlay, const VerifyContext& context) {
+[[nodiscard]] Result<VerifiedGuard> verify_guard_manifest(std::span<const std::uint8_t> guard_bytes,
+                                                          const VerifiedOverlay& overlay,
+                                                          const VerifyContext& context) {
   if (guard_bytes.size() > kMaxGuardBytes) return fail(code::kTooLarge);
   if (guard_bytes.size() != overlay.payload.guard_size ||
       sha256_digest(guard_bytes) != overlay.payload.guard_digest) {

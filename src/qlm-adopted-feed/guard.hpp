@@ -44,15 +44,17 @@ struct VerifiedGuard {
 };
 
 // The last step of the chain, on the bytes fetched for the payload's sequence.
-Result<VerifiedGuard> verify_guard_manifest(std::span<const std::uint8_t> guard_bytes,
-                                            const VerifiedOverlay& overlay, const VerifyContext& context);
-Result<GuardPayload> read_guard_payload(std::span<const std::uint8_t> payload_bytes, ChannelCode channel);
+[[nodiscard]] Result<VerifiedGuard> verify_guard_manifest(std::span<const std::uint8_t> guard_bytes,
+                                                          const VerifiedOverlay& overlay,
+                                                          const VerifyContext& context);
+[[nodiscard]] Result<GuardPayload> read_guard_payload(std::span<const std::uint8_t> payload_bytes,
+                                                      ChannelCode channel);
 // The overlay path an artifact pins, none for an artifact that pins nothing, or 68, 69.
-Result<std::optional<std::string>> map_guard_artifact(const GuardArtifact& artifact,
-                                                      const VerifyContext& context);
+[[nodiscard]] Result<std::optional<std::string>> map_guard_artifact(const GuardArtifact& artifact,
+                                                                    const VerifyContext& context);
 // The unmapped artifacts, or 68, 69, 70, 71, 72, 73.
-Result<std::vector<GuardArtifact>> cross_check_guard(std::span<const GuardArtifact> artifacts,
-                                                     const OverlayPayload& payload,
-                                                     const VerifyContext& context);
+[[nodiscard]] Result<std::vector<GuardArtifact>> cross_check_guard(std::span<const GuardArtifact> artifacts,
+                                                                   const OverlayPayload& payload,
+                                                                   const VerifyContext& context);
 
 }  // namespace qlm::feed

@@ -193,7 +193,7 @@ FeedCode check_text(std::string_view text) {
   return control ? code::kControlCharacter : code::kOk;
 }
 
-Result<JsonValue> read_number(JsonReadState& s) {
+[[nodiscard]] Result<JsonValue> read_number(JsonReadState& s) {
   const FeedCode form_failure = s.limits.integers_only ? code::kJsonNumber : code::kJsonSyntax;
   const std::uint64_t start = s.position;
   bool negative = false;
@@ -239,7 +239,7 @@ Result<JsonValue> read_number(JsonReadState& s) {
   return JsonValue::make_number();
 }
 
-Result<JsonValue> read_array(JsonReadState& s, unsigned depth) {
+[[nodiscard]] Result<JsonValue> read_array(JsonReadState& s, unsigned depth) {
   ++s.position;  // '['
   std::vector<JsonValue> items;
   skip_whitespace(s);
@@ -263,7 +263,7 @@ Result<JsonValue> read_array(JsonReadState& s, unsigned depth) {
   }
 }
 
-Result<JsonValue> read_object(JsonReadState& s, unsigned depth) {
+[[nodiscard]] Result<JsonValue> read_object(JsonReadState& s, unsigned depth) {
   ++s.position;  // '{'
   std::vector<JsonMember> members;
   skip_whitespace(s);
@@ -298,7 +298,7 @@ Result<JsonValue> read_object(JsonReadState& s, unsigned depth) {
   }
 }
 
-Result<JsonValue> read_literal(JsonReadState& s, std::string_view word, JsonValue value) {
+[[nodiscard]] Result<JsonValue> read_literal(JsonReadState& s, std::string_view word, JsonValue value) {
   if (s.input.substr(s.position, word.size()) != word) return fail(code::kJsonSyntax);
   s.position += word.size();
   return value;
@@ -306,7 +306,7 @@ Result<JsonValue> read_literal(JsonReadState& s, std::string_view word, JsonValu
 
 }  // namespace
 
-Result<std::string> read_json_string(JsonReadState& s) {
+[[nodiscard]] Result<std::string> read_json_string(JsonReadState& s) {
   std::string out;
   // Plain printable ASCII needs no UTF-8 or control test; anything else sets this.
   bool needs_check = false;
@@ -392,7 +392,7 @@ Result<std::string> read_json_string(JsonReadState& s) {
   return out;
 }
 
-Result<JsonValue> read_json_value(JsonReadState& s, unsigned depth) {
+[[nodiscard]] Result<JsonValue> read_json_value(JsonReadState& s, unsigned depth) {
   if (at_end(s)) return fail(code::kJsonSyntax);
   const char c = peek(s);
   if (c == '"') {
@@ -412,7 +412,7 @@ Result<JsonValue> read_json_value(JsonReadState& s, unsigned depth) {
   return fail(code::kJsonSyntax);
 }
 
-Result<JsonValue> parse_feed_json(std::string_view input, const JsonLimits& limits) {
+[[nodiscard]] Result<JsonValue> parse_feed_json(std::string_view input, const JsonLimits& limits) {
   JsonReadState s{input, 0, limits};
   skip_whitespace(s);
   auto value = read_json_value(s, 0);
@@ -422,7 +422,8 @@ Result<JsonValue> parse_feed_json(std::string_view input, const JsonLimits& limi
   return value;
 }
 
-Result<JsonValue> parse_feed_json(std::span<const std::uint8_t> input, const JsonLimits& limits) {
+[[nodiscard]] Result<JsonValue> parse_feed_json(std::span<const std::uint8_t> input,
+                                                const JsonLimits& limits) {
   return parse_feed_json(std::string_view(reinterpret_cast<const char*>(input.data()), input.size()), limits);
 }
 
@@ -439,12 +440,12 @@ const JsonValue* JsonObjectReader::find(std::string_view key) {
   return nullptr;
 }
 
-Result<JsonObjectReader> object_reader(const JsonValue& value) {
+[[nodiscard]] Result<JsonObjectReader> object_reader(const JsonValue& value) {
   if (!value.is_object()) return fail(code::kWrongType);
   return JsonObjectReader(value);
 }
 
-Result<const JsonValue*> required_member(JsonObjectReader& reader, std::string_view key) {
+[[nodiscard]] Result<const JsonValue*> required_member(JsonObjectReader& reader, std::string_view key) {
   const JsonValue* v = reader.find(key);
   if (v == nullptr) return fail(code::kMissingField);
   return v;

@@ -76,13 +76,14 @@ struct JsonReadState {
 };
 
 // Reads one whole document: whitespace, one value, whitespace, end of input.
-Result<JsonValue> parse_feed_json(std::span<const std::uint8_t> input, const JsonLimits& limits);
-Result<JsonValue> parse_feed_json(std::string_view input, const JsonLimits& limits);
+[[nodiscard]] Result<JsonValue> parse_feed_json(std::span<const std::uint8_t> input,
+                                                const JsonLimits& limits);
+[[nodiscard]] Result<JsonValue> parse_feed_json(std::string_view input, const JsonLimits& limits);
 
 // The grammar's steps; both advance the position. read_json_string starts after the opening
 // quotation mark.
-Result<JsonValue> read_json_value(JsonReadState& state, unsigned depth);
-Result<std::string> read_json_string(JsonReadState& state);
+[[nodiscard]] Result<JsonValue> read_json_value(JsonReadState& state, unsigned depth);
+[[nodiscard]] Result<std::string> read_json_string(JsonReadState& state);
 
 // A borrowed view of one object with a "used" flag per member.
 class JsonObjectReader {
@@ -101,9 +102,9 @@ class JsonObjectReader {
 };
 
 // 20 when the value is not an object.
-Result<JsonObjectReader> object_reader(const JsonValue& value);
+[[nodiscard]] Result<JsonObjectReader> object_reader(const JsonValue& value);
 // The member's value, marked used; 19 when there is none.
-Result<const JsonValue*> required_member(JsonObjectReader& reader, std::string_view key);
+[[nodiscard]] Result<const JsonValue*> required_member(JsonObjectReader& reader, std::string_view key);
 // The member's value, marked used, or null when absent.
 const JsonValue* optional_member(JsonObjectReader& reader, std::string_view key);
 // 255 when every member was looked up, else 18.

@@ -75,7 +75,7 @@ FeedCode validate_key_table(std::span<const TrustedKey> entries) {
   return code::kOk;
 }
 
-Result<KeyTable> load_trusted_keys(std::span<const TrustedKey> entries) {
+[[nodiscard]] Result<KeyTable> load_trusted_keys(std::span<const TrustedKey> entries) {
   const FeedCode valid = validate_key_table(entries);
   if (valid != code::kOk) return fail(valid);
   if (!ensure_sodium()) return fail(code::kKeyBadPoint);
@@ -87,8 +87,8 @@ Result<KeyTable> load_trusted_keys(std::span<const TrustedKey> entries) {
   return KeyTable(entries.begin(), entries.end());
 }
 
-Result<const TrustedKey*> find_key(std::span<const TrustedKey> table, KeyKind kind, std::string_view key_id,
-                                   ChannelCode channel) {
+[[nodiscard]] Result<const TrustedKey*> find_key(std::span<const TrustedKey> table, KeyKind kind,
+                                                 std::string_view key_id, ChannelCode channel) {
   for (const TrustedKey& e : table) {
     if (e.kind != kind || e.key_id != key_id) continue;
     if (!has_channel(e, channel)) return fail(code::kKeyChannel);

@@ -47,14 +47,14 @@ std::vector<TrustedKey> builtin_key_entries();
 std::string_view runtime_update_key_text();
 
 // validate_key_table, then every public key must be a valid, non-small-order point (else 7).
-Result<KeyTable> load_trusted_keys(std::span<const TrustedKey> entries);
+[[nodiscard]] Result<KeyTable> load_trusted_keys(std::span<const TrustedKey> entries);
 
 // 255 or the first failure, 0 to 6.
 FeedCode validate_key_table(std::span<const TrustedKey> entries);
 
 // The entry of that kind and id (26), listing that channel (27), with a non-zero epoch (28).
-Result<const TrustedKey*> find_key(std::span<const TrustedKey> table, KeyKind kind, std::string_view key_id,
-                                   ChannelCode channel);
+[[nodiscard]] Result<const TrustedKey*> find_key(std::span<const TrustedKey> table, KeyKind kind,
+                                                 std::string_view key_id, ChannelCode channel);
 
 // Strict Ed25519: canonical S, neither R nor the key of small order; false on any failure.
 bool verify_with_key(const TrustedKey& entry, std::span<const std::uint8_t> message,

@@ -15,7 +15,8 @@ constexpr std::array<std::string_view, 8> kCapabilities = {"dlss",      "dx12", 
 
 // Looks a member up and checks its kind; 19 when absent, 20 when of another kind.
 template <class Test>
-Result<const JsonValue*> member_of_kind(JsonObjectReader& reader, std::string_view key, Test test) {
+[[nodiscard]] Result<const JsonValue*> member_of_kind(JsonObjectReader& reader, std::string_view key,
+                                                      Test test) {
   auto value = required_member(reader, key);
   if (!value) return fail(value.error());
   if (!test(**value)) return fail(code::kWrongType);
@@ -62,7 +63,7 @@ bool is_valid_version(std::string_view text) {
   return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), is_version_char);
 }
 
-Result<SignatureEntry> read_signature_entry(const JsonValue& value) {
+[[nodiscard]] Result<SignatureEntry> read_signature_entry(const JsonValue& value) {
   auto reader = object_reader(value);
   if (!reader) return fail(reader.error());
   if (reader->empty()) return fail(code::kMissingField);
@@ -77,7 +78,7 @@ Result<SignatureEntry> read_signature_entry(const JsonValue& value) {
   return SignatureEntry{(*key_id)->string(), *signature};
 }
 
-Result<OverlayEnvelope> read_overlay_envelope(std::span<const std::uint8_t> file_bytes) {
+[[nodiscard]] Result<OverlayEnvelope> read_overlay_envelope(std::span<const std::uint8_t> file_bytes) {
   if (file_bytes.size() > kMaxEnvelopeBytes) return fail(code::kTooLarge);
   auto root = parse_feed_json(file_bytes, kEnvelopeLimits);
   if (!root) return fail(root.error());
@@ -121,7 +122,7 @@ Result<OverlayEnvelope> read_overlay_envelope(std::span<const std::uint8_t> file
   return envelope;
 }
 
-Result<GuardReference> read_guard_reference(const JsonValue& value) {
+[[nodiscard]] Result<GuardReference> read_guard_reference(const JsonValue& value) {
   auto reader = object_reader(value);
   if (!reader) return fail(reader.error());
   auto sequence = member_of_kind(*reader, "sequence", is_integer);
@@ -138,7 +139,7 @@ Result<GuardReference> read_guard_reference(const JsonValue& value) {
   return GuardReference{(*sequence)->integer(), (*size)->integer(), *digest};
 }
 
-Result<std::vector<std::string>> read_capabilities(const JsonValue& value) {
+[[nodiscard]] Result<std::vector<std::string>> read_capabilities(const JsonValue& value) {
   if (!value.is_array() || value.items().empty() || value.items().size() > 16)
     return fail(code::kCapabilities);
   std::vector<std::string> names;
@@ -173,8 +174,8 @@ std::vector<std::uint8_t> release_capability_codes(const OverlayPayload& payload
   return capability_codes(*payload.capabilities);
 }
 
-Result<OverlayPayload> read_overlay_payload(std::span<const std::uint8_t> payload_bytes,
-                                            std::span<const std::string> allowed_optional_names) {
+[[nodiscard]] Result<OverlayPayload> read_overlay_payload(
+    std::span<const std::uint8_t> payload_bytes, std::span<const std::string> allowed_optional_names) {
   if (payload_bytes.size() > kMaxPayloadBytes) return fail(code::kTooLarge);
   auto root = parse_feed_json(payload_bytes, kPayloadLimits);
   if (!root) return fail(root.error());

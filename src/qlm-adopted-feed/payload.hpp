@@ -65,12 +65,12 @@ struct OverlayPayload {
 inline constexpr std::uint8_t kCapabilityDlss = 0;
 inline constexpr std::uint8_t kCapabilityReflex = 6;
 
-Result<OverlayEnvelope> read_overlay_envelope(std::span<const std::uint8_t> file_bytes);
-Result<SignatureEntry> read_signature_entry(const JsonValue& value);
+[[nodiscard]] Result<OverlayEnvelope> read_overlay_envelope(std::span<const std::uint8_t> file_bytes);
+[[nodiscard]] Result<SignatureEntry> read_signature_entry(const JsonValue& value);
 // Read only after the overlay signature over these bytes held.
-Result<OverlayPayload> read_overlay_payload(std::span<const std::uint8_t> payload_bytes,
-                                            std::span<const std::string> allowed_optional_names);
-Result<GuardReference> read_guard_reference(const JsonValue& value);
+[[nodiscard]] Result<OverlayPayload> read_overlay_payload(
+    std::span<const std::uint8_t> payload_bytes, std::span<const std::string> allowed_optional_names);
+[[nodiscard]] Result<GuardReference> read_guard_reference(const JsonValue& value);
 
 // 0 "stable", 1 "beta", 2 "dev"; 255 for anything else.
 ChannelCode channel_code(std::string_view text);
@@ -78,7 +78,7 @@ ChannelCode channel_code(std::string_view text);
 std::string_view channel_name(ChannelCode channel);
 
 bool is_valid_version(std::string_view text);
-Result<std::vector<std::string>> read_capabilities(const JsonValue& value);
+[[nodiscard]] Result<std::vector<std::string>> read_capabilities(const JsonValue& value);
 // The code of a known capability name, 255 for anything else.
 std::uint8_t capability_code(std::string_view name);
 // The codes of the known names, ascending, without repeats.

@@ -102,8 +102,8 @@ Digest adopted_content_digest(const OverlayPayload& payload) {
   return sha256_digest(as_bytes(canonical_content_text(payload)));
 }
 
-Result<VerifiedOverlay> check_overlay_signature(const OverlayEnvelope& envelope,
-                                                const VerifyContext& context) {
+[[nodiscard]] Result<VerifiedOverlay> check_overlay_signature(const OverlayEnvelope& envelope,
+                                                              const VerifyContext& context) {
   if (envelope.approval && context.channel != kChannelStable) return fail(code::kApprovalNotAllowed);
   auto key = find_key(context.key_table, KeyKind::Overlay, envelope.key_id, context.channel);
   if (!key) return fail(key.error());
@@ -124,8 +124,8 @@ Result<VerifiedOverlay> check_overlay_signature(const OverlayEnvelope& envelope,
   return verified;
 }
 
-Result<TrustedKey> check_cosign(const OverlayEnvelope& envelope, const VerifiedOverlay& overlay,
-                                const VerifyContext& context) {
+[[nodiscard]] Result<TrustedKey> check_cosign(const OverlayEnvelope& envelope, const VerifiedOverlay& overlay,
+                                              const VerifyContext& context) {
   if (!envelope.cosign) return fail(code::kCosignMissing);
   auto key = find_key(context.key_table, KeyKind::Cosign, envelope.cosign->key_id, context.channel);
   if (!key) return fail(key.error());
@@ -135,9 +135,9 @@ Result<TrustedKey> check_cosign(const OverlayEnvelope& envelope, const VerifiedO
   return **key;
 }
 
-Result<std::optional<TrustedKey>> check_approval(const OverlayEnvelope& envelope,
-                                                 const VerifiedOverlay& overlay,
-                                                 const VerifyContext& context) {
+[[nodiscard]] Result<std::optional<TrustedKey>> check_approval(const OverlayEnvelope& envelope,
+                                                               const VerifiedOverlay& overlay,
+                                                               const VerifyContext& context) {
   if (context.channel != kChannelStable) {
     if (envelope.approval) return fail(code::kApprovalNotAllowed);
     return std::optional<TrustedKey>();

@@ -35,16 +35,16 @@ struct VerifiedOverlay {
 };
 
 // Step one of the chain: key, signature over the payload bytes, payload checks, channel, times.
-Result<VerifiedOverlay> check_overlay_signature(const OverlayEnvelope& envelope,
-                                                const VerifyContext& context);
+[[nodiscard]] Result<VerifiedOverlay> check_overlay_signature(const OverlayEnvelope& envelope,
+                                                              const VerifyContext& context);
 // The cosign key, or 33, 26, 27, 28, 34.
-Result<TrustedKey> check_cosign(const OverlayEnvelope& envelope, const VerifiedOverlay& overlay,
-                                const VerifyContext& context);
+[[nodiscard]] Result<TrustedKey> check_cosign(const OverlayEnvelope& envelope, const VerifiedOverlay& overlay,
+                                              const VerifyContext& context);
 // The approval key; no key on a channel other than stable without an approval; or 37, 35, 26,
 // 27, 28, 36.
-Result<std::optional<TrustedKey>> check_approval(const OverlayEnvelope& envelope,
-                                                 const VerifiedOverlay& overlay,
-                                                 const VerifyContext& context);
+[[nodiscard]] Result<std::optional<TrustedKey>> check_approval(const OverlayEnvelope& envelope,
+                                                               const VerifiedOverlay& overlay,
+                                                               const VerifyContext& context);
 
 // The exact bytes each signature covers.
 Bytes overlay_message(std::span<const std::uint8_t> payload_bytes);

@@ -16,7 +16,7 @@ int hex_value(char c, bool lower_only) {
   return -1;
 }
 
-Result<Digest> parse_hex32_impl(std::string_view text, bool lower_only) {
+[[nodiscard]] Result<Digest> parse_hex32_impl(std::string_view text, bool lower_only) {
   if (text.size() != 64) return fail(code::kHex);
   Digest out{};
   for (std::size_t i = 0; i < 32; ++i) {
@@ -57,9 +57,9 @@ std::string hex_lower(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-Result<Digest> parse_hex32(std::string_view text) { return parse_hex32_impl(text, false); }
+[[nodiscard]] Result<Digest> parse_hex32(std::string_view text) { return parse_hex32_impl(text, false); }
 
-Result<Digest> parse_hex32_lower(std::string_view text) { return parse_hex32_impl(text, true); }
+[[nodiscard]] Result<Digest> parse_hex32_lower(std::string_view text) { return parse_hex32_impl(text, true); }
 
 std::optional<unsigned> parse_digits(std::string_view bytes, unsigned n) {
   if (n < 2 || n > 4 || bytes.size() < n) return std::nullopt;
@@ -82,7 +82,7 @@ std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
   return era * 146097 + day_of_era - 719468;
 }
 
-Result<std::int64_t> parse_timestamp(std::string_view text) {
+[[nodiscard]] Result<std::int64_t> parse_timestamp(std::string_view text) {
   if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
       text[16] != ':' || text[19] != 'Z') {
     return fail(code::kTimestamp);

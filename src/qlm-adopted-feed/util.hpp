@@ -21,9 +21,9 @@ using Digest = std::array<std::uint8_t, 32>;
 std::string hex_lower(std::span<const std::uint8_t> bytes);
 
 // 32 bytes from exactly 64 hex digits of either case; else 25.
-Result<Digest> parse_hex32(std::string_view text);
+[[nodiscard]] Result<Digest> parse_hex32(std::string_view text);
 // 32 bytes from exactly 64 digits of 0-9 and a-f only; upper case is 25.
-Result<Digest> parse_hex32_lower(std::string_view text);
+[[nodiscard]] Result<Digest> parse_hex32_lower(std::string_view text);
 
 // The decimal value of the first n (2, 3 or 4) bytes, or none when one is not an ASCII digit or
 // the text is shorter than n.
@@ -33,7 +33,7 @@ std::optional<unsigned> parse_digits(std::string_view bytes, unsigned n);
 std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
 
 // Unix seconds of exactly "YYYY-MM-DDTHH:MM:SSZ" with a year of at least 1970; else 45.
-Result<std::int64_t> parse_timestamp(std::string_view text);
+[[nodiscard]] Result<std::int64_t> parse_timestamp(std::string_view text);
 
 // One-shot SHA-256 of the whole input.
 Digest sha256_digest(std::span<const std::uint8_t> bytes);

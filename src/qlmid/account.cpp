@@ -5,7 +5,7 @@
 
 namespace qlm::qlmid {
 
-AccountResult<Account> decode_account(const AccountResponse& response) {
+[[nodiscard]] AccountResult<Account> decode_account(const AccountResponse& response) {
   if (response.status < 200 || response.status > 299) {
     return std::unexpected(map_account_error_response(response));
   }

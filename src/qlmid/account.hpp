@@ -32,7 +32,7 @@ struct Account {
 };
 
 // A 2xx reply whose body is exactly one Account; other statuses map to the service error.
-AccountResult<Account> decode_account(const AccountResponse& response);
+[[nodiscard]] AccountResult<Account> decode_account(const AccountResponse& response);
 
 }  // namespace qlm::qlmid
 

@@ -48,13 +48,14 @@ class AccountClient {
   // --- session readers and writers ---
   // Replaces the stored record only while the signed-in account id is still `started_for`
   // (the id read before the call that fetched the record); otherwise "CLIENT_NO_SESSION".
-  AccountResult<AccountView> store_account(const std::optional<std::string>& sent_for, Account account);
+  [[nodiscard]] AccountResult<AccountView> store_account(const std::optional<std::string>& sent_for,
+                                                         Account account);
   std::optional<AccountView> current_account();
   std::optional<std::string> current_account_id();
   bool has_consent_outdated_restriction();
   std::optional<std::string> pending_email();
   void cancel_pending_verification();
-  AccountResult<std::pair<platform::SecretText, std::string>> current_link_confirmation();
+  [[nodiscard]] AccountResult<std::pair<platform::SecretText, std::string>> current_link_confirmation();
 
   // --- device identity ---
   CachedDeviceId device_id();
@@ -66,100 +67,105 @@ class AccountClient {
   std::optional<platform::SecretText> unique_device_token_match(std::string_view masked);
 
   // --- session life cycle ---
-  AccountResult<AccountResponse> send_authorized(const AccountRequest& request);
+  [[nodiscard]] AccountResult<AccountResponse> send_authorized(const AccountRequest& request);
   // The account an authorised request was sent for: the one whose access token it carried.
   struct SentFor {
     std::optional<std::string> account_id;
     std::optional<std::string> email;
   };
-  AccountResult<AccountResponse> send_authorized(const AccountRequest& request, SentFor& sent_for);
-  AccountResult<platform::SecretText> ensure_access_token();
-  AccountResult<AccountView> adopt_session(const SessionResponse& session, bool revoke_previous);
-  AccountResult<AccountView> adopt_new_session(const SessionResponse& session);
+  [[nodiscard]] AccountResult<AccountResponse> send_authorized(const AccountRequest& request,
+                                                               SentFor& sent_for);
+  [[nodiscard]] AccountResult<platform::SecretText> ensure_access_token();
+  [[nodiscard]] AccountResult<AccountView> adopt_session(const SessionResponse& session,
+                                                         bool revoke_previous);
+  [[nodiscard]] AccountResult<AccountView> adopt_new_session(const SessionResponse& session);
   // A sign-in's end: the session adopted as the signed-in account, and the view the screens get.
-  AccountResult<AuthResultView> signed_in(const SessionResponse& session);
+  [[nodiscard]] AccountResult<AuthResultView> signed_in(const SessionResponse& session);
   // The same for a reply that carries the session; the reply's body is wiped once read.
-  AccountResult<AuthResultView> signed_in(AccountResponse& reply);
-  AccountResult<AccountView> refresh_session();
-  AccountResult<std::optional<AccountView>> restore_session();
-  AccountResult<std::optional<platform::SecretText>> load_refresh_token();
+  [[nodiscard]] AccountResult<AuthResultView> signed_in(AccountResponse& reply);
+  [[nodiscard]] AccountResult<AccountView> refresh_session();
+  [[nodiscard]] AccountResult<std::optional<AccountView>> restore_session();
+  [[nodiscard]] AccountResult<std::optional<platform::SecretText>> load_refresh_token();
   void clear_local_session();
   void logout();
   void logout_remote(const platform::SecretText& refresh_token);
-  AccountResult<void> logout_all();
+  [[nodiscard]] AccountResult<void> logout_all();
   void forget_account_device_token();
 
   // --- captcha ---
   // Fetches the policy (the cut-over cache answers when the fetch fails): is the action listed?
   bool fetch_captcha_policy(CaptchaAction action);
   // The captcha step of an operation: a token, none, or the solver's failure.
-  AccountResult<std::optional<std::string>> captcha_step(CaptchaAction action, CaptchaPattern pattern,
-                                                         bool with_captcha);
+  [[nodiscard]] AccountResult<std::optional<std::string>> captcha_step(CaptchaAction action,
+                                                                       CaptchaPattern pattern,
+                                                                       bool with_captcha);
   // The step, its token put under "captcha_token" when there is one.
-  AccountResult<void> add_captcha(nlohmann::json& body, CaptchaAction action, CaptchaPattern pattern,
-                                  bool with_captcha);
+  [[nodiscard]] AccountResult<void> add_captcha(nlohmann::json& body, CaptchaAction action,
+                                                CaptchaPattern pattern, bool with_captcha);
   [[nodiscard]] CaptchaSolver& captcha_solver() const noexcept { return *captcha_solver_; }
 
   // --- sign-in with a password, registration, e-mail verification ---
-  AccountResult<AuthResultView> take_login_result(LoginResult result);
-  AccountResult<AuthResultView> login_with_password(std::string_view email, std::string_view password,
-                                                    bool with_captcha,
-                                                    const std::optional<std::string>& accept_language);
-  AccountResult<AuthResultView> register_account(std::string_view email, std::string_view password,
-                                                 const ConsentInput& consent, std::string_view ui_locale,
-                                                 bool with_captcha,
-                                                 const std::optional<std::string>& accept_language);
-  AccountResult<AuthResultView> verify_mfa(std::string_view method, std::string_view code);
-  AccountResult<AuthResultView> verify_email_code(std::string_view code, bool with_captcha,
-                                                  const std::optional<std::string>& accept_language);
-  AccountResult<void> resend_email_code(bool with_captcha, const std::optional<std::string>& accept_language);
+  [[nodiscard]] AccountResult<AuthResultView> take_login_result(LoginResult result);
+  [[nodiscard]] AccountResult<AuthResultView> login_with_password(
+      std::string_view email, std::string_view password, bool with_captcha,
+      const std::optional<std::string>& accept_language);
+  [[nodiscard]] AccountResult<AuthResultView> register_account(
+      std::string_view email, std::string_view password, const ConsentInput& consent,
+      std::string_view ui_locale, bool with_captcha, const std::optional<std::string>& accept_language);
+  [[nodiscard]] AccountResult<AuthResultView> verify_mfa(std::string_view method, std::string_view code);
+  [[nodiscard]] AccountResult<AuthResultView> verify_email_code(
+      std::string_view code, bool with_captcha, const std::optional<std::string>& accept_language);
+  [[nodiscard]] AccountResult<void> resend_email_code(bool with_captcha,
+                                                      const std::optional<std::string>& accept_language);
 
   // --- password recovery, password change, re-authentication ---
-  AccountResult<void> forgot_password(std::string_view email, bool with_captcha,
-                                      const std::optional<std::string>& accept_language);
+  [[nodiscard]] AccountResult<void> forgot_password(std::string_view email, bool with_captcha,
+                                                    const std::optional<std::string>& accept_language);
   // The e-mail address of the reset, for the sign-in form.
-  AccountResult<std::string> reset_password(std::string_view code, std::string_view new_password,
-                                            bool with_captcha,
-                                            const std::optional<std::string>& accept_language);
-  AccountResult<AccountView> change_password(const std::optional<platform::SecretText>& current_password,
-                                             std::string_view new_password,
-                                             const std::optional<platform::SecretText>& mfa_code,
-                                             bool with_captcha);
-  AccountResult<void> send_reauth_code(const std::optional<std::string>& accept_language);
+  [[nodiscard]] AccountResult<std::string> reset_password(std::string_view code,
+                                                          std::string_view new_password, bool with_captcha,
+                                                          const std::optional<std::string>& accept_language);
+  [[nodiscard]] AccountResult<AccountView> change_password(
+      const std::optional<platform::SecretText>& current_password, std::string_view new_password,
+      const std::optional<platform::SecretText>& mfa_code, bool with_captcha);
+  [[nodiscard]] AccountResult<void> send_reauth_code(const std::optional<std::string>& accept_language);
   // Stores the elevated access token as the session's while the same account is signed in.
-  AccountResult<void> reauthenticate(const Proof& proof, const std::optional<platform::SecretText>& mfa_code,
-                                     bool with_captcha);
+  [[nodiscard]] AccountResult<void> reauthenticate(const Proof& proof,
+                                                   const std::optional<platform::SecretText>& mfa_code,
+                                                   bool with_captcha);
 
   // --- sign-in through an identity provider ---
-  AccountResult<OAuthStart> start_oauth_sign_in(std::string_view provider, std::string_view redirect_uri,
-                                                const std::optional<ConsentInput>& consent,
-                                                const std::optional<std::string>& ui_locale,
-                                                bool with_captcha);
+  [[nodiscard]] AccountResult<OAuthStart> start_oauth_sign_in(std::string_view provider,
+                                                              std::string_view redirect_uri,
+                                                              const std::optional<ConsentInput>& consent,
+                                                              const std::optional<std::string>& ui_locale,
+                                                              bool with_captcha);
   // A session, a second-factor challenge, or a link confirmation that waits for a proof.
-  AccountResult<AuthResultView> complete_oauth_sign_in(std::string_view provider, std::string_view code,
-                                                       std::string_view code_verifier,
-                                                       const std::optional<std::string>& accept_language);
+  [[nodiscard]] AccountResult<AuthResultView> complete_oauth_sign_in(
+      std::string_view provider, std::string_view code, std::string_view code_verifier,
+      const std::optional<std::string>& accept_language);
 
   // --- link confirmation and identity links ---
-  AccountResult<AuthResultView> confirm_oauth_link(const Proof& proof,
-                                                   const std::optional<platform::SecretText>& mfa_code,
-                                                   bool with_captcha,
-                                                   const std::optional<std::string>& accept_language);
-  AccountResult<void> send_link_email_code(const std::optional<std::string>& accept_language);
-  AccountResult<OAuthStart> start_identity_link(std::string_view provider, std::string_view redirect_uri);
-  AccountResult<AccountView> complete_identity_link(std::string_view provider, std::string_view code,
-                                                    std::string_view code_verifier);
-  AccountResult<AccountView> unlink_identity(std::string_view provider);
+  [[nodiscard]] AccountResult<AuthResultView> confirm_oauth_link(
+      const Proof& proof, const std::optional<platform::SecretText>& mfa_code, bool with_captcha,
+      const std::optional<std::string>& accept_language);
+  [[nodiscard]] AccountResult<void> send_link_email_code(const std::optional<std::string>& accept_language);
+  [[nodiscard]] AccountResult<OAuthStart> start_identity_link(std::string_view provider,
+                                                              std::string_view redirect_uri);
+  [[nodiscard]] AccountResult<AccountView> complete_identity_link(std::string_view provider,
+                                                                  std::string_view code,
+                                                                  std::string_view code_verifier);
+  [[nodiscard]] AccountResult<AccountView> unlink_identity(std::string_view provider);
 
   // --- the player's own account record ---
-  AccountResult<AccountView> fetch_account();
-  AccountResult<AccountView> update_account_locale(std::string_view locale);
-  AccountResult<AccountView> set_display_name(std::string_view name);
+  [[nodiscard]] AccountResult<AccountView> fetch_account();
+  [[nodiscard]] AccountResult<AccountView> update_account_locale(std::string_view locale);
+  [[nodiscard]] AccountResult<AccountView> set_display_name(std::string_view name);
   // Spaced at least 400 ms apart and held back after the service's 429, without a request.
-  AccountResult<DisplayNameAvailability> check_display_name(std::string_view name);
-  AccountResult<void> request_email_change(std::string_view new_email,
-                                           const std::optional<std::string>& accept_language);
-  AccountResult<AccountView> confirm_email_change(std::string_view code);
+  [[nodiscard]] AccountResult<DisplayNameAvailability> check_display_name(std::string_view name);
+  [[nodiscard]] AccountResult<void> request_email_change(std::string_view new_email,
+                                                         const std::optional<std::string>& accept_language);
+  [[nodiscard]] AccountResult<AccountView> confirm_email_change(std::string_view code);
   // The clock of the display-name throttle (the monotonic clock unless replaced).
   void set_throttle_clock(std::function<MonotonicClock::time_point()> clock);
   // How long the password of a pending e-mail verification is kept (tests shorten it).
@@ -168,16 +174,19 @@ class AccountClient {
   }
 
   // --- legal documents and consents ---
-  AccountResult<LegalDocuments> fetch_legal_documents(const std::optional<std::string>& accept_language);
+  [[nodiscard]] AccountResult<LegalDocuments> fetch_legal_documents(
+      const std::optional<std::string>& accept_language);
   // Records the acceptance; the reply's restrictions replace the session's.
-  AccountResult<AccountView> accept_consents(const ConsentInput& consent,
-                                             const std::optional<std::string>& accept_language);
+  [[nodiscard]] AccountResult<AccountView> accept_consents(const ConsentInput& consent,
+                                                           const std::optional<std::string>& accept_language);
 
   // --- proofs for other parties ---
-  AccountResult<LaunchTicket> create_launch_ticket(std::string_view game_id, std::string_view platform,
-                                                   bool create_game_account, std::string_view purpose);
+  [[nodiscard]] AccountResult<LaunchTicket> create_launch_ticket(std::string_view game_id,
+                                                                 std::string_view platform,
+                                                                 bool create_game_account,
+                                                                 std::string_view purpose);
   // POST "/v1/service-access-tokens" {"service"} through send_authorized, checked for `service`.
-  AccountResult<ServiceAccessToken> request_service_access_token(std::string_view service);
+  [[nodiscard]] AccountResult<ServiceAccessToken> request_service_access_token(std::string_view service);
 
   // --- hand-over to the installer ---
   // Raises (or lowers) the flag; raising then waits until no refresh is in flight.
@@ -189,13 +198,13 @@ class AccountClient {
   AccountView view_locked() const;
   // Sends an authorised request whose reply is the account record, and stores it while the
   // same account is signed in.
-  AccountResult<AccountView> send_for_account(const AccountRequest& request);
+  [[nodiscard]] AccountResult<AccountView> send_for_account(const AccountRequest& request);
   MonotonicClock::time_point throttle_now();
   struct TokenForAccount {
     platform::SecretText token;
     SentFor account;
   };
-  AccountResult<TokenForAccount> token_for_request();
+  [[nodiscard]] AccountResult<TokenForAccount> token_for_request();
   SentFor held_account_locked() const;
   // Stores the pending e-mail verification with its deadline (under the session lock).
   void keep_pending_verification_locked(std::string email, std::string_view password);
@@ -203,7 +212,7 @@ class AccountClient {
   std::optional<PendingVerification>& live_pending_verification_locked();
   void expire_pending_verification();
   // The single-flight refresh: reuses a session adopted since `started_at_generation`.
-  AccountResult<AccountView> refresh_session_after(std::uint64_t started_at_generation);
+  [[nodiscard]] AccountResult<AccountView> refresh_session_after(std::uint64_t started_at_generation);
 
   const std::string base_address_;
   std::optional<std::string> redirect_base_;

@@ -63,8 +63,8 @@ std::optional<std::uint64_t> parse_retry_after(std::string_view value) noexcept 
   return seconds;
 }
 
-AccountResult<LauncherHttpClient> build_launcher_http_client(std::string_view base_address,
-                                                             platform::HttpClientOptions options) {
+[[nodiscard]] AccountResult<LauncherHttpClient> build_launcher_http_client(
+    std::string_view base_address, platform::HttpClientOptions options) {
   options.allow_plain_http = platform::is_loopback_http_origin(base_address);
   options.body_limit = reply_body_limit;
   auto client = platform::HttpClient::create(std::move(options));
@@ -74,7 +74,7 @@ AccountResult<LauncherHttpClient> build_launcher_http_client(std::string_view ba
   return LauncherHttpClient{std::move(*client), std::string(base_address)};
 }
 
-AccountResult<LauncherHttpClient> build_launcher_http_client(std::string_view base_address) {
+[[nodiscard]] AccountResult<LauncherHttpClient> build_launcher_http_client(std::string_view base_address) {
   platform::HttpClientOptions options;
   options.user_agent = std::string(launcher_user_agent);
   options.connect_timeout = std::chrono::seconds(10);

@@ -19,7 +19,7 @@ inline constexpr std::size_t reply_body_limit = 262'144;
 class AccountTransport {
  public:
   virtual ~AccountTransport() = default;
-  virtual AccountResult<AccountResponse> send(const AccountRequest& request) const = 0;
+  [[nodiscard]] virtual AccountResult<AccountResponse> send(const AccountRequest& request) const = 0;
 };
 
 // The HTTP client of the account client and the base address it serves.
@@ -30,16 +30,16 @@ struct LauncherHttpClient {
 
 // User-Agent, 10 s to connect, 20 s waits, no redirects, https only unless the base address is
 // a loopback plain-http origin; the CA bundle setting applies. Fails with "CLIENT_INTERNAL".
-AccountResult<LauncherHttpClient> build_launcher_http_client(std::string_view base_address);
+[[nodiscard]] AccountResult<LauncherHttpClient> build_launcher_http_client(std::string_view base_address);
 
 // Same, with explicit HTTP options (tests shorten the waits).
-AccountResult<LauncherHttpClient> build_launcher_http_client(std::string_view base_address,
-                                                             platform::HttpClientOptions options);
+[[nodiscard]] AccountResult<LauncherHttpClient> build_launcher_http_client(
+    std::string_view base_address, platform::HttpClientOptions options);
 
 class HttpAccountTransport final : public AccountTransport {
  public:
   explicit HttpAccountTransport(LauncherHttpClient client) : client_(std::move(client)) {}
-  AccountResult<AccountResponse> send(const AccountRequest& request) const override;
+  [[nodiscard]] AccountResult<AccountResponse> send(const AccountRequest& request) const override;
 
  private:
   LauncherHttpClient client_;
@@ -48,7 +48,7 @@ class HttpAccountTransport final : public AccountTransport {
 // Used when the HTTP client cannot be built: every send fails with "CLIENT_INTERNAL".
 class UnavailableAccountTransport final : public AccountTransport {
  public:
-  AccountResult<AccountResponse> send(const AccountRequest& request) const override;
+  [[nodiscard]] AccountResult<AccountResponse> send(const AccountRequest& request) const override;
 };
 
 // The Retry-After value as delta seconds: visible ASCII and tabs only, trimmed, an optional

@@ -35,9 +35,10 @@ class CaptchaSolver {
   virtual ~CaptchaSolver() = default;
   [[nodiscard]] virtual bool is_enabled() const = 0;
   [[nodiscard]] virtual bool follows_policy() const = 0;
-  virtual AccountResult<std::optional<std::string>> solve(CaptchaAction action) = 0;
+  [[nodiscard]] virtual AccountResult<std::optional<std::string>> solve(CaptchaAction action) = 0;
   // The same, for a captcha the policy demands on every such request.
-  virtual AccountResult<std::optional<std::string>> solve_every_request(CaptchaAction action) = 0;
+  [[nodiscard]] virtual AccountResult<std::optional<std::string>> solve_every_request(
+      CaptchaAction action) = 0;
 };
 
 // The solver of a client that cannot show a captcha (a local service, or no widget address).
@@ -45,8 +46,8 @@ class UnavailableCaptchaSolver final : public CaptchaSolver {
  public:
   [[nodiscard]] bool is_enabled() const override { return false; }
   [[nodiscard]] bool follows_policy() const override { return false; }
-  AccountResult<std::optional<std::string>> solve(CaptchaAction) override;
-  AccountResult<std::optional<std::string>> solve_every_request(CaptchaAction) override;
+  [[nodiscard]] AccountResult<std::optional<std::string>> solve(CaptchaAction) override;
+  [[nodiscard]] AccountResult<std::optional<std::string>> solve_every_request(CaptchaAction) override;
 };
 
 // The reply of GET "/v1/captcha/policy".

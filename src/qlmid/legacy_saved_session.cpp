@@ -44,8 +44,8 @@ bool is_server_id(std::string_view id) noexcept {
   });
 }
 
-std::expected<void, app::CodedError> clear_server_saved_session(platform::CredentialStore& credentials,
-                                                                std::optional<std::string_view> server_id) {
+[[nodiscard]] std::expected<void, app::CodedError> clear_server_saved_session(
+    platform::CredentialStore& credentials, std::optional<std::string_view> server_id) {
   if (server_id && !is_server_id(*server_id)) {
     // The id names a file and a credential: refuse anything the server list would not accept.
     return std::unexpected(

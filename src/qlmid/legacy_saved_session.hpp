@@ -14,8 +14,8 @@ namespace qlm::qlmid {
 // Nothing is read or migrated. Succeeds when either part succeeds (the failed one is logged as
 // CORE_AUTH_CREDENTIAL_STORE); fails with CORE_AUTH_CLEAR_SAVED_SESSION when both fail or
 // when the id is not 1 to 40 of a-z, 0-9 and "-" (then nothing is touched).
-std::expected<void, app::CodedError> clear_server_saved_session(platform::CredentialStore& credentials,
-                                                                std::optional<std::string_view> server_id);
+[[nodiscard]] std::expected<void, app::CodedError> clear_server_saved_session(
+    platform::CredentialStore& credentials, std::optional<std::string_view> server_id);
 
 // True for 1 to 40 characters of "a" to "z", "0" to "9" and "-".
 bool is_server_id(std::string_view id) noexcept;

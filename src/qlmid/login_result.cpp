@@ -48,7 +48,7 @@ std::optional<LoginResult> read_login_result(const app::JsonNode& tree) {
 
 }  // namespace
 
-AccountResult<LoginResult> decode_login_result(const AccountResponse& response) {
+[[nodiscard]] AccountResult<LoginResult> decode_login_result(const AccountResponse& response) {
   if (response.status < 200 || response.status > 299) {
     return std::unexpected(map_account_error_response(response));
   }

@@ -27,7 +27,7 @@ using LoginResult = std::variant<SessionResponse, MfaChallenge>;
 // The body as a LoginResult: one object whose "type" (once, a string, exactly "session" or
 // "mfa_required") picks the variant. "CLIENT_BAD_RESPONSE" otherwise; other statuses are the
 // service error.
-AccountResult<LoginResult> decode_login_result(const AccountResponse& response);
+[[nodiscard]] AccountResult<LoginResult> decode_login_result(const AccountResponse& response);
 
 // "totp" and "recovery_code" in the order received; every other entry dropped.
 std::vector<std::string> known_mfa_methods(const std::vector<std::string>& methods);

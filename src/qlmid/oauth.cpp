@@ -118,8 +118,9 @@ PkcePair pkce_pair() {
   return PkcePair{platform::SecretText(std::move(verifier)), std::move(challenge)};
 }
 
-AccountResult<std::string> check_authorization_url(const AccountResponse& reply, std::string_view provider,
-                                                   const std::optional<std::string>& redirect_base) {
+[[nodiscard]] AccountResult<std::string> check_authorization_url(
+    const AccountResponse& reply, std::string_view provider,
+    const std::optional<std::string>& redirect_base) {
   auto decoded = decode_reply<OAuthStartResponse>(reply);
   if (!decoded) return std::unexpected(decoded.error());
   const auto endpoint = authorize_endpoint(provider);
@@ -152,9 +153,10 @@ PendingOAuthStart begin_oauth_start(std::string_view redirect_uri) {
   return PendingOAuthStart{std::move(pkce), std::move(state), std::move(body)};
 }
 
-AccountResult<OAuthStart> finish_oauth_start(const AccountResponse& reply, std::string_view provider,
-                                             const std::optional<std::string>& redirect_base,
-                                             PendingOAuthStart pending) {
+[[nodiscard]] AccountResult<OAuthStart> finish_oauth_start(const AccountResponse& reply,
+                                                           std::string_view provider,
+                                                           const std::optional<std::string>& redirect_base,
+                                                           PendingOAuthStart pending) {
   auto address = check_authorization_url(reply, provider, redirect_base);
   if (!address) return std::unexpected(address.error());
   return OAuthStart{std::move(*address), std::move(pending.state), std::move(pending.pkce.verifier)};

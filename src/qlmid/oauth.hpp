@@ -39,8 +39,8 @@ struct OAuthStart {
 // credentials, port or fragment and, when `redirect_base` is given, with exactly one
 // "redirect_uri" beginning with `redirect_base` + "/". "CLIENT_BAD_RESPONSE" otherwise; a status
 // outside 2xx is the service error.
-AccountResult<std::string> check_authorization_url(const AccountResponse& reply, std::string_view provider,
-                                                   const std::optional<std::string>& redirect_base);
+[[nodiscard]] AccountResult<std::string> check_authorization_url(
+    const AccountResponse& reply, std::string_view provider, const std::optional<std::string>& redirect_base);
 
 // A flow's start before it is sent: a new verifier and state, and the request body that carries
 // the challenge, its method, the redirect address and the state.
@@ -52,8 +52,9 @@ struct PendingOAuthStart {
 PendingOAuthStart begin_oauth_start(std::string_view redirect_uri);
 // The start the service answered: its checked address (`check_authorization_url`) with the state
 // and verifier the completion needs.
-AccountResult<OAuthStart> finish_oauth_start(const AccountResponse& reply, std::string_view provider,
-                                             const std::optional<std::string>& redirect_base,
-                                             PendingOAuthStart pending);
+[[nodiscard]] AccountResult<OAuthStart> finish_oauth_start(const AccountResponse& reply,
+                                                           std::string_view provider,
+                                                           const std::optional<std::string>& redirect_base,
+                                                           PendingOAuthStart pending);
 
 }  // namespace qlm::qlmid

@@ -72,7 +72,8 @@ bool is_reset_request_id(std::string_view id) {
 }
 
 // The optional second-factor code: left out when blank, else 6 to 32 bytes once trimmed.
-AccountResult<void> add_mfa_code(nlohmann::json& body, const std::optional<platform::SecretText>& mfa_code) {
+[[nodiscard]] AccountResult<void> add_mfa_code(nlohmann::json& body,
+                                               const std::optional<platform::SecretText>& mfa_code) {
   if (!mfa_code) return {};
   const std::string_view trimmed = text::trim_unicode_space(mfa_code->reveal());
   if (trimmed.empty()) return {};

@@ -51,7 +51,7 @@ std::optional<T> decode_reply_body(std::string_view body) {
 // A reply with a status from 200 to 299 read as T ("CLIENT_BAD_RESPONSE" when it does not
 // decode); any other status is the service error.
 template <typename T>
-AccountResult<T> decode_reply(const AccountResponse& response) {
+[[nodiscard]] AccountResult<T> decode_reply(const AccountResponse& response) {
   if (response.status < 200 || response.status > 299) {
     return std::unexpected(map_account_error_response(response));
   }

@@ -8,7 +8,7 @@
 
 namespace qlm::qlmid {
 
-AccountResult<void> add_proof(nlohmann::json& body, const Proof& proof) {
+[[nodiscard]] AccountResult<void> add_proof(nlohmann::json& body, const Proof& proof) {
   const std::string_view value = proof.value.reveal();
   if (proof.method == Proof::Method::Password && !value.empty()) {
     body["password"] = std::string(value);

@@ -22,7 +22,7 @@ struct Proof {
 
 // "password" for a non-empty password, "email_code" for exactly six ASCII digits (untrimmed);
 // anything else is "CLIENT_INVALID_INPUT" and leaves the body unchanged.
-AccountResult<void> add_proof(nlohmann::json& body, const Proof& proof);
+[[nodiscard]] AccountResult<void> add_proof(nlohmann::json& body, const Proof& proof);
 
 // Puts a remembered device token into a sign-in body when it has the device-token shape and the
 // device id is persisted. The token is consumed (wiped) in every case.

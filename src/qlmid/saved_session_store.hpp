@@ -22,9 +22,9 @@ std::string credential_user_name(SavedSessionKind kind, std::string_view base_ad
 class SavedSessionStore {
  public:
   virtual ~SavedSessionStore() = default;
-  virtual AccountResult<std::optional<platform::SecretText>> load(SavedSessionKind kind) = 0;
-  virtual AccountResult<void> save(SavedSessionKind kind, const platform::SecretText& text) = 0;
-  virtual AccountResult<void> clear(SavedSessionKind kind) = 0;
+  [[nodiscard]] virtual AccountResult<std::optional<platform::SecretText>> load(SavedSessionKind kind) = 0;
+  [[nodiscard]] virtual AccountResult<void> save(SavedSessionKind kind, const platform::SecretText& text) = 0;
+  [[nodiscard]] virtual AccountResult<void> clear(SavedSessionKind kind) = 0;
 };
 
 // Entries of the credential store under service "com.quillmor.launcher", bound to the account
@@ -33,9 +33,9 @@ class CredentialSavedSessionStore final : public SavedSessionStore {
  public:
   CredentialSavedSessionStore(std::string base_address,
                               std::shared_ptr<platform::CredentialStore> credentials);
-  AccountResult<std::optional<platform::SecretText>> load(SavedSessionKind kind) override;
-  AccountResult<void> save(SavedSessionKind kind, const platform::SecretText& text) override;
-  AccountResult<void> clear(SavedSessionKind kind) override;
+  [[nodiscard]] AccountResult<std::optional<platform::SecretText>> load(SavedSessionKind kind) override;
+  [[nodiscard]] AccountResult<void> save(SavedSessionKind kind, const platform::SecretText& text) override;
+  [[nodiscard]] AccountResult<void> clear(SavedSessionKind kind) override;
 
  private:
   std::string base_address_;

@@ -34,8 +34,8 @@ ServerEpochGuard lock_server_session_epochs(std::string_view server_id) {
 
 std::uint64_t epoch_table_get(const ServerEpochGuard& guard) { return lookup(table(), guard.server_id()); }
 
-std::expected<void, app::CodedError> check_session_epoch_unchanged(std::uint64_t expected,
-                                                                   std::uint64_t current) {
+[[nodiscard]] std::expected<void, app::CodedError> check_session_epoch_unchanged(std::uint64_t expected,
+                                                                                 std::uint64_t current) {
   if (expected == current) return {};
   return std::unexpected(app::CodedError{app::format_coded_error("CORE_AUTH_SESSION_CHANGED")});
 }

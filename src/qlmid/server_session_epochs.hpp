@@ -30,7 +30,7 @@ ServerEpochGuard lock_server_session_epochs(std::string_view server_id);
 std::uint64_t epoch_table_get(const ServerEpochGuard& guard);
 
 // CORE_AUTH_SESSION_CHANGED when the epochs differ.
-std::expected<void, app::CodedError> check_session_epoch_unchanged(std::uint64_t expected,
-                                                                   std::uint64_t current);
+[[nodiscard]] std::expected<void, app::CodedError> check_session_epoch_unchanged(std::uint64_t expected,
+                                                                                 std::uint64_t current);
 
 }  // namespace qlm::qlmid

@@ -48,8 +48,8 @@ bool is_service_access_token_shape(std::string_view token) noexcept {
   return part_length > 0;
 }
 
-AccountResult<ServiceAccessToken> decode_service_access_token(const AccountResponse& response,
-                                                              std::string_view expected_service) {
+[[nodiscard]] AccountResult<ServiceAccessToken> decode_service_access_token(
+    const AccountResponse& response, std::string_view expected_service) {
   if (response.status != 201) {
     if (response.status < 200 || response.status > 299) {
       return std::unexpected(map_account_error_response(response));

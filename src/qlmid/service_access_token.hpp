@@ -22,7 +22,7 @@ bool is_service_access_token_shape(std::string_view token) noexcept;
 // Checks a reply of POST "/v1/service-access-tokens": exactly status 201 (another 2xx is
 // "CLIENT_BAD_RESPONSE", a status outside 2xx the service error), type "Bearer", the expected
 // service, a lifetime of 60 to 300 seconds and the token's shape. Pure.
-AccountResult<ServiceAccessToken> decode_service_access_token(const AccountResponse& response,
-                                                              std::string_view expected_service);
+[[nodiscard]] AccountResult<ServiceAccessToken> decode_service_access_token(
+    const AccountResponse& response, std::string_view expected_service);
 
 }  // namespace qlm::qlmid

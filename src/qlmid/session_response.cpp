@@ -5,7 +5,7 @@
 
 namespace qlm::qlmid {
 
-AccountResult<SessionResponse> decode_session_response(const AccountResponse& response) {
+[[nodiscard]] AccountResult<SessionResponse> decode_session_response(const AccountResponse& response) {
   if (response.status < 200 || response.status > 299) {
     return std::unexpected(map_account_error_response(response));
   }

@@ -25,7 +25,7 @@ struct SessionResponse {
 
 // 2xx: the record or "CLIENT_BAD_RESPONSE"; other statuses: the service error. The parsed
 // copy of the body is wiped.
-AccountResult<SessionResponse> decode_session_response(const AccountResponse& response);
+[[nodiscard]] AccountResult<SessionResponse> decode_session_response(const AccountResponse& response);
 
 }  // namespace qlm::qlmid
 

@@ -23,7 +23,7 @@ std::optional<LaunchPreparation> try_prepare_launch(ChangeGate& gate) { return g
 
 bool game_running_or_starting() { return app::game_is_running(); }
 
-std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(
+[[nodiscard]] std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(
     ChangeGate& gate, const std::function<bool()>& running) {
   auto permit = gate.try_acquire();
   if (!permit)
@@ -37,9 +37,9 @@ std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(
   return guard;
 }
 
-std::expected<std::optional<ServerChangeGuard>, app::CodedError> guard_server_change_if_selected(
-    const std::filesystem::path& folder, std::string_view id, ChangeGate& gate,
-    const std::function<bool()>& running) {
+[[nodiscard]] std::expected<std::optional<ServerChangeGuard>, app::CodedError>
+guard_server_change_if_selected(const std::filesystem::path& folder, std::string_view id, ChangeGate& gate,
+                                const std::function<bool()>& running) {
   const StoredServers list = load_servers_file_in(folder);
   const std::string selected = effective_selection(list);
   bool concerned = id == selected;
@@ -53,11 +53,9 @@ std::expected<std::optional<ServerChangeGuard>, app::CodedError> guard_server_ch
   return std::optional<ServerChangeGuard>(std::move(*guard));
 }
 
-std::expected<void, app::CodedError> store_chosen_game_folder(const std::filesystem::path& data_dir,
-                                                              std::string_view id,
-                                                              const std::filesystem::path& exe,
-                                                              ChangeGate& gate,
-                                                              const std::function<bool()>& running) {
+[[nodiscard]] std::expected<void, app::CodedError> store_chosen_game_folder(
+    const std::filesystem::path& data_dir, std::string_view id, const std::filesystem::path& exe,
+    ChangeGate& gate, const std::function<bool()>& running) {
   auto guard = guard_server_change_if_selected(data_dir, id, gate, running);
   if (!guard) return std::unexpected(guard.error());
   return set_server_game_folder(data_dir, id, exe);

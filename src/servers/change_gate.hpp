@@ -87,19 +87,20 @@ bool game_running_or_starting();
 
 // CORE_SERVERS_PREPARING_LAUNCH when the permit is taken; CORE_INSTALL_CLOSE_BEFORE_SERVERS (the
 // permit given back) while a game runs or starts.
-std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(
+[[nodiscard]] std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(
     ChangeGate& gate = change_gate(), const std::function<bool()>& running = game_running_or_starting);
 
 // The guard when the change of `id` touches the game that would be started: the selected server,
 // or "official" while the selected realm plays from the official install. None otherwise.
-std::expected<std::optional<ServerChangeGuard>, app::CodedError> guard_server_change_if_selected(
-    const std::filesystem::path& folder, std::string_view id, ChangeGate& gate = change_gate(),
-    const std::function<bool()>& running = game_running_or_starting);
+[[nodiscard]] std::expected<std::optional<ServerChangeGuard>, app::CodedError>
+guard_server_change_if_selected(const std::filesystem::path& folder, std::string_view id,
+                                ChangeGate& gate = change_gate(),
+                                const std::function<bool()>& running = game_running_or_starting);
 
 // The server side of pick_install_path, after the player chose `exe` for server `id`: the guard
 // when the change concerns the selected server, then set_server_game_folder; the guard is
 // released on every path.
-std::expected<void, app::CodedError> store_chosen_game_folder(
+[[nodiscard]] std::expected<void, app::CodedError> store_chosen_game_folder(
     const std::filesystem::path& data_dir, std::string_view id, const std::filesystem::path& exe,
     ChangeGate& gate = change_gate(), const std::function<bool()>& running = game_running_or_starting);
 

@@ -27,7 +27,7 @@ bool account_token_shape(std::string_view token) {
 
 }  // namespace
 
-std::expected<std::shared_ptr<platform::HttpClient>, app::CodedError> auth_http_client(
+[[nodiscard]] std::expected<std::shared_ptr<platform::HttpClient>, app::CodedError> auth_http_client(
     const std::optional<LocalServerBackend>& target) {
   if (!target) return fail("CORE_AUTH_CANT_REACH_SERVICE");
   static std::mutex lock;
@@ -46,7 +46,7 @@ std::expected<std::shared_ptr<platform::HttpClient>, app::CodedError> auth_http_
   return shared;
 }
 
-std::expected<std::optional<LocalServerBackend>, app::CodedError> resolve_auth_server(
+[[nodiscard]] std::expected<std::optional<LocalServerBackend>, app::CodedError> resolve_auth_server(
     const std::filesystem::path& data_dir, const LocalServerConsent& consent,
     std::optional<std::string_view> server_id) {
   auto backend = selected_local_backend(load_servers_file_in(data_dir), server_id);
@@ -55,7 +55,7 @@ std::expected<std::optional<LocalServerBackend>, app::CodedError> resolve_auth_s
   return backend;
 }
 
-std::expected<NativeServerStatus, app::CodedError> fetch_server_status(
+[[nodiscard]] std::expected<NativeServerStatus, app::CodedError> fetch_server_status(
     const std::optional<LocalServerBackend>& target) {
   auto client = auth_http_client(target);
   if (!client) return std::unexpected(client.error());
@@ -75,7 +75,7 @@ std::expected<NativeServerStatus, app::CodedError> fetch_server_status(
   return std::move(*status);
 }
 
-std::expected<NativePolicy, app::CodedError> fetch_server_policy(
+[[nodiscard]] std::expected<NativePolicy, app::CodedError> fetch_server_policy(
     const std::optional<LocalServerBackend>& target, const ServerScopedToken& token) {
   auto client = auth_http_client(target);
   if (!client) return std::unexpected(client.error());

@@ -29,18 +29,18 @@ inline constexpr std::chrono::milliseconds kGameServerRequestTimeout{10'000};
 // The one client of every game-server request, built on first use with a target and kept: 4 s to
 // connect, 10 s per request, no redirects followed, no User-Agent. No target:
 // CORE_AUTH_CANT_REACH_SERVICE; a client that cannot be built: CORE_AUTH_SECURE_CONNECTION.
-std::expected<std::shared_ptr<platform::HttpClient>, app::CodedError> auth_http_client(
+[[nodiscard]] std::expected<std::shared_ptr<platform::HttpClient>, app::CodedError> auth_http_client(
     const std::optional<LocalServerBackend>& target);
 
 // The backend of the server the interface names (none: the effective selection): none for the
 // official server and realms; CORE_SERVERS_WARNING_FIRST for a local server whose warning was
 // not accepted; the selection and entry errors of selected_local_backend.
-std::expected<std::optional<LocalServerBackend>, app::CodedError> resolve_auth_server(
+[[nodiscard]] std::expected<std::optional<LocalServerBackend>, app::CodedError> resolve_auth_server(
     const std::filesystem::path& data_dir, const LocalServerConsent& consent,
     std::optional<std::string_view> server_id);
 
 // GET {backendUrl}/launcher/v1/status with no headers of its own.
-std::expected<NativeServerStatus, app::CodedError> fetch_server_status(
+[[nodiscard]] std::expected<NativeServerStatus, app::CodedError> fetch_server_status(
     const std::optional<LocalServerBackend>& target);
 
 // A bearer issued for one game server. Only such a token is ever sent to a backend the player
@@ -53,7 +53,7 @@ struct ServerScopedToken {
 // GET {backendUrl}/launcher/v1/policy with "Authorization: Bearer TOKEN" (marked sensitive).
 // A token scoped to another server, or one shaped like an account token, is refused before
 // anything is sent (CORE_AUTH_SESSION_CHANGED).
-std::expected<NativePolicy, app::CodedError> fetch_server_policy(
+[[nodiscard]] std::expected<NativePolicy, app::CodedError> fetch_server_policy(
     const std::optional<LocalServerBackend>& target, const ServerScopedToken& token);
 
 // Drops what the launcher keeps for a removed server: its warning acceptance and, for a local

@@ -15,8 +15,8 @@ std::set<std::string> read_local_server_consent(const std::filesystem::path& fol
   return {consent->remembered.begin(), consent->remembered.end()};
 }
 
-std::expected<void, app::CodedError> save_local_server_consent(const std::filesystem::path& folder,
-                                                               const std::set<std::string>& remembered) {
+[[nodiscard]] std::expected<void, app::CodedError> save_local_server_consent(
+    const std::filesystem::path& folder, const std::set<std::string>& remembered) {
   const StoredConsent consent{1, {remembered.begin(), remembered.end()}};
   auto text = app::encode_json(consent, app::Layout::indented);
   if (!text) return std::unexpected(app::CodedError{app::format_coded_error("CORE_SERVERS_CONSENT_ENCODE")});

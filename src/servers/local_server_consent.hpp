@@ -27,8 +27,8 @@ struct StoredConsent {
 // The remembered ids; a missing, unreadable or damaged file reads as none.
 std::set<std::string> read_local_server_consent(const std::filesystem::path& folder);
 // CORE_SERVERS_CONSENT_ENCODE, CORE_SERVERS_CONSENT_SAVE.
-std::expected<void, app::CodedError> save_local_server_consent(const std::filesystem::path& folder,
-                                                               const std::set<std::string>& remembered);
+[[nodiscard]] std::expected<void, app::CodedError> save_local_server_consent(
+    const std::filesystem::path& folder, const std::set<std::string>& remembered);
 
 class LocalServerConsent {
  public:
@@ -40,7 +40,7 @@ class LocalServerConsent {
   // Remembered in the file.
   bool remembered(std::string_view id) const;
   // Records the acceptance for this run and makes the file follow `remember`.
-  std::expected<void, app::CodedError> acknowledge(std::string_view id, bool remember);
+  [[nodiscard]] std::expected<void, app::CodedError> acknowledge(std::string_view id, bool remember);
   // Drops the id from this run's set and from the file; never fails.
   void forget(std::string_view id);
 

@@ -59,8 +59,8 @@ struct qlm::app::RecordForm<qlm::servers::RealmLookupReply> {
 
 namespace qlm::servers {
 
-std::expected<RealmLookup, app::CodedError> unavailable_realm_directory(std::string_view realm_name,
-                                                                        const std::optional<std::string>&) {
+[[nodiscard]] std::expected<RealmLookup, app::CodedError> unavailable_realm_directory(
+    std::string_view realm_name, const std::optional<std::string>&) {
   // Formed for when the backend serves realms; nothing is sent in this system.
   [[maybe_unused]] const std::string address =
       official_backend_address() + "/launcher/v1/realms/by-name/" + std::string(realm_name);
@@ -77,7 +77,7 @@ std::string host_key_fingerprint(std::string_view host_public_key) {
   return "SHA256:" + out;
 }
 
-std::expected<RealmLookup, app::CodedError> checked_realm_lookup(RealmLookup lookup) {
+[[nodiscard]] std::expected<RealmLookup, app::CodedError> checked_realm_lookup(RealmLookup lookup) {
   auto key = validate_host_key(lookup.host_public_key);
   if (!key) return std::unexpected(key.error());
   const std::string derived = host_key_fingerprint(*key);
@@ -96,7 +96,7 @@ std::expected<RealmLookup, app::CodedError> checked_realm_lookup(RealmLookup loo
   return lookup;
 }
 
-std::expected<RealmLookup, app::CodedError> read_realm_lookup_reply(std::string_view body) {
+[[nodiscard]] std::expected<RealmLookup, app::CodedError> read_realm_lookup_reply(std::string_view body) {
   if (body.size() > kRealmReplyMaxBytes) return fail("CORE_AUTH_INVALID_RESPONSE");
   auto reply = app::decode_json<RealmLookupReply>(body);
   if (!reply) return fail("CORE_AUTH_INVALID_RESPONSE");
@@ -147,9 +147,10 @@ RealmLookupCache& realm_lookup_cache() {
   return cache;
 }
 
-std::expected<RealmLookup, app::CodedError> realm_lookup(const std::filesystem::path& data_dir,
-                                                         std::string_view id, RealmLookupCache& cache,
-                                                         const RealmDirectory& directory) {
+[[nodiscard]] std::expected<RealmLookup, app::CodedError> realm_lookup(const std::filesystem::path& data_dir,
+                                                                       std::string_view id,
+                                                                       RealmLookupCache& cache,
+                                                                       const RealmDirectory& directory) {
   const StoredServers list = load_servers_file_in(data_dir);
   const auto* entry = find_entry(list, id);
   if (!entry) return fail("CORE_SERVERS_NOT_IN_LIST");
@@ -163,7 +164,7 @@ std::expected<RealmLookup, app::CodedError> realm_lookup(const std::filesystem::
   return std::move(*lookup);
 }
 
-std::expected<std::optional<std::vector<ServerView>>, app::CodedError> confirm_realm_host_key(
+[[nodiscard]] std::expected<std::optional<std::vector<ServerView>>, app::CodedError> confirm_realm_host_key(
     const std::filesystem::path& data_dir, std::string_view id, RealmLookupCache& cache,
     const HostKeyPrompt& prompt, std::string_view locale, const LocalServerConsent& consent) {
   const std::string key(id);

@@ -45,7 +45,7 @@ using RealmDirectory = std::function<std::expected<RealmLookup, app::CodedError>
     std::string_view realm_name, const std::optional<std::string>& stored_key)>;
 
 // The step of this system: GRAVEWIND_LAUNCH_UNAVAILABLE for every realm.
-std::expected<RealmLookup, app::CodedError> unavailable_realm_directory(
+[[nodiscard]] std::expected<RealmLookup, app::CodedError> unavailable_realm_directory(
     std::string_view realm_name, const std::optional<std::string>& stored_key);
 
 // "SHA256:" and the unpadded base64 of the SHA-256 of the key text.
@@ -55,12 +55,12 @@ std::string host_key_fingerprint(std::string_view host_public_key);
 // the fingerprint derived from that key (a different one given by the directory refuses the
 // answer: CORE_SERVERS_HOST_KEY_REJECTED), the realm name 3 to 24 of A-Z, a-z, 0-9 and "-"
 // (CORE_AUTH_INVALID_RESPONSE), the host's name cleaned for display and cut to 40 characters.
-std::expected<RealmLookup, app::CodedError> checked_realm_lookup(RealmLookup lookup);
+[[nodiscard]] std::expected<RealmLookup, app::CodedError> checked_realm_lookup(RealmLookup lookup);
 
 // A directory reply body (at most 16 KiB): name, hostName (optional), hostPublicKey,
 // fingerprint (optional), online, serving, ownershipChanged (default false), then checked as
 // above. CORE_AUTH_INVALID_RESPONSE for a body that is not that record.
-std::expected<RealmLookup, app::CodedError> read_realm_lookup_reply(std::string_view body);
+[[nodiscard]] std::expected<RealmLookup, app::CodedError> read_realm_lookup_reply(std::string_view body);
 
 class RealmLookupCache {
  public:
@@ -78,7 +78,8 @@ class RealmLookupCache {
   void put(const std::string& id, RealmLookup lookup, Clock::time_point now);
   // Takes the lookup of `id` out for a prompt: REALM_PROMPT_COOLDOWN within 5 s of a decline,
   // REALM_LOOKUP_REQUIRED when none is held or it has expired.
-  std::expected<Held, app::CodedError> prompt_gate(const std::string& id, Clock::time_point now);
+  [[nodiscard]] std::expected<Held, app::CodedError> prompt_gate(const std::string& id,
+                                                                 Clock::time_point now);
   // Puts a taken lookup back with the time it was made (the prompt could not be shown).
   void restore(const std::string& id, Held held);
   void forget(const std::string& id);
@@ -94,16 +95,17 @@ class RealmLookupCache {
 RealmLookupCache& realm_lookup_cache();
 
 // The realm_lookup command's work.
-std::expected<RealmLookup, app::CodedError> realm_lookup(const std::filesystem::path& data_dir,
-                                                         std::string_view id, RealmLookupCache& cache,
-                                                         const RealmDirectory& directory);
+[[nodiscard]] std::expected<RealmLookup, app::CodedError> realm_lookup(const std::filesystem::path& data_dir,
+                                                                       std::string_view id,
+                                                                       RealmLookupCache& cache,
+                                                                       const RealmDirectory& directory);
 
 // Shows the host-key prompt when the process's prompt slot is free: accepted (true), declined
 // (false), or a code such as CORE_REALM_PROMPT_BUSY.
 using HostKeyPrompt = std::function<app::PromptResult(const app::DialogTexts&)>;
 
 // The set_realm_host_key command's work: the list view, or none when the player declined.
-std::expected<std::optional<std::vector<ServerView>>, app::CodedError> confirm_realm_host_key(
+[[nodiscard]] std::expected<std::optional<std::vector<ServerView>>, app::CodedError> confirm_realm_host_key(
     const std::filesystem::path& data_dir, std::string_view id, RealmLookupCache& cache,
     const HostKeyPrompt& prompt, std::string_view locale, const LocalServerConsent& consent);
 

@@ -93,7 +93,7 @@ void realm_presence_loop(std::string realm, std::optional<std::filesystem::path>
 
 }  // namespace
 
-std::expected<std::string, app::CodedError> unavailable_presence_step(std::string_view path) {
+[[nodiscard]] std::expected<std::string, app::CodedError> unavailable_presence_step(std::string_view path) {
   [[maybe_unused]] const std::string address = official_backend_address() + std::string(path);
   return std::unexpected(app::CodedError{app::format_coded_error("GRAVEWIND_LAUNCH_UNAVAILABLE")});
 }

@@ -25,7 +25,7 @@ inline constexpr std::string_view kPresenceLeavePath = "/launcher/v1/realms/pres
 // The request step: a path in, the reply body or a coded error out.
 using PresenceStep = std::function<std::expected<std::string, app::CodedError>(std::string_view path)>;
 
-std::expected<std::string, app::CodedError> unavailable_presence_step(std::string_view path);
+[[nodiscard]] std::expected<std::string, app::CodedError> unavailable_presence_step(std::string_view path);
 
 struct PresenceOptions {
   std::chrono::milliseconds interval{30'000};

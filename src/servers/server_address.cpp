@@ -85,7 +85,7 @@ bool is_valid_host_name(std::string_view host) noexcept {
   }
 }
 
-std::expected<std::string, app::CodedError> normalize_server_address(std::string_view address) {
+[[nodiscard]] std::expected<std::string, app::CodedError> normalize_server_address(std::string_view address) {
   const auto text = trimmed(address);
   if (text.empty()) return fail("CORE_SERVERS_ENTER_ADDRESS");
   const std::size_t count = scalar_count(text);
@@ -128,7 +128,7 @@ bool is_official_address(std::string_view normal_address) {
   return *official == normal_address;
 }
 
-std::expected<std::optional<LocalServerBackend>, app::CodedError> local_server_backend(
+[[nodiscard]] std::expected<std::optional<LocalServerBackend>, app::CodedError> local_server_backend(
     const ServerEntry& entry) {
   if (entry.kind != ServerKind::local) return std::optional<LocalServerBackend>{};
   if (!is_entry_id(entry.id)) return fail("CORE_SERVERS_INVALID_ID");
@@ -144,7 +144,7 @@ std::string effective_selection(const StoredServers& list) {
   return std::string(kOfficialId);
 }
 
-std::expected<std::optional<LocalServerBackend>, app::CodedError> selected_local_backend(
+[[nodiscard]] std::expected<std::optional<LocalServerBackend>, app::CodedError> selected_local_backend(
     const StoredServers& list, std::optional<std::string_view> expected_id) {
   const std::string selected = effective_selection(list);
   if (expected_id && *expected_id != selected) return fail("CORE_SERVERS_SELECTED_CHANGED");

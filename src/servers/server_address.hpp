@@ -21,7 +21,7 @@ struct LocalServerBackend {
 // The official game backend's address (a setting; built in as http://127.0.0.1:3000).
 std::string official_backend_address();
 
-std::expected<std::string, app::CodedError> normalize_server_address(std::string_view address);
+[[nodiscard]] std::expected<std::string, app::CodedError> normalize_server_address(std::string_view address);
 
 // 1 to 253 bytes of dot-separated labels, each 1 to 63 of a-z, 0-9 and "-", not starting or
 // ending with "-".
@@ -32,7 +32,7 @@ bool is_valid_host_name(std::string_view host) noexcept;
 bool is_official_address(std::string_view normal_address);
 
 // None for official and realm entries.
-std::expected<std::optional<LocalServerBackend>, app::CodedError> local_server_backend(
+[[nodiscard]] std::expected<std::optional<LocalServerBackend>, app::CodedError> local_server_backend(
     const ServerEntry& entry);
 
 // The effective selection ("official" when the stored one names no entry).
@@ -40,7 +40,7 @@ std::string effective_selection(const StoredServers& list);
 
 // None when the effective selection is the official server or a realm. With an expected id that
 // is not the effective selection: CORE_SERVERS_SELECTED_CHANGED.
-std::expected<std::optional<LocalServerBackend>, app::CodedError> selected_local_backend(
+[[nodiscard]] std::expected<std::optional<LocalServerBackend>, app::CodedError> selected_local_backend(
     const StoredServers& list, std::optional<std::string_view> expected_id);
 
 }  // namespace qlm::servers

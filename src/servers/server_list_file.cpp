@@ -71,7 +71,8 @@ struct qlm::app::RecordForm<qlm::servers::LaxFile> {
 
 namespace qlm::servers {
 
-std::expected<ServersRead, app::CodedError> read_servers_file(const std::filesystem::path& folder) {
+[[nodiscard]] std::expected<ServersRead, app::CodedError> read_servers_file(
+    const std::filesystem::path& folder) {
   auto bytes = app::JsonFileStore(folder).read_bytes(kServersFile);
   if (!bytes) return fail("CORE_SERVERS_STORE_READ");
   ServersRead read;
@@ -97,15 +98,15 @@ StoredServers load_servers_file() {
   return folder ? load_servers_file_in(*folder) : StoredServers{};
 }
 
-std::expected<std::string, app::CodedError> encode_servers_file(const StoredServers& list) {
+[[nodiscard]] std::expected<std::string, app::CodedError> encode_servers_file(const StoredServers& list) {
   const ServersFile file{1, list.selected_id, list.servers};
   auto text = app::encode_json(file, app::Layout::indented);
   if (!text) return fail("CORE_SERVERS_STORE_ENCODE");
   return std::move(*text);
 }
 
-std::expected<void, app::CodedError> save_servers_file(const std::filesystem::path& folder,
-                                                       const StoredServers& list) {
+[[nodiscard]] std::expected<void, app::CodedError> save_servers_file(const std::filesystem::path& folder,
+                                                                     const StoredServers& list) {
   auto text = encode_servers_file(list);
   if (!text) return std::unexpected(text.error());
   auto written = platform::write_file_atomically_staged(folder / platform::utf8_path(kServersFile), *text);
@@ -130,8 +131,8 @@ std::string new_server_id(const StoredServers& list) {
   }
 }
 
-std::expected<bool, app::CodedError> servers_transaction(const std::filesystem::path& folder,
-                                                         const ListRule& rule) {
+[[nodiscard]] std::expected<bool, app::CodedError> servers_transaction(const std::filesystem::path& folder,
+                                                                       const ListRule& rule) {
   std::lock_guard lock(store_lock());
   auto read = read_servers_file(folder);
   if (!read) return std::unexpected(read.error());
@@ -151,8 +152,8 @@ std::expected<bool, app::CodedError> servers_transaction(const std::filesystem::
   return true;
 }
 
-std::expected<ServerEntry, app::CodedError> remove_server_body(const std::filesystem::path& folder,
-                                                               std::string_view id) {
+[[nodiscard]] std::expected<ServerEntry, app::CodedError> remove_server_body(
+    const std::filesystem::path& folder, std::string_view id) {
   ServerEntry removed;
   auto done = servers_transaction(folder, [&](StoredServers& list) -> std::expected<void, app::CodedError> {
     auto r = remove_server_rule(list, id);
@@ -164,8 +165,8 @@ std::expected<ServerEntry, app::CodedError> remove_server_body(const std::filesy
   return removed;
 }
 
-std::expected<ServerEntry, app::CodedError> add_server_body(const std::filesystem::path& folder,
-                                                            const NewServer& server) {
+[[nodiscard]] std::expected<ServerEntry, app::CodedError> add_server_body(const std::filesystem::path& folder,
+                                                                          const NewServer& server) {
   ServerEntry added;
   auto done = servers_transaction(folder, [&](StoredServers& list) -> std::expected<void, app::CodedError> {
     auto r = add_server_rule(list, server, new_server_id(list));
@@ -177,35 +178,36 @@ std::expected<ServerEntry, app::CodedError> add_server_body(const std::filesyste
   return added;
 }
 
-std::expected<void, app::CodedError> select_server_body(const std::filesystem::path& folder,
-                                                        std::string_view id) {
+[[nodiscard]] std::expected<void, app::CodedError> select_server_body(const std::filesystem::path& folder,
+                                                                      std::string_view id) {
   auto done = servers_transaction(folder, [&](StoredServers& list) { return select_server_rule(list, id); });
   if (!done) return std::unexpected(done.error());
   return {};
 }
 
-std::expected<void, app::CodedError> set_realm_host_key_body(const std::filesystem::path& folder,
-                                                             std::string_view id, std::string_view key) {
+[[nodiscard]] std::expected<void, app::CodedError> set_realm_host_key_body(
+    const std::filesystem::path& folder, std::string_view id, std::string_view key) {
   auto done = servers_transaction(
       folder, [&](StoredServers& list) { return set_realm_host_key_rule(list, id, key); });
   if (!done) return std::unexpected(done.error());
   return {};
 }
 
-std::expected<void, app::CodedError> use_official_install_body(const std::filesystem::path& folder,
-                                                               std::string_view id) {
+[[nodiscard]] std::expected<void, app::CodedError> use_official_install_body(
+    const std::filesystem::path& folder, std::string_view id) {
   auto done =
       servers_transaction(folder, [&](StoredServers& list) { return use_official_install_rule(list, id); });
   if (!done) return std::unexpected(done.error());
   return {};
 }
 
-std::expected<bool, app::CodedError> migrate_servers_file_in(const std::filesystem::path& folder) {
+[[nodiscard]] std::expected<bool, app::CodedError> migrate_servers_file_in(
+    const std::filesystem::path& folder) {
   return servers_transaction(folder,
                              [](StoredServers& list) { return select_server_rule(list, kOfficialId); });
 }
 
-std::expected<bool, app::CodedError> migrate_servers_file() {
+[[nodiscard]] std::expected<bool, app::CodedError> migrate_servers_file() {
   auto folder = app::app_data_dir();
   if (!folder) return std::unexpected(folder.error());
   return migrate_servers_file_in(*folder);

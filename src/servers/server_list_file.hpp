@@ -32,15 +32,16 @@ struct ServersRead {
 
 // Missing file: the default list. A file that cannot be read (a folder, a link, too large, not
 // UTF-8): CORE_SERVERS_STORE_READ.
-std::expected<ServersRead, app::CodedError> read_servers_file(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<ServersRead, app::CodedError> read_servers_file(
+    const std::filesystem::path& folder);
 // Never fails: any failure reads as the default list.
 StoredServers load_servers_file_in(const std::filesystem::path& folder);
 StoredServers load_servers_file();
 
 // The exact bytes written (two-space pretty JSON, no final line feed).
-std::expected<std::string, app::CodedError> encode_servers_file(const StoredServers& list);
-std::expected<void, app::CodedError> save_servers_file(const std::filesystem::path& folder,
-                                                       const StoredServers& list);
+[[nodiscard]] std::expected<std::string, app::CodedError> encode_servers_file(const StoredServers& list);
+[[nodiscard]] std::expected<void, app::CodedError> save_servers_file(const std::filesystem::path& folder,
+                                                                     const StoredServers& list);
 
 // A fresh id ("s-" and 12 hex digits) that no entry of the list has.
 std::string new_server_id(const StoredServers& list);
@@ -49,24 +50,25 @@ std::string new_server_id(const StoredServers& list);
 // changed set a damaged file aside (copied to servers.json.bad) and save. A rule failure writes
 // nothing. Answers whether the file was written.
 using ListRule = std::function<std::expected<void, app::CodedError>(StoredServers&)>;
-std::expected<bool, app::CodedError> servers_transaction(const std::filesystem::path& folder,
-                                                         const ListRule& rule);
+[[nodiscard]] std::expected<bool, app::CodedError> servers_transaction(const std::filesystem::path& folder,
+                                                                       const ListRule& rule);
 
-std::expected<ServerEntry, app::CodedError> remove_server_body(const std::filesystem::path& folder,
-                                                               std::string_view id);
-std::expected<ServerEntry, app::CodedError> add_server_body(const std::filesystem::path& folder,
-                                                            const NewServer& server);
-std::expected<void, app::CodedError> select_server_body(const std::filesystem::path& folder,
-                                                        std::string_view id);
-std::expected<void, app::CodedError> set_realm_host_key_body(const std::filesystem::path& folder,
-                                                             std::string_view id, std::string_view key);
-std::expected<void, app::CodedError> use_official_install_body(const std::filesystem::path& folder,
-                                                               std::string_view id);
+[[nodiscard]] std::expected<ServerEntry, app::CodedError> remove_server_body(
+    const std::filesystem::path& folder, std::string_view id);
+[[nodiscard]] std::expected<ServerEntry, app::CodedError> add_server_body(const std::filesystem::path& folder,
+                                                                          const NewServer& server);
+[[nodiscard]] std::expected<void, app::CodedError> select_server_body(const std::filesystem::path& folder,
+                                                                      std::string_view id);
+[[nodiscard]] std::expected<void, app::CodedError> set_realm_host_key_body(
+    const std::filesystem::path& folder, std::string_view id, std::string_view key);
+[[nodiscard]] std::expected<void, app::CodedError> use_official_install_body(
+    const std::filesystem::path& folder, std::string_view id);
 
 // The start-up pass: the selection returns to "official". True when the stored selection was
 // another server (the file was then rewritten).
-std::expected<bool, app::CodedError> migrate_servers_file_in(const std::filesystem::path& folder);
-std::expected<bool, app::CodedError> migrate_servers_file();
+[[nodiscard]] std::expected<bool, app::CodedError> migrate_servers_file_in(
+    const std::filesystem::path& folder);
+[[nodiscard]] std::expected<bool, app::CodedError> migrate_servers_file();
 
 // The lax view the first-run flow reads in other state folders: the `gameExePath` of the first
 // "official" element of `servers` that has one; none when the file does not fit that view.

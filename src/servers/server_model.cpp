@@ -30,7 +30,7 @@ ServerEntry* find_mutable(StoredServers& list, std::string_view id) {
 
 }  // namespace
 
-std::expected<std::string, app::CodedError> validate_server_name(std::string_view name) {
+[[nodiscard]] std::expected<std::string, app::CodedError> validate_server_name(std::string_view name) {
   const auto t = trimmed(name);
   if (t.empty()) return fail("CORE_SERVERS_ENTER_NAME");
   const std::size_t count = scalar_count(t);
@@ -40,7 +40,7 @@ std::expected<std::string, app::CodedError> validate_server_name(std::string_vie
   return std::string(t);
 }
 
-std::expected<std::string, app::CodedError> validate_realm_name(std::string_view realm_name) {
+[[nodiscard]] std::expected<std::string, app::CodedError> validate_realm_name(std::string_view realm_name) {
   const auto t = trimmed(realm_name);
   if (t.size() < 3 || t.size() > 24 || !std::all_of(t.begin(), t.end(), realm_name_byte)) {
     return fail("CORE_SERVERS_REALM_NAME_RULE");
@@ -48,7 +48,7 @@ std::expected<std::string, app::CodedError> validate_realm_name(std::string_view
   return std::string(t);
 }
 
-std::expected<std::string, app::CodedError> validate_host_key(std::string_view key) {
+[[nodiscard]] std::expected<std::string, app::CodedError> validate_host_key(std::string_view key) {
   const auto t = trimmed(key);
   if (t.size() < 16 || t.size() > 512 || !std::all_of(t.begin(), t.end(), host_key_byte)) {
     return fail("CORE_SERVERS_HOST_KEY_REJECTED");
@@ -102,8 +102,9 @@ const ServerEntry* find_entry(const StoredServers& list, std::string_view id) {
   return nullptr;
 }
 
-std::expected<ServerEntry, app::CodedError> add_server_rule(StoredServers& list, const NewServer& server,
-                                                            std::string new_id) {
+[[nodiscard]] std::expected<ServerEntry, app::CodedError> add_server_rule(StoredServers& list,
+                                                                          const NewServer& server,
+                                                                          std::string new_id) {
   if (list.servers.size() >= kMaxServers) return fail("CORE_SERVERS_LIST_FULL", {{"max", "32"}});
   if (!server.kind) return fail("CORE_SERVERS_CHOOSE_KIND");
   ServerEntry candidate;
@@ -150,7 +151,8 @@ std::expected<ServerEntry, app::CodedError> add_server_rule(StoredServers& list,
   return candidate;
 }
 
-std::expected<ServerEntry, app::CodedError> remove_server_rule(StoredServers& list, std::string_view id) {
+[[nodiscard]] std::expected<ServerEntry, app::CodedError> remove_server_rule(StoredServers& list,
+                                                                             std::string_view id) {
   if (id == kOfficialId) return fail("CORE_SERVERS_OFFICIAL_BUILT_IN");
   auto it = std::find_if(list.servers.begin(), list.servers.end(),
                          [&](const ServerEntry& e) { return e.id == id; });
@@ -161,13 +163,13 @@ std::expected<ServerEntry, app::CodedError> remove_server_rule(StoredServers& li
   return removed;
 }
 
-Rule select_server_rule(StoredServers& list, std::string_view id) {
+[[nodiscard]] Rule select_server_rule(StoredServers& list, std::string_view id) {
   if (id != kOfficialId && !find_entry(list, id)) return fail("CORE_SERVERS_NOT_IN_LIST");
   list.selected_id = std::string(id);
   return {};
 }
 
-Rule set_realm_host_key_rule(StoredServers& list, std::string_view id, std::string_view key) {
+[[nodiscard]] Rule set_realm_host_key_rule(StoredServers& list, std::string_view id, std::string_view key) {
   auto checked = validate_host_key(key);
   if (!checked) return std::unexpected(checked.error());
   auto* e = find_mutable(list, id);
@@ -177,7 +179,7 @@ Rule set_realm_host_key_rule(StoredServers& list, std::string_view id, std::stri
   return {};
 }
 
-Rule use_official_install_rule(StoredServers& list, std::string_view id) {
+[[nodiscard]] Rule use_official_install_rule(StoredServers& list, std::string_view id) {
   auto* e = find_mutable(list, id);
   if (!e) return fail("CORE_SERVERS_NOT_IN_LIST");
   if (e->kind != ServerKind::ashveil_realm) return fail("CORE_SERVERS_REALM_ONLY_OFFICIAL_INSTALL");
@@ -185,8 +187,9 @@ Rule use_official_install_rule(StoredServers& list, std::string_view id) {
   return {};
 }
 
-Rule check_folder_separation(const StoredServers& list, std::string_view id, const std::filesystem::path& exe,
-                             const std::optional<std::filesystem::path>& official_exe) {
+[[nodiscard]] Rule check_folder_separation(const StoredServers& list, std::string_view id,
+                                           const std::filesystem::path& exe,
+                                           const std::optional<std::filesystem::path>& official_exe) {
   ServerKind target = ServerKind::official;
   if (id != kOfficialId) {
     const auto* e = find_entry(list, id);
@@ -209,8 +212,9 @@ Rule check_folder_separation(const StoredServers& list, std::string_view id, con
   return {};
 }
 
-Rule set_server_folder_rule(StoredServers& list, std::string_view id, const std::filesystem::path& exe,
-                            const std::optional<std::filesystem::path>& official_exe) {
+[[nodiscard]] Rule set_server_folder_rule(StoredServers& list, std::string_view id,
+                                          const std::filesystem::path& exe,
+                                          const std::optional<std::filesystem::path>& official_exe) {
   if (id == kOfficialId) return fail("CORE_SERVERS_OFFICIAL_FOLDER_SEPARATE");
   if (auto ok = check_folder_separation(list, id, exe, official_exe); !ok) return ok;
   find_mutable(list, id)->game_exe_path = app::path_text(exe);

@@ -51,9 +51,9 @@ struct StoredServers {
 using Rule = std::expected<void, app::CodedError>;
 
 // Single values. Each answers the trimmed value.
-std::expected<std::string, app::CodedError> validate_server_name(std::string_view name);
-std::expected<std::string, app::CodedError> validate_realm_name(std::string_view realm_name);
-std::expected<std::string, app::CodedError> validate_host_key(std::string_view key);
+[[nodiscard]] std::expected<std::string, app::CodedError> validate_server_name(std::string_view name);
+[[nodiscard]] std::expected<std::string, app::CodedError> validate_realm_name(std::string_view realm_name);
+[[nodiscard]] std::expected<std::string, app::CodedError> validate_host_key(std::string_view key);
 // 1 to 40 bytes of a-z, 0-9 and "-", never "official".
 bool is_entry_id(std::string_view id) noexcept;
 
@@ -70,16 +70,20 @@ ServerEntry official_server_entry(const std::optional<std::filesystem::path>& of
 const ServerEntry* find_entry(const StoredServers& list, std::string_view id);
 
 // The operations on a loaded list (callers hold the store lock from loading to saving).
-std::expected<ServerEntry, app::CodedError> add_server_rule(StoredServers& list, const NewServer& server,
-                                                            std::string new_id);
-std::expected<ServerEntry, app::CodedError> remove_server_rule(StoredServers& list, std::string_view id);
-Rule select_server_rule(StoredServers& list, std::string_view id);
-Rule set_realm_host_key_rule(StoredServers& list, std::string_view id, std::string_view key);
-Rule use_official_install_rule(StoredServers& list, std::string_view id);
-Rule check_folder_separation(const StoredServers& list, std::string_view id, const std::filesystem::path& exe,
-                             const std::optional<std::filesystem::path>& official_exe);
-Rule set_server_folder_rule(StoredServers& list, std::string_view id, const std::filesystem::path& exe,
-                            const std::optional<std::filesystem::path>& official_exe);
+[[nodiscard]] std::expected<ServerEntry, app::CodedError> add_server_rule(StoredServers& list,
+                                                                          const NewServer& server,
+                                                                          std::string new_id);
+[[nodiscard]] std::expected<ServerEntry, app::CodedError> remove_server_rule(StoredServers& list,
+                                                                             std::string_view id);
+[[nodiscard]] Rule select_server_rule(StoredServers& list, std::string_view id);
+[[nodiscard]] Rule set_realm_host_key_rule(StoredServers& list, std::string_view id, std::string_view key);
+[[nodiscard]] Rule use_official_install_rule(StoredServers& list, std::string_view id);
+[[nodiscard]] Rule check_folder_separation(const StoredServers& list, std::string_view id,
+                                           const std::filesystem::path& exe,
+                                           const std::optional<std::filesystem::path>& official_exe);
+[[nodiscard]] Rule set_server_folder_rule(StoredServers& list, std::string_view id,
+                                          const std::filesystem::path& exe,
+                                          const std::optional<std::filesystem::path>& official_exe);
 
 // Keeps what a file may hold: at most 32 valid entries with unique ids and normal fields, the
 // selection only when it names one of them. Never fails; what it cannot repair it drops.

@@ -35,7 +35,7 @@ bool is_existing_file(const std::optional<std::filesystem::path>& p) {
 
 std::vector<ServerView> views_of(const ServersWithState& state, const LocalServerConsent& consent);
 
-std::expected<ResolvedServer, app::CodedError> server_game_exe(
+[[nodiscard]] std::expected<ResolvedServer, app::CodedError> server_game_exe(
     const StoredServers& list, const std::optional<std::filesystem::path>& official_exe,
     std::optional<std::string_view> id) {
   std::string chosen;
@@ -80,8 +80,8 @@ std::expected<ResolvedServer, app::CodedError> server_game_exe(
   return r;
 }
 
-std::expected<ResolvedServer, app::CodedError> server_with_game_exe_in(const std::filesystem::path& data_dir,
-                                                                       std::optional<std::string_view> id) {
+[[nodiscard]] std::expected<ResolvedServer, app::CodedError> server_with_game_exe_in(
+    const std::filesystem::path& data_dir, std::optional<std::string_view> id) {
   return server_game_exe(load_servers_file_in(data_dir), install_config::official_game_exe_in(data_dir), id);
 }
 
@@ -90,7 +90,8 @@ ResolvedServer active_server_in(const std::filesystem::path& data_dir) {
   return *server_with_game_exe_in(data_dir, std::nullopt);
 }
 
-std::expected<ResolvedServer, app::CodedError> server_with_game_exe(std::optional<std::string_view> id) {
+[[nodiscard]] std::expected<ResolvedServer, app::CodedError> server_with_game_exe(
+    std::optional<std::string_view> id) {
   auto folder = app::app_data_dir();
   if (folder) return server_with_game_exe_in(*folder, id);
   return server_game_exe(StoredServers{}, std::nullopt, id);
@@ -166,9 +167,8 @@ std::vector<ServerView> views_of(const ServersWithState& state, const LocalServe
   return rows;
 }
 
-std::expected<void, app::CodedError> set_server_game_folder(const std::filesystem::path& data_dir,
-                                                            std::string_view id,
-                                                            const std::filesystem::path& exe) {
+[[nodiscard]] std::expected<void, app::CodedError> set_server_game_folder(
+    const std::filesystem::path& data_dir, std::string_view id, const std::filesystem::path& exe) {
   const auto official = install_config::official_game_exe_in(data_dir);
   auto done = servers_transaction(data_dir, [&](StoredServers& list) -> std::expected<void, app::CodedError> {
     if (id != kOfficialId) return set_server_folder_rule(list, id, exe, official);
@@ -186,7 +186,8 @@ std::optional<std::string> server_content_root(const std::filesystem::path& bina
   return ascii_lower(app::path_text(*root));
 }
 
-std::expected<std::string, app::CodedError> selected_session_scope(const std::filesystem::path& data_dir) {
+[[nodiscard]] std::expected<std::string, app::CodedError> selected_session_scope(
+    const std::filesystem::path& data_dir) {
   const auto list = load_servers_file_in(data_dir);
   // A realm's sessions are recorded under the realm's own id, never as the official server's.
   if (const auto* entry = find_entry(list, effective_selection(list));

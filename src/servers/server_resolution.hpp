@@ -47,17 +47,17 @@ struct ServerView {
 
 // With an id: that server ("official" or an entry; else CORE_SERVERS_NOT_IN_LIST). Without: the
 // effective selection.
-std::expected<ResolvedServer, app::CodedError> server_game_exe(
+[[nodiscard]] std::expected<ResolvedServer, app::CodedError> server_game_exe(
     const StoredServers& list, const std::optional<std::filesystem::path>& official_exe,
     std::optional<std::string_view> id);
 
 // The same over the files of `data_dir` (servers.json, the install configuration).
-std::expected<ResolvedServer, app::CodedError> server_with_game_exe_in(const std::filesystem::path& data_dir,
-                                                                       std::optional<std::string_view> id);
+[[nodiscard]] std::expected<ResolvedServer, app::CodedError> server_with_game_exe_in(
+    const std::filesystem::path& data_dir, std::optional<std::string_view> id);
 ResolvedServer active_server_in(const std::filesystem::path& data_dir);
 
 // In the application-data folder. The selected server's accessor for every subsystem.
-std::expected<ResolvedServer, app::CodedError> server_with_game_exe(
+[[nodiscard]] std::expected<ResolvedServer, app::CodedError> server_with_game_exe(
     std::optional<std::string_view> id = std::nullopt);
 ResolvedServer active_server();
 
@@ -80,9 +80,8 @@ std::vector<ServerView> list_server_views();
 
 // Stores the executable chosen for a server, in one store transaction: for "official" the folder
 // rules and then install.json (servers.json untouched); for an entry its `gameExePath`.
-std::expected<void, app::CodedError> set_server_game_folder(const std::filesystem::path& data_dir,
-                                                            std::string_view id,
-                                                            const std::filesystem::path& exe);
+[[nodiscard]] std::expected<void, app::CodedError> set_server_game_folder(
+    const std::filesystem::path& data_dir, std::string_view id, const std::filesystem::path& exe);
 
 // The install key under which per-install records are kept: the game's root folder as text,
 // A-Z lowered; none when the folder is not ROOT/Morrow/Binaries/Win64.
@@ -90,7 +89,8 @@ std::optional<std::string> server_content_root(const std::filesystem::path& bina
 
 // The selected server's key in session records: "official", the selected realm's id or a local
 // server's id; the selected local entry's error when it is damaged.
-std::expected<std::string, app::CodedError> selected_session_scope(const std::filesystem::path& data_dir);
+[[nodiscard]] std::expected<std::string, app::CodedError> selected_session_scope(
+    const std::filesystem::path& data_dir);
 
 }  // namespace qlm::servers
 

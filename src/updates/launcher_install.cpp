@@ -51,14 +51,14 @@ LauncherUpdateParts default_launcher_update_parts() {
   return p;
 }
 
-std::expected<fs::path, std::string> require_installed_launcher(const fs::path& executable) {
+[[nodiscard]] std::expected<fs::path, std::string> require_installed_launcher(const fs::path& executable) {
   const fs::path folder = executable.parent_path();
   std::error_code ec;
   if (folder.empty() || !fs::is_regular_file(folder / "uninstall.exe", ec)) return code(kUpdateNotInstalled);
   return folder;
 }
 
-std::expected<std::string, std::string> installer_target_dir(std::string_view folder) {
+[[nodiscard]] std::expected<std::string, std::string> installer_target_dir(std::string_view folder) {
   std::string text(folder);
   // The verbatim form of a drive path means the same as the ordinary one.
   if (text.starts_with("\\\\?\\") && drive_absolute(std::string_view(text).substr(4)) &&
@@ -77,8 +77,9 @@ std::string app_update_failed_error(std::string_view detail) {
   return app::format_coded_error(kUpdateFailed);
 }
 
-std::expected<void, std::string> launcher_install_update(fw::App& app, qlmid::AccountClient& account,
-                                                         const LauncherUpdateParts& parts) {
+[[nodiscard]] std::expected<void, std::string> launcher_install_update(fw::App& app,
+                                                                       qlmid::AccountClient& account,
+                                                                       const LauncherUpdateParts& parts) {
   bool expected = false;
   if (!g_in_progress.compare_exchange_strong(expected, true)) return code(kUpdateInProgress);
   LowerOnExit lower;

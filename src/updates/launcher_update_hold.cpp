@@ -47,7 +47,7 @@ UpdateHold::~UpdateHold() {
   lock_.reset();
 }
 
-std::expected<UpdateHold, std::string> take_update_hold(const HoldProbes& probes) {
+[[nodiscard]] std::expected<UpdateHold, std::string> take_update_hold(const HoldProbes& probes) {
   auto& installing = app::launcher_update_installing();
   installing.store(true, std::memory_order_release);
   auto refuse = [&installing](std::string_view code) {

@@ -56,6 +56,7 @@ class UpdateHold {
 };
 
 // Never waits for either lock; a hold code when one is taken or the hold reason names one.
-std::expected<UpdateHold, std::string> take_update_hold(const HoldProbes& probes = default_hold_probes());
+[[nodiscard]] std::expected<UpdateHold, std::string> take_update_hold(
+    const HoldProbes& probes = default_hold_probes());
 
 }  // namespace qlm::updates

@@ -54,7 +54,7 @@ FetchOutcome fetch_runtime_manifest(const RuntimeParts& parts, std::string_view 
   return std::move(*manifest);
 }
 
-std::expected<std::optional<platform::SecretText>, std::string> runtime_session_token(
+[[nodiscard]] std::expected<std::optional<platform::SecretText>, std::string> runtime_session_token(
     const RuntimeParts& parts, std::string_view channel) {
   if (channel == "stable") return std::nullopt;
   try {
@@ -67,7 +67,7 @@ std::expected<std::optional<platform::SecretText>, std::string> runtime_session_
   }
 }
 
-std::expected<std::optional<FetchedManifest>, std::string> runtime_manifest_with_session(
+[[nodiscard]] std::expected<std::optional<FetchedManifest>, std::string> runtime_manifest_with_session(
     const RuntimeParts& parts, std::string_view channel) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt == 1 && parts.clear_official_session) parts.clear_official_session();

@@ -28,7 +28,7 @@ FetchOutcome fetch_runtime_manifest(const RuntimeParts& parts, std::string_view 
 
 // None for exactly "stable"; else the token request's answer (CORE_AUTH_SESSION_TASK when it
 // aborts).
-std::expected<std::optional<platform::SecretText>, std::string> runtime_session_token(
+[[nodiscard]] std::expected<std::optional<platform::SecretText>, std::string> runtime_session_token(
     const RuntimeParts& parts, std::string_view channel);
 
 struct FetchedManifest {
@@ -38,7 +38,7 @@ struct FetchedManifest {
 // A code, nothing published (none), or the manifest with the token that fetched it. After a 401
 // the official session is forgotten and the token asked for once more; a second 401 is
 // CORE_AUTH_SESSION_EXPIRED.
-std::expected<std::optional<FetchedManifest>, std::string> runtime_manifest_with_session(
+[[nodiscard]] std::expected<std::optional<FetchedManifest>, std::string> runtime_manifest_with_session(
     const RuntimeParts& parts, std::string_view channel);
 
 }  // namespace qlm::updates

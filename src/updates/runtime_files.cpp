@@ -17,14 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::expected<void, std::error_code> write_all(platform::NativeFile fd, std::span<const std::uint8_t> bytes) {
+[[nodiscard]] std::expected<void, std::error_code> write_all(platform::NativeFile fd,
+                                                             std::span<const std::uint8_t> bytes) {
   if (auto written = platform::write_all(fd, bytes); !written) return written;
   return platform::sync_file(fd);
 }
 
 // The file at `from` copied to a new file at `to`, both in `folder`, written to the disk.
-std::expected<void, std::error_code> copy_at(platform::NativeFile folder, std::string_view from,
-                                             std::string_view to) {
+[[nodiscard]] std::expected<void, std::error_code> copy_at(platform::NativeFile folder, std::string_view from,
+                                                           std::string_view to) {
   auto source = platform::open_file_at(folder, from, platform::FileOpen::read);
   if (!source) return std::unexpected(source.error());
   auto copy = platform::open_file_at(folder, to, platform::FileOpen::create_new);
@@ -42,13 +43,14 @@ std::expected<void, std::error_code> copy_at(platform::NativeFile folder, std::s
 
 }  // namespace
 
-std::expected<Bytes, std::error_code> read_file_capped(const fs::path& path, std::uint64_t limit) {
+[[nodiscard]] std::expected<Bytes, std::error_code> read_file_capped(const fs::path& path,
+                                                                     std::uint64_t limit) {
   auto text = platform::read_plain_file(path, limit);
   if (!text) return std::unexpected(text.error());
   return Bytes(text->begin(), text->end());
 }
 
-std::expected<std::shared_ptr<platform::HttpClient>, std::string> runtime_http_client(
+[[nodiscard]] std::expected<std::shared_ptr<platform::HttpClient>, std::string> runtime_http_client(
     std::chrono::milliseconds total, std::chrono::milliseconds connect) {
   platform::HttpClientOptions options;
   options.user_agent = std::string(qlmid::launcher_user_agent);
@@ -61,9 +63,10 @@ std::expected<std::shared_ptr<platform::HttpClient>, std::string> runtime_http_c
   return std::move(*client);
 }
 
-std::expected<Bytes, BodyFailure> fetch_body(const platform::HttpClient& client, const std::string& url,
-                                             const std::optional<platform::SecretText>& token,
-                                             std::uint64_t limit) {
+[[nodiscard]] std::expected<Bytes, BodyFailure> fetch_body(const platform::HttpClient& client,
+                                                           const std::string& url,
+                                                           const std::optional<platform::SecretText>& token,
+                                                           std::uint64_t limit) {
   platform::HttpRequest request;
   request.url = url;
   if (token) request.headers.push_back({"Authorization", platform::bearer_value(token->reveal()), true});
@@ -88,8 +91,9 @@ std::expected<Bytes, BodyFailure> fetch_body(const platform::HttpClient& client,
   return Bytes(reply->body.begin(), reply->body.end());
 }
 
-std::expected<void, PlaceError> stage_runtime_file(const fs::path& folder_path, std::string_view name,
-                                                   std::span<const std::uint8_t> bytes) {
+[[nodiscard]] std::expected<void, PlaceError> stage_runtime_file(const fs::path& folder_path,
+                                                                 std::string_view name,
+                                                                 std::span<const std::uint8_t> bytes) {
   using Step = PlaceError::Step;
   auto folder = files::open_folder_no_follow(folder_path);
   if (!folder) return std::unexpected(PlaceError{Step::stage, folder.error()});
@@ -112,7 +116,8 @@ void discard_staged_file(const fs::path& folder_path, std::string_view name) {
     (void)platform::remove_file_at((*folder)->fd(), std::string(name) + std::string(kStagedSuffix));
 }
 
-std::expected<void, PlaceError> commit_runtime_file(const fs::path& folder_path, std::string_view name) {
+[[nodiscard]] std::expected<void, PlaceError> commit_runtime_file(const fs::path& folder_path,
+                                                                  std::string_view name) {
   using Step = PlaceError::Step;
   auto folder = files::open_folder_no_follow(folder_path);
   if (!folder) return std::unexpected(PlaceError{Step::install, folder.error()});

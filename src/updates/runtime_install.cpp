@@ -40,7 +40,7 @@ class Install {
   Install(const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server)
       : parts_(parts), channel_(channel), server_(server) {}
   ~Install() { discard_staged(); }
-  Result run();
+  [[nodiscard]] Result run();
 
  private:
   struct StagedPak {
@@ -53,14 +53,14 @@ class Install {
     if (parts_.log_line) parts_.log_line(text);
   }
   // The body of a GET, with the flows' lines for its failures; `label` names the file in them.
-  std::expected<Bytes, BodyFailure> download(const std::string& url, std::uint64_t limit,
-                                             std::string_view build_line, std::string_view label,
-                                             bool library);
-  std::expected<void, std::string> check_addresses(const RuntimeLocalState& local);
-  std::expected<void, std::string> stage_extra(const ExtraFile& extra);
-  std::expected<void, std::string> stage_pak(const ContentPak& pak);
-  std::expected<void, std::string> stage_library();
-  std::expected<void, std::string> commit(ContentLedger& ledger);
+  [[nodiscard]] std::expected<Bytes, BodyFailure> download(const std::string& url, std::uint64_t limit,
+                                                           std::string_view build_line,
+                                                           std::string_view label, bool library);
+  [[nodiscard]] std::expected<void, std::string> check_addresses(const RuntimeLocalState& local);
+  [[nodiscard]] std::expected<void, std::string> stage_extra(const ExtraFile& extra);
+  [[nodiscard]] std::expected<void, std::string> stage_pak(const ContentPak& pak);
+  [[nodiscard]] std::expected<void, std::string> stage_library();
+  [[nodiscard]] std::expected<void, std::string> commit(ContentLedger& ledger);
   void discard_staged();
   void drop_stale_staged(const RuntimeLocalState& local);
   RuntimeUpdateStatus status(std::optional<std::string> current) const;
@@ -349,14 +349,14 @@ Result Install::run() {
 
 }  // namespace
 
-Result run_runtime_update_locked(const RuntimeParts& parts, std::string_view channel,
-                                 const servers::ResolvedServer& server) {
+[[nodiscard]] Result run_runtime_update_locked(const RuntimeParts& parts, std::string_view channel,
+                                               const servers::ResolvedServer& server) {
   if (server.entry.kind == servers::ServerKind::local) return own_files_status();
   return Install(parts, channel, server).run();
 }
 
-Result run_runtime_update(const RuntimeParts& parts, std::string_view channel,
-                          const servers::ResolvedServer& server) {
+[[nodiscard]] Result run_runtime_update(const RuntimeParts& parts, std::string_view channel,
+                                        const servers::ResolvedServer& server) {
   if (server.entry.kind == servers::ServerKind::local) return own_files_status();
   const auto held = runtime_update_lock().wait(parts.lock_wait);
   if (!held) return std::unexpected(std::string(kHoldBusy));

@@ -16,12 +16,11 @@ namespace qlm::updates {
 
 // Blocking. The status, or the code of the step that failed. A server of kind local answers the
 // own-files status at once, without the lock.
-std::expected<RuntimeUpdateStatus, std::string> run_runtime_update(const RuntimeParts& parts,
-                                                                   std::string_view channel,
-                                                                   const servers::ResolvedServer& server);
+[[nodiscard]] std::expected<RuntimeUpdateStatus, std::string> run_runtime_update(
+    const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server);
 
 // The same steps once the lock is held (the prefetch holds it itself).
-std::expected<RuntimeUpdateStatus, std::string> run_runtime_update_locked(
+[[nodiscard]] std::expected<RuntimeUpdateStatus, std::string> run_runtime_update_locked(
     const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server);
 
 }  // namespace qlm::updates

@@ -42,7 +42,7 @@ bool extra_file_current(const fs::path& path, const ExtraFile& extra, const Runt
   return bytes && check_extra_file(extra, *bytes, key).has_value();
 }
 
-std::expected<RuntimeLocalState, std::string> runtime_local_state(
+[[nodiscard]] std::expected<RuntimeLocalState, std::string> runtime_local_state(
     const fs::path& binaries, const RuntimeManifest& manifest, const RuntimeKey& key,
     const std::optional<fs::path>& ledger_path) {
   RuntimeLocalState state;

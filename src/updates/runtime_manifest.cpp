@@ -4,7 +4,7 @@
 
 namespace qlm::updates {
 
-std::expected<RuntimeManifest, std::string> parse_runtime_manifest(std::string_view body) {
+[[nodiscard]] std::expected<RuntimeManifest, std::string> parse_runtime_manifest(std::string_view body) {
   auto manifest = app::decode_json<RuntimeManifest>(body);
   if (!manifest) return std::unexpected(manifest.error().message);
   return std::move(*manifest);

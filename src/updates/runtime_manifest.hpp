@@ -47,7 +47,7 @@ struct RuntimeManifest {
 
 // Exactly one JSON document (nesting up to 128), objects or arrays in declared order; unknown keys
 // skipped, repeated ones refused. The error names the field or value.
-std::expected<RuntimeManifest, std::string> parse_runtime_manifest(std::string_view body);
+[[nodiscard]] std::expected<RuntimeManifest, std::string> parse_runtime_manifest(std::string_view body);
 
 // The library (Ashveil.dll), then the extra files, then the content paks, in manifest order, with
 // their digests lower-cased.

@@ -10,7 +10,7 @@
 
 namespace qlm::updates {
 
-std::expected<platform::SecretText, std::string> runtime_token_request(std::string_view) {
+[[nodiscard]] std::expected<platform::SecretText, std::string> runtime_token_request(std::string_view) {
   // The game backend hands out no session token to the launcher yet.
   return std::unexpected(std::string("GRAVEWIND_LAUNCH_UNAVAILABLE"));
 }
@@ -28,7 +28,7 @@ RuntimeParts default_runtime_parts(fw::App* app) {
   return parts;
 }
 
-std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(
+[[nodiscard]] std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(
     const servers::ResolvedServer& server) {
   const std::optional<std::string> exe =
       server.game_exe ? std::optional<std::string>(platform::path_utf8(*server.game_exe)) : std::nullopt;

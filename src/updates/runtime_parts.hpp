@@ -40,11 +40,12 @@ struct RuntimeParts {
 RuntimeParts default_runtime_parts(fw::App* app);
 
 // This release's token request: always GRAVEWIND_LAUNCH_UNAVAILABLE.
-std::expected<platform::SecretText, std::string> runtime_token_request(std::string_view channel);
+[[nodiscard]] std::expected<platform::SecretText, std::string> runtime_token_request(
+    std::string_view channel);
 
 // The folder that holds Ashveil.dll for the server (overlay::resolve_game_binaries_dir over the
 // server's folder refusal and game executable).
-std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(
+[[nodiscard]] std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(
     const servers::ResolvedServer& server);
 
 }  // namespace qlm::updates

@@ -14,7 +14,7 @@
 namespace qlm::updates {
 
 // Blocking; waits for the runtime update lock while it installs.
-std::expected<std::optional<play::RuntimeRelease>, std::string> runtime_release_for_play(
+[[nodiscard]] std::expected<std::optional<play::RuntimeRelease>, std::string> runtime_release_for_play(
     const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server);
 
 // Fills the direct start's two runtime slots with this launcher's runtime update.

@@ -6,7 +6,7 @@
 
 namespace qlm::updates {
 
-std::expected<std::string, std::string> prefetch_channel_step() {
+[[nodiscard]] std::expected<std::string, std::string> prefetch_channel_step() {
   // Nothing tells the launcher at start-up which channel the account plays.
   return std::unexpected(std::string("GRAVEWIND_LAUNCH_UNAVAILABLE"));
 }
@@ -19,7 +19,7 @@ PrefetchParts default_prefetch_parts(fw::App* app) {
   return parts;
 }
 
-std::expected<RuntimeUpdateStatus, std::string> prefetch_runtime_update(
+[[nodiscard]] std::expected<RuntimeUpdateStatus, std::string> prefetch_runtime_update(
     const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server) {
   if (server.entry.kind == servers::ServerKind::local) return own_files_status();
   const auto held = runtime_update_lock().wait(parts.lock_wait);

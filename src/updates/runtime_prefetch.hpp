@@ -23,10 +23,10 @@ struct PrefetchParts {
 PrefetchParts default_prefetch_parts(fw::App* app);
 
 // This release's channel step: always GRAVEWIND_LAUNCH_UNAVAILABLE.
-std::expected<std::string, std::string> prefetch_channel_step();
+[[nodiscard]] std::expected<std::string, std::string> prefetch_channel_step();
 
 // Waits for the runtime update lock, then runs the install's steps.
-std::expected<RuntimeUpdateStatus, std::string> prefetch_runtime_update(
+[[nodiscard]] std::expected<RuntimeUpdateStatus, std::string> prefetch_runtime_update(
     const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server);
 
 // The task's body (blocking): ends silently for a local server, an unknown game executable or a

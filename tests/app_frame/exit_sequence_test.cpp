@@ -85,7 +85,7 @@ TEST_F(ExitSequenceTest, ClosingTheMainWindowWithNoGameEndsTheLauncherAndLogsThe
   app::ExitSequence seq(20ms);
   test::FrameApp host(seq);
   ASSERT_EQ(host.setup_error(), "");
-  host.app().window("main")->close();
+  ASSERT_TRUE(host.app().window("main")->close());
   ASSERT_EQ(host.wait_exit(10s), 0);
   auto s = stages();
   ASSERT_FALSE(s.empty());
@@ -97,7 +97,7 @@ TEST_F(ExitSequenceTest, ClosingWhileAGameRunsIsRefusedAndTheWindowRebuilt) {
   app::ExitSequence seq(20ms);
   test::FrameApp host(seq);
   g_game_running = true;
-  host.app().window("main")->close();
+  ASSERT_TRUE(host.app().window("main")->close());
   ASSERT_TRUE(test::eventually([&] { return host.app().window("main") != nullptr; }));
   EXPECT_FALSE(host.wait_exit(100ms));
   EXPECT_TRUE(test::eventually([&] { return exit_log().find("rebuilt (rebuild=1)") != std::string::npos; }));
@@ -118,7 +118,7 @@ TEST_F(ExitSequenceTest, AfterFiveFailedRebuildsItWaitsForTheGameThenExitsWithZe
   test::FrameApp host(seq);
   g_game_running = true;
   env_.set("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--Remote-Debugging-Port=9222");
-  host.app().window("main")->close();
+  ASSERT_TRUE(host.app().window("main")->close());
   ASSERT_TRUE(test::eventually([&] { return seq.rebuild_count() >= 7; }));
   EXPECT_FALSE(host.wait_exit(0ms));
   g_game_running = false;
@@ -140,7 +140,7 @@ TEST_F(ExitSequenceTest, TwoRacingRefusalsStartOneWatcher) {
   test::FrameApp host(seq);
   g_game_running = true;
   env_.set("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "remote-debugging");
-  host.app().window("main")->close();
+  ASSERT_TRUE(host.app().window("main")->close());
   ASSERT_TRUE(test::eventually([&] { return seq.rebuild_count() >= 1; }));
   seq.rebuild_main_window(host.app());
   seq.rebuild_main_window(host.app());

@@ -35,18 +35,18 @@ using fw::kWindowResizedEvent;
 class GtkBackend final : public Backend {
  public:
   // Initialises GTK on the calling thread, which becomes the main thread; fails without a display.
-  static std::expected<std::unique_ptr<GtkBackend>, std::string> create();
+  [[nodiscard]] static std::expected<std::unique_ptr<GtkBackend>, std::string> create();
   ~GtkBackend() override;
 
   std::string_view name() const override { return "gtk"; }
   void post(std::function<void()> fn) override;
   void run_loop() override;
   void quit_loop() override;
-  std::expected<std::shared_ptr<Window>, std::string> create_window(App& app,
-                                                                    const WindowDecl& decl) override;
+  [[nodiscard]] std::expected<std::shared_ptr<Window>, std::string> create_window(
+      App& app, const WindowDecl& decl) override;
   void emit(std::string_view label, std::string_view event, const Json& payload) override;
   PromptAnswer prompt(const PromptRequest& request) override;
-  std::expected<void, std::string> open_url(std::string_view url) override;
+  [[nodiscard]] std::expected<void, std::string> open_url(std::string_view url) override;
   std::optional<double> monitor_scale_at(int x, int y) const override;
   // Private schemes keep their own origin here ("SCHEME://localhost").
   std::optional<std::string> prepare_window_origin(std::string_view) override { return std::nullopt; }
@@ -55,7 +55,7 @@ class GtkBackend final : public Backend {
   std::thread::id main_thread() const { return main_thread_; }
   // Runs `fn` on the main thread and waits for its result; at once when already there.
   template <typename T>
-  std::expected<T, std::string> call_on_main(std::function<std::expected<T, std::string>()> fn);
+  [[nodiscard]] std::expected<T, std::string> call_on_main(std::function<std::expected<T, std::string>()> fn);
 
   // The window of a web view, and windows by label (main thread).
   std::shared_ptr<WebWindow> window_for_view(WebKitWebView* view) const;

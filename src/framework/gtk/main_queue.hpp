@@ -39,8 +39,8 @@ class MainQueue {
 // Runs `fn` on the main thread through `queue` and waits for its result; at once when already
 // there. Only the queue is touched, so a caller that holds it may ask after its backend is gone.
 template <typename T>
-std::expected<T, std::string> call_through(MainQueue& queue, std::thread::id main_thread,
-                                           std::function<std::expected<T, std::string>()> fn) {
+[[nodiscard]] std::expected<T, std::string> call_through(MainQueue& queue, std::thread::id main_thread,
+                                                         std::function<std::expected<T, std::string>()> fn) {
   if (std::this_thread::get_id() == main_thread) return fn();
   auto result = std::make_shared<std::promise<std::expected<T, std::string>>>();
   auto done = result->get_future();

@@ -31,7 +31,7 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   ~WebWindow() override;
 
   // Builds the GTK window and its web view in `context` and loads the page (main thread).
-  std::expected<void, std::string> build(WebKitWebContext* context, GtkWindow* owner);
+  [[nodiscard]] std::expected<void, std::string> build(WebKitWebContext* context, GtkWindow* owner);
   WebKitWebView* web_view() const { return view_; }
   GtkWindow* gtk_window() const { return window_; }
   // Saves the window's state now when it is tracked (main thread; the loop is ending).
@@ -39,9 +39,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   // Evaluates `script` in the page, answer ignored (main thread).
   void run_script(const std::string& script);
 
-  WindowResult set_zoom(double scale) override;
-  WindowResult set_enabled(bool enabled) override;
-  WindowQuery<double> scale_factor() const override;
+  [[nodiscard]] WindowResult set_zoom(double scale) override;
+  [[nodiscard]] WindowResult set_enabled(bool enabled) override;
+  [[nodiscard]] WindowQuery<double> scale_factor() const override;
 
  private:
   struct Press {
@@ -50,11 +50,11 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
     std::uint32_t time = 0;
   };
 
-  WindowResult act(WindowAction action) override;
-  WindowQuery<WindowGeometry> geometry() const override;
-  WindowResult on_main(std::function<WindowResult(WebWindow&)> fn);
+  [[nodiscard]] WindowResult act(WindowAction action) override;
+  [[nodiscard]] WindowQuery<WindowGeometry> geometry() const override;
+  [[nodiscard]] WindowResult on_main(std::function<WindowResult(WebWindow&)> fn);
   template <class T>
-  WindowQuery<T> query(std::function<WindowQuery<T>(const WebWindow&)> fn) const;
+  [[nodiscard]] WindowQuery<T> query(std::function<WindowQuery<T>(const WebWindow&)> fn) const;
   // The address the web view loads: the page of the assets, or a private scheme's page.
   std::string start_uri() const;
   void add_user_scripts(WebKitUserContentManager* content) const;

@@ -58,11 +58,11 @@ class HeadlessBackend final : public Backend {
     loop_.quit();
   }
   bool loop_ended() { return loop_.ended(); }
-  std::expected<std::shared_ptr<Window>, std::string> create_window(App& app,
-                                                                    const WindowDecl& decl) override;
+  [[nodiscard]] std::expected<std::shared_ptr<Window>, std::string> create_window(
+      App& app, const WindowDecl& decl) override;
   void emit(std::string_view label, std::string_view event, const Json& payload) override;
   PromptAnswer prompt(const PromptRequest& request) override;
-  std::expected<void, std::string> open_url(std::string_view url) override;
+  [[nodiscard]] std::expected<void, std::string> open_url(std::string_view url) override;
   // One monitor everywhere, of the main page's scale (1 until it says).
   std::optional<double> monitor_scale_at(int, int) const override;
   std::optional<std::string> prepare_window_origin(std::string_view label) override;
@@ -109,7 +109,7 @@ class HeadlessBackend final : public Backend {
   // cannot, a person at the terminal is shown it (never a log).
   bool open_window_address(const std::string& label, const std::string& address);
   // What the system's handler is given (or, in tests, the record of it).
-  std::expected<void, std::string> hand_to_system(std::string_view url);
+  [[nodiscard]] std::expected<void, std::string> hand_to_system(std::string_view url);
   void show_main_address(WindowServer& main);
   bool send_to_main_page(const HostFrame& frame);
   std::shared_ptr<WindowServer> server_of(const std::string& label);

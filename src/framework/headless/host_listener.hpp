@@ -41,7 +41,7 @@ class HostListener final : public httplib::Server {
   ~HostListener() override;
 
   // Binds 127.0.0.1:port (0: any free port) and serves from a thread of its own.
-  std::expected<void, std::string> start(int port);
+  [[nodiscard]] std::expected<void, std::string> start(int port);
   // Takes no more connections and ends the ones served (their streams end); waits for them.
   void stop();
   int port() const { return port_; }

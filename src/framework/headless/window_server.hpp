@@ -34,7 +34,7 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   ~WindowServer() override;
 
   // Binds 127.0.0.1:port (0: any free port) and starts serving.
-  std::expected<void, std::string> start(int port);
+  [[nodiscard]] std::expected<void, std::string> start(int port);
   void stop();
 
   int port() const { return port_; }
@@ -61,9 +61,9 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   // Whether a page reads its host stream now.
   bool host_connected() const { return streams_.host_streams() > 0; }
 
-  WindowResult set_zoom(double scale) override;
-  WindowResult set_enabled(bool enabled) override;
-  WindowQuery<double> scale_factor() const override;
+  [[nodiscard]] WindowResult set_zoom(double scale) override;
+  [[nodiscard]] WindowResult set_enabled(bool enabled) override;
+  [[nodiscard]] WindowQuery<double> scale_factor() const override;
 
   // The declaration of a window whose listener was started before the window was declared.
   void set_decl(WindowDecl decl);
@@ -71,8 +71,8 @@ class WindowServer final : public Window, public std::enable_shared_from_this<Wi
   void set_question(std::shared_ptr<HostQuestion> question) { question_ = std::move(question); }
 
  private:
-  WindowResult act(WindowAction action) override;
-  WindowQuery<WindowGeometry> geometry() const override;
+  [[nodiscard]] WindowResult act(WindowAction action) override;
+  [[nodiscard]] WindowQuery<WindowGeometry> geometry() const override;
   void routes();
   // The declaration's visibility and focus in the kept state.
   void seed_state();

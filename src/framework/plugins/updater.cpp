@@ -45,7 +45,8 @@ std::vector<std::uint64_t> version_parts(std::string_view v) {
   return parts;
 }
 
-std::expected<std::shared_ptr<platform::HttpClient>, std::string> client(std::chrono::milliseconds total) {
+[[nodiscard]] std::expected<std::shared_ptr<platform::HttpClient>, std::string> client(
+    std::chrono::milliseconds total) {
   platform::HttpClientOptions options;
   options.user_agent = "QUILLMOR-Updater";
   options.read_timeout = total;

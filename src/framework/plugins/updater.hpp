@@ -64,19 +64,20 @@ class Updater {
  public:
   // From the context's updater settings and its package version; `installer_args` follow the
   // package path on the installer's command line.
-  static std::expected<Updater, std::string> build(const AppContext& context,
-                                                   std::vector<std::string> installer_args = {});
+  [[nodiscard]] static std::expected<Updater, std::string> build(
+      const AppContext& context, std::vector<std::string> installer_args = {});
 
   // A newer version, none (204, 404, or a version that is not newer), or the failure's text.
-  std::expected<std::optional<AvailableUpdate>, std::string> check(
+  [[nodiscard]] std::expected<std::optional<AvailableUpdate>, std::string> check(
       std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
   // The package, once its signature verified.
-  std::expected<std::vector<std::uint8_t>, std::string> download(const AvailableUpdate& update) const;
+  [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> download(
+      const AvailableUpdate& update) const;
   // Writes the package to a private folder and hands it to the installer. Windows: the package,
   // written as a program, is started (not waited for, outliving this launcher): handed_over once
   // it runs. Elsewhere: the named installer is run on it: returned once it ended with code 0.
-  std::expected<InstallStep, std::string> install(const AvailableUpdate& update,
-                                                  std::span<const std::uint8_t> package) const;
+  [[nodiscard]] std::expected<InstallStep, std::string> install(const AvailableUpdate& update,
+                                                                std::span<const std::uint8_t> package) const;
 
   const std::vector<std::string>& endpoints() const { return endpoints_; }
 

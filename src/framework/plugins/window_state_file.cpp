@@ -88,8 +88,8 @@ SavedWindowStates read_window_states(const std::filesystem::path& file) {
   return out;
 }
 
-std::expected<void, std::string> write_window_states(const std::filesystem::path& file,
-                                                     const SavedWindowStates& states) {
+[[nodiscard]] std::expected<void, std::string> write_window_states(const std::filesystem::path& file,
+                                                                   const SavedWindowStates& states) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   if (ec)
@@ -99,8 +99,8 @@ std::expected<void, std::string> write_window_states(const std::filesystem::path
   return platform::write_file_atomically(file, j.dump(2));
 }
 
-std::expected<std::filesystem::path, std::string> window_state_path(const std::string& identifier,
-                                                                    const std::string& file_name) {
+[[nodiscard]] std::expected<std::filesystem::path, std::string> window_state_path(
+    const std::string& identifier, const std::string& file_name) {
   auto roaming = platform::roaming_data_dir();
   if (!roaming) return std::unexpected(roaming.error().message);
   return *roaming / platform::utf8_path(identifier) / platform::utf8_path(file_name);

@@ -29,11 +29,11 @@ using SavedWindowStates = std::map<std::string, SavedWindowState>;
 // The file's entries that read as states; the rest (and a damaged or missing file) is skipped.
 SavedWindowStates read_window_states(const std::filesystem::path& file);
 // Writes `states` atomically, creating the folder when missing.
-std::expected<void, std::string> write_window_states(const std::filesystem::path& file,
-                                                     const SavedWindowStates& states);
+[[nodiscard]] std::expected<void, std::string> write_window_states(const std::filesystem::path& file,
+                                                                   const SavedWindowStates& states);
 
 // `folder / file_name`, where `folder` is the roaming data folder joined with the identifier.
-std::expected<std::filesystem::path, std::string> window_state_path(const std::string& identifier,
-                                                                    const std::string& file_name);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> window_state_path(
+    const std::string& identifier, const std::string& file_name);
 
 }  // namespace qlm::fw

@@ -29,7 +29,7 @@ struct Released {
 };
 
 // On a thread whose apartment is single-threaded.
-Picked show_picker(HWND owner, const std::string& title) {
+[[nodiscard]] Picked show_picker(HWND owner, const std::string& title) {
   Released<IFileOpenDialog> dialog;
   HRESULT r = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog.p));
   if (FAILED(r)) return std::unexpected(failed("create", r));
@@ -64,7 +64,8 @@ std::optional<Picked> in_apartment(HWND owner, const std::string& title) {
 
 }  // namespace
 
-std::expected<std::optional<std::string>, std::string> pick_folder(HWND owner, const std::string& title) {
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> pick_folder(HWND owner,
+                                                                                 const std::string& title) {
   if (auto picked = in_apartment(owner, title)) return std::move(*picked);
   // The picker then gets a thread of its own, and this one waits for it as for its own modal loop.
   std::optional<Picked> picked;

@@ -4,7 +4,7 @@
 
 namespace qlm::fw::windows {
 
-std::expected<PromptAnswer, std::string> show_native_prompt(const PromptRequest& request) {
+[[nodiscard]] std::expected<PromptAnswer, std::string> show_native_prompt(const PromptRequest& request) {
   PromptAnswer answer;
   if (request.kind == PromptRequest::Kind::folder) {
     auto picked = pick_folder(nullptr, request.title);

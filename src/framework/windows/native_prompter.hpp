@@ -10,6 +10,6 @@
 namespace qlm::fw::windows {
 
 // Blocks until the player closes the dialog; failure (a text for the log) when none could be shown.
-std::expected<PromptAnswer, std::string> show_native_prompt(const PromptRequest& request);
+[[nodiscard]] std::expected<PromptAnswer, std::string> show_native_prompt(const PromptRequest& request);
 
 }  // namespace qlm::fw::windows

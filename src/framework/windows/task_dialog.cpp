@@ -45,7 +45,8 @@ HRESULT CALLBACK on_notification(HWND dialog, UINT notification, WPARAM wparam, 
 
 }  // namespace
 
-std::expected<TaskDialogResult, std::string> show_task_dialog(HWND owner, const TaskDialogTexts& texts) {
+[[nodiscard]] std::expected<TaskDialogResult, std::string> show_task_dialog(HWND owner,
+                                                                            const TaskDialogTexts& texts) {
   const auto task_dialog = find_task_dialog();
   if (!task_dialog) return std::unexpected("the task dialog is not available: " + error_text(GetLastError()));
   const std::wstring title = to_wide(texts.window_title);

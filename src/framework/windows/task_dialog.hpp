@@ -27,9 +27,11 @@ struct TaskDialogResult {
 };
 
 // Failure (a text for the log): the dialog could not be shown at all.
-std::expected<TaskDialogResult, std::string> show_task_dialog(HWND owner, const TaskDialogTexts& texts);
+[[nodiscard]] std::expected<TaskDialogResult, std::string> show_task_dialog(HWND owner,
+                                                                            const TaskDialogTexts& texts);
 
 // The chosen folder's path, none when the player cancels; failure when no picker could be shown.
-std::expected<std::optional<std::string>, std::string> pick_folder(HWND owner, const std::string& title);
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> pick_folder(HWND owner,
+                                                                                 const std::string& title);
 
 }  // namespace qlm::fw::windows

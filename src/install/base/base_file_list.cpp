@@ -83,9 +83,9 @@ struct qlm::app::RecordForm<qlm::install::RawList> {
 
 namespace qlm::install {
 
-std::expected<BaseFileList, BaseListFailure> parse_base_list(std::string_view text,
-                                                             std::uint64_t expected_count,
-                                                             std::uint64_t expected_total) {
+[[nodiscard]] std::expected<BaseFileList, BaseListFailure> parse_base_list(std::string_view text,
+                                                                           std::uint64_t expected_count,
+                                                                           std::uint64_t expected_total) {
   auto decoded = app::decode_json<RawList>(text);
   if (!decoded) return std::unexpected(BaseListFailure::Syntax);
   RawList& list = *decoded;

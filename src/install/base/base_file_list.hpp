@@ -32,9 +32,9 @@ enum class BaseListFailure { Syntax, Header, Count, Entry, Total, FileUnderFile 
 // Parses and checks a document: header, count, each entry (safe path, lower-case digest, size
 // 1 byte to 4 GiB, no overflow, no two paths equal ignoring case), the totals, and no path that
 // is a folder of another.
-std::expected<BaseFileList, BaseListFailure> parse_base_list(std::string_view text,
-                                                             std::uint64_t expected_count,
-                                                             std::uint64_t expected_total);
+[[nodiscard]] std::expected<BaseFileList, BaseListFailure> parse_base_list(std::string_view text,
+                                                                           std::uint64_t expected_count,
+                                                                           std::uint64_t expected_total);
 
 // The embedded document, parsed once per process on first use (concurrent first callers wait);
 // none when it failed a check (the failure is never retried).

@@ -28,16 +28,16 @@ class BaseFileSource final : public files::FileSource {
   const std::string& base() const noexcept { return base_; }
   const std::string& social() const noexcept { return social_; }
 
-  std::expected<std::unique_ptr<files::ByteReader>, files::FetchError> fetch_file(
+  [[nodiscard]] std::expected<std::unique_ptr<files::ByteReader>, files::FetchError> fetch_file(
       std::string_view sha256, std::optional<files::ByteRange> range, const files::StopAsked& stop) override;
 
   // A credential of the signed-in account for the game, or NoCredential (logged).
-  std::expected<game_modules::ModuleCredential, files::FetchError> base_install_credential();
+  [[nodiscard]] std::expected<game_modules::ModuleCredential, files::FetchError> base_install_credential();
 
  private:
-  std::expected<std::unique_ptr<files::ByteReader>, game_modules::FetchFailure> base_file_request(
-      const std::string& url, const game_modules::ModuleCredential& credential,
-      std::optional<files::ByteRange> range, const files::StopAsked& stop);
+  [[nodiscard]] std::expected<std::unique_ptr<files::ByteReader>, game_modules::FetchFailure>
+  base_file_request(const std::string& url, const game_modules::ModuleCredential& credential,
+                    std::optional<files::ByteRange> range, const files::StopAsked& stop);
 
   std::string base_;
   std::string social_;

@@ -30,7 +30,7 @@ class BaseInstallHost {
  public:
   virtual ~BaseInstallHost() = default;
   // CORE_GAME_INSTALL_MANIFEST_DOWNLOAD or CORE_GAME_INSTALL_SIGN_IN.
-  virtual std::expected<FileSourceGrant, std::string> file_source() = 0;
+  [[nodiscard]] virtual std::expected<FileSourceGrant, std::string> file_source() = 0;
   virtual std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) = 0;
   // None, or CORE_GAME_INSTALL_FOLDER_UNTRUSTED. A fresh folder may be fixed first.
   virtual std::optional<std::string> ensure_folder_trust(const std::filesystem::path& folder, bool fresh) = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_data_dir.hpp"
+#include "app/coded_error_code.hpp"
 #include "install/base/launcher_install_host.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -63,8 +64,7 @@ std::optional<DownloadSnapshot> BaseInstallItem::snapshot() {
   s.done_bytes = figures.first;
   s.total_bytes = figures.second;
   if (failure) {
-    const std::string error = failure->error.value_or("");
-    const std::string code = error.substr(0, error.find(' '));
+    const std::string code(app::coded_error_code(failure->error.value_or("")));
     const bool shown = std::find(kShownReasons.begin(), kShownReasons.end(), code) != kShownReasons.end();
     s.reason = shown ? code : std::string("CORE_GAME_INSTALL_TASK_FAILED");
   }

@@ -23,9 +23,9 @@ class BaseInstallItem final : public downloads::DownloadItem {
   std::optional<downloads::DownloadSnapshot> snapshot() override;
   bool is_running() override;
   downloads::ByteCounters byte_counters() override;
-  downloads::ItemResult resume() override;
-  downloads::ItemResult pause() override;
-  downloads::ItemResult cancel() override;
+  [[nodiscard]] downloads::ItemResult resume() override;
+  [[nodiscard]] downloads::ItemResult pause() override;
+  [[nodiscard]] downloads::ItemResult cancel() override;
 
  private:
   InstallMode mode() const { return repair_ ? InstallMode::repair : InstallMode::install; }

@@ -36,9 +36,8 @@ class BaseInstallJob : public std::enable_shared_from_this<BaseInstallJob> {
                           Monotonic monotonic = std::chrono::steady_clock::now);
 
   // A coded error text for every refusal; the job is then left as it was.
-  std::expected<BaseInstallProgress, std::string> start_base_install(bool repair,
-                                                                     const platform::NormalFolder& folder,
-                                                                     bool continuing);
+  [[nodiscard]] std::expected<BaseInstallProgress, std::string> start_base_install(
+      bool repair, const platform::NormalFolder& folder, bool continuing);
   std::optional<BaseInstallProgress> pause_base_install();
   void cancel_base_install();
   std::optional<BaseInstallProgress> base_install_snapshot();

@@ -125,8 +125,9 @@ void StampCache::stamp_record(const fs::path& path) {
   stamps_[path.native()] = stamp_of(*st);
 }
 
-std::expected<CheckVerdict, CheckFailure> check_base_file(const platform::NormalFolder& folder,
-                                                          const RawFile& entry, StampCache& stamps) {
+[[nodiscard]] std::expected<CheckVerdict, CheckFailure> check_base_file(const platform::NormalFolder& folder,
+                                                                        const RawFile& entry,
+                                                                        StampCache& stamps) {
   const auto path = game_file_path(folder, entry.path);
   if (!path) return std::unexpected(CheckFailure::folder_untrusted);
   const auto st = platform::entry_info(*path);
@@ -154,11 +155,12 @@ std::expected<CheckVerdict, CheckFailure> check_base_file(const platform::Normal
   return CheckVerdict::verified;
 }
 
-std::expected<void, DownloadError> download_base_file(const platform::NormalFolder& folder,
-                                                      const RawFile& entry, files::FileSource& source,
-                                                      const files::DownloadControl& control,
-                                                      BaseInstallCounters& counters,
-                                                      std::atomic<std::uint64_t>& progress) {
+[[nodiscard]] std::expected<void, DownloadError> download_base_file(const platform::NormalFolder& folder,
+                                                                    const RawFile& entry,
+                                                                    files::FileSource& source,
+                                                                    const files::DownloadControl& control,
+                                                                    BaseInstallCounters& counters,
+                                                                    std::atomic<std::uint64_t>& progress) {
   const files::WantedFile wanted{entry.path, entry.size, entry.sha256, std::nullopt};
   const auto target = game_file_path(folder, entry.path);
   if (!target) return std::unexpected(DownloadError::unsafe(files::LinkCheck::Clear));

@@ -70,15 +70,15 @@ class StampCache {
 enum class CheckVerdict : std::uint8_t { verified = 0, fetch = 1, preserved = 2 };
 enum class CheckFailure : std::uint8_t { folder_untrusted, write_failed };
 
-std::expected<CheckVerdict, CheckFailure> check_base_file(const platform::NormalFolder& folder,
-                                                          const RawFile& entry, StampCache& stamps);
+[[nodiscard]] std::expected<CheckVerdict, CheckFailure> check_base_file(const platform::NormalFolder& folder,
+                                                                        const RawFile& entry,
+                                                                        StampCache& stamps);
 
 // The engine's failures, and NoCredential when the source had no module-session credential.
-std::expected<void, files::DownloadError> download_base_file(const platform::NormalFolder& folder,
-                                                             const RawFile& entry, files::FileSource& source,
-                                                             const files::DownloadControl& control,
-                                                             BaseInstallCounters& counters,
-                                                             std::atomic<std::uint64_t>& progress);
+[[nodiscard]] std::expected<void, files::DownloadError> download_base_file(
+    const platform::NormalFolder& folder, const RawFile& entry, files::FileSource& source,
+    const files::DownloadControl& control, BaseInstallCounters& counters,
+    std::atomic<std::uint64_t>& progress);
 
 // Removes the ".qlmpart" and ".qlmnew" siblings of every listed file; never fails.
 void remove_base_temp_files(const std::filesystem::path& folder, const BaseFileList& list);

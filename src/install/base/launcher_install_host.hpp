@@ -28,7 +28,7 @@ class LauncherInstallHost final : public BaseInstallHost {
                       std::optional<std::filesystem::path> data_dir,
                       std::shared_ptr<platform::HttpClient> client = nullptr);
 
-  std::expected<FileSourceGrant, std::string> file_source() override;
+  [[nodiscard]] std::expected<FileSourceGrant, std::string> file_source() override;
   std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) override;
   std::optional<std::string> ensure_folder_trust(const std::filesystem::path& folder, bool fresh) override;
   std::unique_ptr<GateGuard> take_change_gate() override;

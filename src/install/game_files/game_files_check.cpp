@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "app/coded_error_code.hpp"
 #include "app/log_writer.hpp"
 #include "files/file_ops.hpp"
 #include "install/base/base_file_list.hpp"
@@ -164,7 +165,7 @@ class Checker {
 
 }  // namespace
 
-std::expected<GameFilesReport, app::CodedError> game_files_status(
+[[nodiscard]] std::expected<GameFilesReport, app::CodedError> game_files_status(
     const fs::path& binaries_folder, const std::vector<files::RuntimeTarget>& extra, bool without_waiting) {
   std::unique_lock lock(game_files_lock(), std::defer_lock);
   if (without_waiting) {
@@ -181,7 +182,7 @@ std::expected<GameFilesReport, app::CodedError> game_files_status(
   return Checker(*root, *list, extra).run();
 }
 
-std::expected<GameFilesReport, app::CodedError> count_untrusted_game_files(
+[[nodiscard]] std::expected<GameFilesReport, app::CodedError> count_untrusted_game_files(
     const fs::path& binaries_folder, const std::vector<files::RuntimeTarget>& extra) {
   auto report = game_files_status(binaries_folder, extra, false);
   if (!report || report->untrusted.empty()) return report;
@@ -206,8 +207,8 @@ void spawn_game_files_warm_up(const fs::path& binaries_folder) {
                                std::to_string(report->bytes / 1'000'000) + " MB) in " +
                                std::to_string(report->elapsed_ms) + " ms");
     } else {
-      const auto& text = report.error().text;
-      app::append_launcher_log("[game files] warm-up skipped: " + text.substr(0, text.find(' ')));
+      app::append_launcher_log("[game files] warm-up skipped: " +
+                               std::string(app::coded_error_code(report.error())));
     }
   });
 }

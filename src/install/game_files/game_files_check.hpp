@@ -31,13 +31,13 @@ struct GameFilesReport {
 
 // CORE_GAME_FILES_STILL_CHECKING (only `without_waiting`, while another check runs),
 // CORE_GAME_FILES_LAYOUT or CORE_GAME_FILES_LIST_INTEGRITY.
-std::expected<GameFilesReport, app::CodedError> game_files_status(
+[[nodiscard]] std::expected<GameFilesReport, app::CodedError> game_files_status(
     const std::filesystem::path& binaries_folder, const std::vector<files::RuntimeTarget>& extra,
     bool without_waiting);
 
 // The report when no file is untrusted; CORE_GAME_FILES_UNTRUSTED (detail count; the first
 // eight paths logged) otherwise, or a code of game_files_status. Waits for a running check.
-std::expected<GameFilesReport, app::CodedError> count_untrusted_game_files(
+[[nodiscard]] std::expected<GameFilesReport, app::CodedError> count_untrusted_game_files(
     const std::filesystem::path& binaries_folder, const std::vector<files::RuntimeTarget>& extra);
 
 // The detached thread "game-files-warm-up": one check without waiting, its figures on standard

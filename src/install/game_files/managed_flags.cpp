@@ -54,8 +54,8 @@ app::CodedError flag_failure(std::string_view code, std::string_view file, const
 
 }  // namespace
 
-std::expected<void, app::CodedError> apply_managed_flags(const fs::path& binaries_folder,
-                                                         const std::vector<std::string>& enabled) {
+[[nodiscard]] std::expected<void, app::CodedError> apply_managed_flags(
+    const fs::path& binaries_folder, const std::vector<std::string>& enabled) {
   auto managed = read_managed_set(binaries_folder);
   bool changed = false;
   for (const auto& row : kManagedFlagFiles) {

@@ -24,7 +24,7 @@ inline constexpr std::string_view kManagedFlagsFile = ".ashveil-managed-flags.js
 
 // Creates the files of the enabled flags that do not exist and removes the managed files of the
 // others; CORE_INSTALL_ENABLE_FILE or CORE_INSTALL_DISABLE_FILE (detail filename) on failure.
-std::expected<void, app::CodedError> apply_managed_flags(const std::filesystem::path& binaries_folder,
-                                                         const std::vector<std::string>& enabled);
+[[nodiscard]] std::expected<void, app::CodedError> apply_managed_flags(
+    const std::filesystem::path& binaries_folder, const std::vector<std::string>& enabled);
 
 }  // namespace qlm::install

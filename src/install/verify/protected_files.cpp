@@ -66,7 +66,7 @@ struct Hashed {
   platform::UniqueFd fd;
 };
 
-std::expected<Hashed, app::CodedError> hash_verified(const fs::path& path, bool use_cache) {
+[[nodiscard]] std::expected<Hashed, app::CodedError> hash_verified(const fs::path& path, bool use_cache) {
   if (auto inspected = inspect_protected_path(path); !inspected) return std::unexpected(inspected.error());
   auto folder = platform::open_folder(path.parent_path());
   if (!folder) return std::unexpected(logged("CORE_VERIFY_READ_FILE", folder.error()));
@@ -114,7 +114,8 @@ FileIdentity identity_of(const platform::EntryInfo& st) {
   return {st.id.volume, st.id.index, st.size, st.modified_ns, st.changed_ns};
 }
 
-std::expected<platform::EntryInfo, app::CodedError> inspect_protected_path(const fs::path& path) {
+[[nodiscard]] std::expected<platform::EntryInfo, app::CodedError> inspect_protected_path(
+    const fs::path& path) {
   fs::path absolute = path;
   if (!absolute.is_absolute()) {
     std::error_code ec;
@@ -138,13 +139,15 @@ std::expected<platform::EntryInfo, app::CodedError> inspect_protected_path(const
   return *st;
 }
 
-std::expected<std::string, app::CodedError> verify_protected_file(const fs::path& path, bool use_cache) {
+[[nodiscard]] std::expected<std::string, app::CodedError> verify_protected_file(const fs::path& path,
+                                                                                bool use_cache) {
   auto hashed = hash_verified(path, use_cache);
   if (!hashed) return std::unexpected(hashed.error());
   return std::move(hashed->sha256);
 }
 
-std::expected<HeldProtectedFile, app::CodedError> verify_and_hold_protected_file(const fs::path& path) {
+[[nodiscard]] std::expected<HeldProtectedFile, app::CodedError> verify_and_hold_protected_file(
+    const fs::path& path) {
   auto hashed = hash_verified(path, false);
   if (!hashed) return std::unexpected(hashed.error());
   // A file that changed while it was read is not the file that was hashed.
@@ -152,7 +155,7 @@ std::expected<HeldProtectedFile, app::CodedError> verify_and_hold_protected_file
   return HeldProtectedFile{std::move(hashed->sha256), std::move(hashed->fd), path};
 }
 
-std::expected<void, app::CodedError> held_file_still_named(const HeldProtectedFile& held) {
+[[nodiscard]] std::expected<void, app::CodedError> held_file_still_named(const HeldProtectedFile& held) {
   const auto named = inspect_protected_path(held.path);
   if (!named) return std::unexpected(named.error());
   const auto open = platform::entry_info(held.fd.get());
@@ -162,7 +165,7 @@ std::expected<void, app::CodedError> held_file_still_named(const HeldProtectedFi
   return {};
 }
 
-std::expected<void, app::CodedError> check_runtime_binaries(const fs::path& binaries_folder) {
+[[nodiscard]] std::expected<void, app::CodedError> check_runtime_binaries(const fs::path& binaries_folder) {
   const auto corrupt = std::unexpected(bare("CORE_INSTALL_BINARIES_CORRUPT"));
   for (auto name : kProtectedBinaries) {
     const fs::path file = binaries_folder / platform::utf8_path(name);

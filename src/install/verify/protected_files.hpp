@@ -39,28 +39,30 @@ FileIdentity identity_of(const platform::EntryInfo& st);
 // The path's own metadata after every folder above it was found to be no link:
 // CORE_VERIFY_INSPECT_PATH, CORE_VERIFY_REPARSE_POINT (a link above), CORE_VERIFY_INSPECT_FILE,
 // CORE_VERIFY_NOT_REGULAR (a link or a folder at the path).
-std::expected<platform::EntryInfo, app::CodedError> inspect_protected_path(const std::filesystem::path& path);
+[[nodiscard]] std::expected<platform::EntryInfo, app::CodedError> inspect_protected_path(
+    const std::filesystem::path& path);
 
 // The digest (64 lower-case hex digits), or an inspection code, CORE_VERIFY_READ_FILE or
 // CORE_VERIFY_FILE_IDENTITY. With `use_cache`, an unchanged file answers from the cache.
-std::expected<std::string, app::CodedError> verify_protected_file(const std::filesystem::path& path,
-                                                                  bool use_cache);
+[[nodiscard]] std::expected<std::string, app::CodedError> verify_protected_file(
+    const std::filesystem::path& path, bool use_cache);
 
 struct HeldProtectedFile {
   std::string sha256;
   platform::UniqueFd fd;  // the file that was hashed, open for reading
   std::filesystem::path path;
 };
-std::expected<HeldProtectedFile, app::CodedError> verify_and_hold_protected_file(
+[[nodiscard]] std::expected<HeldProtectedFile, app::CodedError> verify_and_hold_protected_file(
     const std::filesystem::path& path);
 // Whether the held file is still the one at its name (same volume and file number), reached
 // without links: a program loads its libraries by name, so one swapped in after the hash would
 // run unchecked. CORE_VERIFY_FILE_IDENTITY when the name leads elsewhere now.
-std::expected<void, app::CodedError> held_file_still_named(const HeldProtectedFile& held);
+[[nodiscard]] std::expected<void, app::CodedError> held_file_still_named(const HeldProtectedFile& held);
 
 // Ashveil.dll and winmm.dll in the executable's folder are present, reached without links,
 // regular and not empty; CORE_INSTALL_BINARIES_CORRUPT otherwise.
-std::expected<void, app::CodedError> check_runtime_binaries(const std::filesystem::path& binaries_folder);
+[[nodiscard]] std::expected<void, app::CodedError> check_runtime_binaries(
+    const std::filesystem::path& binaries_folder);
 
 // The folder holds the test runtime: its flag file and an Ashveil.dll that carries the marker.
 bool detect_test_runtime(const std::filesystem::path& binaries_folder);

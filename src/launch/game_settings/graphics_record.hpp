@@ -68,8 +68,8 @@ struct Graphics {
 
 // Reads a Graphics from a JSON value (object with the 28 keys, or an array of exactly 28 values);
 // the error names the offending key or value.
-std::expected<Graphics, std::string> deserialize_graphics(const nlohmann::json& value);
-std::expected<Resolution, std::string> deserialize_resolution(const nlohmann::json& value);
+[[nodiscard]] std::expected<Graphics, std::string> deserialize_graphics(const nlohmann::json& value);
+[[nodiscard]] std::expected<Resolution, std::string> deserialize_resolution(const nlohmann::json& value);
 
 // The text forms, both ways.
 template <class E>

@@ -29,7 +29,7 @@ std::string_view engine_value(Rhi rhi) {
 
 // Reads Engine.ini, edits its text and writes it when it was missing or changed.
 template <class Edit>
-std::expected<bool, app::CodedError> edit_engine(const GameConfigFile& engine, Edit edit) {
+[[nodiscard]] std::expected<bool, app::CodedError> edit_engine(const GameConfigFile& engine, Edit edit) {
   auto current = read_settings_text(engine);
   if (!current) return std::unexpected(current.error());
   const std::string old = *current ? (*current)->text : std::string();
@@ -95,17 +95,18 @@ std::string set_engine_rhi(std::string_view text, std::optional<Rhi> rhi) {
   return ini_set(text, kEngineSection, {{std::string(kEngineRhiKey), std::string(engine_value(*rhi)), true}});
 }
 
-std::expected<bool, app::CodedError> write_engine_rhi(const GameConfigFile& engine, std::optional<Rhi> rhi) {
+[[nodiscard]] std::expected<bool, app::CodedError> write_engine_rhi(const GameConfigFile& engine,
+                                                                    std::optional<Rhi> rhi) {
   return edit_engine(engine, [&](const std::string& t) { return set_engine_rhi(t, rhi); });
 }
 
-std::expected<bool, app::CodedError> remove_engine_rhi(const GameConfigFile& engine) {
+[[nodiscard]] std::expected<bool, app::CodedError> remove_engine_rhi(const GameConfigFile& engine) {
   return edit_engine(engine,
                      [](const std::string& t) { return remove_ini_key(t, kEngineSection, kEngineRhiKey); });
 }
 
-std::expected<std::optional<Rhi>, app::CodedError> sync_engine_rhi(const std::array<GameConfigFile, 3>& files,
-                                                                   const CapabilityList& capabilities) {
+[[nodiscard]] std::expected<std::optional<Rhi>, app::CodedError> sync_engine_rhi(
+    const std::array<GameConfigFile, 3>& files, const CapabilityList& capabilities) {
   auto current = read_graphics_files(files[0], files[1]);
   if (!current) return std::unexpected(current.error());
   std::optional<Rhi> in_force =

@@ -34,11 +34,12 @@ bool touches_options(const Graphics& change);
 
 std::string set_engine_rhi(std::string_view text, std::optional<Rhi> rhi);
 // Whether the file was written.
-std::expected<bool, app::CodedError> write_engine_rhi(const GameConfigFile& engine, std::optional<Rhi> rhi);
-std::expected<bool, app::CodedError> remove_engine_rhi(const GameConfigFile& engine);
+[[nodiscard]] std::expected<bool, app::CodedError> write_engine_rhi(const GameConfigFile& engine,
+                                                                    std::optional<Rhi> rhi);
+[[nodiscard]] std::expected<bool, app::CodedError> remove_engine_rhi(const GameConfigFile& engine);
 // Brings Engine.ini in step with the options for the runtime's capabilities; answers the
 // graphics interface now in force, or none.
-std::expected<std::optional<Rhi>, app::CodedError> sync_engine_rhi(const std::array<GameConfigFile, 3>& files,
-                                                                   const CapabilityList& capabilities);
+[[nodiscard]] std::expected<std::optional<Rhi>, app::CodedError> sync_engine_rhi(
+    const std::array<GameConfigFile, 3>& files, const CapabilityList& capabilities);
 
 }  // namespace qlm::launch

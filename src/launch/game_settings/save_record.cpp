@@ -19,8 +19,8 @@ app::CodedError record_failure(const fs::path& folder, const app::StoreError& e)
 
 }  // namespace
 
-std::expected<void, app::CodedError> write_save_record(const fs::path& folder,
-                                                       const std::vector<GameConfigFile>& files) {
+[[nodiscard]] std::expected<void, app::CodedError> write_save_record(
+    const fs::path& folder, const std::vector<GameConfigFile>& files) {
   SaveRecord record;
   for (const auto& f : files) record.files.push_back(platform::path_utf8(f.path));
   if (auto w = app::write_json_file(app::JsonFileStore(folder), kSaveRecordFile, record); !w)
@@ -28,13 +28,13 @@ std::expected<void, app::CodedError> write_save_record(const fs::path& folder,
   return {};
 }
 
-std::expected<void, app::CodedError> remove_save_record(const fs::path& folder) {
+[[nodiscard]] std::expected<void, app::CodedError> remove_save_record(const fs::path& folder) {
   if (auto r = app::remove_json_file(app::JsonFileStore(folder), kSaveRecordFile); !r)
     return std::unexpected(record_failure(folder, r.error()));
   return {};
 }
 
-std::expected<SaveRecovery, app::CodedError> finish_interrupted_save(
+[[nodiscard]] std::expected<SaveRecovery, app::CodedError> finish_interrupted_save(
     const fs::path& folder, const std::vector<GameConfigFile>& known) {
   const app::JsonFileStore store(folder);
   // No save runs now (the caller holds the writers' gate): a cut write of the record is litter.

@@ -25,9 +25,9 @@ struct SaveRecord {
   std::vector<std::string> files;  // the targets, in the order they are moved into place
 };
 
-std::expected<void, app::CodedError> write_save_record(const std::filesystem::path& folder,
-                                                       const std::vector<GameConfigFile>& files);
-std::expected<void, app::CodedError> remove_save_record(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<void, app::CodedError> write_save_record(
+    const std::filesystem::path& folder, const std::vector<GameConfigFile>& files);
+[[nodiscard]] std::expected<void, app::CodedError> remove_save_record(const std::filesystem::path& folder);
 
 enum class SaveRecovery : std::uint8_t {
   nothing,   // no record and no temporary
@@ -38,7 +38,7 @@ enum class SaveRecovery : std::uint8_t {
 // Finishes or clears what a save cut short left. A record names files only among `known` (the
 // files a save may write); any other name in it is left alone. A move that fails keeps the
 // record for the next try and answers the failure.
-std::expected<SaveRecovery, app::CodedError> finish_interrupted_save(
+[[nodiscard]] std::expected<SaveRecovery, app::CodedError> finish_interrupted_save(
     const std::filesystem::path& folder, const std::vector<GameConfigFile>& known);
 
 }  // namespace qlm::launch

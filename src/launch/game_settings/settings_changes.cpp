@@ -14,7 +14,7 @@ namespace {
 
 bool in_range(std::uint32_t v, std::uint32_t lo, std::uint32_t hi) { return v >= lo && v <= hi; }
 
-std::expected<std::optional<SettingsText>, app::CodedError> read(const GameConfigFile& f) {
+[[nodiscard]] std::expected<std::optional<SettingsText>, app::CodedError> read(const GameConfigFile& f) {
   return read_settings_text(f);
 }
 
@@ -116,8 +116,9 @@ Graphics derive_graphics_change(const Graphics& change, const Graphics& cur, con
   return c;
 }
 
-std::expected<WriteSet, app::CodedError> write_graphics_files(const ConfigFiles& files,
-                                                              const Graphics& change, WriteSet also) {
+[[nodiscard]] std::expected<WriteSet, app::CodedError> write_graphics_files(const ConfigFiles& files,
+                                                                            const Graphics& change,
+                                                                            WriteSet also) {
   WriteSet set;
   if (touches_user_settings(change)) {
     auto current = read(files[0]);
@@ -135,7 +136,7 @@ std::expected<WriteSet, app::CodedError> write_graphics_files(const ConfigFiles&
   return commit_settings_writes(std::move(set));
 }
 
-std::expected<WriteSet, app::CodedError> commit_settings_writes(WriteSet set) {
+[[nodiscard]] std::expected<WriteSet, app::CodedError> commit_settings_writes(WriteSet set) {
   if (set.empty()) return set;
   auto folder = app::app_data_dir();
   if (!folder) return std::unexpected(settings_failure("no application-data folder for the save record"));
@@ -173,7 +174,8 @@ std::expected<WriteSet, app::CodedError> commit_settings_writes(WriteSet set) {
   return set;
 }
 
-std::expected<void, app::CodedError> roll_back_settings_writes(const WriteSet& set, std::size_t n) {
+[[nodiscard]] std::expected<void, app::CodedError> roll_back_settings_writes(const WriteSet& set,
+                                                                             std::size_t n) {
   bool failed = false;
   for (std::size_t i = std::min(n, set.size()); i-- > 0;)
     if (!restore_settings_text(set[i].file, set[i].previous)) failed = true;
@@ -181,7 +183,7 @@ std::expected<void, app::CodedError> roll_back_settings_writes(const WriteSet& s
   return {};
 }
 
-std::expected<void, app::CodedError> undo_settings_writes(const WriteSet& set) {
+[[nodiscard]] std::expected<void, app::CodedError> undo_settings_writes(const WriteSet& set) {
   return roll_back_settings_writes(set, set.size());
 }
 
@@ -218,8 +220,10 @@ DefaultTexts default_settings_texts(std::string_view user_settings, std::string_
           remove_ini_key(apply_options(options, d), kOptionsSection, "Rhi")};
 }
 
-std::expected<WriteSet, app::CodedError> restore_graphics_files(const ConfigFiles& files, std::uint32_t width,
-                                                                std::uint32_t height, WriteSet also) {
+[[nodiscard]] std::expected<WriteSet, app::CodedError> restore_graphics_files(const ConfigFiles& files,
+                                                                              std::uint32_t width,
+                                                                              std::uint32_t height,
+                                                                              WriteSet also) {
   auto user = read(files[0]);
   if (!user) return std::unexpected(user.error());
   auto options = read(files[1]);

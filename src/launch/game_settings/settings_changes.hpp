@@ -38,14 +38,16 @@ Graphics derive_graphics_change(const Graphics& change, const Graphics& current,
 std::uint8_t render_scale_for(UpscalerMode mode, std::uint64_t pixels);
 
 // `also`: further files that change with them (the stored choices), written last.
-std::expected<WriteSet, app::CodedError> write_graphics_files(const ConfigFiles& files,
-                                                              const Graphics& change, WriteSet also = {});
+[[nodiscard]] std::expected<WriteSet, app::CodedError> write_graphics_files(const ConfigFiles& files,
+                                                                            const Graphics& change,
+                                                                            WriteSet also = {});
 // Writes the set as one unit: a kill at any moment leaves every file as before or, once the next
 // start, save or Play has finished the save (finish_interrupted_save), every file as after.
-std::expected<WriteSet, app::CodedError> commit_settings_writes(WriteSet set);
+[[nodiscard]] std::expected<WriteSet, app::CodedError> commit_settings_writes(WriteSet set);
 // Puts back the first n entries, the last first; every one is tried.
-std::expected<void, app::CodedError> roll_back_settings_writes(const WriteSet& set, std::size_t n);
-std::expected<void, app::CodedError> undo_settings_writes(const WriteSet& set);
+[[nodiscard]] std::expected<void, app::CodedError> roll_back_settings_writes(const WriteSet& set,
+                                                                             std::size_t n);
+[[nodiscard]] std::expected<void, app::CodedError> undo_settings_writes(const WriteSet& set);
 
 // The game's defaults for a display of that size (limited to the resolution bounds).
 Graphics default_graphics(std::uint32_t width, std::uint32_t height);
@@ -55,8 +57,10 @@ struct DefaultTexts {
 };
 DefaultTexts default_settings_texts(std::string_view user_settings, std::string_view options,
                                     std::uint32_t width, std::uint32_t height);
-std::expected<WriteSet, app::CodedError> restore_graphics_files(const ConfigFiles& files, std::uint32_t width,
-                                                                std::uint32_t height, WriteSet also = {});
+[[nodiscard]] std::expected<WriteSet, app::CodedError> restore_graphics_files(const ConfigFiles& files,
+                                                                              std::uint32_t width,
+                                                                              std::uint32_t height,
+                                                                              WriteSet also = {});
 
 // Limits a size to the resolution bounds: width 800 to 7680, height 600 to 4320.
 Resolution limit_resolution(std::uint32_t width, std::uint32_t height);

@@ -98,7 +98,7 @@ std::optional<std::array<GameConfigFile, 3>> game_config_files() {
   return std::array<GameConfigFile, 3>{*a, *b, *c};
 }
 
-SettingsResult check_config_path(const fs::path& root, const fs::path& path) {
+[[nodiscard]] SettingsResult check_config_path(const fs::path& root, const fs::path& path) {
   auto r = root.begin();
   auto p = path.begin();
   for (; r != root.end(); ++r, ++p) {
@@ -162,7 +162,8 @@ std::string encode_text(const SettingsText& t) {
   return t.text;
 }
 
-std::expected<std::optional<SettingsText>, app::CodedError> read_settings_text(const GameConfigFile& file) {
+[[nodiscard]] std::expected<std::optional<SettingsText>, app::CodedError> read_settings_text(
+    const GameConfigFile& file) {
   if (auto guard = check_config_path(file.root, file.path); !guard) return std::unexpected(guard.error());
   const std::string name = shown(file.path);
   // Never through a link, and never blocking on something that is not a plain file.
@@ -184,7 +185,8 @@ fs::path settings_temp_path(const fs::path& path) {
   return path.parent_path() / platform::utf8_path(app::path_text(path.filename()) + std::string(kTempSuffix));
 }
 
-SettingsResult stage_settings_text(const GameConfigFile& file, std::string_view text, TextEncoding encoding) {
+[[nodiscard]] SettingsResult stage_settings_text(const GameConfigFile& file, std::string_view text,
+                                                 TextEncoding encoding) {
   const std::string name = shown(file.path);
   const std::string bytes = encode_text(SettingsText{std::string(text), encoding});
   if (bytes.size() > kSettingsFileMaxBytes)
@@ -227,7 +229,7 @@ SettingsResult stage_settings_text(const GameConfigFile& file, std::string_view 
   return {};
 }
 
-SettingsResult place_staged_text(const GameConfigFile& file) {
+[[nodiscard]] SettingsResult place_staged_text(const GameConfigFile& file) {
   const fs::path temp = settings_temp_path(file.path);
   auto discard = [&] {
     std::error_code ignored;
@@ -256,7 +258,7 @@ bool staged_text_exists(const GameConfigFile& file) {
   return st || st.error() != std::errc::no_such_file_or_directory;
 }
 
-SettingsResult discard_staged_text(const GameConfigFile& file) {
+[[nodiscard]] SettingsResult discard_staged_text(const GameConfigFile& file) {
   const fs::path temp = settings_temp_path(file.path);
   // The folders on the way are checked; the entry itself is removed without being followed.
   if (temp.parent_path() != file.root)
@@ -266,13 +268,14 @@ SettingsResult discard_staged_text(const GameConfigFile& file) {
   return {};
 }
 
-SettingsResult write_settings_text(const GameConfigFile& file, std::string_view text, TextEncoding encoding) {
+[[nodiscard]] SettingsResult write_settings_text(const GameConfigFile& file, std::string_view text,
+                                                 TextEncoding encoding) {
   if (auto staged = stage_settings_text(file, text, encoding); !staged) return staged;
   return place_staged_text(file);
 }
 
-SettingsResult restore_settings_text(const GameConfigFile& file,
-                                     const std::optional<SettingsText>& previous) {
+[[nodiscard]] SettingsResult restore_settings_text(const GameConfigFile& file,
+                                                   const std::optional<SettingsText>& previous) {
   if (previous) return write_settings_text(file, previous->text, previous->encoding);
   if (auto guard = check_config_path(file.root, file.path); !guard) return guard;
   std::error_code err;

@@ -43,28 +43,33 @@ std::optional<std::array<GameConfigFile, 3>> game_config_files();
 
 // The path guard: the path lies under the root, every component below it is a plain name, and no
 // existing component from the root down (the file included) is a link.
-SettingsResult check_config_path(const std::filesystem::path& root, const std::filesystem::path& path);
+[[nodiscard]] SettingsResult check_config_path(const std::filesystem::path& root,
+                                               const std::filesystem::path& path);
 
 // The file's text, none when it does not exist.
-std::expected<std::optional<SettingsText>, app::CodedError> read_settings_text(const GameConfigFile& file);
+[[nodiscard]] std::expected<std::optional<SettingsText>, app::CodedError> read_settings_text(
+    const GameConfigFile& file);
 // The text of the bytes, or none when they are not a text that can be kept exactly.
 std::optional<SettingsText> decode_text_file(std::string_view bytes);
 // The bytes of a text in an encoding.
 std::string encode_text(const SettingsText& text);
-SettingsResult write_settings_text(const GameConfigFile& file, std::string_view text, TextEncoding encoding);
+[[nodiscard]] SettingsResult write_settings_text(const GameConfigFile& file, std::string_view text,
+                                                 TextEncoding encoding);
 // The two halves of a write, for a save of several files that a kill must not leave half done:
 // the new bytes written and flushed into the file's temporary sibling (the file itself untouched),
 // then that sibling moved over the file. A failed move removes the sibling.
-SettingsResult stage_settings_text(const GameConfigFile& file, std::string_view text, TextEncoding encoding);
-SettingsResult place_staged_text(const GameConfigFile& file);
+[[nodiscard]] SettingsResult stage_settings_text(const GameConfigFile& file, std::string_view text,
+                                                 TextEncoding encoding);
+[[nodiscard]] SettingsResult place_staged_text(const GameConfigFile& file);
 // Whether anything stands at the file's temporary sibling (a link is not followed), and its
 // removal (none there is no failure).
 bool staged_text_exists(const GameConfigFile& file);
-SettingsResult discard_staged_text(const GameConfigFile& file);
+[[nodiscard]] SettingsResult discard_staged_text(const GameConfigFile& file);
 // The temporary sibling: the file's name with ".ashveil-tmp" appended.
 std::filesystem::path settings_temp_path(const std::filesystem::path& path);
 // Puts back an earlier state: the previous text in its own encoding, or no file at all.
-SettingsResult restore_settings_text(const GameConfigFile& file, const std::optional<SettingsText>& previous);
+[[nodiscard]] SettingsResult restore_settings_text(const GameConfigFile& file,
+                                                   const std::optional<SettingsText>& previous);
 
 // The failure of a settings-file operation: the detail logged, the bare code answered.
 app::CodedError settings_failure(std::string_view detail);

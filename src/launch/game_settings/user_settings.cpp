@@ -115,8 +115,8 @@ void read_user_settings_text(std::string_view text, Graphics& g) {
   for (const auto& lk : kLevelKeys) g.*(lk.field) = level_of(ini_get(text, kScalabilitySection, lk.key));
 }
 
-std::expected<GraphicsRead, app::CodedError> read_graphics_files(const GameConfigFile& user_settings,
-                                                                 const GameConfigFile& options) {
+[[nodiscard]] std::expected<GraphicsRead, app::CodedError> read_graphics_files(
+    const GameConfigFile& user_settings, const GameConfigFile& options) {
   auto user = read_settings_text(user_settings);
   if (!user) return std::unexpected(user.error());
   auto opts = read_settings_text(options);
@@ -176,8 +176,8 @@ std::string apply_user_settings(std::string_view text, const Graphics& c) {
   return out;
 }
 
-std::expected<bool, app::CodedError> write_display_mode_ini(const GameConfigFile& file,
-                                                            std::string_view digit) {
+[[nodiscard]] std::expected<bool, app::CodedError> write_display_mode_ini(const GameConfigFile& file,
+                                                                          std::string_view digit) {
   auto current = read_settings_text(file);
   if (!current) return std::unexpected(current.error());
   const std::string old = *current ? (*current)->text : std::string();

@@ -20,8 +20,8 @@ struct GraphicsRead {
 };
 
 // Reads GameUserSettings.ini and AshveilOptions.ini (a missing file reads as empty).
-std::expected<GraphicsRead, app::CodedError> read_graphics_files(const GameConfigFile& user_settings,
-                                                                 const GameConfigFile& options);
+[[nodiscard]] std::expected<GraphicsRead, app::CodedError> read_graphics_files(
+    const GameConfigFile& user_settings, const GameConfigFile& options);
 // The Graphics fields that GameUserSettings.ini holds, from its text.
 void read_user_settings_text(std::string_view text, Graphics& out);
 // The text with the change's fields of GameUserSettings.ini set; the rest stays byte for byte.
@@ -30,8 +30,8 @@ std::optional<Resolution> read_resolution_pair(std::string_view text, std::strin
                                                std::string_view height_key);
 std::optional<bool> parse_ini_bool(std::string_view value);
 // Sets the three display mode keys to the code digit; true when the file was written.
-std::expected<bool, app::CodedError> write_display_mode_ini(const GameConfigFile& user_settings,
-                                                            std::string_view digit);
+[[nodiscard]] std::expected<bool, app::CodedError> write_display_mode_ini(const GameConfigFile& user_settings,
+                                                                          std::string_view digit);
 
 // Whether a change holds a field of GameUserSettings.ini.
 bool touches_user_settings(const Graphics& change);

@@ -34,14 +34,14 @@ std::optional<R> load_choice(const fs::path& path) {
 }
 
 template <class R>
-std::expected<std::string, app::CodedError> choice_text(const fs::path& path, const R& record) {
+[[nodiscard]] std::expected<std::string, app::CodedError> choice_text(const fs::path& path, const R& record) {
   auto text = app::encode_json(record, app::Layout::indented);
   if (!text) return std::unexpected(settings_failure(app::path_text(path) + ": " + text.error().message));
   return std::move(*text);
 }
 
 template <class R>
-ChoiceResult save_choice(const fs::path& path, const R& record) {
+[[nodiscard]] ChoiceResult save_choice(const fs::path& path, const R& record) {
   auto text = choice_text(path, record);
   if (!text) return std::unexpected(text.error());
   if (auto w = platform::write_file_atomically(path, *text); !w) {
@@ -53,7 +53,8 @@ ChoiceResult save_choice(const fs::path& path, const R& record) {
 // The write of a choice file in a save's write set; what stands there now is put back when a
 // later file fails (a file that is no choice record, or none, is removed again: it read as none).
 template <class R>
-std::expected<SettingsWrite, app::CodedError> choice_write(const fs::path& path, const R& record) {
+[[nodiscard]] std::expected<SettingsWrite, app::CodedError> choice_write(const fs::path& path,
+                                                                         const R& record) {
   auto text = choice_text(path, record);
   if (!text) return std::unexpected(text.error());
   const GameConfigFile file = choice_file(path);
@@ -87,15 +88,15 @@ DisplayMode read_display_choice() {
   return load_display_choice(*path).value_or(DisplayMode::borderless);
 }
 
-ChoiceResult save_display_choice(const fs::path& path, DisplayMode mode) {
+[[nodiscard]] ChoiceResult save_display_choice(const fs::path& path, DisplayMode mode) {
   return save_choice(path, DisplayChoice{1, mode});
 }
 
-ChoiceResult save_dlss_choice(const fs::path& path, bool dlss) {
+[[nodiscard]] ChoiceResult save_dlss_choice(const fs::path& path, bool dlss) {
   return save_choice(path, DlssChoice{1, dlss});
 }
 
-ChoiceResult remove_choice_file(const fs::path& path) {
+[[nodiscard]] ChoiceResult remove_choice_file(const fs::path& path) {
   std::error_code ec;
   if (fs::remove(path, ec) || !ec) return {};
   return std::unexpected(settings_failure(app::path_text(path) + ": " + ec.message()));
@@ -103,8 +104,8 @@ ChoiceResult remove_choice_file(const fs::path& path) {
 
 GameConfigFile choice_file(const fs::path& path) { return GameConfigFile{path.parent_path(), path}; }
 
-std::expected<ChoiceSave, app::CodedError> prepare_choice_save(std::optional<DisplayMode> mode,
-                                                               std::optional<bool> dlss) {
+[[nodiscard]] std::expected<ChoiceSave, app::CodedError> prepare_choice_save(std::optional<DisplayMode> mode,
+                                                                             std::optional<bool> dlss) {
   ChoiceSave plan;
   if (mode) {
     auto path = video_choice_path();
@@ -119,7 +120,7 @@ std::expected<ChoiceSave, app::CodedError> prepare_choice_save(std::optional<Dis
   return plan;
 }
 
-std::expected<WriteSet, app::CodedError> choice_writes(const ChoiceSave& plan) {
+[[nodiscard]] std::expected<WriteSet, app::CodedError> choice_writes(const ChoiceSave& plan) {
   WriteSet set;
   if (plan.video) {
     auto w = choice_write(plan.video->path, DisplayChoice{1, plan.video->next});

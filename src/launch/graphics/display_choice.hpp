@@ -39,9 +39,9 @@ bool load_dlss_choice(const std::filesystem::path& path);
 DisplayMode read_display_choice();
 
 using ChoiceResult = std::expected<void, app::CodedError>;
-ChoiceResult save_display_choice(const std::filesystem::path& path, DisplayMode mode);
-ChoiceResult save_dlss_choice(const std::filesystem::path& path, bool dlss);
-ChoiceResult remove_choice_file(const std::filesystem::path& path);
+[[nodiscard]] ChoiceResult save_display_choice(const std::filesystem::path& path, DisplayMode mode);
+[[nodiscard]] ChoiceResult save_dlss_choice(const std::filesystem::path& path, bool dlss);
+[[nodiscard]] ChoiceResult remove_choice_file(const std::filesystem::path& path);
 
 struct ChoiceSave {
   struct Video {
@@ -57,11 +57,11 @@ struct ChoiceSave {
 };
 
 // The plan of a save, made before any settings file is written.
-std::expected<ChoiceSave, app::CodedError> prepare_choice_save(std::optional<DisplayMode> mode,
-                                                               std::optional<bool> dlss);
+[[nodiscard]] std::expected<ChoiceSave, app::CodedError> prepare_choice_save(std::optional<DisplayMode> mode,
+                                                                             std::optional<bool> dlss);
 // The planned choices as writes that join the settings files' write set, so a save changes all of
 // them together or none.
-std::expected<WriteSet, app::CodedError> choice_writes(const ChoiceSave& plan);
+[[nodiscard]] std::expected<WriteSet, app::CodedError> choice_writes(const ChoiceSave& plan);
 // A choice file as a file a write set can hold (its folder is its root).
 GameConfigFile choice_file(const std::filesystem::path& path);
 // The choice files a save may write (none without an application-data folder).

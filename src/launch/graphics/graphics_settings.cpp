@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 app::CodedError coded(std::string_view code) { return app::CodedError{app::format_coded_error(code)}; }
 
-std::expected<ConfigFiles, app::CodedError> config_files() {
+[[nodiscard]] std::expected<ConfigFiles, app::CodedError> config_files() {
   auto files = game_config_files();
   if (!files) return std::unexpected(settings_failure("LOCALAPPDATA is not set"));
   return *files;
@@ -28,7 +28,7 @@ std::expected<ConfigFiles, app::CodedError> config_files() {
 
 // The running checks and the one gate of launch preparation, which every save and restore holds
 // before it touches a file, so none overlaps a launch, a server change or another writer.
-std::expected<servers::ChangeGate::Permit, app::CodedError> enter_writer() {
+[[nodiscard]] std::expected<servers::ChangeGate::Permit, app::CodedError> enter_writer() {
   if (app::game_is_running()) return std::unexpected(coded(kVideoRunning));
   auto permit = servers::change_gate().try_acquire();
   if (!permit) return std::unexpected(coded("CORE_LAUNCH_ALREADY_PREPARING"));
@@ -38,7 +38,8 @@ std::expected<servers::ChangeGate::Permit, app::CodedError> enter_writer() {
 
 }  // namespace
 
-std::expected<GameSettingsView, app::CodedError> read_graphics_view(const CapabilityList& capabilities) {
+[[nodiscard]] std::expected<GameSettingsView, app::CodedError> read_graphics_view(
+    const CapabilityList& capabilities) {
   auto files = config_files();
   if (!files) return std::unexpected(files.error());
   auto read = read_graphics_files((*files)[0], (*files)[1]);
@@ -57,8 +58,8 @@ std::expected<GameSettingsView, app::CodedError> read_graphics_view(const Capabi
   return view;
 }
 
-std::expected<void, app::CodedError> save_graphics_settings(const Graphics& change,
-                                                            const CapabilityList& capabilities) {
+[[nodiscard]] std::expected<void, app::CodedError> save_graphics_settings(
+    const Graphics& change, const CapabilityList& capabilities) {
   auto permit = enter_writer();
   if (!permit) return std::unexpected(permit.error());
   auto files = config_files();
@@ -80,7 +81,7 @@ std::expected<void, app::CodedError> save_graphics_settings(const Graphics& chan
   return {};
 }
 
-std::expected<void, app::CodedError> restore_graphics_settings() {
+[[nodiscard]] std::expected<void, app::CodedError> restore_graphics_settings() {
   auto permit = enter_writer();
   if (!permit) return std::unexpected(permit.error());
   auto files = config_files();
@@ -96,7 +97,7 @@ std::expected<void, app::CodedError> restore_graphics_settings() {
   return {};
 }
 
-std::expected<void, app::CodedError> finish_graphics_save() {
+[[nodiscard]] std::expected<void, app::CodedError> finish_graphics_save() {
   auto folder = app::app_data_dir();
   if (!folder) return std::unexpected(settings_failure("no application-data folder for the save record"));
   std::vector<GameConfigFile> known;

@@ -27,13 +27,14 @@ struct GameSettingsView {
   bool running = false;
 };
 
-std::expected<GameSettingsView, app::CodedError> read_graphics_view(const CapabilityList& capabilities);
-std::expected<void, app::CodedError> save_graphics_settings(const Graphics& change,
-                                                            const CapabilityList& capabilities);
-std::expected<void, app::CodedError> restore_graphics_settings();
+[[nodiscard]] std::expected<GameSettingsView, app::CodedError> read_graphics_view(
+    const CapabilityList& capabilities);
+[[nodiscard]] std::expected<void, app::CodedError> save_graphics_settings(const Graphics& change,
+                                                                          const CapabilityList& capabilities);
+[[nodiscard]] std::expected<void, app::CodedError> restore_graphics_settings();
 // Finishes a save or restore that a kill cut short, or removes its temporaries (the caller holds
 // the writers' gate): before every save, restore and Play.
-std::expected<void, app::CodedError> finish_graphics_save();
+[[nodiscard]] std::expected<void, app::CodedError> finish_graphics_save();
 // The same at the launcher's start, when the gate is free (else the next save or Play does it).
 void finish_graphics_save_at_start();
 

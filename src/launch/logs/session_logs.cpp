@@ -44,7 +44,8 @@ namespace {
 constexpr std::string_view kPortLogPrefix = "ashveil_dll_port";
 
 template <class R>
-std::expected<void, std::string> write_record(const std::filesystem::path& folder, const R& record) {
+[[nodiscard]] std::expected<void, std::string> write_record(const std::filesystem::path& folder,
+                                                            const R& record) {
   auto text = app::encode_json(record, app::Layout::indented);
   if (!text) return std::unexpected(text.error().message);
   return platform::write_file_atomically(folder / platform::utf8_path(kSessionRecordFile), *text);
@@ -102,9 +103,11 @@ std::optional<std::string> read_port_log(platform::NativeFile folder, std::strin
 
 std::string utc_timestamp_now() { return app::current_log_timestamp(); }
 
-std::expected<std::filesystem::path, app::CodedError> session_logs_root() { return app::session_logs_root(); }
+[[nodiscard]] std::expected<std::filesystem::path, app::CodedError> session_logs_root() {
+  return app::session_logs_root();
+}
 
-std::expected<std::optional<std::filesystem::path>, app::CodedError> log_folders_view() {
+[[nodiscard]] std::expected<std::optional<std::filesystem::path>, app::CodedError> log_folders_view() {
   auto root = session_logs_root();
   if (!root) return std::unexpected(root.error());
   return app::newest_session_folder(*root);
@@ -129,7 +132,8 @@ std::string new_session_log_folder() {
          hex.substr(20, 12);
 }
 
-std::expected<std::filesystem::path, app::CodedError> create_session_log_folder(std::string_view session_id) {
+[[nodiscard]] std::expected<std::filesystem::path, app::CodedError> create_session_log_folder(
+    std::string_view session_id) {
   auto root = session_logs_root();
   if (!root) return std::unexpected(root.error());
   const auto folder = *root / platform::utf8_path(session_id);
@@ -156,24 +160,23 @@ std::size_t prune_session_folders(const std::filesystem::path& root, std::size_t
   return removed;
 }
 
-std::expected<void, std::error_code> append_session_log(const std::filesystem::path& folder,
-                                                        std::string_view text) {
+[[nodiscard]] std::expected<void, std::error_code> append_session_log(const std::filesystem::path& folder,
+                                                                      std::string_view text) {
   std::string line = "[" + app::current_log_timestamp() + "] ";
   line.append(app::sanitize_log_text(app::redact_log_secrets(text)));
   line.push_back('\n');
   return platform::append_plain_file(folder / platform::utf8_path(kSessionLogFile), line, true);
 }
 
-std::expected<void, std::string> write_session_metadata(const std::filesystem::path& folder,
-                                                        std::string_view session_id,
-                                                        std::string_view server_id,
-                                                        const std::optional<std::string>& install_dir) {
+[[nodiscard]] std::expected<void, std::string> write_session_metadata(
+    const std::filesystem::path& folder, std::string_view session_id, std::string_view server_id,
+    const std::optional<std::string>& install_dir) {
   return write_record(folder,
                       FirstSessionRecord{std::string(server_id), install_dir, std::string(session_id)});
 }
 
-std::expected<void, std::string> write_session_record(const std::filesystem::path& folder,
-                                                      const LaunchSessionRecord& record) {
+[[nodiscard]] std::expected<void, std::string> write_session_record(const std::filesystem::path& folder,
+                                                                    const LaunchSessionRecord& record) {
   return write_record(folder, record);
 }
 

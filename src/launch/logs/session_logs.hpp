@@ -37,11 +37,11 @@ struct LaunchSessionRecord {
 
 // The folder that holds the session folders; "CORE_LAUNCH_LOG_FOLDER" without a local data
 // folder. Creates nothing.
-std::expected<std::filesystem::path, app::CodedError> session_logs_root();
+[[nodiscard]] std::expected<std::filesystem::path, app::CodedError> session_logs_root();
 
 // The newest session folder (a real folder, never a link, with the latest last-write time; the
 // first listed wins a tie), none when there is none; the root's error.
-std::expected<std::optional<std::filesystem::path>, app::CodedError> log_folders_view();
+[[nodiscard]] std::expected<std::optional<std::filesystem::path>, app::CodedError> log_folders_view();
 
 // A new launch session id: the 8-4-4-4-12 form of the first 32 hex digits of the SHA-256 of
 // "NANOSECONDS-PID-COUNTER".
@@ -49,24 +49,24 @@ std::string new_session_log_folder();
 
 // The session folder, made with its parents; the root's error or "CORE_LAUNCH_SESSION_LOG_FOLDER"
 // (the file error logged).
-std::expected<std::filesystem::path, app::CodedError> create_session_log_folder(std::string_view session_id);
+[[nodiscard]] std::expected<std::filesystem::path, app::CodedError> create_session_log_folder(
+    std::string_view session_id);
 
 // Keeps the `keep` newest session folders (links and files are never touched); the number removed.
 std::size_t prune_session_folders(const std::filesystem::path& root, std::size_t keep = kKeptSessionFolders);
 
 // Appends one line ("[UTC time] " + the text made single-line, secrets removed) to the folder's
 // launcher.log in a single write; the error of opening the file. A failed write is ignored.
-std::expected<void, std::error_code> append_session_log(const std::filesystem::path& folder,
-                                                        std::string_view text);
+[[nodiscard]] std::expected<void, std::error_code> append_session_log(const std::filesystem::path& folder,
+                                                                      std::string_view text);
 
 // The first record: authScope, installDir (left out when unknown) and launchSessionId.
-std::expected<void, std::string> write_session_metadata(const std::filesystem::path& folder,
-                                                        std::string_view session_id,
-                                                        std::string_view server_id,
-                                                        const std::optional<std::string>& install_dir);
+[[nodiscard]] std::expected<void, std::string> write_session_metadata(
+    const std::filesystem::path& folder, std::string_view session_id, std::string_view server_id,
+    const std::optional<std::string>& install_dir);
 // The whole record over metadata.json.
-std::expected<void, std::string> write_session_record(const std::filesystem::path& folder,
-                                                      const LaunchSessionRecord& record);
+[[nodiscard]] std::expected<void, std::string> write_session_record(const std::filesystem::path& folder,
+                                                                    const LaunchSessionRecord& record);
 
 // Copies the modification's port logs ("ashveil_dll_port*.log" in the game folder, written since
 // `since`) into the session folder as "runtime-" + name. Game-folder entries are opened without

@@ -50,7 +50,7 @@ bool append_argument(std::string& line, std::string_view arg) {
 
 }  // namespace
 
-std::expected<platform::SecretText, std::string> build_game_command_line(
+[[nodiscard]] std::expected<platform::SecretText, std::string> build_game_command_line(
     std::string_view program, const std::vector<std::string>& arguments) {
   const auto refused = [] { return std::unexpected(std::string(kGameArgumentInvalid)); };
   if (program.empty() || !shape_of(program).valid) return refused();

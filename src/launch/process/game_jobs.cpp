@@ -30,7 +30,7 @@ bool access_denied(int error) { return error == EACCES || error == EPERM; }
 
 }  // namespace
 
-std::expected<void, std::string> bind_game_job(const platform::ChildProcess* child) {
+[[nodiscard]] std::expected<void, std::string> bind_game_job(const platform::ChildProcess* child) {
   if (!child || child->pid() <= 0) return std::unexpected(std::string("CORE_PROTECT_INVALID_GAME"));
   auto& all = game_jobs();
   std::lock_guard lock(all.lock);
@@ -49,7 +49,7 @@ std::expected<void, std::string> bind_game_job(const platform::ChildProcess* chi
   return {};
 }
 
-std::expected<void, std::string> terminate_game_jobs(std::uint32_t exit_code) {
+[[nodiscard]] std::expected<void, std::string> terminate_game_jobs(std::uint32_t exit_code) {
   auto& all = game_jobs();
   std::lock_guard lock(all.lock);
   int last_error = 0;
@@ -69,7 +69,7 @@ bool job_has_active_processes() {
   return false;
 }
 
-std::expected<void, SuspendedStartFailure> bind_and_resume(
+[[nodiscard]] std::expected<void, SuspendedStartFailure> bind_and_resume(
     platform::ChildProcess& child,
     const std::function<std::expected<void, std::string>(const platform::ChildProcess*)>& bind,
     const std::function<std::expected<void, std::string>()>& check, const std::function<void()>& then) {

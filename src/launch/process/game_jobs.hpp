@@ -18,7 +18,7 @@ inline constexpr std::uint32_t kResumeFailedExitCode = 57858;  // 0xE202
 // Binds a child started suspended to an existing job, or to a new one. The code alone
 // ("CORE_PROTECT_INVALID_GAME", "CORE_PROTECT_BIND", "CORE_PROTECT_CREATE_JOB",
 // "CORE_PROTECT_CONFIGURE"); the system error is logged. The caller ends a child that failed.
-std::expected<void, std::string> bind_game_job(const platform::ChildProcess* child);
+[[nodiscard]] std::expected<void, std::string> bind_game_job(const platform::ChildProcess* child);
 
 // The steps after a game program was created suspended, the same for every start: bind it to its
 // job (`bind`, none: no job), a last check (`check`, none: nothing to check), what the caller
@@ -30,7 +30,7 @@ struct SuspendedStartFailure {
   std::string code;  // the refusal of the bind or the check
   int error = 0;     // the system's error of the execution or the resume
 };
-std::expected<void, SuspendedStartFailure> bind_and_resume(
+[[nodiscard]] std::expected<void, SuspendedStartFailure> bind_and_resume(
     platform::ChildProcess& child,
     const std::function<std::expected<void, std::string>(const platform::ChildProcess*)>& bind,
     const std::function<std::expected<void, std::string>()>& check = {},
@@ -38,7 +38,7 @@ std::expected<void, SuspendedStartFailure> bind_and_resume(
 
 // Ends every process of every job; "CORE_PROTECT_TERMINATE" (logged with the last error) when
 // any job could not be ended. The jobs stay.
-std::expected<void, std::string> terminate_game_jobs(std::uint32_t exit_code);
+[[nodiscard]] std::expected<void, std::string> terminate_game_jobs(std::uint32_t exit_code);
 
 // Whether any job still has a live process (a job that cannot be asked counts as live).
 bool job_has_active_processes();

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view kProcessCheck = "CORE_LAUNCH_PROCESS_CHECK";
 
-std::expected<std::vector<platform::ListedProcess>, std::string> listed(std::string_view name) {
+[[nodiscard]] std::expected<std::vector<platform::ListedProcess>, std::string> listed(std::string_view name) {
   auto found = platform::list_processes_named(name);
   if (!found) {
     app::log_core_error(kProcessCheck, std::to_string(found.error()));
@@ -41,7 +41,7 @@ bool is_server_instance(std::string_view line) {
   return false;
 }
 
-std::expected<std::vector<GameProcessEntry>, std::string> list_game_processes() {
+[[nodiscard]] std::expected<std::vector<GameProcessEntry>, std::string> list_game_processes() {
   auto found = listed(kGameImageName);
   if (!found) return std::unexpected(found.error());
   std::vector<GameProcessEntry> out;
@@ -49,7 +49,7 @@ std::expected<std::vector<GameProcessEntry>, std::string> list_game_processes() 
   return out;
 }
 
-std::expected<bool, std::string> is_game_process_running() {
+[[nodiscard]] std::expected<bool, std::string> is_game_process_running() {
   if (running_game_pid().load() != 0) return true;
   auto found = list_game_processes();
   if (!found) return std::unexpected(found.error());
@@ -58,13 +58,14 @@ std::expected<bool, std::string> is_game_process_running() {
   return false;
 }
 
-std::expected<bool, std::string> any_game_process() {
+[[nodiscard]] std::expected<bool, std::string> any_game_process() {
   auto found = list_game_processes();
   if (!found) return std::unexpected(found.error());
   return !found->empty();
 }
 
-std::expected<std::vector<ProcessEntry>, std::string> find_game_process_by_path(std::string_view image_name) {
+[[nodiscard]] std::expected<std::vector<ProcessEntry>, std::string> find_game_process_by_path(
+    std::string_view image_name) {
   auto found = listed(image_name);
   if (!found) return std::unexpected(found.error());
   std::vector<ProcessEntry> out;

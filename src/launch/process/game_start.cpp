@@ -81,7 +81,7 @@ std::vector<std::string> game_arguments(std::string_view account_id, std::string
           "-epicdeploymentid=" + settings.eos_deployment_id};
 }
 
-std::expected<void, std::string> start_game_process(GameStartRequest request) {
+[[nodiscard]] std::expected<void, std::string> start_game_process(GameStartRequest request) {
   StartFlag flag;
   if (!flag.take()) return code("CORE_LAUNCH_ALREADY_PREPARING");
   const SessionLog log(request.session_folder);

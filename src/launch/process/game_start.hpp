@@ -46,6 +46,6 @@ std::vector<std::string> game_arguments(std::string_view account_id, std::string
 
 // Success once the game runs past the crash check and is watched; else the code of the step
 // that refused ("CORE_LAUNCH_EXITED_IMMEDIATELY" carries {"code": N}).
-std::expected<void, std::string> start_game_process(GameStartRequest request);
+[[nodiscard]] std::expected<void, std::string> start_game_process(GameStartRequest request);
 
 }  // namespace qlm::launch

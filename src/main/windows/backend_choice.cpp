@@ -44,7 +44,7 @@ std::optional<std::filesystem::path> browser_profile() {
 // own run (no ready file or opened-address record for a check that follows the windows) each
 // one opens in the system's browser as an application window, and the prompts are the system's
 // task dialog and folder picker.
-std::expected<std::unique_ptr<fw::Backend>, std::string> choose_backend() {
+[[nodiscard]] std::expected<std::unique_ptr<fw::Backend>, std::string> choose_backend() {
   const auto env = platform::env_var("QLM_WEBVIEW");
   const std::string choice = env ? *env : "headless";
   if (choice != "headless" && !choice.empty())

@@ -21,12 +21,13 @@ struct CredentialStoreError {
 class CredentialStore {
  public:
   virtual ~CredentialStore() = default;
-  virtual std::expected<std::optional<SecretText>, CredentialStoreError> load(std::string_view service,
-                                                                              std::string_view user) = 0;
-  virtual std::expected<void, CredentialStoreError> save(std::string_view service, std::string_view user,
-                                                         const SecretText& secret) = 0;
-  virtual std::expected<void, CredentialStoreError> remove(std::string_view service,
-                                                           std::string_view user) = 0;
+  [[nodiscard]] virtual std::expected<std::optional<SecretText>, CredentialStoreError> load(
+      std::string_view service, std::string_view user) = 0;
+  [[nodiscard]] virtual std::expected<void, CredentialStoreError> save(std::string_view service,
+                                                                       std::string_view user,
+                                                                       const SecretText& secret) = 0;
+  [[nodiscard]] virtual std::expected<void, CredentialStoreError> remove(std::string_view service,
+                                                                         std::string_view user) = 0;
 };
 
 // The operating system's credential store: the desktop's Secret Service (a keyring) through

@@ -10,8 +10,8 @@ namespace {
 
 class MemoryCredentialStore final : public CredentialStore {
  public:
-  std::expected<std::optional<SecretText>, CredentialStoreError> load(std::string_view service,
-                                                                      std::string_view user) override {
+  [[nodiscard]] std::expected<std::optional<SecretText>, CredentialStoreError> load(
+      std::string_view service, std::string_view user) override {
     std::lock_guard lock(mutex_);
     auto found = entries_.find(Key{std::string(service), std::string(user)});
     if (found == entries_.end()) {
@@ -20,14 +20,16 @@ class MemoryCredentialStore final : public CredentialStore {
     return std::optional<SecretText>{found->second};
   }
 
-  std::expected<void, CredentialStoreError> save(std::string_view service, std::string_view user,
-                                                 const SecretText& secret) override {
+  [[nodiscard]] std::expected<void, CredentialStoreError> save(std::string_view service,
+                                                               std::string_view user,
+                                                               const SecretText& secret) override {
     std::lock_guard lock(mutex_);
     entries_.insert_or_assign(Key{std::string(service), std::string(user)}, secret);
     return {};
   }
 
-  std::expected<void, CredentialStoreError> remove(std::string_view service, std::string_view user) override {
+  [[nodiscard]] std::expected<void, CredentialStoreError> remove(std::string_view service,
+                                                                 std::string_view user) override {
     std::lock_guard lock(mutex_);
     entries_.erase(Key{std::string(service), std::string(user)});
     return {};

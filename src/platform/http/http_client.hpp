@@ -85,18 +85,19 @@ class HttpStream;
 // and a reader that stops reading holds the transfer back instead of buffering it).
 class HttpClient {
  public:
-  static std::expected<std::shared_ptr<HttpClient>, HttpError> create(HttpClientOptions options);
+  [[nodiscard]] static std::expected<std::shared_ptr<HttpClient>, HttpError> create(
+      HttpClientOptions options);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  std::expected<HttpResponse, HttpError> send(const HttpRequest& request) const;
+  [[nodiscard]] std::expected<HttpResponse, HttpError> send(const HttpRequest& request) const;
   // The body limit does not apply; the total timeout, when set, covers the whole body. While the
   // reply head has not arrived, `stop` is asked every tenth of a second: once it answers true the
   // exchange ends at once (Network, "stopped by the caller"), so a pause never waits for a slow
   // server's first byte.
-  std::expected<std::unique_ptr<HttpStream>, HttpError> open(const HttpRequest& request,
-                                                             const std::function<bool()>& stop = {}) const;
+  [[nodiscard]] std::expected<std::unique_ptr<HttpStream>, HttpError> open(
+      const HttpRequest& request, const std::function<bool()>& stop = {}) const;
 
   [[nodiscard]] const HttpClientOptions& options() const noexcept { return options_; }
 
@@ -120,8 +121,8 @@ class HttpStream {
   // Up to buffer.size() bytes of the body; 0 once the body has ended. Waits for the next piece
   // at most the read timeout (then BodyRead), and while nothing arrives asks `stop` every tenth
   // of a second: once it answers true the read gives up at once (BodyRead, the stream unusable).
-  std::expected<std::size_t, HttpError> read(std::span<std::uint8_t> buffer,
-                                             const std::function<bool()>& stop = {});
+  [[nodiscard]] std::expected<std::size_t, HttpError> read(std::span<std::uint8_t> buffer,
+                                                           const std::function<bool()>& stop = {});
 
   struct State;
   explicit HttpStream(std::unique_ptr<State> state);

@@ -89,9 +89,9 @@ namespace {
 
 // Writes, flushes and renames the new temporary `tmp` (open and locked as `fd`) over the target;
 // the temporary is removed on failure. It is closed, and so unlocked, only once its name is gone.
-std::expected<void, AtomicWriteError> commit_temporary(int fd, const std::filesystem::path& tmp,
-                                                       const std::filesystem::path& target,
-                                                       std::string_view bytes) {
+[[nodiscard]] std::expected<void, AtomicWriteError> commit_temporary(int fd, const std::filesystem::path& tmp,
+                                                                     const std::filesystem::path& target,
+                                                                     std::string_view bytes) {
   const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
   const int write_error = errno;
   if (!written) {
@@ -115,8 +115,8 @@ std::expected<void, AtomicWriteError> commit_temporary(int fd, const std::filesy
 
 }  // namespace
 
-std::expected<void, std::error_code> replace_with_temporary(const std::filesystem::path& temporary,
-                                                            const std::filesystem::path& target) {
+[[nodiscard]] std::expected<void, std::error_code> replace_with_temporary(
+    const std::filesystem::path& temporary, const std::filesystem::path& target) {
   if (::rename(temporary.c_str(), target.c_str()) != 0)
     return std::unexpected(std::error_code(errno, std::system_category()));
   // The new content is in place; a failed folder flush does not undo the write.
@@ -129,8 +129,8 @@ std::expected<void, std::error_code> replace_with_temporary(const std::filesyste
   return {};
 }
 
-std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
-                                                                   std::string_view bytes) {
+[[nodiscard]] std::expected<void, AtomicWriteError> write_file_atomically_staged(
+    const std::filesystem::path& target, std::string_view bytes) {
   clear_leftover_temporaries(target);
   std::filesystem::path tmp;
   const int fd = create_temporary(target, tmp);
@@ -142,9 +142,8 @@ std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::fi
   return commit_temporary(fd, tmp, target, bytes);
 }
 
-std::expected<void, AtomicWriteError> write_file_atomically_through(const std::filesystem::path& target,
-                                                                    const std::filesystem::path& temporary,
-                                                                    std::string_view bytes) {
+[[nodiscard]] std::expected<void, AtomicWriteError> write_file_atomically_through(
+    const std::filesystem::path& target, const std::filesystem::path& temporary, std::string_view bytes) {
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     const int error = errno;
@@ -155,8 +154,8 @@ std::expected<void, AtomicWriteError> write_file_atomically_through(const std::f
   return commit_temporary(fd, temporary, target, bytes);
 }
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
-                                                       std::string_view bytes) {
+[[nodiscard]] std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
+                                                                     std::string_view bytes) {
   auto written = write_file_atomically_staged(target, bytes);
   if (!written) return std::unexpected(std::move(written.error().message));
   return {};

@@ -225,8 +225,8 @@ bool poll_readable(int fd, std::chrono::milliseconds limit) {
 std::vector<Mitigation> default_mitigations() { return {Mitigation{PR_SET_NO_NEW_PRIVS, 1}}; }
 std::vector<Mitigation> direct_start_mitigations() { return default_mitigations(); }
 
-std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem::path& path,
-                                                           LastLink links) {
+[[nodiscard]] std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem::path& path,
+                                                                         LastLink links) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (links == LastLink::refuse ? O_NOFOLLOW : 0)));
   if (!fd) return std::unexpected(std::error_code(errno, std::generic_category()));
   struct stat st {};
@@ -240,7 +240,7 @@ void note_launcher_exit_code(pid_t pid, std::uint32_t exit_code) {
   g_launcher_codes[pid] = exit_code;
 }
 
-std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& request) {
+[[nodiscard]] std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& request) {
   using Stage = StartFailure::Stage;
   auto words = split_command_line(request.command_line);
   if (!words || words->empty()) return std::unexpected(StartFailure{Stage::create, EINVAL});

@@ -6,8 +6,9 @@
 namespace qlm::platform {
 namespace {
 
-std::expected<std::filesystem::path, FolderError> resolve(const char* windows_var, const char* xdg_var,
-                                                          const char* home_suffix) {
+[[nodiscard]] std::expected<std::filesystem::path, FolderError> resolve(const char* windows_var,
+                                                                        const char* xdg_var,
+                                                                        const char* home_suffix) {
   if (auto v = env_var(windows_var)) return normal_folder_path(*v);
   if (auto v = env_var(xdg_var)) {
     std::filesystem::path p(*v);
@@ -24,15 +25,15 @@ std::expected<std::filesystem::path, FolderError> resolve(const char* windows_va
 
 }  // namespace
 
-std::expected<std::filesystem::path, FolderError> roaming_data_dir() {
+[[nodiscard]] std::expected<std::filesystem::path, FolderError> roaming_data_dir() {
   return resolve("APPDATA", "XDG_CONFIG_HOME", ".config");
 }
 
-std::expected<std::filesystem::path, FolderError> local_data_dir() {
+[[nodiscard]] std::expected<std::filesystem::path, FolderError> local_data_dir() {
   return resolve("LOCALAPPDATA", "XDG_DATA_HOME", ".local/share");
 }
 
-std::expected<std::filesystem::path, FolderError> cache_data_dir() {
+[[nodiscard]] std::expected<std::filesystem::path, FolderError> cache_data_dir() {
   return resolve("LOCALAPPDATA", "XDG_CACHE_HOME", ".cache");
 }
 

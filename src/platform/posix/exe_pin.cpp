@@ -28,7 +28,7 @@ std::string normalize_path_text(const std::filesystem::path& path) {
   return normal_folder_path(path).native();
 }
 
-std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     // The program itself is a link: it is never opened through it.
@@ -49,7 +49,8 @@ std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& pat
   return PinnedExe(std::move(final_path), pinned.release());
 }
 
-std::expected<std::array<std::uint8_t, 32>, std::error_code> check_pinned_game_exe(const PinnedExe& pinned) {
+[[nodiscard]] std::expected<std::array<std::uint8_t, 32>, std::error_code> check_pinned_game_exe(
+    const PinnedExe& pinned) {
   Sha256Stream hash;
   std::vector<std::uint8_t> buffer(kDigestStep);
   std::uint64_t offset = 0;

@@ -49,13 +49,14 @@ EntryInfo info_of(const struct stat& st) {
 
 }  // namespace
 
-std::expected<EntryInfo, std::error_code> entry_info(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<EntryInfo, std::error_code> entry_info(const std::filesystem::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return std::unexpected(last_error());
   return info_of(st);
 }
 
-std::expected<EntryInfo, std::error_code> entry_info_at(NativeFile folder, std::string_view name) {
+[[nodiscard]] std::expected<EntryInfo, std::error_code> entry_info_at(NativeFile folder,
+                                                                      std::string_view name) {
   if (!plain_name(name)) return bad_name();
   struct stat st {};
   if (::fstatat(fd_of(folder), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -63,34 +64,35 @@ std::expected<EntryInfo, std::error_code> entry_info_at(NativeFile folder, std::
   return info_of(st);
 }
 
-std::expected<EntryInfo, std::error_code> entry_info(NativeFile file) {
+[[nodiscard]] std::expected<EntryInfo, std::error_code> entry_info(NativeFile file) {
   struct stat st {};
   if (::fstat(static_cast<int>(file), &st) != 0) return std::unexpected(last_error());
   return info_of(st);
 }
 
-std::expected<UniqueFd, std::error_code> open_folder(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<UniqueFd, std::error_code> open_folder(const std::filesystem::path& path) {
   const int fd = ::open(path.empty() ? "." : path.c_str(), kFolderFlags);
   if (fd < 0) return std::unexpected(last_error());
   return UniqueFd(fd);
 }
 
-std::expected<UniqueFd, std::error_code> open_folder_at(NativeFile folder, std::string_view name) {
+[[nodiscard]] std::expected<UniqueFd, std::error_code> open_folder_at(NativeFile folder,
+                                                                      std::string_view name) {
   if (!plain_name(name)) return bad_name();
   const int fd = ::openat(fd_of(folder), std::string(name).c_str(), kFolderFlags);
   if (fd < 0) return std::unexpected(last_error());
   return UniqueFd(fd);
 }
 
-std::expected<void, std::error_code> make_folder_at(NativeFile folder, std::string_view name) {
+[[nodiscard]] std::expected<void, std::error_code> make_folder_at(NativeFile folder, std::string_view name) {
   if (!plain_name(name)) return bad_name();
   if (::mkdirat(fd_of(folder), std::string(name).c_str(), kFolderMode) != 0)
     return std::unexpected(last_error());
   return {};
 }
 
-std::expected<UniqueFd, std::error_code> open_file_at(NativeFile folder, std::string_view name,
-                                                      FileOpen how) {
+[[nodiscard]] std::expected<UniqueFd, std::error_code> open_file_at(NativeFile folder, std::string_view name,
+                                                                    FileOpen how) {
   if (!plain_name(name)) return bad_name();
   int flags = kFileFlags;
   switch (how) {
@@ -112,8 +114,8 @@ std::expected<UniqueFd, std::error_code> open_file_at(NativeFile folder, std::st
   return fd;
 }
 
-std::expected<void, std::error_code> rename_at(NativeFile from_folder, std::string_view from,
-                                               NativeFile to_folder, std::string_view to) {
+[[nodiscard]] std::expected<void, std::error_code> rename_at(NativeFile from_folder, std::string_view from,
+                                                             NativeFile to_folder, std::string_view to) {
   if (!plain_name(from) || !plain_name(to)) return bad_name();
   if (::renameat(fd_of(from_folder), std::string(from).c_str(), fd_of(to_folder), std::string(to).c_str()) !=
       0)
@@ -121,7 +123,8 @@ std::expected<void, std::error_code> rename_at(NativeFile from_folder, std::stri
   return {};
 }
 
-std::expected<void, std::error_code> exchange_at(NativeFile folder, std::string_view a, std::string_view b) {
+[[nodiscard]] std::expected<void, std::error_code> exchange_at(NativeFile folder, std::string_view a,
+                                                               std::string_view b) {
   if (!plain_name(a) || !plain_name(b)) return bad_name();
   const int dir = fd_of(folder);
   if (::renameat2(dir, std::string(a).c_str(), dir, std::string(b).c_str(), RENAME_EXCHANGE) != 0) {
@@ -135,9 +138,10 @@ std::expected<void, std::error_code> exchange_at(NativeFile folder, std::string_
 
 std::error_code stale_file_error() { return {ESTALE, std::generic_category()}; }
 
-std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFile from_folder,
-                                                      std::string_view from, NativeFile to_folder,
-                                                      std::string_view to) {
+[[nodiscard]] std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFile from_folder,
+                                                                    std::string_view from,
+                                                                    NativeFile to_folder,
+                                                                    std::string_view to) {
   if (auto renamed = rename_at(from_folder, from, to_folder, to); !renamed) return renamed;
   // Linux renames names, not open files: make sure the name now holds the file that is open.
   auto opened = entry_info(file);
@@ -146,7 +150,7 @@ std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFil
   return {};
 }
 
-std::expected<void, std::error_code> remove_file_at(NativeFile folder, std::string_view name) {
+[[nodiscard]] std::expected<void, std::error_code> remove_file_at(NativeFile folder, std::string_view name) {
   if (!plain_name(name)) return bad_name();
   if (::unlinkat(fd_of(folder), std::string(name).c_str(), 0) != 0 && errno != ENOENT) {
     return std::unexpected(errno == EISDIR ? std::make_error_code(std::errc::is_a_directory) : last_error());
@@ -154,14 +158,15 @@ std::expected<void, std::error_code> remove_file_at(NativeFile folder, std::stri
   return {};
 }
 
-std::expected<void, std::error_code> remove_folder_at(NativeFile folder, std::string_view name) {
+[[nodiscard]] std::expected<void, std::error_code> remove_folder_at(NativeFile folder,
+                                                                    std::string_view name) {
   if (!plain_name(name)) return bad_name();
   if (::unlinkat(fd_of(folder), std::string(name).c_str(), AT_REMOVEDIR) != 0)
     return std::unexpected(last_error());
   return {};
 }
 
-std::expected<std::vector<FolderEntry>, std::error_code> list_folder(NativeFile folder) {
+[[nodiscard]] std::expected<std::vector<FolderEntry>, std::error_code> list_folder(NativeFile folder) {
   // A listing of its own, so the caller's descriptor and its position stay as they are.
   const int fd = ::openat(static_cast<int>(folder), ".", kFolderFlags);
   if (fd < 0) return std::unexpected(last_error());
@@ -183,14 +188,15 @@ std::expected<std::vector<FolderEntry>, std::error_code> list_folder(NativeFile 
   return out;
 }
 
-std::expected<void, std::error_code> sync_file(NativeFile file) {
+[[nodiscard]] std::expected<void, std::error_code> sync_file(NativeFile file) {
   if (::fsync(static_cast<int>(file)) != 0) return std::unexpected(last_error());
   return {};
 }
 
 void sync_folder(NativeFile folder) noexcept { ::fsync(static_cast<int>(folder)); }
 
-std::expected<std::size_t, std::error_code> read_some(NativeFile file, std::span<std::uint8_t> buffer) {
+[[nodiscard]] std::expected<std::size_t, std::error_code> read_some(NativeFile file,
+                                                                    std::span<std::uint8_t> buffer) {
   for (;;) {
     const ssize_t n = ::read(static_cast<int>(file), buffer.data(), buffer.size());
     if (n >= 0) return static_cast<std::size_t>(n);
@@ -198,8 +204,9 @@ std::expected<std::size_t, std::error_code> read_some(NativeFile file, std::span
   }
 }
 
-std::expected<std::size_t, std::error_code> read_at(NativeFile file, std::span<std::uint8_t> buffer,
-                                                    std::uint64_t offset) {
+[[nodiscard]] std::expected<std::size_t, std::error_code> read_at(NativeFile file,
+                                                                  std::span<std::uint8_t> buffer,
+                                                                  std::uint64_t offset) {
   for (;;) {
     const ssize_t n =
         ::pread(static_cast<int>(file), buffer.data(), buffer.size(), static_cast<off_t>(offset));
@@ -208,7 +215,8 @@ std::expected<std::size_t, std::error_code> read_at(NativeFile file, std::span<s
   }
 }
 
-std::expected<void, std::error_code> write_all(NativeFile file, std::span<const std::uint8_t> bytes) {
+[[nodiscard]] std::expected<void, std::error_code> write_all(NativeFile file,
+                                                             std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(static_cast<int>(file), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -218,8 +226,9 @@ std::expected<void, std::error_code> write_all(NativeFile file, std::span<const 
   return {};
 }
 
-std::expected<void, std::error_code> write_all_at(NativeFile file, std::span<const std::uint8_t> bytes,
-                                                  std::uint64_t offset) {
+[[nodiscard]] std::expected<void, std::error_code> write_all_at(NativeFile file,
+                                                                std::span<const std::uint8_t> bytes,
+                                                                std::uint64_t offset) {
   while (!bytes.empty()) {
     const ssize_t n =
         ::pwrite(static_cast<int>(file), bytes.data(), bytes.size(), static_cast<off_t>(offset));
@@ -231,13 +240,13 @@ std::expected<void, std::error_code> write_all_at(NativeFile file, std::span<con
   return {};
 }
 
-std::expected<void, std::error_code> set_file_size(NativeFile file, std::uint64_t size) {
+[[nodiscard]] std::expected<void, std::error_code> set_file_size(NativeFile file, std::uint64_t size) {
   if (::ftruncate(static_cast<int>(file), static_cast<off_t>(size)) != 0)
     return std::unexpected(last_error());
   return {};
 }
 
-std::expected<void, std::error_code> seek_to(NativeFile file, std::uint64_t offset) {
+[[nodiscard]] std::expected<void, std::error_code> seek_to(NativeFile file, std::uint64_t offset) {
   if (::lseek(static_cast<int>(file), static_cast<off_t>(offset), SEEK_SET) < 0)
     return std::unexpected(last_error());
   return {};
@@ -260,8 +269,8 @@ std::optional<FilePermissions> file_permissions(const std::filesystem::path& pat
   return FilePermissions{static_cast<std::uint32_t>(st.st_mode & 07777), read_only};
 }
 
-std::expected<UniqueFd, std::error_code> create_file_with(const std::filesystem::path& path,
-                                                          const std::optional<FilePermissions>& like) {
+[[nodiscard]] std::expected<UniqueFd, std::error_code> create_file_with(
+    const std::filesystem::path& path, const std::optional<FilePermissions>& like) {
   const mode_t mode = like ? static_cast<mode_t>(like->mode) : kFileMode;
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd) return std::unexpected(last_error());

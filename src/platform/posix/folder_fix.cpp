@@ -87,7 +87,7 @@ std::optional<FixOutcome> plan_list(std::vector<AclEntry>& entries, std::uint32_
   return std::nullopt;
 }
 
-std::expected<Plan, FixOutcome> plan_access(const ObjectSecurity& security, bool folder) {
+[[nodiscard]] std::expected<Plan, FixOutcome> plan_access(const ObjectSecurity& security, bool folder) {
   Plan plan;
   plan.mode = security.mode & 07777;
   const mode_t owner_needs = folder ? S_IRWXU : (S_IRUSR | S_IWUSR);
@@ -158,9 +158,11 @@ void add_affected(FixReport& report, const std::vector<AclChange>& changes) {
   }
 }
 
-std::expected<void, FixOutcome> harden_object(Walk& walk, int fd, bool is_root, std::uint32_t depth);
+[[nodiscard]] std::expected<void, FixOutcome> harden_object(Walk& walk, int fd, bool is_root,
+                                                            std::uint32_t depth);
 
-std::expected<void, FixOutcome> harden_children(Walk& walk, int folder_fd, std::uint32_t depth) {
+[[nodiscard]] std::expected<void, FixOutcome> harden_children(Walk& walk, int folder_fd,
+                                                              std::uint32_t depth) {
   const int listing = ::openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return outcome(errno == EACCES ? FixOutcomeKind::needs_admin : FixOutcomeKind::failed);
   DIR* dir = ::fdopendir(listing);
@@ -214,7 +216,8 @@ std::expected<void, FixOutcome> harden_children(Walk& walk, int folder_fd, std::
   return {};
 }
 
-std::expected<void, FixOutcome> harden_object(Walk& walk, int fd, bool is_root, std::uint32_t depth) {
+[[nodiscard]] std::expected<void, FixOutcome> harden_object(Walk& walk, int fd, bool is_root,
+                                                            std::uint32_t depth) {
   if (depth > kFixDepthLimit || walk.report.objects >= kFixObjectLimit)
     return outcome(FixOutcomeKind::too_large);
   const auto security = read_object_security(fd);
@@ -261,7 +264,8 @@ bool final_path_matches(int fd, const fs::path& requested) {
 
 }  // namespace
 
-std::expected<FixReport, FixOutcome> harden_folder_for_user(const fs::path& requested, bool apply) {
+[[nodiscard]] std::expected<FixReport, FixOutcome> harden_folder_for_user(const fs::path& requested,
+                                                                          bool apply) {
   const fs::path folder = normal_folder_path(requested);
   // A launcher started with raised rights (set-user-id or set-group-id) would hand the folder to
   // the wrong user.

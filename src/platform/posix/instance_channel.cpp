@@ -87,7 +87,8 @@ void remove_stale_socket(const std::string& path) {
 // Every start holds ADDRESS.lock from its look at the address until it listens there, so a socket
 // file whose owner refuses a connect while this lock is held is one nobody will serve. Taken with
 // a bound: a start held still (stopped, in a debugger) while binding makes this one give up.
-std::expected<UniqueFd, InstanceListener::ListenError> take_start_lock(const std::string& address) {
+[[nodiscard]] std::expected<UniqueFd, InstanceListener::ListenError> take_start_lock(
+    const std::string& address) {
   using Failure = InstanceListener::Failure;
   UniqueFd fd(::open((address + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) return std::unexpected(InstanceListener::ListenError{Failure::failed, std::strerror(errno)});

@@ -29,7 +29,7 @@ int fd_of(SocketHandle socket) { return static_cast<int>(socket); }
 
 }  // namespace
 
-std::expected<LoopbackSocket, std::string> listen_on_loopback(std::uint16_t port, int backlog) {
+[[nodiscard]] std::expected<LoopbackSocket, std::string> listen_on_loopback(std::uint16_t port, int backlog) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return std::unexpected(os_error("socket"));
   sockaddr_in address = loopback_address(port);

@@ -15,8 +15,9 @@ std::error_code last_errno() { return {errno, std::generic_category()}; }
 
 }  // namespace
 
-std::expected<std::string, std::error_code> read_plain_file(const std::filesystem::path& path,
-                                                            std::uint64_t limit, LastLink links) {
+[[nodiscard]] std::expected<std::string, std::error_code> read_plain_file(const std::filesystem::path& path,
+                                                                          std::uint64_t limit,
+                                                                          LastLink links) {
   const int no_follow = links == LastLink::refuse ? O_NOFOLLOW : 0;
   // O_NONBLOCK: a pipe at the name answers at once instead of waiting for a writer.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | no_follow));
@@ -45,9 +46,9 @@ std::expected<std::string, std::error_code> read_plain_file(const std::filesyste
   return data;
 }
 
-std::expected<void, std::error_code> append_plain_file(const std::filesystem::path& path,
-                                                       std::string_view bytes, bool owner_only,
-                                                       LastLink links) {
+[[nodiscard]] std::expected<void, std::error_code> append_plain_file(const std::filesystem::path& path,
+                                                                     std::string_view bytes, bool owner_only,
+                                                                     LastLink links) {
   const int no_follow = links == LastLink::refuse ? O_NOFOLLOW : 0;
   UniqueFd fd(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | no_follow, owner_only ? 0600 : 0644));
@@ -61,13 +62,13 @@ std::expected<void, std::error_code> append_plain_file(const std::filesystem::pa
   return {};
 }
 
-std::expected<void, std::error_code> create_private_folder(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<void, std::error_code> create_private_folder(const std::filesystem::path& path) {
   if (::mkdir(path.c_str(), 0700) != 0) return std::unexpected(last_errno());
   return {};
 }
 
-std::expected<void, std::error_code> write_new_private_file(const std::filesystem::path& path,
-                                                            std::string_view bytes) {
+[[nodiscard]] std::expected<void, std::error_code> write_new_private_file(const std::filesystem::path& path,
+                                                                          std::string_view bytes) {
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) return std::unexpected(last_errno());
   while (!bytes.empty()) {

@@ -93,7 +93,8 @@ std::string encode_acl(const std::vector<AclEntry>& entries) {
   return out;
 }
 
-std::expected<std::optional<std::vector<AclEntry>>, std::error_code> read_acl(int fd, AclKind kind) {
+[[nodiscard]] std::expected<std::optional<std::vector<AclEntry>>, std::error_code> read_acl(int fd,
+                                                                                            AclKind kind) {
   std::string buffer(4 + 32 * kEntryBytes, '\0');
   for (;;) {
     const ssize_t n = get_attribute(fd, attribute_name(kind), buffer.data(), buffer.size());
@@ -111,7 +112,8 @@ std::expected<std::optional<std::vector<AclEntry>>, std::error_code> read_acl(in
   return std::optional<std::vector<AclEntry>>(std::move(*entries));
 }
 
-std::expected<void, std::error_code> write_acl(int fd, AclKind kind, const std::vector<AclEntry>& entries) {
+[[nodiscard]] std::expected<void, std::error_code> write_acl(int fd, AclKind kind,
+                                                             const std::vector<AclEntry>& entries) {
   if (entries.empty()) {
     if (remove_attribute(fd, attribute_name(kind)) != 0 && errno != ENODATA)
       return std::unexpected(std::error_code(errno, std::generic_category()));

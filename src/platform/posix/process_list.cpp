@@ -100,7 +100,8 @@ std::optional<std::string> read_process_command_line(pid_t pid) {
   return line;
 }
 
-std::expected<std::vector<ListedProcess>, int> list_processes_named(std::string_view file_name) {
+[[nodiscard]] std::expected<std::vector<ListedProcess>, int> list_processes_named(
+    std::string_view file_name) {
   DIR* proc = ::opendir("/proc");
   if (!proc) return std::unexpected(errno);
   std::vector<ListedProcess> found;

@@ -4,7 +4,8 @@
 
 namespace qlm::platform {
 
-std::expected<void*, ModuleError> module_symbol(const std::filesystem::path& path, const char* symbol) {
+[[nodiscard]] std::expected<void*, ModuleError> module_symbol(const std::filesystem::path& path,
+                                                              const char* symbol) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();

@@ -21,7 +21,7 @@ bool private_folder(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::string> runtime_folder() {
+[[nodiscard]] std::expected<std::filesystem::path, std::string> runtime_folder() {
   if (auto xdg = env_var("XDG_RUNTIME_DIR")) {
     std::filesystem::path p(*xdg);
     // A named folder that is missing is made (only the last level, only for this user).

@@ -10,7 +10,7 @@ extern char** environ;
 
 namespace qlm::platform {
 
-std::expected<pid_t, std::string> start_system_handler(std::string_view url) {
+[[nodiscard]] std::expected<pid_t, std::string> start_system_handler(std::string_view url) {
   auto argument = system_handler_argument(url);
   if (!argument) return std::unexpected("not an address or a local path");
   std::string arg = std::move(*argument);
@@ -23,7 +23,7 @@ std::expected<pid_t, std::string> start_system_handler(std::string_view url) {
   return pid;
 }
 
-std::expected<void, std::string> wait_system_handler(pid_t pid) {
+[[nodiscard]] std::expected<void, std::string> wait_system_handler(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return std::unexpected("xdg-open failed");
@@ -32,7 +32,7 @@ std::expected<void, std::string> wait_system_handler(pid_t pid) {
   return {};
 }
 
-std::expected<void, std::string> open_with_system_handler(std::string_view url) {
+[[nodiscard]] std::expected<void, std::string> open_with_system_handler(std::string_view url) {
   auto pid = start_system_handler(url);
   if (!pid) return std::unexpected(pid.error());
   return wait_system_handler(*pid);

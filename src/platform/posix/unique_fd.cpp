@@ -12,8 +12,8 @@ void close_native_file(NativeFile file) noexcept {
   if (file >= 0) ::close(static_cast<int>(file));
 }
 
-std::expected<std::size_t, std::error_code> read_native_file(NativeFile file, void* buffer,
-                                                             std::size_t size) {
+[[nodiscard]] std::expected<std::size_t, std::error_code> read_native_file(NativeFile file, void* buffer,
+                                                                           std::size_t size) {
   for (;;) {
     const ssize_t n = ::read(static_cast<int>(file), buffer, size);
     if (n >= 0) return static_cast<std::size_t>(n);
@@ -21,13 +21,13 @@ std::expected<std::size_t, std::error_code> read_native_file(NativeFile file, vo
   }
 }
 
-std::expected<UniqueFd, std::error_code> duplicate_native_file(NativeFile file) {
+[[nodiscard]] std::expected<UniqueFd, std::error_code> duplicate_native_file(NativeFile file) {
   const int fd = ::fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
   return UniqueFd(fd);
 }
 
-std::expected<std::uint64_t, std::error_code> native_file_size(NativeFile file) {
+[[nodiscard]] std::expected<std::uint64_t, std::error_code> native_file_size(NativeFile file) {
   struct stat st {};
   if (::fstat(static_cast<int>(file), &st) != 0)
     return std::unexpected(std::error_code(errno, std::generic_category()));

@@ -93,9 +93,10 @@ DWORD rename_open_temporary(HANDLE file, const std::filesystem::path& target) {
 
 // Writes, flushes and moves the new temporary `tmp` (open in `file`) over the target; the
 // temporary is removed on failure.
-std::expected<void, AtomicWriteError> commit_temporary(File& file, const std::filesystem::path& tmp,
-                                                       const std::filesystem::path& target,
-                                                       std::string_view bytes, bool by_handle) {
+[[nodiscard]] std::expected<void, AtomicWriteError> commit_temporary(File& file,
+                                                                     const std::filesystem::path& tmp,
+                                                                     const std::filesystem::path& target,
+                                                                     std::string_view bytes, bool by_handle) {
   // The system's own text goes with each failure, as the log names why a record was not kept.
   const bool written = write_all(file.h, bytes) && FlushFileBuffers(file.h);
   if (!written) {
@@ -147,8 +148,8 @@ void clear_leftover_temporaries(const std::filesystem::path& target) {
   FindClose(search);
 }
 
-std::expected<void, std::error_code> replace_with_temporary(const std::filesystem::path& temporary,
-                                                            const std::filesystem::path& target) {
+[[nodiscard]] std::expected<void, std::error_code> replace_with_temporary(
+    const std::filesystem::path& temporary, const std::filesystem::path& target) {
   // The rename is written through to the disk before it returns.
   const DWORD error = replace_waiting_for_readers(target, [&] {
     return MoveFileExW(temporary.c_str(), target.c_str(),
@@ -158,8 +159,8 @@ std::expected<void, std::error_code> replace_with_temporary(const std::filesyste
   return std::unexpected(std::error_code(static_cast<int>(error), std::system_category()));
 }
 
-std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::filesystem::path& target,
-                                                                   std::string_view bytes) {
+[[nodiscard]] std::expected<void, AtomicWriteError> write_file_atomically_staged(
+    const std::filesystem::path& target, std::string_view bytes) {
   clear_leftover_temporaries(target);
   std::filesystem::path tmp;
   File file{create_temporary(target, tmp)};
@@ -171,9 +172,8 @@ std::expected<void, AtomicWriteError> write_file_atomically_staged(const std::fi
   return commit_temporary(file, tmp, target, bytes, true);
 }
 
-std::expected<void, AtomicWriteError> write_file_atomically_through(const std::filesystem::path& target,
-                                                                    const std::filesystem::path& temporary,
-                                                                    std::string_view bytes) {
+[[nodiscard]] std::expected<void, AtomicWriteError> write_file_atomically_through(
+    const std::filesystem::path& target, const std::filesystem::path& temporary, std::string_view bytes) {
   File file{create_new(temporary)};
   if (file.h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
@@ -185,8 +185,8 @@ std::expected<void, AtomicWriteError> write_file_atomically_through(const std::f
   return commit_temporary(file, temporary, target, bytes, false);
 }
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
-                                                       std::string_view bytes) {
+[[nodiscard]] std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
+                                                                     std::string_view bytes) {
   auto written = write_file_atomically_staged(target, bytes);
   if (!written) return std::unexpected(std::move(written.error().message));
   return {};

@@ -87,8 +87,8 @@ HANDLE shell_process() {
 
 }  // namespace
 
-std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem::path& path,
-                                                           LastLink links) {
+[[nodiscard]] std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem::path& path,
+                                                                         LastLink links) {
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (links == LastLink::refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_EXECUTE, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, flags, nullptr);
@@ -110,7 +110,7 @@ std::expected<UniqueFd, std::error_code> open_program_file(const std::filesystem
 // TerminateProcess gives a process the exit code itself: nothing to remember here.
 void note_launcher_exit_code(pid_t, std::uint32_t) {}
 
-std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& request) {
+[[nodiscard]] std::expected<StartedChild, StartFailure> start_suspended(const StartRequest& request) {
   using Stage = StartFailure::Stage;
   const auto program = program_path_of(as_handle(request.executable_fd));
   if (!program) return std::unexpected(StartFailure{Stage::create, static_cast<int>(GetLastError())});

@@ -12,7 +12,8 @@ namespace {
 
 // APPDATA and LOCALAPPDATA as the environment gives them (tests point them at temp folders),
 // else the known folder the shell reports for the user.
-std::expected<std::filesystem::path, FolderError> resolve(const char* variable, REFKNOWNFOLDERID folder) {
+[[nodiscard]] std::expected<std::filesystem::path, FolderError> resolve(const char* variable,
+                                                                        REFKNOWNFOLDERID folder) {
   if (auto v = env_var(variable)) {
     std::filesystem::path p(windows::to_wide(*v));
     if (p.is_absolute()) return normal_folder_path(p);
@@ -31,15 +32,15 @@ std::expected<std::filesystem::path, FolderError> resolve(const char* variable, 
 
 }  // namespace
 
-std::expected<std::filesystem::path, FolderError> roaming_data_dir() {
+[[nodiscard]] std::expected<std::filesystem::path, FolderError> roaming_data_dir() {
   return resolve("APPDATA", FOLDERID_RoamingAppData);
 }
 
-std::expected<std::filesystem::path, FolderError> local_data_dir() {
+[[nodiscard]] std::expected<std::filesystem::path, FolderError> local_data_dir() {
   return resolve("LOCALAPPDATA", FOLDERID_LocalAppData);
 }
 
 // Caches live in the local data folder here.
-std::expected<std::filesystem::path, FolderError> cache_data_dir() { return local_data_dir(); }
+[[nodiscard]] std::expected<std::filesystem::path, FolderError> cache_data_dir() { return local_data_dir(); }
 
 }  // namespace qlm::platform

@@ -69,7 +69,7 @@ std::string normalize_path_text(const std::filesystem::path& path) {
   return lowered;
 }
 
-std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_EXECUTE, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -100,7 +100,8 @@ std::expected<PinnedExe, PinError> pin_game_exe(const std::filesystem::path& pat
   return PinnedExe(windows::to_utf8(plain), pinned.release());
 }
 
-std::expected<std::array<std::uint8_t, 32>, std::error_code> check_pinned_game_exe(const PinnedExe& pinned) {
+[[nodiscard]] std::expected<std::array<std::uint8_t, 32>, std::error_code> check_pinned_game_exe(
+    const PinnedExe& pinned) {
   const auto file = reinterpret_cast<HANDLE>(pinned.fd());
   LARGE_INTEGER start{};
   if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return std::unexpected(windows::last_error_code());

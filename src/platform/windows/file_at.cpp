@@ -44,7 +44,7 @@ std::int64_t unix_ns(LARGE_INTEGER filetime) {
   return (filetime.QuadPart - kEpochSteps) * 100;
 }
 
-std::expected<EntryInfo, std::error_code> info_of(HANDLE h) {
+[[nodiscard]] std::expected<EntryInfo, std::error_code> info_of(HANDLE h) {
   FILE_BASIC_INFO basic{};
   FILE_STANDARD_INFO standard{};
   BY_HANDLE_FILE_INFORMATION ids{};
@@ -73,9 +73,9 @@ std::expected<EntryInfo, std::error_code> info_of(HANDLE h) {
 
 // Opens `name` relative to the open folder (or `name` as a path without one), never following a
 // reparse point at the name.
-std::expected<HANDLE, std::error_code> nt_open(NativeFile folder, const std::wstring& name,
-                                               ACCESS_MASK access, ULONG share, ULONG disposition,
-                                               ULONG options) {
+[[nodiscard]] std::expected<HANDLE, std::error_code> nt_open(NativeFile folder, const std::wstring& name,
+                                                             ACCESS_MASK access, ULONG share,
+                                                             ULONG disposition, ULONG options) {
   UNICODE_STRING text{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
                       static_cast<USHORT>(name.size() * sizeof(wchar_t)), const_cast<wchar_t*>(name.data())};
   OBJECT_ATTRIBUTES attributes;
@@ -105,7 +105,7 @@ std::wstring nt_path(const std::filesystem::path& path) {
   return L"\\??\\" + text;
 }
 
-std::expected<UniqueFd, std::error_code> checked_folder(HANDLE h) {
+[[nodiscard]] std::expected<UniqueFd, std::error_code> checked_folder(HANDLE h) {
   UniqueFd held(as_native(h));
   auto info = info_of(h);
   if (!info) return std::unexpected(info.error());
@@ -114,7 +114,8 @@ std::expected<UniqueFd, std::error_code> checked_folder(HANDLE h) {
   return held;
 }
 
-std::expected<UniqueFd, std::error_code> open_folder_nt(NativeFile folder, const std::wstring& name) {
+[[nodiscard]] std::expected<UniqueFd, std::error_code> open_folder_nt(NativeFile folder,
+                                                                      const std::wstring& name) {
   auto h =
       nt_open(folder, name, kFolderAccess, kFolderShare, kDispositionOpen, kDirectoryFile | kOpenForBackup);
   if (!h) {
@@ -134,7 +135,7 @@ std::expected<UniqueFd, std::error_code> open_folder_nt(NativeFile folder, const
 }
 
 // The folder's own full path, from its handle.
-std::expected<std::wstring, std::error_code> folder_path(NativeFile folder) {
+[[nodiscard]] std::expected<std::wstring, std::error_code> folder_path(NativeFile folder) {
   auto path = windows::final_path_of(as_handle(folder));
   if (!path) return last_failure();
   return std::move(*path);
@@ -142,7 +143,8 @@ std::expected<std::wstring, std::error_code> folder_path(NativeFile folder) {
 
 // Renames the open handle (opened with DELETE access) to NAME in the open target folder. The
 // target is named by the folder's own final path, which cannot change while it is held open.
-std::expected<void, std::error_code> rename_handle(HANDLE h, NativeFile to_folder, std::string_view to) {
+[[nodiscard]] std::expected<void, std::error_code> rename_handle(HANDLE h, NativeFile to_folder,
+                                                                 std::string_view to) {
   auto folder = folder_path(to_folder);
   if (!folder) return std::unexpected(folder.error());
   const std::wstring target = *folder + L"\\" + windows::to_wide(to);
@@ -159,7 +161,7 @@ std::expected<void, std::error_code> rename_handle(HANDLE h, NativeFile to_folde
 
 }  // namespace
 
-std::expected<EntryInfo, std::error_code> entry_info(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<EntryInfo, std::error_code> entry_info(const std::filesystem::path& path) {
   auto h = nt_open(kNoFile, nt_path(path), FILE_READ_ATTRIBUTES,
                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDispositionOpen, kOpenForBackup);
   if (!h) return std::unexpected(h.error());
@@ -168,7 +170,8 @@ std::expected<EntryInfo, std::error_code> entry_info(const std::filesystem::path
   return info;
 }
 
-std::expected<EntryInfo, std::error_code> entry_info_at(NativeFile folder, std::string_view name) {
+[[nodiscard]] std::expected<EntryInfo, std::error_code> entry_info_at(NativeFile folder,
+                                                                      std::string_view name) {
   if (!plain_name(name)) return fail(std::errc::invalid_argument);
   auto h = nt_open(folder, windows::to_wide(name), FILE_READ_ATTRIBUTES,
                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDispositionOpen, kOpenForBackup);
@@ -178,18 +181,21 @@ std::expected<EntryInfo, std::error_code> entry_info_at(NativeFile folder, std::
   return info;
 }
 
-std::expected<EntryInfo, std::error_code> entry_info(NativeFile file) { return info_of(as_handle(file)); }
+[[nodiscard]] std::expected<EntryInfo, std::error_code> entry_info(NativeFile file) {
+  return info_of(as_handle(file));
+}
 
-std::expected<UniqueFd, std::error_code> open_folder(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<UniqueFd, std::error_code> open_folder(const std::filesystem::path& path) {
   return open_folder_nt(kNoFile, nt_path(path.empty() ? std::filesystem::path(L".") : path));
 }
 
-std::expected<UniqueFd, std::error_code> open_folder_at(NativeFile folder, std::string_view name) {
+[[nodiscard]] std::expected<UniqueFd, std::error_code> open_folder_at(NativeFile folder,
+                                                                      std::string_view name) {
   if (!plain_name(name)) return fail(std::errc::invalid_argument);
   return open_folder_nt(folder, windows::to_wide(name));
 }
 
-std::expected<void, std::error_code> make_folder_at(NativeFile folder, std::string_view name) {
+[[nodiscard]] std::expected<void, std::error_code> make_folder_at(NativeFile folder, std::string_view name) {
   if (!plain_name(name)) return fail(std::errc::invalid_argument);
   auto h = nt_open(folder, windows::to_wide(name), kFolderAccess, kFolderShare, kDispositionCreate,
                    kDirectoryFile);
@@ -198,8 +204,8 @@ std::expected<void, std::error_code> make_folder_at(NativeFile folder, std::stri
   return {};
 }
 
-std::expected<UniqueFd, std::error_code> open_file_at(NativeFile folder, std::string_view name,
-                                                      FileOpen how) {
+[[nodiscard]] std::expected<UniqueFd, std::error_code> open_file_at(NativeFile folder, std::string_view name,
+                                                                    FileOpen how) {
   if (!plain_name(name)) return fail(std::errc::invalid_argument);
   // A file opened for writing is a staging file of the launcher's own, which it renames into
   // place through this very handle (rename_open_file).
@@ -216,8 +222,8 @@ std::expected<UniqueFd, std::error_code> open_file_at(NativeFile folder, std::st
   return held;
 }
 
-std::expected<void, std::error_code> rename_at(NativeFile from_folder, std::string_view from,
-                                               NativeFile to_folder, std::string_view to) {
+[[nodiscard]] std::expected<void, std::error_code> rename_at(NativeFile from_folder, std::string_view from,
+                                                             NativeFile to_folder, std::string_view to) {
   if (!plain_name(from) || !plain_name(to)) return fail(std::errc::invalid_argument);
   auto h = nt_open(from_folder, windows::to_wide(from), DELETE | FILE_READ_ATTRIBUTES,
                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDispositionOpen, kOpenForBackup);
@@ -227,15 +233,17 @@ std::expected<void, std::error_code> rename_at(NativeFile from_folder, std::stri
   return renamed;
 }
 
-std::expected<void, std::error_code> exchange_at(NativeFile, std::string_view, std::string_view) {
+[[nodiscard]] std::expected<void, std::error_code> exchange_at(NativeFile, std::string_view,
+                                                               std::string_view) {
   return fail(std::errc::not_supported);
 }
 
 std::error_code stale_file_error() { return {ERROR_FILE_INVALID, std::system_category()}; }
 
-std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFile from_folder,
-                                                      std::string_view from, NativeFile to_folder,
-                                                      std::string_view to) {
+[[nodiscard]] std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFile from_folder,
+                                                                    std::string_view from,
+                                                                    NativeFile to_folder,
+                                                                    std::string_view to) {
   if (!plain_name(from) || !plain_name(to)) return fail(std::errc::invalid_argument);
   // Windows renames open files: a handle with the right to do so moves itself, whatever happens
   // to names meanwhile.
@@ -255,7 +263,7 @@ std::expected<void, std::error_code> rename_open_file(NativeFile file, NativeFil
   return rename_handle(*h, to_folder, to);
 }
 
-std::expected<void, std::error_code> remove_file_at(NativeFile folder, std::string_view name) {
+[[nodiscard]] std::expected<void, std::error_code> remove_file_at(NativeFile folder, std::string_view name) {
   if (!plain_name(name)) return fail(std::errc::invalid_argument);
   auto h = nt_open(folder, windows::to_wide(name), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDispositionOpen, kOpenForBackup);
@@ -278,7 +286,8 @@ std::expected<void, std::error_code> remove_file_at(NativeFile folder, std::stri
   return {};
 }
 
-std::expected<void, std::error_code> remove_folder_at(NativeFile folder, std::string_view name) {
+[[nodiscard]] std::expected<void, std::error_code> remove_folder_at(NativeFile folder,
+                                                                    std::string_view name) {
   if (!plain_name(name)) return fail(std::errc::invalid_argument);
   auto h = nt_open(folder, windows::to_wide(name), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kDispositionOpen,
@@ -297,7 +306,7 @@ std::expected<void, std::error_code> remove_folder_at(NativeFile folder, std::st
   return {};
 }
 
-std::expected<std::vector<FolderEntry>, std::error_code> list_folder(NativeFile folder) {
+[[nodiscard]] std::expected<std::vector<FolderEntry>, std::error_code> list_folder(NativeFile folder) {
   auto listed = windows::folder_entries(as_handle(folder));
   if (!listed) return last_failure();
   std::vector<FolderEntry> out;
@@ -314,14 +323,15 @@ std::expected<std::vector<FolderEntry>, std::error_code> list_folder(NativeFile 
   return out;
 }
 
-std::expected<void, std::error_code> sync_file(NativeFile file) {
+[[nodiscard]] std::expected<void, std::error_code> sync_file(NativeFile file) {
   if (!FlushFileBuffers(as_handle(file))) return last_failure();
   return {};
 }
 
 void sync_folder(NativeFile) noexcept {}
 
-std::expected<std::size_t, std::error_code> read_some(NativeFile file, std::span<std::uint8_t> buffer) {
+[[nodiscard]] std::expected<std::size_t, std::error_code> read_some(NativeFile file,
+                                                                    std::span<std::uint8_t> buffer) {
   DWORD read = 0;
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 1u << 30));
   if (!ReadFile(as_handle(file), buffer.data(), want, &read, nullptr)) {
@@ -331,8 +341,9 @@ std::expected<std::size_t, std::error_code> read_some(NativeFile file, std::span
   return read;
 }
 
-std::expected<std::size_t, std::error_code> read_at(NativeFile file, std::span<std::uint8_t> buffer,
-                                                    std::uint64_t offset) {
+[[nodiscard]] std::expected<std::size_t, std::error_code> read_at(NativeFile file,
+                                                                  std::span<std::uint8_t> buffer,
+                                                                  std::uint64_t offset) {
   // A positioned read moves the position of a synchronous handle: it is put back afterwards.
   LARGE_INTEGER zero{}, position{};
   if (!SetFilePointerEx(as_handle(file), zero, &position, FILE_CURRENT)) return last_failure();
@@ -351,7 +362,8 @@ std::expected<std::size_t, std::error_code> read_at(NativeFile file, std::span<s
   return read;
 }
 
-std::expected<void, std::error_code> write_all(NativeFile file, std::span<const std::uint8_t> bytes) {
+[[nodiscard]] std::expected<void, std::error_code> write_all(NativeFile file,
+                                                             std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     DWORD wrote = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
@@ -362,8 +374,9 @@ std::expected<void, std::error_code> write_all(NativeFile file, std::span<const 
   return {};
 }
 
-std::expected<void, std::error_code> write_all_at(NativeFile file, std::span<const std::uint8_t> bytes,
-                                                  std::uint64_t offset) {
+[[nodiscard]] std::expected<void, std::error_code> write_all_at(NativeFile file,
+                                                                std::span<const std::uint8_t> bytes,
+                                                                std::uint64_t offset) {
   LARGE_INTEGER zero{}, position{};
   if (!SetFilePointerEx(as_handle(file), zero, &position, FILE_CURRENT)) return last_failure();
   std::expected<void, std::error_code> result;
@@ -388,7 +401,7 @@ std::expected<void, std::error_code> write_all_at(NativeFile file, std::span<con
   return result;
 }
 
-std::expected<void, std::error_code> set_file_size(NativeFile file, std::uint64_t size) {
+[[nodiscard]] std::expected<void, std::error_code> set_file_size(NativeFile file, std::uint64_t size) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
   if (!SetFileInformationByHandle(as_handle(file), FileEndOfFileInfo, &end, sizeof end))
@@ -396,7 +409,7 @@ std::expected<void, std::error_code> set_file_size(NativeFile file, std::uint64_
   return {};
 }
 
-std::expected<void, std::error_code> seek_to(NativeFile file, std::uint64_t offset) {
+[[nodiscard]] std::expected<void, std::error_code> seek_to(NativeFile file, std::uint64_t offset) {
   LARGE_INTEGER to{};
   to.QuadPart = static_cast<LONGLONG>(offset);
   if (!SetFilePointerEx(as_handle(file), to, nullptr, FILE_BEGIN)) return last_failure();
@@ -427,8 +440,8 @@ std::optional<FilePermissions> file_permissions(const std::filesystem::path& pat
   return FilePermissions{attributes & kKept, (attributes & FILE_ATTRIBUTE_READONLY) != 0 || denied};
 }
 
-std::expected<UniqueFd, std::error_code> create_file_with(const std::filesystem::path& path,
-                                                          const std::optional<FilePermissions>& like) {
+[[nodiscard]] std::expected<UniqueFd, std::error_code> create_file_with(
+    const std::filesystem::path& path, const std::optional<FilePermissions>& like) {
   const DWORD attributes = like && like->mode != 0 ? static_cast<DWORD>(like->mode) : FILE_ATTRIBUTE_NORMAL;
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                             CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

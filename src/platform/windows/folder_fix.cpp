@@ -135,8 +135,9 @@ struct Plan {
   std::vector<AclChange> changes;
 };
 
-std::expected<Plan, FixOutcome> plan_access_list(const std::vector<Entry>& entries,
-                                                 const std::string& account, bool is_folder, bool is_root) {
+[[nodiscard]] std::expected<Plan, FixOutcome> plan_access_list(const std::vector<Entry>& entries,
+                                                               const std::string& account, bool is_folder,
+                                                               bool is_root) {
   Plan plan;
   for (const auto& entry : entries) {
     if (entry.kind == 2) return outcome(FixOutcomeKind::refused_unsupported_entry);
@@ -186,7 +187,7 @@ std::unexpected<FixOutcome> security_failure(DWORD error) {
   return outcome(admin ? FixOutcomeKind::needs_admin : FixOutcomeKind::failed);
 }
 
-std::expected<void, FixOutcome> write_owner(HANDLE object, PSID owner) {
+[[nodiscard]] std::expected<void, FixOutcome> write_owner(HANDLE object, PSID owner) {
   SECURITY_DESCRIPTOR descriptor;
   if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
       !SetSecurityDescriptorOwner(&descriptor, owner, FALSE)) {
@@ -197,8 +198,9 @@ std::expected<void, FixOutcome> write_owner(HANDLE object, PSID owner) {
   return {};
 }
 
-std::expected<void, FixOutcome> write_access_list(HANDLE object, const std::vector<Entry>& entries,
-                                                  bool protect) {
+[[nodiscard]] std::expected<void, FixOutcome> write_access_list(HANDLE object,
+                                                                const std::vector<Entry>& entries,
+                                                                bool protect) {
   std::vector<PSID> sids;
   struct Free {
     std::vector<PSID>& sids;
@@ -261,7 +263,8 @@ struct Context {
 };
 
 // The open folder's entries; a name no plain entry can have fails the fix.
-std::expected<std::vector<windows::FolderEntry>, FixOutcome> list_folder_entries(HANDLE folder) {
+[[nodiscard]] std::expected<std::vector<windows::FolderEntry>, FixOutcome> list_folder_entries(
+    HANDLE folder) {
   auto entries = windows::folder_entries(folder);
   if (!entries) return outcome(FixOutcomeKind::failed);
   for (const auto& entry : *entries)
@@ -294,8 +297,10 @@ bool final_path_matches(HANDLE folder, const std::wstring& requested) {
   return platform::ascii_iequals(windows::to_utf8(found), windows::to_utf8(wanted));
 }
 
-std::expected<void, FixOutcome> harden_object(Context& ctx, HANDLE parent, const std::wstring& name,
-                                              std::optional<DWORD> listed, std::uint32_t depth) {
+[[nodiscard]] std::expected<void, FixOutcome> harden_object(Context& ctx, HANDLE parent,
+                                                            const std::wstring& name,
+                                                            std::optional<DWORD> listed,
+                                                            std::uint32_t depth) {
   if (depth > kFixDepthLimit || ctx.report.objects >= kFixObjectLimit)
     return outcome(FixOutcomeKind::too_large);
   if (listed && (*listed & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -425,7 +430,8 @@ std::expected<void, FixOutcome> harden_object(Context& ctx, HANDLE parent, const
 
 }  // namespace
 
-std::expected<FixReport, FixOutcome> harden_folder_for_user(const std::filesystem::path& folder, bool apply) {
+[[nodiscard]] std::expected<FixReport, FixOutcome> harden_folder_for_user(const std::filesystem::path& folder,
+                                                                          bool apply) {
   // Unknown counts as elevated: the fix must never write an administrator's rules by mistake.
   if (windows::current_process_elevated().value_or(true)) return outcome(FixOutcomeKind::elevated);
   const auto& account = windows::account_sid_text();

@@ -40,7 +40,7 @@ SOCKET new_socket() {
 
 }  // namespace
 
-std::expected<LoopbackSocket, std::string> listen_on_loopback(std::uint16_t port, int backlog) {
+[[nodiscard]] std::expected<LoopbackSocket, std::string> listen_on_loopback(std::uint16_t port, int backlog) {
   if (!winsock_ready()) return std::unexpected(os_error("WSAStartup"));
   const SOCKET s = new_socket();
   if (s == INVALID_SOCKET) return std::unexpected(os_error("socket"));

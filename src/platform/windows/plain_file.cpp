@@ -35,8 +35,9 @@ std::error_code check_plain(HANDLE h, bool refuse_links) {
 
 }  // namespace
 
-std::expected<std::string, std::error_code> read_plain_file(const std::filesystem::path& path,
-                                                            std::uint64_t limit, LastLink links) {
+[[nodiscard]] std::expected<std::string, std::error_code> read_plain_file(const std::filesystem::path& path,
+                                                                          std::uint64_t limit,
+                                                                          LastLink links) {
   const bool refuse = links == LastLink::refuse;
   // Backup semantics open a folder too, so it is told apart from a missing file.
   Handle file{CreateFileW(
@@ -71,9 +72,9 @@ std::expected<std::string, std::error_code> read_plain_file(const std::filesyste
 
 // Windows files take the access list of their folder (the user's own profile folders for every
 // file the launcher appends to), so `owner_only` asks for nothing more here.
-std::expected<void, std::error_code> append_plain_file(const std::filesystem::path& path,
-                                                       std::string_view bytes, bool /*owner_only*/,
-                                                       LastLink links) {
+[[nodiscard]] std::expected<void, std::error_code> append_plain_file(const std::filesystem::path& path,
+                                                                     std::string_view bytes,
+                                                                     bool /*owner_only*/, LastLink links) {
   const bool refuse = links == LastLink::refuse;
   Handle file{CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
@@ -93,13 +94,13 @@ std::expected<void, std::error_code> append_plain_file(const std::filesystem::pa
 
 // A folder or file made here takes the access list of its parent: the user's own temporary and
 // data folders, which only the user (and the system's administrators) may enter.
-std::expected<void, std::error_code> create_private_folder(const std::filesystem::path& path) {
+[[nodiscard]] std::expected<void, std::error_code> create_private_folder(const std::filesystem::path& path) {
   if (!CreateDirectoryW(path.c_str(), nullptr)) return std::unexpected(windows::last_error_code());
   return {};
 }
 
-std::expected<void, std::error_code> write_new_private_file(const std::filesystem::path& path,
-                                                            std::string_view bytes) {
+[[nodiscard]] std::expected<void, std::error_code> write_new_private_file(const std::filesystem::path& path,
+                                                                          std::string_view bytes) {
   Handle file{CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)};
   if (file.h == INVALID_HANDLE_VALUE) return std::unexpected(windows::last_error_code());

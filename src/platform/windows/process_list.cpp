@@ -133,7 +133,8 @@ std::optional<std::string> read_process_command_line(pid_t pid) {
 
 // A snapshot of the system's processes; the snapshot's own name of each (its program file's
 // name) picks the candidates, then each is opened for its path and command line.
-std::expected<std::vector<ListedProcess>, int> list_processes_named(std::string_view file_name) {
+[[nodiscard]] std::expected<std::vector<ListedProcess>, int> list_processes_named(
+    std::string_view file_name) {
   Handle snapshot{CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)};
   if (snapshot.h == INVALID_HANDLE_VALUE) return std::unexpected(static_cast<int>(GetLastError()));
   std::vector<ListedProcess> found;

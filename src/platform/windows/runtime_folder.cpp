@@ -27,7 +27,7 @@ bool private_folder(const std::filesystem::path& path) {
 
 // The user's own temporary folder (below the profile, which only the user may enter) holds a
 // folder of the launcher's: the install lock file lives there; the hand-over is a named pipe.
-std::expected<std::filesystem::path, std::string> runtime_folder() {
+[[nodiscard]] std::expected<std::filesystem::path, std::string> runtime_folder() {
   wchar_t temp[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
   if (n == 0 || n > MAX_PATH)

@@ -11,7 +11,7 @@ namespace {
 // The shell's "open" verb on the address, with no window of our own and no error dialog: the
 // caller reports a failure. The address is handed over as one value, never through a command
 // line.
-std::expected<void, std::string> shell_open(std::string_view url) {
+[[nodiscard]] std::expected<void, std::string> shell_open(std::string_view url) {
   const auto argument = system_handler_argument(url);
   if (!argument) return std::unexpected("not an address or a local path");
   const std::wstring target = windows::to_wide(*argument);
@@ -30,13 +30,15 @@ std::expected<void, std::string> shell_open(std::string_view url) {
 }  // namespace
 
 // The shell hands the address over before it returns, so nothing is left to wait for.
-std::expected<pid_t, std::string> start_system_handler(std::string_view url) {
+[[nodiscard]] std::expected<pid_t, std::string> start_system_handler(std::string_view url) {
   if (auto opened = shell_open(url); !opened) return std::unexpected(opened.error());
   return pid_t{0};
 }
 
-std::expected<void, std::string> wait_system_handler(pid_t) { return {}; }
+[[nodiscard]] std::expected<void, std::string> wait_system_handler(pid_t) { return {}; }
 
-std::expected<void, std::string> open_with_system_handler(std::string_view url) { return shell_open(url); }
+[[nodiscard]] std::expected<void, std::string> open_with_system_handler(std::string_view url) {
+  return shell_open(url);
+}
 
 }  // namespace qlm::platform

@@ -12,8 +12,8 @@ void close_native_file(NativeFile file) noexcept {
   if (file >= 0) CloseHandle(reinterpret_cast<HANDLE>(file));
 }
 
-std::expected<std::size_t, std::error_code> read_native_file(NativeFile file, void* buffer,
-                                                             std::size_t size) {
+[[nodiscard]] std::expected<std::size_t, std::error_code> read_native_file(NativeFile file, void* buffer,
+                                                                           std::size_t size) {
   DWORD read = 0;
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
   if (ReadFile(reinterpret_cast<HANDLE>(file), buffer, want, &read, nullptr)) return read;
@@ -22,7 +22,7 @@ std::expected<std::size_t, std::error_code> read_native_file(NativeFile file, vo
   return std::unexpected(windows::last_error_code());
 }
 
-std::expected<UniqueFd, std::error_code> duplicate_native_file(NativeFile file) {
+[[nodiscard]] std::expected<UniqueFd, std::error_code> duplicate_native_file(NativeFile file) {
   HANDLE copy = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(file), GetCurrentProcess(), &copy, 0,
                        FALSE, DUPLICATE_SAME_ACCESS)) {
@@ -31,7 +31,7 @@ std::expected<UniqueFd, std::error_code> duplicate_native_file(NativeFile file) 
   return UniqueFd(reinterpret_cast<NativeFile>(copy));
 }
 
-std::expected<std::uint64_t, std::error_code> native_file_size(NativeFile file) {
+[[nodiscard]] std::expected<std::uint64_t, std::error_code> native_file_size(NativeFile file) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(reinterpret_cast<HANDLE>(file), &size))
     return std::unexpected(windows::last_error_code());

@@ -16,7 +16,7 @@ namespace qlm::play {
 namespace {
 
 // A realm's backend, refused when the address is not in its normal form or is the official one.
-std::expected<std::optional<RealmTarget>, std::string> realm_backend_of_entry(
+[[nodiscard]] std::expected<std::optional<RealmTarget>, std::string> realm_backend_of_entry(
     const servers::ServerEntry& entry) {
   if (entry.kind != servers::ServerKind::ashveil_realm) return std::nullopt;
   if (entry.id.empty() || entry.id == servers::kOfficialId) return direct_fail("CORE_SERVERS_INVALID_ID");
@@ -41,7 +41,7 @@ std::string_view kind_name(servers::ServerKind kind) {
 
 }  // namespace
 
-std::expected<GameBackendToken, std::string> issue_game_backend_token(std::string_view) {
+[[nodiscard]] std::expected<GameBackendToken, std::string> issue_game_backend_token(std::string_view) {
   return std::unexpected(std::string(kLaunchUnavailable));
 }
 
@@ -60,8 +60,8 @@ DirectLaunchParts default_direct_launch_parts(fw::App* app) {
   return parts;
 }
 
-std::expected<void, std::string> launch_game_secure(std::string_view expected_channel,
-                                                    const DirectLaunchParts& parts) {
+[[nodiscard]] std::expected<void, std::string> launch_game_secure(std::string_view expected_channel,
+                                                                  const DirectLaunchParts& parts) {
   if (app::launcher_update_installing().load()) return direct_fail("CORE_LAUNCH_UPDATE_INSTALLING");
   auto permit = servers::change_gate().try_acquire();
   if (!permit) return direct_fail("CORE_LAUNCH_ALREADY_PREPARING");
@@ -136,8 +136,8 @@ std::expected<void, std::string> launch_game_secure(std::string_view expected_ch
   return outcome;
 }
 
-std::expected<void, std::string> secure_launch_body(std::string_view expected_channel,
-                                                    const DirectLaunchParts& parts) {
+[[nodiscard]] std::expected<void, std::string> secure_launch_body(std::string_view expected_channel,
+                                                                  const DirectLaunchParts& parts) {
   auto first = launch_game_secure(expected_channel, parts);
   if (!first && first.error() == kTestRuntimeLaneLeft) return launch_game_secure(expected_channel, parts);
   return first;

@@ -41,7 +41,8 @@ struct GameBackendToken {
 };
 
 // This release's token step: always "GRAVEWIND_LAUNCH_UNAVAILABLE".
-std::expected<GameBackendToken, std::string> issue_game_backend_token(std::string_view server_id);
+[[nodiscard]] std::expected<GameBackendToken, std::string> issue_game_backend_token(
+    std::string_view server_id);
 
 // The neighbours the direct start works with; the defaults are this launcher's own. Tests hand
 // in their own token step (and whatever else they need to steer).
@@ -69,12 +70,12 @@ struct DirectLaunchParts {
 DirectLaunchParts default_direct_launch_parts(fw::App* app);
 
 // The whole preparation and start; success once the game runs and is watched.
-std::expected<void, std::string> launch_game_secure(std::string_view expected_channel,
-                                                    const DirectLaunchParts& parts);
+[[nodiscard]] std::expected<void, std::string> launch_game_secure(std::string_view expected_channel,
+                                                                  const DirectLaunchParts& parts);
 
 // What the command would run behind its refusal: the launch, run once more when it left the test
 // runtime lane.
-std::expected<void, std::string> secure_launch_body(std::string_view expected_channel,
-                                                    const DirectLaunchParts& parts);
+[[nodiscard]] std::expected<void, std::string> secure_launch_body(std::string_view expected_channel,
+                                                                  const DirectLaunchParts& parts);
 
 }  // namespace qlm::play

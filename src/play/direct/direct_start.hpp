@@ -58,7 +58,7 @@ struct Prepared {
 class DirectStart {
  public:
   DirectStart(const DirectLaunchParts& parts, Prepared p) : parts_(parts), p_(std::move(p)) {}
-  std::expected<void, std::string> run();
+  [[nodiscard]] std::expected<void, std::string> run();
 
  private:
   // The game's executable and the folder that holds it.
@@ -73,24 +73,26 @@ class DirectStart {
   };
 
   // The local checks (direct_start.cpp).
-  std::expected<Install, std::string> check_install() const;
-  std::expected<HeldFiles, std::string> hold_protected_files(const Install& install) const;
-  std::expected<void, std::string> check_game_files(const Install& install) const;
+  [[nodiscard]] std::expected<Install, std::string> check_install() const;
+  [[nodiscard]] std::expected<HeldFiles, std::string> hold_protected_files(const Install& install) const;
+  [[nodiscard]] std::expected<void, std::string> check_game_files(const Install& install) const;
   void apply_managed_flags(const Install& install, const servers::NativePolicy& policy) const;
-  std::expected<std::string, std::string> diagnostics_profile(const servers::NativePolicy& policy) const;
-  std::expected<void, std::string> start_game(const Install& install, HeldFiles& held,
-                                              qlmid::GameSessionResponse session,
-                                              const RuntimeRelease& release, const std::string& profile);
+  [[nodiscard]] std::expected<std::string, std::string> diagnostics_profile(
+      const servers::NativePolicy& policy) const;
+  [[nodiscard]] std::expected<void, std::string> start_game(const Install& install, HeldFiles& held,
+                                                            qlmid::GameSessionResponse session,
+                                                            const RuntimeRelease& release,
+                                                            const std::string& profile);
 
   // The talk with the game backend (direct_start_backend.cpp).
-  std::expected<servers::NativePolicy, std::string> ask_backend_access();
-  std::expected<servers::ServerStatus, std::string> read_backend_status();
-  std::expected<RuntimeRelease, std::string> runtime_release() const;
-  std::expected<qlmid::GameSessionResponse, std::string> request_game_session(
+  [[nodiscard]] std::expected<servers::NativePolicy, std::string> ask_backend_access();
+  [[nodiscard]] std::expected<servers::ServerStatus, std::string> read_backend_status();
+  [[nodiscard]] std::expected<RuntimeRelease, std::string> runtime_release() const;
+  [[nodiscard]] std::expected<qlmid::GameSessionResponse, std::string> request_game_session(
       const servers::ServerStatus& status, const std::string& exe_sha256, const RuntimeRelease& release,
       const Install& install) const;
-  std::expected<platform::HttpResponse, std::string> get(const std::string& url) const;
-  std::expected<RuntimeRelease, std::string> read_channel_release() const;
+  [[nodiscard]] std::expected<platform::HttpResponse, std::string> get(const std::string& url) const;
+  [[nodiscard]] std::expected<RuntimeRelease, std::string> read_channel_release() const;
   std::string map_game_session_refusal(const platform::HttpResponse& reply,
                                        const std::filesystem::path& install) const;
 

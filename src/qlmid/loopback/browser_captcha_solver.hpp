@@ -31,15 +31,15 @@ class BrowserCaptchaSolver final : public CaptchaSolver {
 
   [[nodiscard]] bool is_enabled() const override { return true; }
   [[nodiscard]] bool follows_policy() const override { return true; }
-  AccountResult<std::optional<std::string>> solve(CaptchaAction action) override;
-  AccountResult<std::optional<std::string>> solve_every_request(CaptchaAction action) override;
+  [[nodiscard]] AccountResult<std::optional<std::string>> solve(CaptchaAction action) override;
+  [[nodiscard]] AccountResult<std::optional<std::string>> solve_every_request(CaptchaAction action) override;
 
   // The body of the cancel command: ends a captcha that still waits.
   void cancel_waiting() { slot_.cancel_waiting(); }
   [[nodiscard]] const ListenerSlot& slot() const noexcept { return slot_; }
 
  private:
-  AccountResult<std::optional<std::string>> run(CaptchaAction action, bool every_request);
+  [[nodiscard]] AccountResult<std::optional<std::string>> run(CaptchaAction action, bool every_request);
 
   platform::Url widget_address_;
   std::shared_ptr<CaptchaHost> host_;

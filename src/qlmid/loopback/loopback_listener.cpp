@@ -22,7 +22,7 @@ void LoopbackListener::close() noexcept {
   fd_ = platform::kNoSocket;
 }
 
-std::expected<LoopbackListener, std::string> bind_loopback_listener() {
+[[nodiscard]] std::expected<LoopbackListener, std::string> bind_loopback_listener() {
   auto bound = platform::listen_on_loopback();
   if (!bound) return std::unexpected(bound.error());
   return LoopbackListener(bound->handle, bound->port);

@@ -52,7 +52,7 @@ class LoopbackListener {
 
 // An IPv4 TCP socket on 127.0.0.1 with a port the system picks, close-on-exec, backlog 16.
 // The failure is the operating system's message.
-std::expected<LoopbackListener, std::string> bind_loopback_listener();
+[[nodiscard]] std::expected<LoopbackListener, std::string> bind_loopback_listener();
 
 // The next connection of a waiting listener, or why the wait ends: `finished` once it was
 // cancelled, timed out or done, `broken` when the listening socket can no longer accept (the wait is

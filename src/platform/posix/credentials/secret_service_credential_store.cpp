@@ -40,8 +40,8 @@ CredentialStoreError take_error(GError* error, const char* fallback) {
 
 class SecretServiceCredentialStore final : public CredentialStore {
  public:
-  std::expected<std::optional<SecretText>, CredentialStoreError> load(std::string_view service,
-                                                                      std::string_view user) override {
+  [[nodiscard]] std::expected<std::optional<SecretText>, CredentialStoreError> load(
+      std::string_view service, std::string_view user) override {
     const std::string s(service), u(user);
     GError* error = nullptr;
     gchar* password = secret_password_lookup_sync(credential_schema(), nullptr, &error, "service", s.c_str(),
@@ -60,8 +60,9 @@ class SecretServiceCredentialStore final : public CredentialStore {
     return std::optional<SecretText>{std::move(secret)};
   }
 
-  std::expected<void, CredentialStoreError> save(std::string_view service, std::string_view user,
-                                                 const SecretText& secret) override {
+  [[nodiscard]] std::expected<void, CredentialStoreError> save(std::string_view service,
+                                                               std::string_view user,
+                                                               const SecretText& secret) override {
     const std::string s(service), u(user);
     const std::string label = "QUILLMOR launcher: " + u;
     // libsecret needs a terminated text; the copy is wiped by SecretText.
@@ -80,7 +81,8 @@ class SecretServiceCredentialStore final : public CredentialStore {
     return {};
   }
 
-  std::expected<void, CredentialStoreError> remove(std::string_view service, std::string_view user) override {
+  [[nodiscard]] std::expected<void, CredentialStoreError> remove(std::string_view service,
+                                                                 std::string_view user) override {
     const std::string s(service), u(user);
     GError* error = nullptr;
     // FALSE without an error means there was nothing to delete, which is success here.

@@ -246,9 +246,9 @@ std::expected<std::shared_ptr<HttpClient>, HttpError> HttpClient::create(HttpCli
 namespace {
 
 // Sets up one transfer on the handle: method, headers, body, TLS, timeouts and the callbacks.
-std::expected<void, HttpError> prepare(CURL* handle, const HttpRequest& request,
-                                       const HttpClientOptions& options, Exchange& exchange,
-                                       Prepared& prepared) {
+[[nodiscard]] std::expected<void, HttpError> prepare(CURL* handle, const HttpRequest& request,
+                                                     const HttpClientOptions& options, Exchange& exchange,
+                                                     Prepared& prepared) {
   HeaderList& headers = prepared.headers;
   bool has_content_type = false;
   for (const auto& header : request.headers) {

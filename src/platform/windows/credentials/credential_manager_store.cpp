@@ -25,8 +25,8 @@ CredentialStoreError failure(const char* what, DWORD code) {
 
 class CredentialManagerStore final : public CredentialStore {
  public:
-  std::expected<std::optional<SecretText>, CredentialStoreError> load(std::string_view service,
-                                                                      std::string_view user) override {
+  [[nodiscard]] std::expected<std::optional<SecretText>, CredentialStoreError> load(
+      std::string_view service, std::string_view user) override {
     const std::wstring target = target_name(service, user);
     PCREDENTIALW found = nullptr;
     if (!CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &found)) {
@@ -41,8 +41,9 @@ class CredentialManagerStore final : public CredentialStore {
     return std::optional<SecretText>{std::move(secret)};
   }
 
-  std::expected<void, CredentialStoreError> save(std::string_view service, std::string_view user,
-                                                 const SecretText& secret) override {
+  [[nodiscard]] std::expected<void, CredentialStoreError> save(std::string_view service,
+                                                               std::string_view user,
+                                                               const SecretText& secret) override {
     const std::wstring target = target_name(service, user);
     const std::wstring user_name = windows::to_wide(user);
     const std::wstring comment = L"QUILLMOR launcher";
@@ -63,7 +64,8 @@ class CredentialManagerStore final : public CredentialStore {
     return {};
   }
 
-  std::expected<void, CredentialStoreError> remove(std::string_view service, std::string_view user) override {
+  [[nodiscard]] std::expected<void, CredentialStoreError> remove(std::string_view service,
+                                                                 std::string_view user) override {
     const std::wstring target = target_name(service, user);
     if (!CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0)) {
       const DWORD code = GetLastError();

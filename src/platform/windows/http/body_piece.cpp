@@ -7,8 +7,9 @@
 
 namespace qlm::platform::windows::winhttp {
 
-std::expected<std::size_t, HttpError> read_piece(Exchange& exchange, std::span<std::uint8_t> buffer,
-                                                 const std::function<bool()>* stop) {
+[[nodiscard]] std::expected<std::size_t, HttpError> read_piece(Exchange& exchange,
+                                                               std::span<std::uint8_t> buffer,
+                                                               const std::function<bool()>* stop) {
   if (exchange.deadline.passed()) {
     return std::unexpected(
         HttpError{HttpFailureKind::BodyRead, "the operation timed out", exchange.response.status});

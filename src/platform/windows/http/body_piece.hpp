@@ -15,7 +15,8 @@ namespace qlm::platform::windows::winhttp {
 // never more: a WinHTTP read may wait until it has filled the whole buffer (Wine's does), which
 // would hold back what came before a stall until the sender goes on, so each read first waits
 // for some of the body and then asks for no more than is there.
-std::expected<std::size_t, HttpError> read_piece(Exchange& exchange, std::span<std::uint8_t> buffer,
-                                                 const std::function<bool()>* stop);
+[[nodiscard]] std::expected<std::size_t, HttpError> read_piece(Exchange& exchange,
+                                                               std::span<std::uint8_t> buffer,
+                                                               const std::function<bool()>* stop);
 
 }  // namespace qlm::platform::windows::winhttp

@@ -15,7 +15,7 @@ namespace qlm::platform::windows {
 class CaBundle {
  public:
   // The PEM certificates of the file; an error when it holds none or cannot be read.
-  static std::expected<std::shared_ptr<CaBundle>, std::string> load(const std::string& path);
+  [[nodiscard]] static std::expected<std::shared_ptr<CaBundle>, std::string> load(const std::string& path);
   ~CaBundle();
   CaBundle(const CaBundle&) = delete;
   CaBundle& operator=(const CaBundle&) = delete;

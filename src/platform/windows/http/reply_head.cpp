@@ -38,7 +38,7 @@ std::optional<std::uint64_t> content_length(std::string_view text) {
 
 }  // namespace
 
-std::expected<void, HttpError> read_head(Exchange& exchange) {
+[[nodiscard]] std::expected<void, HttpError> read_head(Exchange& exchange) {
   HINTERNET request = exchange.request();
   DWORD status = 0;
   DWORD size = sizeof status;

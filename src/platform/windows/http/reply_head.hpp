@@ -8,6 +8,6 @@
 namespace qlm::platform::windows::winhttp {
 
 // Reads the head WinHTTP has received into `exchange.response`.
-std::expected<void, HttpError> read_head(Exchange& exchange);
+[[nodiscard]] std::expected<void, HttpError> read_head(Exchange& exchange);
 
 }  // namespace qlm::platform::windows::winhttp

@@ -32,9 +32,11 @@ const wchar_t* method_name(HttpMethod method) {
 
 }  // namespace
 
-std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<windows::CaBundle>& ca_bundle,
-                                     const HttpRequest& request, const HttpClientOptions& options,
-                                     Exchange& exchange, const std::function<bool()>* stop) {
+[[nodiscard]] std::expected<void, HttpError> start(HINTERNET session,
+                                                   const std::shared_ptr<windows::CaBundle>& ca_bundle,
+                                                   const HttpRequest& request,
+                                                   const HttpClientOptions& options, Exchange& exchange,
+                                                   const std::function<bool()>* stop) {
   const auto url = parse_url(request.url);
   if (!url || (url->scheme != "https" && url->scheme != "http")) {
     return std::unexpected(network_error("unsupported address"));

@@ -17,9 +17,11 @@ namespace qlm::platform::windows::winhttp {
 
 // Opens the request and sends it with its headers and body; on success the reply head has
 // arrived and is in `exchange.response`.
-std::expected<void, HttpError> start(HINTERNET session, const std::shared_ptr<windows::CaBundle>& ca_bundle,
-                                     const HttpRequest& request, const HttpClientOptions& options,
-                                     Exchange& exchange, const std::function<bool()>* stop);
+[[nodiscard]] std::expected<void, HttpError> start(HINTERNET session,
+                                                   const std::shared_ptr<windows::CaBundle>& ca_bundle,
+                                                   const HttpRequest& request,
+                                                   const HttpClientOptions& options, Exchange& exchange,
+                                                   const std::function<bool()>* stop);
 
 // A kept connection that its server closed as the request went out ends before any reply (Wine
 // reads the end as a malformed reply). A request that changes nothing is then sent again: WinHTTP
@@ -32,11 +34,9 @@ constexpr int kTriesOnKeptConnections = 3;
 // Starts the request in `exchange` (made anew for each try) until it is sent and answered, or
 // fails otherwise than on a kept connection that was dropped.
 template <class MakeExchange>
-std::expected<void, HttpError> start_answered(HINTERNET session,
-                                              const std::shared_ptr<windows::CaBundle>& ca_bundle,
-                                              const HttpRequest& request, const HttpClientOptions& options,
-                                              MakeExchange&& make_exchange,
-                                              const std::function<bool()>* stop) {
+[[nodiscard]] std::expected<void, HttpError> start_answered(
+    HINTERNET session, const std::shared_ptr<windows::CaBundle>& ca_bundle, const HttpRequest& request,
+    const HttpClientOptions& options, MakeExchange&& make_exchange, const std::function<bool()>* stop) {
   for (int tried = 1;; ++tried) {
     Exchange& exchange = make_exchange();
     auto started = start(session, ca_bundle, request, options, exchange, stop);

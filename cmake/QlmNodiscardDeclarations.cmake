@@ -1,0 +1,72 @@
+# The declarations that must carry [[nodiscard]]: every function declared to return std::expected
+# or an alias of it, so g++ refuses a call that drops the failure. Friend declarations and
+# definitions by a qualified name (`Class::name`) are left out: the declaration they follow carries
+# it (an attribute on a friend declaration is ill-formed). Read by the
+# check (QlmNodiscardCheck.cmake) and by the tool that adds the attribute (tools/add_nodiscard.cmake).
+#
+#   qlm_nodiscard_aliases(FILES OUT)       the names `using NAME = std::expected<...>` declares at
+#                                          namespace scope in headers (they hold in every file)
+#   qlm_nodiscard_scan(CONTENT ALIASES OUT_FIXED OUT_FOUND)
+#                                          CONTENT with the attribute added, and the declarations
+#                                          that lacked it (one line each, semicolons as <semicolon>)
+include_guard(GLOBAL)
+
+set(qlm_nodiscard_name "[A-Za-z_][A-Za-z0-9_]*")
+set(qlm_nodiscard_prefix "\n( *)((static |inline |virtual |constexpr |extern )*)")
+
+function(qlm_nodiscard_local_aliases content out)
+  string(REGEX MATCHALL "\n *using ${qlm_nodiscard_name} = std::expected<" found "${content}")
+  set(names "")
+  foreach(match ${found})
+    string(REGEX REPLACE "^\n *using (${qlm_nodiscard_name}) = .*" "\\1" name "${match}")
+    list(APPEND names ${name})
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+function(qlm_nodiscard_aliases files out)
+  set(names "")
+  foreach(file ${files})
+    if(NOT file MATCHES "\\.(hpp|h)$")
+      continue()
+    endif()
+    file(READ ${file} content)
+    string(REGEX MATCHALL "\n(template <[^\n]*>\n)?using ${qlm_nodiscard_name} = std::expected<" found "${content}")
+    foreach(match ${found})
+      string(REGEX REPLACE "^.*\nusing (${qlm_nodiscard_name}) = .*" "\\1" name "${match}")
+      list(APPEND names ${name})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+function(qlm_nodiscard_scan content aliases out_fixed out_found)
+  qlm_nodiscard_local_aliases("${content}" local)
+  set(all ${aliases} ${local})
+  list(REMOVE_DUPLICATES all)
+  set(type "std::expected<[^;{}()=]*>")
+  if(all)
+    list(JOIN all "|" alternatives)
+    set(type "(${type}|(${qlm_nodiscard_name}::)*(${alternatives})(<[^;{}()=]*>)?)")
+    set(trailing_type "(std::expected<|(${qlm_nodiscard_name}::)*(${alternatives})[ <\n{])")
+  else()
+    set(trailing_type "std::expected<")
+  endif()
+  # A qualified name defines what its class or namespace declared (and carries the attribute there).
+  set(declarator "[ \n]+${qlm_nodiscard_name}[(]")
+  set(forward "${qlm_nodiscard_prefix}(${type}${declarator})")
+  set(trailing "${qlm_nodiscard_prefix}(auto ${qlm_nodiscard_name}[(][^;{}]*->[ \n]*${trailing_type})")
+  set(found "")
+  foreach(pattern "${forward}" "${trailing}")
+    string(REGEX MATCHALL "${pattern}" matches "${content}")
+    foreach(match ${matches})
+      string(REGEX REPLACE "^\n *" "" match "${match}")
+      string(REGEX REPLACE "\n.*" "" match "${match}")
+      list(APPEND found "${match}")
+    endforeach()
+    string(REGEX REPLACE "${pattern}" "\n\\1[[nodiscard]] \\2\\4" content "${content}")
+  endforeach()
+  set(${out_fixed} "${content}" PARENT_SCOPE)
+  set(${out_found} "${found}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,28 @@
+# Adds [[nodiscard]] to every function in src/ declared to return std::expected (or an alias of it)
+# that lacks it; running it again changes nothing. Format the changed files after it.
+#
+#   cmake -DSOURCE_DIR=. [-DFOLDERS=src] -P tools/add_nodiscard.cmake
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT SOURCE_DIR)
+  set(SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+endif()
+if(NOT FOLDERS)
+  set(FOLDERS src)
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/QlmSourceFiles.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/QlmNodiscardDeclarations.cmake)
+qlm_nodiscard_aliases("${files}" aliases)
+set(changed 0)
+foreach(file ${files})
+  file(READ ${file} content)
+  qlm_nodiscard_scan("${content}" "${aliases}" fixed found)
+  if(NOT fixed STREQUAL content)
+    file(WRITE ${file} "${fixed}")
+    file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+    list(LENGTH found count)
+    message(STATUS "${rel}: ${count}")
+    math(EXPR changed "${changed} + 1")
+  endif()
+endforeach()
+message(STATUS "[[nodiscard]] added in ${changed} files")
