@@ -65,7 +65,8 @@ TEST(GravewindUpdateHost, ThePolicysChannelIsUpdatedFromThePinnedModuleBase) {
 
   app.sign_in("acct-9");
   app.module_fake->set_policy_channel("beta");
-  const auto release = test::sign_release("beta", 3, 1, test::release_files("beta"));
+  // The controller checks the release on the system's clock.
+  const auto release = test::sign_release("beta", 3, 1, test::release_files("beta"), test::dated_from_now);
   publish_on_module_host(*app.module_fake, release);
 
   auto checked = overlay::refresh_channel(controller, true, "play");

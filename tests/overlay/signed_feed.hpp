@@ -3,7 +3,9 @@
 // publication on a TLS content host laid out as the feed is: the signed index at
 // /overlay/CHANNEL/windows-x86_64, the guard manifest at /guard-manifests/CHANNEL/windows-x86_64/SEQ
 // and the files at /overlay/CHANNEL/files/SHA256.
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,6 +54,30 @@ struct SignedRelease {
 inline std::string content_sha(const std::string& content) { return feed::fixture::sha_hex(content); }
 
 // A release of `channel` at `sequence`; `edit` may change the fixture before it is signed.
+// A UTC date-time `days` from now (negative: before), in the release's own form.
+inline std::string release_time_from_now(int days) {
+  using namespace std::chrono;
+  const auto at = floor<seconds>(system_clock::now()) + std::chrono::days(days);
+  const auto day = floor<std::chrono::days>(at);
+  const year_month_day date(day);
+  const hh_mm_ss time(at - day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
+// An edit that dates a release as current on the real clock, with the fixture's lifetimes (20 days
+// for the release, 182 for its guard): for a launcher that checks it against the system's time,
+// where the fixture's own dates are fixed around its test clock.
+inline void dated_from_now(feed::fixture::ReleaseFixture& fixture) {
+  fixture.payload["issuedAt"] = fixture.guard_payload["issuedAt"] = release_time_from_now(-10);
+  fixture.payload["expiresAt"] = release_time_from_now(10);
+  fixture.guard_payload["expiresAt"] = release_time_from_now(172);
+}
+
 inline SignedRelease sign_release(const std::string& channel, std::uint64_t sequence, std::uint64_t minimum,
                                   std::vector<FeedFile> files,
                                   const std::function<void(feed::fixture::ReleaseFixture&)>& edit = {}) {

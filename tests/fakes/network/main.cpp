@@ -203,6 +203,8 @@ void module_routes(ControlServer& control, ModuleServiceFake& modules,
     const auto release =
         qlm::test::sign_release(channel, sequence, b.value("minimumSequence", 1ull), files_of_release,
                                 [&](qlm::feed::fixture::ReleaseFixture& fixture) {
+                                  // The launcher it serves checks the release on the real clock.
+                                  qlm::test::dated_from_now(fixture);
                                   if (version) fixture.payload["version"] = *version;
                                 });
     nlohmann::json files = nlohmann::json::array();
