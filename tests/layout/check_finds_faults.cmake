@@ -2,14 +2,10 @@
 # that it fails naming each fault and passes none of the includes that follow the order.
 #
 #   cmake -DCHECK=QlmLayoutCheck.cmake -DTREE=faulty_tree -P check_finds_faults.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/QlmExpectFaults.cmake)
 execute_process(COMMAND ${CMAKE_COMMAND} -DLAYOUT=${TREE}/layout.txt -DFLOORS=${TREE}/floors.txt -DSOURCE_DIR=${TREE}
                         -P ${CHECK}
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-set(text "${out}${err}")
-string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
-if(result EQUAL 0)
-  message(FATAL_ERROR "The layout check passed a tree with faults:\n${text}")
-endif()
 set(wanted
     "loop_a links itself through a cycle"
     "loop_b links itself through a cycle"
@@ -30,18 +26,8 @@ set(wanted
     "src/house/upper/room.hpp (house/upper) includes house/front.hpp of house/., which is not below it inside house/"
     "house/loose stands on no floor of src/house/floors.txt"
     "src/house/floors.txt names attic, which holds no source of house")
-foreach(fault ${wanted})
-  string(FIND "${text}" "${fault}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "The layout check did not name: ${fault}\nIt said: ${text}")
-  endif()
-endforeach()
 # Including your own library, one below, or one below through another is in order.
-foreach(fine "down.hpp (low) includes low/" "(inner) includes" "(climber) includes" "src/low/beside.hpp"
-             "links low" "(house/upper) includes house/ground" "(house/.) includes")
-  string(FIND "${text}" "${fine}" at)
-  if(NOT at EQUAL -1)
-    message(FATAL_ERROR "The layout check refused an include in order (${fine}):\n${text}")
-  endif()
-endforeach()
-message(STATUS "The layout check names each fault of the faulty tree")
+set(fine "down.hpp (low) includes low/" "(inner) includes" "(climber) includes" "src/low/beside.hpp" "links low"
+         "(house/upper) includes house/ground" "(house/.) includes")
+set(said "${out}${err}")
+qlm_expect_faults(WHAT "The layout check" RESULT ${result} OUTPUT_VARIABLE said WANTED ${wanted} FINE ${fine})

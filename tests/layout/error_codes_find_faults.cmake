@@ -2,13 +2,9 @@
 # asserts that it fails naming each fault and refuses none of the codes that are in order.
 #
 #   cmake -DCHECK=QlmErrorCodeCheck.cmake -DTREE=error_code_faults -P error_codes_find_faults.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/QlmExpectFaults.cmake)
 execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${TREE} -P ${CHECK}
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-set(text "${out}${err}")
-string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
-if(result EQUAL 0)
-  message(FATAL_ERROR "The error-code check passed a tree with faults:\n${text}")
-endif()
 set(wanted
     "CORE_FIXTURE_TWICE is listed twice"
     # a code inside a longer text (a coded error with details) is a code too
@@ -17,19 +13,8 @@ set(wanted
     # a comment answers nothing
     "CORE_FIXTURE_ONLY_IN_A_COMMENT is on the list, but no code answers it"
     "CORE_FIXTURE_NOW_ANSWERED is listed as answered by no code, but src/commands/fixture_commands.cpp answers it")
-foreach(fault ${wanted})
-  string(FIND "${text}" "${fault}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "The error-code check did not name: ${fault}\nIt said: ${text}")
-  endif()
-endforeach()
 # A listed code a code answers, one in a log line, a declared one on the list, an unanswered one no
 # code answers and the bare prefix are in order.
-foreach(fine "CORE_FIXTURE_ANSWERED" "CORE_FIXTURE_IN_A_LOG_LINE" "CORE_FIXTURE_DECLARED" "CORE_FIXTURE_TOLD_ONLY"
-             "CORE_ ")
-  string(FIND "${text}" "${fine}" at)
-  if(NOT at EQUAL -1)
-    message(FATAL_ERROR "The error-code check refused a code in order (${fine}):\n${text}")
-  endif()
-endforeach()
-message(STATUS "The error-code check names each fault of its faulty tree")
+set(fine "CORE_FIXTURE_ANSWERED" "CORE_FIXTURE_IN_A_LOG_LINE" "CORE_FIXTURE_DECLARED" "CORE_FIXTURE_TOLD_ONLY" "CORE_ ")
+set(said "${out}${err}")
+qlm_expect_faults(WHAT "The error-code check" RESULT ${result} OUTPUT_VARIABLE said WANTED ${wanted} FINE ${fine})
