@@ -415,7 +415,8 @@ test("Close ends the launcher, and its page says so instead of looking signed in
 // The app window the launcher started is closed: its page ends, which is the main window closing
 // (no game runs), so the launcher ends; the next start opens a new app window.
 test("started again, the player signs in; closing the page ends the launcher, and a new start opens a new window", { skip: !WINE }, async () => {
-  main = await launcher.start();
+  // A grace long enough for a second Wine start on a loaded machine to hand over within it.
+  main = await launcher.start({ QLM_PAGE_GRACE_MS: "12000" });
   await page().getByRole("heading", { name: t("auth.login.title") }).waitFor({ timeout: 60000 });
   await page().getByLabel(t("common.email")).fill(EMAIL);
   await page().getByLabel(t("common.password"), { exact: true }).fill(PASSWORD);
@@ -423,22 +424,23 @@ test("started again, the player signs in; closing the page ends the launcher, an
   await button(t("common.signIn")).click();
   await page().locator(".shell").waitFor({ timeout: 30000 });
   await shot("signed-in-again");
-  // A second start while the closed page's grace runs keeps the launcher and opens its window.
+  // A second start while the closed page's grace runs keeps the launcher and opens its window;
+  // the launcher still runs well after the grace.
   await page().close();
   assert.equal(await launcher.secondStart(), 0, launcher.output());
   main = await launcher.nextWindow();
   await page().locator(".shell").waitFor({ timeout: 60000 });
-  assert.equal(await launcher.exited(6000), false, "the launcher ended after a second start:\n" + launcher.output());
+  assert.equal(await launcher.exited(16000), false, "the launcher ended after a second start:\n" + launcher.output());
   await shot("second-start-during-close");
-  // The page's end is seen at once: the launcher ends after the four seconds' grace and its exit.
-  await page().close();
-  await launcherEnded("Closing the main window's page", 15000);
+  await button(t("shell.window.close")).click();
+  await launcherEnded("Close after the second start");
+  await page().getByRole("heading", { name: t("host.ended.title") }).waitFor({ timeout: 20000 });
 
   main = await launcher.start();
   // The player who signed in stays signed in.
   await page().locator(".shell").waitFor({ timeout: 60000 });
   await shot("new-window");
-  await button(t("shell.window.close")).click();
-  await launcherEnded("Close after the new start");
-  await page().getByRole("heading", { name: t("host.ended.title") }).waitFor({ timeout: 20000 });
+  // The page's end is seen at once: the launcher ends after the four seconds' grace and its exit.
+  await page().close();
+  await launcherEnded("Closing the main window's page", 15000);
 });

@@ -60,10 +60,11 @@ export function wineRun({ wineLauncher, env }) {
   let child = null;
   let output = "";
 
-  function launcherEnv() {
+  function launcherEnv(more = {}) {
     const launcherEnv = {
       ...process.env,
       ...env,
+      ...more,
       QLM_WEBVIEW: "headless",
       APPDATA: path.join(dir, "roaming"),
       LOCALAPPDATA: path.join(dir, "local"),
@@ -104,9 +105,10 @@ export function wineRun({ wineLauncher, env }) {
       return child;
     },
     // Starts launcher.exe as the player does; its main window opens by itself.
-    async start() {
+    // `more`: further variables of this start.
+    async start(more = {}) {
       output = "";
-      child = spawn(wineLauncher, [], { env: launcherEnv(), stdio: ["ignore", "pipe", "pipe"] });
+      child = spawn(wineLauncher, [], { env: launcherEnv(more), stdio: ["ignore", "pipe", "pipe"] });
       child.stdout.on("data", (d) => (output += d));
       child.stderr.on("data", (d) => (output += d));
       return nextWindow();

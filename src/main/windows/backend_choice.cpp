@@ -1,5 +1,6 @@
 #include "main/backend_choice.hpp"
 
+#include <chrono>
 #include <system_error>
 
 #include "app/app_data_dir.hpp"
@@ -8,6 +9,7 @@
 #include "main/windows/app_window_presenter.hpp"
 #include "platform/data_folders.hpp"
 #include "platform/environment.hpp"
+#include "platform/settings/service_settings.hpp"
 #include "platform/tree_removal.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -38,6 +40,23 @@ std::optional<std::filesystem::path> browser_profile() {
   return profile;
 }
 
+// How long the app window's page may be gone before that counts as the main window closing.
+// Builds with the development overrides take a longer one from QLM_PAGE_GRACE_MS (digits, at most
+// two minutes): a loaded test machine can take longer than the default to start a second launcher.
+std::chrono::milliseconds page_grace() {
+  constexpr std::chrono::milliseconds kDefault{4000};
+  if (!platform::service_overrides_enabled()) return kDefault;
+  const auto text = platform::env_var("QLM_PAGE_GRACE_MS");
+  if (!text || text->empty() || text->size() > 6) return kDefault;
+  long long ms = 0;
+  for (char c : *text) {
+    if (c < '0' || c > '9') return kDefault;
+    ms = ms * 10 + (c - '0');
+  }
+  if (ms < 1 || ms > 120000) return kDefault;
+  return std::chrono::milliseconds(ms);
+}
+
 }  // namespace
 
 // Windows has no web view here: every window is served by the headless host. In the player's
@@ -52,7 +71,7 @@ std::optional<std::filesystem::path> browser_profile() {
                            " (this build serves its windows headless only)");
   auto options = fw::headless::HeadlessOptions::from_environment();
   if (options.page_prompts && !options.ready_file && !options.opened) {
-    options.presenter = make_app_window_presenter(browser_profile());
+    options.presenter = make_app_window_presenter(browser_profile(), page_grace());
     // A player at the desktop answers the launcher's questions in the system's own dialogs.
     options.native_prompts = &fw::windows::show_native_prompt;
   }
