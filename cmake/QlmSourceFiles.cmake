@@ -21,3 +21,21 @@ foreach(file ${found})
   endif()
   list(APPEND files ${file})
 endforeach()
+
+# qlm_refused_lines(REGEX OUT): the lines of `files` that match REGEX, comment lines left out, each
+# as "\n  RELATIVE/PATH: line" in OUT (empty when none does).
+function(qlm_refused_lines regex out)
+  set(found_lines "")
+  foreach(file ${files})
+    file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+    file(STRINGS ${file} lines REGEX "${regex}")
+    foreach(line IN LISTS lines)
+      string(STRIP "${line}" line)
+      if(line MATCHES "^//")
+        continue()  # a comment that names them
+      endif()
+      string(APPEND found_lines "\n  ${rel}: ${line}")
+    endforeach()
+  endforeach()
+  set(${out} "${found_lines}" PARENT_SCOPE)
+endfunction()

@@ -18,7 +18,7 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 [[nodiscard]] std::expected<std::uint32_t, CodedError> close_other_instances(
     const std::filesystem::path& executable, platform::ProcessId self, std::chrono::milliseconds wait) {
-  const auto locked = std::unexpected(CodedError{format_coded_error(kLocked)});
+  const auto locked = std::unexpected(CodedError{kLocked});
   const std::string file_name = path_text(executable.filename());
   if (file_name.empty()) return locked;
   auto pids = platform::find_processes_by_file_name(file_name);
@@ -41,7 +41,7 @@ bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 [[nodiscard]] std::expected<std::uint32_t, CodedError> close_other_launcher_instances() {
   auto exe = platform::current_executable_path();
-  if (!exe) return std::unexpected(CodedError{format_coded_error(kLocked)});
+  if (!exe) return std::unexpected(CodedError{kLocked});
   return close_other_instances(*exe, static_cast<platform::ProcessId>(platform::current_process_id()),
                                std::chrono::seconds(10));
 }

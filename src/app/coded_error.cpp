@@ -50,15 +50,20 @@ bool detail_value_allowed(std::string_view value) {
   return true;
 }
 
-std::string format_coded_error(std::string_view code, const Details& details) {
+CodedError::CodedError(std::string_view code, const Details& details) : code_(code) {
   std::map<std::string, std::string> kept;  // std::string orders by bytes
   for (const auto& d : details)
     if (detail_value_allowed(d.value)) kept.insert_or_assign(d.key, d.value);
-  std::string out(code);
-  if (kept.empty()) return out;
+  details_.reserve(kept.size());
+  for (auto& [key, value] : kept) details_.push_back({key, std::move(value)});
+}
+
+std::string CodedError::text() const {
+  std::string out(code_);
+  if (details_.empty()) return out;
   out.append(" {");
   bool first = true;
-  for (const auto& [key, value] : kept) {
+  for (const auto& [key, value] : details_) {
     if (!first) out.push_back(',');
     first = false;
     out.push_back('"');
@@ -79,6 +84,10 @@ std::string format_coded_error(std::string_view code, const Details& details) {
   }
   out.push_back('}');
   return out;
+}
+
+std::string format_coded_error(std::string_view code, const Details& details) {
+  return CodedError(code, details).text();
 }
 
 void log_core_error(std::string_view code, std::string_view detail) {

@@ -1,6 +1,7 @@
 #pragma once
-// Coded errors: a stable upper snake-case code, alone or followed by one space and a compact JSON
-// object of details that are safe to show. The one formatter every subsystem uses.
+// Coded errors: a stable upper snake-case code and the details that are safe to show. As text (at
+// a command's reply and in a log line): the code alone, or followed by one space and a compact
+// JSON object of those details. The one formatter every subsystem uses.
 #include <cerrno>
 #include <concepts>
 #include <exception>
@@ -15,19 +16,35 @@ namespace qlm::app {
 struct Detail {
   std::string key;
   std::string value;
+  friend bool operator==(const Detail&, const Detail&) = default;
 };
 using Details = std::vector<Detail>;
 
-// The failure a command answers: the coded error text.
-struct CodedError {
-  std::string text;
+// The failure a command answers: its code and its details, made text only where it leaves the
+// core (the command's reply, a log line). Only the details that may reach the interface are
+// kept, ordered by key bytes, the last value of a key winning, so two failures that read the same
+// compare equal.
+class CodedError {
+ public:
+  explicit CodedError(std::string_view code, const Details& details = {});
+
+  [[nodiscard]] std::string_view code() const { return code_; }
+  [[nodiscard]] const Details& details() const { return details_; }
+  // "CODE" or "CODE {json details}".
+  [[nodiscard]] std::string text() const;
+
   friend bool operator==(const CodedError&, const CodedError&) = default;
+
+ private:
+  std::string code_;
+  Details details_;
 };
 
 // Whether a detail value may reach the interface (1..64 safe characters, no OS error text,
 // nothing that looks like a drive path).
 bool detail_value_allowed(std::string_view value);
 
+// The text of CodedError(code, details), for a failure that crosses a layer still typed as text.
 std::string format_coded_error(std::string_view code, const Details& details = {});
 
 // Writes "core error CODE: \"detail\"" to launcher.log (and to the game session log for launch
@@ -57,11 +74,11 @@ requires requires(const E& e) {
 }
 std::string error_display_text(const E& e) { return std::string(e.message); }
 
-// Logs the underlying error's text and answers the filtered coded error text.
+// Logs the underlying error's text and answers the coded error without it.
 template <typename E>
-std::string core_error_with_detail(std::string_view code, const Details& details, const E& error) {
+CodedError core_error_with_detail(std::string_view code, const Details& details, const E& error) {
   log_core_error(code, error_display_text(error));
-  return format_coded_error(code, details);
+  return CodedError(code, details);
 }
 
 }  // namespace qlm::app

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kProductTitle = "QUILLMOR";
 
-CodedError busy() { return CodedError{format_coded_error(kPromptBusy)}; }
+CodedError busy() { return CodedError{kPromptBusy}; }
 
 // The owner of a prompt: the main window while the player can see it.
 std::optional<std::string> prompt_owner(fw::App& app) {
@@ -121,7 +121,7 @@ std::optional<std::string> picked_entry_to_path(const std::string& entry) {
   guard.release();
   if (!answer.folder) return std::optional<std::string>();
   auto path = picked_entry_to_path(*answer.folder);
-  if (!path) return std::unexpected(CodedError{format_coded_error(kPickerFailed)});
+  if (!path) return std::unexpected(CodedError{kPickerFailed});
   return path;
 }
 

@@ -28,7 +28,7 @@ std::expected<PromptSlot::Guard, CodedError> PromptSlot::wait() {
   for (;;) {
     const auto now = now_();
     if (auto guard = try_acquire(now)) return std::move(*guard);
-    if (now >= deadline) return std::unexpected(CodedError{format_coded_error(kPromptBusy)});
+    if (now >= deadline) return std::unexpected(CodedError{kPromptBusy});
     sleep_(50ms);
   }
 }

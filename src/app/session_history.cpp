@@ -80,7 +80,7 @@ std::optional<std::string> read_small_file(const std::filesystem::path& p) {
 
 [[nodiscard]] std::expected<std::filesystem::path, CodedError> session_logs_root() {
   auto logs = log_folder();
-  if (!logs) return std::unexpected(CodedError{format_coded_error("CORE_LAUNCH_LOG_FOLDER")});
+  if (!logs) return std::unexpected(CodedError{"CORE_LAUNCH_LOG_FOLDER"});
   return *logs / "Sessions";
 }
 

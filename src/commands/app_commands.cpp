@@ -25,7 +25,7 @@ namespace r = fw::reply;
 
 Json code(std::string_view c) { return Json(app::format_coded_error(c)); }
 [[nodiscard]] CommandResult fail(std::string_view c) { return std::unexpected(code(c)); }
-[[nodiscard]] CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
+[[nodiscard]] CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text())); }
 
 // ---- reports -------------------------------------------------------------------------------
 

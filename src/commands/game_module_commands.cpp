@@ -82,7 +82,7 @@ fw::CommandDecl read_command() {
   if (!target) return coded("CORE_MODULE_LINK_REFUSED");
   const auto texts = app::open_link_dialog_text(app::current_ui_locale(), target->site);
   const auto confirmed = app::show_prompt_if_free(app, texts);
-  if (!confirmed) return std::unexpected(Json(confirmed.error().text));
+  if (!confirmed) return std::unexpected(Json(confirmed.error().text()));
   if (!*confirmed) return Json(false);
   if (!app.backend().open_url(target->url)) return coded("CORE_MODULE_LINK_OPEN_FAILED");
   return Json(true);

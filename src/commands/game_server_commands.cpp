@@ -11,7 +11,7 @@ using fw::Call;
 using fw::CommandResult;
 using fw::Json;
 
-[[nodiscard]] CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
+[[nodiscard]] CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text())); }
 
 fw::CommandDecl probe(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
   return {name, fw::CommandKind::async, std::move(params), std::move(body),
@@ -52,7 +52,7 @@ std::vector<fw::CommandDecl> game_server_commands(ServerCommandParts parts) {
                   auto target = resolve(*p, id);
                   if (!target) return fail(target.error());
                   // Playing with the network account through the launcher is not open yet.
-                  return fail(app::CodedError{app::format_coded_error("GRAVEWIND_LAUNCH_UNAVAILABLE")});
+                  return fail(app::CodedError{"GRAVEWIND_LAUNCH_UNAVAILABLE"});
                 });
               }).replies(fw::reply::unknown()));
   return t;

@@ -31,7 +31,7 @@ launch::CapabilityList capabilities_of(Call& call) {
 
 [[nodiscard]] CommandResult view_answer(
     const std::expected<launch::GameSettingsView, app::CodedError>& view) {
-  if (!view) return std::unexpected(Json(view.error().text));
+  if (!view) return std::unexpected(Json(view.error().text()));
   auto j = app::to_json_value(*view);
   if (!j) return std::unexpected(Json(app::format_coded_error(kFailed)));
   return Json::parse(j->dump());
@@ -63,7 +63,7 @@ fw::CommandDecl save_settings() {
         const auto caps = capabilities_of(call);
         return call.blocking([caps, change = *change]() -> CommandResult {
           if (auto saved = launch::save_graphics_settings(change, caps); !saved)
-            return std::unexpected(Json(saved.error().text));
+            return std::unexpected(Json(saved.error().text()));
           return view_answer(launch::read_graphics_view(caps));
         });
       },
@@ -81,7 +81,7 @@ fw::CommandDecl restore_settings() {
                            const auto caps = capabilities_of(call);
                            return call.blocking([caps]() -> CommandResult {
                              if (auto restored = launch::restore_graphics_settings(); !restored)
-                               return std::unexpected(Json(restored.error().text));
+                               return std::unexpected(Json(restored.error().text()));
                              return view_answer(launch::read_graphics_view(caps));
                            });
                          },

@@ -63,7 +63,7 @@ constexpr std::string_view kPickerFailed = "CORE_INSTALL_PICKER_FAILED";
 constexpr std::string_view kFolderNotLocal = "CORE_INSTALL_FOLDER_NOT_LOCAL";
 
 [[nodiscard]] CommandResult fail(std::string_view text) { return std::unexpected(Json(std::string(text))); }
-[[nodiscard]] CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
+[[nodiscard]] CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text())); }
 
 [[nodiscard]] CommandResult progress_reply(
     const std::expected<install::BaseInstallProgress, std::string>& started) {
@@ -86,7 +86,7 @@ Json optional_progress(const std::optional<install::BaseInstallProgress>& progre
     app::log_core_error(kPickerFailed, e.what());
     return std::unexpected(std::string(kPickerFailed));
   }
-  if (!picked) return std::unexpected(picked.error().text);
+  if (!picked) return std::unexpected(picked.error().text());
   if (!*picked) return std::optional<platform::NormalFolder>();
   const auto path = app::picked_entry_to_path(**picked);
   if (!path || !platform::utf8_path(*path).is_absolute() || path->starts_with("//")) {

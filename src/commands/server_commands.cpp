@@ -24,7 +24,7 @@ using fw::Json;
 
 constexpr std::string_view kListTask = "CORE_SERVERS_LIST_TASK";
 
-[[nodiscard]] CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text)); }
+[[nodiscard]] CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text())); }
 [[nodiscard]] CommandResult fail(std::string_view code) {
   return std::unexpected(Json(app::format_coded_error(code)));
 }

@@ -39,7 +39,7 @@ bool is_content_pak_path(std::string_view relative) {
 
 [[nodiscard]] std::expected<fs::path, app::CodedError> check_content_pak_path(const fs::path& root,
                                                                               std::string_view relative) {
-  const auto unsafe = std::unexpected(app::CodedError{app::format_coded_error("CORE_GAME_FILES_UNSAFE_PAK")});
+  const auto unsafe = std::unexpected(app::CodedError{"CORE_GAME_FILES_UNSAFE_PAK"});
   if (!is_content_pak_path(relative)) return unsafe;
   fs::path at = root;
   if (!no_link_at(at)) return unsafe;

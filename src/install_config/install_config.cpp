@@ -56,8 +56,7 @@ std::optional<std::filesystem::path> official_game_exe() {
   auto written =
       app::write_json_file(app::JsonFileStore(data_dir), kInstallConfigFile, config, app::Layout::indented);
   if (!written) {
-    return std::unexpected(
-        app::CodedError{app::core_error_with_detail(kConfigFailed, {}, written.error().message)});
+    return std::unexpected(app::core_error_with_detail(kConfigFailed, {}, written.error().message));
   }
   (void)replace_starter_folder_choice(data_dir / platform::utf8_path(kStarterChoiceFile), exe);
   return {};
@@ -79,7 +78,7 @@ std::optional<std::filesystem::path> official_game_exe() {
   const auto name = [&](std::size_t i) { return platform::path_utf8(names[i]); };
   if (n < 3 || !ascii_iequals(name(n - 3), "morrow") || !ascii_iequals(name(n - 2), "binaries") ||
       !ascii_iequals(name(n - 1), "win64")) {
-    return std::unexpected(app::CodedError{app::format_coded_error("CORE_GAME_FILES_LAYOUT")});
+    return std::unexpected(app::CodedError{"CORE_GAME_FILES_LAYOUT"});
   }
   // Drop the three names (and a trailing separator, which iterates as an empty name).
   std::filesystem::path root = binaries_folder;
@@ -90,7 +89,7 @@ std::optional<std::filesystem::path> official_game_exe() {
 [[nodiscard]] std::expected<std::filesystem::path, app::CodedError> validate_game_folder(
     const std::filesystem::path& folder) {
   auto fail = [](std::string_view code, app::Details details = {}) {
-    return std::unexpected(app::CodedError{app::format_coded_error(code, details)});
+    return std::unexpected(app::CodedError{code, details});
   };
   const app::Details exe_detail{{"exe", std::string(kGameExeName)}};
   std::error_code ec;

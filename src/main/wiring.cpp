@@ -35,9 +35,9 @@ void wire_frame_slots() {
   // The session history's server: "official", the selected realm's or local server's id.
   (void)hooks.selected_server_key.fill([]() -> std::expected<std::string, std::string> {
     auto folder = app::app_data_dir();
-    if (!folder) return std::unexpected(folder.error().text);
+    if (!folder) return std::unexpected(folder.error().text());
     auto scope = servers::selected_session_scope(*folder);
-    if (!scope) return std::unexpected(scope.error().text);
+    if (!scope) return std::unexpected(scope.error().text());
     return *scope;
   });
   launch::install_session_log_mirror();

@@ -108,7 +108,7 @@ FixFlowOutcome run_folder_fix(fw::App& app, const fs::path& folder) {
                                                  platform::principal_account_name(plan->previous_owner),
                                                  plan->owner_changes > 0);
   auto answer = app::show_prompt_if_free(app, texts);
-  if (!answer) return FixFailed{answer.error().text};
+  if (!answer) return FixFailed{answer.error().text()};
   if (!*answer) {
     app::launcher_log("gravewind folder fix: declined");
     return unsafe();

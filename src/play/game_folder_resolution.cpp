@@ -86,7 +86,7 @@ install_config::FolderCheck check_picked_folder(const fs::path& picked) {
     std::optional<app::PromptSlot::Guard> guard;
     if (after_dialog || opened > 0) {
       auto waited = app::native_prompt_slot().wait();
-      if (!waited) return std::unexpected(waited.error().text);
+      if (!waited) return std::unexpected(waited.error().text());
       guard.emplace(std::move(*waited));
     } else {
       auto free = app::native_prompt_slot().try_acquire();
@@ -94,7 +94,7 @@ install_config::FolderCheck check_picked_folder(const fs::path& picked) {
       guard.emplace(std::move(*free));
     }
     auto picked = app::pick_folder_with_prompt(app, kPickerTitle, std::move(*guard));
-    if (!picked) return std::unexpected(picked.error().text);
+    if (!picked) return std::unexpected(picked.error().text());
     if (!*picked) return std::unexpected(std::string(kStarterMissing));
     const auto checked = check_picked_folder(platform::utf8_path(**picked));
     if (checked.kind == FolderCheckKind::not_game_folder)
@@ -139,7 +139,7 @@ launch::AdapterTable play_adapter_table() {
     case FolderPick::Kind::discovered: {
       auto answer = app::show_prompt_if_free(
           app, app::game_folder_dialog_text(app::current_ui_locale(), app::path_text(pick.folder)));
-      if (!answer) return std::unexpected(answer.error().text);
+      if (!answer) return std::unexpected(answer.error().text());
       if (*answer) return stored_table(c.data_dir, pick.folder);
       return run_folder_picker(app, c, true);
     }

@@ -52,9 +52,9 @@ InstallStatus build_install_status(const servers::ResolvedServer& server, bool w
   if (installing) return status(true, exe_text, std::nullopt, false, std::nullopt);
   if (server->entry.kind != servers::ServerKind::local)
     if (auto runtime = install::check_runtime_binaries(exe.parent_path()); !runtime)
-      return status(true, exe_text, std::nullopt, true, runtime.error().text);
+      return status(true, exe_text, std::nullopt, true, runtime.error().text());
   auto digest = install::verify_protected_file(exe, true);
-  if (!digest) return status(true, exe_text, std::nullopt, false, digest.error().text);
+  if (!digest) return status(true, exe_text, std::nullopt, false, digest.error().text());
   return status(true, exe_text, *digest, false, std::nullopt);
 }
 

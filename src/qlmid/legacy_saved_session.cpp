@@ -17,15 +17,16 @@ namespace {
 constexpr std::string_view credential_part_code = "CORE_AUTH_CREDENTIAL_STORE";
 constexpr std::string_view clear_code = "CORE_AUTH_CLEAR_SAVED_SESSION";
 
-// The credential part: the coded error text when it failed.
-std::optional<std::string> clear_credential(platform::CredentialStore& credentials, const std::string& user) {
+// The credential part: its failure, when it failed.
+std::optional<app::CodedError> clear_credential(platform::CredentialStore& credentials,
+                                                const std::string& user) {
   auto removed = credentials.remove(credential_service_name, user);
   if (removed) return std::nullopt;
   return app::core_error_with_detail(credential_part_code, {}, removed.error().message);
 }
 
 // The file part: the folder is resolved, never created.
-std::optional<std::string> remove_file(const std::string& file_name) {
+std::optional<app::CodedError> remove_file(const std::string& file_name) {
   auto roaming = platform::roaming_data_dir();
   if (!roaming) return app::core_error_with_detail(credential_part_code, {}, roaming.error().message);
   const auto path =
@@ -48,8 +49,7 @@ bool is_server_id(std::string_view id) noexcept {
     platform::CredentialStore& credentials, std::optional<std::string_view> server_id) {
   if (server_id && !is_server_id(*server_id)) {
     // The id names a file and a credential: refuse anything the server list would not accept.
-    return std::unexpected(
-        app::CodedError{app::core_error_with_detail(clear_code, {}, std::string("server id refused"))});
+    return std::unexpected(app::core_error_with_detail(clear_code, {}, std::string("server id refused")));
   }
   const std::string user =
       server_id ? "refresh-token:" + std::string(*server_id) : std::string("refresh-token");
@@ -58,8 +58,8 @@ bool is_server_id(std::string_view id) noexcept {
   const auto credential_failure = clear_credential(credentials, user);
   const auto file_failure = remove_file(file);
   if (credential_failure && file_failure) {
-    return std::unexpected(app::CodedError{
-        app::core_error_with_detail(clear_code, {}, *credential_failure + "; " + *file_failure)});
+    return std::unexpected(app::core_error_with_detail(
+        clear_code, {}, credential_failure->text() + "; " + file_failure->text()));
   }
   return {};
 }

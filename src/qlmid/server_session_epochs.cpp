@@ -37,7 +37,7 @@ std::uint64_t epoch_table_get(const ServerEpochGuard& guard) { return lookup(tab
 [[nodiscard]] std::expected<void, app::CodedError> check_session_epoch_unchanged(std::uint64_t expected,
                                                                                  std::uint64_t current) {
   if (expected == current) return {};
-  return std::unexpected(app::CodedError{app::format_coded_error("CORE_AUTH_SESSION_CHANGED")});
+  return std::unexpected(app::CodedError{"CORE_AUTH_SESSION_CHANGED"});
 }
 
 }  // namespace qlm::qlmid

@@ -26,13 +26,12 @@ bool game_running_or_starting() { return app::game_is_running(); }
 [[nodiscard]] std::expected<ServerChangeGuard, app::CodedError> acquire_server_change_guard(
     ChangeGate& gate, const std::function<bool()>& running) {
   auto permit = gate.try_acquire();
-  if (!permit)
-    return std::unexpected(app::CodedError{app::format_coded_error("CORE_SERVERS_PREPARING_LAUNCH")});
+  if (!permit) return std::unexpected(app::CodedError{"CORE_SERVERS_PREPARING_LAUNCH"});
   gate.held_.store(true, std::memory_order_release);
   ServerChangeGuard guard(&gate, std::move(*permit));
   // Checked while the permit is held, so no launch can begin between the check and the change.
   if (running && running()) {
-    return std::unexpected(app::CodedError{app::format_coded_error("CORE_INSTALL_CLOSE_BEFORE_SERVERS")});
+    return std::unexpected(app::CodedError{"CORE_INSTALL_CLOSE_BEFORE_SERVERS"});
   }
   return guard;
 }

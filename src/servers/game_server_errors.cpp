@@ -66,7 +66,7 @@ constexpr std::array<Row, 48> kTable{{
 static_assert(std::is_sorted(kTable.begin(), kTable.end()));
 
 app::CodedError coded(std::string_view code, const app::Details& details = {}) {
-  return {app::format_coded_error(code, details)};
+  return app::CodedError(code, details);
 }
 
 bool passable_code(std::string_view code) {

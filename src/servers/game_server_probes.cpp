@@ -15,7 +15,7 @@ namespace qlm::servers {
 namespace {
 
 std::unexpected<app::CodedError> fail(std::string_view code) {
-  return std::unexpected(app::CodedError{app::format_coded_error(code)});
+  return std::unexpected(app::CodedError{code});
 }
 
 bool account_token_shape(std::string_view token) {

@@ -19,9 +19,9 @@ std::set<std::string> read_local_server_consent(const std::filesystem::path& fol
     const std::filesystem::path& folder, const std::set<std::string>& remembered) {
   const StoredConsent consent{1, {remembered.begin(), remembered.end()}};
   auto text = app::encode_json(consent, app::Layout::indented);
-  if (!text) return std::unexpected(app::CodedError{app::format_coded_error("CORE_SERVERS_CONSENT_ENCODE")});
+  if (!text) return std::unexpected(app::CodedError{"CORE_SERVERS_CONSENT_ENCODE"});
   if (!platform::write_file_atomically(folder / platform::utf8_path(kConsentFile), *text)) {
-    return std::unexpected(app::CodedError{app::format_coded_error("CORE_SERVERS_CONSENT_SAVE")});
+    return std::unexpected(app::CodedError{"CORE_SERVERS_CONSENT_SAVE"});
   }
   return {};
 }

@@ -22,7 +22,7 @@ struct RealmLookupReply {
 };
 
 std::unexpected<app::CodedError> fail(std::string_view code) {
-  return std::unexpected(app::CodedError{app::format_coded_error(code)});
+  return std::unexpected(app::CodedError{code});
 }
 
 std::chrono::seconds whole_age(RealmLookupCache::Clock::time_point then,

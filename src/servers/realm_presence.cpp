@@ -69,7 +69,7 @@ void realm_presence_loop(std::string realm, std::optional<std::filesystem::path>
       if (!running()) break;
       auto reply = options.step(kPresenceHeartbeatPath);
       if (!reply) {
-        log("realm presence heartbeat failed, retrying in 30 s: " + reply.error().text);
+        log("realm presence heartbeat failed, retrying in 30 s: " + reply.error().text());
         continue;
       }
       auto view = read_presence_view(*reply);
@@ -86,7 +86,7 @@ void realm_presence_loop(std::string realm, std::optional<std::filesystem::path>
   }
   auto left = options.step(kPresenceLeavePath);
   if (!left)
-    log("realm presence leave failed (the backend expires it in two minutes): " + left.error().text);
+    log("realm presence leave failed (the backend expires it in two minutes): " + left.error().text());
   else
     log("realm presence: left the realm");
 }
@@ -95,7 +95,7 @@ void realm_presence_loop(std::string realm, std::optional<std::filesystem::path>
 
 [[nodiscard]] std::expected<std::string, app::CodedError> unavailable_presence_step(std::string_view path) {
   [[maybe_unused]] const std::string address = official_backend_address() + std::string(path);
-  return std::unexpected(app::CodedError{app::format_coded_error("GRAVEWIND_LAUNCH_UNAVAILABLE")});
+  return std::unexpected(app::CodedError{"GRAVEWIND_LAUNCH_UNAVAILABLE"});
 }
 
 PresenceOptions default_presence_options() {

@@ -18,7 +18,7 @@ namespace qlm::servers {
 namespace {
 
 std::unexpected<app::CodedError> fail(std::string_view code) {
-  return std::unexpected(app::CodedError{app::format_coded_error(code)});
+  return std::unexpected(app::CodedError{code});
 }
 
 std::mutex& store_lock() {

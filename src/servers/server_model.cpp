@@ -12,7 +12,7 @@ namespace qlm::servers {
 namespace {
 
 std::unexpected<app::CodedError> fail(std::string_view code, const app::Details& details = {}) {
-  return std::unexpected(app::CodedError{app::format_coded_error(code, details)});
+  return std::unexpected(app::CodedError{code, details});
 }
 
 bool realm_name_byte(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }

@@ -44,7 +44,7 @@ std::vector<ServerView> views_of(const ServersWithState& state, const LocalServe
   } else if (*id == kOfficialId || find_entry(list, *id)) {
     chosen = std::string(*id);
   } else {
-    return std::unexpected(app::CodedError{app::format_coded_error("CORE_SERVERS_NOT_IN_LIST")});
+    return std::unexpected(app::CodedError{"CORE_SERVERS_NOT_IN_LIST"});
   }
   ResolvedServer r;
   if (chosen == kOfficialId) {

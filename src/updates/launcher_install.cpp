@@ -111,8 +111,8 @@ std::string app_update_failed_error(std::string_view detail) {
     if (!hold) return code(hold.error());
     auto closed = parts.close_other_launchers();
     if (!closed) {
-      app::append_launcher_log("launcher update held: " + closed.error().text);
-      return Failure(closed.error().text);
+      app::append_launcher_log("launcher update held: " + closed.error().text());
+      return Failure(closed.error().text());
     }
     if (*closed > 0)
       app::append_launcher_log("launcher update: closed " + std::to_string(*closed) +

@@ -225,7 +225,7 @@ std::optional<fs::path> game_root_of_binaries(const fs::path& binaries) {
   auto root = game_root_of_binaries(binaries);
   if (!root) return fail("CORE_UPDATES_PAK_NO_GAME_FOLDER");
   auto path = install::check_content_pak_path(*root, relative);
-  if (!path) return std::unexpected(path.error().text);
+  if (!path) return std::unexpected(path.error().text());
   return *path;
 }
 

@@ -30,6 +30,8 @@ constexpr std::chrono::milliseconds kPakConnectTimeout{20'000};
 constexpr std::chrono::milliseconds kPakTimeout{3'600'000};
 
 Failure fail(std::string_view code) { return std::unexpected(std::string(code)); }
+// This layer answers text: a coded failure becomes its text here.
+Failure fail(const app::CodedError& e) { return std::unexpected(e.text()); }
 
 std::string named(std::string_view code, std::string_view name) {
   return app::format_coded_error(code, {{"name", std::string(name)}});
@@ -203,10 +205,10 @@ std::expected<void, std::string> Install::stage_pak(const ContentPak& pak) {
     const std::span<const std::uint8_t> piece(buffer.data(), *n);
     digest.update(piece);
     if (auto written = platform::write_all(handle->fd(), piece); !written)
-      return drop(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, written.error()));
+      return drop(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, written.error()).text());
   }
   if (auto synced = platform::sync_file(handle->fd()); !synced)
-    return drop(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, synced.error()));
+    return drop(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, synced.error()).text());
   if (received != pak.size || !digest_matches(feed::hex_lower(digest.finish()), pak.sha256))
     return drop("CORE_UPDATES_HASH_FAILED");
   handle->close();

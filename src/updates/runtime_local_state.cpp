@@ -49,7 +49,7 @@ bool extra_file_current(const fs::path& path, const ExtraFile& extra, const Runt
   const fs::path library = binaries / platform::utf8_path(kRuntimeLibrary);
   if (platform::entry_info(library)) {
     auto digest = install::verify_protected_file(library, false);
-    if (!digest) return std::unexpected(digest.error().text);
+    if (!digest) return std::unexpected(digest.error().text());
     state.installed_sha256 = *digest;
   }
   const auto size = size_of(library);

@@ -53,6 +53,20 @@ TEST(CodedError, KeysSortedByBytesAndLastWins) {
             "CORE_A {\"Z\":\"1\",\"_\":\"3\",\"a\":\"2\"}");
 }
 
+// The failure keeps its code apart from the details it may show, so a caller chooses by the code
+// whatever details came with it, and two failures that read the same are equal.
+TEST(CodedError, KeepsTheCodeApartFromTheDetailsItShows) {
+  const CodedError e("CORE_A", {{"name", "one"}, {"path", "C:\\Games"}, {"count", "3"}, {"name", "two"}});
+  EXPECT_EQ(e.code(), "CORE_A");
+  EXPECT_EQ(e.details(), (Details{{"count", "3"}, {"name", "two"}}));
+  EXPECT_EQ(e.text(), "CORE_A {\"count\":\"3\",\"name\":\"two\"}");
+  EXPECT_EQ(e, CodedError("CORE_A", {{"name", "two"}, {"count", "3"}}));
+  EXPECT_NE(e, CodedError("CORE_A", {{"count", "3"}}));
+  EXPECT_NE(e, CodedError("CORE_B", {{"count", "3"}, {"name", "two"}}));
+  EXPECT_EQ(CodedError("CORE_A", {{"path", "a/b"}}), CodedError("CORE_A"));
+  EXPECT_EQ(CodedError("CORE_A").text(), "CORE_A");
+}
+
 class CoreErrorLogTest : public ::testing::Test {
  protected:
   void SetUp() override { env.set("LOCALAPPDATA", tmp.path().string()); }
@@ -107,7 +121,8 @@ TEST_F(CoreErrorLogTest, UnderlyingErrorReachesLogOnly) {
   testing::internal::CaptureStderr();
   const std::string text =
       core_error_with_detail("CORE_DOWNLOAD_FAILED", {{"path", "C:\\Games"}, {"status", "503"}},
-                             std::make_error_code(std::errc::permission_denied));
+                             std::make_error_code(std::errc::permission_denied))
+          .text();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(text, "CORE_DOWNLOAD_FAILED {\"status\":\"503\"}");
   EXPECT_NE(main_log().find("core error CORE_DOWNLOAD_FAILED: \"Permission denied (os error 13)\""),
@@ -116,13 +131,13 @@ TEST_F(CoreErrorLogTest, UnderlyingErrorReachesLogOnly) {
   struct StoreError {
     std::string message() const { return "keyring locked"; }
   };
-  EXPECT_EQ(core_error_with_detail("CORE_AUTH_STORE", {}, StoreError{}), "CORE_AUTH_STORE");
-  EXPECT_EQ(core_error_with_detail("CORE_N", {}, 42), "CORE_N");
-  EXPECT_EQ(core_error_with_detail("CORE_J", {}, std::runtime_error("reader: bad byte")), "CORE_J");
+  EXPECT_EQ(core_error_with_detail("CORE_AUTH_STORE", {}, StoreError{}).text(), "CORE_AUTH_STORE");
+  EXPECT_EQ(core_error_with_detail("CORE_N", {}, 42).text(), "CORE_N");
+  EXPECT_EQ(core_error_with_detail("CORE_J", {}, std::runtime_error("reader: bad byte")).text(), "CORE_J");
   struct WithMember {
     std::string message = "member text";
   };
-  EXPECT_EQ(core_error_with_detail("CORE_M", {}, WithMember{}), "CORE_M");
+  EXPECT_EQ(core_error_with_detail("CORE_M", {}, WithMember{}).text(), "CORE_M");
   EXPECT_NE(main_log().find("core error CORE_J: \"reader: bad byte\""), std::string::npos);
   EXPECT_NE(main_log().find("core error CORE_M: \"member text\""), std::string::npos);
   EXPECT_NE(main_log().find("core error CORE_AUTH_STORE: \"keyring locked\""), std::string::npos);

@@ -117,7 +117,7 @@ TEST_F(UiLocaleTest, AppDataFolderFailureIsCodedAndLogged) {
   auto r = app_data_dir();
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error().text, "CORE_INSTALL_CONFIG_FAILED");
+  EXPECT_EQ(r.error().text(), "CORE_INSTALL_CONFIG_FAILED");
   EXPECT_NE(err.find("core error CORE_INSTALL_CONFIG_FAILED: \""), std::string::npos);
   const std::string log = test::read_file(tmp.path() / "local" / "QUILLMOR" / "Logs" / "launcher.log");
   EXPECT_NE(log.find("os error"), std::string::npos) << log;

@@ -99,7 +99,7 @@ TEST_F(CloseOthersTest, ClosesOnlyProcessesOfThisExecutablePath) {
   auto a2 = start(mine, OnClose::ends);
   auto b1 = start(other_install, OnClose::ends);
   auto closed = app::close_other_instances(mine, self(), 5s);
-  ASSERT_TRUE(closed) << closed.error().text;
+  ASSERT_TRUE(closed) << closed.error().text();
   EXPECT_EQ(*closed, 2u);
   EXPECT_TRUE(exited(*a1));
   EXPECT_TRUE(exited(*a2));
@@ -114,7 +114,7 @@ TEST_F(CloseOthersTest, AProcessThatStaysFailsWithTheLockedCode) {
   auto stubborn = start(mine, OnClose::stays);
   auto closed = app::close_other_instances(mine, self(), 300ms);
   ASSERT_FALSE(closed);
-  EXPECT_EQ(closed.error().text, "CORE_APP_UPDATE_INSTANCE_LOCKED");
+  EXPECT_EQ(closed.error().text(), "CORE_APP_UPDATE_INSTANCE_LOCKED");
   EXPECT_FALSE(exited(*stubborn));
 }
 

@@ -73,7 +73,7 @@ TEST(PromptSlot, WaitingGivesUpAfterThreeSecondsWhileHeld) {
   const auto start = t.now;
   auto guard = slot.wait();
   ASSERT_FALSE(guard);
-  EXPECT_EQ(guard.error().text, "CORE_REALM_PROMPT_BUSY");
+  EXPECT_EQ(guard.error().text(), "CORE_REALM_PROMPT_BUSY");
   EXPECT_EQ(t.now - start, 3s);
 }
 
@@ -126,7 +126,7 @@ TEST_F(NativePromptsTest, AHiddenOrMinimisedMainWindowAnswersBusyAndCoolsTheSlot
   ASSERT_TRUE(h->main_window()->minimize());
   auto answer = app::show_prompt_if_free(h->app(), texts_, slot);
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error().text, "CORE_REALM_PROMPT_BUSY");
+  EXPECT_EQ(answer.error().text(), "CORE_REALM_PROMPT_BUSY");
   EXPECT_FALSE(slot.try_acquire());
   // The install-folder choice does not look for the main window.
   t_.now += 1s;
@@ -167,7 +167,7 @@ TEST_F(NativePromptsTest, FolderPickerAnswersPathsAndLocalFileUrls) {
   EXPECT_EQ(pick(), Picked(std::optional<std::string>("//server/share/gw")));
   auto refused = pick();
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text, "CORE_INSTALL_PICKER_FAILED");
+  EXPECT_EQ(refused.error().text(), "CORE_INSTALL_PICKER_FAILED");
   EXPECT_EQ(pick(), Picked(std::optional<std::string>()));
 }
 

@@ -340,7 +340,7 @@ TEST_F(BaseInstall, CancelRemovesTheTemporaryFilesAndThePendingRecord) {
 
 TEST_F(BaseInstall, NoSpaceNamesTheFiguresInGigabytes) {
   host->free = 5'000'000'000;
-  EXPECT_EQ(run_failure_code({RunOutcome::Kind::no_space, 5'000'000'000, 17'600'000'000}),
+  EXPECT_EQ(run_failure_code({RunOutcome::Kind::no_space, 5'000'000'000, 17'600'000'000}).text(),
             R"(CORE_GAME_INSTALL_NO_SPACE {"free":"5.0","missing":"12.6","required":"17.6"})");
   EXPECT_EQ(required_space(10ull << 30), (10ull << 30) + (1ull << 30));
   EXPECT_EQ(required_space(30'000'000'000), 31'500'000'000u);

@@ -35,12 +35,12 @@ TEST(ContentPaks, TheJoinRefusesLinksOnTheWay) {
   test::TempFolder dir;
   const std::string pak = "Morrow/Content/Paks/Extra.pak";
   EXPECT_EQ(check_content_pak_path(dir.path(), pak), dir.path() / pak);  // nothing exists yet
-  EXPECT_EQ(check_content_pak_path(dir.path(), "Morrow/Extra.pak").error().text,
+  EXPECT_EQ(check_content_pak_path(dir.path(), "Morrow/Extra.pak").error().text(),
             "CORE_GAME_FILES_UNSAFE_PAK");
   fs::create_directories(dir.path() / "elsewhere");
   fs::create_directories(dir.path() / "Morrow");
   QLM_PLANT_LINK(dir.path() / "elsewhere", dir.path() / "Morrow/Content", true);
-  EXPECT_EQ(check_content_pak_path(dir.path(), pak).error().text, "CORE_GAME_FILES_UNSAFE_PAK");
+  EXPECT_EQ(check_content_pak_path(dir.path(), pak).error().text(), "CORE_GAME_FILES_UNSAFE_PAK");
   EXPECT_EQ(staged_file_name(dir.path() / pak), dir.path() / "Morrow/Content/Paks/Extra.pak.ashveil-new");
 }
 

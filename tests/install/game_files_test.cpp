@@ -57,13 +57,13 @@ TEST_F(GameFiles, ManagedFlagFilesAreTheLaunchersOwn) {
   fs::rename(bin_, real);
   QLM_PLANT_LINK(real, bin_, true);
   auto refused = apply_managed_flags(bin_, {"diagnostics.verbose"});
-  EXPECT_EQ(refused.error().text, R"(CORE_INSTALL_ENABLE_FILE {"filename":"VERBOSE_DIAG.flag"})");
+  EXPECT_EQ(refused.error().text(), R"(CORE_INSTALL_ENABLE_FILE {"filename":"VERBOSE_DIAG.flag"})");
   EXPECT_FALSE(fs::exists(real / "VERBOSE_DIAG.flag"));
 }
 
 TEST_F(GameFiles, TheCheckCountsFilesThatAreNotOfficial) {
   auto report = count_untrusted_game_files(bin_, {});
-  ASSERT_TRUE(report) << report.error().text;
+  ASSERT_TRUE(report) << report.error().text();
   EXPECT_EQ(report->files, 5u);
   EXPECT_EQ(report->hashed, 4u);  // the settings file keeps the player's changes
   auto again = count_untrusted_game_files(bin_, {});
@@ -75,7 +75,7 @@ TEST_F(GameFiles, TheCheckCountsFilesThatAreNotOfficial) {
   test::write_file(root_ / "Morrow/Content/Paks/mod_P.pak", "x");
   test::write_file(bin_ / "notes.txt", "not a program");
   auto refused = count_untrusted_game_files(bin_, {});
-  EXPECT_EQ(refused.error().text, R"(CORE_GAME_FILES_UNTRUSTED {"count":"3"})");
+  EXPECT_EQ(refused.error().text(), R"(CORE_GAME_FILES_UNTRUSTED {"count":"3"})");
 
   // The runtime release's files are official when they have their digest and size.
   const files::RuntimeTarget dll{
@@ -87,13 +87,13 @@ TEST_F(GameFiles, TheCheckCountsFilesThatAreNotOfficial) {
   EXPECT_EQ(status->untrusted,
             std::vector<std::string>{"Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe"});
 
-  EXPECT_EQ(game_files_status(root_, {}, false).error().text, "CORE_GAME_FILES_LAYOUT");
+  EXPECT_EQ(game_files_status(root_, {}, false).error().text(), "CORE_GAME_FILES_LAYOUT");
 }
 
 TEST_F(GameFiles, ElevenUntrustedFilesLogEightPaths) {
   for (int i = 0; i < 11; ++i) test::write_file(bin_ / ("x" + std::to_string(i) + ".dll"), "x");
   auto refused = count_untrusted_game_files(bin_, {});
-  EXPECT_EQ(refused.error().text, R"(CORE_GAME_FILES_UNTRUSTED {"count":"11"})");
+  EXPECT_EQ(refused.error().text(), R"(CORE_GAME_FILES_UNTRUSTED {"count":"11"})");
 }
 
 TEST(GameFileErrors, OpenFailuresAndSystemErrors) {

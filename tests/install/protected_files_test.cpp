@@ -33,12 +33,12 @@ TEST_F(ProtectedFiles, InspectionRefusesLinksAndFolders) {
   EXPECT_TRUE(inspect_protected_path(bin_ / "Ashveil.dll"));
   const auto via = dir_.path() / "via";
   QLM_PLANT_LINK(bin_, via, true);
-  EXPECT_EQ(inspect_protected_path(via / "Ashveil.dll").error().text, "CORE_VERIFY_REPARSE_POINT");
+  EXPECT_EQ(inspect_protected_path(via / "Ashveil.dll").error().text(), "CORE_VERIFY_REPARSE_POINT");
   QLM_PLANT_LINK(bin_ / "Ashveil.dll", bin_ / "winmm.dll", false);
-  EXPECT_EQ(inspect_protected_path(bin_ / "winmm.dll").error().text, "CORE_VERIFY_NOT_REGULAR");
-  EXPECT_EQ(inspect_protected_path(bin_).error().text, "CORE_VERIFY_NOT_REGULAR");
-  EXPECT_EQ(inspect_protected_path(bin_ / "missing.dll").error().text, "CORE_VERIFY_INSPECT_FILE");
-  EXPECT_EQ(verify_protected_file(via / "Ashveil.dll", false).error().text, "CORE_VERIFY_REPARSE_POINT");
+  EXPECT_EQ(inspect_protected_path(bin_ / "winmm.dll").error().text(), "CORE_VERIFY_NOT_REGULAR");
+  EXPECT_EQ(inspect_protected_path(bin_).error().text(), "CORE_VERIFY_NOT_REGULAR");
+  EXPECT_EQ(inspect_protected_path(bin_ / "missing.dll").error().text(), "CORE_VERIFY_INSPECT_FILE");
+  EXPECT_EQ(verify_protected_file(via / "Ashveil.dll", false).error().text(), "CORE_VERIFY_REPARSE_POINT");
 }
 
 TEST_F(ProtectedFiles, TheCacheAnswersOnlyForAnUnchangedFile) {
@@ -61,10 +61,10 @@ TEST_F(ProtectedFiles, TheCacheAnswersOnlyForAnUnchangedFile) {
 }
 
 TEST_F(ProtectedFiles, RuntimeBinariesAndTheTestRuntime) {
-  EXPECT_EQ(check_runtime_binaries(bin_).error().text, "CORE_INSTALL_BINARIES_CORRUPT");
+  EXPECT_EQ(check_runtime_binaries(bin_).error().text(), "CORE_INSTALL_BINARIES_CORRUPT");
   test::write_file(bin_ / "Ashveil.dll", "runtime");
   test::write_file(bin_ / "winmm.dll", "");
-  EXPECT_EQ(check_runtime_binaries(bin_).error().text, "CORE_INSTALL_BINARIES_CORRUPT");
+  EXPECT_EQ(check_runtime_binaries(bin_).error().text(), "CORE_INSTALL_BINARIES_CORRUPT");
   test::write_file(bin_ / "winmm.dll", "proxy");
   EXPECT_TRUE(check_runtime_binaries(bin_));
 

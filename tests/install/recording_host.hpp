@@ -51,13 +51,13 @@ class RecordingHost final : public install::BaseInstallHost {
     std::lock_guard lock(mutex_);
     events.push_back(progress);
   }
-  std::optional<std::string> on_done(install::InstallMode mode, const std::filesystem::path& folder,
-                                     std::uint64_t files, std::uint64_t bytes) override {
+  std::optional<app::CodedError> on_done(install::InstallMode mode, const std::filesystem::path& folder,
+                                         std::uint64_t files, std::uint64_t bytes) override {
     if (during_done) during_done();
     std::lock_guard lock(mutex_);
     done_calls.push_back({mode, folder, files, bytes});
     auto written = install_config::write_install_config_in(data_, install_config::game_exe_in_root(folder));
-    if (!written) return written.error().text;
+    if (!written) return written.error();
     return std::nullopt;
   }
   void save_state(const std::optional<install::PendingInstall>& pending) override {

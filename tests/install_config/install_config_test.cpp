@@ -55,7 +55,7 @@ TEST_F(InstallConfig, WritingStoresThePathAndFollowsTheStarterChoice) {
   // A folder in place of the file: the write fails and says so.
   fs::remove(data / "install.json");
   fs::create_directories(data / "install.json" / "busy");
-  EXPECT_EQ(write_install_config_in(data, exe).error().text, "CORE_INSTALL_CONFIG_FAILED");
+  EXPECT_EQ(write_install_config_in(data, exe).error().text(), "CORE_INSTALL_CONFIG_FAILED");
 }
 
 TEST_F(InstallConfig, AStoredChoiceOthersMayWriteGivesWayToInstallJson) {
@@ -87,7 +87,7 @@ TEST_F(InstallConfig, AFailedWriteLogsTheSystemsErrorText) {
   env.set("LOCALAPPDATA", (dir_.path() / "local").string());
   const auto data = dir_.path() / "data";
   fs::create_directories(data / "install.json" / "busy");
-  EXPECT_EQ(write_install_config_in(data, dir_.path() / "Gravewind-Win64-Shipping.exe").error().text,
+  EXPECT_EQ(write_install_config_in(data, dir_.path() / "Gravewind-Win64-Shipping.exe").error().text(),
             "CORE_INSTALL_CONFIG_FAILED");
   const auto log = test::read_file(dir_.path() / "local" / "QUILLMOR" / "Logs" / "launcher.log");
   EXPECT_NE(log.find("CORE_INSTALL_CONFIG_FAILED"), std::string::npos) << log;
@@ -102,10 +102,10 @@ TEST_F(InstallConfig, PickedFoldersLeadToTheCanonicalExecutable) {
        {root, root / "Morrow", root / "Morrow/Binaries/Win64", root / "Morrow/../Morrow/"})
     EXPECT_EQ(validate_game_folder(picked), exe) << picked;
   const std::string not_found = R"(CORE_INSTALL_EXE_NOT_FOUND {"exe":"Gravewind-Win64-Shipping.exe"})";
-  EXPECT_EQ(validate_game_folder(dir_.path() / "missing").error().text, "CORE_INSTALL_FOLDER_MISSING");
-  EXPECT_EQ(validate_game_folder(exe).error().text, "CORE_INSTALL_SELECT_FOLDER_NOT_FILE");
+  EXPECT_EQ(validate_game_folder(dir_.path() / "missing").error().text(), "CORE_INSTALL_FOLDER_MISSING");
+  EXPECT_EQ(validate_game_folder(exe).error().text(), "CORE_INSTALL_SELECT_FOLDER_NOT_FILE");
   fs::create_directories(dir_.path() / "empty");
-  EXPECT_EQ(validate_game_folder(dir_.path() / "empty").error().text, not_found);
+  EXPECT_EQ(validate_game_folder(dir_.path() / "empty").error().text(), not_found);
 
   // Upper case is the same name.
   const auto upper = dir_.path() / "upper" / "GRAVEWIND-WIN64-SHIPPING.EXE";
@@ -125,7 +125,7 @@ TEST_F(InstallConfig, LinksAreJudgedByWhatTheyReach) {
   fs::create_directories(linked);
   test::write_file(dir_.path() / "other.exe", "MZ");
   QLM_PLANT_LINK(dir_.path() / "other.exe", linked / "Gravewind-Win64-Shipping.exe", false);
-  EXPECT_EQ(validate_game_folder(linked).error().text,
+  EXPECT_EQ(validate_game_folder(linked).error().text(),
             R"(CORE_INSTALL_SELECT_EXE {"exe":"Gravewind-Win64-Shipping.exe"})");
 }
 
@@ -133,7 +133,7 @@ TEST(GameLayout, RootFromTheExecutablesFolder) {
   EXPECT_EQ(game_root_from_exe("/g/MORROW/Binaries/win64"), fs::path("/g"));
   EXPECT_EQ(game_root_from_exe("/g/Morrow/Binaries/Win64/"), fs::path("/g"));
   for (const char* bad : {"/g/Morrow/Binaries", "Binaries/Win64", "/Morrow/Win64/Binaries", "/"})
-    EXPECT_EQ(game_root_from_exe(bad).error().text, "CORE_GAME_FILES_LAYOUT") << bad;
+    EXPECT_EQ(game_root_from_exe(bad).error().text(), "CORE_GAME_FILES_LAYOUT") << bad;
   EXPECT_EQ(game_root_from_path("/d/Games/Gravewind/Morrow/Binaries/Win64"), fs::path("/d/Games/Gravewind"));
   EXPECT_EQ(game_root_from_path("/d/Games/MORROW"), fs::path("/d/Games"));
   EXPECT_EQ(game_root_from_path("/Morrow"), std::nullopt);

@@ -103,7 +103,7 @@ TEST_F(Choices, AFailedDlssSavePutsTheDisplayChoiceAndTheSettingsFilesBack) {
   };
 
   // No display choice before: the one just written is removed.
-  EXPECT_EQ(save(DisplayMode::windowed, true).error().text, "CORE_LAUNCH_SETTINGS_FAILED");
+  EXPECT_EQ(save(DisplayMode::windowed, true).error().text(), "CORE_LAUNCH_SETTINGS_FAILED");
   EXPECT_FALSE(fs::exists(video()));
   EXPECT_EQ(s.get("GameUserSettings.ini"), "old\r\n");
   EXPECT_FALSE(s.exists("AshveilOptions.ini"));

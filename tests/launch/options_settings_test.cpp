@@ -94,7 +94,7 @@ TEST_F(EngineSync, WithoutDirectX12OnlyAStaleDirectX12KeyGoes) {
 
 TEST_F(EngineSync, AnUnreadableOptionsFileFails) {
   s.put("AshveilOptions.ini", std::string("\xFE\xFF", 2));
-  EXPECT_EQ(sync_engine_rhi(s.files(), dx12).error().text, "CORE_LAUNCH_SETTINGS_FAILED");
+  EXPECT_EQ(sync_engine_rhi(s.files(), dx12).error().text(), "CORE_LAUNCH_SETTINGS_FAILED");
 }
 
 }  // namespace

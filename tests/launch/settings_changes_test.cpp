@@ -250,7 +250,7 @@ TEST_F(WriteSets, AFailureMidwayPutsTheEarlierFilesBack) {
   c.upscaler = Upscaler::fsr2;
   auto set = write_graphics_files(s.files(), c);
   ASSERT_FALSE(set);
-  EXPECT_EQ(set.error().text, "CORE_LAUNCH_SETTINGS_FAILED");
+  EXPECT_EQ(set.error().text(), "CORE_LAUNCH_SETTINGS_FAILED");
   EXPECT_EQ(s.get("GameUserSettings.ini"), user_before);
   EXPECT_FALSE(s.exists("AshveilOptions.ini"));
 
@@ -270,7 +270,7 @@ TEST_F(WriteSets, ARollBackThatFailsAnswersPartial) {
   // Putting GameUserSettings.ini back needs its own temporary sibling, which cannot be cleared now.
   const auto blocker = s.path("GameUserSettings.ini.ashveil-tmp");
   fs::create_directories(blocker / "x");
-  EXPECT_EQ(roll_back_settings_writes(set, 1).error().text, "CORE_GAME_VIDEO_PARTIAL");
+  EXPECT_EQ(roll_back_settings_writes(set, 1).error().text(), "CORE_GAME_VIDEO_PARTIAL");
   EXPECT_EQ(s.get("GameUserSettings.ini"), "changed\r\n");
   fs::remove_all(blocker);
   EXPECT_TRUE(undo_settings_writes(set));
@@ -284,7 +284,7 @@ TEST_F(WriteSets, RestoreWritesTheDefaultsAndLeavesDisplayModeAndAMissingEngineF
         "000000\r\n");
   s.put("AshveilOptions.ini", test::utf16le("[Graphics]\r\nRhi=dx12\r\nUpscaler=dlss\r\nRhi=dx11\r\n"));
   auto set = restore_graphics_files(s.files(), 640, 480);
-  ASSERT_TRUE(set) << set.error().text;
+  ASSERT_TRUE(set) << set.error().text();
   const auto user = s.get("GameUserSettings.ini");
   EXPECT_NE(user.find("FullscreenMode=2\r\n"), std::string::npos);
   EXPECT_NE(user.find("bUseVSync=False\r\n"), std::string::npos);

@@ -78,7 +78,7 @@ TEST(SettingsFiles, SizeLimitsOnReadAndWrite) {
   s.put("Engine.ini", std::string(kSettingsFileMaxBytes, 'a'));
   EXPECT_TRUE(read_settings_text(file));
   s.put("Engine.ini", std::string(kSettingsFileMaxBytes + 1, 'a'));
-  EXPECT_EQ(read_settings_text(file).error().text, "CORE_LAUNCH_SETTINGS_FAILED");
+  EXPECT_EQ(read_settings_text(file).error().text(), "CORE_LAUNCH_SETTINGS_FAILED");
   EXPECT_NE(s.launcher_log().find("Engine.ini: not a settings file"), std::string::npos);
 
   s.put("Engine.ini", "old");
@@ -147,7 +147,7 @@ TEST(SettingsFiles, AFailedWriteKeepsTheOldContentAndALeftoverTemporaryGoes) {
 
   // A temporary sibling that cannot be cleared (a folder with something in it) stops the write.
   fs::create_directories(s.path("Engine.ini.ashveil-tmp") / "busy");
-  EXPECT_EQ(write_settings_text(file, "newer\r\n", TextEncoding::utf8).error().text,
+  EXPECT_EQ(write_settings_text(file, "newer\r\n", TextEncoding::utf8).error().text(),
             "CORE_LAUNCH_SETTINGS_FAILED");
   EXPECT_EQ(s.get("Engine.ini"), "new\r\n");
 }

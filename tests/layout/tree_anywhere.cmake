@@ -1,7 +1,7 @@
 # The tree holds wherever a clone lies: the committed files are copied below a folder whose path
 # holds a space, letters beyond ASCII, folders named windows and posix and more than 150
 # characters, and there both presets configure and the CMake-script cases (the grants'
-# refusals, the layout, path-text, wait, log, nodiscard, format and error-code checks and their faulty
+# refusals, the layout, path-text, wait, log, nodiscard, format, error-code and coded-error checks and their faulty
 # fixtures) pass.
 #
 #   cmake -DSOURCE_DIR=ROOT [-DWINDOWS=ON] -P tree_anywhere.cmake
@@ -45,7 +45,7 @@ else()
 endif()
 run("the CMake-script cases" "${tree}"
     COMMAND ${CMAKE_CTEST_COMMAND} --test-dir "${tree}/build/dev" --output-on-failure --no-tests=error
-            -R "^(command_grants_refuse_|LibraryLayout[.]|TextPaths[.]|Format[.]|Waits[.]|ErrorCodes[.]|Logs[.]|Nodiscard[.])")
+            -R "^(command_grants_refuse_|LibraryLayout[.]|TextPaths[.]|Format[.]|Waits[.]|ErrorCodes[.]|Logs[.]|Nodiscard[.]|CodedErrors[.])")
 string(REGEX MATCH "tests passed, 0 tests failed out of [0-9]+" summary "${last_output}")
 file(REMOVE_RECURSE "${root}")
 if(NOT summary)

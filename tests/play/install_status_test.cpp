@@ -51,7 +51,7 @@ TEST_F(InstallStatusTest, TheOfficialInstall) {
   EXPECT_EQ(good->exe_sha256, install::verify_protected_file(exe_, false).value());
   EXPECT_FALSE(good->runtime_repair_required);
   EXPECT_EQ(good->error, std::nullopt);
-  EXPECT_EQ(server_install_status("nope").error().text, "CORE_SERVERS_NOT_IN_LIST");
+  EXPECT_EQ(server_install_status("nope").error().text(), "CORE_SERVERS_NOT_IN_LIST");
 }
 
 TEST_F(InstallStatusTest, ALocalServerIsHeldByItsWarningAndItsRuntimeIsNotManaged) {

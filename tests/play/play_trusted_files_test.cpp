@@ -55,7 +55,7 @@ TEST(PlayTrustedFiles, RuntimeAndOverlayFilesPassTheCheck) {
   };
   for (const auto& c : cases) {
     auto report = install::count_untrusted_game_files(bin, play_trusted_files(c.runtime, c.applied));
-    EXPECT_EQ(report ? std::string() : report.error().text, c.answer) << c.name;
+    EXPECT_EQ(report ? std::string() : report.error().text(), c.answer) << c.name;
   }
 }
 

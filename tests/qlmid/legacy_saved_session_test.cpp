@@ -80,7 +80,7 @@ TEST_F(LegacyFixture, BothPartsFailing) {
   credentials->fail_remove = true;
   auto result = clear_server_saved_session(*credentials, "eu-1");
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().text, "CORE_AUTH_CLEAR_SAVED_SESSION");
+  EXPECT_EQ(result.error().text(), "CORE_AUTH_CLEAR_SAVED_SESSION");
   EXPECT_NE(log_text().find("CORE_AUTH_CLEAR_SAVED_SESSION"), std::string::npos);
 }
 
@@ -90,7 +90,7 @@ TEST_F(LegacyFixture, RefusesIdsThatCouldNameAnotherFile) {
   for (const char* id : {"../victim", "", "UPPER", "a/b", "with space"}) {
     auto result = clear_server_saved_session(*credentials, std::string_view(id));
     ASSERT_FALSE(result) << id;
-    EXPECT_EQ(result.error().text, "CORE_AUTH_CLEAR_SAVED_SESSION");
+    EXPECT_EQ(result.error().text(), "CORE_AUTH_CLEAR_SAVED_SESSION");
   }
   EXPECT_TRUE(fs::exists(root / "roaming" / "victim.dpapi"));
   EXPECT_TRUE(has_entry("refresh-token:../victim"));
@@ -105,7 +105,7 @@ TEST(ServerSessionEpochs, EveryEpochReadsZero) {
     EXPECT_EQ(epoch_table_get(guard), 0u);
   }
   EXPECT_TRUE(check_session_epoch_unchanged(0, 0));
-  EXPECT_EQ(check_session_epoch_unchanged(0, 1).error().text, "CORE_AUTH_SESSION_CHANGED");
+  EXPECT_EQ(check_session_epoch_unchanged(0, 1).error().text(), "CORE_AUTH_SESSION_CHANGED");
 }
 
 }  // namespace

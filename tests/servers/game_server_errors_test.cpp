@@ -6,7 +6,7 @@ namespace qlm::servers {
 namespace {
 
 std::string mapped(long status, const std::string& body, const char* fallback = "CORE_AUTH_HEALTH_CHECK") {
-  return map_auth_error_code(status, body, fallback).text;
+  return map_auth_error_code(status, body, fallback).text();
 }
 std::string envelope(const std::string& code) { return R"({"error":{"code":")" + code + R"("}})"; }
 

@@ -19,7 +19,7 @@ class GameServerProbes : public ::testing::Test {
   std::optional<LocalServerBackend> target() { return LocalServerBackend{"lan", backend_.base_url()}; }
   std::string status_code(const std::optional<LocalServerBackend>& t) {
     auto r = fetch_server_status(t);
-    return r ? "ok" : r.error().text;
+    return r ? "ok" : r.error().text();
   }
   ServerScopedToken token(std::string server = "lan", std::string text = "srv-token-1") {
     return {std::move(server), platform::SecretText(text)};
@@ -29,7 +29,7 @@ class GameServerProbes : public ::testing::Test {
 
 TEST_F(GameServerProbes, StatusAsksTheLocalBackendWithNoHeadersOfItsOwn) {
   auto status = fetch_server_status(target());
-  ASSERT_TRUE(status) << status.error().text;
+  ASSERT_TRUE(status) << status.error().text();
   EXPECT_TRUE(status->online);
   EXPECT_EQ(status->supported_build_changelist, 647472u);
   auto sent = backend_.requests_to("GET", "/launcher/v1/status");
@@ -65,7 +65,7 @@ TEST_F(GameServerProbes, StatusFailuresBecomeOneCode) {
 
 TEST_F(GameServerProbes, NoTargetOrNoServerSendsNothing) {
   EXPECT_EQ(status_code(std::nullopt), "CORE_AUTH_CANT_REACH_SERVICE");
-  EXPECT_EQ(fetch_server_policy(std::nullopt, token()).error().text, "CORE_AUTH_CANT_REACH_SERVICE");
+  EXPECT_EQ(fetch_server_policy(std::nullopt, token()).error().text(), "CORE_AUTH_CANT_REACH_SERVICE");
   EXPECT_TRUE(backend_.requests().empty());
   fakes::GameBackendFake gone;
   const std::string address = gone.base_url();
@@ -76,7 +76,7 @@ TEST_F(GameServerProbes, NoTargetOrNoServerSendsNothing) {
   test::EnvGuard env;
   env.set("LOCALAPPDATA", (logs.path() / "local").string());
   env.set("XDG_DATA_HOME", (logs.path() / "local").string());
-  EXPECT_EQ(fetch_server_policy(LocalServerBackend{"lan", address}, token()).error().text,
+  EXPECT_EQ(fetch_server_policy(LocalServerBackend{"lan", address}, token()).error().text(),
             "CORE_AUTH_CANT_REACH_SERVER");
   const auto folder = app::log_folder();
   ASSERT_TRUE(folder);
@@ -85,17 +85,17 @@ TEST_F(GameServerProbes, NoTargetOrNoServerSendsNothing) {
 
 TEST_F(GameServerProbes, PolicyCarriesOnlyTheServersOwnBearer) {
   auto policy = fetch_server_policy(target(), token());
-  ASSERT_TRUE(policy) << policy.error().text;
+  ASSERT_TRUE(policy) << policy.error().text();
   EXPECT_EQ(policy->channel, "stable");
   EXPECT_TRUE(policy->coop_hunts);
   auto sent = backend_.requests_to("GET", "/launcher/v1/policy");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].header("Authorization"), "Bearer srv-token-1");
   // A token of another server, an account token and an empty one never leave the launcher.
-  EXPECT_EQ(fetch_server_policy(target(), token("other")).error().text, "CORE_AUTH_SESSION_CHANGED");
-  EXPECT_EQ(fetch_server_policy(target(), token("lan", "qlmr_" + std::string(43, 'a'))).error().text,
+  EXPECT_EQ(fetch_server_policy(target(), token("other")).error().text(), "CORE_AUTH_SESSION_CHANGED");
+  EXPECT_EQ(fetch_server_policy(target(), token("lan", "qlmr_" + std::string(43, 'a'))).error().text(),
             "CORE_AUTH_SESSION_CHANGED");
-  EXPECT_EQ(fetch_server_policy(target(), token("lan", "")).error().text, "CORE_AUTH_SESSION_CHANGED");
+  EXPECT_EQ(fetch_server_policy(target(), token("lan", "")).error().text(), "CORE_AUTH_SESSION_CHANGED");
   EXPECT_EQ(backend_.count("GET", "/launcher/v1/policy"), 1u);
 
   const std::pair<FakeReply, std::string> cases[] = {
@@ -109,7 +109,7 @@ TEST_F(GameServerProbes, PolicyCarriesOnlyTheServersOwnBearer) {
   };
   for (const auto& [reply, code] : cases) {
     backend_.set_policy(reply);
-    EXPECT_EQ(fetch_server_policy(target(), token()).error().text, code) << reply.body;
+    EXPECT_EQ(fetch_server_policy(target(), token()).error().text(), code) << reply.body;
   }
 }
 
@@ -127,10 +127,10 @@ TEST_F(ResolveAuthServer, OnlyAnAcceptedSelectedLocalServerIsATarget) {
   EXPECT_FALSE(*resolve_auth_server(dir_.path(), consent_, std::nullopt));
   ASSERT_TRUE(select_server_body(dir_.path(), realm->id));
   EXPECT_FALSE(*resolve_auth_server(dir_.path(), consent_, realm->id));
-  EXPECT_EQ(resolve_auth_server(dir_.path(), consent_, lan->id).error().text,
+  EXPECT_EQ(resolve_auth_server(dir_.path(), consent_, lan->id).error().text(),
             "CORE_SERVERS_SELECTED_CHANGED");
   ASSERT_TRUE(select_server_body(dir_.path(), lan->id));
-  EXPECT_EQ(resolve_auth_server(dir_.path(), consent_, std::nullopt).error().text,
+  EXPECT_EQ(resolve_auth_server(dir_.path(), consent_, std::nullopt).error().text(),
             "CORE_SERVERS_WARNING_FIRST");
   ASSERT_TRUE(consent_.acknowledge(lan->id, false));
   auto target = resolve_auth_server(dir_.path(), consent_, lan->id);

@@ -49,7 +49,7 @@ class RealmLookupTest : public ::testing::Test {
   }
   std::string lookup() {
     auto r = realm_lookup(dir_.path(), id_, cache_, directory_);
-    return r ? "ok" : r.error().text;
+    return r ? "ok" : r.error().text();
   }
   // Each prompt takes the next scripted answer; the texts it was shown are kept.
   std::string confirm() {
@@ -61,7 +61,7 @@ class RealmLookupTest : public ::testing::Test {
       return a;
     };
     auto r = confirm_realm_host_key(dir_.path(), id_, cache_, prompt, "en", consent_);
-    if (!r) return r.error().text;
+    if (!r) return r.error().text();
     return *r ? "list" : "null";
   }
   std::optional<std::string> stored_key() {
@@ -82,7 +82,7 @@ class RealmLookupTest : public ::testing::Test {
 
 TEST_F(RealmLookupTest, LookupThenConfirmStoresTheKeyNeverTheFingerprint) {
   auto found = realm_lookup(dir_.path(), id_, cache_, directory_);
-  ASSERT_TRUE(found) << found.error().text;
+  ASSERT_TRUE(found) << found.error().text();
   EXPECT_EQ(found->fingerprint, host_key_fingerprint(kKey));
   EXPECT_TRUE(found->fingerprint.starts_with("SHA256:"));
   answers_ = {true};
@@ -197,9 +197,9 @@ TEST_F(RealmLookupTest, TheEntryMustStillMatchTheLookup) {
   EXPECT_EQ(confirm(), "CORE_SERVERS_NOT_IN_LIST");
   backend_.set_realm("ash-vale", realm_record("ash-vale"));
   auto lan = add_server_body(dir_.path(), {ServerKind::local, "LAN", "https://lan.example", {}});
-  EXPECT_EQ(realm_lookup(dir_.path(), lan->id, cache_, directory_).error().text,
+  EXPECT_EQ(realm_lookup(dir_.path(), lan->id, cache_, directory_).error().text(),
             "CORE_SERVERS_HOST_TO_CONFIRM");
-  EXPECT_EQ(unavailable_realm_directory("ember-hold", std::nullopt).error().text,
+  EXPECT_EQ(unavailable_realm_directory("ember-hold", std::nullopt).error().text(),
             "GRAVEWIND_LAUNCH_UNAVAILABLE");
 }
 

@@ -70,19 +70,19 @@ TEST(ServerAddress, NormalFormsAndRefusals) {
   };
   for (const auto& c : cases) {
     auto got = normalize_server_address(c.input);
-    EXPECT_EQ(got ? *got : got.error().text, c.expected) << c.input;
+    EXPECT_EQ(got ? *got : got.error().text(), c.expected) << c.input;
   }
 }
 
 TEST(ServerAddress, ThreeHundredCharactersIsTheLimit) {
   // No valid host is that long, so at the limit the host rule speaks; past it the length rule.
   const std::string at_limit = "https://" + std::string(292, 'a');
-  EXPECT_EQ(normalize_server_address(at_limit).error().text, "CORE_SERVERS_HOST_INVALID");
-  EXPECT_EQ(normalize_server_address(at_limit + "a").error().text, "CORE_SERVERS_ADDRESS_CHARS");
+  EXPECT_EQ(normalize_server_address(at_limit).error().text(), "CORE_SERVERS_HOST_INVALID");
+  EXPECT_EQ(normalize_server_address(at_limit + "a").error().text(), "CORE_SERVERS_ADDRESS_CHARS");
   // Counted in characters, not bytes.
   std::string umlauts = "https://";
   for (int i = 0; i < 292; ++i) umlauts += "\xC3\xBC";
-  EXPECT_NE(normalize_server_address(umlauts).error().text, "CORE_SERVERS_ADDRESS_CHARS");
+  EXPECT_NE(normalize_server_address(umlauts).error().text(), "CORE_SERVERS_ADDRESS_CHARS");
 }
 
 class OfficialAddress : public ::testing::Test {
@@ -101,7 +101,7 @@ TEST_F(OfficialAddress, HttpsOfficialMatchesItsNormalForm) {
   EXPECT_TRUE(is_official_address("https://play.example.com"));
   EXPECT_FALSE(is_official_address("https://play.example.com:8443"));
   ServerEntry local{"lan", ServerKind::local, "LAN", "https://play.example.com", {}, {}, {}};
-  EXPECT_EQ(local_server_backend(local).error().text, "CORE_SERVERS_OFFICIAL_ADDRESS");
+  EXPECT_EQ(local_server_backend(local).error().text(), "CORE_SERVERS_OFFICIAL_ADDRESS");
 }
 
 TEST(ServerAddress, LocalBackendOfEntries) {
@@ -112,10 +112,10 @@ TEST(ServerAddress, LocalBackendOfEntries) {
 
   ServerEntry upper = local;
   upper.backend_url = "https://LAN.example.com";
-  EXPECT_EQ(local_server_backend(upper).error().text, "CORE_SERVERS_INVALID_ADDRESS");
+  EXPECT_EQ(local_server_backend(upper).error().text(), "CORE_SERVERS_INVALID_ADDRESS");
   ServerEntry bad_id = local;
   bad_id.id = "Lan";
-  EXPECT_EQ(local_server_backend(bad_id).error().text, "CORE_SERVERS_INVALID_ID");
+  EXPECT_EQ(local_server_backend(bad_id).error().text(), "CORE_SERVERS_INVALID_ID");
   ServerEntry realm{"r", ServerKind::ashveil_realm, "R", {}, "ember-hold", {}, {}};
   ASSERT_TRUE(local_server_backend(realm));
   EXPECT_FALSE(*local_server_backend(realm));
@@ -128,7 +128,7 @@ TEST(ServerAddress, SelectedBackendFollowsTheEffectiveSelection) {
   list.selected_id = "gone";  // names no entry: the official server counts as selected
   EXPECT_FALSE(*selected_local_backend(list, std::nullopt));
   EXPECT_FALSE(*selected_local_backend(list, "official"));
-  EXPECT_EQ(selected_local_backend(list, "lan").error().text, "CORE_SERVERS_SELECTED_CHANGED");
+  EXPECT_EQ(selected_local_backend(list, "lan").error().text(), "CORE_SERVERS_SELECTED_CHANGED");
   list.selected_id = "lan";
   EXPECT_EQ((*selected_local_backend(list, "lan"))->server_id, "lan");
   list.selected_id = "realm";

@@ -15,7 +15,9 @@ class ServerListFile : public ::testing::Test {
   std::filesystem::path file() const { return dir_.path() / "servers.json"; }
   void write(const std::string& text) const { test::write_file(file(), text); }
   std::string read() const { return test::read_file(file()); }
-  std::string code(const std::expected<ServerEntry, app::CodedError>& r) { return r ? "ok" : r.error().text; }
+  std::string code(const std::expected<ServerEntry, app::CodedError>& r) {
+    return r ? "ok" : r.error().text();
+  }
   static NewServer realm(std::string name) { return {ServerKind::ashveil_realm, {}, {}, std::move(name)}; }
   test::TempFolder dir_;
 };

@@ -87,23 +87,23 @@ TEST_F(ServerListFile, ALinkedFileFailsTransactionsAndLoadsAsDefault) {
       other,
       R"({"selectedId":"a","servers":[{"id":"a","kind":"local","name":"A","backendUrl":"https://a.example"}]})");
   QLM_PLANT_LINK(other, file(), false);
-  EXPECT_EQ(select_server_body(dir_.path(), "official").error().text, "CORE_SERVERS_STORE_READ");
-  EXPECT_EQ(add_server_body(dir_.path(), realm("ember-hold")).error().text, "CORE_SERVERS_STORE_READ");
+  EXPECT_EQ(select_server_body(dir_.path(), "official").error().text(), "CORE_SERVERS_STORE_READ");
+  EXPECT_EQ(add_server_body(dir_.path(), realm("ember-hold")).error().text(), "CORE_SERVERS_STORE_READ");
   EXPECT_TRUE(load_servers_file_in(dir_.path()).servers.empty());
   EXPECT_TRUE(fs::is_symlink(file()));
 }
 
 TEST_F(ServerListFile, UnreadableFilesFailTransactionsAndLoadAsDefault) {
   write(std::string("{\"servers\":[],\"x\":\"\xFF\"}"));  // not UTF-8
-  EXPECT_EQ(migrate_servers_file_in(dir_.path()).error().text, "CORE_SERVERS_STORE_READ");
+  EXPECT_EQ(migrate_servers_file_in(dir_.path()).error().text(), "CORE_SERVERS_STORE_READ");
   fs::remove(file());
   fs::create_directory(file());
-  EXPECT_EQ(migrate_servers_file_in(dir_.path()).error().text, "CORE_SERVERS_STORE_READ");
+  EXPECT_EQ(migrate_servers_file_in(dir_.path()).error().text(), "CORE_SERVERS_STORE_READ");
   fs::remove(file());
 
   // Over the store's 16 MiB: refused whole, never parsed.
   write("{\"servers\":[]," + std::string(16 * 1024 * 1024, ' ') + "}");
-  EXPECT_EQ(select_server_body(dir_.path(), "official").error().text, "CORE_SERVERS_STORE_READ");
+  EXPECT_EQ(select_server_body(dir_.path(), "official").error().text(), "CORE_SERVERS_STORE_READ");
   EXPECT_EQ(fs::file_size(file()), 16u * 1024 * 1024 + 15);
 }
 
@@ -125,7 +125,7 @@ TEST_F(ServerListFile, ADamagedFileIsCopiedAsideOnlyByAChange) {
 TEST_F(ServerListFile, AFailedCommitLeavesTheFolderInPlace) {
   // The rename over servers.json fails when servers.json is a folder that is not empty.
   fs::create_directories(file() / "x");
-  EXPECT_EQ(save_servers_file(dir_.path(), StoredServers{}).error().text, "CORE_SERVERS_STORE_COMMIT");
+  EXPECT_EQ(save_servers_file(dir_.path(), StoredServers{}).error().text(), "CORE_SERVERS_STORE_COMMIT");
   EXPECT_TRUE(fs::is_directory(file() / "x"));
 }
 
@@ -138,7 +138,7 @@ TEST_F(ServerListFile, UnchangedListsAreNotWritten) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(select_server_body(dir_.path(), id));
   EXPECT_EQ(fs::last_write_time(file()), before);
-  EXPECT_EQ(select_server_body(dir_.path(), "nope").error().text, "CORE_SERVERS_NOT_IN_LIST");
+  EXPECT_EQ(select_server_body(dir_.path(), "nope").error().text(), "CORE_SERVERS_NOT_IN_LIST");
   EXPECT_EQ(read(), bytes);
   // Each start returns the selection to the official server, once.
   EXPECT_EQ(*migrate_servers_file_in(dir_.path()), true);

@@ -9,7 +9,7 @@ namespace {
 
 template <typename T>
 std::string outcome(const std::expected<T, app::CodedError>& r) {
-  if (!r) return r.error().text;
+  if (!r) return r.error().text();
   if constexpr (std::is_same_v<T, std::string>)
     return *r;
   else
@@ -106,37 +106,38 @@ NewServer local(std::string address, std::optional<std::string> name) {
 
 TEST(ServerRules, AddingChecksKindNamesAndDuplicates) {
   StoredServers list;
-  EXPECT_EQ(add_server_rule(list, NewServer{}, "a").error().text, "CORE_SERVERS_CHOOSE_KIND");
-  EXPECT_EQ(add_server_rule(list, NewServer{ServerKind::official, {}, {}, {}}, "a").error().text,
+  EXPECT_EQ(add_server_rule(list, NewServer{}, "a").error().text(), "CORE_SERVERS_CHOOSE_KIND");
+  EXPECT_EQ(add_server_rule(list, NewServer{ServerKind::official, {}, {}, {}}, "a").error().text(),
             "CORE_SERVERS_NOTHING_TO_ADD");
   auto r = add_server_rule(list, realm(" ember-hold ", "   "), "r1");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->name, "ember-hold");  // a blank name takes the realm name
-  EXPECT_EQ(add_server_rule(list, realm("ember-hold", "Other"), "r2").error().text,
+  EXPECT_EQ(add_server_rule(list, realm("ember-hold", "Other"), "r2").error().text(),
             "CORE_SERVERS_REALM_DUPLICATE {\"realmName\":\"ember-hold\"}");
-  EXPECT_EQ(add_server_rule(list, realm("ash-vale", "EMBER-HOLD"), "r2").error().text,
+  EXPECT_EQ(add_server_rule(list, realm("ash-vale", "EMBER-HOLD"), "r2").error().text(),
             "CORE_SERVERS_NAME_DUPLICATE {\"name\":\"EMBER-HOLD\"}");
   EXPECT_EQ(
       add_server_rule(list, NewServer{ServerKind::ashveil_realm, {}, "https://x.example", "ash-vale"}, "r2")
           .error()
-          .text,
+          .text(),
       "CORE_SERVERS_REALM_NO_ADDRESS");
-  EXPECT_EQ(add_server_rule(list, local("https://lan.example", "GRAVEWIND: THE ASHVEIL"), "l1").error().text,
-            "CORE_SERVERS_NAME_DUPLICATE {\"name\":\"GRAVEWIND: THE ASHVEIL\"}");
+  EXPECT_EQ(
+      add_server_rule(list, local("https://lan.example", "GRAVEWIND: THE ASHVEIL"), "l1").error().text(),
+      "CORE_SERVERS_NAME_DUPLICATE {\"name\":\"GRAVEWIND: THE ASHVEIL\"}");
   // The address is checked first, then the realm name, then the name.
-  EXPECT_EQ(add_server_rule(list, NewServer{ServerKind::local, {}, "ftp://x", "ember"}, "l1").error().text,
+  EXPECT_EQ(add_server_rule(list, NewServer{ServerKind::local, {}, "ftp://x", "ember"}, "l1").error().text(),
             "CORE_SERVERS_ONLY_HTTPS");
   EXPECT_EQ(add_server_rule(list, NewServer{ServerKind::local, {}, "https://lan.example", "ember"}, "l1")
                 .error()
-                .text,
+                .text(),
             "CORE_SERVERS_LOCAL_NEEDS_ADDRESS");
-  EXPECT_EQ(add_server_rule(list, local("https://lan.example", std::nullopt), "l1").error().text,
+  EXPECT_EQ(add_server_rule(list, local("https://lan.example", std::nullopt), "l1").error().text(),
             "CORE_SERVERS_ENTER_NAME");
-  EXPECT_EQ(add_server_rule(list, NewServer{ServerKind::local, {}, {}, {}}, "l1").error().text,
+  EXPECT_EQ(add_server_rule(list, NewServer{ServerKind::local, {}, {}, {}}, "l1").error().text(),
             "CORE_SERVERS_ENTER_ADDRESS");
   ASSERT_TRUE(add_server_rule(list, local("HTTPS://LAN.example/", "LAN"), "l1"));
   EXPECT_EQ(list.servers.back().backend_url, "https://lan.example");
-  EXPECT_EQ(add_server_rule(list, local("https://lan.example:443", "LAN 2"), "l2").error().text,
+  EXPECT_EQ(add_server_rule(list, local("https://lan.example:443", "LAN 2"), "l2").error().text(),
             "CORE_SERVERS_ADDRESS_DUPLICATE");
   // A name with characters outside the detail rule keeps its code but loses the detail.
   ASSERT_TRUE(add_server_rule(list,
@@ -150,7 +151,7 @@ TEST(ServerRules, AddingChecksKindNamesAndDuplicates) {
                                   "b"),
                             "l4")
                 .error()
-                .text,
+                .text(),
             "CORE_SERVERS_NAME_DUPLICATE");
   EXPECT_EQ(list.servers.size(), 3u);
 }
@@ -159,7 +160,8 @@ TEST(ServerRules, TheThirtyThirdEntryIsRefusedFirst) {
   StoredServers list;
   for (int i = 0; i < 32; ++i)
     ASSERT_TRUE(add_server_rule(list, realm("realm-" + std::to_string(i)), "r" + std::to_string(i)));
-  EXPECT_EQ(add_server_rule(list, NewServer{}, "x").error().text, "CORE_SERVERS_LIST_FULL {\"max\":\"32\"}");
+  EXPECT_EQ(add_server_rule(list, NewServer{}, "x").error().text(),
+            "CORE_SERVERS_LIST_FULL {\"max\":\"32\"}");
 }
 
 TEST(ServerRules, RemoveSelectHostKeyOfficialInstall) {
@@ -167,28 +169,28 @@ TEST(ServerRules, RemoveSelectHostKeyOfficialInstall) {
   ASSERT_TRUE(add_server_rule(list, realm("ember-hold"), "r1"));
   ASSERT_TRUE(add_server_rule(list, local("https://lan.example", "LAN"), "l1"));
   ASSERT_TRUE(add_server_rule(list, realm("ash-vale"), "r2"));
-  EXPECT_EQ(remove_server_rule(list, "official").error().text, "CORE_SERVERS_OFFICIAL_BUILT_IN");
-  EXPECT_EQ(select_server_rule(list, "nope").error().text, "CORE_SERVERS_NOT_IN_LIST");
+  EXPECT_EQ(remove_server_rule(list, "official").error().text(), "CORE_SERVERS_OFFICIAL_BUILT_IN");
+  EXPECT_EQ(select_server_rule(list, "nope").error().text(), "CORE_SERVERS_NOT_IN_LIST");
   ASSERT_TRUE(select_server_rule(list, "l1"));
   ASSERT_TRUE(remove_server_rule(list, "r1"));
   EXPECT_EQ(list.selected_id, "l1");
   EXPECT_EQ(list.servers.front().id, "l1");
   ASSERT_TRUE(remove_server_rule(list, "l1"));
   EXPECT_EQ(list.selected_id, "official");
-  EXPECT_EQ(remove_server_rule(list, "l1").error().text, "CORE_SERVERS_NOT_IN_LIST");
+  EXPECT_EQ(remove_server_rule(list, "l1").error().text(), "CORE_SERVERS_NOT_IN_LIST");
 
-  EXPECT_EQ(set_realm_host_key_rule(list, "nope", std::string(15, 'k')).error().text,
+  EXPECT_EQ(set_realm_host_key_rule(list, "nope", std::string(15, 'k')).error().text(),
             "CORE_SERVERS_HOST_KEY_REJECTED");
-  EXPECT_EQ(set_realm_host_key_rule(list, "nope", std::string(16, 'k')).error().text,
+  EXPECT_EQ(set_realm_host_key_rule(list, "nope", std::string(16, 'k')).error().text(),
             "CORE_SERVERS_NOT_IN_LIST");
   ASSERT_TRUE(add_server_rule(list, local("https://lan.example", "LAN"), "l2"));
-  EXPECT_EQ(set_realm_host_key_rule(list, "l2", std::string(16, 'k')).error().text,
+  EXPECT_EQ(set_realm_host_key_rule(list, "l2", std::string(16, 'k')).error().text(),
             "CORE_SERVERS_HOST_TO_CONFIRM");
   ASSERT_TRUE(set_realm_host_key_rule(list, "r2", "  " + std::string(16, 'k') + " "));
   EXPECT_EQ(list.servers.front().host_public_key, std::string(16, 'k'));
 
-  EXPECT_EQ(use_official_install_rule(list, "official").error().text, "CORE_SERVERS_NOT_IN_LIST");
-  EXPECT_EQ(use_official_install_rule(list, "l2").error().text, "CORE_SERVERS_REALM_ONLY_OFFICIAL_INSTALL");
+  EXPECT_EQ(use_official_install_rule(list, "official").error().text(), "CORE_SERVERS_NOT_IN_LIST");
+  EXPECT_EQ(use_official_install_rule(list, "l2").error().text(), "CORE_SERVERS_REALM_ONLY_OFFICIAL_INSTALL");
   list.servers.front().game_exe_path = "/g/x.exe";
   ASSERT_TRUE(use_official_install_rule(list, "r2"));
   EXPECT_FALSE(list.servers.front().game_exe_path);
@@ -200,20 +202,20 @@ TEST(ServerRules, FolderSeparation) {
   ASSERT_TRUE(add_server_rule(list, local("https://a.example", "A"), "l1"));
   ASSERT_TRUE(add_server_rule(list, local("https://b.example", "B"), "l2"));
   const std::filesystem::path official = "/games/official/Morrow/Binaries/Win64/Gravewind-Win64-Shipping.exe";
-  EXPECT_EQ(set_server_folder_rule(list, "official", "/x/y.exe", official).error().text,
+  EXPECT_EQ(set_server_folder_rule(list, "official", "/x/y.exe", official).error().text(),
             "CORE_SERVERS_OFFICIAL_FOLDER_SEPARATE");
-  EXPECT_EQ(set_server_folder_rule(list, "l1", "/games/official/sub/x.exe", official).error().text,
+  EXPECT_EQ(set_server_folder_rule(list, "l1", "/games/official/sub/x.exe", official).error().text(),
             "CORE_SERVERS_OFFICIAL_FOLDER_LOCAL");
   // A realm may share the official install.
   ASSERT_TRUE(set_server_folder_rule(list, "r1", official, official));
   ASSERT_TRUE(set_server_folder_rule(list, "l1", "/games/a/Morrow/Binaries/Win64/x.exe", official));
-  EXPECT_EQ(set_server_folder_rule(list, "l2", "/games/a/x.exe", official).error().text,
+  EXPECT_EQ(set_server_folder_rule(list, "l2", "/games/a/x.exe", official).error().text(),
             "CORE_SERVERS_FOLDER_SHARED");
-  EXPECT_EQ(check_folder_separation(list, "official", "/GAMES/A/x.exe", official).error().text,
+  EXPECT_EQ(check_folder_separation(list, "official", "/GAMES/A/x.exe", official).error().text(),
             "CORE_SERVERS_FOLDER_SHARED");
   // The official folder is never tested against a realm's own folder.
   EXPECT_TRUE(check_folder_separation(list, "official", official, official));
-  EXPECT_EQ(check_folder_separation(list, "nope", "/x", official).error().text, "CORE_SERVERS_NOT_IN_LIST");
+  EXPECT_EQ(check_folder_separation(list, "nope", "/x", official).error().text(), "CORE_SERVERS_NOT_IN_LIST");
   ASSERT_TRUE(set_server_folder_rule(list, "l2", "/games/b/x.exe", std::nullopt));
   EXPECT_EQ(list.servers[2].game_exe_path, "/games/b/x.exe");
 }

@@ -63,7 +63,7 @@ TEST_F(Resolution, TheOfficialInstallAndARealmOnIt) {
   auto o = resolve("official");
   EXPECT_EQ(o.entry.game_exe_path, official.string());
   EXPECT_EQ(o.folder_source, FolderSource::own);
-  EXPECT_EQ(server_with_game_exe_in(dir_.path(), "nope").error().text, "CORE_SERVERS_NOT_IN_LIST");
+  EXPECT_EQ(server_with_game_exe_in(dir_.path(), "nope").error().text(), "CORE_SERVERS_NOT_IN_LIST");
   // The stored folder choice wins when it is a game folder (executable and a base pak).
   const auto starter = game("starter");
   fs::create_directories(dir_.path() / "starter/Morrow/Content/Paks");
@@ -136,18 +136,19 @@ TEST_F(Resolution, StoringFolders) {
   ASSERT_TRUE(set_server_game_folder(dir_.path(), "official", official));
   EXPECT_EQ(test::read_file(dir_.path() / "servers.json"), before);
   EXPECT_EQ(install_config::read_install_config(dir_.path()), official.string());
-  EXPECT_EQ(set_server_game_folder(dir_.path(), lan.id, official).error().text,
+  EXPECT_EQ(set_server_game_folder(dir_.path(), lan.id, official).error().text(),
             "CORE_SERVERS_OFFICIAL_FOLDER_LOCAL");
   const auto own = game("lan");
   ASSERT_TRUE(set_server_game_folder(dir_.path(), lan.id, own));
   EXPECT_EQ(resolve(lan.id).game_exe, own);
-  EXPECT_EQ(set_server_game_folder(dir_.path(), "official", own).error().text, "CORE_SERVERS_FOLDER_SHARED");
+  EXPECT_EQ(set_server_game_folder(dir_.path(), "official", own).error().text(),
+            "CORE_SERVERS_FOLDER_SHARED");
 
   // The folder step of the install-folder command: refused for the selected server while a game runs.
   ChangeGate gate;
   ASSERT_TRUE(select_server_body(dir_.path(), lan.id));
   const auto second = game("lan2");
-  EXPECT_EQ(store_chosen_game_folder(dir_.path(), lan.id, second, gate, [] { return true; }).error().text,
+  EXPECT_EQ(store_chosen_game_folder(dir_.path(), lan.id, second, gate, [] { return true; }).error().text(),
             "CORE_INSTALL_CLOSE_BEFORE_SERVERS");
   EXPECT_EQ(resolve(lan.id).game_exe, own);
   ASSERT_TRUE(store_chosen_game_folder(dir_.path(), lan.id, second, gate, [] { return false; }));
@@ -175,7 +176,7 @@ TEST_F(Resolution, ContentRootsAndLayout) {
   EXPECT_EQ(server_content_root("/Games/GW/MORROW/binaries/WIN64/"), "/games/gw");
   EXPECT_FALSE(server_content_root("/Games/GW/Binaries/Win64"));
   EXPECT_FALSE(server_content_root("/Games/GW/Morrow/Binaries/Win32"));
-  EXPECT_EQ(install_config::game_root_from_exe("/x/Morrow/Binaries/Win").error().text,
+  EXPECT_EQ(install_config::game_root_from_exe("/x/Morrow/Binaries/Win").error().text(),
             "CORE_GAME_FILES_LAYOUT");
 }
 
@@ -189,10 +190,10 @@ TEST_F(Resolution, GuardsConcernTheGameThatWouldStart) {
   auto none = guard_server_change_if_selected(dir_.path(), lan.id, gate, is_running);
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
-  EXPECT_EQ(guard_server_change_if_selected(dir_.path(), realm.id, gate, is_running).error().text,
+  EXPECT_EQ(guard_server_change_if_selected(dir_.path(), realm.id, gate, is_running).error().text(),
             "CORE_INSTALL_CLOSE_BEFORE_SERVERS");
   // The realm plays from the official install, so a change of the official folder concerns it.
-  EXPECT_EQ(guard_server_change_if_selected(dir_.path(), "official", gate, is_running).error().text,
+  EXPECT_EQ(guard_server_change_if_selected(dir_.path(), "official", gate, is_running).error().text(),
             "CORE_INSTALL_CLOSE_BEFORE_SERVERS");
   EXPECT_FALSE(gate.change_held());
   running = false;
@@ -200,7 +201,7 @@ TEST_F(Resolution, GuardsConcernTheGameThatWouldStart) {
   ASSERT_TRUE(held && *held);
   EXPECT_TRUE(gate.change_held());
   EXPECT_FALSE(gate.try_acquire());
-  EXPECT_EQ(acquire_server_change_guard(gate, is_running).error().text, "CORE_SERVERS_PREPARING_LAUNCH");
+  EXPECT_EQ(acquire_server_change_guard(gate, is_running).error().text(), "CORE_SERVERS_PREPARING_LAUNCH");
   EXPECT_TRUE(gate.change_held());  // the refusal leaves the holder's flag alone
   held->reset();
   EXPECT_FALSE(gate.change_held());

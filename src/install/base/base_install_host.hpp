@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/coded_error.hpp"
 #include "install/base/base_file_source.hpp"
 #include "install/base/base_install_records.hpp"
 
@@ -42,8 +43,8 @@ class BaseInstallHost {
   // The completion steps of a run whose files are all in place, called once the job no longer
   // runs and base-install.json is gone; the coded error CORE_INSTALL_CONFIG_FAILED when
   // install.json could not be written (the run then fails and its pending record comes back).
-  virtual std::optional<std::string> on_done(InstallMode mode, const std::filesystem::path& folder,
-                                             std::uint64_t files, std::uint64_t bytes) = 0;
+  virtual std::optional<app::CodedError> on_done(InstallMode mode, const std::filesystem::path& folder,
+                                                 std::uint64_t files, std::uint64_t bytes) = 0;
   // Just before base-install.json goes: whatever on_done will record is kept where a kill
   // before on_done's end cannot lose it, with the folder on_done will name in install.json.
   virtual void before_done(InstallMode /*mode*/, const std::filesystem::path& /*folder*/,

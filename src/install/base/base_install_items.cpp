@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/app_data_dir.hpp"
-#include "app/coded_error_code.hpp"
 #include "install/base/launcher_install_host.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -56,15 +55,15 @@ std::optional<DownloadSnapshot> BaseInstallItem::snapshot() {
   }
   const auto pending = job->host().load_state();
   if (!pending || pending->mode != mode() || pending->game_dir.empty()) return std::nullopt;
-  auto failure = job->last_base_install_progress();
-  if (failure && (failure->mode != mode() || failure->state != InstallState::failed)) failure.reset();
+  auto failure = job->last_base_install_failure();
+  if (failure && failure->mode != mode()) failure.reset();
   const auto figures = job->base_install_overview().value_or(std::pair<std::uint64_t, std::uint64_t>{0, 0});
   DownloadSnapshot s;
   s.version = std::string(kBaseVersion);
   s.done_bytes = figures.first;
   s.total_bytes = figures.second;
   if (failure) {
-    const std::string code(app::coded_error_code(failure->error.value_or("")));
+    const std::string code(failure->error.code());
     const bool shown = std::find(kShownReasons.begin(), kShownReasons.end(), code) != kShownReasons.end();
     s.reason = shown ? code : std::string("CORE_GAME_INSTALL_TASK_FAILED");
   }

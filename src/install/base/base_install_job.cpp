@@ -42,34 +42,34 @@ std::shared_ptr<BaseInstallJob>& slot() {
 
 }  // namespace
 
-std::string run_failure_code(const RunOutcome& outcome) {
+app::CodedError run_failure_code(const RunOutcome& outcome) {
   using K = RunOutcome::Kind;
   switch (outcome.kind) {
     case K::no_space: {
       const std::uint64_t missing = outcome.b > outcome.a ? outcome.b - outcome.a : 0;
-      return app::format_coded_error("CORE_GAME_INSTALL_NO_SPACE", {{"free", gigabytes(outcome.a)},
-                                                                    {"missing", gigabytes(missing)},
-                                                                    {"required", gigabytes(outcome.b)}});
+      return app::CodedError("CORE_GAME_INSTALL_NO_SPACE", {{"free", gigabytes(outcome.a)},
+                                                            {"missing", gigabytes(missing)},
+                                                            {"required", gigabytes(outcome.b)}});
     }
     case K::network:
-      return code("CORE_GAME_INSTALL_NETWORK");
+      return app::CodedError("CORE_GAME_INSTALL_NETWORK");
     case K::still_bad:
-      return app::format_coded_error("CORE_GAME_INSTALL_STILL_BAD", {{"count", std::to_string(outcome.a)}});
+      return app::CodedError("CORE_GAME_INSTALL_STILL_BAD", {{"count", std::to_string(outcome.a)}});
     case K::folder_untrusted:
-      return code("CORE_GAME_INSTALL_FOLDER_UNTRUSTED");
+      return app::CodedError("CORE_GAME_INSTALL_FOLDER_UNTRUSTED");
     case K::write_failed:
-      return code("CORE_GAME_INSTALL_WRITE_FAILED");
+      return app::CodedError("CORE_GAME_INSTALL_WRITE_FAILED");
     case K::sign_in:
-      return code("CORE_GAME_INSTALL_SIGN_IN");
+      return app::CodedError("CORE_GAME_INSTALL_SIGN_IN");
     case K::refused:
-      return code("CORE_GAME_INSTALL_REFUSED");
+      return app::CodedError("CORE_GAME_INSTALL_REFUSED");
     case K::limited:
-      return code("CORE_GAME_INSTALL_LIMITED");
+      return app::CodedError("CORE_GAME_INSTALL_LIMITED");
     case K::done:
     case K::stopped:
       break;
   }
-  return code("CORE_GAME_INSTALL_TASK_FAILED");
+  return app::CodedError("CORE_GAME_INSTALL_TASK_FAILED");
 }
 
 BaseInstallJob::BaseInstallJob(std::shared_ptr<BaseInstallHost> host, Monotonic monotonic)
@@ -145,6 +145,7 @@ std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_insta
     std::lock_guard lock(mutex_);
     if (running_) return std::unexpected(code("CORE_GAME_INSTALL_ALREADY_RUNNING"));  // the gate goes back
     last_.reset();
+    last_failure_.reset();
     cdn_ = grant->cdn;
     samples_.clear();
     folder_ = folder;
@@ -232,6 +233,7 @@ void BaseInstallJob::run_base_install(bool repair, platform::NormalFolder folder
     record.speed = 0;
     record.eta_seconds.reset();
     record.error.reset();
+    std::optional<app::CodedError> failure;
     if (outcome.kind == RunOutcome::Kind::done) {
       record.state = InstallState::done;
       record.phase = InstallPhase::finishing;
@@ -243,10 +245,12 @@ void BaseInstallJob::run_base_install(bool repair, platform::NormalFolder folder
       final_record = record;
     } else {
       record.state = InstallState::failed;
-      record.error = run_failure_code(outcome);
+      failure = run_failure_code(outcome);
+      record.error = failure->text();
       final_record = record;
     }
     last_ = final_record;
+    last_failure_ = std::move(failure);
   }
   // The completion steps run once the job no longer runs (the follow-up they start sees it
   // done) and after base-install.json is gone, so no later resume can record the run twice.
@@ -262,7 +266,8 @@ void BaseInstallJob::run_base_install(bool repair, platform::NormalFolder folder
         std::lock_guard lock(mutex_);
         if (!running_ && last_ && last_->state == InstallState::done) {
           last_->state = InstallState::failed;
-          last_->error = *failure;
+          last_->error = failure->text();
+          last_failure_ = *failure;
           final_record = last_;
           restore = true;
         }
@@ -300,6 +305,7 @@ void BaseInstallJob::cancel_base_install() {
       cancelling_ = true;
     } else {
       last_.reset();
+      last_failure_.reset();
     }
   }
   if (was_running) {
@@ -379,6 +385,12 @@ std::optional<BaseInstallProgress> BaseInstallJob::last_base_install_progress() 
   std::lock_guard lock(mutex_);
   if (running_) return std::nullopt;
   return last_;
+}
+
+std::optional<BaseInstallFailure> BaseInstallJob::last_base_install_failure() {
+  std::lock_guard lock(mutex_);
+  if (running_ || !last_ || !last_failure_) return std::nullopt;
+  return BaseInstallFailure{last_->mode, *last_failure_};
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> BaseInstallJob::base_install_overview() {

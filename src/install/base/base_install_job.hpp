@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "app/coded_error.hpp"
 #include "files/download_control.hpp"
 #include "install/base/base_install_host.hpp"
 #include "install/base/install_folder_choice.hpp"
@@ -27,6 +28,12 @@ namespace qlm::install {
 
 inline constexpr std::chrono::milliseconds kProgressTick{500};
 inline constexpr std::chrono::seconds kSpeedWindow{5};
+
+// The failure of the last finished run: its mode and what the progress record's error shows.
+struct BaseInstallFailure {
+  InstallMode mode;
+  app::CodedError error;
+};
 
 class BaseInstallJob : public std::enable_shared_from_this<BaseInstallJob> {
  public:
@@ -45,6 +52,8 @@ class BaseInstallJob : public std::enable_shared_from_this<BaseInstallJob> {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> base_install_overview();
   // The record of the last finished run, only while the job does not run.
   std::optional<BaseInstallProgress> last_base_install_progress();
+  // The last finished run's failure, only while the job does not run and that run failed.
+  std::optional<BaseInstallFailure> last_base_install_failure();
 
   bool running();
   // No run's thread is left: the completion steps of the last run (install.json, the history,
@@ -81,6 +90,7 @@ class BaseInstallJob : public std::enable_shared_from_this<BaseInstallJob> {
   std::string cdn_;
   std::deque<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>> samples_;
   std::optional<BaseInstallProgress> last_;
+  std::optional<app::CodedError> last_failure_;  // set exactly while last_ is a failed run
   struct OverviewCache {
     std::optional<std::string> game_dir;
     std::uint64_t present = 0;
@@ -100,6 +110,6 @@ bool base_install_running();
 
 // The failure code of a run outcome: CORE_GAME_INSTALL_NO_SPACE with its gigabyte details, and
 // the others.
-std::string run_failure_code(const RunOutcome& outcome);
+app::CodedError run_failure_code(const RunOutcome& outcome);
 
 }  // namespace qlm::install

@@ -144,15 +144,15 @@ void LauncherInstallHost::emit_progress(const std::optional<BaseInstallProgress>
   downloads_->advance_download_queue();
 }
 
-std::optional<std::string> LauncherInstallHost::on_done(InstallMode, const fs::path& folder, std::uint64_t,
-                                                        std::uint64_t) {
+std::optional<app::CodedError> LauncherInstallHost::on_done(InstallMode, const fs::path& folder,
+                                                            std::uint64_t, std::uint64_t) {
   const fs::path exe = install_config::game_exe_in_root(folder);
   const auto written = data_dir_ ? install_config::write_install_config_in(*data_dir_, exe)
                                  : install_config::write_install_config(exe);
   if (!written) {
     app::launcher_log("base install: done, but install.json could not be written");
     downloads_->history().settle(kHistoryTag, false);
-    return written.error().text;
+    return written.error();
   }
   downloads_->history().settle(kHistoryTag, true);
   if (const auto* follow_up = base_install_hooks().after_base_install.get()) {

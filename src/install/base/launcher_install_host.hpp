@@ -36,8 +36,8 @@ class LauncherInstallHost final : public BaseInstallHost {
   std::uint64_t speed_limit() override;
   bool queue_turn() override;
   void emit_progress(const std::optional<BaseInstallProgress>& progress) override;
-  std::optional<std::string> on_done(InstallMode mode, const std::filesystem::path& folder,
-                                     std::uint64_t files, std::uint64_t bytes) override;
+  std::optional<app::CodedError> on_done(InstallMode mode, const std::filesystem::path& folder,
+                                         std::uint64_t files, std::uint64_t bytes) override;
   void before_done(InstallMode mode, const std::filesystem::path& folder, std::uint64_t bytes) override;
   void save_state(const std::optional<PendingInstall>& pending) override;
   // At start: the entry of a run killed between its end and its history entry is added when

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_data_dir.hpp"
-#include "app/coded_error_code.hpp"
 #include "app/dialog_texts.hpp"
 #include "app/log_writer.hpp"
 #include "app/native_prompts.hpp"
@@ -135,7 +134,7 @@ void offer(const std::shared_ptr<Offer>& o, int attempt) {
   });
   if (!answer) return;  // the launcher closed
   if (!*answer) {
-    if (app::coded_error_code(answer->error()) != app::kPromptBusy) return;
+    if (answer->error().code() != app::kPromptBusy) return;
     o->context.later(kFirstRunRetry, [o, attempt] { offer(o, attempt + 1); });
     return;
   }

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <optional>
 
-#include "app/coded_error_code.hpp"
 #include "app/log_writer.hpp"
 #include "files/file_ops.hpp"
 #include "install/base/base_file_list.hpp"
@@ -169,16 +168,14 @@ class Checker {
     const fs::path& binaries_folder, const std::vector<files::RuntimeTarget>& extra, bool without_waiting) {
   std::unique_lock lock(game_files_lock(), std::defer_lock);
   if (without_waiting) {
-    if (!lock.try_lock())
-      return std::unexpected(app::CodedError{app::format_coded_error("CORE_GAME_FILES_STILL_CHECKING")});
+    if (!lock.try_lock()) return std::unexpected(app::CodedError{"CORE_GAME_FILES_STILL_CHECKING"});
   } else {
     lock.lock();
   }
   auto root = install_config::game_root_from_exe(binaries_folder);
   if (!root) return std::unexpected(root.error());
   const auto* list = base_manifest();
-  if (!list)
-    return std::unexpected(app::CodedError{app::format_coded_error("CORE_GAME_FILES_LIST_INTEGRITY")});
+  if (!list) return std::unexpected(app::CodedError{"CORE_GAME_FILES_LIST_INTEGRITY"});
   return Checker(*root, *list, extra).run();
 }
 
@@ -193,8 +190,8 @@ class Checker {
     text += report->untrusted[i];
   }
   if (n > kLoggedPaths) text += " (+" + std::to_string(n - kLoggedPaths) + ")";
-  return std::unexpected(app::CodedError{
-      app::core_error_with_detail("CORE_GAME_FILES_UNTRUSTED", {{"count", std::to_string(n)}}, text)});
+  return std::unexpected(
+      app::core_error_with_detail("CORE_GAME_FILES_UNTRUSTED", {{"count", std::to_string(n)}}, text));
 }
 
 void spawn_game_files_warm_up(const fs::path& binaries_folder) {
@@ -207,8 +204,7 @@ void spawn_game_files_warm_up(const fs::path& binaries_folder) {
                                std::to_string(report->bytes / 1'000'000) + " MB) in " +
                                std::to_string(report->elapsed_ms) + " ms");
     } else {
-      app::append_launcher_log("[game files] warm-up skipped: " +
-                               std::string(app::coded_error_code(report.error())));
+      app::append_launcher_log("[game files] warm-up skipped: " + std::string(report.error().code()));
     }
   });
 }

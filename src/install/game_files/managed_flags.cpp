@@ -49,7 +49,7 @@ std::set<std::string> read_managed_set(const fs::path& binaries_folder) {
 }
 
 app::CodedError flag_failure(std::string_view code, std::string_view file, const std::string& why) {
-  return app::CodedError{app::core_error_with_detail(code, {{"filename", std::string(file)}}, why)};
+  return app::core_error_with_detail(code, {{"filename", std::string(file)}}, why);
 }
 
 }  // namespace

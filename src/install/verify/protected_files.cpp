@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kReadStep = 1'048'576;
 
-app::CodedError bare(std::string_view code) { return app::CodedError{app::format_coded_error(code)}; }
+app::CodedError bare(std::string_view code) { return app::CodedError{code}; }
 
 app::CodedError logged(std::string_view code, const std::error_code& error) {
-  return app::CodedError{app::core_error_with_detail(code, {}, error)};
+  return app::core_error_with_detail(code, {}, error);
 }
 
 struct CacheEntry {
@@ -120,9 +120,7 @@ FileIdentity identity_of(const platform::EntryInfo& st) {
   if (!absolute.is_absolute()) {
     std::error_code ec;
     const auto here = fs::current_path(ec);
-    if (ec)
-      return std::unexpected(
-          app::CodedError{app::core_error_with_detail("CORE_VERIFY_INSPECT_PATH", {}, ec)});
+    if (ec) return std::unexpected(app::core_error_with_detail("CORE_VERIFY_INSPECT_PATH", {}, ec));
     absolute = here / path;
   }
   for (fs::path ancestor = absolute.parent_path();; ancestor = ancestor.parent_path()) {

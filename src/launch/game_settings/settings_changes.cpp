@@ -25,7 +25,7 @@ void add_write(WriteSet& set, const GameConfigFile& file, const std::optional<Se
   set.push_back({file, std::move(text), current ? current->encoding : new_file_encoding, current});
 }
 
-app::CodedError partial() { return app::CodedError{app::format_coded_error(kVideoPartial)}; }
+app::CodedError partial() { return app::CodedError{kVideoPartial}; }
 
 }  // namespace
 

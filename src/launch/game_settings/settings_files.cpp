@@ -77,7 +77,7 @@ bool remove_file(const fs::path& p, std::error_code& err) {
 }  // namespace
 
 app::CodedError settings_failure(std::string_view detail) {
-  return app::CodedError{app::core_error_with_detail(kSettingsFailed, {}, detail)};
+  return app::core_error_with_detail(kSettingsFailed, {}, detail);
 }
 
 std::optional<GameConfigFile> game_config_paths(ConfigKind kind) {

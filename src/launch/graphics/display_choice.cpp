@@ -109,12 +109,12 @@ GameConfigFile choice_file(const fs::path& path) { return GameConfigFile{path.pa
   ChoiceSave plan;
   if (mode) {
     auto path = video_choice_path();
-    if (!path) return std::unexpected(app::CodedError{app::format_coded_error(kSettingsFailed)});
+    if (!path) return std::unexpected(app::CodedError{kSettingsFailed});
     plan.video = ChoiceSave::Video{*path, *mode};
   }
   if (dlss) {
     auto path = dlss_choice_path();
-    if (!path) return std::unexpected(app::CodedError{app::format_coded_error(kSettingsFailed)});
+    if (!path) return std::unexpected(app::CodedError{kSettingsFailed});
     plan.dlss = ChoiceSave::Dlss{*path, *dlss};
   }
   return plan;

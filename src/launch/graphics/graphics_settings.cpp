@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-app::CodedError coded(std::string_view code) { return app::CodedError{app::format_coded_error(code)}; }
+app::CodedError coded(std::string_view code) { return app::CodedError{code}; }
 
 [[nodiscard]] std::expected<ConfigFiles, app::CodedError> config_files() {
   auto files = game_config_files();

@@ -141,7 +141,7 @@ std::string new_session_log_folder() {
   std::filesystem::create_directories(folder, ec);
   if (ec) {
     app::log_core_error("CORE_LAUNCH_SESSION_LOG_FOLDER", app::error_display_text(ec));
-    return std::unexpected(app::CodedError{app::format_coded_error("CORE_LAUNCH_SESSION_LOG_FOLDER")});
+    return std::unexpected(app::CodedError{"CORE_LAUNCH_SESSION_LOG_FOLDER"});
   }
   return folder;
 }

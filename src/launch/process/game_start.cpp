@@ -55,7 +55,7 @@ void write_display_mode(const SessionLog& log) {
   auto written = write_display_mode_ini(*file, display_mode_digit(read_display_choice()));
   if (!written) {
     log.line(std::string("warning: display mode not set, launching anyway: ") +
-             std::string(classify_launch_code(written.error().text)));
+             std::string(classify_launch_code(written.error().code())));
   } else {
     log.line(*written ? "display mode: settings file updated" : "display mode: settings file already set");
   }

@@ -83,7 +83,7 @@ std::expected<void, std::string> DirectStart::check_game_files(const Install& in
   const auto began = DirectClock::now();
   auto report = install::count_untrusted_game_files(install.folder, trusted);
   if (!report) {
-    log("play refused: " + std::string(launch::classify_launch_code(report.error().text)));
+    log("play refused: " + std::string(launch::classify_launch_code(report.error().code())));
     return direct_fail(report.error());
   }
   log("game files verified (play): " + std::to_string(report->files) + " files, " +
@@ -98,7 +98,7 @@ void DirectStart::apply_managed_flags(const Install& install, const servers::Nat
   const bool local = p_.server.entry.kind == servers::ServerKind::local;
   const std::vector<std::string> features = local ? std::vector<std::string>{} : policy.managed_feature_ids;
   if (auto flags = install::apply_managed_flags(install.folder, features); !flags)
-    log("flag reconcile failed: " + std::string(launch::classify_launch_code(flags.error().text)));
+    log("flag reconcile failed: " + std::string(launch::classify_launch_code(flags.error().code())));
 }
 
 // The policy's diagnostics profile (production for a local server).
@@ -141,7 +141,7 @@ std::expected<void, std::string> DirectStart::start_game(const Install& install,
   start.before_resume = [&held]() -> std::expected<void, std::string> {
     for (std::size_t i = 1; i < held.files.size(); ++i)
       if (auto same = install::held_file_still_named(held.files[i]); !same)
-        return std::unexpected(same.error().text);
+        return std::unexpected(same.error().text());
     return {};
   };
   {

@@ -29,7 +29,9 @@ using DirectClock = std::chrono::steady_clock;
 inline std::unexpected<std::string> direct_fail(std::string_view code) {
   return std::unexpected(std::string(code));
 }
-inline std::unexpected<std::string> direct_fail(const app::CodedError& e) { return std::unexpected(e.text); }
+inline std::unexpected<std::string> direct_fail(const app::CodedError& e) {
+  return std::unexpected(e.text());
+}
 
 inline std::string elapsed_ms(DirectClock::time_point since) {
   return std::to_string(

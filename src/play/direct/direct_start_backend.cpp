@@ -121,7 +121,7 @@ std::expected<RuntimeRelease, std::string> DirectStart::read_channel_release() c
 
 std::string DirectStart::map_game_session_refusal(const platform::HttpResponse& reply,
                                                   const std::filesystem::path& install) const {
-  if (auto restricted = servers::map_account_restriction_error(reply.body)) return restricted->text;
+  if (auto restricted = servers::map_account_restriction_error(reply.body)) return restricted->text();
   std::optional<std::string> code, message;
   auto body = platform::read_json(reply.body).value_or(nlohmann::json());
   if (body.is_object() && body.contains("error") && body["error"].is_object()) {
@@ -153,7 +153,7 @@ std::string DirectStart::map_game_session_refusal(const platform::HttpResponse& 
     }
   }
   if (body.is_discarded()) return app::format_coded_error("CORE_LAUNCH_GAME_SESSION");
-  return servers::map_auth_error_code(reply.status, reply.body, "CORE_LAUNCH_GAME_SESSION").text;
+  return servers::map_auth_error_code(reply.status, reply.body, "CORE_LAUNCH_GAME_SESSION").text();
 }
 
 }  // namespace qlm::play

@@ -49,7 +49,7 @@ TEST(CloseOthersKeeper, AGameKeeperIsNoOtherLauncher) {
         ASSERT_TRUE(started);
         ASSERT_TRUE(started->process.resume());
         auto closed = app::close_other_instances(*self, ::getpid(), 1s);
-        ASSERT_TRUE(closed) << closed.error().text;
+        ASSERT_TRUE(closed) << closed.error().text();
         EXPECT_EQ(*closed, 0u);
         EXPECT_FALSE(started->process.ended_within(0ms));
         ASSERT_TRUE(started->process.terminate(1));

@@ -218,7 +218,7 @@ TEST(BearerCopies, EverySenderLeavesNoCopyBehind) {
                              auto policy = servers::fetch_server_policy(
                                  servers::LocalServerBackend{"lan", backend.base_url()}, token);
                              answered = policy.has_value();
-                             if (!policy) why = policy.error().text;
+                             if (!policy) why = policy.error().text();
                            }),
               0);
     EXPECT_TRUE(answered) << why;

@@ -41,7 +41,7 @@ TEST(ProtectedFileHold, ANameSwappedUnderTheHoldIsFoundBeforeTheStart) {
   fs::rename(dir.path() / "swap", library);
   const auto swapped = held_file_still_named(*held);
   ASSERT_FALSE(swapped);
-  EXPECT_EQ(swapped.error().text, "CORE_VERIFY_FILE_IDENTITY");
+  EXPECT_EQ(swapped.error().text(), "CORE_VERIFY_FILE_IDENTITY");
   fs::remove(library);
   EXPECT_FALSE(held_file_still_named(*held));
 }

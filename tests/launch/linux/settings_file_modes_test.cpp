@@ -37,7 +37,7 @@ TEST(SettingsFiles, AReadOnlyFileIsKept) {
         fs::perms::none}) {
     s.put("GameUserSettings.ini", "[/Script/Morrow.MorrowGameUserSettings]\r\nFullscreenMode=1\r\n");
     fs::permissions(s.path("GameUserSettings.ini"), mode);
-    EXPECT_EQ(write_settings_text(file, "changed", TextEncoding::utf8).error().text,
+    EXPECT_EQ(write_settings_text(file, "changed", TextEncoding::utf8).error().text(),
               "CORE_LAUNCH_SETTINGS_FAILED");
     EXPECT_EQ(fs::status(s.path("GameUserSettings.ini")).permissions() & fs::perms::all, mode);
     fs::permissions(s.path("GameUserSettings.ini"), fs::perms::owner_read | fs::perms::owner_write);
@@ -71,7 +71,7 @@ TEST(SettingsFiles, AnotherAccountsFileIsKept) {
     if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
       ::_exit(3);
     const auto written = write_settings_text(file, "changed", TextEncoding::utf8);
-    ::_exit(written ? 0 : written.error().text == "CORE_LAUNCH_SETTINGS_FAILED" ? 1 : 2);
+    ::_exit(written ? 0 : written.error() == app::CodedError("CORE_LAUNCH_SETTINGS_FAILED") ? 1 : 2);
   }
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

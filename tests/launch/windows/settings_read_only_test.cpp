@@ -17,7 +17,7 @@ TEST(SettingsFiles, AReadOnlyFileIsKept) {
   s.put("GameUserSettings.ini", before);
   const std::wstring path = s.path("GameUserSettings.ini").wstring();
   ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(write_settings_text(file, "changed", TextEncoding::utf8).error().text,
+  EXPECT_EQ(write_settings_text(file, "changed", TextEncoding::utf8).error().text(),
             "CORE_LAUNCH_SETTINGS_FAILED");
   EXPECT_NE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_EQ(s.get("GameUserSettings.ini"), before);
