@@ -605,6 +605,29 @@ requires requires(const Json& j) { j.is_discarded(); }
   return out;
 }
 
+// The index of R's field declared under `key`; the field count when there is none.
+template <Record R>
+constexpr std::size_t field_index(std::string_view key) {
+  constexpr auto& keys = codec_detail::RecordKeys<R, KeyCase::as_declared>::value;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == key) return i;
+  return keys.size();
+}
+
+// R's fields in their order without field Skip: the field list of a view that hands out all of a
+// record but one field (a type derived from R), so the view never repeats the record's list.
+template <Record R, std::size_t Skip>
+constexpr auto fields_without() {
+  constexpr auto& all = RecordForm<R>::fields;
+  constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(all)>>;
+  static_assert(Skip < count, "the record has no such field");
+  return []<std::size_t... Before, std::size_t... After>(std::index_sequence<Before...>,
+                                                         std::index_sequence<After...>) {
+    return std::tuple{std::get<Before>(all)..., std::get<Skip + 1 + After>(all)...};
+  }
+  (std::make_index_sequence<Skip>{}, std::make_index_sequence<count - Skip - 1>{});
+}
+
 // True when no field of the record holds a value: every one is an absent std::optional (a details
 // record that says nothing).
 template <Record T>

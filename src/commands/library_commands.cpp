@@ -21,7 +21,7 @@ using game_modules::LibraryState;
 using qlmid::QlmId;
 
 [[nodiscard]] CommandResult own_failure(std::string_view code) {
-  return account_failure(qlmid::AccountError{std::string(code), std::nullopt, std::nullopt});
+  return account_failure(qlmid::account_error_from_message(code));
 }
 
 // An entry that cannot be written is the command's failure, never a null answer.

@@ -21,7 +21,7 @@ using qlmid::QlmId;
 
 constexpr std::chrono::seconds kBrowserWait{300};
 
-qlmid::AccountError code_only(std::string code) { return {std::move(code), std::nullopt, std::nullopt}; }
+qlmid::AccountError code_only(std::string code) { return qlmid::account_error_from_message(code); }
 
 struct Grant {
   std::string code;

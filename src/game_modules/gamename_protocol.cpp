@@ -2,6 +2,7 @@
 
 #include "app/log_writer.hpp"
 #include "app/record_codec.hpp"
+#include "app/service_failure.hpp"
 #include "game_modules/module_bearer.hpp"
 #include "game_modules/module_error_body.hpp"
 #include "game_modules/module_http.hpp"
@@ -15,12 +16,42 @@ struct qlm::app::RecordForm<qlm::game_modules::GameNameError> {
   using T = qlm::game_modules::GameNameError;
   static constexpr std::string_view name = "GameNameError";
   static constexpr bool strict = false;
-  static constexpr auto fields = std::tuple{
-      field("code", &T::code),
-      field("status", &T::status),
-      omitted("retryAfterSecs", &T::retry_after_secs),
-      omitted("rule", &T::rule),
-  };
+  static constexpr auto fields =
+      std::tuple_cat(service_failure_fields(),
+                     std::tuple{omitted("retryAfterSecs", &T::retry_after_secs), omitted("rule", &T::rule)});
+};
+
+namespace qlm::game_modules {
+namespace {
+
+// What of the name service's error body is its own, beside its code: the rule a refused name
+// broke, under "details". A member of the wrong type is dropped alone.
+struct GameNameDetails {
+  std::optional<std::string> rule;
+};
+struct GameNameFailureMembers {
+  static constexpr app::Presence code_reads = app::Presence::lenient;
+  std::optional<GameNameDetails> details;
+};
+
+}  // namespace
+}  // namespace qlm::game_modules
+
+template <>
+struct qlm::app::RecordForm<qlm::game_modules::GameNameDetails> {
+  using D = qlm::game_modules::GameNameDetails;
+  static constexpr std::string_view name = "GameNameDetails";
+  static constexpr bool strict = false;
+  static constexpr ArrayForm arrays = ArrayForm::refused;
+  static constexpr auto fields = std::tuple{lenient("rule", &D::rule)};
+};
+template <>
+struct qlm::app::RecordForm<qlm::game_modules::GameNameFailureMembers> {
+  using M = qlm::game_modules::GameNameFailureMembers;
+  static constexpr std::string_view name = "GameNameErrorBody";
+  static constexpr bool strict = false;
+  static constexpr ArrayForm arrays = ArrayForm::refused;
+  static constexpr auto fields = std::tuple{lenient("details", &M::details)};
 };
 
 namespace qlm::game_modules {
@@ -207,16 +238,13 @@ bool is_valid_game_name(std::string_view text) {
 }
 
 GameNameErrorBody parse_gamename_error_body(std::string_view body) {
+  const auto read = app::read_failure_body<GameNameFailureMembers>(body, app::JsonTreeLimits{});
   GameNameErrorBody out;
-  const auto value = platform::read_json(body).value_or(json());
-  if (!value.is_object()) return out;
-  if (const json& code = json_member(value, "code");
-      code.is_string() && is_module_error_code(code.get_ref<const std::string&>())) {
-    out.code = code.get<std::string>();
-  }
-  if (const json& rule = json_member(json_member(value, "details"), "rule"); rule.is_string()) {
-    const auto& text = rule.get_ref<const std::string&>();
-    if (text == "length" || text == "charset" || text == "reserved") out.rule = text;
+  if (!read) return out;
+  if (read->code && is_module_error_code(*read->code)) out.code = read->code;
+  if (const auto rule = read->details ? read->details->rule : std::nullopt;
+      rule && (*rule == "length" || *rule == "charset" || *rule == "reserved")) {
+    out.rule = rule;
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/service_failure.hpp"
 #include "framework/json.hpp"
 
 namespace qlm::game_modules {
@@ -20,9 +21,7 @@ struct GameNameOperation {
 
 std::string_view gamename_log_name(GameNameOperation::Kind kind) noexcept;
 
-struct GameNameError {
-  std::string code;
-  std::uint16_t status = 0;
+struct GameNameError : app::ServiceFailure {
   std::optional<std::uint64_t> retry_after_secs;  // with RATE_LIMITED
   std::optional<std::string> rule;                // with a NAME_INVALID of the service
   friend bool operator==(const GameNameError&, const GameNameError&) = default;

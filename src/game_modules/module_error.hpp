@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/service_failure.hpp"
+
 namespace qlm::game_modules {
 
 namespace module_code {
@@ -16,9 +18,8 @@ inline constexpr std::string_view invalid_response = "INVALID_RESPONSE";
 inline constexpr std::string_view account_ineligible = "QLM_ACCOUNT_INELIGIBLE";
 }  // namespace module_code
 
-struct ModuleError {
-  std::string code;          // upper snake case
-  std::uint16_t status = 0;  // the HTTP status that decided it, 0 when none did
+// Nothing of its own beyond the code and status every service failure carries.
+struct ModuleError : app::ServiceFailure {
   friend bool operator==(const ModuleError&, const ModuleError&) = default;
 };
 
@@ -26,7 +27,7 @@ template <class T>
 using ModuleResult = std::expected<T, ModuleError>;
 
 inline std::unexpected<ModuleError> module_failure(std::string_view code, std::uint16_t status = 0) {
-  return std::unexpected(ModuleError{std::string(code), status});
+  return std::unexpected(ModuleError{{std::string(code), status}});
 }
 
 }  // namespace qlm::game_modules

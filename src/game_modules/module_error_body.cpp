@@ -1,8 +1,6 @@
 #include "game_modules/module_error_body.hpp"
-#include "platform/json_read.hpp"
 
 #include <array>
-#include <nlohmann/json.hpp>
 
 namespace qlm::game_modules {
 
@@ -22,16 +20,10 @@ bool is_module_error_code(std::string_view code) noexcept {
 }
 
 ModuleErrorBody parse_module_error_body(std::string_view body) {
-  ModuleErrorBody out;
-  const auto value = platform::read_json(body).value_or(nlohmann::json());
-  if (!value.is_object()) return out;
-  if (const auto code = value.find("code"); code != value.end() && code->is_string()) {
-    const auto& text = code->get_ref<const std::string&>();
-    if (is_module_error_code(text)) out.code = text;
-  }
-  if (const auto status = value.find("status"); status != value.end() && status->is_string()) {
-    out.invite_status = normalize_invite_status(status->get_ref<const std::string&>());
-  }
+  auto out =
+      app::read_failure_body<ModuleFailureMembers>(body, app::JsonTreeLimits{}).value_or(ModuleErrorBody{});
+  if (out.code && !is_module_error_code(*out.code)) out.code.reset();
+  if (out.invite_status) out.invite_status = normalize_invite_status(*out.invite_status);
   return out;
 }
 

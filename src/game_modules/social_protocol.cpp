@@ -17,12 +17,9 @@ struct qlm::app::RecordForm<qlm::game_modules::SocialError> {
   using T = qlm::game_modules::SocialError;
   static constexpr std::string_view name = "SocialError";
   static constexpr bool strict = false;
-  static constexpr auto fields = std::tuple{
-      field("code", &T::code),
-      field("status", &T::status),
-      omitted("retryAfterSecs", &T::retry_after_secs),
-      omitted("inviteStatus", &T::invite_status),
-  };
+  static constexpr auto fields =
+      std::tuple_cat(service_failure_fields(), std::tuple{omitted("retryAfterSecs", &T::retry_after_secs),
+                                                          omitted("inviteStatus", &T::invite_status)});
 };
 
 namespace qlm::game_modules {

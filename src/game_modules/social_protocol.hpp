@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/service_failure.hpp"
 #include "framework/json.hpp"
 
 namespace qlm::game_modules {
@@ -54,9 +55,7 @@ SocialRateGroup social_rate_group(SocialOp op) noexcept;
 // The five operations whose 2xx reply is not read (the value is null).
 bool social_reply_is_null(SocialOp op) noexcept;
 
-struct SocialError {
-  std::string code;
-  std::uint16_t status = 0;
+struct SocialError : app::ServiceFailure {
   std::optional<std::uint64_t> retry_after_secs;  // only with RATE_LIMITED
   std::optional<std::string> invite_status;       // only with INVITE_CLOSED
   friend bool operator==(const SocialError&, const SocialError&) = default;

@@ -117,7 +117,7 @@ PayError map_token_error(const qlmid::AccountError& account) {
            code == "TICKET_ACCOUNT_INELIGIBLE" || code == "EMAIL_VERIFICATION_REQUIRED")
     mapped = pay_code::account_restricted;
   PayError error = pay_error_message(mapped);
-  error.status = account.status.value_or(0);
+  error.status = account.status;
   if (account.details && account.details->retry_after) error.retry_after_secs = account.details->retry_after;
   return error;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/record_codec.hpp"
+#include "app/service_failure.hpp"
 #include "qlmid/account_error.hpp"
 
 namespace qlm::pay {
@@ -26,9 +27,7 @@ struct PayErrorDetails {
   friend bool operator==(const PayErrorDetails&, const PayErrorDetails&) = default;
 };
 
-struct PayError {
-  std::string code;
-  std::uint16_t status = 0;
+struct PayError : app::ServiceFailure {
   std::optional<std::uint64_t> retry_after_secs;
   std::optional<PayErrorDetails> details;
   friend bool operator==(const PayError&, const PayError&) = default;
@@ -96,10 +95,7 @@ struct qlm::app::RecordForm<qlm::pay::PayError> {
   using T = qlm::pay::PayError;
   static constexpr std::string_view name = "PayError";
   static constexpr bool strict = false;
-  static constexpr auto fields = std::tuple{
-      field("code", &T::code),
-      field("status", &T::status),
-      omitted("retryAfterSecs", &T::retry_after_secs),
-      omitted("details", &T::details),
-  };
+  static constexpr auto fields = std::tuple_cat(
+      service_failure_fields(),
+      std::tuple{omitted("retryAfterSecs", &T::retry_after_secs), omitted("details", &T::details)});
 };

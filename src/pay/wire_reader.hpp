@@ -4,11 +4,13 @@
 // within their width. Values nested deep under keys that are no record key are checked for
 // well-formedness and dropped without building them.
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/json_tree.hpp"
 #include "app/record_codec.hpp"
+#include "app/service_failure.hpp"
 #include "pay/wire_records.hpp"
 
 namespace qlm::pay {
@@ -29,7 +31,8 @@ template <class T>
   return out;
 }
 
-// The error body: nested at most 127 levels deep in all; `details` an object or null.
-[[nodiscard]] std::expected<PayErrorBody, app::RecordError> read_pay_error_body(std::string_view body);
+// The error body: nested at most 127 levels deep in all; `details` an object or null. None when
+// it is not one.
+[[nodiscard]] std::optional<app::FailureBody<PayFailureMembers>> read_pay_error_body(std::string_view body);
 
 }  // namespace qlm::pay

@@ -171,10 +171,11 @@ struct WireMembership {
   std::optional<std::string> end_reason;
 };
 
-// The body of a failed payment-service answer.
-struct PayErrorBody {
-  std::optional<std::string> code;
-  std::optional<nlohmann::ordered_json> details;  // an object when present
+// What of a failed payment-service answer is the service's own, beside its code: its details (an
+// object when present). A code of the wrong type makes the body unreadable.
+struct PayFailureMembers {
+  static constexpr app::Presence code_reads = app::Presence::or_null;
+  std::optional<nlohmann::ordered_json> details;
 };
 
 }  // namespace qlm::pay
@@ -348,10 +349,11 @@ struct RecordForm<qlm::pay::WireMembership> {
                                             omitted("end_reason", &T::end_reason)};
 };
 template <>
-struct RecordForm<qlm::pay::PayErrorBody> {
-  QLM_PAY_RECORD(PayErrorBody, "Wire");
-  // `code` may be null but not left off in the array form, so it is an "or null" field.
-  static constexpr auto fields = std::tuple{field("code", &T::code), omitted("details", &T::details)};
+struct RecordForm<qlm::pay::PayFailureMembers> {
+  QLM_PAY_RECORD(PayFailureMembers, "Wire");
+  // The array form [code] or [code, details]: `code` may be null there but not left off.
+  static constexpr ArrayForm arrays = ArrayForm::trailing_optional;
+  static constexpr auto fields = std::tuple{omitted("details", &T::details)};
 };
 
 #undef QLM_PAY_RECORD

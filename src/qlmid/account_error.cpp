@@ -13,9 +13,9 @@ std::string sanitize_error_code(std::string_view code) {
   return well_formed ? std::string(code) : std::string("UNKNOWN");
 }
 
-AccountError account_error_with_details(std::string_view code, std::optional<std::uint16_t> status,
+AccountError account_error_with_details(std::string_view code, std::uint16_t status,
                                         const AccountErrorDetails& details) {
-  AccountError error{sanitize_error_code(code), status, std::nullopt};
+  AccountError error{{sanitize_error_code(code), status}, std::nullopt};
   if (!details.empty()) {
     error.details = details;
   }
@@ -23,7 +23,7 @@ AccountError account_error_with_details(std::string_view code, std::optional<std
 }
 
 AccountError account_error_from_message(std::string_view code) {
-  return AccountError{std::string(code), {}, {}};
+  return AccountError{{std::string(code), 0}, std::nullopt};
 }
 
 AccountError bad_response_error() { return account_error_from_message(client_code::bad_response); }

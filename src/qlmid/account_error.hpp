@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/record_codec.hpp"
+#include "app/service_failure.hpp"
 
 namespace qlm::qlmid {
 
@@ -29,10 +30,9 @@ struct AccountErrorDetails {
   friend bool operator==(const AccountErrorDetails&, const AccountErrorDetails&) = default;
 };
 
-// Every failure of the account client: a sanitised service code, "UNKNOWN", or a CLIENT_ code.
-struct AccountError {
-  std::string code;
-  std::optional<std::uint16_t> status;
+// Every failure of the account client: a sanitised service code, "UNKNOWN", or a CLIENT_ code
+// (status 0: the client's own errors come from no reply).
+struct AccountError : app::ServiceFailure {
   std::optional<AccountErrorDetails> details;
   friend bool operator==(const AccountError&, const AccountError&) = default;
 };
@@ -59,7 +59,7 @@ inline constexpr std::uint64_t max_retry_after_seconds = 900;
 std::string sanitize_error_code(std::string_view code);
 
 // Sanitised code, the status, and the details only when at least one is present.
-AccountError account_error_with_details(std::string_view code, std::optional<std::uint16_t> status,
+AccountError account_error_with_details(std::string_view code, std::uint16_t status,
                                         const AccountErrorDetails& details);
 
 // The code unchanged, without status or details (the client's own errors).
@@ -68,7 +68,7 @@ AccountError account_error_from_message(std::string_view code);
 // "CLIENT_BAD_RESPONSE"; whatever the decoder said is dropped.
 AccountError bad_response_error();
 
-// {"code", "status" when present, "details" when present} toward the interface.
+// {"code", "status" when a reply decided it, "details" when present} toward the interface.
 nlohmann::ordered_json serialize_account_error(const AccountError& error);
 
 }  // namespace qlm::qlmid
@@ -92,7 +92,8 @@ struct qlm::app::RecordForm<qlm::qlmid::AccountErrorDetails> {
   };
 };
 
-// Only ever written, toward the interface: its details go out under camelCase keys.
+// Only ever written, toward the interface: its details go out under camelCase keys, and the
+// status only when a reply decided it (the interface tells the client's own errors by its absence).
 template <>
 struct qlm::app::RecordForm<qlm::qlmid::AccountError> {
   using E = qlm::qlmid::AccountError;
@@ -100,5 +101,6 @@ struct qlm::app::RecordForm<qlm::qlmid::AccountError> {
   static constexpr bool strict = false;
   static constexpr KeyCase keys = KeyCase::camel;
   static constexpr auto fields =
-      std::tuple{field("code", &E::code), omitted("status", &E::status), omitted("details", &E::details)};
+      std::tuple{field("code", &ServiceFailure::code),
+                 omitted_when_default("status", &ServiceFailure::status), omitted("details", &E::details)};
 };

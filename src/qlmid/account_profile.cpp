@@ -72,7 +72,7 @@ AccountResult<AccountView> AccountClient::set_display_name(std::string_view name
   if (auto reason = validate_display_name(name)) {
     AccountErrorDetails details;
     details.rule = std::move(reason);
-    return std::unexpected(account_error_with_details("DISPLAY_NAME_INVALID", std::nullopt, details));
+    return std::unexpected(account_error_with_details("DISPLAY_NAME_INVALID", 0, details));
   }
   return send_for_account(
       authorized(AccountMethod::Put, "/v1/me/display-name", nlohmann::json{{"display_name", name}}));

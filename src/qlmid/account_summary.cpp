@@ -25,22 +25,10 @@ std::vector<std::string> linked_providers(const std::vector<std::string>& identi
 }
 
 AccountSummary summarize_account(const Account& a) {
-  AccountSummary s;
-  s.account_id = a.account_id;
-  s.email = a.email;
-  s.email_verified = a.email_verified;
-  if (a.email_verified_via && is_plain_channel(*a.email_verified_via)) {
-    s.email_verified_via = a.email_verified_via;
-  }
-  s.display_name = a.display_name;
-  s.display_name_assigned = a.display_name_assigned;
-  s.display_name_change_available_at = a.display_name_change_available_at;
-  s.locale = a.locale;
-  s.mfa_enabled = a.mfa_enabled;
-  s.has_password = a.has_password;
-  s.pending_email = a.pending_email;
+  AccountSummary s{a};
+  s.status.clear();  // never handed out; cleared so that summaries compare without it
+  if (!s.email_verified_via || !is_plain_channel(*s.email_verified_via)) s.email_verified_via.reset();
   s.identities = linked_providers(a.identities);
-  s.created_at = a.created_at;
   return s;
 }
 

@@ -10,23 +10,9 @@
 
 namespace qlm::qlmid {
 
-// What of the account record is handed out: no status, a plain verification channel only,
-// supported identity providers only.
-struct AccountSummary {
-  std::string account_id;
-  std::string email;
-  bool email_verified = false;
-  std::optional<std::string> email_verified_via;
-  std::string display_name;
-  bool display_name_assigned = false;
-  std::optional<std::string> display_name_change_available_at;
-  std::string locale;
-  bool mfa_enabled = false;
-  bool has_password = false;
-  std::optional<std::string> pending_email;
-  std::vector<std::string> identities;
-  std::string created_at;
-
+// What of the account record is handed out: the account's own fields but its status (left
+// cleared), a plain verification channel only, supported identity providers only.
+struct AccountSummary : Account {
   friend bool operator==(const AccountSummary&, const AccountSummary&) = default;
 };
 
@@ -50,25 +36,11 @@ nlohmann::ordered_json account_summary_json(const AccountSummary& summary);
 // The interface's `AccountView`: {"account": the summary, "restrictions": [...]}, camelCase keys.
 template <>
 struct qlm::app::RecordForm<qlm::qlmid::AccountSummary> {
-  using S = qlm::qlmid::AccountSummary;
+  using A = qlm::qlmid::Account;
   static constexpr std::string_view name = "AccountSummary";
   static constexpr bool strict = true;
   static constexpr KeyCase keys = KeyCase::camel;
-  static constexpr auto fields = std::tuple{
-      field("account_id", &S::account_id),
-      field("email", &S::email),
-      field("email_verified", &S::email_verified),
-      field("email_verified_via", &S::email_verified_via),
-      field("display_name", &S::display_name),
-      field("display_name_assigned", &S::display_name_assigned),
-      field("display_name_change_available_at", &S::display_name_change_available_at),
-      field("locale", &S::locale),
-      field("mfa_enabled", &S::mfa_enabled),
-      field("has_password", &S::has_password),
-      field("pending_email", &S::pending_email),
-      field("identities", &S::identities),
-      field("created_at", &S::created_at),
-  };
+  static constexpr auto fields = fields_without<A, field_index<A>("status")>();
 };
 template <>
 struct qlm::app::RecordForm<qlm::qlmid::AccountView> {

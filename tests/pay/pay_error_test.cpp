@@ -114,14 +114,15 @@ TEST(PayErrorTest, MapsTokenErrorsOfTheAccountClient) {
       {"rate_limited", {}, "PAY_UNAVAILABLE"},
   };
   for (const auto& c : cases) {
-    const auto error = map_token_error(qlmid::AccountError{c.account_code, c.status, std::nullopt});
+    const auto error =
+        map_token_error(qlmid::AccountError{{c.account_code, c.status.value_or(0)}, std::nullopt});
     EXPECT_EQ(error.code, c.pay_code) << c.account_code;
     EXPECT_EQ(error.status, c.status.value_or(0)) << c.account_code;
     EXPECT_FALSE(error.details);
   }
   qlmid::AccountErrorDetails details;
   details.retry_after = 1200;  // not capped here
-  const auto limited = map_token_error(qlmid::AccountError{"RATE_LIMITED", 429, details});
+  const auto limited = map_token_error(qlmid::AccountError{{"RATE_LIMITED", 429}, details});
   EXPECT_EQ(limited.retry_after_secs, 1200u);
 }
 

@@ -133,6 +133,36 @@ TEST(AccountSummary, FiltersWhatIsHandedOut) {
   EXPECT_EQ(json.begin().key(), "accountId");
 }
 
+// The summary is the account's own field list less its status: a field added to the account
+// reaches the interface in its place, and the status never does.
+TEST(AccountSummary, IsTheAccountsFieldsButStatus) {
+  auto account = decode(fakes::AccountServiceFake::account_record("acc-1").dump());
+  ASSERT_TRUE(account);
+  account->email_verified_via = "email_code";
+  account->identities = {"google"};
+  const auto record = *app::to_json_value(*account);
+  const auto summary = account_summary_json(summarize_account(*account));
+  std::vector<std::string> expected;
+  for (auto it = record.begin(); it != record.end(); ++it) {
+    if (it.key() == "status") continue;
+    std::string camel;
+    bool raise = false;
+    for (const char c : it.key()) {
+      if (c == '_') {
+        raise = true;
+        continue;
+      }
+      camel += raise ? static_cast<char>(c - 'a' + 'A') : c;
+      raise = false;
+    }
+    expected.push_back(camel);
+    EXPECT_EQ(summary.at(camel), it.value()) << it.key();
+  }
+  std::vector<std::string> keys;
+  for (auto it = summary.begin(); it != summary.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, expected);
+}
+
 TEST(Wiping, DroppedRequestBodyStringsAreZeroed) {
   // Keep pointers to the string buffers and check them before the storage is released.
   nlohmann::json body = {{"outer", {{"token", "secret-one-long-enough-to-allocate"}}},
