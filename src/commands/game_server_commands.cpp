@@ -30,31 +30,66 @@ fw::CommandDecl probe(std::string_view name, std::vector<fw::Param> params, fw::
 std::vector<fw::CommandDecl> game_server_commands(ServerCommandParts parts) {
   auto p = std::make_shared<const ServerCommandParts>(std::move(parts));
   std::vector<fw::CommandDecl> t;
-  t.push_back(probe("native_get_server_status", {fw::opt_text("serverId")}, [p](Call& call) -> CommandResult {
-                return call.blocking([p, id = call.opt_text("serverId")]() -> CommandResult {
-                  auto target = resolve(*p, id);
-                  if (!target) return fail(target.error());
-                  auto status = servers::fetch_server_status(*target);
-                  if (!status) return fail(status.error());
-                  return record_reply(*status);
-                });
-              }).replies(app::shape_of<servers::NativeServerStatus>()));
-  t.push_back(probe("native_official_play", {}, [](Call& call) -> CommandResult {
-                return call.blocking([]() -> CommandResult {
-                  // The official service has no target here, so this never leaves the launcher.
-                  auto status = servers::fetch_server_status(std::nullopt);
-                  if (!status) return fail(status.error());
-                  return record_reply(status->official_play.value_or(servers::NativeOfficialPlay{}));
-                });
-              }).replies(app::shape_of<servers::NativeOfficialPlay>()));
-  t.push_back(probe("native_get_policy", {fw::opt_text("serverId")}, [p](Call& call) -> CommandResult {
-                return call.blocking([p, id = call.opt_text("serverId")]() -> CommandResult {
-                  auto target = resolve(*p, id);
-                  if (!target) return fail(target.error());
-                  // Playing with the network account through the launcher is not open yet.
-                  return fail(app::CodedError{app::format_coded_error("GRAVEWIND_LAUNCH_UNAVAILABLE")});
-                });
-              }).replies(fw::reply::unknown()));
+  t.push_back(probe("native_get_server_status", {fw::opt_text("serverId")},
+                    [p](Call& call) -> CommandResult {
+                      return call.blocking([p, id = call.opt_text("serverId")]() -> CommandResult {
+                        auto target = resolve(*p, id);
+                        if (!target) return fail(target.error());
+                        auto status = servers::fetch_server_status(*target);
+                        if (!status) return fail(status.error());
+                        return record_reply(*status);
+                      });
+                    })
+                  .replies(app::shape_of<servers::NativeServerStatus>())
+                  .fails({"CORE_ACCOUNT_BANNED_PERMANENTLY",  "CORE_ACCOUNT_DEACTIVATED",
+                          "CORE_ACCOUNT_DEACTIVATED_ON",      "CORE_ACCOUNT_SUSPENDED_UNTIL",
+                          "CORE_AUTH_CANT_REACH_SERVER",      "CORE_AUTH_CANT_REACH_SERVICE",
+                          "CORE_AUTH_HEALTH_CHECK",           "CORE_AUTH_INVALID_RESPONSE",
+                          "CORE_AUTH_SECURE_CONNECTION",      "CORE_AUTH_SERVER_STATUS",
+                          "CORE_AUTH_SERVER_STATUS_CODE",     "CORE_AUTH_TASK_STOPPED",
+                          "CORE_INSTALL_CONFIG_FAILED",       "CORE_SERVERS_ADDRESS_CHARS",
+                          "CORE_SERVERS_ADDRESS_HTTPS",       "CORE_SERVERS_ADDRESS_INVALID",
+                          "CORE_SERVERS_ADDRESS_NO_HOST",     "CORE_SERVERS_ADDRESS_SHAPE",
+                          "CORE_SERVERS_ENTER_ADDRESS",       "CORE_SERVERS_HOST_INVALID",
+                          "CORE_SERVERS_INVALID_ADDRESS",     "CORE_SERVERS_INVALID_ID",
+                          "CORE_SERVERS_IP_INVALID",          "CORE_SERVERS_NOT_IN_LIST",
+                          "CORE_SERVERS_OFFICIAL_ADDRESS",    "CORE_SERVERS_ONLY_HTTPS",
+                          "CORE_SERVERS_ONLY_HTTPS_LOOPBACK", "CORE_SERVERS_PORT_RANGE",
+                          "CORE_SERVERS_SELECTED_CHANGED",    "CORE_SERVERS_WARNING_FIRST"}));
+  t.push_back(
+      probe("native_official_play", {},
+            [](Call& call) -> CommandResult {
+              return call.blocking([]() -> CommandResult {
+                // The official service has no target here, so this never leaves the launcher.
+                auto status = servers::fetch_server_status(std::nullopt);
+                if (!status) return fail(status.error());
+                return record_reply(status->official_play.value_or(servers::NativeOfficialPlay{}));
+              });
+            })
+          .replies(app::shape_of<servers::NativeOfficialPlay>())
+          .fails({"CORE_ACCOUNT_BANNED_PERMANENTLY", "CORE_ACCOUNT_DEACTIVATED",
+                  "CORE_ACCOUNT_DEACTIVATED_ON", "CORE_ACCOUNT_SUSPENDED_UNTIL",
+                  "CORE_AUTH_CANT_REACH_SERVER", "CORE_AUTH_CANT_REACH_SERVICE", "CORE_AUTH_HEALTH_CHECK",
+                  "CORE_AUTH_INVALID_RESPONSE", "CORE_AUTH_SECURE_CONNECTION", "CORE_AUTH_SERVER_STATUS",
+                  "CORE_AUTH_SERVER_STATUS_CODE", "CORE_AUTH_TASK_STOPPED"}));
+  t.push_back(
+      probe("native_get_policy", {fw::opt_text("serverId")},
+            [p](Call& call) -> CommandResult {
+              return call.blocking([p, id = call.opt_text("serverId")]() -> CommandResult {
+                auto target = resolve(*p, id);
+                if (!target) return fail(target.error());
+                // Playing with the network account through the launcher is not open yet.
+                return fail(app::CodedError{app::format_coded_error("GRAVEWIND_LAUNCH_UNAVAILABLE")});
+              });
+            })
+          .replies(fw::reply::unknown())
+          .fails({"CORE_AUTH_TASK_STOPPED", "CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_ADDRESS_CHARS",
+                  "CORE_SERVERS_ADDRESS_HTTPS", "CORE_SERVERS_ADDRESS_INVALID",
+                  "CORE_SERVERS_ADDRESS_NO_HOST", "CORE_SERVERS_ADDRESS_SHAPE", "CORE_SERVERS_ENTER_ADDRESS",
+                  "CORE_SERVERS_HOST_INVALID", "CORE_SERVERS_INVALID_ADDRESS", "CORE_SERVERS_INVALID_ID",
+                  "CORE_SERVERS_IP_INVALID", "CORE_SERVERS_NOT_IN_LIST", "CORE_SERVERS_OFFICIAL_ADDRESS",
+                  "CORE_SERVERS_ONLY_HTTPS", "CORE_SERVERS_ONLY_HTTPS_LOOPBACK", "CORE_SERVERS_PORT_RANGE",
+                  "CORE_SERVERS_SELECTED_CHANGED", "CORE_SERVERS_WARNING_FIRST"}));
   return t;
 }
 
