@@ -144,8 +144,9 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
           })
           .replies(views_shape())
           .fails({"CORE_INSTALL_CLOSE_BEFORE_SERVERS", "CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_LIST_TASK",
-                  "CORE_SERVERS_PREPARING_LAUNCH", "CORE_SERVERS_STORE_COMMIT", "CORE_SERVERS_STORE_DAMAGED",
-                  "CORE_SERVERS_STORE_ENCODE", "CORE_SERVERS_STORE_READ", "CORE_SERVERS_STORE_SAVE"}));
+                  "CORE_SERVERS_NOT_IN_LIST", "CORE_SERVERS_PREPARING_LAUNCH", "CORE_SERVERS_STORE_COMMIT",
+                  "CORE_SERVERS_STORE_DAMAGED", "CORE_SERVERS_STORE_ENCODE", "CORE_SERVERS_STORE_READ",
+                  "CORE_SERVERS_STORE_SAVE"}));
 
   t.push_back(
       server_command(
@@ -162,8 +163,10 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
           })
           .replies(views_shape())
           .fails({"CORE_INSTALL_CLOSE_BEFORE_SERVERS", "CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_LIST_TASK",
-                  "CORE_SERVERS_PREPARING_LAUNCH", "CORE_SERVERS_STORE_COMMIT", "CORE_SERVERS_STORE_DAMAGED",
-                  "CORE_SERVERS_STORE_ENCODE", "CORE_SERVERS_STORE_READ", "CORE_SERVERS_STORE_SAVE"}));
+                  "CORE_SERVERS_NOT_IN_LIST", "CORE_SERVERS_PREPARING_LAUNCH",
+                  "CORE_SERVERS_REALM_ONLY_OFFICIAL_INSTALL", "CORE_SERVERS_STORE_COMMIT",
+                  "CORE_SERVERS_STORE_DAMAGED", "CORE_SERVERS_STORE_ENCODE", "CORE_SERVERS_STORE_READ",
+                  "CORE_SERVERS_STORE_SAVE"}));
 
   t.push_back(
       server_command("acknowledge_local_server", {fw::text("serverId"), fw::flag("remember")},
