@@ -242,18 +242,33 @@ fw::CommandDecl choose_folder_command() {
               "CORE_REALM_PROMPT_BUSY"});
 }
 
+// What a start of the base install refuses with (the job's checks, the queue's turn, the files'
+// source and the folder's trust), and what a command adds before it.
+std::vector<std::string_view> start_failures(std::vector<std::string_view> more = {}) {
+  std::vector<std::string_view> codes{"CORE_DOWNLOAD_BUSY",
+                                      "CORE_GAME_INSTALL_ACCESS_DENIED",
+                                      "CORE_GAME_INSTALL_ALREADY_RUNNING",
+                                      "CORE_GAME_INSTALL_CLOSE_GAME",
+                                      "CORE_GAME_INSTALL_DRIVE_ROOT",
+                                      "CORE_GAME_INSTALL_FOLDER_NOT_EMPTY",
+                                      "CORE_GAME_INSTALL_FOLDER_UNTRUSTED",
+                                      "CORE_GAME_INSTALL_LIMITED",
+                                      "CORE_GAME_INSTALL_LOCATE_FIRST",
+                                      "CORE_GAME_INSTALL_MANIFEST_DOWNLOAD",
+                                      "CORE_GAME_INSTALL_MANIFEST_INTEGRITY",
+                                      "CORE_GAME_INSTALL_NOT_WRITABLE",
+                                      "CORE_GAME_INSTALL_SIGN_IN",
+                                      "CORE_GAME_INSTALL_TASK_FAILED"};
+  codes.insert(codes.end(), more.begin(), more.end());
+  return codes;
+}
+
 fw::CommandDecl start_command() {
   return async(
              "game_install_start", {},
              [](Call& call) -> CommandResult { return call.blocking(start_install); }, kInstallTask)
       .replies(app::shape_of<BaseProgress>())
-      .fails({"CORE_DOWNLOAD_BUSY", "CORE_GAME_INSTALL_ACCESS_DENIED", "CORE_GAME_INSTALL_ALREADY_RUNNING",
-              "CORE_GAME_INSTALL_CLOSE_GAME", "CORE_GAME_INSTALL_DRIVE_ROOT",
-              "CORE_GAME_INSTALL_FOLDER_NOT_EMPTY", "CORE_GAME_INSTALL_FOLDER_UNTRUSTED",
-              "CORE_GAME_INSTALL_LIMITED", "CORE_GAME_INSTALL_LOCATE_FIRST",
-              "CORE_GAME_INSTALL_MANIFEST_DOWNLOAD", "CORE_GAME_INSTALL_MANIFEST_INTEGRITY",
-              "CORE_GAME_INSTALL_NOT_WRITABLE", "CORE_GAME_INSTALL_SIGN_IN",
-              "CORE_GAME_INSTALL_TASK_FAILED"});
+      .fails(start_failures());
 }
 
 fw::CommandDecl resume_command() {
@@ -261,13 +276,7 @@ fw::CommandDecl resume_command() {
              "game_install_resume", {},
              [](Call& call) -> CommandResult { return call.blocking(resume_install); }, kInstallTask)
       .replies(app::shape_of<BaseProgress>())
-      .fails({"CORE_DOWNLOAD_BUSY", "CORE_GAME_INSTALL_ACCESS_DENIED", "CORE_GAME_INSTALL_ALREADY_RUNNING",
-              "CORE_GAME_INSTALL_CLOSE_GAME", "CORE_GAME_INSTALL_DRIVE_ROOT",
-              "CORE_GAME_INSTALL_FOLDER_NOT_EMPTY", "CORE_GAME_INSTALL_FOLDER_UNTRUSTED",
-              "CORE_GAME_INSTALL_LIMITED", "CORE_GAME_INSTALL_LOCATE_FIRST",
-              "CORE_GAME_INSTALL_MANIFEST_DOWNLOAD", "CORE_GAME_INSTALL_MANIFEST_INTEGRITY",
-              "CORE_GAME_INSTALL_NOTHING_TO_RESUME", "CORE_GAME_INSTALL_NOT_WRITABLE",
-              "CORE_GAME_INSTALL_SIGN_IN", "CORE_GAME_INSTALL_TASK_FAILED"});
+      .fails(start_failures({"CORE_GAME_INSTALL_NOTHING_TO_RESUME"}));
 }
 
 fw::CommandDecl repair_command() {
@@ -275,13 +284,7 @@ fw::CommandDecl repair_command() {
              "game_install_repair", {},
              [](Call& call) -> CommandResult { return call.blocking(repair_install); }, kInstallTask)
       .replies(app::shape_of<BaseProgress>())
-      .fails({"CORE_DOWNLOAD_BUSY", "CORE_GAME_INSTALL_ACCESS_DENIED", "CORE_GAME_INSTALL_ALREADY_RUNNING",
-              "CORE_GAME_INSTALL_CLOSE_GAME", "CORE_GAME_INSTALL_DRIVE_ROOT",
-              "CORE_GAME_INSTALL_FOLDER_NOT_EMPTY", "CORE_GAME_INSTALL_FOLDER_UNTRUSTED",
-              "CORE_GAME_INSTALL_LIMITED", "CORE_GAME_INSTALL_LOCATE_FIRST",
-              "CORE_GAME_INSTALL_MANIFEST_DOWNLOAD", "CORE_GAME_INSTALL_MANIFEST_INTEGRITY",
-              "CORE_GAME_INSTALL_NOT_WRITABLE", "CORE_GAME_INSTALL_SIGN_IN",
-              "CORE_GAME_INSTALL_TASK_FAILED"});
+      .fails(start_failures());
 }
 
 fw::CommandDecl pause_command() {
