@@ -204,10 +204,13 @@ std::vector<fw::CommandDecl> app_commands() {
             })
           .replies(r::record({{"announcements", r::list(r::unknown())}, {"tags", r::list(r::unknown())}}))
           .fails({}));
-  t.push_back(async("native_recent_sessions", {fw::text("accountId"), fw::opt_u32("limit")},
-                    native_recent_sessions, code("CORE_LAUNCH_SESSION_HISTORY_TASK"))
-                  .replies(app::shape_of<std::vector<app::RecentSession>>())
-                  .fails({"CORE_LAUNCH_LOG_FOLDER", "CORE_LAUNCH_SESSION_HISTORY_TASK"}));
+  t.push_back(
+      async("native_recent_sessions", {fw::text("accountId"), fw::opt_u32("limit")}, native_recent_sessions,
+            code("CORE_LAUNCH_SESSION_HISTORY_TASK"))
+          .replies(app::shape_of<std::vector<app::RecentSession>>())
+          .fails({"CORE_INSTALL_CONFIG_FAILED", "CORE_LAUNCH_LOG_FOLDER", "CORE_LAUNCH_SESSION_HISTORY_TASK",
+                  "CORE_SERVERS_INVALID_ADDRESS", "CORE_SERVERS_INVALID_ID", "CORE_SERVERS_NOT_IN_LIST",
+                  "CORE_SERVERS_OFFICIAL_ADDRESS"}));
   t.push_back(async("launcher_exit", {}, launcher_exit, code("CORE_APP_EXIT_TASK"))
                   .replies(r::boolean())
                   .fails({"CORE_REALM_PROMPT_BUSY", "CORE_APP_EXIT_TASK"}));
