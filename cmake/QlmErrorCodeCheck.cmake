@@ -3,7 +3,7 @@
 # as a log line or a coded error with details, counts too) is on the list; every entry of the list's
 # answered codes is answered by some code, and none of its unanswered ones is; no code is listed
 # twice. A command's declared failures (`.fails({...})`) are refused by name when the list lacks
-# one.
+# one or no code answers it: a declaration answers nothing.
 #
 #   cmake -DSOURCE_DIR=ROOT [-DFOLDERS=src] [-DLIST=ROOT/src/app/error_code_table.cpp] -P QlmErrorCodeCheck.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -45,6 +45,7 @@ endforeach()
 
 # What the code answers: every code text outside comments and outside the list itself.
 set(used "")
+set(declared "")
 foreach(file ${files})
   if(file STREQUAL LIST)
     continue()
@@ -53,8 +54,16 @@ foreach(file ${files})
   if(rel MATCHES "(^|/)ui/web/")
     continue()  # the interface's own sources
   endif()
-  file(STRINGS ${file} lines REGEX "CORE_")
+  # The lines outside the declared failures, as a list: the text's own ";" and brackets (which
+  # would join list items) are set aside first, since no code holds one.
+  file(READ ${file} text)
+  string(REGEX REPLACE "\\.fails\\(\\{[^}]*\\}\\)" ".fails()" lines "${text}")
+  string(REGEX REPLACE "[][;]" " " lines "${lines}")
+  string(REPLACE "\n" ";" lines "${lines}")
   foreach(line IN LISTS lines)
+    if(NOT line MATCHES "CORE_")
+      continue()
+    endif()
     string(STRIP "${line}" line)
     if(line MATCHES "^(//|\\*)")
       continue()
@@ -72,7 +81,6 @@ foreach(file ${files})
     endforeach()
   endforeach()
   # A command's declared failures, named as such.
-  file(READ ${file} text)
   string(REGEX MATCHALL "\\.fails\\(\\{[^}]*\\}\\)" declarations "${text}")
   foreach(declaration IN LISTS declarations)
     string(REGEX MATCHALL "${code_text}" found "${declaration}")
@@ -81,10 +89,19 @@ foreach(file ${files})
       if(NOT code IN_LIST listed)
         string(APPEND faults "\n  ${rel}: a command declares the failure ${code}, which is not on the list of error codes")
       endif()
+      list(APPEND declared_${code} ${rel})
+      list(APPEND declared ${code})
     endforeach()
   endforeach()
 endforeach()
 
+list(REMOVE_DUPLICATES declared)
+foreach(code IN LISTS declared)
+  if(code IN_LIST listed AND NOT code IN_LIST used)
+    list(REMOVE_DUPLICATES declared_${code})
+    string(APPEND faults "\n  ${declared_${code}}: a command declares the failure ${code}, which no code answers")
+  endif()
+endforeach()
 foreach(code IN LISTS answered)
   if(NOT code IN_LIST used)
     string(APPEND faults "\n  ${code} is on the list, but no code answers it: remove it, or list it among the unanswered codes")

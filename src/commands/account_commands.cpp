@@ -15,7 +15,8 @@ fw::CommandDecl cancel_oauth() {
                            call.state<QlmId>("state")->oauth_slot().cancel_waiting();
                            return nullptr;
                          }}
-      .replies(fw::reply::null());
+      .replies(fw::reply::null())
+      .fails({});
 }
 
 fw::CommandDecl cancel_captcha() {
@@ -28,7 +29,8 @@ fw::CommandDecl cancel_captcha() {
                              solver->cancel_waiting();
                            return nullptr;
                          }}
-      .replies(fw::reply::null());
+      .replies(fw::reply::null())
+      .fails({});
 }
 
 }  // namespace

@@ -173,13 +173,17 @@ fw::CommandDecl sync(std::string_view name, std::vector<fw::Param> params, fw::B
 
 std::vector<fw::CommandDecl> app_commands() {
   std::vector<fw::CommandDecl> t;
-  t.push_back(sync("set_ui_locale", {fw::text("locale")}, [](fw::Call& call) -> CommandResult {
+  t.push_back(sync("set_ui_locale", {fw::text("locale")},
+                   [](fw::Call& call) -> CommandResult {
                 (void)app::set_ui_locale(call.text("locale"));
                 return Json(nullptr);
-              }).replies(r::null()));
-  t.push_back(sync("native_system_languages", {}, [](fw::Call&) -> CommandResult {
-                return Json(app::native_system_languages());
-              }).replies(r::list(r::text())));
+                   })
+                  .replies(r::null())
+                  .fails({}));
+  t.push_back(sync("native_system_languages", {},
+                   [](fw::Call&) -> CommandResult { return Json(app::native_system_languages()); })
+                  .replies(r::list(r::text()))
+                  .fails({}));
   t.push_back(sync("ui_report_error", {fw::text("screen"), fw::text("kind")}, ui_report_error)
                   .replies(r::null())
                   .fails({"CORE_LOGS_INVALID_REPORT"}));
@@ -194,27 +198,45 @@ std::vector<fw::CommandDecl> app_commands() {
                   .replies(r::null())
                   .fails({"CORE_APP_RELAUNCH_GAME_RUNNING", "CORE_APP_RELAUNCH_NOT_ALLOWED"}));
   t.push_back(
-      async("native_launcher_notices", {}, [](fw::Call&) -> CommandResult {
+      async("native_launcher_notices", {},
+            [](fw::Call&) -> CommandResult {
         return Json{{"announcements", Json::array()}, {"tags", Json::array()}};
-      }).replies(r::record({{"announcements", r::list(r::unknown())}, {"tags", r::list(r::unknown())}})));
-  t.push_back(async("native_recent_sessions", {fw::text("accountId"), fw::opt_u32("limit")},
-                    native_recent_sessions, code("CORE_LAUNCH_SESSION_HISTORY_TASK"))
-                  .replies(app::shape_of<std::vector<app::RecentSession>>()));
+            })
+          .replies(r::record({{"announcements", r::list(r::unknown())}, {"tags", r::list(r::unknown())}}))
+          .fails({}));
+  t.push_back(
+      async("native_recent_sessions", {fw::text("accountId"), fw::opt_u32("limit")}, native_recent_sessions,
+            code("CORE_LAUNCH_SESSION_HISTORY_TASK"))
+          .replies(app::shape_of<std::vector<app::RecentSession>>())
+          .fails({"CORE_INSTALL_CONFIG_FAILED", "CORE_LAUNCH_LOG_FOLDER", "CORE_LAUNCH_SESSION_HISTORY_TASK",
+                  "CORE_SERVERS_INVALID_ADDRESS", "CORE_SERVERS_INVALID_ID", "CORE_SERVERS_NOT_IN_LIST",
+                  "CORE_SERVERS_OFFICIAL_ADDRESS"}));
   t.push_back(async("launcher_exit", {}, launcher_exit, code("CORE_APP_EXIT_TASK"))
                   .replies(r::boolean())
                   .fails({"CORE_REALM_PROMPT_BUSY", "CORE_APP_EXIT_TASK"}));
-  t.push_back(async("window_set_zoom", {fw::number("scale")}, window_set_zoom).replies(r::null()));
-  t.push_back(async("window_start_dragging", {}, [](fw::Call& call) {
-                return on_window(call, [](fw::App&, fw::Window& w) { return done(w.start_dragging()); });
-              }).replies(r::null()));
-  t.push_back(async("window_is_maximized", {}, [](fw::Call& call) {
-                return on_window(
-                    call, [](fw::App&, fw::Window& w) -> CommandResult { return Json(w.state().maximized); });
-              }).replies(r::boolean()));
-  t.push_back(async("window_toggle_maximize", {}, window_toggle_maximize).replies(r::null()));
-  t.push_back(async("window_minimize", {}, [](fw::Call& call) {
+  t.push_back(async("window_set_zoom", {fw::number("scale")}, window_set_zoom).replies(r::null()).fails({}));
+  t.push_back(async("window_start_dragging", {},
+                    [](fw::Call& call) {
+                      return on_window(call,
+                                       [](fw::App&, fw::Window& w) { return done(w.start_dragging()); });
+                    })
+                  .replies(r::null())
+                  .fails({}));
+  t.push_back(async("window_is_maximized", {},
+                    [](fw::Call& call) {
+                      return on_window(call, [](fw::App&, fw::Window& w) -> CommandResult {
+                        return Json(w.state().maximized);
+                      });
+                    })
+                  .replies(r::boolean())
+                  .fails({}));
+  t.push_back(async("window_toggle_maximize", {}, window_toggle_maximize).replies(r::null()).fails({}));
+  t.push_back(async("window_minimize", {},
+                    [](fw::Call& call) {
                 return on_window(call, [](fw::App&, fw::Window& w) { return done(w.minimize()); });
-              }).replies(r::null()));
+                    })
+                  .replies(r::null())
+                  .fails({}));
   return t;
 }
 

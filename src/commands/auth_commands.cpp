@@ -38,7 +38,8 @@ fw::CommandDecl login() {
                    return answer(c->login_with_password(email, password.reveal(), captcha, al()), auth_json);
                  });
                })
-      .replies(auth_result_shape());
+      .replies(auth_result_shape())
+      .fails({});
 }
 
 fw::CommandDecl register_account() {
@@ -57,7 +58,8 @@ fw::CommandDecl register_account() {
                        auth_json);
                  });
                })
-      .replies(auth_result_shape());
+      .replies(auth_result_shape())
+      .fails({});
 }
 
 fw::CommandDecl verify_mfa() {
@@ -69,7 +71,8 @@ fw::CommandDecl verify_mfa() {
                    return answer(c->verify_mfa(method, code.reveal()), auth_json);
                  });
                })
-      .replies(auth_result_shape());
+      .replies(auth_result_shape())
+      .fails({});
 }
 
 fw::CommandDecl verify_email() {
@@ -81,7 +84,8 @@ fw::CommandDecl verify_email() {
                    return answer(c->verify_email_code(code.reveal(), captcha, al()), auth_json);
                  });
                })
-      .replies(auth_result_shape());
+      .replies(auth_result_shape())
+      .fails({});
 }
 
 fw::CommandDecl resend_email_code() {
@@ -92,7 +96,8 @@ fw::CommandDecl resend_email_code() {
                        return answer_null(c->resend_email_code(captcha, al()));
                      });
                })
-      .replies(r::null());
+      .replies(r::null())
+      .fails({});
 }
 
 fw::CommandDecl pending_email() {
@@ -101,7 +106,8 @@ fw::CommandDecl pending_email() {
                 auto email = (*call.state<QlmId>("state"))->pending_email();
                 return email ? Json(*email) : Json(nullptr);
               })
-      .replies(r::nullable(r::text()));
+      .replies(r::nullable(r::text()))
+      .fails({});
 }
 
 fw::CommandDecl cancel_pending() {
@@ -110,7 +116,8 @@ fw::CommandDecl cancel_pending() {
                 (*call.state<QlmId>("state"))->cancel_pending_verification();
                 return Json(nullptr);
               })
-      .replies(r::null());
+      .replies(r::null())
+      .fails({});
 }
 
 fw::CommandDecl forgot_password() {
@@ -122,7 +129,8 @@ fw::CommandDecl forgot_password() {
                    return answer_null(c->forgot_password(email, captcha, al()));
                  });
                })
-      .replies(r::null());
+      .replies(r::null())
+      .fails({});
 }
 
 fw::CommandDecl reset_password() {
@@ -137,7 +145,8 @@ fw::CommandDecl reset_password() {
                                  [](const std::string& email) { return Json(email); });
                  });
                })
-      .replies(r::text());
+      .replies(r::text())
+      .fails({});
 }
 
 fw::CommandDecl restore() {
@@ -149,7 +158,8 @@ fw::CommandDecl restore() {
                    });
                  });
                })
-      .replies(r::nullable(account_view_shape()));
+      .replies(r::nullable(account_view_shape()))
+      .fails({});
 }
 
 fw::CommandDecl refresh() {
@@ -158,7 +168,8 @@ fw::CommandDecl refresh() {
                  return consent_restoring_call(call,
                                                [](qlmid::AccountClient& c) { return c.refresh_session(); });
                })
-      .replies(account_view_shape());
+      .replies(account_view_shape())
+      .fails({});
 }
 
 fw::CommandDecl refresh_account() {
@@ -168,7 +179,8 @@ fw::CommandDecl refresh_account() {
                    return answer(c->fetch_account(), view_json);
                  });
                })
-      .replies(account_view_shape());
+      .replies(account_view_shape())
+      .fails({});
 }
 
 fw::CommandDecl session() {
@@ -177,7 +189,8 @@ fw::CommandDecl session() {
                 auto view = (*call.state<QlmId>("state"))->current_account();
                 return view ? view_json(*view) : Json(nullptr);
               })
-      .replies(r::nullable(account_view_shape()));
+      .replies(r::nullable(account_view_shape()))
+      .fails({});
 }
 
 // The local resets of both sign-outs: they run before the service is asked and cannot fail. The
@@ -200,7 +213,8 @@ fw::CommandDecl logout() {
                    return Json(nullptr);
                  });
                })
-      .replies(r::null());
+      .replies(r::null())
+      .fails({});
 }
 
 fw::CommandDecl logout_all() {
@@ -210,7 +224,8 @@ fw::CommandDecl logout_all() {
                  return call.blocking(
                      [c = client_of(call)]() -> CommandResult { return answer_null(c->logout_all()); });
                })
-      .replies(r::null());
+      .replies(r::null())
+      .fails({});
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ fw::CommandDecl card_start() {
                                    [](const auto& v) { return to_record_json(v); });
                });
              })
-      .replies(app::shape_of<pay::PaymentView>());
+      .replies(app::shape_of<pay::PaymentView>())
+      .fails({});
 }
 
 // The card window's own commands.
@@ -63,7 +64,8 @@ fw::CommandDecl card_page_event() {
                                          return pay_answer_null(pay::card_page_event_body(
                                              call.app(), call.window_label(), *sessions, *report));
                                        }))
-      .replies(fw::reply::null());
+      .replies(fw::reply::null())
+      .fails({});
 }
 
 fw::CommandDecl card_token_submit() {
@@ -80,7 +82,8 @@ fw::CommandDecl card_token_submit() {
                                                                  state, *submit),
                                      pay::serialize_card_submit_result);
                  }))
-      .replies(app::shape_of<pay::CardSubmitResult>());
+      .replies(app::shape_of<pay::CardSubmitResult>())
+      .fails({});
 }
 
 }  // namespace

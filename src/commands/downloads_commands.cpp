@@ -40,21 +40,25 @@ using Operation = std::function<ItemResult(DownloadManager&, const fw::Call&)>;
   });
 }
 
-fw::CommandDecl command(std::string_view name, std::vector<fw::Param> args, Operation operation) {
+fw::CommandDecl command(std::string_view name, std::vector<fw::Param> args, Operation operation,
+                        std::vector<std::string_view> failures) {
   std::vector<fw::Param> params{fw::state<DownloadManager>("downloads")};
   for (auto& a : args) params.push_back(a);
   // Every operation answers the whole view after it.
   return fw::CommandDecl{name, fw::CommandKind::async, std::move(params),
                          [operation = std::move(operation)](fw::Call& call) { return run(call, operation); },
                          Json(kTaskFailed)}
-      .replies(app::shape_of<downloads::DownloadsView>());
+      .replies(app::shape_of<downloads::DownloadsView>())
+      .fails(std::move(failures));
 }
 
 // An item operation on the `itemId` argument.
 template <ItemResult (DownloadManager::*Op)(std::string_view)>
-fw::CommandDecl item_command(std::string_view name) {
-  return command(name, {fw::text("itemId")},
-                 [](DownloadManager& m, const fw::Call& call) { return (m.*Op)(call.text("itemId")); });
+fw::CommandDecl item_command(std::string_view name, std::vector<std::string_view> failures) {
+  return command(
+      name, {fw::text("itemId")},
+      [](DownloadManager& m, const fw::Call& call) { return (m.*Op)(call.text("itemId")); },
+      std::move(failures));
 }
 
 }  // namespace
@@ -62,24 +66,37 @@ fw::CommandDecl item_command(std::string_view name) {
 std::vector<fw::CommandDecl> downloads_commands() {
   std::vector<fw::CommandDecl> t;
   // The operations that reach no item's own work answer only the manager's codes.
-  t.push_back(command("downloads_view", {}, [](DownloadManager&, const fw::Call&) {
-                return ItemResult{};
-              }).fails({"CORE_DOWNLOAD_UNKNOWN_ITEM", "CORE_GAME_UPDATE_FAILED"}));
-  t.push_back(item_command<&DownloadManager::pause_download_item>("downloads_pause"));
-  t.push_back(item_command<&DownloadManager::resume_download_item>("downloads_resume"));
-  t.push_back(item_command<&DownloadManager::cancel_download_item>("downloads_cancel"));
-  t.push_back(item_command<&DownloadManager::remove_download_item>("downloads_remove"));
-  t.push_back(
-      command("downloads_move", {fw::text("itemId"), fw::u32("index")},
-              [](DownloadManager& m, const fw::Call& call) {
-                return m.move_download_item(call.text("itemId"), call.u32("index"));
-              })
-          .fails({"CORE_DOWNLOAD_UNKNOWN_ITEM", "CORE_DOWNLOAD_NOT_ACTIVE", "CORE_GAME_UPDATE_FAILED"}));
-  t.push_back(item_command<&DownloadManager::start_download_now>("downloads_start_now"));
-  t.push_back(command("downloads_clear_completed", {}, [](DownloadManager& m, const fw::Call&) {
-                m.history().clear();
-                return ItemResult{};
-              }).fails({"CORE_DOWNLOAD_UNKNOWN_ITEM", "CORE_GAME_UPDATE_FAILED"}));
+  t.push_back(command("downloads_view", {}, [](DownloadManager&, const fw::Call&) { return ItemResult{}; },
+                      {"CORE_DOWNLOAD_UNKNOWN_ITEM", "CORE_GAME_UPDATE_FAILED"}));
+  t.push_back(item_command<&DownloadManager::pause_download_item>(
+      "downloads_pause", {"CORE_DOWNLOAD_UNKNOWN_ITEM", "CORE_GAME_UPDATE_FAILED",
+                          "CORE_DOWNLOAD_NOT_PAUSABLE", "CORE_DOWNLOAD_NOT_ACTIVE"}));
+  t.push_back(item_command<&DownloadManager::resume_download_item>(
+      "downloads_resume",
+      {"CORE_DOWNLOAD_UNKNOWN_ITEM", "CORE_GAME_UPDATE_FAILED", "CORE_GAME_INSTALL_NOTHING_TO_RESUME",
+       "CORE_GAME_INSTALL_TASK_FAILED", "CORE_GAME_LAUNCH_DISABLED"}));
+  t.push_back(item_command<&DownloadManager::cancel_download_item>(
+      "downloads_cancel",
+      {"CORE_DOWNLOAD_UNKNOWN_ITEM", "CORE_GAME_UPDATE_FAILED", "CORE_DOWNLOAD_NOT_PAUSABLE"}));
+  t.push_back(item_command<&DownloadManager::remove_download_item>(
+      "downloads_remove",
+      {"CORE_DOWNLOAD_UNKNOWN_ITEM", "CORE_GAME_UPDATE_FAILED", "CORE_DOWNLOAD_NOT_PAUSABLE"}));
+  t.push_back(command("downloads_move", {fw::text("itemId"), fw::u32("index")},
+                      [](DownloadManager& m, const fw::Call& call) {
+                        return m.move_download_item(call.text("itemId"), call.u32("index"));
+                      },
+                      {"CORE_DOWNLOAD_UNKNOWN_ITEM", "CORE_DOWNLOAD_NOT_ACTIVE", "CORE_GAME_UPDATE_FAILED"}));
+  t.push_back(item_command<&DownloadManager::start_download_now>(
+      "downloads_start_now",
+      {"CORE_DOWNLOAD_UNKNOWN_ITEM", "CORE_GAME_UPDATE_FAILED", "CORE_DOWNLOAD_BUSY",
+       "CORE_DOWNLOAD_NOT_PAUSABLE", "CORE_DOWNLOAD_NOT_ACTIVE", "CORE_GAME_INSTALL_NOTHING_TO_RESUME",
+       "CORE_GAME_INSTALL_TASK_FAILED", "CORE_GAME_LAUNCH_DISABLED"}));
+  t.push_back(command("downloads_clear_completed", {},
+                      [](DownloadManager& m, const fw::Call&) {
+                        m.history().clear();
+                        return ItemResult{};
+                      },
+                      {"CORE_DOWNLOAD_UNKNOWN_ITEM", "CORE_GAME_UPDATE_FAILED"}));
   return t;
 }
 

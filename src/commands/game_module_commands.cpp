@@ -72,8 +72,9 @@ fw::CommandDecl read_command() {
                               op = *op]() -> CommandResult { return module_read_body(*modules, game, op); });
       },
       Json(std::string(kUnavailable))}
-      .replies(r::record(
-          {{"status", r::text()}, {"stale", r::boolean()}, {"content", r::nullable(r::unknown())}}));
+      .replies(
+          r::record({{"status", r::text()}, {"stale", r::boolean()}, {"content", r::nullable(r::unknown())}}))
+      .fails({"CORE_MODULE_UNAVAILABLE"});
 }
 
 [[nodiscard]] CommandResult open_link_body(fw::App& app, const ModulesState& modules, const std::string& game,
@@ -99,7 +100,9 @@ fw::CommandDecl open_link_command() {
              url = call.text("url")]() -> CommandResult { return open_link_body(app, *modules, game, url); });
       },
       Json(std::string(kUnavailable))}
-      .replies(r::boolean());
+      .replies(r::boolean())
+      .fails({"CORE_MODULE_LINK_OPEN_FAILED", "CORE_MODULE_LINK_REFUSED", "CORE_MODULE_UNAVAILABLE",
+              "CORE_REALM_PROMPT_BUSY"});
 }
 
 [[nodiscard]] CommandResult maintenance_command_body(ModulesState& modules, const std::string& game) {
@@ -133,7 +136,8 @@ fw::CommandDecl maintenance_command() {
                                                                  {"endsAt", r::nullable(r::text())},
                                                                  {"expectedBackAt", r::nullable(r::text())},
                                                                  {"reason", r::nullable(r::text())}}))},
-                          {"stale", r::boolean()}}));
+                          {"stale", r::boolean()}}))
+      .fails({"CORE_MODULE_UNAVAILABLE"});
 }
 
 fw::CommandDecl session_retry_command() {
@@ -145,7 +149,8 @@ fw::CommandDecl session_retry_command() {
         game_modules::retry_module_session(*call.state<game_modules::ModuleSession>("session"));
         return Json(nullptr);
       }}
-      .replies(r::null());
+      .replies(r::null())
+      .fails({});
 }
 
 }  // namespace

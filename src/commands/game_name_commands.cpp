@@ -34,7 +34,8 @@ fw::CommandDecl state_command() {
         });
       },
       unknown_record()}
-      .replies(fw::reply::unknown());
+      .replies(fw::reply::unknown())
+      .fails({});
 }
 
 template <class Body>
@@ -51,7 +52,8 @@ fw::CommandDecl named_command(std::string_view command, Body body) {
              body]() -> CommandResult { return answer(body(modules->bases(), *names, game, name)); });
       },
       unknown_record()}
-      .replies(fw::reply::unknown());
+      .replies(fw::reply::unknown())
+      .fails({});
 }
 
 }  // namespace

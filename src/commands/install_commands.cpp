@@ -225,7 +225,8 @@ fw::CommandDecl overview_command() {
   return async(
              "game_install_overview", {},
              [](Call& call) -> CommandResult { return call.blocking(install_overview); }, kCheckTask)
-      .replies(app::shape_of<install::InstallOverview>());
+      .replies(app::shape_of<install::InstallOverview>())
+      .fails({"CORE_INSTALL_CHECK_TASK"});
 }
 
 fw::CommandDecl choose_folder_command() {
@@ -236,28 +237,54 @@ fw::CommandDecl choose_folder_command() {
                return call.blocking([&app] { return choose_install_folder(app); });
              },
              kPickerFailed)
-      .replies(r::nullable(app::shape_of<install::InstallSpace>()));
+      .replies(r::nullable(app::shape_of<install::InstallSpace>()))
+      .fails({"CORE_INSTALL_CHECK_TASK", "CORE_INSTALL_FOLDER_NOT_LOCAL", "CORE_INSTALL_PICKER_FAILED",
+              "CORE_REALM_PROMPT_BUSY"});
+}
+
+// What a start of the base install refuses with (the job's checks, the queue's turn, the files'
+// source and the folder's trust), and what a command adds before it.
+std::vector<std::string_view> start_failures(std::vector<std::string_view> more = {}) {
+  std::vector<std::string_view> codes{"CORE_DOWNLOAD_BUSY",
+                                      "CORE_GAME_INSTALL_ACCESS_DENIED",
+                                      "CORE_GAME_INSTALL_ALREADY_RUNNING",
+                                      "CORE_GAME_INSTALL_CLOSE_GAME",
+                                      "CORE_GAME_INSTALL_DRIVE_ROOT",
+                                      "CORE_GAME_INSTALL_FOLDER_NOT_EMPTY",
+                                      "CORE_GAME_INSTALL_FOLDER_UNTRUSTED",
+                                      "CORE_GAME_INSTALL_LIMITED",
+                                      "CORE_GAME_INSTALL_LOCATE_FIRST",
+                                      "CORE_GAME_INSTALL_MANIFEST_DOWNLOAD",
+                                      "CORE_GAME_INSTALL_MANIFEST_INTEGRITY",
+                                      "CORE_GAME_INSTALL_NOT_WRITABLE",
+                                      "CORE_GAME_INSTALL_SIGN_IN",
+                                      "CORE_GAME_INSTALL_TASK_FAILED"};
+  codes.insert(codes.end(), more.begin(), more.end());
+  return codes;
 }
 
 fw::CommandDecl start_command() {
   return async(
              "game_install_start", {},
              [](Call& call) -> CommandResult { return call.blocking(start_install); }, kInstallTask)
-      .replies(app::shape_of<BaseProgress>());
+      .replies(app::shape_of<BaseProgress>())
+      .fails(start_failures());
 }
 
 fw::CommandDecl resume_command() {
   return async(
              "game_install_resume", {},
              [](Call& call) -> CommandResult { return call.blocking(resume_install); }, kInstallTask)
-      .replies(app::shape_of<BaseProgress>());
+      .replies(app::shape_of<BaseProgress>())
+      .fails(start_failures({"CORE_GAME_INSTALL_NOTHING_TO_RESUME"}));
 }
 
 fw::CommandDecl repair_command() {
   return async(
              "game_install_repair", {},
              [](Call& call) -> CommandResult { return call.blocking(repair_install); }, kInstallTask)
-      .replies(app::shape_of<BaseProgress>());
+      .replies(app::shape_of<BaseProgress>())
+      .fails(start_failures());
 }
 
 fw::CommandDecl pause_command() {
@@ -268,7 +295,8 @@ fw::CommandDecl pause_command() {
                            auto job = install::base_install_job();
                            return job ? optional_progress(job->pause_base_install()) : Json(nullptr);
                          }}
-      .replies(r::nullable(app::shape_of<BaseProgress>()));
+      .replies(r::nullable(app::shape_of<BaseProgress>()))
+      .fails({});
 }
 
 fw::CommandDecl snapshot_command() {
@@ -281,7 +309,8 @@ fw::CommandDecl snapshot_command() {
                          },
                          nullptr,
                          {}}  // served, but granted to no window
-      .replies(r::nullable(app::shape_of<BaseProgress>()));
+      .replies(r::nullable(app::shape_of<BaseProgress>()))
+      .fails({});
 }
 
 fw::CommandDecl pick_install_path_command() {
@@ -295,7 +324,38 @@ fw::CommandDecl pick_install_path_command() {
                    [&app, server_id, own_folder] { return pick_install_path(app, server_id, own_folder); });
              },
              kCheckTask)
-      .replies(app::shape_of<play::InstallStatus>());
+      .replies(app::shape_of<play::InstallStatus>())
+      .fails({"CORE_INSTALL_BINARIES_CORRUPT",
+              "CORE_INSTALL_CHECK_TASK",
+              "CORE_INSTALL_CLOSE_BEFORE_SERVERS",
+              "CORE_INSTALL_CONFIG_FAILED",
+              "CORE_INSTALL_EXE_NOT_FOUND",
+              "CORE_INSTALL_FILE_MISSING",
+              "CORE_INSTALL_FOLDER_IS_OFFICIAL",
+              "CORE_INSTALL_FOLDER_MISSING",
+              "CORE_INSTALL_INVALID_FILE_NAME",
+              "CORE_INSTALL_PICKER_FAILED",
+              "CORE_INSTALL_SAVED_FILE_NOT_EXE",
+              "CORE_INSTALL_SELECT_EXE",
+              "CORE_INSTALL_SELECT_FOLDER_NOT_FILE",
+              "CORE_LAUNCH_INVALID_INSTALL_PATH",
+              "CORE_REALM_PROMPT_BUSY",
+              "CORE_SERVERS_FOLDER_SHARED",
+              "CORE_SERVERS_NOT_IN_LIST",
+              "CORE_SERVERS_OFFICIAL_FOLDER_LOCAL",
+              "CORE_SERVERS_PREPARING_LAUNCH",
+              "CORE_SERVERS_STORE_COMMIT",
+              "CORE_SERVERS_STORE_DAMAGED",
+              "CORE_SERVERS_STORE_ENCODE",
+              "CORE_SERVERS_STORE_READ",
+              "CORE_SERVERS_STORE_SAVE",
+              "CORE_SERVERS_WARNING_BEFORE_PLAY",
+              "CORE_VERIFY_FILE_IDENTITY",
+              "CORE_VERIFY_INSPECT_FILE",
+              "CORE_VERIFY_INSPECT_PATH",
+              "CORE_VERIFY_NOT_REGULAR",
+              "CORE_VERIFY_READ_FILE",
+              "CORE_VERIFY_REPARSE_POINT"});
 }
 
 fw::CommandDecl install_status_command() {
@@ -306,7 +366,13 @@ fw::CommandDecl install_status_command() {
                    [server_id = call.opt_text("serverId")] { return install_status_reply(server_id); });
              },
              kCheckTask)
-      .replies(app::shape_of<play::InstallStatus>());
+      .replies(app::shape_of<play::InstallStatus>())
+      .fails({"CORE_INSTALL_BINARIES_CORRUPT", "CORE_INSTALL_CHECK_TASK", "CORE_INSTALL_CONFIG_FAILED",
+              "CORE_INSTALL_FOLDER_IS_OFFICIAL", "CORE_INSTALL_SAVED_FILE_NOT_EXE",
+              "CORE_LAUNCH_INVALID_INSTALL_PATH", "CORE_SERVERS_NOT_IN_LIST",
+              "CORE_SERVERS_WARNING_BEFORE_PLAY", "CORE_VERIFY_FILE_IDENTITY", "CORE_VERIFY_INSPECT_FILE",
+              "CORE_VERIFY_INSPECT_PATH", "CORE_VERIFY_NOT_REGULAR", "CORE_VERIFY_READ_FILE",
+              "CORE_VERIFY_REPARSE_POINT"});
 }
 
 fw::CommandDecl first_run_take_command() {
@@ -318,7 +384,8 @@ fw::CommandDecl first_run_take_command() {
                                install::take_first_run_game(*call.state<app::FirstRunState>("firstRun"));
                            return game ? Json(*game) : Json(nullptr);
                          }}
-      .replies(r::nullable(r::text()));
+      .replies(r::nullable(r::text()))
+      .fails({});
 }
 
 }  // namespace

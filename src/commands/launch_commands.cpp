@@ -50,7 +50,8 @@ fw::CommandDecl secure_launch() {
                            });
                          },
                          Json("CORE_LAUNCH_SECURE_LAUNCH_TASK")}
-      .replies(fw::reply::null());
+      .replies(fw::reply::null())
+      .fails({"CORE_LAUNCH_SECURE_LAUNCH_TASK"});
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ fw::CommandDecl list_command() {
                            return out;
                          });
                        })
-      .replies(fw::reply::list(app::shape_of<LibraryEntry>()));
+      .replies(fw::reply::list(app::shape_of<LibraryEntry>()))
+      .fails({});
 }
 
 [[nodiscard]] CommandResult add_body(fw::App& app, QlmId& account, LibraryState& library,
@@ -96,7 +97,8 @@ fw::CommandDecl add_command() {
                            return add_body(app, *account, *library, game, choice);
                          });
                        })
-      .replies(app::shape_of<LibraryEntry>());
+      .replies(app::shape_of<LibraryEntry>())
+      .fails({"CORE_GAME_NEW_ACCOUNT_DECLINED"});
 }
 
 fw::CommandDecl remove_command() {
@@ -118,7 +120,8 @@ fw::CommandDecl remove_command() {
                            return Json(nullptr);
                          });
                        })
-      .replies(fw::reply::null());
+      .replies(fw::reply::null())
+      .fails({});
 }
 
 }  // namespace

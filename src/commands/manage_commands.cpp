@@ -33,7 +33,8 @@ fw::CommandDecl change_password() {
                  return answer(c->change_password(current, next.reveal(), mfa, captcha), view_json);
                });
              })
-      .replies(account_view_shape());
+      .replies(account_view_shape())
+      .fails({});
 }
 
 fw::CommandDecl request_email_change() {
@@ -44,7 +45,8 @@ fw::CommandDecl request_email_change() {
                  return answer_null(c->request_email_change(email, accept_language_now()));
                });
              })
-      .replies(r::null());
+      .replies(r::null())
+      .fails({});
 }
 
 fw::CommandDecl confirm_email() {
@@ -55,7 +57,8 @@ fw::CommandDecl confirm_email() {
                                return answer(c->confirm_email_change(code.reveal()), view_json);
                              });
                        })
-      .replies(account_view_shape());
+      .replies(account_view_shape())
+      .fails({});
 }
 
 fw::CommandDecl accept_consents() {
@@ -67,7 +70,8 @@ fw::CommandDecl accept_consents() {
                            return c.accept_consents(consent, accept_language_now());
                          });
                        })
-      .replies(account_view_shape());
+      .replies(account_view_shape())
+      .fails({});
 }
 
 fw::CommandDecl legal_documents() {
@@ -85,7 +89,8 @@ fw::CommandDecl legal_documents() {
                            return versions;
                          });
                        })
-      .replies(r::record({{"termsVersion", r::text()}, {"privacyVersion", r::text()}}));
+      .replies(r::record({{"termsVersion", r::text()}, {"privacyVersion", r::text()}}))
+      .fails({});
 }
 
 fw::CommandDecl open_legal_document() {
@@ -110,7 +115,8 @@ fw::CommandDecl open_legal_document() {
                           return account_failure({"CLIENT_BROWSER", {}, {}});
                         return Json(nullptr);
                       })
-      .replies(r::null());
+      .replies(r::null())
+      .fails({});
 }
 
 fw::CommandDecl check_display_name() {
@@ -125,7 +131,8 @@ fw::CommandDecl check_display_name() {
                  });
                });
              })
-      .replies(r::record({{"available", r::boolean()}, r::opt("reason", r::text())}));
+      .replies(r::record({{"available", r::boolean()}, r::opt("reason", r::text())}))
+      .fails({});
 }
 
 fw::CommandDecl set_display_name() {
@@ -136,7 +143,8 @@ fw::CommandDecl set_display_name() {
                  return answer(c->set_display_name(name), view_json);
                });
              })
-      .replies(account_view_shape());
+      .replies(account_view_shape())
+      .fails({});
 }
 
 fw::CommandDecl update_locale() {
@@ -147,7 +155,8 @@ fw::CommandDecl update_locale() {
                  return answer(c->update_account_locale(locale), view_json);
                });
              })
-      .replies(account_view_shape());
+      .replies(account_view_shape())
+      .fails({});
 }
 
 fw::CommandDecl send_reauth_code() {
@@ -157,7 +166,8 @@ fw::CommandDecl send_reauth_code() {
                            return answer_null(c->send_reauth_code(accept_language_now()));
                          });
                        })
-      .replies(r::null());
+      .replies(r::null())
+      .fails({});
 }
 
 fw::CommandDecl reauthenticate() {
@@ -173,7 +183,8 @@ fw::CommandDecl reauthenticate() {
                            return answer_null(c->reauthenticate(proof, mfa, captcha));
                          });
                        })
-      .replies(r::null());
+      .replies(r::null())
+      .fails({});
 }
 
 fw::CommandDecl unlink_identity() {
@@ -184,7 +195,8 @@ fw::CommandDecl unlink_identity() {
                                return answer(c->unlink_identity(provider), view_json);
                              });
                        })
-      .replies(account_view_shape());
+      .replies(account_view_shape())
+      .fails({});
 }
 
 fw::CommandDecl confirm_link() {
@@ -201,7 +213,8 @@ fw::CommandDecl confirm_link() {
                                          auth_json);
                          });
                        })
-      .replies(auth_result_shape());
+      .replies(auth_result_shape())
+      .fails({});
 }
 
 fw::CommandDecl send_link_email_code() {
@@ -211,7 +224,8 @@ fw::CommandDecl send_link_email_code() {
                            return answer_null(c->send_link_email_code(accept_language_now()));
                          });
                        })
-      .replies(r::null());
+      .replies(r::null())
+      .fails({});
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ fw::CommandDecl oauth_sign_in() {
                                [](const qlmid::AuthResultView& v) { return auth_result_record(v); });
                });
              })
-      .replies(auth_result_shape());
+      .replies(auth_result_shape())
+      .fails({});
 }
 
 fw::CommandDecl link_identity() {
@@ -108,7 +109,8 @@ fw::CommandDecl link_identity() {
                                          [](const qlmid::AccountView& v) { return account_view_record(v); });
                          });
                        })
-      .replies(account_view_shape());
+      .replies(account_view_shape())
+      .fails({});
 }
 
 }  // namespace

@@ -29,7 +29,54 @@ fw::CommandDecl game_play() {
                            return Json(nullptr);
                          },
                          Json(std::string(play::kSecureLaunchTask))}
-      .replies(r::null());
+      .replies(r::null())
+      .fails({"CORE_GAME_ADAPTER_CHANGED",
+              "CORE_GAME_ADAPTER_INVALID",
+              "CORE_GAME_CONSENT_REQUIRED",
+              "CORE_GAME_DLSS_UNAVAILABLE",
+              "CORE_GAME_EMAIL_UNVERIFIED",
+              "CORE_GAME_FILES_OVERLAY_CHANGED",
+              "CORE_GAME_FILE_BLOCKED",
+              "CORE_GAME_FILE_IN_USE",
+              "CORE_GAME_FILE_MISSING",
+              "CORE_GAME_FILE_NOT_LOCAL",
+              "CORE_GAME_FILE_NOT_PLAIN",
+              "CORE_GAME_FILE_OTHER_PATH",
+              "CORE_GAME_GRAVEWIND_FOLDER_FIXED",
+              "CORE_GAME_GRAVEWIND_FOLDER_UNSAFE",
+              "CORE_GAME_GRAVEWIND_STARTER_MISSING",
+              "CORE_GAME_GRAVEWIND_STARTER_OUTDATED",
+              "CORE_GAME_GRAVEWIND_STARTER_UNAVAILABLE",
+              "CORE_GAME_INSTALL_WAIT_PLAY",
+              "CORE_GAME_LAUNCH_DISABLED",
+              "CORE_GAME_LINK_EXISTING_CHOSEN",
+              "CORE_GAME_LINK_REQUIRED",
+              "CORE_GAME_MAINTENANCE",
+              "CORE_GAME_NEW_ACCOUNT_DECLINED",
+              "CORE_GAME_SESSION_EXPIRED",
+              "CORE_GAME_TICKET_NETWORK",
+              "CORE_GAME_TICKET_RATE_LIMITED",
+              "CORE_GAME_TICKET_REFUSED",
+              "CORE_GAME_UNAVAILABLE",
+              "CORE_GAME_UPDATE_FAILED",
+              "CORE_GAME_UPDATING",
+              "CORE_INSTALL_CONFIG_FAILED",
+              "CORE_INSTALL_EXE_NOT_FOUND",
+              "CORE_INSTALL_FOLDER_IS_OFFICIAL",
+              "CORE_INSTALL_PICKER_FAILED",
+              "CORE_INSTALL_SAVED_FILE_NOT_EXE",
+              "CORE_LAUNCH_ALREADY_PREPARING",
+              "CORE_LAUNCH_ALREADY_RUNNING",
+              "CORE_LAUNCH_LAUNCHER_CLOSING",
+              "CORE_LAUNCH_RESUME_FAILED",
+              "CORE_LAUNCH_SECURE_LAUNCH_TASK",
+              "CORE_LAUNCH_START_FAILED",
+              "CORE_LAUNCH_UPDATE_INSTALLING",
+              "CORE_PROTECT_BIND",
+              "CORE_PROTECT_CREATE_JOB",
+              "CORE_PROTECT_INVALID_GAME",
+              "CORE_REALM_PROMPT_BUSY",
+              "CORE_SERVERS_NOT_IN_LIST"});
 }
 
 fw::CommandDecl game_states() {
@@ -44,7 +91,8 @@ fw::CommandDecl game_states() {
       .replies(r::list(r::record({{"gameId", r::text()},
                                   {"installed", r::boolean()},
                                   {"running", r::boolean()},
-                                  r::opt("update", app::shape_of<overlay::GameUpdateView>())})));
+                                  r::opt("update", app::shape_of<overlay::GameUpdateView>())})))
+      .fails({});
 }
 
 fw::CommandDecl game_adapters_status() {
@@ -52,7 +100,8 @@ fw::CommandDecl game_adapters_status() {
                          fw::CommandKind::sync,
                          {},
                          [](Call&) -> CommandResult { return play::adapter_status_list(); }}
-      .replies(r::list(r::record({{"gameId", r::text()}, {"enabled", r::boolean()}})));
+      .replies(r::list(r::record({{"gameId", r::text()}, {"enabled", r::boolean()}})))
+      .fails({});
 }
 
 // The acceptance answers the social action's value or error record; the game start that may
@@ -73,7 +122,8 @@ fw::CommandDecl accept_party_invite() {
                            return answer;
                          },
                          game_modules::serialize_social_error(game_modules::social_error("UNKNOWN", 0))}
-      .replies(r::unknown());
+      .replies(r::unknown())
+      .fails({});
 }
 
 }  // namespace

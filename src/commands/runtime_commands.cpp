@@ -97,7 +97,8 @@ constexpr std::string_view kRuntimeTask = "CORE_UPDATES_RUNTIME_TASK";
 
 using Body = CommandResult (*)(fw::App&, const RuntimeCommandParts&, const std::string&);
 
-fw::CommandDecl channel_command(std::string_view name, Body body, Shared parts, fw::Json reply) {
+fw::CommandDecl channel_command(std::string_view name, Body body, Shared parts, fw::Json reply,
+                                std::vector<std::string_view> failures) {
   return fw::CommandDecl{
       name,
       fw::CommandKind::async,
@@ -108,7 +109,21 @@ fw::CommandDecl channel_command(std::string_view name, Body body, Shared parts, 
         return call.blocking([&app, body, parts, channel] { return body(app, *parts, channel); });
       },
       Json(std::string(kRuntimeTask))}
-      .replies(std::move(reply));
+      .replies(std::move(reply))
+      .fails(std::move(failures));
+}
+
+// What every channel command refuses with: the channel, the session, the manifest's fetch, the
+// game's folder and the abort answer; and what a command adds to them.
+std::vector<std::string_view> fetch_failures(std::vector<std::string_view> more = {}) {
+  std::vector<std::string_view> codes{"CORE_AUTH_SESSION_EXPIRED",        "CORE_AUTH_SESSION_TASK",
+                                      "CORE_GRAVEWIND_MODULE_PENDING",    "CORE_INSTALL_SAVED_FILE_NOT_EXE",
+                                      "CORE_LAUNCH_INVALID_INSTALL_PATH", "CORE_REALM_LOCATE_GAME",
+                                      "CORE_SERVERS_INSTALL_MISSING",     "CORE_UPDATES_CANT_REACH_UPDATE",
+                                      "CORE_UPDATES_INVALID_CHANNEL",     "CORE_UPDATES_MANIFEST_READ",
+                                      "CORE_UPDATES_RUNTIME_TASK",        "CORE_UPDATES_UPDATE_UNAVAILABLE"};
+  codes.insert(codes.end(), more.begin(), more.end());
+  return codes;
 }
 
 }  // namespace
@@ -117,9 +132,47 @@ std::vector<fw::CommandDecl> runtime_commands(RuntimeCommandParts parts) {
   auto shared = std::make_shared<const RuntimeCommandParts>(std::move(parts));
   const auto status = app::shape_of<updates::RuntimeUpdateStatus>();
   return {channel_command("verify_installed_runtime", verify_body, shared,
-                          app::shape_of<updates::RuntimeVerifyResult>()),
-          channel_command("check_runtime_update", check_body, shared, status),
-          channel_command("install_runtime_update", install_body, shared, status)};
+                          app::shape_of<updates::RuntimeVerifyResult>(), fetch_failures()),
+          channel_command(
+              "check_runtime_update", check_body, shared, status,
+              fetch_failures(
+                  {"CORE_GAME_FILES_LAYOUT", "CORE_GAME_FILES_UNSAFE_PAK", "CORE_UPDATES_KEY_INVALID",
+                   "CORE_UPDATES_KEY_SIZE", "CORE_UPDATES_PAK_NO_GAME_FOLDER", "CORE_UPDATES_UNSAFE_EXTRA",
+                   "CORE_VERIFY_FILE_IDENTITY", "CORE_VERIFY_INSPECT_FILE", "CORE_VERIFY_INSPECT_PATH",
+                   "CORE_VERIFY_NOT_REGULAR", "CORE_VERIFY_READ_FILE", "CORE_VERIFY_REPARSE_POINT"})),
+          channel_command("install_runtime_update", install_body, shared, status,
+                          fetch_failures({"CORE_GAME_FILES_LAYOUT",
+                                          "CORE_GAME_FILES_UNSAFE_PAK",
+                                          "CORE_UPDATES_BACKUP_EXTRA",
+                                          "CORE_UPDATES_BUILD_MISMATCH",
+                                          "CORE_UPDATES_CLOSE_BEFORE_UPDATE",
+                                          "CORE_UPDATES_DOWNLOAD_FAILED",
+                                          "CORE_UPDATES_EXTRA_HASH",
+                                          "CORE_UPDATES_EXTRA_SIGNATURE",
+                                          "CORE_UPDATES_EXTRA_SIGNATURE_FAILED",
+                                          "CORE_UPDATES_EXTRA_SIZE",
+                                          "CORE_UPDATES_EXTRA_URL",
+                                          "CORE_UPDATES_HASH_FAILED",
+                                          "CORE_UPDATES_HOLD_BUSY",
+                                          "CORE_UPDATES_INSTALL_EXTRA",
+                                          "CORE_UPDATES_INSTALL_FAILED",
+                                          "CORE_UPDATES_KEY_INVALID",
+                                          "CORE_UPDATES_KEY_SIZE",
+                                          "CORE_UPDATES_NO_UPDATE",
+                                          "CORE_UPDATES_PAK_NO_GAME_FOLDER",
+                                          "CORE_UPDATES_PAK_SIGNATURE",
+                                          "CORE_UPDATES_PAK_SIGNATURE_FAILED",
+                                          "CORE_UPDATES_PAK_URL",
+                                          "CORE_UPDATES_PREPARE_DOWNLOAD",
+                                          "CORE_UPDATES_REPLACE_FAILED",
+                                          "CORE_UPDATES_SIGNATURE_FAILED",
+                                          "CORE_UPDATES_SIGNATURE_INVALID",
+                                          "CORE_UPDATES_STAGE_EXTRA",
+                                          "CORE_UPDATES_STAGE_FAILED",
+                                          "CORE_UPDATES_UNSAFE_EXTRA",
+                                          "CORE_UPDATES_URL_NOT_APPROVED",
+                                          "CORE_VERIFY_FILE_IDENTITY",
+                                          "CORE_VERIFY_READ_FILE"}))};
 }
 
 }  // namespace qlm::commands

@@ -53,22 +53,27 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
   auto p = std::make_shared<const ServerCommandParts>(std::move(parts));
   std::vector<fw::CommandDecl> t;
 
-  t.push_back(server_command("list_servers", {}, [p](Call& call) -> CommandResult {
+  t.push_back(server_command("list_servers", {},
+                             [p](Call& call) -> CommandResult {
                 return call.blocking([p]() -> CommandResult {
                   auto folder = app::app_data_dir();
                   return views_reply(folder ? servers::list_server_views(*folder, *p->consent)
                                             : servers::list_server_views());
                 });
-              }).replies(views_shape()));
+                             })
+                  .replies(views_shape())
+                  .fails({"CORE_SERVERS_LIST_TASK"}));
 
-  t.push_back(server_command("add_server", {fw::record("server")}, [p](Call& call) -> CommandResult {
+  t.push_back(
+      server_command(
+          "add_server", {fw::record("server")},
+          [p](Call& call) -> CommandResult {
                 auto server = app::decode_json_value<servers::NewServer>(call.record("server"));
                 if (!server)
                   return std::unexpected(
                       Json(fw::invalid_args_text(call.command(), "server", server.error().message)));
                 return with_folder(
-                    call,
-                    [p, server = std::move(*server)](const std::filesystem::path& folder) -> CommandResult {
+                call, [p, server = std::move(*server)](const std::filesystem::path& folder) -> CommandResult {
                       if (server.kind == servers::ServerKind::local) {
                         auto normal = servers::normalize_server_address(server.backend_url.value_or(""));
                         if (normal && servers::is_official_address(*normal))
@@ -78,12 +83,31 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
                         return fail(added.error());
                       return views_reply(servers::list_server_views(folder, *p->consent));
                     });
-              }).replies(views_shape()));
+          })
+          .replies(views_shape())
+          .fails({"CORE_INSTALL_CONFIG_FAILED",       "CORE_SERVERS_ADDRESS_CHARS",
+                  "CORE_SERVERS_ADDRESS_DUPLICATE",   "CORE_SERVERS_ADDRESS_HTTPS",
+                  "CORE_SERVERS_ADDRESS_INVALID",     "CORE_SERVERS_ADDRESS_NO_HOST",
+                  "CORE_SERVERS_ADDRESS_SHAPE",       "CORE_SERVERS_CHOOSE_KIND",
+                  "CORE_SERVERS_ENTER_ADDRESS",       "CORE_SERVERS_ENTER_NAME",
+                  "CORE_SERVERS_HOST_INVALID",        "CORE_SERVERS_IP_INVALID",
+                  "CORE_SERVERS_LIST_FULL",           "CORE_SERVERS_LIST_TASK",
+                  "CORE_SERVERS_LOCAL_NEEDS_ADDRESS", "CORE_SERVERS_NAME_CHARS",
+                  "CORE_SERVERS_NAME_DUPLICATE",      "CORE_SERVERS_NAME_TOO_LONG",
+                  "CORE_SERVERS_NOTHING_TO_ADD",      "CORE_SERVERS_OFFICIAL_ADDRESS",
+                  "CORE_SERVERS_ONLY_HTTPS",          "CORE_SERVERS_ONLY_HTTPS_LOOPBACK",
+                  "CORE_SERVERS_PORT_RANGE",          "CORE_SERVERS_REALM_DUPLICATE",
+                  "CORE_SERVERS_REALM_NAME_RULE",     "CORE_SERVERS_REALM_NO_ADDRESS",
+                  "CORE_SERVERS_STORE_COMMIT",        "CORE_SERVERS_STORE_DAMAGED",
+                  "CORE_SERVERS_STORE_ENCODE",        "CORE_SERVERS_STORE_READ",
+                  "CORE_SERVERS_STORE_SAVE"}));
 
-  t.push_back(server_command("remove_server", {fw::text("serverId")}, [p](Call& call) -> CommandResult {
+  t.push_back(
+      server_command(
+          "remove_server", {fw::text("serverId")},
+          [p](Call& call) -> CommandResult {
                 return with_folder(
-                    call,
-                    [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
+                call, [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
                       if (id == servers::kOfficialId) return fail("CORE_SERVERS_OFFICIAL_BUILT_IN");
                       auto guard = servers::guard_server_change_if_selected(folder, id);
                       if (!guard) return fail(guard.error());
@@ -98,22 +122,36 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
                       play::note_session_server(removed->id);
                       return views_reply(servers::list_server_views(folder, *p->consent));
                     });
-              }).replies(views_shape()));
+          })
+          .replies(views_shape())
+          .fails({"CORE_INSTALL_CLOSE_BEFORE_SERVERS", "CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_LIST_TASK",
+                  "CORE_SERVERS_NOT_IN_LIST", "CORE_SERVERS_OFFICIAL_BUILT_IN",
+                  "CORE_SERVERS_PREPARING_LAUNCH", "CORE_SERVERS_STORE_COMMIT", "CORE_SERVERS_STORE_DAMAGED",
+                  "CORE_SERVERS_STORE_ENCODE", "CORE_SERVERS_STORE_READ", "CORE_SERVERS_STORE_SAVE"}));
 
-  t.push_back(server_command("select_server", {fw::text("serverId")}, [p](Call& call) -> CommandResult {
+  t.push_back(
+      server_command(
+          "select_server", {fw::text("serverId")},
+          [p](Call& call) -> CommandResult {
                 return with_folder(
-                    call,
-                    [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
+                call, [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
                       auto guard = servers::acquire_server_change_guard();
                       if (!guard) return fail(guard.error());
                       if (auto selected = servers::select_server_body(folder, id); !selected)
                         return fail(selected.error());
                       return views_reply(servers::list_server_views(folder, *p->consent));
                     });
-              }).replies(views_shape()));
+          })
+          .replies(views_shape())
+          .fails({"CORE_INSTALL_CLOSE_BEFORE_SERVERS", "CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_LIST_TASK",
+                  "CORE_SERVERS_NOT_IN_LIST", "CORE_SERVERS_PREPARING_LAUNCH", "CORE_SERVERS_STORE_COMMIT",
+                  "CORE_SERVERS_STORE_DAMAGED", "CORE_SERVERS_STORE_ENCODE", "CORE_SERVERS_STORE_READ",
+                  "CORE_SERVERS_STORE_SAVE"}));
 
   t.push_back(
-      server_command("use_official_install", {fw::text("serverId")}, [p](Call& call) -> CommandResult {
+      server_command(
+          "use_official_install", {fw::text("serverId")},
+          [p](Call& call) -> CommandResult {
         return with_folder(
             call, [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
               auto guard = servers::guard_server_change_if_selected(folder, id);
@@ -122,9 +160,16 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
                 return fail(used.error());
               return views_reply(servers::list_server_views(folder, *p->consent));
             });
-      }).replies(views_shape()));
+          })
+          .replies(views_shape())
+          .fails({"CORE_INSTALL_CLOSE_BEFORE_SERVERS", "CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_LIST_TASK",
+                  "CORE_SERVERS_NOT_IN_LIST", "CORE_SERVERS_PREPARING_LAUNCH",
+                  "CORE_SERVERS_REALM_ONLY_OFFICIAL_INSTALL", "CORE_SERVERS_STORE_COMMIT",
+                  "CORE_SERVERS_STORE_DAMAGED", "CORE_SERVERS_STORE_ENCODE", "CORE_SERVERS_STORE_READ",
+                  "CORE_SERVERS_STORE_SAVE"}));
 
-  t.push_back(server_command("acknowledge_local_server", {fw::text("serverId"), fw::flag("remember")},
+  t.push_back(
+      server_command("acknowledge_local_server", {fw::text("serverId"), fw::flag("remember")},
                              [p](Call& call) -> CommandResult {
                                return with_folder(
                                    call,
@@ -140,23 +185,34 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
                                      return views_reply(servers::list_server_views(folder, *p->consent));
                                    });
                              })
-                  .replies(views_shape()));
+          .replies(views_shape())
+          .fails({"CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_CONSENT_ENCODE", "CORE_SERVERS_CONSENT_SAVE",
+                  "CORE_SERVERS_LIST_TASK", "CORE_SERVERS_LOCAL_WARNING_ONLY", "CORE_SERVERS_NOT_IN_LIST"}));
 
-  t.push_back(server_command("realm_lookup", {fw::text("serverId")}, [p](Call& call) -> CommandResult {
+  t.push_back(
+      server_command(
+          "realm_lookup", {fw::text("serverId")},
+          [p](Call& call) -> CommandResult {
                 return with_folder(
-                    call,
-                    [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
+                call, [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
                       auto lookup = servers::realm_lookup(folder, id, *p->realm_cache, p->realm_directory);
                       if (!lookup) return fail(lookup.error());
                       return record_reply(*lookup);
                     });
-              }).replies(app::shape_of<servers::RealmLookup>()));
+          })
+          .replies(app::shape_of<servers::RealmLookup>())
+          .fails({"CORE_AUTH_INVALID_RESPONSE", "CORE_INSTALL_CONFIG_FAILED",
+                  "CORE_SERVERS_HOST_KEY_REJECTED", "CORE_SERVERS_HOST_TO_CONFIRM", "CORE_SERVERS_LIST_TASK",
+                  "CORE_SERVERS_NOT_IN_LIST", "CORE_SERVERS_NO_REALM_NAME"}));
 
   t.push_back(
-      server_command("set_realm_host_key", {fw::text("serverId")}, [p](Call& call) -> CommandResult {
+      server_command(
+          "set_realm_host_key", {fw::text("serverId")},
+          [p](Call& call) -> CommandResult {
         fw::App& a = call.app();
         return with_folder(
-            call, [p, &a, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
+                call,
+                [p, &a, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
               auto prompt = [&a](const app::DialogTexts& texts) {
                 return app::show_prompt_if_free(a, texts);
               };
@@ -165,7 +221,12 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
               if (!done) return fail(done.error());
               return *done ? views_reply(**done) : Json(nullptr);
             });
-      }).replies(fw::reply::nullable(views_shape())));
+          })
+          .replies(fw::reply::nullable(views_shape()))
+          .fails({"CORE_INSTALL_CONFIG_FAILED", "CORE_REALM_PROMPT_BUSY", "CORE_SERVERS_HOST_TO_CONFIRM",
+                  "CORE_SERVERS_LIST_TASK", "CORE_SERVERS_NOT_IN_LIST", "CORE_SERVERS_STORE_COMMIT",
+                  "CORE_SERVERS_STORE_DAMAGED", "CORE_SERVERS_STORE_ENCODE", "CORE_SERVERS_STORE_READ",
+                  "CORE_SERVERS_STORE_SAVE"}));
   return t;
 }
 

@@ -50,7 +50,8 @@ fw::CommandDecl list_command(std::string_view name, SocialListKind kind) {
         });
       },
       unknown_record()}
-      .replies(fw::reply::unknown());
+      .replies(fw::reply::unknown())
+      .fails({});
 }
 
 fw::CommandDecl action_command(std::string_view name, std::string_view argument, SocialOp op) {
@@ -62,7 +63,8 @@ fw::CommandDecl action_command(std::string_view name, std::string_view argument,
         return social_action_command(call, SocialOperation::of(op, call.text(argument)));
       },
       unknown_record()}
-      .replies(fw::reply::unknown());
+      .replies(fw::reply::unknown())
+      .fails({});
 }
 
 fw::CommandDecl send_friend_request_command() {
@@ -80,7 +82,8 @@ fw::CommandDecl send_friend_request_command() {
                                      SocialOperation::of(SocialOp::sendFriendRequest, std::move(*name)));
       },
       unknown_record()}
-      .replies(fw::reply::unknown());
+      .replies(fw::reply::unknown())
+      .fails({});
 }
 
 fw::CommandDecl presence_command() {
@@ -92,7 +95,8 @@ fw::CommandDecl presence_command() {
         return social_action_command(call, SocialOperation::presence(call.flag("hidden")));
       },
       unknown_record()}
-      .replies(fw::reply::unknown());
+      .replies(fw::reply::unknown())
+      .fails({});
 }
 
 fw::CommandDecl hidden_command() {
@@ -105,7 +109,8 @@ fw::CommandDecl hidden_command() {
                              names.push_back(std::move(name));
                            return names;
                          }}
-      .replies(fw::reply::list(fw::reply::text()));
+      .replies(fw::reply::list(fw::reply::text()))
+      .fails({});
 }
 
 }  // namespace

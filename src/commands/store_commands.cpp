@@ -45,7 +45,8 @@ fw::CommandDecl plain(std::string_view name, Body body, Write write, fw::Json wr
                            return pay_answer(body(*state), write);
                          });
                        })
-      .replies(body_reply<Result, Write>(std::move(written_shape)));
+      .replies(body_reply<Result, Write>(std::move(written_shape)))
+      .fails({});
 }
 
 // A store command whose body takes the payment state and one argument of the call.
@@ -72,7 +73,8 @@ fw::CommandDecl with_arg(std::string_view name, fw::Param arg, Body body, Write 
                  }
                });
              })
-      .replies(body_reply<Result, Write>(nullptr));
+      .replies(body_reply<Result, Write>(nullptr))
+      .fails({});
 }
 
 // A status or cancel whose answer shows the payment settled also ends its card window.
@@ -91,7 +93,8 @@ fw::CommandDecl payment_status(std::string_view name,
                            return pay_answer(answer, kRecord);
                          });
                        })
-      .replies(app::shape_of<pay::PaymentView>());
+      .replies(app::shape_of<pay::PaymentView>())
+      .fails({});
 }
 
 // ---- the spends ------------------------------------------------------------------------------
@@ -111,7 +114,8 @@ fw::CommandDecl convert() {
                                              kRecord);
                          });
                        })
-      .replies(app::shape_of<pay::ConversionView>());
+      .replies(app::shape_of<pay::ConversionView>())
+      .fails({});
 }
 
 fw::CommandDecl activate_founder() {
@@ -130,7 +134,8 @@ fw::CommandDecl activate_founder() {
                                kRecord);
                          });
                        })
-      .replies(app::shape_of<pay::MembershipView>());
+      .replies(app::shape_of<pay::MembershipView>())
+      .fails({});
 }
 
 // ---- the confirmation window -----------------------------------------------------------------
@@ -149,7 +154,8 @@ fw::CommandDecl confirm_answer() {
       },
       nullptr,
       {"confirm"}}
-      .replies(fw::reply::null());
+      .replies(fw::reply::null())
+      .fails({});
 }
 
 }  // namespace
@@ -180,12 +186,16 @@ std::vector<fw::CommandDecl> store_commands() {
       },
       fw::reply::record({{"wallet", fw::reply::nullable(app::shape_of<WalletLinkView>())}})));
   all.push_back(with_arg("pay_usdt_link", fw::text("address"), usdt_link_body, kRecord));
-  all.push_back(store_command("pay_usdt_unlink", {kState}, [](Call& call) -> CommandResult {
-                  auto state = gated_pay_state(call);
-                  if (!state) return pay_failure(pay::kPayDisabled);
-                  return call.blocking(
-                      [state]() -> CommandResult { return pay_answer_null(usdt_unlink_body(*state)); });
-                }).replies(fw::reply::null()));
+  all.push_back(store_command("pay_usdt_unlink", {kState},
+                              [](Call& call) -> CommandResult {
+                                auto state = gated_pay_state(call);
+                                if (!state) return pay_failure(pay::kPayDisabled);
+                                return call.blocking([state]() -> CommandResult {
+                                  return pay_answer_null(usdt_unlink_body(*state));
+                                });
+                              })
+                    .replies(fw::reply::null())
+                    .fails({}));
   all.push_back(plain("pay_usdt_intent", usdt_intent_body, kRecord));
   all.push_back(plain("pay_usdt_deposits", usdt_deposits_body, kRecord));
   all.push_back(with_arg("pay_offers", fw::text("gameId"), offers_body, kRecord));

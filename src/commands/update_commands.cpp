@@ -42,7 +42,8 @@ fw::CommandDecl view_command() {
                            });
                          },
                          Json(std::string(kFailed))}
-      .replies(fw::reply::nullable(app::shape_of<overlay::GameUpdateView>()));
+      .replies(fw::reply::nullable(app::shape_of<overlay::GameUpdateView>()))
+      .fails({"CORE_GAME_UPDATE_FAILED"});
 }
 
 fw::CommandDecl action_command() {
@@ -59,7 +60,8 @@ fw::CommandDecl action_command() {
                            });
                          },
                          Json(std::string(kFailed))}
-      .replies(fw::reply::null());
+      .replies(fw::reply::null())
+      .fails({"CORE_GAME_LAUNCH_DISABLED", "CORE_GAME_UPDATE_FAILED"});
 }
 
 fw::CommandDecl verify_command() {
@@ -81,7 +83,9 @@ fw::CommandDecl verify_command() {
                            });
                          },
                          Json(std::string(kFailed))}
-      .replies(fw::reply::texts({"verified", "repairing", "nothingApplied", "queued", "paused"}));
+      .replies(fw::reply::texts({"verified", "repairing", "nothingApplied", "queued", "paused"}))
+      .fails({"CORE_GAME_GRAVEWIND_FOLDER_UNSAFE", "CORE_GAME_LAUNCH_DISABLED", "CORE_GAME_UPDATE_FAILED",
+              "CORE_GAME_UPDATING", "CORE_LAUNCH_ALREADY_RUNNING", "CORE_LAUNCH_INSTALL_MISSING_LOCATE"});
 }
 
 fw::CommandDecl prefs_command() {
@@ -95,7 +99,8 @@ fw::CommandDecl prefs_command() {
                                     call.flag("dlss"));
         return Json(nullptr);
       }}
-      .replies(fw::reply::null());
+      .replies(fw::reply::null())
+      .fails({});
 }
 
 fw::CommandDecl pause_command() {
@@ -108,7 +113,8 @@ fw::CommandDecl pause_command() {
                            (void)overlay::pause_update(*call.state<UpdateState>("state")->controller);
                            return Json(nullptr);
                          }}
-      .replies(fw::reply::null());
+      .replies(fw::reply::null())
+      .fails({});
 }
 
 }  // namespace

@@ -79,9 +79,12 @@ struct CommandDecl {
   // record of the codec): exported with the command, it types the interface's call of it. Every
   // command declares one; null only until it does.
   Json reply = nullptr;
-  // The coded errors a failed call answers, where the body's codes are known: exported with the
-  // command beside its reply; each is on the core's list of error codes. Empty: not declared.
+  // The coded errors a failed call answers (its body's codes, those of the calls it passes through
+  // and its abort answer): exported with the command beside its reply; each is on the core's list
+  // of error codes. Every command of the application declares them, none with `.fails({})`;
+  // `failures_declared` tells that from a command (a test's own) that declares nothing.
   std::vector<std::string_view> failures{};
+  bool failures_declared = false;
 
   CommandDecl&& replies(Json shape) && {
     reply = std::move(shape);
@@ -89,6 +92,7 @@ struct CommandDecl {
   }
   CommandDecl&& fails(std::vector<std::string_view> codes) && {
     failures = std::move(codes);
+    failures_declared = true;
     return std::move(*this);
   }
 };

@@ -200,6 +200,15 @@ std::optional<UtcMinute> parse_rfc3339_utc(std::string_view s) {
                    static_cast<int>(in_day / 60), static_cast<int>(in_day % 60)};
 }
 
+std::vector<std::string_view> auth_error_codes() {
+  std::vector<std::string_view> codes{"CORE_ACCOUNT_BANNED_PERMANENTLY", "CORE_ACCOUNT_DEACTIVATED",
+                                      "CORE_ACCOUNT_DEACTIVATED_ON",     "CORE_ACCOUNT_SUSPENDED_UNTIL",
+                                      "CORE_AUTH_SERVER_STATUS",         "CORE_AUTH_SERVER_STATUS_CODE"};
+  for (const auto& row : kTable)
+    if (std::find(codes.begin(), codes.end(), row.second) == codes.end()) codes.push_back(row.second);
+  return codes;
+}
+
 std::optional<app::CodedError> map_account_restriction_error(std::string_view body) {
   auto tree =
       app::parse_json_tree(body, app::JsonTreeLimits{.max_depth = platform::kMaxJsonDepth, .kept_depth = 8});

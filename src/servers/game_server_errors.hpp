@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/coded_error.hpp"
 
@@ -14,6 +15,8 @@ namespace qlm::servers {
 // A non-2xx answer (status and whole body) as a coded error; `fallback` names what was asked
 // ("CORE_AUTH_HEALTH_CHECK" for the status probe).
 app::CodedError map_auth_error_code(long status, std::string_view body, std::string_view fallback);
+// Every code `map_auth_error_code` can answer, for the commands that pass its answer on.
+std::vector<std::string_view> auth_error_codes();
 
 // Deactivation, suspension or permanent ban named by the body; none otherwise.
 std::optional<app::CodedError> map_account_restriction_error(std::string_view body);

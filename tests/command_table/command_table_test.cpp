@@ -110,25 +110,18 @@ TEST(CommandTable, InterfaceFilesAreTheExportOfTheDeclarations) {
       << "errors.json" << hint;
 }
 
-// The failures a command declares reach the interface as its typed failures: each has a row of the
-// code table, and the answer of an aborted call is one of them.
+// The failures a command declares reach the interface as its typed failures: every command declares
+// them, each has a row of the code table, and the coded answer of an aborted call is one of them.
 TEST(CommandTable, DeclaredFailuresAreListedCodes) {
   EXPECT_EQ(app::unlisted_failures(served()), std::vector<std::string>{});
-  std::set<std::string> declaring;
   for (const auto& decl : served()) {
-    if (decl.failures.empty()) continue;
-    declaring.insert(std::string(decl.name));
-    if (decl.on_abort.is_string()) {
+    EXPECT_TRUE(decl.failures_declared) << decl.name << " declares no failures (none: .fails({}))";
+    if (decl.on_abort.is_string() && decl.on_abort.get<std::string>().starts_with("CORE_")) {
       const std::string abort = decl.on_abort.get<std::string>();
       EXPECT_NE(std::find(decl.failures.begin(), decl.failures.end(), abort), decl.failures.end())
           << decl.name << " does not declare its abort answer " << abort;
     }
   }
-  EXPECT_EQ(declaring, (std::set<std::string>{"downloads_clear_completed", "downloads_move", "downloads_view",
-                                              "gravewind_graphics_settings", "is_game_running",
-                                              "launcher_exit", "launcher_relaunch", "native_get_log_paths",
-                                              "native_open_log_folder", "restore_gravewind_graphics_settings",
-                                              "save_gravewind_graphics_settings", "ui_report_error"}));
 
   // A declared failure the list lacks is named, with its command; one on the list is not.
   std::vector<fw::CommandDecl> faulty(1);
@@ -141,7 +134,7 @@ TEST(CommandTable, DeclaredFailuresAreListedCodes) {
 TEST(CommandTable, ARefusalFitsTheDeclaredFailures) {
   const std::vector<std::string_view> declared{"CORE_APP_EXIT_TASK", "CORE_REALM_PROMPT_BUSY"};
   struct Case {
-    std::vector<std::string_view> declared;
+    std::optional<std::vector<std::string_view>> declared;
     Json refusal;
     bool fits;
   };
@@ -155,8 +148,10 @@ TEST(CommandTable, ARefusalFitsTheDeclaredFailures) {
       // not a coded error: a framework text, a service record
       {declared, Json("Command launcher_exit not allowed by ACL"), true},
       {declared, Json{{"code", "AUTH_UNAUTHORIZED"}, {"status", 401}}, true},
-      // a command that declares none may refuse with any
-      {{}, Json("CORE_APP_RELAUNCH_NOT_ALLOWED"), true},
+      // a command that declares none refuses with none; a test's own that declares nothing with any
+      {std::vector<std::string_view>{}, Json("CORE_APP_RELAUNCH_NOT_ALLOWED"), false},
+      {std::vector<std::string_view>{}, Json("Command launcher_exit not allowed by ACL"), true},
+      {std::nullopt, Json("CORE_APP_RELAUNCH_NOT_ALLOWED"), true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(!test::failure_mismatch(c.declared, c.refusal).has_value(), c.fits) << c.refusal.dump();

@@ -112,8 +112,10 @@ class HostedApp {
     const fw::CommandDecl* decl = dispatcher_->find(command);
     if (status == 200 && decl && !decl->reply.is_null())
       if (auto bad = reply_mismatch(decl->reply, answer)) ADD_FAILURE() << command << " " << *bad;
-    if (status == 400 && decl)
-      if (auto bad = failure_mismatch(decl->failures, answer)) ADD_FAILURE() << command << " " << *bad;
+    if (status == 400 && decl) {
+      const auto declared = decl->failures_declared ? std::optional(decl->failures) : std::nullopt;
+      if (auto bad = failure_mismatch(declared, answer)) ADD_FAILURE() << command << " " << *bad;
+    }
     return {status, std::move(answer)};
   }
   // Reads the window's event stream until `event` arrives, calling `trigger` until then (the

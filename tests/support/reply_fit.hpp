@@ -72,15 +72,16 @@ inline std::optional<std::string> reply_mismatch(const fw::Json& shape, const fw
 }
 
 // Whether a refusal is one of the failures its command declares: a coded error text ("CODE" or
-// "CODE {...}") whose code the declaration names, or none when it fits. A command that declares no
-// failures, and a refusal that is no coded error (a framework text, a service record), fit.
-inline std::optional<std::string> failure_mismatch(const std::vector<std::string_view>& declared,
-                                                   const fw::Json& refusal) {
-  if (declared.empty() || !refusal.is_string()) return std::nullopt;
+// "CODE {...}") whose code the declaration names, or none when it fits. A command that declares
+// none (`.fails({})`) refuses with no coded error; one that declares nothing (a test's own
+// command), and a refusal that is no coded error (a framework text, a service record), fit.
+inline std::optional<std::string> failure_mismatch(
+    const std::optional<std::vector<std::string_view>>& declared, const fw::Json& refusal) {
+  if (!declared || !refusal.is_string()) return std::nullopt;
   const std::string text = refusal.get<std::string>();
   if (!text.starts_with("CORE_")) return std::nullopt;
   const std::string code = text.substr(0, text.find(' '));
-  if (std::find(declared.begin(), declared.end(), code) != declared.end()) return std::nullopt;
+  if (std::find(declared->begin(), declared->end(), code) != declared->end()) return std::nullopt;
   return "refused with " + code + ", which it does not declare among its failures";
 }
 

@@ -11,6 +11,7 @@ constexpr ErrorCodeDecl kAnswered[] = {
     {"CORE_FIXTURE_ANSWERED", "fixture", "Answered by a code: in order."},
     {"CORE_FIXTURE_DECLARED", "fixture", "Declared and answered: in order."},
     {"CORE_FIXTURE_IN_A_LOG_LINE", "fixture", "Answered inside a longer text: in order."},
+    {"CORE_FIXTURE_ONLY_DECLARED", "fixture", "Declared by a command only: no code answers it."},
     {"CORE_FIXTURE_ONLY_IN_A_COMMENT", "fixture", "Named by a comment only: no code answers it."},
     {"CORE_FIXTURE_TWICE", "fixture", "Listed twice."},
     {"CORE_FIXTURE_TWICE", "fixture", "Listed twice."},
@@ -18,6 +19,7 @@ constexpr ErrorCodeDecl kAnswered[] = {
 
 constexpr ErrorCodeDecl kUnanswered[] = {
     {"CORE_FIXTURE_TOLD_ONLY", "fixture", "Answered by no code: in order."},
+    {"CORE_FIXTURE_UNANSWERED_BUT_DECLARED", "fixture", "Answered by no code, but a command declares it."},
     {"CORE_FIXTURE_NOW_ANSWERED", "fixture", "Listed as answered by no code, but a code answers it."},
 };
 
