@@ -175,8 +175,8 @@ std::vector<fw::CommandDecl> app_commands() {
   std::vector<fw::CommandDecl> t;
   t.push_back(sync("set_ui_locale", {fw::text("locale")},
                    [](fw::Call& call) -> CommandResult {
-                (void)app::set_ui_locale(call.text("locale"));
-                return Json(nullptr);
+                     (void)app::set_ui_locale(call.text("locale"));
+                     return Json(nullptr);
                    })
                   .replies(r::null())
                   .fails({}));
@@ -200,7 +200,7 @@ std::vector<fw::CommandDecl> app_commands() {
   t.push_back(
       async("native_launcher_notices", {},
             [](fw::Call&) -> CommandResult {
-        return Json{{"announcements", Json::array()}, {"tags", Json::array()}};
+              return Json{{"announcements", Json::array()}, {"tags", Json::array()}};
             })
           .replies(r::record({{"announcements", r::list(r::unknown())}, {"tags", r::list(r::unknown())}}))
           .fails({}));
@@ -233,7 +233,7 @@ std::vector<fw::CommandDecl> app_commands() {
   t.push_back(async("window_toggle_maximize", {}, window_toggle_maximize).replies(r::null()).fails({}));
   t.push_back(async("window_minimize", {},
                     [](fw::Call& call) {
-                return on_window(call, [](fw::App&, fw::Window& w) { return done(w.minimize()); });
+                      return on_window(call, [](fw::App&, fw::Window& w) { return done(w.minimize()); });
                     })
                   .replies(r::null())
                   .fails({}));

@@ -46,36 +46,36 @@ std::vector<fw::CommandDecl> game_server_commands(ServerCommandParts parts) {
   std::vector<fw::CommandDecl> t;
   t.push_back(probe("native_get_server_status", {fw::opt_text("serverId")},
                     [p](Call& call) -> CommandResult {
-                return call.blocking([p, id = call.opt_text("serverId")]() -> CommandResult {
-                  auto target = resolve(*p, id);
-                  if (!target) return fail(target.error());
-                  auto status = servers::fetch_server_status(*target);
-                  if (!status) return fail(status.error());
-                  return record_reply(*status);
-                });
+                      return call.blocking([p, id = call.opt_text("serverId")]() -> CommandResult {
+                        auto target = resolve(*p, id);
+                        if (!target) return fail(target.error());
+                        auto status = servers::fetch_server_status(*target);
+                        if (!status) return fail(status.error());
+                        return record_reply(*status);
+                      });
                     })
                   .replies(app::shape_of<servers::NativeServerStatus>())
                   .fails(status_failures()));
   t.push_back(probe("native_official_play", {},
                     [](Call& call) -> CommandResult {
-                return call.blocking([]() -> CommandResult {
-                  // The official service has no target here, so this never leaves the launcher.
-                  auto status = servers::fetch_server_status(std::nullopt);
-                  if (!status) return fail(status.error());
-                  return record_reply(status->official_play.value_or(servers::NativeOfficialPlay{}));
-                });
+                      return call.blocking([]() -> CommandResult {
+                        // The official service has no target here, so this never leaves the launcher.
+                        auto status = servers::fetch_server_status(std::nullopt);
+                        if (!status) return fail(status.error());
+                        return record_reply(status->official_play.value_or(servers::NativeOfficialPlay{}));
+                      });
                     })
                   .replies(app::shape_of<servers::NativeOfficialPlay>())
                   .fails({"CORE_AUTH_CANT_REACH_SERVICE", "CORE_AUTH_TASK_STOPPED"}));
   t.push_back(
       probe("native_get_policy", {fw::opt_text("serverId")},
             [p](Call& call) -> CommandResult {
-                return call.blocking([p, id = call.opt_text("serverId")]() -> CommandResult {
-                  auto target = resolve(*p, id);
-                  if (!target) return fail(target.error());
-                  // Playing with the network account through the launcher is not open yet.
-                  return fail(app::CodedError{"GRAVEWIND_LAUNCH_UNAVAILABLE"});
-                });
+              return call.blocking([p, id = call.opt_text("serverId")]() -> CommandResult {
+                auto target = resolve(*p, id);
+                if (!target) return fail(target.error());
+                // Playing with the network account through the launcher is not open yet.
+                return fail(app::CodedError{"GRAVEWIND_LAUNCH_UNAVAILABLE"});
+              });
             })
           .replies(fw::reply::unknown())
           .fails({"CORE_AUTH_TASK_STOPPED", "CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_INVALID_ADDRESS",

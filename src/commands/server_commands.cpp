@@ -55,11 +55,11 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
 
   t.push_back(server_command("list_servers", {},
                              [p](Call& call) -> CommandResult {
-                return call.blocking([p]() -> CommandResult {
-                  auto folder = app::app_data_dir();
-                  return views_reply(folder ? servers::list_server_views(*folder, *p->consent)
-                                            : servers::list_server_views());
-                });
+                               return call.blocking([p]() -> CommandResult {
+                                 auto folder = app::app_data_dir();
+                                 return views_reply(folder ? servers::list_server_views(*folder, *p->consent)
+                                                           : servers::list_server_views());
+                               });
                              })
                   .replies(views_shape())
                   .fails({"CORE_SERVERS_LIST_TASK"}));
@@ -68,21 +68,21 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
       server_command(
           "add_server", {fw::record("server")},
           [p](Call& call) -> CommandResult {
-                auto server = app::decode_json_value<servers::NewServer>(call.record("server"));
-                if (!server)
-                  return std::unexpected(
-                      Json(fw::invalid_args_text(call.command(), "server", server.error().message)));
-                return with_folder(
+            auto server = app::decode_json_value<servers::NewServer>(call.record("server"));
+            if (!server)
+              return std::unexpected(
+                  Json(fw::invalid_args_text(call.command(), "server", server.error().message)));
+            return with_folder(
                 call, [p, server = std::move(*server)](const std::filesystem::path& folder) -> CommandResult {
-                      if (server.kind == servers::ServerKind::local) {
-                        auto normal = servers::normalize_server_address(server.backend_url.value_or(""));
-                        if (normal && servers::is_official_address(*normal))
-                          return fail("CORE_SERVERS_OFFICIAL_ADDRESS");
-                      }
-                      if (auto added = servers::add_server_body(folder, server); !added)
-                        return fail(added.error());
-                      return views_reply(servers::list_server_views(folder, *p->consent));
-                    });
+                  if (server.kind == servers::ServerKind::local) {
+                    auto normal = servers::normalize_server_address(server.backend_url.value_or(""));
+                    if (normal && servers::is_official_address(*normal))
+                      return fail("CORE_SERVERS_OFFICIAL_ADDRESS");
+                  }
+                  if (auto added = servers::add_server_body(folder, server); !added)
+                    return fail(added.error());
+                  return views_reply(servers::list_server_views(folder, *p->consent));
+                });
           })
           .replies(views_shape())
           .fails({"CORE_INSTALL_CONFIG_FAILED",       "CORE_SERVERS_ADDRESS_CHARS",
@@ -106,22 +106,22 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
       server_command(
           "remove_server", {fw::text("serverId")},
           [p](Call& call) -> CommandResult {
-                return with_folder(
+            return with_folder(
                 call, [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
-                      if (id == servers::kOfficialId) return fail("CORE_SERVERS_OFFICIAL_BUILT_IN");
-                      auto guard = servers::guard_server_change_if_selected(folder, id);
-                      if (!guard) return fail(guard.error());
-                      auto removed = servers::remove_server_body(folder, id);
-                      if (!removed) return fail(removed.error());
-                      p->realm_cache->forget(id);
-                      if (auto store = p->credentials())
-                        servers::forget_server_session(*removed, *p->consent, *store);
-                      else
-                        p->consent->forget(id);
-                      // Its saved sign-in is gone, so is any game session cached for it.
-                      play::note_session_server(removed->id);
-                      return views_reply(servers::list_server_views(folder, *p->consent));
-                    });
+                  if (id == servers::kOfficialId) return fail("CORE_SERVERS_OFFICIAL_BUILT_IN");
+                  auto guard = servers::guard_server_change_if_selected(folder, id);
+                  if (!guard) return fail(guard.error());
+                  auto removed = servers::remove_server_body(folder, id);
+                  if (!removed) return fail(removed.error());
+                  p->realm_cache->forget(id);
+                  if (auto store = p->credentials())
+                    servers::forget_server_session(*removed, *p->consent, *store);
+                  else
+                    p->consent->forget(id);
+                  // Its saved sign-in is gone, so is any game session cached for it.
+                  play::note_session_server(removed->id);
+                  return views_reply(servers::list_server_views(folder, *p->consent));
+                });
           })
           .replies(views_shape())
           .fails({"CORE_INSTALL_CLOSE_BEFORE_SERVERS", "CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_LIST_TASK",
@@ -133,14 +133,14 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
       server_command(
           "select_server", {fw::text("serverId")},
           [p](Call& call) -> CommandResult {
-                return with_folder(
+            return with_folder(
                 call, [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
-                      auto guard = servers::acquire_server_change_guard();
-                      if (!guard) return fail(guard.error());
-                      if (auto selected = servers::select_server_body(folder, id); !selected)
-                        return fail(selected.error());
-                      return views_reply(servers::list_server_views(folder, *p->consent));
-                    });
+                  auto guard = servers::acquire_server_change_guard();
+                  if (!guard) return fail(guard.error());
+                  if (auto selected = servers::select_server_body(folder, id); !selected)
+                    return fail(selected.error());
+                  return views_reply(servers::list_server_views(folder, *p->consent));
+                });
           })
           .replies(views_shape())
           .fails({"CORE_INSTALL_CLOSE_BEFORE_SERVERS", "CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_LIST_TASK",
@@ -152,14 +152,14 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
       server_command(
           "use_official_install", {fw::text("serverId")},
           [p](Call& call) -> CommandResult {
-        return with_folder(
-            call, [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
-              auto guard = servers::guard_server_change_if_selected(folder, id);
-              if (!guard) return fail(guard.error());
-              if (auto used = servers::use_official_install_body(folder, id); !used)
-                return fail(used.error());
-              return views_reply(servers::list_server_views(folder, *p->consent));
-            });
+            return with_folder(
+                call, [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
+                  auto guard = servers::guard_server_change_if_selected(folder, id);
+                  if (!guard) return fail(guard.error());
+                  if (auto used = servers::use_official_install_body(folder, id); !used)
+                    return fail(used.error());
+                  return views_reply(servers::list_server_views(folder, *p->consent));
+                });
           })
           .replies(views_shape())
           .fails({"CORE_INSTALL_CLOSE_BEFORE_SERVERS", "CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_LIST_TASK",
@@ -170,21 +170,21 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
 
   t.push_back(
       server_command("acknowledge_local_server", {fw::text("serverId"), fw::flag("remember")},
-                             [p](Call& call) -> CommandResult {
-                               return with_folder(
-                                   call,
-                                   [p, id = call.text("serverId"), remember = call.flag("remember")](
-                                       const std::filesystem::path& folder) -> CommandResult {
-                                     const auto list = servers::load_servers_file_in(folder);
-                                     const auto* entry = servers::find_entry(list, id);
-                                     if (!entry) return fail("CORE_SERVERS_NOT_IN_LIST");
-                                     if (entry->kind != servers::ServerKind::local)
-                                       return fail("CORE_SERVERS_LOCAL_WARNING_ONLY");
-                                     if (auto done = p->consent->acknowledge(id, remember); !done)
-                                       return fail(done.error());
-                                     return views_reply(servers::list_server_views(folder, *p->consent));
-                                   });
-                             })
+                     [p](Call& call) -> CommandResult {
+                       return with_folder(
+                           call,
+                           [p, id = call.text("serverId"), remember = call.flag("remember")](
+                               const std::filesystem::path& folder) -> CommandResult {
+                             const auto list = servers::load_servers_file_in(folder);
+                             const auto* entry = servers::find_entry(list, id);
+                             if (!entry) return fail("CORE_SERVERS_NOT_IN_LIST");
+                             if (entry->kind != servers::ServerKind::local)
+                               return fail("CORE_SERVERS_LOCAL_WARNING_ONLY");
+                             if (auto done = p->consent->acknowledge(id, remember); !done)
+                               return fail(done.error());
+                             return views_reply(servers::list_server_views(folder, *p->consent));
+                           });
+                     })
           .replies(views_shape())
           .fails({"CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_CONSENT_ENCODE", "CORE_SERVERS_CONSENT_SAVE",
                   "CORE_SERVERS_LIST_TASK", "CORE_SERVERS_LOCAL_WARNING_ONLY", "CORE_SERVERS_NOT_IN_LIST"}));
@@ -193,12 +193,12 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
       server_command(
           "realm_lookup", {fw::text("serverId")},
           [p](Call& call) -> CommandResult {
-                return with_folder(
+            return with_folder(
                 call, [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
-                      auto lookup = servers::realm_lookup(folder, id, *p->realm_cache, p->realm_directory);
-                      if (!lookup) return fail(lookup.error());
-                      return record_reply(*lookup);
-                    });
+                  auto lookup = servers::realm_lookup(folder, id, *p->realm_cache, p->realm_directory);
+                  if (!lookup) return fail(lookup.error());
+                  return record_reply(*lookup);
+                });
           })
           .replies(app::shape_of<servers::RealmLookup>())
           .fails({"CORE_AUTH_INVALID_RESPONSE", "CORE_INSTALL_CONFIG_FAILED",
@@ -209,18 +209,18 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
       server_command(
           "set_realm_host_key", {fw::text("serverId")},
           [p](Call& call) -> CommandResult {
-        fw::App& a = call.app();
-        return with_folder(
+            fw::App& a = call.app();
+            return with_folder(
                 call,
                 [p, &a, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
-              auto prompt = [&a](const app::DialogTexts& texts) {
-                return app::show_prompt_if_free(a, texts);
-              };
-              auto done = servers::confirm_realm_host_key(folder, id, *p->realm_cache, prompt,
-                                                          app::current_ui_locale(), *p->consent);
-              if (!done) return fail(done.error());
-              return *done ? views_reply(**done) : Json(nullptr);
-            });
+                  auto prompt = [&a](const app::DialogTexts& texts) {
+                    return app::show_prompt_if_free(a, texts);
+                  };
+                  auto done = servers::confirm_realm_host_key(folder, id, *p->realm_cache, prompt,
+                                                              app::current_ui_locale(), *p->consent);
+                  if (!done) return fail(done.error());
+                  return *done ? views_reply(**done) : Json(nullptr);
+                });
           })
           .replies(fw::reply::nullable(views_shape()))
           .fails({"CORE_INSTALL_CONFIG_FAILED", "CORE_REALM_PROMPT_BUSY", "CORE_SERVERS_HOST_TO_CONFIRM",
