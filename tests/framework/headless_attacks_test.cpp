@@ -477,7 +477,14 @@ const Attack kAttacks[] = {
          window = t.ready()["windows"]["prompt"];
          return window.is_object();
        });
-       if (!window.is_object()) return true;
+       auto backend = [&]() -> fw::headless::HeadlessBackend& {
+         return dynamic_cast<fw::headless::HeadlessBackend&>(t.host().app().backend());
+       };
+       if (!window.is_object()) {
+         // The question still waits for an answer: ended, so the asking thread ends with the row.
+         backend().end_questions(false);
+         return true;
+       }
        httplib::Client c("127.0.0.1", port_of(window["url"].get<std::string>()));
        c.set_read_timeout(30, 0);
        const httplib::Headers own{{"X-QLM-Token", window["token"].get<std::string>()}};
@@ -486,18 +493,21 @@ const Attack kAttacks[] = {
        auto twice =
            c.Post("/__qlm/question", own, R"({"button":"cancel","button":"confirm"})", "application/json");
        auto scale = c.Post("/__qlm/scale", own, R"({"scale":1,"scale":2})", "application/json");
-       dynamic_cast<fw::headless::HeadlessBackend&>(t.host().app().backend()).end_questions(false);
+       backend().end_questions(false);
        const auto answer = asked.get();
        return ok_status(twice) || ok_status(scale) || answer.button.has_value();
      }},
     {"the main token opens a window again and again",
-     [](Target& t) {
-       const auto before = t.opened().size();
+     [](Target&) {
+       // The bound between two openings outlasts the 40 calls however slowly a loaded machine
+       // answers them.
+       Target t([](auto& o) { o.reopen_interval = std::chrono::hours(1); });
+       if (!test::eventually([&] { return t.opened().size() == 1; })) return true;
        for (int i = 0; i < 40; ++i)
          (void)t.main().Post("/__qlm/open/confirm", {{"X-QLM-Token", t.host().token()}}, "{}",
                              "application/json");
        // Opened when it was served; asked at once after that, never again.
-       return before != 1 || t.opened().size() != before;
+       return t.opened().size() != 1;
      }},
     {"a window whose page is shown is opened again",
      [](Target&) {
@@ -535,8 +545,16 @@ const Attack kAttacks[] = {
        });
        const httplib::Headers navigation{{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Dest", "document"}};
        auto old = quick.main().Get(target_of(first).c_str(), navigation);
-       auto fresh = quick.main().Get(target_of(next).c_str(), navigation);
-       return !renewed || ok_status(old) || !ok_status(fresh);
+       // The newest address opens the page; on a loaded machine the one just read may have lapsed
+       // too before it is used, and the file then names the next.
+       bool fresh = false;
+       for (int i = 0; i < 5 && renewed && !fresh; ++i) {
+         const Json ready = quick.ready();
+         if (!ready.is_object()) continue;
+         next = ready["windows"]["main"]["open"].get<std::string>();
+         fresh = next != first && ok_status(quick.main().Get(target_of(next).c_str(), navigation));
+       }
+       return !renewed || ok_status(old) || !fresh;
      }},
     {"an address offered to the main page opens the window without the player's click",
      [](Target&) {
