@@ -128,7 +128,8 @@ TEST(StoreSpends, EveryDoubtAboutTheWindowIsADecline) {
 
 TEST(StoreSpends, AnEarlyYesOrNoAnswerAtAllIsANo) {
   StoreApp app;
-  app.broker->min_dwell = std::chrono::milliseconds(400);
+  // Long enough that the answer at once is early however slowly a loaded machine shows the window.
+  app.broker->min_dwell = std::chrono::seconds(10);
   auto spend = app.start("pay_convert", kConvert);
   ASSERT_TRUE(app.window("confirm"));
   EXPECT_EQ(app.answer_confirm(true).first, 200);
@@ -142,6 +143,7 @@ TEST(StoreSpends, AnEarlyYesOrNoAnswerAtAllIsANo) {
 
   StoreApp::prompt_pause_over();
   app.broker->answer_timeout = std::chrono::seconds(30);
+  app.broker->min_dwell = std::chrono::milliseconds(400);
   auto patient = app.start("pay_convert", kConvert);
   ASSERT_TRUE(app.window("confirm"));
   std::this_thread::sleep_for(std::chrono::milliseconds(450));
