@@ -2,6 +2,10 @@
 // view after a change, and releases any server change guard before it answers.
 #include "commands/server_commands.hpp"
 
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
+
 #include "app/app_data_dir.hpp"
 #include "app/native_prompts.hpp"
 #include "app/record_shape.hpp"
@@ -31,6 +35,29 @@ constexpr std::string_view kListTask = "CORE_SERVERS_LIST_TASK";
 
 Json views_reply(const std::vector<servers::ServerView>& rows) { return record_reply(rows); }
 fw::Json views_shape() { return app::shape_of<std::vector<servers::ServerView>>(); }
+
+// Every command that saves the server list can be refused by the list's task, the install's
+// configuration read beside it and the list's store; one that changes the selected server also
+// while a game runs or starts.
+constexpr std::string_view kSavingFails[] = {"CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_LIST_TASK",
+                                             "CORE_SERVERS_STORE_COMMIT",  "CORE_SERVERS_STORE_DAMAGED",
+                                             "CORE_SERVERS_STORE_ENCODE",  "CORE_SERVERS_STORE_READ",
+                                             "CORE_SERVERS_STORE_SAVE"};
+constexpr std::string_view kSelectedChangeFails[] = {"CORE_INSTALL_CLOSE_BEFORE_SERVERS",
+                                                     "CORE_SERVERS_PREPARING_LAUNCH"};
+
+enum class Changes { list, selected };
+
+// The failures of a command that saves the list: the shared ones and its own, in the code's order.
+std::vector<std::string_view> saving_fails(Changes changes, std::initializer_list<std::string_view> own) {
+  std::vector<std::string_view> codes(std::begin(kSavingFails), std::end(kSavingFails));
+  if (changes == Changes::selected)
+    codes.insert(codes.end(), std::begin(kSelectedChangeFails), std::end(kSelectedChangeFails));
+  codes.insert(codes.end(), own);
+  std::ranges::sort(codes);
+  codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+  return codes;
+}
 
 fw::CommandDecl server_command(std::string_view name, std::vector<fw::Param> params, fw::Body body) {
   return {name, fw::CommandKind::async, std::move(params), std::move(body),
@@ -85,68 +112,61 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
                 });
           })
           .replies(views_shape())
-          .fails({"CORE_INSTALL_CONFIG_FAILED",       "CORE_SERVERS_ADDRESS_CHARS",
-                  "CORE_SERVERS_ADDRESS_DUPLICATE",   "CORE_SERVERS_ADDRESS_HTTPS",
-                  "CORE_SERVERS_ADDRESS_INVALID",     "CORE_SERVERS_ADDRESS_NO_HOST",
-                  "CORE_SERVERS_ADDRESS_SHAPE",       "CORE_SERVERS_CHOOSE_KIND",
-                  "CORE_SERVERS_ENTER_ADDRESS",       "CORE_SERVERS_ENTER_NAME",
-                  "CORE_SERVERS_HOST_INVALID",        "CORE_SERVERS_IP_INVALID",
-                  "CORE_SERVERS_LIST_FULL",           "CORE_SERVERS_LIST_TASK",
-                  "CORE_SERVERS_LOCAL_NEEDS_ADDRESS", "CORE_SERVERS_NAME_CHARS",
-                  "CORE_SERVERS_NAME_DUPLICATE",      "CORE_SERVERS_NAME_TOO_LONG",
-                  "CORE_SERVERS_NOTHING_TO_ADD",      "CORE_SERVERS_OFFICIAL_ADDRESS",
-                  "CORE_SERVERS_ONLY_HTTPS",          "CORE_SERVERS_ONLY_HTTPS_LOOPBACK",
-                  "CORE_SERVERS_PORT_RANGE",          "CORE_SERVERS_REALM_DUPLICATE",
-                  "CORE_SERVERS_REALM_NAME_RULE",     "CORE_SERVERS_REALM_NO_ADDRESS",
-                  "CORE_SERVERS_STORE_COMMIT",        "CORE_SERVERS_STORE_DAMAGED",
-                  "CORE_SERVERS_STORE_ENCODE",        "CORE_SERVERS_STORE_READ",
-                  "CORE_SERVERS_STORE_SAVE"}));
+          .fails(saving_fails(Changes::list,
+                              {"CORE_SERVERS_ADDRESS_CHARS",       "CORE_SERVERS_ADDRESS_DUPLICATE",
+                               "CORE_SERVERS_ADDRESS_HTTPS",       "CORE_SERVERS_ADDRESS_INVALID",
+                               "CORE_SERVERS_ADDRESS_NO_HOST",     "CORE_SERVERS_ADDRESS_SHAPE",
+                               "CORE_SERVERS_CHOOSE_KIND",         "CORE_SERVERS_ENTER_ADDRESS",
+                               "CORE_SERVERS_ENTER_NAME",          "CORE_SERVERS_HOST_INVALID",
+                               "CORE_SERVERS_IP_INVALID",          "CORE_SERVERS_LIST_FULL",
+                               "CORE_SERVERS_LOCAL_NEEDS_ADDRESS", "CORE_SERVERS_NAME_CHARS",
+                               "CORE_SERVERS_NAME_DUPLICATE",      "CORE_SERVERS_NAME_TOO_LONG",
+                               "CORE_SERVERS_NOTHING_TO_ADD",      "CORE_SERVERS_OFFICIAL_ADDRESS",
+                               "CORE_SERVERS_ONLY_HTTPS",          "CORE_SERVERS_ONLY_HTTPS_LOOPBACK",
+                               "CORE_SERVERS_PORT_RANGE",          "CORE_SERVERS_REALM_DUPLICATE",
+                               "CORE_SERVERS_REALM_NAME_RULE",     "CORE_SERVERS_REALM_NO_ADDRESS"})));
 
-  t.push_back(
-      server_command(
-          "remove_server", {fw::text("serverId")},
-          [p](Call& call) -> CommandResult {
-            return with_folder(
-                call, [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
-                  if (id == servers::kOfficialId) return fail("CORE_SERVERS_OFFICIAL_BUILT_IN");
-                  auto guard = servers::guard_server_change_if_selected(folder, id);
-                  if (!guard) return fail(guard.error());
-                  auto removed = servers::remove_server_body(folder, id);
-                  if (!removed) return fail(removed.error());
-                  p->realm_cache->forget(id);
-                  if (auto store = p->credentials())
-                    servers::forget_server_session(*removed, *p->consent, *store);
-                  else
-                    p->consent->forget(id);
-                  // Its saved sign-in is gone, so is any game session cached for it.
-                  play::note_session_server(removed->id);
-                  return views_reply(servers::list_server_views(folder, *p->consent));
-                });
-          })
-          .replies(views_shape())
-          .fails({"CORE_INSTALL_CLOSE_BEFORE_SERVERS", "CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_LIST_TASK",
-                  "CORE_SERVERS_NOT_IN_LIST", "CORE_SERVERS_OFFICIAL_BUILT_IN",
-                  "CORE_SERVERS_PREPARING_LAUNCH", "CORE_SERVERS_STORE_COMMIT", "CORE_SERVERS_STORE_DAMAGED",
-                  "CORE_SERVERS_STORE_ENCODE", "CORE_SERVERS_STORE_READ", "CORE_SERVERS_STORE_SAVE"}));
+  t.push_back(server_command("remove_server", {fw::text("serverId")},
+                             [p](Call& call) -> CommandResult {
+                               return with_folder(
+                                   call,
+                                   [p, id = call.text("serverId")](
+                                       const std::filesystem::path& folder) -> CommandResult {
+                                     if (id == servers::kOfficialId)
+                                       return fail("CORE_SERVERS_OFFICIAL_BUILT_IN");
+                                     auto guard = servers::guard_server_change_if_selected(folder, id);
+                                     if (!guard) return fail(guard.error());
+                                     auto removed = servers::remove_server_body(folder, id);
+                                     if (!removed) return fail(removed.error());
+                                     p->realm_cache->forget(id);
+                                     if (auto store = p->credentials())
+                                       servers::forget_server_session(*removed, *p->consent, *store);
+                                     else
+                                       p->consent->forget(id);
+                                     // Its saved sign-in is gone, so is any game session cached for it.
+                                     play::note_session_server(removed->id);
+                                     return views_reply(servers::list_server_views(folder, *p->consent));
+                                   });
+                             })
+                  .replies(views_shape())
+                  .fails(saving_fails(Changes::selected,
+                                      {"CORE_SERVERS_NOT_IN_LIST", "CORE_SERVERS_OFFICIAL_BUILT_IN"})));
 
-  t.push_back(
-      server_command(
-          "select_server", {fw::text("serverId")},
-          [p](Call& call) -> CommandResult {
-            return with_folder(
-                call, [p, id = call.text("serverId")](const std::filesystem::path& folder) -> CommandResult {
-                  auto guard = servers::acquire_server_change_guard();
-                  if (!guard) return fail(guard.error());
-                  if (auto selected = servers::select_server_body(folder, id); !selected)
-                    return fail(selected.error());
-                  return views_reply(servers::list_server_views(folder, *p->consent));
-                });
-          })
-          .replies(views_shape())
-          .fails({"CORE_INSTALL_CLOSE_BEFORE_SERVERS", "CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_LIST_TASK",
-                  "CORE_SERVERS_NOT_IN_LIST", "CORE_SERVERS_PREPARING_LAUNCH", "CORE_SERVERS_STORE_COMMIT",
-                  "CORE_SERVERS_STORE_DAMAGED", "CORE_SERVERS_STORE_ENCODE", "CORE_SERVERS_STORE_READ",
-                  "CORE_SERVERS_STORE_SAVE"}));
+  t.push_back(server_command("select_server", {fw::text("serverId")},
+                             [p](Call& call) -> CommandResult {
+                               return with_folder(
+                                   call,
+                                   [p, id = call.text("serverId")](
+                                       const std::filesystem::path& folder) -> CommandResult {
+                                     auto guard = servers::acquire_server_change_guard();
+                                     if (!guard) return fail(guard.error());
+                                     if (auto selected = servers::select_server_body(folder, id); !selected)
+                                       return fail(selected.error());
+                                     return views_reply(servers::list_server_views(folder, *p->consent));
+                                   });
+                             })
+                  .replies(views_shape())
+                  .fails(saving_fails(Changes::selected, {"CORE_SERVERS_NOT_IN_LIST"})));
 
   t.push_back(
       server_command(
@@ -162,11 +182,8 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
                 });
           })
           .replies(views_shape())
-          .fails({"CORE_INSTALL_CLOSE_BEFORE_SERVERS", "CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_LIST_TASK",
-                  "CORE_SERVERS_NOT_IN_LIST", "CORE_SERVERS_PREPARING_LAUNCH",
-                  "CORE_SERVERS_REALM_ONLY_OFFICIAL_INSTALL", "CORE_SERVERS_STORE_COMMIT",
-                  "CORE_SERVERS_STORE_DAMAGED", "CORE_SERVERS_STORE_ENCODE", "CORE_SERVERS_STORE_READ",
-                  "CORE_SERVERS_STORE_SAVE"}));
+          .fails(saving_fails(Changes::selected,
+                              {"CORE_SERVERS_NOT_IN_LIST", "CORE_SERVERS_REALM_ONLY_OFFICIAL_INSTALL"})));
 
   t.push_back(
       server_command("acknowledge_local_server", {fw::text("serverId"), fw::flag("remember")},
@@ -223,10 +240,8 @@ std::vector<fw::CommandDecl> server_commands(ServerCommandParts parts) {
                 });
           })
           .replies(fw::reply::nullable(views_shape()))
-          .fails({"CORE_INSTALL_CONFIG_FAILED", "CORE_REALM_PROMPT_BUSY", "CORE_SERVERS_HOST_TO_CONFIRM",
-                  "CORE_SERVERS_LIST_TASK", "CORE_SERVERS_NOT_IN_LIST", "CORE_SERVERS_STORE_COMMIT",
-                  "CORE_SERVERS_STORE_DAMAGED", "CORE_SERVERS_STORE_ENCODE", "CORE_SERVERS_STORE_READ",
-                  "CORE_SERVERS_STORE_SAVE"}));
+          .fails(saving_fails(Changes::list, {"CORE_REALM_PROMPT_BUSY", "CORE_SERVERS_HOST_TO_CONFIRM",
+                                              "CORE_SERVERS_NOT_IN_LIST"})));
   return t;
 }
 

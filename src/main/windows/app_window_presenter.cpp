@@ -166,6 +166,7 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
       main_ = window;
       main_opened_ = false;
       close_pending_ = false;
+      front_asked_.reset();
       ++page_generation_;
     }
     const std::string address = window.address();
@@ -188,12 +189,26 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
   void page_connected(const std::string& label, bool connected) override {
     if (label != "main") return;
     std::uint64_t generation = 0;
+    bool reopen = false;
     {
       std::lock_guard lock(mutex_);
       generation = ++page_generation_;
       close_pending_ = false;
       if (connected || !main_opened_ || !main_ || !main_->closed) return;
-      close_pending_ = true;
+      // A second start just asked for the window and found none to raise: the page it still
+      // counted as shown was already closed, and its end is seen only now (a closed page is
+      // often noticed at the next write). The player asked for the window, so it opens again.
+      const bool asked = front_asked_ && std::chrono::steady_clock::now() - *front_asked_ < kFrontAskHolds;
+      front_asked_.reset();
+      if (asked) {
+        reopen = true;
+      } else {
+        close_pending_ = true;
+      }
+    }
+    if (reopen) {
+      reopen_main();
+      return;
     }
     std::weak_ptr<AppWindowPresenter> weak = weak_from_this();
     (void)platform::spawn_named_thread("page-grace", [weak, generation, grace = page_grace_] {
@@ -247,7 +262,12 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
     HWND window = main_window_.window();
     if (!window) {
       // The app window the launcher started is gone: a second start opens a new one.
-      if (main_window_.gone()) reopen_main();
+      if (main_window_.gone()) {
+        reopen_main();
+      } else {
+        std::lock_guard lock(mutex_);
+        front_asked_ = std::chrono::steady_clock::now();
+      }
       return;
     }
     if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
@@ -299,6 +319,10 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
   bool main_opened_ = false;                        // in an app window the launcher started
   std::uint64_t page_generation_ = 0;               // each change of the main page's connection
   bool close_pending_ = false;                      // the main page is gone, its grace runs
+  // When a second start found no window of the main page to raise.
+  std::optional<std::chrono::steady_clock::time_point> front_asked_;
+  // Longer than the host takes to notice a closed page by its event streams' keep-alive.
+  static constexpr std::chrono::seconds kFrontAskHolds{15};
 };
 
 }  // namespace

@@ -298,5 +298,42 @@ TEST(WindowsAppWindows, ASecondStartDuringTheClosedPagesGraceKeepsTheLauncherAnd
   EXPECT_TRUE(wait_until([&] { return closed.load() == 1; }, 10s)) << "the page's end was not seen";
 }
 
+// A second start that finds no window to raise (the browser runs, its window is not found) while
+// the main page still counts as shown: the page had closed and its end is seen just after. The
+// player asked for the window, so a new one opens at once and the launcher does not close; a
+// page's end long after such an ask is a close again.
+TEST(WindowsAppWindows, APageEndSeenJustAfterASecondStartOpensTheWindowAgain) {
+  test::TempFolder dir;
+  test::EnvGuard env;
+  const fs::path record = dir.path() / "browser.txt";
+  env.set("QLM_CHILD_RECORD", record.string());
+  env.set("QLM_CHILD_LINGER", "20000");
+  RegisteredBrowser browser(fs::absolute(test::build_path(QLM_WIN_CHILD_HELPER)));
+  auto presenter = make_app_window_presenter(dir.path() / "browser-profile", 300ms);
+  std::atomic<int> closed{0}, addresses{0};
+  presenter->served({"main", "QUILLMOR", 800, 600,
+                     [&] {
+                       ++addresses;
+                       return std::string("http://127.0.0.1:5555/?qlm_open=ee55");
+                     },
+                     [&] { ++closed; }});
+  ASSERT_TRUE(wait_for_file(record, 10s));
+  presenter->page_connected("main", true);
+  fs::remove(record);
+  presenter->bring_to_front("main");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(addresses.load(), 1) << "a window was opened while its page was shown";
+  presenter->page_connected("main", false);
+  EXPECT_TRUE(wait_for_file(record, 10s)) << "no new app window was opened";
+  EXPECT_EQ(addresses.load(), 2);
+  std::this_thread::sleep_for(900ms);
+  EXPECT_EQ(closed.load(), 0) << "the page's end closed the launcher the player had just asked for";
+
+  // The ask is spent: the new window's page coming and going is a close.
+  presenter->page_connected("main", true);
+  presenter->page_connected("main", false);
+  EXPECT_TRUE(wait_until([&] { return closed.load() == 1; }, 10s)) << "the page's end was not seen";
+}
+
 }  // namespace
 }  // namespace qlm::main

@@ -12,7 +12,8 @@
 //   --exit=N       ends with code N (default 0)
 // With QLM_CHILD_RECORD set it first writes its command line there (started as another program,
 // a browser say, with that program's arguments); with QLM_CHILD_WINDOW=CLASS:WxH it then shows
-// such a window, as --window does, and serves it until it is closed (at most 30 s).
+// such a window, as --window does, and serves it until it is closed (at most 30 s); with
+// QLM_CHILD_LINGER=N it waits N ms before it goes on (a browser that runs with no window found).
 #include <winsock2.h>
 #include <windows.h>
 
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
   int code = 0;
   if (const char* record = std::getenv("QLM_CHILD_RECORD"); record != nullptr && *record != '\0')
     write_file(record, utf8(GetCommandLineW()));
+  if (const char* linger = std::getenv("QLM_CHILD_LINGER"); linger != nullptr && *linger != '\0')
+    Sleep(static_cast<DWORD>(std::atoi(linger)));
   if (const char* asked = std::getenv("QLM_CHILD_WINDOW"); asked != nullptr && *asked != '\0') {
     if (HWND window = show_window(asked)) pump(30000, window);
     return 0;
