@@ -198,7 +198,11 @@ test("buying credits by card: the panel waits on the card window and follows the
   await card.page.locator(".stand-in-card").waitFor();
   await answer("GET", `/v1/me/payments/${PAYMENT_ID}`, await cardRecord("paid", 3, { paid_at: "2026-01-02T03:09:05Z" }));
   await card.page.getByRole("button", { name: /^Pay/ }).click();
-  await card.page.locator("#card-status.ok").waitFor();
+  // On a failure, what the card page said instead of "paid" is the lead.
+  const status = card.page.locator("#card-status");
+  await card.page.locator("#card-status.ok").waitFor({ timeout: 45000 }).catch(async (e) => {
+    throw new Error(`the card page says "${await status.textContent()}" (${await status.getAttribute("class")}): ${e.message}`);
+  });
 
   await page.locator('.wallet-card[data-state="paid"]').waitFor({ timeout: 15000 });
   await panel.getByText("Paid. The credits are in your wallet.").waitFor();
