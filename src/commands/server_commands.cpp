@@ -39,7 +39,7 @@ fw::Json views_shape() { return app::shape_of<std::vector<servers::ServerView>>(
 // Every command that saves the server list can be refused by the list's task, the install's
 // configuration read beside it and the list's store; one that changes the selected server also
 // while a game runs or starts.
-constexpr std::string_view kSavingFails[] = {"CORE_INSTALL_CONFIG_FAILED", "CORE_SERVERS_LIST_TASK",
+constexpr std::string_view kSavingFails[] = {"CORE_INSTALL_CONFIG_FAILED", kListTask,
                                              "CORE_SERVERS_STORE_COMMIT",  "CORE_SERVERS_STORE_DAMAGED",
                                              "CORE_SERVERS_STORE_ENCODE",  "CORE_SERVERS_STORE_READ",
                                              "CORE_SERVERS_STORE_SAVE"};

@@ -194,6 +194,8 @@ class AppWindowPresenter final : public fw::headless::WindowPresenter,
       std::lock_guard lock(mutex_);
       generation = ++page_generation_;
       close_pending_ = false;
+      // A page that connects after a second start's ask answers it: the window is there.
+      if (connected) front_asked_.reset();
       if (connected || !main_opened_ || !main_ || !main_->closed) return;
       // A second start just asked for the window and found none to raise: the page it still
       // counted as shown was already closed, and its end is seen only now (a closed page is
