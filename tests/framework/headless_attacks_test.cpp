@@ -493,6 +493,10 @@ const Attack kAttacks[] = {
        auto twice =
            c.Post("/__qlm/question", own, R"({"button":"cancel","button":"confirm"})", "application/json");
        auto scale = c.Post("/__qlm/scale", own, R"({"scale":1,"scale":2})", "application/json");
+       // The page goes with its question, as the question page does once it has ended: the
+       // window's listener stops before the question answers, and under Wine it waited on this
+       // connection held open.
+       c.stop();
        backend().end_questions(false);
        const auto answer = asked.get();
        return ok_status(twice) || ok_status(scale) || answer.button.has_value();
