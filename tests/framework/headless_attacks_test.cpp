@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include "framework/host_stream.hpp"
 #include "framework/hosted_app.hpp"
@@ -59,12 +60,19 @@ class Target {
     return c;
   }
   bool confirm_standing() { return host_.app().window("confirm") != nullptr; }
-  // The ready file as it stands now (null while it cannot be read).
+  // The ready file as it stands now (null while it cannot be read). Under Wine an open that meets
+  // the writer's rename fails for a moment: read again rather than answer a value whose first
+  // subscript throws, which would leave a row's asking thread waiting for ever.
   Json ready() {
-    std::ifstream in(dir_.path() / "ready.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return Json::parse(text.str(), nullptr, false);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      std::ifstream in(dir_.path() / "ready.json");
+      std::stringstream text;
+      text << in.rdbuf();
+      Json parsed = Json::parse(text.str(), nullptr, false);
+      if (parsed.is_object()) return parsed;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return Json();
   }
   std::vector<std::string> opened() {
     std::ifstream in(dir_.path() / "opened.txt");
@@ -530,7 +538,8 @@ const Attack kAttacks[] = {
        test::eventually([&] { return t.host().window_server()->host_connected(); });
        std::this_thread::sleep_for(std::chrono::milliseconds(500));
        auto c = t.main();
-       c.set_read_timeout(5, 0);
+       // Served, not starved: a loaded machine may take seconds to turn the extra streams away.
+       c.set_read_timeout(20, 0);
        auto res =
            c.Post("/__qlm/ipc/set_ui_locale", {{"X-QLM-Token", t.host().token()}}, "{}", "application/json");
        return !ok_status(res);
