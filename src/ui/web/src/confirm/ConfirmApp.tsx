@@ -11,7 +11,7 @@ import { readPayload, type SpendConfirmPayload } from './payload';
  * The icons of the games the interface knows: the game's own cover art, cut to its square (the
  * word-mark is too wide to read at this size); a game without art gets an empty framed square.
  */
-const gameIcon = (gameId: string): string | undefined => gameArt(gameId)?.cover;
+const gameIcon = (gameId: string): string | undefined => gameArt(gameId)?.cover.src;
 
 function scaleMatches(expected: number): boolean {
   return Math.abs(window.devicePixelRatio - expected) <= 0.01;

@@ -8,8 +8,8 @@ export function GameCover({ gameId, name, children }: { gameId: string; name: st
     <div className={`game-cover${art ? ' has-art' : ''}`} data-cover={gameId} aria-hidden={children ? undefined : 'true'}>
       {art ? (
         <>
-          <img className="game-cover-art" src={art.cover} alt="" draggable={false} />
-          <img className="game-cover-logo" src={art.logo} alt={name} draggable={false} />
+          <img className="game-cover-art" {...art.cover} alt="" decoding="async" draggable={false} />
+          <img className="game-cover-logo" {...art.logo} alt={name} decoding="async" draggable={false} />
         </>
       ) : (
         <span className="game-cover-title">{name}</span>

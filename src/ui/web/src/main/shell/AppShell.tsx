@@ -21,7 +21,7 @@ import { InviteToasts } from '../social/InviteToasts';
 import { SocialBadge } from '../social/SocialBadge';
 import { featureOn, firstPage, resolveTarget, TITLE_KEYS, visibleEntries, type PageId } from './navigation';
 import { NavIcon } from './NavIcons';
-import { PageContent, type NavigateFn } from './PageHost';
+import { loadPage, PageContent, type NavigateFn } from './PageHost';
 import { TopBarSlotContext, WalletOpenerContext } from './shellContext';
 
 
@@ -83,7 +83,13 @@ export function AppShell() {
     const doc = document as ViewTransitionDoc;
     if (typeof doc.startViewTransition === 'function' && !prefersReducedMotion()) {
       setUsesTransition(true);
-      doc.startViewTransition(() => flushSync(apply));
+      // The old page stays in the picture until the new page's chunk has come.
+      doc.startViewTransition(() =>
+        loadPage(next.page).then(
+          () => flushSync(apply),
+          () => flushSync(apply),
+        ),
+      );
     } else {
       setUsesTransition(false);
       apply();

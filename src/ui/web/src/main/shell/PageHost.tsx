@@ -1,19 +1,6 @@
 import { useI18n } from '../../shared/i18n/useI18n';
-import { AccountPage } from '../account/AccountPage';
-import { AccountSettingsSection, PrivacySettingsSection } from '../account/AccountSettings';
-import { DownloadSettings } from '../downloads/DownloadSettings';
-import { DownloadsPage } from '../downloads/DownloadsPage';
-import { LibraryPage } from '../library/LibraryPage';
-import { GameUpdateSettings } from '../play/GameUpdateSettings';
-import { InstallFolderCard } from '../servers/InstallFolderCard';
-import { ServiceStatusCard } from '../servers/ServiceStatusCard';
-import { AboutPanel } from '../settings/AboutPanel';
-import { SettingsPage } from '../settings/SettingsPage';
-import { StorePage } from '../store/StorePage';
-import { FriendsScreen } from '../social/FriendsScreen';
 import type { SettingsSection } from '../settings/sectionStore';
-import { LauncherAutoUpdateCard } from '../updates/LauncherAutoUpdateCard';
-import { WalletPage } from '../wallet/WalletPage';
+import { ChunkSlot, chunk, type Chunk } from './chunkSlot';
 import type { PageId } from './navigation';
 
 export type NavigateFn = (page: string, section?: SettingsSection) => void;
@@ -38,34 +25,26 @@ export interface PageProps {
   onSection: (section: SettingsSection) => void;
 }
 
+// Each page is a chunk of its own, fetched the first time it is opened: the window that only
+// ever shows the store holds neither the code nor the styles of the other pages.
+const PAGES: Readonly<Record<PageId, Chunk<PageProps>>> = {
+  account: chunk(() => import('../account/AccountPage').then((m) => (p: PageProps) => <m.AccountPage onNavigate={p.onNavigate} />)),
+  library: chunk(() => import('../library/LibraryPage').then((m) => (p: PageProps) => <m.LibraryPage onNavigate={p.onNavigate} />)),
+  store: chunk(() => import('../store/StorePage').then((m) => (p: PageProps) => <m.StorePage onNavigate={p.onNavigate} />)),
+  friends: chunk(() => import('../social/FriendsScreen').then((m) => () => <m.FriendsScreen />)),
+  wallet: chunk(() => import('../wallet/WalletPage').then((m) => () => <m.WalletPage />)),
+  settings: chunk(() => import('../settings/SettingsContent').then((m) => m.SettingsContent)),
+  downloads: chunk(() => import('../downloads/DownloadsPage').then((m) => (p: PageProps) => <m.DownloadsPage onNavigate={p.onNavigate} />)),
+  achievements: chunk(() => Promise.resolve(AchievementsPlaceholder)),
+};
+
+/** Loads a page's chunk; the shell waits for it before a page change it animates. */
+export const loadPage = (page: PageId) => PAGES[page].load();
+
+/** Every page's chunk (the tests, which open pages at once). */
+export const loadAllPages = () => Promise.all(Object.values(PAGES).map((p) => p.load()));
+
 /** The page of the current id; each page change mounts it afresh. */
-export function PageContent({ page, onNavigate, section, onSection }: PageProps) {
-  if (page === 'account') return <AccountPage onNavigate={onNavigate} />;
-  if (page === 'library') return <LibraryPage onNavigate={onNavigate} />;
-  if (page === 'store') return <StorePage onNavigate={onNavigate} />;
-  if (page === 'friends') return <FriendsScreen />;
-  if (page === 'wallet') return <WalletPage />;
-  if (page === 'settings') {
-    const bodies = {
-      account: <AccountSettingsSection onNavigate={onNavigate} />,
-      privacy: <PrivacySettingsSection />,
-      download: (
-        <>
-          <DownloadSettings />
-          <InstallFolderCard />
-          <GameUpdateSettings />
-          <LauncherAutoUpdateCard />
-        </>
-      ),
-      about: (
-        <>
-          <AboutPanel />
-          <ServiceStatusCard />
-        </>
-      ),
-    };
-    return <SettingsPage section={section} onSection={onSection} bodies={bodies} />;
-  }
-  if (page === 'downloads') return <DownloadsPage onNavigate={onNavigate} />;
-  return <AchievementsPlaceholder />;
+export function PageContent(props: PageProps) {
+  return <ChunkSlot key={props.page} of={PAGES[props.page]} props={props} />;
 }

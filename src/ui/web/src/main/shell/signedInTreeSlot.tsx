@@ -1,21 +1,11 @@
-import { useEffect, useState, type ComponentType } from 'react';
+import { ChunkSlot, chunk } from './chunkSlot';
 
-// The signed-in shell and its pages are a chunk of their own: the start bundle carries only what
-// the sign-in screens need, and the shell's chunk follows once they are drawn.
-let loaded: ComponentType | null = null;
-let loading: Promise<ComponentType> | null = null;
+// The signed-in shell is a chunk of its own: the start bundle carries only what the sign-in
+// screens need, and the shell's chunk follows once they are drawn.
+const tree = chunk<object>(() => import('./SignedInTree').then((m) => m.SignedInTree));
 
 /** Loads the shell's chunk once; a failed load is tried again on the next call. */
-export function loadSignedInTree(): Promise<ComponentType> {
-  loading ??= import('./SignedInTree').then(
-    (m) => (loaded = m.SignedInTree),
-    (error: unknown) => {
-      loading = null;
-      throw error;
-    },
-  );
-  return loading;
-}
+export const loadSignedInTree = () => tree.load();
 
 /** Fetches the shell's chunk when the page is idle, so signing in waits for nothing; the cleanup cancels it. */
 export function preloadSignedInTree(): () => void {
@@ -30,21 +20,5 @@ export function preloadSignedInTree(): () => void {
 
 /** The signed-in shell, drawn at once when its chunk is there, else as soon as it has come. */
 export function SignedInTreeSlot() {
-  const [tree, setTree] = useState<ComponentType | null>(() => loaded);
-  const [failure, setFailure] = useState<unknown>(null);
-  useEffect(() => {
-    if (tree) return;
-    let live = true;
-    loadSignedInTree().then(
-      (t) => live && setTree(() => t),
-      (e: unknown) => live && setFailure(e ?? new Error('the shell did not load')),
-    );
-    return () => {
-      live = false;
-    };
-  }, [tree]);
-  // A chunk that cannot load is the window's fault to show, as any other failure of the shell.
-  if (failure) throw failure;
-  const Tree = tree;
-  return Tree ? <Tree /> : null;
+  return <ChunkSlot of={tree} props={{}} />;
 }

@@ -41,11 +41,11 @@ export function StoreHero({ gameId, actions, featured = false }: { gameId: strin
       aria-label={featured ? t('store.featured.aria', { name }) : name}
       data-game={gameId}
     >
-      {art && <img className="store-hero-art" src={art.hero} alt="" draggable={false} />}
+      {art && <img className="store-hero-art" {...art.hero} alt="" decoding="async" draggable={false} />}
       <div className="store-hero-body">
         {featured && <p className="store-kicker">{t('catalog.featured')}</p>}
         <h2 className="store-hero-title">
-          {art ? <img className="store-hero-logo" src={art.logo} alt={name} draggable={false} /> : name}
+          {art ? <img className="store-hero-logo" {...art.logo} alt={name} decoding="async" draggable={false} /> : name}
         </h2>
         <p className="store-hero-edition">{t(game.editionKey)}</p>
         <p className="store-hero-tagline">{t(game.taglineKey)}</p>

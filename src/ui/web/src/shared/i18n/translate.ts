@@ -19,6 +19,11 @@ function formatter(locale: Locale, ns: Namespace, key: string, source: string): 
   return f.format;
 }
 
+// Text with no argument and no quoting formats to itself. Most texts are such; parsing each of
+// them kept the message parser busy at every start.
+const SYNTAX = /[{}]|'['<>]/;
+export const isPlainText = (source: string): boolean => !SYNTAX.test(source);
+
 export function hasKey(key: string, ns: Namespace = 'launcher', locale: Locale = 'en'): boolean {
   const own = tableOf(locale)?.[ns];
   return (own !== undefined && Object.hasOwn(own, key)) || Object.hasOwn(tableOf('en')![ns], key);
@@ -42,6 +47,7 @@ export function sourceText(key: string, ns: Namespace, locale: Locale): string |
 export function translateIn(locale: Locale, ns: Namespace, key: string, params?: Params): string {
   const source = sourceText(key, ns, locale);
   if (source === null) return key;
+  if (isPlainText(source)) return source;
   try {
     const values: Record<string, string | number> = { ...brandParams(locale) };
     if (params) for (const [k, v] of Object.entries(params)) values[k] = v ?? '';
