@@ -11,7 +11,12 @@ namespace qlm::updates {
 HoldProbes default_hold_probes() {
   HoldProbes p;
   p.game_running = [] { return app::game_is_running() || launch::job_has_active_processes(); };
-  p.game_process_running = [] { return launch::is_game_process_running(); };
+  p.game_process_running = []() -> std::expected<bool, app::CodedError> {
+    auto running = launch::is_game_process_running();
+    // The process look answers its bare code.
+    if (!running) return std::unexpected(app::CodedError(running.error()));
+    return *running;
+  };
   p.base_install_running = [] { return install::base_install_running(); };
   return p;
 }
@@ -47,12 +52,12 @@ UpdateHold::~UpdateHold() {
   lock_.reset();
 }
 
-[[nodiscard]] std::expected<UpdateHold, std::string> take_update_hold(const HoldProbes& probes) {
+[[nodiscard]] std::expected<UpdateHold, app::CodedError> take_update_hold(const HoldProbes& probes) {
   auto& installing = app::launcher_update_installing();
   installing.store(true, std::memory_order_release);
   auto refuse = [&installing](std::string_view code) {
     installing.store(false, std::memory_order_release);
-    return std::unexpected(std::string(code));
+    return std::unexpected(app::CodedError(code));
   };
   if (auto reason = update_hold_reason(true, probes)) return refuse(*reason);
   // Gate first, then the runtime lock, never waiting: no order to deadlock with a launch.

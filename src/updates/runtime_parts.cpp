@@ -10,9 +10,9 @@
 
 namespace qlm::updates {
 
-[[nodiscard]] std::expected<platform::SecretText, std::string> runtime_token_request(std::string_view) {
+[[nodiscard]] std::expected<platform::SecretText, app::CodedError> runtime_token_request(std::string_view) {
   // The game backend hands out no session token to the launcher yet.
-  return std::unexpected(std::string("GRAVEWIND_LAUNCH_UNAVAILABLE"));
+  return std::unexpected(app::CodedError("GRAVEWIND_LAUNCH_UNAVAILABLE"));
 }
 
 RuntimeParts default_runtime_parts(fw::App* app) {
@@ -22,17 +22,26 @@ RuntimeParts default_runtime_parts(fw::App* app) {
   parts.token_request = runtime_token_request;
   parts.clear_official_session = [] { play::note_session_server(std::nullopt); };
   parts.reference_url = runtime_manifest_reference();
-  parts.game_running = [] { return launch::any_game_process(); };
+  parts.game_running = []() -> std::expected<bool, app::CodedError> {
+    auto running = launch::any_game_process();
+    // The process look answers its bare code.
+    if (!running) return std::unexpected(app::CodedError(running.error()));
+    return *running;
+  };
   parts.ledger_path = content_ledger_path();
   parts.log_line = [](std::string_view line) { app::append_launcher_log(line); };
   return parts;
 }
 
-[[nodiscard]] std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(
+[[nodiscard]] std::expected<std::filesystem::path, app::CodedError> resolve_game_binaries_dir(
     const servers::ResolvedServer& server) {
   const std::optional<std::string> exe =
       server.game_exe ? std::optional<std::string>(platform::path_utf8(*server.game_exe)) : std::nullopt;
-  return overlay::resolve_game_binaries_dir(server.folder_problem, exe);
+  auto binaries = overlay::resolve_game_binaries_dir(server.folder_problem, exe);
+  // The folder step still answers coded text (a bare code, or the server's folder refusal with
+  // its details): it is kept whole, so the reply reads exactly as it did.
+  if (!binaries) return std::unexpected(app::CodedError(binaries.error()));
+  return std::move(*binaries);
 }
 
 }  // namespace qlm::updates
