@@ -11,7 +11,11 @@ namespace qlm::updates {
 HoldProbes default_hold_probes() {
   HoldProbes p;
   p.game_running = [] { return app::game_is_running() || launch::job_has_active_processes(); };
-  p.game_process_running = [] { return launch::is_game_process_running(); };
+  p.game_process_running = []() -> std::expected<bool, std::string> {
+    auto running = launch::is_game_process_running();
+    if (!running) return std::unexpected(running.error().text());
+    return *running;
+  };
   p.base_install_running = [] { return install::base_install_running(); };
   return p;
 }
