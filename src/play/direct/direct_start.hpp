@@ -99,7 +99,7 @@ class DirectStart {
   [[nodiscard]] std::expected<qlmid::GameSessionResponse, app::CodedError> request_game_session(
       const servers::ServerStatus& status, const std::string& exe_sha256, const RuntimeRelease& release,
       const Install& install) const;
-  [[nodiscard]] std::expected<platform::HttpResponse, std::string> get(const std::string& url) const;
+  [[nodiscard]] std::expected<platform::HttpResponse, platform::HttpError> get(const std::string& url) const;
   [[nodiscard]] std::expected<RuntimeRelease, app::CodedError> read_channel_release() const;
   app::CodedError map_game_session_refusal(const platform::HttpResponse& reply,
                                            const std::filesystem::path& install) const;

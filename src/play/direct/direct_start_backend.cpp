@@ -93,14 +93,13 @@ std::expected<qlmid::GameSessionResponse, app::CodedError> DirectStart::request_
   return std::move(*session);
 }
 
-std::expected<platform::HttpResponse, std::string> DirectStart::get(const std::string& url) const {
+std::expected<platform::HttpResponse, platform::HttpError> DirectStart::get(const std::string& url) const {
   platform::HttpRequest request;
   request.url = url;
   request.headers.push_back({"Authorization", platform::bearer_value(bearer_.reveal()), true});
   auto reply = client_->send(request);
   platform::wipe_string(request.headers.back().value);
-  if (!reply) return std::unexpected(reply.error().message);
-  return std::move(*reply);
+  return reply;
 }
 
 std::expected<RuntimeRelease, app::CodedError> DirectStart::read_channel_release() const {
