@@ -171,6 +171,25 @@ TEST_F(GameStart, EveryRefusalComesBeforeAnyProcess) {
   }
 }
 
+// The last check's refusal ends the suspended game and is the answer, details and all; the
+// session log names only its code.
+TEST_F(GameStart, ARefusedLastCheckEndsTheGameAndAnswersTheRefusalWhole) {
+  game_.script({}, false);
+  auto r = request();
+  r.before_resume = []() -> std::expected<void, app::CodedError> {
+    return std::unexpected(app::CodedError("CORE_VERIFY_FILE_IDENTITY", {{"name", "Ashveil.dll"}}));
+  };
+  auto started = start_game_process(std::move(r));
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().text(), R"(CORE_VERIFY_FILE_IDENTITY {"name":"Ashveil.dll"})");
+  const auto log = session_log();
+  EXPECT_NE(log.find("the checked files changed before the start: "), std::string::npos);
+  EXPECT_EQ(log.find("Ashveil.dll"), std::string::npos);
+  EXPECT_FALSE(fs::exists(game_.record_path()));
+  EXPECT_EQ(running_game_pid().load(), 0u);
+  EXPECT_EQ(test::children_left(), "");
+}
+
 TEST_F(GameStart, AStartWaitsForNoOtherAndNotForAnUpdate) {
   game_.script({}, false);
   direct_start_in_progress().store(true);
