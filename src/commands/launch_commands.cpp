@@ -22,7 +22,7 @@ fw::CommandDecl is_game_running() {
                          [](Call& call) -> CommandResult {
                            return call.blocking([]() -> CommandResult {
                              auto running = launch::is_game_process_running();
-                             if (!running) return std::unexpected(Json(running.error()));
+                             if (!running) return std::unexpected(Json(running.error().text()));
                              return Json(*running);
                            });
                          },

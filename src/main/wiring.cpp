@@ -27,7 +27,11 @@ void wire_frame_slots() {
   auto& hooks = app::game_hooks();
   (void)hooks.game_running.fill([] { return launch::game_runs_or_starts(); });
   (void)hooks.running_game_pid.fill([] { return launch::running_game_pid().load(); });
-  (void)hooks.terminate_game_jobs.fill([](std::uint32_t code) { return launch::terminate_game_jobs(code); });
+  (void)hooks.terminate_game_jobs.fill([](std::uint32_t code) -> std::expected<void, std::string> {
+    // The text goes to the exit stage's line.
+    if (auto ended = launch::terminate_game_jobs(code); !ended) return std::unexpected(ended.error().text());
+    return {};
+  });
   (void)hooks.stop_guard_loop.fill([] { launch::guard_stop_requested().store(true); });
   (void)hooks.clear_guard_state.fill([] { launch::stop_guard_loop(); });
   (void)hooks.spawn_first_run_thread.fill(

@@ -11,12 +11,7 @@ namespace qlm::updates {
 HoldProbes default_hold_probes() {
   HoldProbes p;
   p.game_running = [] { return app::game_is_running() || launch::job_has_active_processes(); };
-  p.game_process_running = []() -> std::expected<bool, app::CodedError> {
-    auto running = launch::is_game_process_running();
-    // The process look answers its bare code.
-    if (!running) return std::unexpected(app::CodedError(running.error()));
-    return *running;
-  };
+  p.game_process_running = [] { return launch::is_game_process_running(); };
   p.base_install_running = [] { return install::base_install_running(); };
   return p;
 }

@@ -22,12 +22,7 @@ RuntimeParts default_runtime_parts(fw::App* app) {
   parts.token_request = runtime_token_request;
   parts.clear_official_session = [] { play::note_session_server(std::nullopt); };
   parts.reference_url = runtime_manifest_reference();
-  parts.game_running = []() -> std::expected<bool, app::CodedError> {
-    auto running = launch::any_game_process();
-    // The process look answers its bare code.
-    if (!running) return std::unexpected(app::CodedError(running.error()));
-    return *running;
-  };
+  parts.game_running = [] { return launch::any_game_process(); };
   parts.ledger_path = content_ledger_path();
   parts.log_line = [](std::string_view line) { app::append_launcher_log(line); };
   return parts;

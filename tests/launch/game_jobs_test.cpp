@@ -45,7 +45,7 @@ Started start_bound(const StandIn& game) {
 TEST(GameJobs, WithoutAJobNothingIsActiveAndEndingSucceeds) {
   EXPECT_FALSE(job_has_active_processes());
   EXPECT_TRUE(terminate_game_jobs(58114));
-  EXPECT_EQ(bind_game_job(nullptr).error(), "CORE_PROTECT_INVALID_GAME");
+  EXPECT_EQ(bind_game_job(nullptr).error().text(), "CORE_PROTECT_INVALID_GAME");
 }
 
 TEST(GameJobs, EndingTheJobsEndsTheGameAndWhatItStarted) {
@@ -97,7 +97,10 @@ TEST(GameJobs, ALaterGameJoinsTheSameJob) {
 void fill_game_hooks() {
   auto& hooks = app::game_hooks();
   (void)hooks.game_running.fill([] { return game_runs_or_starts(); });
-  (void)hooks.terminate_game_jobs.fill([](std::uint32_t code) { return terminate_game_jobs(code); });
+  (void)hooks.terminate_game_jobs.fill([](std::uint32_t code) -> std::expected<void, std::string> {
+    if (auto ended = terminate_game_jobs(code); !ended) return std::unexpected(ended.error().text());
+    return {};
+  });
 }
 
 // The launcher's exit sequence ends the game jobs with 58114 through the frame's hook, and a

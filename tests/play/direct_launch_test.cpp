@@ -72,7 +72,7 @@ class DirectLaunch : public ::testing::Test {
     p.active_server = [this] { return server_; };
     p.local_warning_accepted = [](std::string_view) { return true; };
     p.base_install_running = [] { return false; };
-    p.issue_token = [](std::string_view server_id) -> std::expected<GameBackendToken, std::string> {
+    p.issue_token = [](std::string_view server_id) -> std::expected<GameBackendToken, app::CodedError> {
       return GameBackendToken{std::string(server_id), platform::SecretText(std::string_view("srv-token-1")),
                               "acc-1", "Ana Lima"};
     };

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/coded_error.hpp"
 #include "framework/app.hpp"
 #include "overlay/applied_record.hpp"
 #include "platform/child_process.hpp"
@@ -41,7 +42,7 @@ struct GameBackendToken {
 };
 
 // This release's token step: always "GRAVEWIND_LAUNCH_UNAVAILABLE".
-[[nodiscard]] std::expected<GameBackendToken, std::string> issue_game_backend_token(
+[[nodiscard]] std::expected<GameBackendToken, app::CodedError> issue_game_backend_token(
     std::string_view server_id);
 
 // The neighbours the direct start works with; the defaults are this launcher's own. Tests hand
@@ -62,7 +63,7 @@ struct DirectLaunchParts {
   // The applied overlay record of the game folder holding the executable's folder; empty: none.
   std::function<std::optional<overlay::Applied>(const std::filesystem::path& binaries_folder)>
       applied_overlay;
-  std::function<std::expected<GameBackendToken, std::string>(std::string_view server_id)> issue_token =
+  std::function<std::expected<GameBackendToken, app::CodedError>(std::string_view server_id)> issue_token =
       issue_game_backend_token;
   std::vector<platform::Mitigation> mitigations = platform::direct_start_mitigations();
 };
