@@ -97,7 +97,10 @@ TEST(GameJobs, ALaterGameJoinsTheSameJob) {
 void fill_game_hooks() {
   auto& hooks = app::game_hooks();
   (void)hooks.game_running.fill([] { return game_runs_or_starts(); });
-  (void)hooks.terminate_game_jobs.fill([](std::uint32_t code) { return terminate_game_jobs(code); });
+  (void)hooks.terminate_game_jobs.fill([](std::uint32_t code) -> std::expected<void, app::CodedError> {
+    if (!terminate_game_jobs(code)) return std::unexpected(app::CodedError("CORE_PROTECT_TERMINATE"));
+    return {};
+  });
 }
 
 // The launcher's exit sequence ends the game jobs with 58114 through the frame's hook, and a
