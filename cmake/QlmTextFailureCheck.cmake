@@ -77,11 +77,11 @@ foreach(folder library IN ZIP_LISTS floors_folders floors_libraries)
 endforeach()
 list(REMOVE_DUPLICATES held)
 
-set(files "")
+set(FOLDERS "")
 foreach(folder ${held})
-  file(GLOB_RECURSE found ${root}/${folder}/*.cpp ${root}/${folder}/*.hpp ${root}/${folder}/*.h)
-  list(APPEND files ${found})
+  list(APPEND FOLDERS ${FOLDER}/${folder})
 endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/QlmSourceFiles.cmake)
 list(REMOVE_DUPLICATES files)
 
 # A file's code as one line: comments dropped, so a declaration split over lines is seen whole.
