@@ -27,21 +27,17 @@ void wire_frame_slots() {
   auto& hooks = app::game_hooks();
   (void)hooks.game_running.fill([] { return launch::game_runs_or_starts(); });
   (void)hooks.running_game_pid.fill([] { return launch::running_game_pid().load(); });
-  (void)hooks.terminate_game_jobs.fill([](std::uint32_t code) -> std::expected<void, std::string> {
-    // The text goes to the exit stage's line.
-    if (auto ended = launch::terminate_game_jobs(code); !ended) return std::unexpected(ended.error().text());
-    return {};
-  });
+  (void)hooks.terminate_game_jobs.fill([](std::uint32_t code) { return launch::terminate_game_jobs(code); });
   (void)hooks.stop_guard_loop.fill([] { launch::guard_stop_requested().store(true); });
   (void)hooks.clear_guard_state.fill([] { launch::stop_guard_loop(); });
   (void)hooks.spawn_first_run_thread.fill(
       [](fw::App& app, bool forced) { install::spawn_first_run_thread(app, forced); });
   // The session history's server: "official", the selected realm's or local server's id.
-  (void)hooks.selected_server_key.fill([]() -> std::expected<std::string, std::string> {
+  (void)hooks.selected_server_key.fill([]() -> std::expected<std::string, app::CodedError> {
     auto folder = app::app_data_dir();
-    if (!folder) return std::unexpected(folder.error().text());
+    if (!folder) return std::unexpected(folder.error());
     auto scope = servers::selected_session_scope(*folder);
-    if (!scope) return std::unexpected(scope.error().text());
+    if (!scope) return std::unexpected(scope.error());
     return *scope;
   });
   launch::install_session_log_mirror();

@@ -177,8 +177,8 @@ std::optional<app::CodedError> play_maintenance_gate(fw::App& app, std::string_v
     if (!checked) return fail(checked.error());
     if (!*checked) {
       app::launcher_log("play: before_play refused (" +
-                        std::string(launch::before_play_refusal_code(checked->error())) + ")");
-      return std::unexpected(checked->error());
+                        std::string(launch::before_play_refusal_code(checked->error().text())) + ")");
+      return std::unexpected(checked->error().text());
     }
     hold = std::move(**checked);
     app::launcher_log(hold ? "play: before_play ok, overlay held"

@@ -97,10 +97,7 @@ TEST(GameJobs, ALaterGameJoinsTheSameJob) {
 void fill_game_hooks() {
   auto& hooks = app::game_hooks();
   (void)hooks.game_running.fill([] { return game_runs_or_starts(); });
-  (void)hooks.terminate_game_jobs.fill([](std::uint32_t code) -> std::expected<void, std::string> {
-    if (auto ended = terminate_game_jobs(code); !ended) return std::unexpected(ended.error().text());
-    return {};
-  });
+  (void)hooks.terminate_game_jobs.fill([](std::uint32_t code) { return terminate_game_jobs(code); });
 }
 
 // The launcher's exit sequence ends the game jobs with 58114 through the frame's hook, and a
