@@ -45,7 +45,7 @@ fw::CommandDecl secure_launch() {
                            return call.blocking([app = &call.app(), channel]() -> CommandResult {
                              auto started =
                                  play::secure_launch_body(channel, launcher_direct_launch_parts(app));
-                             if (!started) return std::unexpected(Json(started.error()));
+                             if (!started) return std::unexpected(Json(started.error().text()));
                              return Json(nullptr);
                            });
                          },

@@ -33,12 +33,10 @@ namespace {
 namespace fs = std::filesystem;
 // The applied overlay files, open so nothing can change them before the game reads them.
 using OverlayHold = overlay::HeldFiles;
-using Failure = std::unexpected<std::string>;
+using Failure = std::unexpected<app::CodedError>;
 
-// The flow answers as text: the overlay's pre-play check and the server's folder problem reach
-// it as text.
-Failure fail(std::string_view code) { return std::unexpected(std::string(code)); }
-Failure fail(const app::CodedError& error) { return std::unexpected(error.text()); }
+Failure fail(std::string_view code) { return std::unexpected(app::CodedError(code)); }
+Failure fail(const app::CodedError& error) { return std::unexpected(error); }
 
 // One blocking task of the flow; a task that aborts answers CORE_LAUNCH_SECURE_LAUNCH_TASK.
 template <class F>
@@ -137,7 +135,7 @@ std::optional<app::CodedError> play_maintenance_gate(fw::App& app, std::string_v
   return app::CodedError(*blocked);
 }
 
-[[nodiscard]] std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view game_id) {
+[[nodiscard]] std::expected<void, app::CodedError> run_play_flow(fw::App& app, std::string_view game_id) {
   const std::string game(game_id);
   const bool main_game = game == launch::kGravewindId;
 
@@ -150,8 +148,9 @@ std::optional<app::CodedError> play_maintenance_gate(fw::App& app, std::string_v
     auto local = blocking(app, [] { return selected_local_copy_problem(); });
     if (!local) return fail(local.error());
     if (*local) {
-      app::launcher_log("play: refused, the selected local server has no copy of its own (" + **local + ")");
-      return std::unexpected(**local);
+      app::launcher_log("play: refused, the selected local server has no copy of its own (" +
+                        (*local)->text() + ")");
+      return fail(**local);
     }
     auto resolved = blocking(app, [&app] { return resolve_game_folder_for_play(app); });
     if (!resolved) return fail(resolved.error());
@@ -178,7 +177,7 @@ std::optional<app::CodedError> play_maintenance_gate(fw::App& app, std::string_v
     if (!*checked) {
       app::launcher_log("play: before_play refused (" +
                         std::string(launch::before_play_refusal_code(checked->error().text())) + ")");
-      return std::unexpected(checked->error().text());
+      return fail(checked->error());
     }
     hold = std::move(**checked);
     app::launcher_log(hold ? "play: before_play ok, overlay held"

@@ -25,6 +25,6 @@ inline constexpr std::string_view kLaunchDisabled = "CORE_GAME_LAUNCH_DISABLED";
 // None when play may go on (also without a module state or a news module base).
 std::optional<app::CodedError> play_maintenance_gate(fw::App& app, std::string_view game_id, bool fresh);
 
-[[nodiscard]] std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view game_id);
+[[nodiscard]] std::expected<void, app::CodedError> run_play_flow(fw::App& app, std::string_view game_id);
 
 }  // namespace qlm::play

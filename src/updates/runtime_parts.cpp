@@ -32,11 +32,7 @@ RuntimeParts default_runtime_parts(fw::App* app) {
     const servers::ResolvedServer& server) {
   const std::optional<std::string> exe =
       server.game_exe ? std::optional<std::string>(platform::path_utf8(*server.game_exe)) : std::nullopt;
-  auto binaries = overlay::resolve_game_binaries_dir(server.folder_problem, exe);
-  // The folder step still answers coded text (a bare code, or the server's folder refusal with
-  // its details): it is kept whole, so the reply reads exactly as it did.
-  if (!binaries) return std::unexpected(app::CodedError(binaries.error()));
-  return std::move(*binaries);
+  return overlay::resolve_game_binaries_dir(server.folder_problem, exe);
 }
 
 }  // namespace qlm::updates

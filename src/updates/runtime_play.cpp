@@ -21,12 +21,8 @@ namespace qlm::updates {
 
 void fill_runtime_launch_parts(play::DirectLaunchParts& launch_parts, fw::App* app) {
   auto parts = std::make_shared<RuntimeParts>(default_runtime_parts(app));
-  launch_parts.run_runtime_update = [parts](std::string_view channel, const servers::ResolvedServer& server)
-      -> std::expected<std::optional<play::RuntimeRelease>, std::string> {
-    auto release = runtime_release_for_play(*parts, channel, server);
-    // The direct start still takes its failure as coded text.
-    if (!release) return std::unexpected(release.error().text());
-    return std::move(*release);
+  launch_parts.run_runtime_update = [parts](std::string_view channel, const servers::ResolvedServer& server) {
+    return runtime_release_for_play(*parts, channel, server);
   };
   launch_parts.wait_runtime_lock = [] { return hold_runtime_update_lock(); };
 }

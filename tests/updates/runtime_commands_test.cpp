@@ -100,8 +100,8 @@ TEST_F(RuntimeCommandsTest, TheGameFoldersRefusalIsAnsweredWhole) {
       {"a saved file that is no game program",
        [](servers::ResolvedServer& s) {
          s.game_exe.reset();
-         s.folder_problem = app::format_coded_error("CORE_INSTALL_SAVED_FILE_NOT_EXE",
-                                                    {{"exe", "Gravewind-Win64-Shipping.exe"}});
+         s.folder_problem =
+             app::CodedError("CORE_INSTALL_SAVED_FILE_NOT_EXE", {{"exe", "Gravewind-Win64-Shipping.exe"}});
        },
        R"(CORE_INSTALL_SAVED_FILE_NOT_EXE {"exe":"Gravewind-Win64-Shipping.exe"})"},
       {"no game program known", [](servers::ResolvedServer& s) { s.game_exe.reset(); },

@@ -60,27 +60,27 @@ DirectLaunchParts default_direct_launch_parts(fw::App* app) {
   return parts;
 }
 
-[[nodiscard]] std::expected<void, std::string> launch_game_secure(std::string_view expected_channel,
-                                                                  const DirectLaunchParts& parts) {
-  if (app::launcher_update_installing().load()) return direct_text("CORE_LAUNCH_UPDATE_INSTALLING");
+[[nodiscard]] std::expected<void, app::CodedError> launch_game_secure(std::string_view expected_channel,
+                                                                      const DirectLaunchParts& parts) {
+  if (app::launcher_update_installing().load()) return direct_fail("CORE_LAUNCH_UPDATE_INSTALLING");
   auto permit = servers::change_gate().try_acquire();
-  if (!permit) return direct_text("CORE_LAUNCH_ALREADY_PREPARING");
-  if (app::launcher_update_installing().load()) return direct_text("CORE_LAUNCH_UPDATE_INSTALLING");
+  if (!permit) return direct_fail("CORE_LAUNCH_ALREADY_PREPARING");
+  if (app::launcher_update_installing().load()) return direct_fail("CORE_LAUNCH_UPDATE_INSTALLING");
   if (parts.base_install_running && parts.base_install_running())
-    return direct_text("CORE_GAME_INSTALL_WAIT_PLAY");
+    return direct_fail("CORE_GAME_INSTALL_WAIT_PLAY");
 
   Prepared p;
   p.expected_channel = std::string(expected_channel);
   p.server = parts.active_server ? parts.active_server() : servers::active_server();
   auto realm = realm_backend_of_entry(p.server.entry);
-  if (!realm) return direct_text(realm.error());
+  if (!realm) return direct_fail(realm.error());
   p.realm = std::move(*realm);
   const auto& entry = p.server.entry;
   if (entry.kind == servers::ServerKind::local &&
       !(parts.local_warning_accepted && parts.local_warning_accepted(entry.id)))
-    return direct_text("CORE_SERVERS_WARNING_FIRST");
+    return direct_fail("CORE_SERVERS_WARNING_FIRST");
   if (entry.kind == servers::ServerKind::ashveil_realm && !entry.host_public_key)
-    return direct_text("REALM_HOST_KEY_REQUIRED");
+    return direct_fail("REALM_HOST_KEY_REQUIRED");
   // The id of epochs, the session record and the game's environment: the realm's or local
   // server's own, else the official server's.
   p.server_id =
@@ -92,7 +92,7 @@ DirectLaunchParts default_direct_launch_parts(fw::App* app) {
   std::size_t removed = 0;
   if (auto root = launch::session_logs_root()) removed = launch::prune_session_folders(*root);
   auto folder = launch::create_session_log_folder(p.session_id);
-  if (!folder) return direct_text(folder.error());
+  if (!folder) return direct_fail(folder.error());
   p.session_folder = *folder;
   const std::optional<std::string> install_text =
       p.server.game_exe ? std::optional<std::string>(platform::path_utf8(p.server.game_exe->parent_path()))
@@ -108,38 +108,39 @@ DirectLaunchParts default_direct_launch_parts(fw::App* app) {
   if (entry.kind == servers::ServerKind::local) {
     log("runtime: this server's own files; the launcher does not install or check them");
   } else {
-    std::expected<std::optional<RuntimeRelease>, std::string> runtime = std::optional<RuntimeRelease>();
+    std::expected<std::optional<RuntimeRelease>, app::CodedError> runtime = std::optional<RuntimeRelease>();
     if (parts.run_runtime_update) runtime = parts.run_runtime_update(expected_channel, p.server);
     if (!runtime) {
-      log("runtime preparation failed: " + std::string(launch::classify_launch_code(runtime.error())));
-      return direct_text(runtime.error());
+      log("runtime preparation failed: " + std::string(launch::classify_launch_code(runtime.error().code())));
+      return direct_fail(runtime.error());
     }
-    if (!*runtime) return direct_text("CORE_LAUNCH_NO_RUNTIME_RELEASE");
+    if (!*runtime) return direct_fail("CORE_LAUNCH_NO_RUNTIME_RELEASE");
     p.runtime = std::move(**runtime);
   }
   const auto runtime_lock = parts.wait_runtime_lock ? parts.wait_runtime_lock() : nullptr;
   // The lock stayed with another holder past its bound: another update or start is under way.
-  if (parts.wait_runtime_lock && !runtime_lock) return direct_text("CORE_LAUNCH_ALREADY_PREPARING");
+  if (parts.wait_runtime_lock && !runtime_lock) return direct_fail("CORE_LAUNCH_ALREADY_PREPARING");
   log("runtime verified after " + elapsed_ms(began) + " ms; checking install and account");
 
   const auto folder_for_log = p.session_folder;
-  std::expected<void, std::string> outcome = direct_text("CORE_LAUNCH_SECURE_LAUNCH_TASK");
+  std::expected<void, app::CodedError> outcome = direct_fail("CORE_LAUNCH_SECURE_LAUNCH_TASK");
   try {
     outcome = DirectStart(parts, std::move(p)).run();
   } catch (...) {
-    outcome = direct_text("CORE_LAUNCH_SECURE_LAUNCH_TASK");
+    outcome = direct_fail("CORE_LAUNCH_SECURE_LAUNCH_TASK");
   }
   const std::string summary =
       outcome ? std::string("process started (the player's arrival in the hub is not yet verified)")
-              : "preparation failed: " + std::string(launch::classify_launch_code(outcome.error()));
+              : "preparation failed: " + std::string(launch::classify_launch_code(outcome.error().code()));
   (void)launch::append_session_log(folder_for_log, summary + "; elapsed=" + elapsed_ms(began) + "ms");
   return outcome;
 }
 
-[[nodiscard]] std::expected<void, std::string> secure_launch_body(std::string_view expected_channel,
-                                                                  const DirectLaunchParts& parts) {
+[[nodiscard]] std::expected<void, app::CodedError> secure_launch_body(std::string_view expected_channel,
+                                                                      const DirectLaunchParts& parts) {
   auto first = launch_game_secure(expected_channel, parts);
-  if (!first && first.error() == kTestRuntimeLaneLeft) return launch_game_secure(expected_channel, parts);
+  if (!first && first.error().code() == kTestRuntimeLaneLeft)
+    return launch_game_secure(expected_channel, parts);
   return first;
 }
 

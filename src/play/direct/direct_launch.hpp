@@ -54,8 +54,8 @@ struct DirectLaunchParts {
   std::function<bool()> base_install_running;
   // The runtime update of the selected server; empty: no runtime update stands here, so no
   // release is installed.
-  std::function<std::expected<std::optional<RuntimeRelease>, std::string>(std::string_view channel,
-                                                                          const servers::ResolvedServer&)>
+  std::function<std::expected<std::optional<RuntimeRelease>, app::CodedError>(std::string_view channel,
+                                                                              const servers::ResolvedServer&)>
       run_runtime_update;
   // Waits for the runtime lock and holds it while the returned value lives; null: it stayed busy
   // past its bound (an empty slot: no lock).
@@ -71,12 +71,12 @@ struct DirectLaunchParts {
 DirectLaunchParts default_direct_launch_parts(fw::App* app);
 
 // The whole preparation and start; success once the game runs and is watched.
-[[nodiscard]] std::expected<void, std::string> launch_game_secure(std::string_view expected_channel,
-                                                                  const DirectLaunchParts& parts);
+[[nodiscard]] std::expected<void, app::CodedError> launch_game_secure(std::string_view expected_channel,
+                                                                      const DirectLaunchParts& parts);
 
 // What the command would run behind its refusal: the launch, run once more when it left the test
 // runtime lane.
-[[nodiscard]] std::expected<void, std::string> secure_launch_body(std::string_view expected_channel,
-                                                                  const DirectLaunchParts& parts);
+[[nodiscard]] std::expected<void, app::CodedError> secure_launch_body(std::string_view expected_channel,
+                                                                      const DirectLaunchParts& parts);
 
 }  // namespace qlm::play

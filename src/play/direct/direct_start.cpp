@@ -17,47 +17,47 @@ void DirectStart::log(std::string_view text) const {
   (void)launch::append_session_log(p_.session_folder, text);
 }
 
-std::expected<void, std::string> DirectStart::run() {
+std::expected<void, app::CodedError> DirectStart::run() {
   auto install = check_install();
   if (!install) return std::unexpected(install.error());
   auto held = hold_protected_files(*install);
-  if (!held) return direct_text(held.error());
+  if (!held) return direct_fail(held.error());
   auto policy = ask_backend_access();
-  if (!policy) return direct_text(policy.error());
-  if (auto files = check_game_files(*install); !files) return direct_text(files.error());
+  if (!policy) return direct_fail(policy.error());
+  if (auto files = check_game_files(*install); !files) return direct_fail(files.error());
   // The token step's answer is named by the account only, never by its token.
   log("play requested for account " + token_->account_id);
   apply_managed_flags(*install, *policy);
   auto status = read_backend_status();
-  if (!status) return direct_text(status.error());
+  if (!status) return direct_fail(status.error());
   auto profile = diagnostics_profile(*policy);
-  if (!profile) return direct_text(profile.error());
+  if (!profile) return direct_fail(profile.error());
   auto release = runtime_release();
-  if (!release) return direct_text(release.error());
+  if (!release) return direct_fail(release.error());
   auto session = request_game_session(*status, held->exe_sha256, *release, *install);
-  if (!session) return direct_text(session.error());
+  if (!session) return direct_fail(session.error());
   if (auto started = start_game(*install, *held, std::move(*session), *release, *profile); !started)
-    return direct_text(started.error());
+    return direct_fail(started.error());
   return {};
 }
 
 // The session still current, the server's folder sound, its executable and runtime libraries in
 // place and no game running.
-std::expected<DirectStart::Install, std::string> DirectStart::check_install() const {
+std::expected<DirectStart::Install, app::CodedError> DirectStart::check_install() const {
   const auto& server = p_.server;
-  if (qlmid::server_session_epoch(p_.server_id) != p_.epoch) return direct_text("CORE_AUTH_SESSION_CHANGED");
-  if (server.folder_problem) return direct_text(*server.folder_problem);
-  if (!server.game_exe) return direct_text("CORE_REALM_LOCATE_GAME");
+  if (qlmid::server_session_epoch(p_.server_id) != p_.epoch) return direct_fail("CORE_AUTH_SESSION_CHANGED");
+  if (server.folder_problem) return direct_fail(*server.folder_problem);
+  if (!server.game_exe) return direct_fail("CORE_REALM_LOCATE_GAME");
   const auto exe = *server.game_exe;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(exe, ec)) return direct_text("CORE_LAUNCH_INSTALL_MISSING_LOCATE");
-  if (!exe.has_parent_path()) return direct_text("CORE_LAUNCH_INVALID_INSTALL_PATH");
+  if (!std::filesystem::is_regular_file(exe, ec)) return direct_fail("CORE_LAUNCH_INSTALL_MISSING_LOCATE");
+  if (!exe.has_parent_path()) return direct_fail("CORE_LAUNCH_INVALID_INSTALL_PATH");
   const auto folder = exe.parent_path();
   if (auto binaries = install::check_runtime_binaries(folder); !binaries)
-    return direct_text(binaries.error());
+    return direct_fail(binaries.error());
   auto running = launch::is_game_process_running();
-  if (!running) return direct_text(running.error());
-  if (*running) return direct_text("CORE_LAUNCH_ALREADY_RUNNING");
+  if (!running) return direct_fail(running.error());
+  if (*running) return direct_fail("CORE_LAUNCH_ALREADY_RUNNING");
   return Install{exe, folder};
 }
 

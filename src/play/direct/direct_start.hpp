@@ -30,14 +30,6 @@ inline std::unexpected<app::CodedError> direct_fail(std::string_view code) {
   return std::unexpected(app::CodedError(code));
 }
 inline std::unexpected<app::CodedError> direct_fail(const app::CodedError& e) { return std::unexpected(e); }
-// The start's own answer is still text: the runtime update and the server's folder problem reach
-// it as text.
-inline std::unexpected<std::string> direct_text(std::string_view text) {
-  return std::unexpected(std::string(text));
-}
-inline std::unexpected<std::string> direct_text(const app::CodedError& e) {
-  return std::unexpected(e.text());
-}
 
 inline std::string elapsed_ms(DirectClock::time_point since) {
   return std::to_string(
@@ -66,7 +58,7 @@ struct Prepared {
 class DirectStart {
  public:
   DirectStart(const DirectLaunchParts& parts, Prepared p) : parts_(parts), p_(std::move(p)) {}
-  [[nodiscard]] std::expected<void, std::string> run();
+  [[nodiscard]] std::expected<void, app::CodedError> run();
 
  private:
   // The game's executable and the folder that holds it.
@@ -81,7 +73,7 @@ class DirectStart {
   };
 
   // The local checks (direct_start.cpp).
-  [[nodiscard]] std::expected<Install, std::string> check_install() const;
+  [[nodiscard]] std::expected<Install, app::CodedError> check_install() const;
   [[nodiscard]] std::expected<HeldFiles, app::CodedError> hold_protected_files(const Install& install) const;
   [[nodiscard]] std::expected<void, app::CodedError> check_game_files(const Install& install) const;
   void apply_managed_flags(const Install& install, const servers::NativePolicy& policy) const;
