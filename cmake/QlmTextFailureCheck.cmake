@@ -14,9 +14,9 @@ cmake_minimum_required(VERSION 3.25)
 if(NOT FOLDER)
   set(FOLDER src)
 endif()
-# The folders not yet held to the rule; the list shrinks as each folder is converted.
+# The folders not held to the rule (the check's fixture names some).
 if(NOT DEFINED NOT_YET)
-  set(NOT_YET "play launch updates")
+  set(NOT_YET "")
 endif()
 separate_arguments(not_yet UNIX_COMMAND "${NOT_YET}")
 # "FILE: why it keeps a text failure", one entry a file.
@@ -41,9 +41,18 @@ set(allowed
     # The platform's listen failure, handed through; every caller answers its own code.
     "qlmid/loopback/loopback_listener.hpp: the platform's listen failure text, which callers replace by their own code"
     "qlmid/loopback/loopback_listener.cpp: the platform's listen failure text, which callers replace by their own code"
-    # A server record's stored problem (folderProblem) is a text, handed through as it stands.
-    "overlay/binaries_folder.hpp: hands through the server record's folderProblem text as it stands"
-    "overlay/binaries_folder.cpp: hands through the server record's folderProblem text as it stands")
+    "launch/game_settings/graphics_record.hpp: a record's parse message, answered in the framework's invalid-argument text"
+    "launch/game_settings/graphics_record.cpp: a record's parse message, answered in the framework's invalid-argument text"
+    "updates/runtime_manifest.hpp: the manifest's parse message, only logged before the fetch answers its own code"
+    "updates/runtime_manifest.cpp: the manifest's parse message, only logged before the fetch answers its own code"
+    # Free texts that callers drop or only log.
+    "launch/logs/session_logs.hpp: the session record's codec and platform texts, which every caller drops"
+    "launch/logs/session_logs.cpp: the session record's codec and platform texts, which every caller drops"
+    "updates/runtime_files.hpp: the transport's client text, only logged before the download answers its own code"
+    "updates/runtime_files.cpp: the transport's client text, only logged before the download answers its own code"
+    # The framework's updater steps answer framework texts.
+    "updates/launcher_install.hpp: the own executable's and the framework updater's texts, only logged"
+    "updates/launcher_install.cpp: the own executable's and the framework updater's texts, only logged")
 if(ALLOWED_FILE)
   file(STRINGS ${ALLOWED_FILE} allowed REGEX "^[^#]")
 endif()
