@@ -114,7 +114,7 @@ void ExitSequence::exit_cleanup(std::string_view version) {
     log_exit_stage("terminate_job", "begin");
     if (const auto* terminate = game_hooks().terminate_game_jobs.get()) {
       if (auto ended = (*terminate)(kGameJobExitCode); !ended)
-        log_exit_stage("terminate_job", "error=" + ended.error());
+        log_exit_stage("terminate_job", "error=" + ended.error().text());
     }
     log_exit_stage("terminate_job", "done elapsedMs=" + elapsed_ms(begin));
   }

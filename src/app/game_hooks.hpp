@@ -6,6 +6,7 @@
 #include <expected>
 #include <string>
 
+#include "app/coded_error.hpp"
 #include "framework/app.hpp"
 #include "framework/once_slot.hpp"
 
@@ -19,14 +20,14 @@ struct GameHooks {
   // The process id of the game the play flow started and watches; 0 when none runs.
   fw::OnceSlot<std::uint32_t()> running_game_pid;
   // Ends the game jobs with the given exit code.
-  fw::OnceSlot<std::expected<void, std::string>(std::uint32_t)> terminate_game_jobs;
+  fw::OnceSlot<std::expected<void, CodedError>(std::uint32_t)> terminate_game_jobs;
   fw::OnceSlot<void()> stop_guard_loop;
   fw::OnceSlot<void()> clear_guard_state;
   // Starts the first-run thread once per process; later calls do nothing.
   fw::OnceSlot<void(fw::App&, bool)> spawn_first_run_thread;
   // The selected server's key for session history: "official", the selected realm's id or the
   // selected local server's id; the coded error of a damaged selected entry.
-  fw::OnceSlot<std::expected<std::string, std::string>()> selected_server_key;
+  fw::OnceSlot<std::expected<std::string, CodedError>()> selected_server_key;
 };
 
 GameHooks& game_hooks();

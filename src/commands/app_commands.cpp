@@ -93,7 +93,7 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view v) {
     std::string server = "official";
     if (const auto* selected = app::game_hooks().selected_server_key.get()) {
       auto key = (*selected)();
-      if (!key) return std::unexpected(Json(key.error()));
+      if (!key) return fail(key.error());
       server = *key;
     }
     auto out = app::to_json_value(app::recent_sessions(*root, account, server, limit));

@@ -33,7 +33,7 @@ using Operation = std::function<ItemResult(DownloadManager&, const fw::Call&)>;
   const bool auto_update = auto_update_setting(call);
   auto manager = call.state<DownloadManager>("downloads");
   return call.blocking([&call, manager, auto_update, &operation]() -> CommandResult {
-    if (auto done = operation(*manager, call); !done) return std::unexpected(Json(done.error()));
+    if (auto done = operation(*manager, call); !done) return std::unexpected(Json(done.error().text()));
     auto view = app::to_json_value(manager->build_downloads_view(auto_update));
     if (!view) return std::unexpected(Json(kTaskFailed));
     return Json(std::move(*view));

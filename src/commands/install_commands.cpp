@@ -66,7 +66,7 @@ constexpr std::string_view kFolderNotLocal = "CORE_INSTALL_FOLDER_NOT_LOCAL";
 [[nodiscard]] CommandResult fail(const app::CodedError& e) { return std::unexpected(Json(e.text())); }
 
 [[nodiscard]] CommandResult progress_reply(
-    const std::expected<install::BaseInstallProgress, std::string>& started) {
+    const std::expected<install::BaseInstallProgress, app::CodedError>& started) {
   if (!started) return fail(started.error());
   return record_reply(*started);
 }
@@ -77,21 +77,21 @@ Json optional_progress(const std::optional<install::BaseInstallProgress>& progre
 // The folder dialog's step, starting at the folder the choice is about now: busy answered as it
 // is, a failure of the dialog task logged and answered CORE_INSTALL_PICKER_FAILED, a pick that is
 // no local folder the same.
-[[nodiscard]] std::expected<std::optional<platform::NormalFolder>, std::string> pick_folder(
+[[nodiscard]] std::expected<std::optional<platform::NormalFolder>, app::CodedError> pick_folder(
     fw::App& app, std::string_view title_key, const fs::path& current) {
   std::expected<app::PickedEntry, app::CodedError> picked;
   try {
     picked = app::open_folder_dialog(app, title_key, app::native_prompt_slot(), current);
   } catch (const std::exception& e) {
     app::log_core_error(kPickerFailed, e.what());
-    return std::unexpected(std::string(kPickerFailed));
+    return std::unexpected(app::CodedError(kPickerFailed));
   }
-  if (!picked) return std::unexpected(picked.error().text());
+  if (!picked) return std::unexpected(picked.error());
   if (!*picked) return std::optional<platform::NormalFolder>();
   const auto path = app::picked_entry_to_path(**picked);
   if (!path || !platform::utf8_path(*path).is_absolute() || path->starts_with("//")) {
     app::log_core_error(kPickerFailed, "the picked entry is no local folder");
-    return std::unexpected(std::string(kPickerFailed));
+    return std::unexpected(app::CodedError(kPickerFailed));
   }
   // Where the folder comes in, it takes its one form.
   return std::optional<platform::NormalFolder>(platform::utf8_path(*path));

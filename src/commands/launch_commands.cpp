@@ -22,7 +22,7 @@ fw::CommandDecl is_game_running() {
                          [](Call& call) -> CommandResult {
                            return call.blocking([]() -> CommandResult {
                              auto running = launch::is_game_process_running();
-                             if (!running) return std::unexpected(Json(running.error()));
+                             if (!running) return std::unexpected(Json(running.error().text()));
                              return Json(*running);
                            });
                          },
@@ -45,7 +45,7 @@ fw::CommandDecl secure_launch() {
                            return call.blocking([app = &call.app(), channel]() -> CommandResult {
                              auto started =
                                  play::secure_launch_body(channel, launcher_direct_launch_parts(app));
-                             if (!started) return std::unexpected(Json(started.error()));
+                             if (!started) return std::unexpected(Json(started.error().text()));
                              return Json(nullptr);
                            });
                          },

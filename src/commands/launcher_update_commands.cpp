@@ -20,7 +20,7 @@ std::vector<fw::CommandDecl> launcher_update_commands(updates::LauncherUpdatePar
                         fw::App& app = call.app();
                         return call.blocking([&app, account, shared]() -> fw::CommandResult {
                           auto done = updates::launcher_install_update(app, **account, *shared);
-                          if (!done) return std::unexpected(Json(done.error()));
+                          if (!done) return std::unexpected(Json(done.error().text()));
                           return Json(nullptr);
                         });
                       },

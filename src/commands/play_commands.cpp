@@ -25,7 +25,7 @@ fw::CommandDecl game_play() {
                          {fw::text("gameId")},
                          [](Call& call) -> CommandResult {
                            auto played = play::run_play_flow(call.app(), call.text("gameId"));
-                           if (!played) return std::unexpected(Json(played.error()));
+                           if (!played) return std::unexpected(Json(played.error().text()));
                            return Json(nullptr);
                          },
                          Json(std::string(play::kSecureLaunchTask))}

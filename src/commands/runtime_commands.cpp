@@ -22,7 +22,7 @@ using Shared = std::shared_ptr<const RuntimeCommandParts>;
 
 constexpr std::string_view kRuntimeTask = "CORE_UPDATES_RUNTIME_TASK";
 
-[[nodiscard]] CommandResult fail(const std::string& text) { return std::unexpected(Json(text)); }
+[[nodiscard]] CommandResult fail(const app::CodedError& error) { return std::unexpected(Json(error.text())); }
 
 [[nodiscard]] CommandResult verify_body(fw::App& app, const RuntimeCommandParts& parts,
                                         const std::string& channel) {
@@ -51,7 +51,7 @@ constexpr std::string_view kRuntimeTask = "CORE_UPDATES_RUNTIME_TASK";
     return updates::runtime_verify_json(
         updates::runtime_not_verified("CORE_ABOUT_RUNTIME_MISSING", manifest.version));
   if (auto verified = updates::verify_runtime_signature(manifest, *bytes); !verified) {
-    app::log_core_error("CORE_ABOUT_RUNTIME_NOT_SIGNED", verified.error());
+    app::log_core_error("CORE_ABOUT_RUNTIME_NOT_SIGNED", verified.error().text());
     return updates::runtime_verify_json(
         updates::runtime_not_verified("CORE_ABOUT_RUNTIME_NOT_SIGNED", manifest.version));
   }

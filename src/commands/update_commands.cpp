@@ -55,7 +55,7 @@ fw::CommandDecl action_command() {
                            auto state = call.state<UpdateState>("state");
                            return call.blocking([state]() -> CommandResult {
                              if (auto started = overlay::start_update(state->controller, true); !started)
-                               return failure(started.error());
+                               return failure(started.error().text());
                              return Json(nullptr);
                            });
                          },
@@ -78,7 +78,7 @@ fw::CommandDecl verify_command() {
                            auto state = call.state<UpdateState>("state");
                            return call.blocking([state]() -> CommandResult {
                              auto outcome = overlay::verify_overlay(state->controller);
-                             if (!outcome) return failure(outcome.error());
+                             if (!outcome) return failure(outcome.error().text());
                              return Json(std::string(overlay::verify_outcome_text(*outcome)));
                            });
                          },

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/coded_error.hpp"
 #include "app/record_codec.hpp"
 
 namespace qlm::downloads {
@@ -58,8 +59,8 @@ struct ByteCounters {
   std::uint64_t disk = 0;
 };
 
-// Ok, or the item's own code text.
-using ItemResult = std::expected<void, std::string>;
+// Ok, or the item's own coded error.
+using ItemResult = std::expected<void, app::CodedError>;
 
 // Items hold their owner weakly: once it is gone they answer no snapshot, not running, zero
 // counters and "CORE_DOWNLOAD_UNKNOWN_ITEM". Every operation may be called from any thread;

@@ -14,7 +14,7 @@ bool at_rest(DownloadState s) {
 }
 bool shown_active(DownloadState s) { return runs(s) || s == DownloadState::paused; }
 
-std::unexpected<std::string> code(std::string_view c) { return std::unexpected(std::string(c)); }
+std::unexpected<app::CodedError> code(std::string_view c) { return std::unexpected(app::CodedError(c)); }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
@@ -127,7 +127,7 @@ DownloadsView DownloadManager::build_downloads_view(bool auto_update) {
   return view;
 }
 
-std::expected<DownloadManager::Found, std::string> DownloadManager::find_download_item(
+std::expected<DownloadManager::Found, app::CodedError> DownloadManager::find_download_item(
     std::string_view id) const {
   const auto info = parse_download_item_id(id);
   if (!info) return code(kUnknownItem);

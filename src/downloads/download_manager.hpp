@@ -80,7 +80,7 @@ class DownloadManager {
 
   std::vector<Handle> item_handles() const;
   std::vector<Row> ordered_download_rows();
-  [[nodiscard]] std::expected<Found, std::string> find_download_item(std::string_view id) const;
+  [[nodiscard]] std::expected<Found, app::CodedError> find_download_item(std::string_view id) const;
   void drop_queue_entries(const DownloadItemInfo& info);
   [[nodiscard]] ItemResult cancel_found(const Found& found);
 

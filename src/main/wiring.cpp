@@ -33,11 +33,11 @@ void wire_frame_slots() {
   (void)hooks.spawn_first_run_thread.fill(
       [](fw::App& app, bool forced) { install::spawn_first_run_thread(app, forced); });
   // The session history's server: "official", the selected realm's or local server's id.
-  (void)hooks.selected_server_key.fill([]() -> std::expected<std::string, std::string> {
+  (void)hooks.selected_server_key.fill([]() -> std::expected<std::string, app::CodedError> {
     auto folder = app::app_data_dir();
-    if (!folder) return std::unexpected(folder.error().text());
+    if (!folder) return std::unexpected(folder.error());
     auto scope = servers::selected_session_scope(*folder);
-    if (!scope) return std::unexpected(scope.error().text());
+    if (!scope) return std::unexpected(scope.error());
     return *scope;
   });
   launch::install_session_log_mirror();

@@ -27,11 +27,13 @@ constexpr std::string_view kUnsafe = "CORE_GAME_GRAVEWIND_FOLDER_UNSAFE";
 void play_log(const std::string& text) { app::launcher_log("before_play: " + text); }
 const char* flag(bool value) { return value ? "true" : "false"; }
 
-std::unexpected<std::string> refuse(std::string_view code) { return std::unexpected(std::string(code)); }
+std::unexpected<app::CodedError> refuse(std::string_view code) {
+  return std::unexpected(app::CodedError(code));
+}
 // Applied files changed that only the overlay can restore, and it cannot now.
-std::unexpected<std::string> refuse_overlay_changed(std::size_t count) {
+std::unexpected<app::CodedError> refuse_overlay_changed(std::size_t count) {
   return std::unexpected(
-      app::format_coded_error("CORE_GAME_FILES_OVERLAY_CHANGED", {{"count", std::to_string(count)}}));
+      app::CodedError("CORE_GAME_FILES_OVERLAY_CHANGED", {{"count", std::to_string(count)}}));
 }
 
 // Why the overlay is off for Play, or none when it is on.
@@ -304,7 +306,8 @@ RecoverAnswer recover_journal(const ControllerHandle& controller) {
   }
 }
 
-[[nodiscard]] std::expected<VerifyOutcome, std::string> verify_overlay(const ControllerHandle& controller) {
+[[nodiscard]] std::expected<VerifyOutcome, app::CodedError> verify_overlay(
+    const ControllerHandle& controller) {
   UpdateController& c = *controller;
   GameUpdateHost& host = c.host();
   const auto folder = current_game_folder(c);
@@ -344,11 +347,11 @@ RecoverAnswer recover_journal(const ControllerHandle& controller) {
   const auto folder = current_game_folder(c);
   if (!folder) {
     log("no Gravewind folder resolved; the update waits for Play");
-    return std::unexpected(std::string("CORE_GAME_GRAVEWIND_STARTER_MISSING"));
+    return std::unexpected(app::CodedError("CORE_GAME_GRAVEWIND_STARTER_MISSING"));
   }
   if (!same_folder(*folder, installed)) {
     log("the resolved folder is not the one installed; the update waits for Play");
-    return std::unexpected(std::string("CORE_GAME_GRAVEWIND_STARTER_MISSING"));
+    return std::unexpected(app::CodedError("CORE_GAME_GRAVEWIND_STARTER_MISSING"));
   }
   auto refreshed = refresh_channel(c, true, "base install");
   if (!refreshed) {

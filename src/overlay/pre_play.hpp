@@ -29,13 +29,14 @@ std::string recover_answer_text(const RecoverAnswer& answer);
 
 // What Play gets: the applied files held open (reading shared only), or nothing to hold.
 using HeldFiles = std::vector<files::FileHandle>;
-using PlayCheck = std::expected<std::optional<HeldFiles>, std::string>;
+using PlayCheck = std::expected<std::optional<HeldFiles>, app::CodedError>;
 
 [[nodiscard]] PlayCheck before_play(const ControllerHandle& controller,
                                     const std::filesystem::path& game_folder);
 [[nodiscard]] PlayCheck check_overlay_integrity(const ControllerHandle& controller,
                                                 const std::filesystem::path& game_folder);
-[[nodiscard]] std::expected<VerifyOutcome, std::string> verify_overlay(const ControllerHandle& controller);
+[[nodiscard]] std::expected<VerifyOutcome, app::CodedError> verify_overlay(
+    const ControllerHandle& controller);
 RecoverAnswer recover_journal(const ControllerHandle& controller);
 [[nodiscard]] UpdateResult after_base_install(const ControllerHandle& controller,
                                               const std::filesystem::path& installed);

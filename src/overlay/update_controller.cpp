@@ -130,7 +130,7 @@ bool channel_ready(UpdateController& controller) {
   UpdateController& c = *controller;
   if (!channel_ready(c)) {
     app::launcher_log(std::string("start_update(force=") + flag(force) + "): refused, overlay off");
-    return std::unexpected(std::string("CORE_GAME_LAUNCH_DISABLED"));
+    return std::unexpected(app::CodedError("CORE_GAME_LAUNCH_DISABLED"));
   }
   app::launcher_log(std::string("start_update(force=") + flag(force) + "): requested");
   if (!force && !c.host().auto_update_allowed()) return {};
@@ -191,7 +191,7 @@ bool channel_ready(UpdateController& controller) {
       c.view().state = JobState::idle;
     }
     c.host().notify_changed();
-    return std::unexpected(std::string("CORE_GAME_UPDATE_FAILED"));
+    return std::unexpected(app::CodedError("CORE_GAME_UPDATE_FAILED"));
   }
   return {};
 }
@@ -256,7 +256,7 @@ void run_update_scheduler(const ControllerHandle& controller, std::uint32_t valu
         controller.control.stop.store(true);
         return {};
       case JobState::applying:
-        return std::unexpected(std::string("CORE_DOWNLOAD_NOT_PAUSABLE"));
+        return std::unexpected(app::CodedError("CORE_DOWNLOAD_NOT_PAUSABLE"));
       case JobState::idle:
         v.pending = cancelled_mark(sequence);
         break;
@@ -274,10 +274,10 @@ void run_update_scheduler(const ControllerHandle& controller, std::uint32_t valu
       controller.control.stop.store(true);
       return {};
     case JobState::applying:
-      return std::unexpected(std::string("CORE_DOWNLOAD_NOT_PAUSABLE"));
+      return std::unexpected(app::CodedError("CORE_DOWNLOAD_NOT_PAUSABLE"));
     case JobState::idle:
       if (v.pending && v.pending->kind == PendingMark::Kind::Paused) return {};
-      return std::unexpected(std::string("CORE_DOWNLOAD_NOT_ACTIVE"));
+      return std::unexpected(app::CodedError("CORE_DOWNLOAD_NOT_ACTIVE"));
   }
   return {};
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "app/coded_error.hpp"
 #include "app/json_file_store.hpp"
 #include "files/download_control.hpp"
 #include "overlay/update_host.hpp"
@@ -122,7 +123,7 @@ class UpdateController {
 using ControllerHandle = std::shared_ptr<UpdateController>;
 
 // Ok, or a code text.
-using UpdateResult = std::expected<void, std::string>;
+using UpdateResult = std::expected<void, app::CodedError>;
 
 // The folder of the last Play when one was given, else the host's game folder (asked under the lock).
 std::optional<std::filesystem::path> current_game_folder(UpdateController& controller);

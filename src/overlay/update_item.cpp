@@ -6,7 +6,9 @@
 namespace qlm::overlay {
 namespace {
 
-std::unexpected<std::string> unknown() { return std::unexpected(std::string(downloads::kUnknownItem)); }
+std::unexpected<app::CodedError> unknown() {
+  return std::unexpected(app::CodedError(downloads::kUnknownItem));
+}
 
 }  // namespace
 

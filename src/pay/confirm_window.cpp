@@ -180,8 +180,9 @@ std::optional<bool> show_confirm_window(fw::App& app, const SpendPrompt& prompt,
 
 }  // namespace
 
-[[nodiscard]] std::expected<bool, std::string> spend_confirm_broker(fw::App& app, const SpendPrompt& prompt) {
-  const auto busy = [] { return std::unexpected(std::string(app::kPromptBusy)); };
+[[nodiscard]] std::expected<bool, app::CodedError> spend_confirm_broker(fw::App& app,
+                                                                        const SpendPrompt& prompt) {
+  const auto busy = [] { return std::unexpected(app::CodedError(app::kPromptBusy)); };
   auto slot = app::native_prompt_slot().try_acquire();
   if (!slot) return busy();
   auto main = app::main_window_handle(app);

@@ -18,13 +18,14 @@ inline constexpr unsigned kConfirmDwellMs = 1800;
 
 // Shows the prompt in the window `confirm` and waits for the answer; CORE_REALM_PROMPT_BUSY for
 // every failure before the window stands.
-[[nodiscard]] std::expected<bool, std::string> spend_confirm_broker(fw::App& app, const SpendPrompt& prompt);
+[[nodiscard]] std::expected<bool, app::CodedError> spend_confirm_broker(fw::App& app,
+                                                                        const SpendPrompt& prompt);
 
 // The confirmer of the spend bodies.
 class WindowSpendConfirmer final : public SpendConfirmer {
  public:
   explicit WindowSpendConfirmer(fw::App& app) : app_(app) {}
-  [[nodiscard]] std::expected<bool, std::string> confirm_spend(const SpendPrompt& prompt) override {
+  [[nodiscard]] std::expected<bool, app::CodedError> confirm_spend(const SpendPrompt& prompt) override {
     return spend_confirm_broker(app_, prompt);
   }
 

@@ -4,6 +4,7 @@
 #include <expected>
 #include <string>
 
+#include "app/coded_error.hpp"
 #include "pay/pay_state.hpp"
 #include "pay/spend_prompt.hpp"
 
@@ -15,8 +16,8 @@ inline constexpr std::string_view kNotConfirmed = "PAY_NOT_CONFIRMED";
 class SpendConfirmer {
  public:
   virtual ~SpendConfirmer() = default;
-  // True for yes, false for no; a failure text when the prompt could not be shown.
-  [[nodiscard]] virtual std::expected<bool, std::string> confirm_spend(const SpendPrompt& prompt) = 0;
+  // True for yes, false for no; the coded error when the prompt could not be shown.
+  [[nodiscard]] virtual std::expected<bool, app::CodedError> confirm_spend(const SpendPrompt& prompt) = 0;
 };
 
 // Shows the prompt and waits for it. PAY_PROMPT_BUSY when it could not be shown,

@@ -45,7 +45,7 @@ std::optional<std::array<std::uint8_t, 32>> pin_digest(const std::string& hex) {
 
 launch::AdapterError start_failed(std::string_view detail) {
   app::log_core_error(kStartFailed, detail);
-  return launch::AdapterError::of(std::string(kStartFailed));
+  return launch::AdapterError::of(kStartFailed);
 }
 
 }  // namespace
@@ -82,11 +82,11 @@ std::optional<fs::path> check_starter_exe_path(const fs::path& path) {
           return std::unexpected(launch::AdapterError::of(*code));
         break;
       case platform::PinError::Kind::not_plain:
-        return std::unexpected(launch::AdapterError::of(std::string(kFileNotPlain)));
+        return std::unexpected(launch::AdapterError::of(kFileNotPlain));
       case platform::PinError::Kind::other_path:
-        return std::unexpected(launch::AdapterError::of(std::string(kFileOtherPath)));
+        return std::unexpected(launch::AdapterError::of(kFileOtherPath));
       case platform::PinError::Kind::not_local:
-        return std::unexpected(launch::AdapterError::of(std::string(kFileNotLocal)));
+        return std::unexpected(launch::AdapterError::of(kFileNotLocal));
     }
     return std::unexpected(launch::AdapterError::invalid());
   }
@@ -139,14 +139,14 @@ std::optional<fs::path> check_starter_exe_path(const fs::path& path) {
     switch (resumed.error().step) {
       case Step::bind:
       case Step::check:
-        return std::unexpected(launch::AdapterError::of(resumed.error().code));
+        return std::unexpected(launch::AdapterError::of(*resumed.error().refusal));
       case Step::exec:
         return std::unexpected(start_failed("CreateProcessW error " + std::to_string(resumed.error().error)));
       case Step::resume:
         break;
     }
     app::log_core_error(kResumeFailed, "ResumeThread error " + std::to_string(resumed.error().error));
-    return std::unexpected(launch::AdapterError::of(std::string(kResumeFailed)));
+    return std::unexpected(launch::AdapterError::of(kResumeFailed));
   }
   const auto pid = static_cast<std::uint32_t>(child.pid());
   return AdapterChild{std::move(child), pid, std::move(output)};

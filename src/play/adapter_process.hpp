@@ -42,8 +42,8 @@ struct AdapterChild {
 };
 
 struct SpawnHooks {
-  std::function<std::optional<std::string>()> hold_reason;
-  std::function<std::expected<void, std::string>(const platform::ChildProcess*)> bind_job;
+  std::function<std::optional<app::CodedError>()> hold_reason;
+  std::function<std::expected<void, app::CodedError>(const platform::ChildProcess*)> bind_job;
   bool capture_output = false;
 };
 

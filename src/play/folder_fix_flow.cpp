@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using app::FolderFixReason;
 using platform::FixOutcomeKind;
 
-FixFailed unsafe() { return {std::string(kFolderUnsafe)}; }
+FixFailed unsafe() { return {app::CodedError(kFolderUnsafe)}; }
 
 std::vector<std::string> existing_starter_names(const fs::path& folder) {
   std::vector<std::string> names;
@@ -94,7 +94,7 @@ FixFlowOutcome run_folder_fix(fw::App& app, const fs::path& folder) {
       break;
   }
 
-  if (install::base_install_running()) return FixFailed{std::string(kInstallWaitPlay)};
+  if (install::base_install_running()) return FixFailed{app::CodedError(kInstallWaitPlay)};
   auto plan = platform::harden_folder_for_user(folder, false);
   if (!plan) {
     app::launcher_log("gravewind folder fix: not offered (" +
@@ -108,13 +108,13 @@ FixFlowOutcome run_folder_fix(fw::App& app, const fs::path& folder) {
                                                  platform::principal_account_name(plan->previous_owner),
                                                  plan->owner_changes > 0);
   auto answer = app::show_prompt_if_free(app, texts);
-  if (!answer) return FixFailed{answer.error().text()};
+  if (!answer) return FixFailed{answer.error()};
   if (!*answer) {
     app::launcher_log("gravewind folder fix: declined");
     return unsafe();
   }
 
-  if (install::base_install_running()) return FixFailed{std::string(kInstallWaitPlay)};
+  if (install::base_install_running()) return FixFailed{app::CodedError(kInstallWaitPlay)};
   auto fixed = platform::fix_folder_trust(folder);
   if (!fixed) {
     app::launcher_log("gravewind folder fix: failed (" +
@@ -131,7 +131,7 @@ FixFlowOutcome run_folder_fix(fw::App& app, const fs::path& folder) {
   // the next Play finds the stored, now trusted folder.
   auto data_dir = app::app_data_dir();
   if (!data_dir || !install_config::save_starter_folder_choice(*data_dir, checked.folder)) return unsafe();
-  return FixFailed{std::string(kFolderFixed)};
+  return FixFailed{app::CodedError(kFolderFixed)};
 }
 
 }  // namespace qlm::play

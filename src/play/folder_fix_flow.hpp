@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/coded_error.hpp"
 #include "app/dialog_texts.hpp"
 #include "framework/app.hpp"
 
@@ -20,7 +21,7 @@ struct FixReady {
 };
 struct FixChooseAnother {};
 struct FixFailed {
-  std::string code;
+  app::CodedError error;
 };
 using FixFlowOutcome = std::variant<FixReady, FixChooseAnother, FixFailed>;
 

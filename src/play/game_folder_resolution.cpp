@@ -42,15 +42,15 @@ Candidates play_candidates() {
   return c;
 }
 
-[[nodiscard]] std::expected<launch::AdapterTable, std::string> stored_table(
+[[nodiscard]] std::expected<launch::AdapterTable, app::CodedError> stored_table(
     const std::optional<fs::path>& data_dir, const fs::path& folder) {
   if (!data_dir || !install_config::save_starter_folder_choice(*data_dir, folder))
-    return std::unexpected(std::string(kFolderUnsafe));
+    return std::unexpected(app::CodedError(kFolderUnsafe));
   return adapter_table_for_folder(folder);
 }
 
 // A known folder whose game client is broken ends the search before any dialog.
-std::optional<std::string> broken_known_client(const Candidates& c) {
+std::optional<app::CodedError> broken_known_client(const Candidates& c) {
   std::vector<fs::path> known;
   if (c.data_dir)
     if (auto loaded = install_config::load_starter_folder_choice(
@@ -58,7 +58,8 @@ std::optional<std::string> broken_known_client(const Candidates& c) {
       known.push_back(*loaded);
   known.insert(known.end(), c.configured.begin(), c.configured.end());
   for (const auto& folder : known)
-    if (auto problem = install_config::game_client_problem(folder)) return problem;
+    // A bare code ("CORE_GAME_FILE_MISSING", "CORE_GAME_FILE_BLOCKED").
+    if (auto problem = install_config::game_client_problem(folder)) return app::CodedError(*problem);
   return std::nullopt;
 }
 
@@ -79,32 +80,32 @@ install_config::FolderCheck check_picked_folder(const fs::path& picked) {
   return {};
 }
 
-[[nodiscard]] std::expected<launch::AdapterTable, std::string> run_folder_picker(fw::App& app,
-                                                                                 const Candidates& c,
-                                                                                 bool after_dialog) {
+[[nodiscard]] std::expected<launch::AdapterTable, app::CodedError> run_folder_picker(fw::App& app,
+                                                                                     const Candidates& c,
+                                                                                     bool after_dialog) {
   for (int opened = 0; opened < kFolderPickerTries; ++opened) {
     std::optional<app::PromptSlot::Guard> guard;
     if (after_dialog || opened > 0) {
       auto waited = app::native_prompt_slot().wait();
-      if (!waited) return std::unexpected(waited.error().text());
+      if (!waited) return std::unexpected(waited.error());
       guard.emplace(std::move(*waited));
     } else {
       auto free = app::native_prompt_slot().try_acquire();
-      if (!free) return std::unexpected(std::string(app::kPromptBusy));
+      if (!free) return std::unexpected(app::CodedError(app::kPromptBusy));
       guard.emplace(std::move(*free));
     }
     auto picked = app::pick_folder_with_prompt(app, kPickerTitle, std::move(*guard));
-    if (!picked) return std::unexpected(picked.error().text());
-    if (!*picked) return std::unexpected(std::string(kStarterMissing));
+    if (!picked) return std::unexpected(picked.error());
+    if (!*picked) return std::unexpected(app::CodedError(kStarterMissing));
     const auto checked = check_picked_folder(platform::utf8_path(**picked));
     if (checked.kind == FolderCheckKind::not_game_folder)
-      return std::unexpected(std::string(kStarterMissing));
+      return std::unexpected(app::CodedError(kStarterMissing));
     if (checked.kind == FolderCheckKind::trusted) return stored_table(c.data_dir, checked.folder);
     auto fix = run_folder_fix(app, checked.folder);
-    if (auto* failed = std::get_if<FixFailed>(&fix)) return std::unexpected(failed->code);
+    if (auto* failed = std::get_if<FixFailed>(&fix)) return std::unexpected(failed->error);
     if (auto* ready = std::get_if<FixReady>(&fix)) return stored_table(c.data_dir, ready->folder);
   }
-  return std::unexpected(std::string(kStarterMissing));
+  return std::unexpected(app::CodedError(kStarterMissing));
 }
 
 }  // namespace
@@ -120,7 +121,8 @@ launch::AdapterTable play_adapter_table() {
   return game_adapter_table(std::nullopt, builtin_starter_pins());
 }
 
-[[nodiscard]] std::expected<launch::AdapterTable, std::string> resolve_game_folder_for_play(fw::App& app) {
+[[nodiscard]] std::expected<launch::AdapterTable, app::CodedError> resolve_game_folder_for_play(
+    fw::App& app) {
   const auto c = play_candidates();
   const auto pick =
       install_config::pick_game_folder(c.stored, c.configured, c.earlier_launcher, c.drive_scan);
@@ -132,20 +134,20 @@ launch::AdapterTable play_adapter_table() {
     return adapter_table_for_folder(pick.folder);
   }
   if (auto problem = broken_known_client(c)) {
-    app::launcher_log("play: the known Gravewind folder's game client is unusable (" + *problem + ")");
+    app::launcher_log("play: the known Gravewind folder's game client is unusable (" + problem->text() + ")");
     return std::unexpected(*problem);
   }
   switch (pick.kind) {
     case FolderPick::Kind::discovered: {
       auto answer = app::show_prompt_if_free(
           app, app::game_folder_dialog_text(app::current_ui_locale(), app::path_text(pick.folder)));
-      if (!answer) return std::unexpected(answer.error().text());
+      if (!answer) return std::unexpected(answer.error());
       if (*answer) return stored_table(c.data_dir, pick.folder);
       return run_folder_picker(app, c, true);
     }
     case FolderPick::Kind::needs_fix: {
       auto fix = run_folder_fix(app, pick.folder);
-      if (auto* failed = std::get_if<FixFailed>(&fix)) return std::unexpected(failed->code);
+      if (auto* failed = std::get_if<FixFailed>(&fix)) return std::unexpected(failed->error);
       if (auto* ready = std::get_if<FixReady>(&fix)) return stored_table(c.data_dir, ready->folder);
       return run_folder_picker(app, c, true);
     }

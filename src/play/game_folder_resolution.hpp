@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/coded_error.hpp"
 #include "framework/app.hpp"
 #include "launch/adapters/adapter_records.hpp"
 #include "launch/game_folder/quiet_game_folder.hpp"
@@ -24,6 +25,6 @@ launch::AdapterTable adapter_table_for_folder(const std::filesystem::path& folde
 launch::AdapterTable play_adapter_table();
 
 // The play flow's folder step: the adapter table of the folder to start from, or a code.
-[[nodiscard]] std::expected<launch::AdapterTable, std::string> resolve_game_folder_for_play(fw::App& app);
+[[nodiscard]] std::expected<launch::AdapterTable, app::CodedError> resolve_game_folder_for_play(fw::App& app);
 
 }  // namespace qlm::play

@@ -65,8 +65,8 @@ AppliedStarter applied_starter_of(const fs::path& state_folder, const fs::path& 
   return AppliedStarterNoRecord{};
 }
 
-[[nodiscard]] std::expected<StarterWrite, std::string> write_starter_json(const fs::path& game_folder) {
-  const std::string unsafe(kFolderUnsafe);
+[[nodiscard]] std::expected<StarterWrite, app::CodedError> write_starter_json(const fs::path& game_folder) {
+  const app::CodedError unsafe(kFolderUnsafe);
   if (!install_config::is_plain_local_path(game_folder) || !install_config::is_starter_file(game_folder))
     return std::unexpected(unsafe);
   const fs::path target = game_folder / platform::utf8_path(install_config::kStarterFile);
@@ -83,16 +83,16 @@ AppliedStarter applied_starter_of(const fs::path& state_folder, const fs::path& 
       platform::write_file_atomically_through(target, starter_temporary(game_folder), kStarterJson);
   for (int retry = 0; retry < kTemporaryRetries && !written && written.error().temporary_taken; ++retry)
     written = platform::write_file_atomically_through(target, starter_temporary(game_folder), kStarterJson);
-  if (!written) return std::unexpected(std::string(kStarterWriteFailed));
+  if (!written) return std::unexpected(app::CodedError(kStarterWriteFailed));
   // The file is in place; a folder that stopped being trusted meanwhile still refuses the launch.
   if (!folder_trusted_with(game_folder, {std::string(install_config::kStarterFile)}))
     return std::unexpected(unsafe);
   return StarterWrite::written;
 }
 
-[[nodiscard]] std::expected<platform::UniqueFd, std::string> hold_starter_json(
+[[nodiscard]] std::expected<platform::UniqueFd, app::CodedError> hold_starter_json(
     const fs::path& starter_program) {
-  const std::string unsafe(kFolderUnsafe);
+  const app::CodedError unsafe(kFolderUnsafe);
   const fs::path folder = starter_program.parent_path();
   if (folder.empty() || folder == starter_program) return std::unexpected(unsafe);
   if (!folder_trusted_with(
@@ -109,23 +109,24 @@ AppliedStarter applied_starter_of(const fs::path& state_folder, const fs::path& 
   return std::move(*fd);
 }
 
-std::optional<std::string> starter_status(const fs::path& game_folder, const AppliedStarter& applied) {
+std::optional<app::CodedError> starter_status(const fs::path& game_folder, const AppliedStarter& applied) {
   const fs::path program = game_folder / platform::utf8_path(install_config::kStarterProgram);
   if (std::holds_alternative<AppliedStarterPin>(applied)) {
-    if (auto problem = install_config::game_file_status(program)) return problem;
+    // A bare code ("CORE_GAME_FILE_MISSING", "CORE_GAME_FILE_BLOCKED").
+    if (auto problem = install_config::game_file_status(program)) return app::CodedError(*problem);
   } else if (std::holds_alternative<AppliedStarterUnreadable>(applied)) {
-    return std::string(kStarterUnavailable);
+    return app::CodedError(kStarterUnavailable);
   }
   if (!is_regular_following_links(program) ||
       !is_regular_following_links(game_folder / platform::utf8_path(install_config::kStarterFile)))
-    return std::string(kStarterUnavailable);
+    return app::CodedError(kStarterUnavailable);
   return std::nullopt;
 }
 
-std::string starter_error_code(std::string_view code) {
-  if (code == launch::kAdapterInvalid) return std::string(kStarterMissing);
-  if (code == launch::kAdapterChanged) return std::string(kStarterOutdated);
-  return std::string(code);
+app::CodedError starter_error_code(const app::CodedError& error) {
+  if (error.code() == launch::kAdapterInvalid) return app::CodedError(kStarterMissing);
+  if (error.code() == launch::kAdapterChanged) return app::CodedError(kStarterOutdated);
+  return error;
 }
 
 std::vector<launch::StarterPin> builtin_starter_pins() {

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/coded_error.hpp"
 #include "launch/adapters/adapter_records.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -40,21 +41,21 @@ AppliedStarter applied_starter_of(const std::filesystem::path& state_folder,
 
 enum class StarterWrite { written, unchanged };
 // Brings qlm-start.json into its exact form; only called when qlm-start.exe is a file there.
-[[nodiscard]] std::expected<StarterWrite, std::string> write_starter_json(
+[[nodiscard]] std::expected<StarterWrite, app::CodedError> write_starter_json(
     const std::filesystem::path& game_folder);
 
 // The starter file held open for reading while the starter starts, after the folder and both
 // starter files passed the trust check (so no other account can change them meanwhile); the
 // caller closes it. CORE_GAME_GRAVEWIND_FOLDER_UNSAFE on any failure.
-[[nodiscard]] std::expected<platform::UniqueFd, std::string> hold_starter_json(
+[[nodiscard]] std::expected<platform::UniqueFd, app::CodedError> hold_starter_json(
     const std::filesystem::path& starter_program);
 
 // The last check before a launch: none when ready, else its code.
-std::optional<std::string> starter_status(const std::filesystem::path& game_folder,
-                                          const AppliedStarter& applied);
+std::optional<app::CodedError> starter_status(const std::filesystem::path& game_folder,
+                                              const AppliedStarter& applied);
 
 // The starter codes of the two adapter refusals; any other code unchanged.
-std::string starter_error_code(std::string_view code);
+app::CodedError starter_error_code(const app::CodedError& error);
 
 // The accepted starter builds: the applied pin (hash lower-cased), none for an unreadable
 // record, the built-in pins without a record.

@@ -37,7 +37,7 @@ InstallStatus build_install_status(const servers::ResolvedServer& server, bool w
                                 std::move(error));
   };
   if (server->folder_problem)
-    return status(true, server->entry.game_exe_path, std::nullopt, false, server->folder_problem);
+    return status(true, server->entry.game_exe_path, std::nullopt, false, server->folder_problem->text());
 
   std::error_code regular_ec;
   if (!server->game_exe || !std::filesystem::is_regular_file(*server->game_exe, regular_ec))
@@ -58,14 +58,14 @@ InstallStatus build_install_status(const servers::ResolvedServer& server, bool w
   return status(true, exe_text, *digest, false, std::nullopt);
 }
 
-std::optional<std::string> selected_local_copy_problem() {
+std::optional<app::CodedError> selected_local_copy_problem() {
   auto server = servers::server_with_game_exe(std::nullopt);
   if (!server || server->entry.kind != servers::ServerKind::local) return std::nullopt;
   if (server->folder_problem) return server->folder_problem;
   std::error_code ec;
   if (!server->game_exe || !std::filesystem::is_regular_file(*server->game_exe, ec))
-    return app::format_coded_error("CORE_INSTALL_EXE_NOT_FOUND",
-                                   {{"exe", std::string(install_config::kGameExeName)}});
+    return app::CodedError("CORE_INSTALL_EXE_NOT_FOUND",
+                           {{"exe", std::string(install_config::kGameExeName)}});
   return std::nullopt;
 }
 

@@ -43,7 +43,7 @@ InstallStatus build_install_status(const servers::ResolvedServer& server, bool w
 // A local server plays from its own copy of the game, never from the official install: with one
 // selected, the coded error that keeps it from playing (its saved folder's problem, or no copy
 // located), or none. None for every other kind. Blocking.
-std::optional<std::string> selected_local_copy_problem();
+std::optional<app::CodedError> selected_local_copy_problem();
 
 }  // namespace qlm::play
 

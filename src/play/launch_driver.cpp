@@ -59,23 +59,23 @@ std::string substitute_launch_placeholders(std::string_view argument, std::strin
   return out;
 }
 
-[[nodiscard]] std::expected<platform::SecretText, std::string> build_adapter_command_line(
+[[nodiscard]] std::expected<platform::SecretText, app::CodedError> build_adapter_command_line(
     const launch::GameAdapter& row, std::string_view ticket, std::string_view device_id) {
   std::vector<std::string> arguments;
   for (const auto& a : row.arguments)
     arguments.push_back(substitute_launch_placeholders(a, ticket, device_id));
   auto line = launch::build_game_command_line(row.program.value_or(""), arguments);
   for (auto& a : arguments) platform::wipe_string(a);
-  if (!line) return std::unexpected(std::string(launch::kAdapterInvalid));
+  if (!line) return std::unexpected(app::CodedError(launch::kAdapterInvalid));
   return std::move(*line);
 }
 
-[[nodiscard]] std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& context,
-                                                                   const launch::AdapterTable& table,
-                                                                   std::string_view game_id) {
+[[nodiscard]] std::expected<void, app::CodedError> launch_with_adapter(AdapterLaunchContext& context,
+                                                                       const launch::AdapterTable& table,
+                                                                       std::string_view game_id) {
   const launch::GameAdapter* row = launch::find_game_adapter(table, game_id);
-  if (!row) return std::unexpected(std::string("CORE_GAME_LAUNCH_DISABLED"));
-  const std::string invalid(launch::kAdapterInvalid);
+  if (!row) return std::unexpected(app::CodedError("CORE_GAME_LAUNCH_DISABLED"));
+  const app::CodedError invalid(launch::kAdapterInvalid);
   if (!row_is_startable(*row)) return std::unexpected(invalid);
   for (const auto& pin : row->pins)
     if (!is_hex_digest(pin.sha256)) return std::unexpected(invalid);
@@ -84,8 +84,8 @@ std::string substitute_launch_placeholders(std::string_view argument, std::strin
   if (context.maintenance)
     if (auto blocked = context.maintenance(game_id, false)) return std::unexpected(*blocked);
   launch::AdapterLaunchState& state = *context.state;
-  if (state.running_game()) return std::unexpected(std::string("CORE_LAUNCH_ALREADY_RUNNING"));
-  if (!state.try_begin_launch()) return std::unexpected(std::string("CORE_LAUNCH_ALREADY_PREPARING"));
+  if (state.running_game()) return std::unexpected(app::CodedError("CORE_LAUNCH_ALREADY_RUNNING"));
+  if (!state.try_begin_launch()) return std::unexpected(app::CodedError("CORE_LAUNCH_ALREADY_PREPARING"));
   // From here every way out clears the launch-in-progress flag.
   struct EndLaunch {
     launch::AdapterLaunchState& state;
@@ -111,8 +111,8 @@ std::string substitute_launch_placeholders(std::string_view argument, std::strin
   if (context.maintenance)
     if (auto blocked = context.maintenance(game_id, true)) return std::unexpected(*blocked);
   auto service_id = game_modules::resolve_game_adapter_id(game_id);
-  if (!service_id) return std::unexpected(std::string("CORE_GAME_LAUNCH_DISABLED"));
-  if (!context.issue_play_ticket) return std::unexpected(std::string("CORE_GAME_TICKET_REFUSED"));
+  if (!service_id) return std::unexpected(app::CodedError("CORE_GAME_LAUNCH_DISABLED"));
+  if (!context.issue_play_ticket) return std::unexpected(app::CodedError("CORE_GAME_TICKET_REFUSED"));
   auto ticket = context.issue_play_ticket(*service_id, context.platform, create_account);
   if (!ticket) return std::unexpected(ticket.error());
   auto line = build_adapter_command_line(*row, ticket->ticket.reveal(), ticket->device_id);

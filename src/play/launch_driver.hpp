@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/coded_error.hpp"
 #include "framework/json.hpp"
 #include "launch/adapters/adapter_records.hpp"
 #include "play/adapter_process.hpp"
@@ -28,12 +29,12 @@ struct AdapterLaunchContext {
   std::function<std::expected<PinnedStarter, launch::AdapterError>(const std::filesystem::path&,
                                                                    const std::vector<launch::StarterPin>&)>
       pin = pin_starter;
-  std::function<std::expected<bool, std::string>(std::string_view game_id)> decide_new_game_account;
-  std::function<std::expected<qlmid::LaunchTicket, std::string>(
+  std::function<std::expected<bool, app::CodedError>(std::string_view game_id)> decide_new_game_account;
+  std::function<std::expected<qlmid::LaunchTicket, app::CodedError>(
       std::string_view service_id, std::string_view platform, bool create_game_account)>
       issue_play_ticket;
-  std::function<std::optional<std::string>()> hold_reason;
-  std::function<std::expected<void, std::string>(const platform::ChildProcess*)> bind_job;
+  std::function<std::optional<app::CodedError>()> hold_reason;
+  std::function<std::expected<void, app::CodedError>(const platform::ChildProcess*)> bind_job;
   launch::AdapterLaunchState* state = &launch::adapter_launch_state();
   std::string platform = "windows";
   // The starter file is held open while the starter starts (the main game only); the caller
@@ -41,7 +42,7 @@ struct AdapterLaunchContext {
   bool hold_starter_file = false;
   std::optional<platform::UniqueFd>* starter_file_slot = nullptr;
   // The maintenance gate: `fresh` fetches the game's state first.
-  std::function<std::optional<std::string>(std::string_view game_id, bool fresh)> maintenance;
+  std::function<std::optional<app::CodedError>(std::string_view game_id, bool fresh)> maintenance;
   // Whether a game job still has a live process (the start line counts only then).
   std::function<bool()> job_active;
   // Called once the program started and again when it ended (the launch hook).
@@ -54,12 +55,12 @@ std::string substitute_launch_placeholders(std::string_view argument, std::strin
 
 // The substituted arguments on the program's command line; CORE_GAME_ADAPTER_INVALID when an
 // argument cannot be carried unchanged.
-[[nodiscard]] std::expected<platform::SecretText, std::string> build_adapter_command_line(
+[[nodiscard]] std::expected<platform::SecretText, app::CodedError> build_adapter_command_line(
     const launch::GameAdapter& row, std::string_view ticket, std::string_view device_id);
 
-[[nodiscard]] std::expected<void, std::string> launch_with_adapter(AdapterLaunchContext& context,
-                                                                   const launch::AdapterTable& table,
-                                                                   std::string_view game_id);
+[[nodiscard]] std::expected<void, app::CodedError> launch_with_adapter(AdapterLaunchContext& context,
+                                                                       const launch::AdapterTable& table,
+                                                                       std::string_view game_id);
 
 // game_adapters_status: each known game id in catalog order with its row's enabled flag, for a
 // table without a game folder.

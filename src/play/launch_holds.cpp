@@ -5,11 +5,11 @@
 
 namespace qlm::play {
 
-std::optional<std::string> launch_hold_reason() {
-  if (app::launcher_closing()) return std::string(kLauncherClosing);
+std::optional<app::CodedError> launch_hold_reason() {
+  if (app::launcher_closing()) return app::CodedError(kLauncherClosing);
   if (app::launcher_update_installing().load(std::memory_order_acquire))
-    return std::string(kUpdateInstalling);
-  if (install::base_install_running()) return std::string(kInstallWaitPlay);
+    return app::CodedError(kUpdateInstalling);
+  if (install::base_install_running()) return app::CodedError(kInstallWaitPlay);
   return std::nullopt;
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "app/coded_error.hpp"
+
 namespace qlm::play {
 
 inline constexpr std::string_view kLauncherClosing = "CORE_LAUNCH_LAUNCHER_CLOSING";
@@ -11,6 +13,6 @@ inline constexpr std::string_view kUpdateInstalling = "CORE_LAUNCH_UPDATE_INSTAL
 inline constexpr std::string_view kInstallWaitPlay = "CORE_GAME_INSTALL_WAIT_PLAY";
 
 // The first reason that holds, in the order above, or none.
-std::optional<std::string> launch_hold_reason();
+std::optional<app::CodedError> launch_hold_reason();
 
 }  // namespace qlm::play

@@ -29,7 +29,7 @@ fw::Json party_invite_launch(fw::App& app, const fw::Json& acceptance) {
   for (const auto& record : game_state_of(app.link(), app.states().get<overlay::UpdateState>()))
     if (record.game_id == launch::kGravewindId && record.running) return play_state_payload("running");
   auto played = run_play_flow(app, launch::kGravewindId);
-  if (!played) return play_state_payload("failed", played.error());
+  if (!played) return play_state_payload("failed", played.error().text());
   return play_state_payload("started");
 }
 

@@ -33,34 +33,36 @@ namespace {
 namespace fs = std::filesystem;
 // The applied overlay files, open so nothing can change them before the game reads them.
 using OverlayHold = overlay::HeldFiles;
-using Failure = std::unexpected<std::string>;
+using Failure = std::unexpected<app::CodedError>;
 
-Failure fail(std::string_view code) { return std::unexpected(std::string(code)); }
+Failure fail(std::string_view code) { return std::unexpected(app::CodedError(code)); }
+Failure fail(const app::CodedError& error) { return std::unexpected(error); }
 
 // One blocking task of the flow; a task that aborts answers CORE_LAUNCH_SECURE_LAUNCH_TASK.
 template <class F>
-[[nodiscard]] auto blocking(fw::App& app, F&& work) -> std::expected<std::invoke_result_t<F>, std::string> {
+[[nodiscard]] auto blocking(fw::App& app, F&& work)
+    -> std::expected<std::invoke_result_t<F>, app::CodedError> {
   auto done = app.runtime().run_blocking(std::forward<F>(work));
-  if (!done) return std::unexpected(std::string(kSecureLaunchTask));
+  if (!done) return std::unexpected(app::CodedError(kSecureLaunchTask));
   return std::move(*done);
 }
 
-[[nodiscard]] std::expected<void, std::string> running_check(fw::App& app,
-                                                             const std::optional<fs::path>& folder,
-                                                             std::string_view game_id) {
+[[nodiscard]] std::expected<void, app::CodedError> running_check(fw::App& app,
+                                                                 const std::optional<fs::path>& folder,
+                                                                 std::string_view game_id) {
   auto running =
       blocking(app, [folder, game = std::string(game_id)] { return is_game_running_for(folder, game); });
   if (!running) return std::unexpected(running.error());
   if (*running) {
     app::launcher_log("play: refused, the game already runs");
-    return fail(kAlreadyRunning);
+    return std::unexpected(app::CodedError(kAlreadyRunning));
   }
   return {};
 }
 
 // The starter file and the program as the launch will use them: the file in its exact form,
 // both ready, the applied record's pin as read now.
-[[nodiscard]] std::expected<AppliedStarter, std::string> starter_gate(const fs::path& folder) {
+[[nodiscard]] std::expected<AppliedStarter, app::CodedError> starter_gate(const fs::path& folder) {
   const AppliedStarter applied = applied_starter_of(overlay::update_state_folder(), folder);
   std::error_code ec;
   if (fs::is_regular_file(folder / "qlm-start.exe", ec)) {
@@ -72,11 +74,11 @@ template <class F>
   return applied;
 }
 
-std::optional<std::string> launch_step(fw::App& app, std::string_view game_id,
-                                       const launch::AdapterTable& table,
-                                       const launch::CapabilityList& capabilities,
-                                       std::optional<OverlayHold>& hold,
-                                       std::optional<servers::LaunchPreparation>& gate) {
+std::optional<app::CodedError> launch_step(fw::App& app, std::string_view game_id,
+                                           const launch::AdapterTable& table,
+                                           const launch::CapabilityList& capabilities,
+                                           std::optional<OverlayHold>& hold,
+                                           std::optional<servers::LaunchPreparation>& gate) {
   const bool main_game = game_id == launch::kGravewindId;
   if (main_game) {
     launch::apply_display_mode_before_play();
@@ -101,12 +103,12 @@ std::optional<std::string> launch_step(fw::App& app, std::string_view game_id,
   context.job_active = launch::job_has_active_processes;
   context.launch_changed = app::notify_game_run_changed;
 
-  std::optional<std::string> refused;
+  std::optional<app::CodedError> refused;
   if (!app.states().get<qlmid::QlmId>()) {
-    refused = "CORE_GAME_SESSION_EXPIRED";
+    refused = app::CodedError("CORE_GAME_SESSION_EXPIRED");
   } else if (auto launched = launch_with_adapter(context, table, game_id); !launched) {
     refused = main_game ? starter_error_code(launched.error()) : launched.error();
-    app::append_launcher_log("game " + std::string(game_id) + ": Play refused (" + *refused + ")");
+    app::append_launcher_log("game " + std::string(game_id) + ": Play refused (" + refused->text() + ")");
   }
   starter_file.reset();
   hold.reset();
@@ -116,7 +118,7 @@ std::optional<std::string> launch_step(fw::App& app, std::string_view game_id,
 
 }  // namespace
 
-std::optional<std::string> play_maintenance_gate(fw::App& app, std::string_view game_id, bool fresh) {
+std::optional<app::CodedError> play_maintenance_gate(fw::App& app, std::string_view game_id, bool fresh) {
   auto modules = app.states().get<game_modules::ModulesState>();
   if (!modules) return std::nullopt;
   if (fresh) {
@@ -126,33 +128,39 @@ std::optional<std::string> play_maintenance_gate(fw::App& app, std::string_view 
                                                    app::current_ui_locale(),
                                                    std::chrono::steady_clock::now());
   }
-  return game_modules::check_maintenance_before_play(*modules, game_id, std::chrono::steady_clock::now());
+  // A bare code ("CORE_GAME_MAINTENANCE").
+  auto blocked =
+      game_modules::check_maintenance_before_play(*modules, game_id, std::chrono::steady_clock::now());
+  if (!blocked) return std::nullopt;
+  return app::CodedError(*blocked);
 }
 
-[[nodiscard]] std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view game_id) {
+[[nodiscard]] std::expected<void, app::CodedError> run_play_flow(fw::App& app, std::string_view game_id) {
   const std::string game(game_id);
   const bool main_game = game == launch::kGravewindId;
 
   if (auto blocked = play_maintenance_gate(app, game, false)) return fail(*blocked);
-  if (auto first = running_check(app, std::nullopt, game); !first) return first;
+  if (auto first = running_check(app, std::nullopt, game); !first) return fail(first.error());
 
   launch::AdapterTable table;
   if (main_game) {
     // The game page counts a selected local server's own copy only; Play agrees with it.
     auto local = blocking(app, [] { return selected_local_copy_problem(); });
-    if (!local) return std::unexpected(local.error());
+    if (!local) return fail(local.error());
     if (*local) {
-      app::launcher_log("play: refused, the selected local server has no copy of its own (" + **local + ")");
-      return std::unexpected(**local);
+      app::launcher_log("play: refused, the selected local server has no copy of its own (" +
+                        (*local)->text() + ")");
+      return fail(**local);
     }
     auto resolved = blocking(app, [&app] { return resolve_game_folder_for_play(app); });
-    if (!resolved) return std::unexpected(resolved.error());
-    if (!*resolved) return std::unexpected(resolved->error());
+    if (!resolved) return fail(resolved.error());
+    if (!*resolved) return fail(resolved->error());
     table = std::move(**resolved);
   } else {
     table = play_adapter_table();
   }
-  if (auto second = running_check(app, adapter_game_folder(table), game); !second) return second;
+  if (auto second = running_check(app, adapter_game_folder(table), game); !second)
+    return fail(second.error());
 
   std::optional<OverlayHold> hold;
   if (main_game) {
@@ -165,11 +173,11 @@ std::optional<std::string> play_maintenance_gate(fw::App& app, std::string_view 
       if (!folder || !update) return std::optional<OverlayHold>();
       return overlay::before_play(update->controller, *folder);
     });
-    if (!checked) return std::unexpected(checked.error());
+    if (!checked) return fail(checked.error());
     if (!*checked) {
       app::launcher_log("play: before_play refused (" +
-                        std::string(launch::before_play_refusal_code(checked->error())) + ")");
-      return std::unexpected(checked->error());
+                        std::string(launch::before_play_refusal_code(checked->error().text())) + ")");
+      return fail(checked->error());
     }
     hold = std::move(**checked);
     app::launcher_log(hold ? "play: before_play ok, overlay held"
@@ -177,10 +185,10 @@ std::optional<std::string> play_maintenance_gate(fw::App& app, std::string_view 
 
     if (folder) {
       auto starter = blocking(app, [folder] { return starter_gate(*folder); });
-      if (!starter) return std::unexpected(starter.error());
+      if (!starter) return fail(starter.error());
       if (!*starter) {
-        app::launcher_log("play: starter gate refused (" + starter->error() + ")");
-        return std::unexpected(starter->error());
+        app::launcher_log("play: starter gate refused (" + starter->error().text() + ")");
+        return fail(starter->error());
       }
       table = game_adapter_table(*folder, starter_pins(**starter));
     }
@@ -202,7 +210,7 @@ std::optional<std::string> play_maintenance_gate(fw::App& app, std::string_view 
   hold.reset();
   gate.reset();
   if (!launched) return fail(kSecureLaunchTask);
-  if (*launched) return std::unexpected(**launched);
+  if (*launched) return fail(**launched);
 
   (void)app.runtime().run_blocking([link = app.link(), folder = adapter_game_folder(table)] {
     return start_game_run_watch(link, game_exe_candidates(folder));

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/coded_error.hpp"
 #include "framework/app.hpp"
 #include "launch/adapters/adapter_records.hpp"
 
@@ -22,8 +23,8 @@ inline constexpr std::string_view kLaunchDisabled = "CORE_GAME_LAUNCH_DISABLED";
 
 // The game's maintenance gate over the managed module state; `fresh` fetches its state first.
 // None when play may go on (also without a module state or a news module base).
-std::optional<std::string> play_maintenance_gate(fw::App& app, std::string_view game_id, bool fresh);
+std::optional<app::CodedError> play_maintenance_gate(fw::App& app, std::string_view game_id, bool fresh);
 
-[[nodiscard]] std::expected<void, std::string> run_play_flow(fw::App& app, std::string_view game_id);
+[[nodiscard]] std::expected<void, app::CodedError> run_play_flow(fw::App& app, std::string_view game_id);
 
 }  // namespace qlm::play

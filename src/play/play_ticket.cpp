@@ -43,8 +43,8 @@ bool PlayTicketProvider::already_chosen(const std::string& account_id, std::stri
   });
 }
 
-std::expected<bool, std::string> PlayTicketProvider::decide_new_game_account(std::string_view game_id) {
-  const std::string declined(kNewAccountDeclined);
+std::expected<bool, app::CodedError> PlayTicketProvider::decide_new_game_account(std::string_view game_id) {
+  const app::CodedError declined(kNewAccountDeclined);
   // A library that cannot be read never blocks the launch: the ticket then asks for nothing.
   auto library = game_modules::list_library_games(**account_);
   if (!library) return false;
@@ -73,11 +73,11 @@ std::expected<bool, std::string> PlayTicketProvider::decide_new_game_account(std
   return true;
 }
 
-std::expected<qlmid::LaunchTicket, std::string> PlayTicketProvider::issue_play_ticket(
+std::expected<qlmid::LaunchTicket, app::CodedError> PlayTicketProvider::issue_play_ticket(
     std::string_view service_game_id, std::string_view platform, bool create_game_account) {
   auto ticket =
       (*account_)->create_launch_ticket(service_game_id, platform, create_game_account, kTicketPurpose);
-  if (!ticket) return std::unexpected(launch_ticket_error_code(ticket.error()));
+  if (!ticket) return std::unexpected(app::CodedError(launch_ticket_error_code(ticket.error())));
   return std::move(*ticket);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/coded_error.hpp"
 #include "framework/app.hpp"
 #include "qlmid/account_client.hpp"
 #include "qlmid/account_error.hpp"
@@ -31,9 +32,9 @@ class PlayTicketProvider {
 
   // True when the ticket must ask for a new game account; CORE_GAME_NEW_ACCOUNT_DECLINED when
   // the player would have to agree and did not (or could not be asked, or changed account).
-  [[nodiscard]] std::expected<bool, std::string> decide_new_game_account(std::string_view game_id);
+  [[nodiscard]] std::expected<bool, app::CodedError> decide_new_game_account(std::string_view game_id);
   // The ticket and device id, or the launch code of the failure.
-  [[nodiscard]] std::expected<qlmid::LaunchTicket, std::string> issue_play_ticket(
+  [[nodiscard]] std::expected<qlmid::LaunchTicket, app::CodedError> issue_play_ticket(
       std::string_view service_game_id, std::string_view platform, bool create_game_account);
 
  private:

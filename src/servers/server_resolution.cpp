@@ -66,14 +66,14 @@ std::vector<ServerView> views_of(const ServersWithState& state, const LocalServe
   r.folder_source = FolderSource::own;
   const std::filesystem::path saved = platform::utf8_path(*r.entry.game_exe_path);
   if (!names_game_exe(saved)) {
-    r.folder_problem = app::format_coded_error("CORE_INSTALL_SAVED_FILE_NOT_EXE",
-                                               {{"exe", std::string(install_config::kGameExeName)}});
+    r.folder_problem = app::CodedError("CORE_INSTALL_SAVED_FILE_NOT_EXE",
+                                       {{"exe", std::string(install_config::kGameExeName)}});
     return r;
   }
   const auto resolved = canonical_or_saved(saved);
   if (r.entry.kind == ServerKind::local && official_exe &&
       paths_overlap(resolved, canonical_or_saved(*official_exe))) {
-    r.folder_problem = app::format_coded_error("CORE_INSTALL_FOLDER_IS_OFFICIAL");
+    r.folder_problem = app::CodedError("CORE_INSTALL_FOLDER_IS_OFFICIAL");
     return r;
   }
   r.game_exe = resolved;
@@ -150,7 +150,8 @@ std::vector<ServerView> views_of(const ServersWithState& state, const LocalServe
       v.warning_remembered = consent.remembered(e.id);
     }
     if (!v.acknowledged) v.play_blocked_reason = "CORE_SERVERS_WARNING_BEFORE_PLAY";
-    v.folder_problem = r.folder_problem;
+    // The row carries the refusal as the reply's text.
+    if (r.folder_problem) v.folder_problem = r.folder_problem->text();
     v.folder_source = r.folder_source;
     switch (r.folder_source) {
       case FolderSource::own:

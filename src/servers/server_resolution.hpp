@@ -23,7 +23,7 @@ enum class FolderSource { own, official, none };
 struct ResolvedServer {
   ServerEntry entry;  // the official server's carries the official executable as gameExePath
   std::optional<std::filesystem::path> game_exe;  // none when unknown or the saved one is refused
-  std::optional<std::string> folder_problem;      // coded error text: why the saved one is refused
+  std::optional<app::CodedError> folder_problem;  // why the saved one is refused
   FolderSource folder_source = FolderSource::none;
 };
 

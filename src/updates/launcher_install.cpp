@@ -14,11 +14,11 @@ namespace qlm::updates {
 namespace {
 
 namespace fs = std::filesystem;
-using Failure = std::unexpected<std::string>;
+using Failure = std::unexpected<app::CodedError>;
 
 std::atomic<bool> g_in_progress{false};
 
-Failure code(std::string_view c) { return Failure(app::format_coded_error(c)); }
+Failure code(std::string_view c) { return Failure(app::CodedError(c)); }
 
 struct LowerOnExit {
   ~LowerOnExit() { g_in_progress.store(false); }
@@ -42,23 +42,25 @@ bool drive_absolute(std::string_view p) {
 
 LauncherUpdateParts default_launcher_update_parts() {
   LauncherUpdateParts p;
+  // Its failure is the detail of the log line only.
   p.own_executable = []() -> std::expected<fs::path, std::string> {
     auto exe = platform::current_executable_path();
-    if (!exe) return Failure("the launcher's own file cannot be found");
+    if (!exe) return std::unexpected(std::string("the launcher's own file cannot be found"));
     return *exe;
   };
   p.close_other_launchers = [] { return app::close_other_launcher_instances(); };
   return p;
 }
 
-[[nodiscard]] std::expected<fs::path, std::string> require_installed_launcher(const fs::path& executable) {
+[[nodiscard]] std::expected<fs::path, app::CodedError> require_installed_launcher(
+    const fs::path& executable) {
   const fs::path folder = executable.parent_path();
   std::error_code ec;
   if (folder.empty() || !fs::is_regular_file(folder / "uninstall.exe", ec)) return code(kUpdateNotInstalled);
   return folder;
 }
 
-[[nodiscard]] std::expected<std::string, std::string> installer_target_dir(std::string_view folder) {
+[[nodiscard]] std::expected<std::string, app::CodedError> installer_target_dir(std::string_view folder) {
   std::string text(folder);
   // The verbatim form of a drive path means the same as the ordinary one.
   if (text.starts_with("\\\\?\\") && drive_absolute(std::string_view(text).substr(4)) &&
@@ -72,14 +74,14 @@ LauncherUpdateParts default_launcher_update_parts() {
   return "/D=" + text;
 }
 
-std::string app_update_failed_error(std::string_view detail) {
+app::CodedError app_update_failed_error(std::string_view detail) {
   app::log_core_error(kUpdateFailed, detail);
-  return app::format_coded_error(kUpdateFailed);
+  return app::CodedError(kUpdateFailed);
 }
 
-[[nodiscard]] std::expected<void, std::string> launcher_install_update(fw::App& app,
-                                                                       qlmid::AccountClient& account,
-                                                                       const LauncherUpdateParts& parts) {
+[[nodiscard]] std::expected<void, app::CodedError> launcher_install_update(fw::App& app,
+                                                                           qlmid::AccountClient& account,
+                                                                           const LauncherUpdateParts& parts) {
   bool expected = false;
   if (!g_in_progress.compare_exchange_strong(expected, true)) return code(kUpdateInProgress);
   LowerOnExit lower;
@@ -108,11 +110,11 @@ std::string app_update_failed_error(std::string_view detail) {
   std::expected<fw::InstallStep, std::string> installed;
   {
     auto hold = take_update_hold(parts.probes);
-    if (!hold) return code(hold.error());
+    if (!hold) return Failure(hold.error());
     auto closed = parts.close_other_launchers();
     if (!closed) {
       app::append_launcher_log("launcher update held: " + closed.error().text());
-      return Failure(closed.error().text());
+      return Failure(closed.error());
     }
     if (*closed > 0)
       app::append_launcher_log("launcher update: closed " + std::to_string(*closed) +

@@ -33,17 +33,17 @@ struct LauncherUpdateParts {
 LauncherUpdateParts default_launcher_update_parts();
 
 // The folder of the launcher's file when "uninstall.exe" is a regular file beside it.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> require_installed_launcher(
+[[nodiscard]] std::expected<std::filesystem::path, app::CodedError> require_installed_launcher(
     const std::filesystem::path& executable);
 // "/D=" and the folder as the installer takes it (verbatim prefix and trailing backslashes
 // dropped); CORE_APP_UPDATE_NOT_INSTALLED for a folder it cannot take.
-[[nodiscard]] std::expected<std::string, std::string> installer_target_dir(std::string_view folder);
+[[nodiscard]] std::expected<std::string, app::CodedError> installer_target_dir(std::string_view folder);
 // Logs CORE_APP_UPDATE_FAILED with the detail; the bare code.
-std::string app_update_failed_error(std::string_view detail);
+app::CodedError app_update_failed_error(std::string_view detail);
 
 // Blocking. Success once the install step returned without failure, or (Windows) once the
-// installer runs and the launcher's exit was asked for; else the coded error text.
-[[nodiscard]] std::expected<void, std::string> launcher_install_update(
+// installer runs and the launcher's exit was asked for; else the coded error.
+[[nodiscard]] std::expected<void, app::CodedError> launcher_install_update(
     fw::App& app, qlmid::AccountClient& account,
     const LauncherUpdateParts& parts = default_launcher_update_parts());
 

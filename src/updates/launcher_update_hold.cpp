@@ -47,12 +47,12 @@ UpdateHold::~UpdateHold() {
   lock_.reset();
 }
 
-[[nodiscard]] std::expected<UpdateHold, std::string> take_update_hold(const HoldProbes& probes) {
+[[nodiscard]] std::expected<UpdateHold, app::CodedError> take_update_hold(const HoldProbes& probes) {
   auto& installing = app::launcher_update_installing();
   installing.store(true, std::memory_order_release);
   auto refuse = [&installing](std::string_view code) {
     installing.store(false, std::memory_order_release);
-    return std::unexpected(std::string(code));
+    return std::unexpected(app::CodedError(code));
   };
   if (auto reason = update_hold_reason(true, probes)) return refuse(*reason);
   // Gate first, then the runtime lock, never waiting: no order to deadlock with a launch.

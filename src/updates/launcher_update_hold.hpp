@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/coded_error.hpp"
 #include "servers/change_gate.hpp"
 #include "updates/runtime_lock.hpp"
 
@@ -23,7 +24,7 @@ struct HoldProbes {
   // The play flow's run flags or a game job with live processes.
   std::function<bool()> game_running;
   // A look at the system's processes for a running game.
-  std::function<std::expected<bool, std::string>()> game_process_running;
+  std::function<std::expected<bool, app::CodedError>()> game_process_running;
   std::function<bool()> base_install_running;
   std::function<servers::ChangeGate&()> gate = []() -> servers::ChangeGate& {
     return servers::change_gate();
@@ -47,7 +48,7 @@ class UpdateHold {
   ~UpdateHold();
 
  private:
-  friend std::expected<UpdateHold, std::string> take_update_hold(const HoldProbes&);
+  friend std::expected<UpdateHold, app::CodedError> take_update_hold(const HoldProbes&);
   UpdateHold(servers::LaunchPreparation gate, RuntimeUpdateLock::Guard lock)
       : gate_(std::move(gate)), lock_(std::move(lock)) {}
   bool owner_ = true;
@@ -56,7 +57,7 @@ class UpdateHold {
 };
 
 // Never waits for either lock; a hold code when one is taken or the hold reason names one.
-[[nodiscard]] std::expected<UpdateHold, std::string> take_update_hold(
+[[nodiscard]] std::expected<UpdateHold, app::CodedError> take_update_hold(
     const HoldProbes& probes = default_hold_probes());
 
 }  // namespace qlm::updates

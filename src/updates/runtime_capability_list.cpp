@@ -11,8 +11,8 @@ namespace qlm::updates {
 namespace {
 
 // The answers of the steps before any backend is asked: nothing is published there.
-bool manifest_unpublished(const std::string& code) {
-  return code == "CORE_GRAVEWIND_MODULE_PENDING" || code == "GRAVEWIND_LAUNCH_UNAVAILABLE";
+bool manifest_unpublished(const app::CodedError& error) {
+  return error.code() == "CORE_GRAVEWIND_MODULE_PENDING" || error.code() == "GRAVEWIND_LAUNCH_UNAVAILABLE";
 }
 
 }  // namespace

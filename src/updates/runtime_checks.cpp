@@ -20,11 +20,11 @@ namespace qlm::updates {
 namespace {
 
 namespace fs = std::filesystem;
-using Failure = std::unexpected<std::string>;
+using Failure = std::unexpected<app::CodedError>;
 
-Failure fail(std::string_view code) { return std::unexpected(std::string(code)); }
+Failure fail(std::string_view code) { return std::unexpected(app::CodedError(code)); }
 Failure fail_named(std::string_view code, std::string_view name) {
-  return std::unexpected(app::format_coded_error(code, {{"name", std::string(name)}}));
+  return std::unexpected(app::CodedError(code, {{"name", std::string(name)}}));
 }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -65,14 +65,14 @@ bool is_device_name(std::string_view name) {
 
 }  // namespace
 
-[[nodiscard]] std::expected<std::string, std::string> runtime_manifest_url(std::string_view channel) {
+[[nodiscard]] std::expected<std::string, app::CodedError> runtime_manifest_url(std::string_view channel) {
   if (channel != "stable" && channel != "beta" && channel != "dev")
     return fail("CORE_UPDATES_INVALID_CHANNEL");
   // The game backends do not publish a runtime manifest yet.
   return fail("CORE_GRAVEWIND_MODULE_PENDING");
 }
 
-[[nodiscard]] std::expected<RuntimeKey, std::string> decode_runtime_public_key(std::string_view text) {
+[[nodiscard]] std::expected<RuntimeKey, app::CodedError> decode_runtime_public_key(std::string_view text) {
   auto bytes = feed::decode_base64_capped(text, 64);
   if (!bytes) return fail("CORE_UPDATES_KEY_INVALID");
   if (bytes->size() != 32) return fail("CORE_UPDATES_KEY_SIZE");
@@ -83,15 +83,15 @@ bool is_device_name(std::string_view name) {
   return key;
 }
 
-[[nodiscard]] std::expected<RuntimeKey, std::string> decode_runtime_public_key() {
+[[nodiscard]] std::expected<RuntimeKey, app::CodedError> decode_runtime_public_key() {
   return decode_runtime_public_key(feed::runtime_update_key_text());
 }
 
-[[nodiscard]] std::expected<void, std::string> verify_runtime_bytes(const RuntimeKey& key,
-                                                                    std::span<const std::uint8_t> message,
-                                                                    std::string_view signature,
-                                                                    std::string_view bad_text,
-                                                                    std::string_view failed) {
+[[nodiscard]] std::expected<void, app::CodedError> verify_runtime_bytes(const RuntimeKey& key,
+                                                                        std::span<const std::uint8_t> message,
+                                                                        std::string_view signature,
+                                                                        std::string_view bad_text,
+                                                                        std::string_view failed) {
   auto decoded = feed::decode_base64_capped(signature, 64);
   if (!decoded || decoded->size() != 64) return fail(bad_text);
   if (!ready_sodium() ||
@@ -107,8 +107,8 @@ bool digest_matches(std::string_view computed_lower_hex, std::string_view manife
 namespace {
 
 // Steps 1 and 2 of the library check: size and build, then the digest.
-[[nodiscard]] std::expected<void, std::string> check_library_bytes(const RuntimeManifest& manifest,
-                                                                   std::span<const std::uint8_t> bytes) {
+[[nodiscard]] std::expected<void, app::CodedError> check_library_bytes(const RuntimeManifest& manifest,
+                                                                       std::span<const std::uint8_t> bytes) {
   if (bytes.size() > kRuntimeFileLimit || manifest.target_changelist != kRuntimeGameBuild ||
       bytes.size() != manifest.size)
     return fail("CORE_UPDATES_BUILD_MISMATCH");
@@ -118,16 +118,15 @@ namespace {
 
 }  // namespace
 
-[[nodiscard]] std::expected<void, std::string> verify_runtime_signature(const RuntimeManifest& manifest,
-                                                                        std::span<const std::uint8_t> bytes,
-                                                                        const RuntimeKey& key) {
+[[nodiscard]] std::expected<void, app::CodedError> verify_runtime_signature(
+    const RuntimeManifest& manifest, std::span<const std::uint8_t> bytes, const RuntimeKey& key) {
   if (auto checked = check_library_bytes(manifest, bytes); !checked) return checked;
   return verify_runtime_bytes(key, bytes, manifest.signature, "CORE_UPDATES_SIGNATURE_INVALID",
                               "CORE_UPDATES_SIGNATURE_FAILED");
 }
 
-[[nodiscard]] std::expected<void, std::string> verify_runtime_signature(const RuntimeManifest& manifest,
-                                                                        std::span<const std::uint8_t> bytes) {
+[[nodiscard]] std::expected<void, app::CodedError> verify_runtime_signature(
+    const RuntimeManifest& manifest, std::span<const std::uint8_t> bytes) {
   if (auto checked = check_library_bytes(manifest, bytes); !checked) return checked;
   auto key = decode_runtime_public_key();
   if (!key) return std::unexpected(key.error());
@@ -135,9 +134,9 @@ namespace {
                               "CORE_UPDATES_SIGNATURE_FAILED");
 }
 
-[[nodiscard]] std::expected<void, std::string> check_extra_file(const ExtraFile& extra,
-                                                                std::span<const std::uint8_t> bytes,
-                                                                const RuntimeKey& key) {
+[[nodiscard]] std::expected<void, app::CodedError> check_extra_file(const ExtraFile& extra,
+                                                                    std::span<const std::uint8_t> bytes,
+                                                                    const RuntimeKey& key) {
   if (bytes.size() != extra.size || bytes.size() > kRuntimeFileLimit)
     return fail_named("CORE_UPDATES_EXTRA_SIZE", extra.name);
   if (!digest_matches(hex_sha256(bytes), extra.sha256))
@@ -187,7 +186,7 @@ std::string runtime_manifest_reference() {
   return platform::service_settings().game_backend_url + "/launcher/v1/runtime";
 }
 
-[[nodiscard]] std::expected<void, std::string> check_manifest_paks(const RuntimeManifest& manifest) {
+[[nodiscard]] std::expected<void, app::CodedError> check_manifest_paks(const RuntimeManifest& manifest) {
   std::vector<std::string> seen;
   for (const auto& pak : manifest.content_paks) {
     if (!install::is_content_pak_path(pak.path)) return fail("CORE_UPDATES_MANIFEST_READ");
@@ -203,13 +202,13 @@ std::string content_pak_statement(const ContentPak& pak) {
          lowered(pak.sha256);
 }
 
-[[nodiscard]] std::expected<void, std::string> check_content_pak_signature(const ContentPak& pak,
-                                                                           const RuntimeKey& key) {
+[[nodiscard]] std::expected<void, app::CodedError> check_content_pak_signature(const ContentPak& pak,
+                                                                               const RuntimeKey& key) {
   const std::string name = platform::path_utf8(platform::utf8_path(pak.path).filename());
   const std::string statement = content_pak_statement(pak);
   auto checked = verify_runtime_bytes(key, feed::as_bytes(statement), pak.signature,
                                       "CORE_UPDATES_PAK_SIGNATURE", "CORE_UPDATES_PAK_SIGNATURE_FAILED");
-  if (!checked) return fail_named(checked.error(), name);
+  if (!checked) return fail_named(checked.error().code(), name);
   return {};
 }
 
@@ -219,18 +218,18 @@ std::optional<fs::path> game_root_of_binaries(const fs::path& binaries) {
   return *root;
 }
 
-[[nodiscard]] std::expected<fs::path, std::string> content_pak_path(const fs::path& binaries,
-                                                                    std::string_view relative) {
+[[nodiscard]] std::expected<fs::path, app::CodedError> content_pak_path(const fs::path& binaries,
+                                                                        std::string_view relative) {
   if (!install::is_content_pak_path(relative)) return fail("CORE_GAME_FILES_UNSAFE_PAK");
   auto root = game_root_of_binaries(binaries);
   if (!root) return fail("CORE_UPDATES_PAK_NO_GAME_FOLDER");
   auto path = install::check_content_pak_path(*root, relative);
-  if (!path) return std::unexpected(path.error().text());
+  if (!path) return std::unexpected(path.error());
   return *path;
 }
 
-[[nodiscard]] std::expected<bool, std::string> content_pak_in_place(const fs::path& binaries,
-                                                                    const ContentPak& pak) {
+[[nodiscard]] std::expected<bool, app::CodedError> content_pak_in_place(const fs::path& binaries,
+                                                                        const ContentPak& pak) {
   auto path = content_pak_path(binaries, pak.path);
   if (!path) return std::unexpected(path.error());
   std::error_code ec;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/coded_error.hpp"
 #include "updates/runtime_manifest.hpp"
 
 namespace qlm::updates {
@@ -22,35 +23,34 @@ using RuntimeKey = std::array<std::uint8_t, 32>;
 
 // The manifest's address for an exact "stable", "beta" or "dev": none is served yet, so those
 // answer CORE_GRAVEWIND_MODULE_PENDING; any other text CORE_UPDATES_INVALID_CHANNEL.
-[[nodiscard]] std::expected<std::string, std::string> runtime_manifest_url(std::string_view channel);
+[[nodiscard]] std::expected<std::string, app::CodedError> runtime_manifest_url(std::string_view channel);
 
 // The build's runtime update key: strict base64 of 32 bytes (else CORE_UPDATES_KEY_INVALID or
 // CORE_UPDATES_KEY_SIZE) that is a valid, non-small-order point (else CORE_UPDATES_KEY_INVALID).
-[[nodiscard]] std::expected<RuntimeKey, std::string> decode_runtime_public_key();
-[[nodiscard]] std::expected<RuntimeKey, std::string> decode_runtime_public_key(std::string_view text);
+[[nodiscard]] std::expected<RuntimeKey, app::CodedError> decode_runtime_public_key();
+[[nodiscard]] std::expected<RuntimeKey, app::CodedError> decode_runtime_public_key(std::string_view text);
 
 // Strict Ed25519 (canonical S, neither R nor the key of small order) of a base64 signature;
 // `bad_text` for a signature that is not base64 of 64 bytes, `failed` when it does not verify.
-[[nodiscard]] std::expected<void, std::string> verify_runtime_bytes(const RuntimeKey& key,
-                                                                    std::span<const std::uint8_t> message,
-                                                                    std::string_view signature,
-                                                                    std::string_view bad_text,
-                                                                    std::string_view failed);
+[[nodiscard]] std::expected<void, app::CodedError> verify_runtime_bytes(const RuntimeKey& key,
+                                                                        std::span<const std::uint8_t> message,
+                                                                        std::string_view signature,
+                                                                        std::string_view bad_text,
+                                                                        std::string_view failed);
 
 // The main library's bytes against the manifest: size and build (CORE_UPDATES_BUILD_MISMATCH),
 // digest (CORE_UPDATES_HASH_FAILED), key, signature (CORE_UPDATES_SIGNATURE_INVALID,
 // CORE_UPDATES_SIGNATURE_FAILED); the first failing step decides.
-[[nodiscard]] std::expected<void, std::string> verify_runtime_signature(const RuntimeManifest& manifest,
-                                                                        std::span<const std::uint8_t> bytes);
-[[nodiscard]] std::expected<void, std::string> verify_runtime_signature(const RuntimeManifest& manifest,
-                                                                        std::span<const std::uint8_t> bytes,
-                                                                        const RuntimeKey& key);
+[[nodiscard]] std::expected<void, app::CodedError> verify_runtime_signature(
+    const RuntimeManifest& manifest, std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::expected<void, app::CodedError> verify_runtime_signature(
+    const RuntimeManifest& manifest, std::span<const std::uint8_t> bytes, const RuntimeKey& key);
 
 // An extra file's bytes: CORE_UPDATES_EXTRA_SIZE, CORE_UPDATES_EXTRA_HASH,
 // CORE_UPDATES_EXTRA_SIGNATURE, CORE_UPDATES_EXTRA_SIGNATURE_FAILED, each with the detail `name`.
-[[nodiscard]] std::expected<void, std::string> check_extra_file(const ExtraFile& extra,
-                                                                std::span<const std::uint8_t> bytes,
-                                                                const RuntimeKey& key);
+[[nodiscard]] std::expected<void, app::CodedError> check_extra_file(const ExtraFile& extra,
+                                                                    std::span<const std::uint8_t> bytes,
+                                                                    const RuntimeKey& key);
 
 // The digest's lower-case hex text and the manifest's text are equal ignoring ASCII case (and of
 // equal length).
@@ -74,7 +74,7 @@ std::string runtime_manifest_reference();
 
 // Every pak keeps the pak path rule and none is listed twice (ASCII case ignored); else
 // CORE_UPDATES_MANIFEST_READ.
-[[nodiscard]] std::expected<void, std::string> check_manifest_paks(const RuntimeManifest& manifest);
+[[nodiscard]] std::expected<void, app::CodedError> check_manifest_paks(const RuntimeManifest& manifest);
 
 // What a pak's signature covers: "ASHVEIL_RUNTIME_CONTENT_PAK", "v1", the path, the size in
 // decimal and the digest lower-cased, one per line. The file itself is then proven by its digest
@@ -82,8 +82,8 @@ std::string runtime_manifest_reference();
 std::string content_pak_statement(const ContentPak& pak);
 // CORE_UPDATES_PAK_SIGNATURE (not base64 of 64 bytes) or CORE_UPDATES_PAK_SIGNATURE_FAILED, with
 // the detail `name` (the pak's file name).
-[[nodiscard]] std::expected<void, std::string> check_content_pak_signature(const ContentPak& pak,
-                                                                           const RuntimeKey& key);
+[[nodiscard]] std::expected<void, app::CodedError> check_content_pak_signature(const ContentPak& pak,
+                                                                               const RuntimeKey& key);
 
 // The game folder of a binaries folder (ROOT of ROOT/Morrow/Binaries/Win64, any letter case);
 // none for a folder of another layout.
@@ -92,11 +92,11 @@ std::optional<std::filesystem::path> game_root_of_binaries(const std::filesystem
 // The pak's file below the game folder, every folder on the way checked for links:
 // CORE_GAME_FILES_UNSAFE_PAK for a path that breaks the rule or meets a link,
 // CORE_UPDATES_PAK_NO_GAME_FOLDER when the binaries folder is not inside a game folder.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> content_pak_path(
+[[nodiscard]] std::expected<std::filesystem::path, app::CodedError> content_pak_path(
     const std::filesystem::path& binaries, std::string_view relative);
 
 // Whether the pak's file is in place: a regular file of its size and digest.
-[[nodiscard]] std::expected<bool, std::string> content_pak_in_place(const std::filesystem::path& binaries,
-                                                                    const ContentPak& pak);
+[[nodiscard]] std::expected<bool, app::CodedError> content_pak_in_place(const std::filesystem::path& binaries,
+                                                                        const ContentPak& pak);
 
 }  // namespace qlm::updates

@@ -17,13 +17,13 @@ void line(const RuntimeParts& parts, const std::string& text) {
 FetchOutcome fetch_runtime_manifest(const RuntimeParts& parts, std::string_view channel,
                                     const std::optional<platform::SecretText>& token) {
   auto url = parts.manifest_url ? parts.manifest_url(channel)
-                                : std::expected<std::string, std::string>(
-                                      std::unexpected(std::string("CORE_GRAVEWIND_MODULE_PENDING")));
+                                : std::expected<std::string, app::CodedError>(
+                                      std::unexpected(app::CodedError("CORE_GRAVEWIND_MODULE_PENDING")));
   if (!url) return url.error();
   auto client = runtime_http_client(kManifestTimeout);
   if (!client) {
     line(parts, "[runtime update] client build failed: " + client.error());
-    return std::string("CORE_UPDATES_CANT_REACH_UPDATE");
+    return app::CodedError("CORE_UPDATES_CANT_REACH_UPDATE");
   }
   platform::HttpRequest request;
   request.url = *url;
@@ -33,53 +33,53 @@ FetchOutcome fetch_runtime_manifest(const RuntimeParts& parts, std::string_view 
   if (token) platform::wipe_string(request.headers.back().value);
   if (!reply && reply.error().kind == platform::HttpFailureKind::Network) {
     line(parts, "[runtime update] fetch failed for " + *url + ": " + reply.error().message);
-    return std::string("CORE_UPDATES_CANT_REACH_UPDATE");
+    return app::CodedError("CORE_UPDATES_CANT_REACH_UPDATE");
   }
   const long status = reply ? reply->status : reply.error().status;
   if (status == 404 || status == 204) return NothingPublished{};
   if (status == 401 && token) return Unauthorized{};
   if (status < 200 || status > 299) {
     line(parts, "[runtime update] server returned " + std::to_string(status) + " for " + *url);
-    return std::string("CORE_UPDATES_UPDATE_UNAVAILABLE");
+    return app::CodedError("CORE_UPDATES_UPDATE_UNAVAILABLE");
   }
   if (!reply) {
     line(parts, "[runtime update] manifest parse failed: " + reply.error().message);
-    return std::string("CORE_UPDATES_MANIFEST_READ");
+    return app::CodedError("CORE_UPDATES_MANIFEST_READ");
   }
   auto manifest = parse_runtime_manifest(reply->body);
   if (!manifest) {
     line(parts, "[runtime update] manifest parse failed: " + manifest.error());
-    return std::string("CORE_UPDATES_MANIFEST_READ");
+    return app::CodedError("CORE_UPDATES_MANIFEST_READ");
   }
   return std::move(*manifest);
 }
 
-[[nodiscard]] std::expected<std::optional<platform::SecretText>, std::string> runtime_session_token(
+[[nodiscard]] std::expected<std::optional<platform::SecretText>, app::CodedError> runtime_session_token(
     const RuntimeParts& parts, std::string_view channel) {
   if (channel == "stable") return std::nullopt;
   try {
-    if (!parts.token_request) return std::unexpected(std::string("GRAVEWIND_LAUNCH_UNAVAILABLE"));
+    if (!parts.token_request) return std::unexpected(app::CodedError("GRAVEWIND_LAUNCH_UNAVAILABLE"));
     auto token = parts.token_request(channel);
     if (!token) return std::unexpected(token.error());
     return std::optional<platform::SecretText>(std::move(*token));
   } catch (...) {
-    return std::unexpected(std::string("CORE_AUTH_SESSION_TASK"));
+    return std::unexpected(app::CodedError("CORE_AUTH_SESSION_TASK"));
   }
 }
 
-[[nodiscard]] std::expected<std::optional<FetchedManifest>, std::string> runtime_manifest_with_session(
+[[nodiscard]] std::expected<std::optional<FetchedManifest>, app::CodedError> runtime_manifest_with_session(
     const RuntimeParts& parts, std::string_view channel) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt == 1 && parts.clear_official_session) parts.clear_official_session();
     auto token = runtime_session_token(parts, channel);
     if (!token) return std::unexpected(token.error());
     auto outcome = fetch_runtime_manifest(parts, channel, *token);
-    if (auto* code = std::get_if<std::string>(&outcome)) return std::unexpected(*code);
+    if (auto* code = std::get_if<app::CodedError>(&outcome)) return std::unexpected(*code);
     if (std::holds_alternative<NothingPublished>(outcome)) return std::nullopt;
     if (auto* manifest = std::get_if<RuntimeManifest>(&outcome))
       return std::optional<FetchedManifest>(FetchedManifest{std::move(*manifest), std::move(*token)});
   }
-  return std::unexpected(std::string("CORE_AUTH_SESSION_EXPIRED"));
+  return std::unexpected(app::CodedError("CORE_AUTH_SESSION_EXPIRED"));
 }
 
 }  // namespace qlm::updates

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "app/coded_error.hpp"
 #include "platform/credentials/secret_text.hpp"
 #include "updates/runtime_manifest.hpp"
 #include "updates/runtime_parts.hpp"
@@ -17,7 +18,7 @@ inline constexpr std::size_t kManifestBodyLimit = 4 * 1024 * 1024;
 
 struct NothingPublished {};
 struct Unauthorized {};
-using FetchOutcome = std::variant<RuntimeManifest, NothingPublished, Unauthorized, std::string>;
+using FetchOutcome = std::variant<RuntimeManifest, NothingPublished, Unauthorized, app::CodedError>;
 
 // GET of the channel's address (20 s), "Bearer TOKEN" when a token is given: 404 and 204 nothing
 // published, 401 after a token unauthorised, other statuses CORE_UPDATES_UPDATE_UNAVAILABLE, no
@@ -28,7 +29,7 @@ FetchOutcome fetch_runtime_manifest(const RuntimeParts& parts, std::string_view 
 
 // None for exactly "stable"; else the token request's answer (CORE_AUTH_SESSION_TASK when it
 // aborts).
-[[nodiscard]] std::expected<std::optional<platform::SecretText>, std::string> runtime_session_token(
+[[nodiscard]] std::expected<std::optional<platform::SecretText>, app::CodedError> runtime_session_token(
     const RuntimeParts& parts, std::string_view channel);
 
 struct FetchedManifest {
@@ -38,7 +39,7 @@ struct FetchedManifest {
 // A code, nothing published (none), or the manifest with the token that fetched it. After a 401
 // the official session is forgotten and the token asked for once more; a second 401 is
 // CORE_AUTH_SESSION_EXPIRED.
-[[nodiscard]] std::expected<std::optional<FetchedManifest>, std::string> runtime_manifest_with_session(
+[[nodiscard]] std::expected<std::optional<FetchedManifest>, app::CodedError> runtime_manifest_with_session(
     const RuntimeParts& parts, std::string_view channel);
 
 }  // namespace qlm::updates

@@ -22,19 +22,18 @@ namespace qlm::updates {
 namespace {
 
 namespace fs = std::filesystem;
-using Failure = std::unexpected<std::string>;
-using Result = std::expected<RuntimeUpdateStatus, std::string>;
+using Failure = std::unexpected<app::CodedError>;
+using Result = std::expected<RuntimeUpdateStatus, app::CodedError>;
 
 constexpr std::chrono::milliseconds kFileTimeout{120'000};
 constexpr std::chrono::milliseconds kPakConnectTimeout{20'000};
 constexpr std::chrono::milliseconds kPakTimeout{3'600'000};
 
-Failure fail(std::string_view code) { return std::unexpected(std::string(code)); }
-// This layer answers text: a coded failure becomes its text here.
-Failure fail(const app::CodedError& e) { return std::unexpected(e.text()); }
+Failure fail(std::string_view code) { return std::unexpected(app::CodedError(code)); }
+Failure fail(app::CodedError e) { return std::unexpected(std::move(e)); }
 
-std::string named(std::string_view code, std::string_view name) {
-  return app::format_coded_error(code, {{"name", std::string(name)}});
+app::CodedError named(std::string_view code, std::string_view name) {
+  return app::CodedError(code, {{"name", std::string(name)}});
 }
 
 class Install {
@@ -58,11 +57,11 @@ class Install {
   [[nodiscard]] std::expected<Bytes, BodyFailure> download(const std::string& url, std::uint64_t limit,
                                                            std::string_view build_line,
                                                            std::string_view label, bool library);
-  [[nodiscard]] std::expected<void, std::string> check_addresses(const RuntimeLocalState& local);
-  [[nodiscard]] std::expected<void, std::string> stage_extra(const ExtraFile& extra);
-  [[nodiscard]] std::expected<void, std::string> stage_pak(const ContentPak& pak);
-  [[nodiscard]] std::expected<void, std::string> stage_library();
-  [[nodiscard]] std::expected<void, std::string> commit(ContentLedger& ledger);
+  [[nodiscard]] std::expected<void, app::CodedError> check_addresses(const RuntimeLocalState& local);
+  [[nodiscard]] std::expected<void, app::CodedError> stage_extra(const ExtraFile& extra);
+  [[nodiscard]] std::expected<void, app::CodedError> stage_pak(const ContentPak& pak);
+  [[nodiscard]] std::expected<void, app::CodedError> stage_library();
+  [[nodiscard]] std::expected<void, app::CodedError> commit(ContentLedger& ledger);
   void discard_staged();
   void drop_stale_staged(const RuntimeLocalState& local);
   RuntimeUpdateStatus status(std::optional<std::string> current) const;
@@ -114,7 +113,7 @@ std::expected<Bytes, BodyFailure> Install::download(const std::string& url, std:
 
 // Every address the install would fetch from, and every pak's signed statement, before the first
 // download: a refused manifest fetches and changes nothing.
-std::expected<void, std::string> Install::check_addresses(const RuntimeLocalState& local) {
+std::expected<void, app::CodedError> Install::check_addresses(const RuntimeLocalState& local) {
   for (const auto& extra : manifest_.extra_files)
     if (!approve_runtime_url(extra.url, parts_.reference_url)) return fail("CORE_UPDATES_EXTRA_URL");
   for (const auto& pak : manifest_.content_paks) {
@@ -129,7 +128,7 @@ std::expected<void, std::string> Install::check_addresses(const RuntimeLocalStat
   return {};
 }
 
-std::expected<void, std::string> Install::stage_extra(const ExtraFile& extra) {
+std::expected<void, app::CodedError> Install::stage_extra(const ExtraFile& extra) {
   if (extra_file_current(binaries_ / platform::utf8_path(extra.name), extra, key_)) return {};
   const std::uint64_t limit = std::min(extra.size, kRuntimeFileLimit);
   auto body =
@@ -149,7 +148,7 @@ std::expected<void, std::string> Install::stage_extra(const ExtraFile& extra) {
   return {};
 }
 
-std::expected<void, std::string> Install::stage_pak(const ContentPak& pak) {
+std::expected<void, app::CodedError> Install::stage_pak(const ContentPak& pak) {
   auto in_place = content_pak_in_place(binaries_, pak);
   if (!in_place) return std::unexpected(in_place.error());
   if (*in_place) return {};
@@ -170,10 +169,10 @@ std::expected<void, std::string> Install::stage_pak(const ContentPak& pak) {
   auto handle = files::recreate_part_file(staged);
   if (!handle)
     return fail(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, handle.error().error));
-  const auto drop = [&](std::string code) -> std::expected<void, std::string> {
+  const auto drop = [&](app::CodedError error) -> std::expected<void, app::CodedError> {
     handle->close();
     (void)files::remove_game_file(staged);
-    return std::unexpected(std::move(code));
+    return std::unexpected(std::move(error));
   };
 
   platform::HttpRequest request;
@@ -183,12 +182,12 @@ std::expected<void, std::string> Install::stage_pak(const ContentPak& pak) {
   if (token_) platform::wipe_string(request.headers.back().value);
   if (!stream) {
     line("[runtime update] download of " + pak.path + " failed: " + stream.error().message);
-    return drop("CORE_UPDATES_DOWNLOAD_FAILED");
+    return drop(app::CodedError("CORE_UPDATES_DOWNLOAD_FAILED"));
   }
   const long status = (*stream)->head().status;
   if (status < 200 || status > 299) {
     line("[runtime update] download of " + pak.path + " returned " + std::to_string(status));
-    return drop("CORE_UPDATES_DOWNLOAD_FAILED");
+    return drop(app::CodedError("CORE_UPDATES_DOWNLOAD_FAILED"));
   }
   platform::Sha256Stream digest;
   std::uint64_t received = 0;
@@ -197,26 +196,26 @@ std::expected<void, std::string> Install::stage_pak(const ContentPak& pak) {
     auto n = (*stream)->read(buffer);
     if (!n) {
       line("[runtime update] read of " + pak.path + " failed: " + n.error().message);
-      return drop("CORE_UPDATES_DOWNLOAD_FAILED");
+      return drop(app::CodedError("CORE_UPDATES_DOWNLOAD_FAILED"));
     }
     if (*n == 0) break;
     received += *n;
-    if (received > pak.size) return drop("CORE_UPDATES_HASH_FAILED");
+    if (received > pak.size) return drop(app::CodedError("CORE_UPDATES_HASH_FAILED"));
     const std::span<const std::uint8_t> piece(buffer.data(), *n);
     digest.update(piece);
     if (auto written = platform::write_all(handle->fd(), piece); !written)
-      return drop(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, written.error()).text());
+      return drop(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, written.error()));
   }
   if (auto synced = platform::sync_file(handle->fd()); !synced)
-    return drop(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, synced.error()).text());
+    return drop(app::core_error_with_detail("CORE_UPDATES_STAGE_FAILED", {}, synced.error()));
   if (received != pak.size || !digest_matches(feed::hex_lower(digest.finish()), pak.sha256))
-    return drop("CORE_UPDATES_HASH_FAILED");
+    return drop(app::CodedError("CORE_UPDATES_HASH_FAILED"));
   handle->close();
   staged_paks_.push_back({*path, staged, pak.path});
   return {};
 }
 
-std::expected<void, std::string> Install::stage_library() {
+std::expected<void, app::CodedError> Install::stage_library() {
   const std::uint64_t limit = std::min(manifest_.size, kRuntimeFileLimit);
   auto body = download(manifest_.url, limit,
                        "[runtime update] download client build failed: ", kRuntimeLibrary, true);
@@ -232,7 +231,7 @@ std::expected<void, std::string> Install::stage_library() {
 }
 
 // Puts every proven file in place: the extras, the paks (each recorded as it lands), the library last.
-std::expected<void, std::string> Install::commit(ContentLedger& ledger) {
+std::expected<void, app::CodedError> Install::commit(ContentLedger& ledger) {
   static constexpr std::string_view kExtraCodes[] = {"CORE_UPDATES_STAGE_EXTRA", "CORE_UPDATES_BACKUP_EXTRA",
                                                      "CORE_UPDATES_INSTALL_EXTRA"};
   while (!staged_extras_.empty()) {
@@ -328,7 +327,7 @@ Result Install::run() {
   drop_stale_staged(*local);
   if (local->all_current) return status(local->installed_sha256);
 
-  auto running = parts_.game_running ? parts_.game_running() : std::expected<bool, std::string>(false);
+  auto running = parts_.game_running ? parts_.game_running() : std::expected<bool, app::CodedError>(false);
   if (!running) return std::unexpected(running.error());
   if (*running) return fail("CORE_UPDATES_CLOSE_BEFORE_UPDATE");
 
@@ -361,7 +360,7 @@ Result Install::run() {
                                         const servers::ResolvedServer& server) {
   if (server.entry.kind == servers::ServerKind::local) return own_files_status();
   const auto held = runtime_update_lock().wait(parts.lock_wait);
-  if (!held) return std::unexpected(std::string(kHoldBusy));
+  if (!held) return fail(kHoldBusy);
   return Install(parts, channel, server).run();
 }
 

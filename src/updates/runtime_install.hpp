@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/coded_error.hpp"
 #include "servers/server_resolution.hpp"
 #include "updates/runtime_parts.hpp"
 #include "updates/runtime_replies.hpp"
@@ -16,11 +17,11 @@ namespace qlm::updates {
 
 // Blocking. The status, or the code of the step that failed. A server of kind local answers the
 // own-files status at once, without the lock.
-[[nodiscard]] std::expected<RuntimeUpdateStatus, std::string> run_runtime_update(
+[[nodiscard]] std::expected<RuntimeUpdateStatus, app::CodedError> run_runtime_update(
     const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server);
 
 // The same steps once the lock is held (the prefetch holds it itself).
-[[nodiscard]] std::expected<RuntimeUpdateStatus, std::string> run_runtime_update_locked(
+[[nodiscard]] std::expected<RuntimeUpdateStatus, app::CodedError> run_runtime_update_locked(
     const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server);
 
 }  // namespace qlm::updates

@@ -42,14 +42,14 @@ bool extra_file_current(const fs::path& path, const ExtraFile& extra, const Runt
   return bytes && check_extra_file(extra, *bytes, key).has_value();
 }
 
-[[nodiscard]] std::expected<RuntimeLocalState, std::string> runtime_local_state(
+[[nodiscard]] std::expected<RuntimeLocalState, app::CodedError> runtime_local_state(
     const fs::path& binaries, const RuntimeManifest& manifest, const RuntimeKey& key,
     const std::optional<fs::path>& ledger_path) {
   RuntimeLocalState state;
   const fs::path library = binaries / platform::utf8_path(kRuntimeLibrary);
   if (platform::entry_info(library)) {
     auto digest = install::verify_protected_file(library, false);
-    if (!digest) return std::unexpected(digest.error().text());
+    if (!digest) return std::unexpected(digest.error());
     state.installed_sha256 = *digest;
   }
   const auto size = size_of(library);
@@ -61,7 +61,7 @@ bool extra_file_current(const fs::path& path, const ExtraFile& extra, const Runt
   state.all_current = state.main_current;
   if (auto bad = first_unsafe_extra_name(manifest)) {
     app::log_core_error("CORE_UPDATES_UNSAFE_EXTRA", *bad);
-    return std::unexpected(std::string("CORE_UPDATES_UNSAFE_EXTRA"));
+    return std::unexpected(app::CodedError("CORE_UPDATES_UNSAFE_EXTRA"));
   }
   for (const auto& extra : manifest.extra_files)
     if (state.all_current && !extra_file_current(binaries / platform::utf8_path(extra.name), extra, key))

@@ -22,7 +22,7 @@ struct RuntimeLocalState {
 // signature verifies over its bytes (a manifest is not signed as a whole, so its digest alone
 // proves nothing). Fails with the library's verification code, CORE_UPDATES_UNSAFE_EXTRA (an
 // unsafe or colliding extra name, logged) or the content-pak path step's code.
-[[nodiscard]] std::expected<RuntimeLocalState, std::string> runtime_local_state(
+[[nodiscard]] std::expected<RuntimeLocalState, app::CodedError> runtime_local_state(
     const std::filesystem::path& binaries, const RuntimeManifest& manifest, const RuntimeKey& key,
     const std::optional<std::filesystem::path>& ledger_path);
 

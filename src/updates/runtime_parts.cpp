@@ -10,9 +10,9 @@
 
 namespace qlm::updates {
 
-[[nodiscard]] std::expected<platform::SecretText, std::string> runtime_token_request(std::string_view) {
+[[nodiscard]] std::expected<platform::SecretText, app::CodedError> runtime_token_request(std::string_view) {
   // The game backend hands out no session token to the launcher yet.
-  return std::unexpected(std::string("GRAVEWIND_LAUNCH_UNAVAILABLE"));
+  return std::unexpected(app::CodedError("GRAVEWIND_LAUNCH_UNAVAILABLE"));
 }
 
 RuntimeParts default_runtime_parts(fw::App* app) {
@@ -28,7 +28,7 @@ RuntimeParts default_runtime_parts(fw::App* app) {
   return parts;
 }
 
-[[nodiscard]] std::expected<std::filesystem::path, std::string> resolve_game_binaries_dir(
+[[nodiscard]] std::expected<std::filesystem::path, app::CodedError> resolve_game_binaries_dir(
     const servers::ResolvedServer& server) {
   const std::optional<std::string> exe =
       server.game_exe ? std::optional<std::string>(platform::path_utf8(*server.game_exe)) : std::nullopt;

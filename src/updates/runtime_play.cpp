@@ -5,7 +5,7 @@
 
 namespace qlm::updates {
 
-[[nodiscard]] std::expected<std::optional<play::RuntimeRelease>, std::string> runtime_release_for_play(
+[[nodiscard]] std::expected<std::optional<play::RuntimeRelease>, app::CodedError> runtime_release_for_play(
     const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server) {
   auto status = run_runtime_update(parts, channel, server);
   if (!status) return std::unexpected(status.error());

@@ -8,13 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "app/coded_error.hpp"
 #include "play/direct/direct_launch.hpp"
 #include "updates/runtime_parts.hpp"
 
 namespace qlm::updates {
 
 // Blocking; waits for the runtime update lock while it installs.
-[[nodiscard]] std::expected<std::optional<play::RuntimeRelease>, std::string> runtime_release_for_play(
+[[nodiscard]] std::expected<std::optional<play::RuntimeRelease>, app::CodedError> runtime_release_for_play(
     const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server);
 
 // Fills the direct start's two runtime slots with this launcher's runtime update.

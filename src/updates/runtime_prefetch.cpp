@@ -6,9 +6,9 @@
 
 namespace qlm::updates {
 
-[[nodiscard]] std::expected<std::string, std::string> prefetch_channel_step() {
+[[nodiscard]] std::expected<std::string, app::CodedError> prefetch_channel_step() {
   // Nothing tells the launcher at start-up which channel the account plays.
-  return std::unexpected(std::string("GRAVEWIND_LAUNCH_UNAVAILABLE"));
+  return std::unexpected(app::CodedError("GRAVEWIND_LAUNCH_UNAVAILABLE"));
 }
 
 PrefetchParts default_prefetch_parts(fw::App* app) {
@@ -19,18 +19,19 @@ PrefetchParts default_prefetch_parts(fw::App* app) {
   return parts;
 }
 
-[[nodiscard]] std::expected<RuntimeUpdateStatus, std::string> prefetch_runtime_update(
+[[nodiscard]] std::expected<RuntimeUpdateStatus, app::CodedError> prefetch_runtime_update(
     const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server) {
   if (server.entry.kind == servers::ServerKind::local) return own_files_status();
   const auto held = runtime_update_lock().wait(parts.lock_wait);
-  if (!held) return std::unexpected(std::string(kHoldBusy));
+  if (!held) return std::unexpected(app::CodedError(kHoldBusy));
   return run_runtime_update_locked(parts, channel, server);
 }
 
 void prefetch_runtime(const PrefetchParts& parts) {
   auto server = parts.active_server();
   if (server.entry.kind == servers::ServerKind::local || !server.game_exe) return;
-  std::expected<std::string, std::string> channel = std::unexpected(std::string("CORE_AUTH_SESSION_TASK"));
+  std::expected<std::string, app::CodedError> channel =
+      std::unexpected(app::CodedError("CORE_AUTH_SESSION_TASK"));
   try {
     channel = parts.channel_step ? parts.channel_step() : prefetch_channel_step();
   } catch (...) {
@@ -41,7 +42,7 @@ void prefetch_runtime(const PrefetchParts& parts) {
   if (server.entry.kind == servers::ServerKind::local) return;
   auto outcome = prefetch_runtime_update(parts.runtime, *channel, server);
   if (!outcome && parts.runtime.log_line)
-    parts.runtime.log_line("[runtime prefetch] deferred until Play: " + outcome.error());
+    parts.runtime.log_line("[runtime prefetch] deferred until Play: " + outcome.error().text());
 }
 
 void runtime_prefetch_task(fw::App& app) {

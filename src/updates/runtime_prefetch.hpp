@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "app/coded_error.hpp"
 #include "framework/app.hpp"
 #include "servers/server_resolution.hpp"
 #include "updates/runtime_parts.hpp"
@@ -17,16 +18,16 @@ struct PrefetchParts {
   RuntimeParts runtime;
   std::function<servers::ResolvedServer()> active_server;
   // The channel to prefetch (blocking work), or a code that ends the task.
-  std::function<std::expected<std::string, std::string>()> channel_step;
+  std::function<std::expected<std::string, app::CodedError>()> channel_step;
 };
 
 PrefetchParts default_prefetch_parts(fw::App* app);
 
 // This release's channel step: always GRAVEWIND_LAUNCH_UNAVAILABLE.
-[[nodiscard]] std::expected<std::string, std::string> prefetch_channel_step();
+[[nodiscard]] std::expected<std::string, app::CodedError> prefetch_channel_step();
 
 // Waits for the runtime update lock, then runs the install's steps.
-[[nodiscard]] std::expected<RuntimeUpdateStatus, std::string> prefetch_runtime_update(
+[[nodiscard]] std::expected<RuntimeUpdateStatus, app::CodedError> prefetch_runtime_update(
     const RuntimeParts& parts, std::string_view channel, const servers::ResolvedServer& server);
 
 // The task's body (blocking): ends silently for a local server, an unknown game executable or a

@@ -23,10 +23,11 @@ std::atomic<int> g_terminated_with{-1};
 void install_game_hooks() {
   static const bool once = [] {
     app::game_hooks().game_running.fill([] { return g_game_running.load(); });
-    app::game_hooks().terminate_game_jobs.fill([](std::uint32_t code) -> std::expected<void, std::string> {
-      g_terminated_with = static_cast<int>(code);
-      return std::unexpected("job already gone");
-    });
+    app::game_hooks().terminate_game_jobs.fill(
+        [](std::uint32_t code) -> std::expected<void, app::CodedError> {
+          g_terminated_with = static_cast<int>(code);
+          return std::unexpected(app::CodedError("CORE_PROTECT_TERMINATE"));
+        });
     return true;
   }();
   (void)once;
@@ -76,7 +77,7 @@ TEST_F(ExitSequenceTest, RunsOnceUnderConcurrentExitRequests) {
   EXPECT_EQ(s, (std::vector<std::string>{
                    "exit launcher version=0.0.68 pid=" + std::to_string(platform::current_process_id()),
                    "guard_loop_stop begin", "guard_loop_stop done elapsedMs", "terminate_job begin",
-                   "terminate_job error=job already gone", "terminate_job done elapsedMs",
+                   "terminate_job error=CORE_PROTECT_TERMINATE", "terminate_job done elapsedMs",
                    "guard_clear begin", "guard_clear done elapsedMs", "complete elapsedMs"}));
   EXPECT_EQ(g_terminated_with.load(), 58114);
 }

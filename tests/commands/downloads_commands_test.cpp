@@ -86,7 +86,7 @@ TEST_F(DownloadsCommands, ActionsAnswerTheFreshViewOrTheQueuesCode) {
   auto resumed = host.call("downloads_resume", R"({"itemId":"gravewind.install"})");
   ASSERT_EQ(resumed.first, 200);
   EXPECT_EQ(install->resumes, 1);
-  install->cancel_answer = std::unexpected(std::string("CORE_DOWNLOAD_NOT_PAUSABLE"));
+  install->cancel_answer = std::unexpected(app::CodedError("CORE_DOWNLOAD_NOT_PAUSABLE"));
   EXPECT_EQ(host.call("downloads_cancel", R"({"itemId":"gravewind.install"})"),
             std::make_pair(400, Json("CORE_DOWNLOAD_NOT_PAUSABLE")));
   install->cancel_answer = {};

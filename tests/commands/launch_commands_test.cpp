@@ -48,7 +48,7 @@ TEST_F(LaunchCommandsTest, BehindTheRefusalTheStartHasItsRuntimeUpdateAndLock) {
   ASSERT_TRUE(parts.run_runtime_update);
   ASSERT_TRUE(parts.wait_runtime_lock);
   EXPECT_EQ(play::launch_game_secure("stable", parts),
-            std::unexpected(std::string("CORE_GRAVEWIND_MODULE_PENDING")));
+            std::unexpected(app::CodedError("CORE_GRAVEWIND_MODULE_PENDING")));
 }
 
 TEST_F(LaunchCommandsTest, IsGameRunningAnswersFromTheRunningGame) {

@@ -71,7 +71,7 @@ TEST(StoreSpends, QuittingWithTheWindowOpenDeclinesTheSpend) {
   app.broker->answer_timeout = std::chrono::minutes(5);
   const auto prompt = pay::convert_prompt_texts("en", "gravewind", "platinum", 10, 100);
   ASSERT_TRUE(prompt);
-  std::promise<std::expected<bool, std::string>> asked;
+  std::promise<std::expected<bool, app::CodedError>> asked;
   auto answer = asked.get_future();
   std::thread spend([&] { asked.set_value(pay::spend_confirm_broker(app.hosted->app(), *prompt)); });
   EXPECT_TRUE(app.window("confirm"));
@@ -81,7 +81,7 @@ TEST(StoreSpends, QuittingWithTheWindowOpenDeclinesTheSpend) {
   if (!declined_at_exit) (void)app.broker->answer("confirm", "", false, std::chrono::steady_clock::now());
   spend.join();
   const auto value = answer.get();
-  ASSERT_TRUE(value) << value.error();
+  ASSERT_TRUE(value) << value.error().text();
   EXPECT_FALSE(*value);
   EXPECT_FALSE(app.broker->pending());
 }

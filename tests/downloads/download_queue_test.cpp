@@ -52,7 +52,7 @@ TEST_F(DownloadQueue, WithNothingRegisteredTheViewIsEmptyAndEveryItemIsUnknown) 
         manager.cancel_download_item("gravewind.update"), manager.remove_download_item("gravewind.update"),
         manager.start_download_now("gravewind.update"), manager.move_download_item("gravewind.update", 0)}) {
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "CORE_DOWNLOAD_UNKNOWN_ITEM");
+    EXPECT_EQ(result.error().code(), "CORE_DOWNLOAD_UNKNOWN_ITEM");
   }
   EXPECT_TRUE(manager.download_turn_granted({"gravewind", OperationKind::install}));
 }
@@ -95,7 +95,7 @@ TEST_F(DownloadQueue, RowsJoinInRegistrationOrderAndLeaveWithoutASnapshot) {
   // No snapshot: out of the view and the queue; back: at the end.
   update2->shown.reset();
   EXPECT_EQ(order(), (std::vector<std::string>{"gravewind.install", "gravewind.repair"}));
-  EXPECT_EQ(manager.pause_download_item("gravewind.update").error(), "CORE_DOWNLOAD_UNKNOWN_ITEM");
+  EXPECT_EQ(manager.pause_download_item("gravewind.update").error().code(), "CORE_DOWNLOAD_UNKNOWN_ITEM");
   update2->show(S::waiting);
   EXPECT_EQ(order(), (std::vector<std::string>{"gravewind.install", "gravewind.repair", "gravewind.update"}));
 }
@@ -162,7 +162,7 @@ TEST_F(DownloadQueue, TwoEmittersAtOnceRunOnePass) {
 
 TEST_F(DownloadQueue, PauseResumeCancelAndRemoveFollowTheState) {
   auto i = item(OperationKind::install, S::queued);
-  i->pause_answer = std::unexpected(std::string("CORE_GAME_INSTALL_PAUSE"));
+  i->pause_answer = std::unexpected(app::CodedError("CORE_GAME_INSTALL_PAUSE"));
   struct Case {
     S state;
     bool pausable;
@@ -170,7 +170,7 @@ TEST_F(DownloadQueue, PauseResumeCancelAndRemoveFollowTheState) {
     int pauses, resumes, cancels;
   };
   const ItemResult ok{};
-  auto err = [](const char* c) { return ItemResult(std::unexpected(std::string(c))); };
+  auto err = [](const char* c) { return ItemResult(std::unexpected(app::CodedError(c))); };
   const Case cases[] = {
       {S::downloading, true, err("CORE_GAME_INSTALL_PAUSE"), ok, ok, err("CORE_DOWNLOAD_NOT_PAUSABLE"), 1, 0,
        1},
@@ -200,8 +200,8 @@ TEST_F(DownloadQueue, ACancelledItemLeavesTheQueueAndRejoinsAtTheBack) {
   auto b = item(OperationKind::repair, S::queued);
   auto c = item(OperationKind::update, S::queued);
   ASSERT_EQ(order().front(), "gravewind.install");
-  a->cancel_answer = std::unexpected(std::string("CORE_GAME_INSTALL_CANCEL"));
-  EXPECT_EQ(manager.cancel_download_item("gravewind.install").error(), "CORE_GAME_INSTALL_CANCEL");
+  a->cancel_answer = std::unexpected(app::CodedError("CORE_GAME_INSTALL_CANCEL"));
+  EXPECT_EQ(manager.cancel_download_item("gravewind.install").error().code(), "CORE_GAME_INSTALL_CANCEL");
   EXPECT_EQ(order().front(), "gravewind.install");  // a refused cancel keeps its place
   a->cancel_answer = {};
   ASSERT_TRUE(manager.cancel_download_item("gravewind.install"));
@@ -222,9 +222,9 @@ TEST_F(DownloadQueue, MovingCountsPositionsBehindTheActiveItem) {
   ASSERT_TRUE(manager.move_download_item("other-game.install", 1));
   EXPECT_EQ(order(), (std::vector<std::string>{"*gravewind.update", "gravewind.install", "other-game.install",
                                                "gravewind.repair"}));
-  EXPECT_EQ(manager.move_download_item("gravewind.update", 2).error(), "CORE_DOWNLOAD_NOT_ACTIVE");
+  EXPECT_EQ(manager.move_download_item("gravewind.update", 2).error().code(), "CORE_DOWNLOAD_NOT_ACTIVE");
   active->show(S::paused);
-  EXPECT_EQ(manager.move_download_item("gravewind.update", 2).error(), "CORE_DOWNLOAD_NOT_ACTIVE");
+  EXPECT_EQ(manager.move_download_item("gravewind.update", 2).error().code(), "CORE_DOWNLOAD_NOT_ACTIVE");
   // Without an active item, index 0 is the front.
   active->show(S::queued);
   ASSERT_TRUE(manager.move_download_item("gravewind.repair", 0));
@@ -250,7 +250,7 @@ TEST_F(DownloadQueue, AMoveWhileTheActiveItemLeavesStaysInTheQueue) {
   for (int i = 0; i < 20'000; ++i) {
     auto answer = manager.move_download_item("gravewind.install", static_cast<std::uint32_t>(i % 3));
     if (!answer) {
-      EXPECT_EQ(answer.error(), "CORE_DOWNLOAD_UNKNOWN_ITEM");
+      EXPECT_EQ(answer.error().code(), "CORE_DOWNLOAD_UNKNOWN_ITEM");
     }
   }
   done = true;
@@ -264,13 +264,13 @@ TEST_F(DownloadQueue, StartNowPausesWhatRunsOrRefusesWhenItCannot) {
   auto install = item(OperationKind::install, S::queued);
   update->running = true;
   const auto before = order();
-  EXPECT_EQ(manager.start_download_now("gravewind.install").error(), "CORE_DOWNLOAD_BUSY");
+  EXPECT_EQ(manager.start_download_now("gravewind.install").error().code(), "CORE_DOWNLOAD_BUSY");
   EXPECT_EQ(order(), before);
   EXPECT_EQ(install->resumes, 0);
 
   update->show(S::downloading, true);
-  update->pause_answer = std::unexpected(std::string("CORE_UPDATES_PAUSE"));
-  EXPECT_EQ(manager.start_download_now("gravewind.install").error(), "CORE_UPDATES_PAUSE");
+  update->pause_answer = std::unexpected(app::CodedError("CORE_UPDATES_PAUSE"));
+  EXPECT_EQ(manager.start_download_now("gravewind.install").error().code(), "CORE_UPDATES_PAUSE");
   update->pause_answer = {};
   ASSERT_TRUE(manager.start_download_now("gravewind.install"));
   EXPECT_EQ(update->pauses, 2);

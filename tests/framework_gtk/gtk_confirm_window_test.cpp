@@ -96,7 +96,7 @@ TEST(GtkConfirmWindow, TheSpendPromptStandsOverTheMainWindowAndAnswersOnce) {
     ASSERT_TRUE(pressed) << pressed.error();
     EXPECT_EQ(*pressed, "true");
     auto answer = asked.get();
-    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_TRUE(answer) << answer.error().text();
     EXPECT_TRUE(*answer);
     EXPECT_TRUE(GtkHostedApp::eventually([&] { return host.window("confirm") == nullptr; }));
     host.on_main(
@@ -111,7 +111,7 @@ TEST(GtkConfirmWindow, QuittingWithThePromptOpenDeclinesItBeforeTheWindowsGo) {
   const auto prompt = pay::convert_prompt_texts("en", "gravewind", "platinum", 10, 100);
   ASSERT_TRUE(prompt);
   std::shared_ptr<pay::SpendConfirmBroker> broker;
-  std::promise<std::expected<bool, std::string>> asked;
+  std::promise<std::expected<bool, app::CodedError>> asked;
   auto answer = asked.get_future();
   std::thread spend;
   GtkHostedApp::run(store_builder, [&](GtkHostedApp& host) {
@@ -129,7 +129,7 @@ TEST(GtkConfirmWindow, QuittingWithThePromptOpenDeclinesItBeforeTheWindowsGo) {
   if (!declined_at_exit) (void)broker->answer("confirm", "", false, std::chrono::steady_clock::now());
   spend.join();
   const auto value = answer.get();
-  ASSERT_TRUE(value) << value.error();
+  ASSERT_TRUE(value) << value.error().text();
   EXPECT_FALSE(*value);
   EXPECT_FALSE(broker->pending());
 }

@@ -35,7 +35,7 @@ TEST_F(BaseInstallItems, PendingRecordsAndTheirDamage) {
   EXPECT_EQ(install_item.snapshot(), std::nullopt);
   EXPECT_EQ(install_item.item_info().kind, downloads::OperationKind::install);
   EXPECT_EQ(repair_item.item_info().kind, downloads::OperationKind::repair);
-  EXPECT_EQ(install_item.resume().error(), "CORE_GAME_INSTALL_NOTHING_TO_RESUME");
+  EXPECT_EQ(install_item.resume().error().code(), "CORE_GAME_INSTALL_NOTHING_TO_RESUME");
 
   // A pending install from an earlier run: paused, with the bytes already present.
   test::install_test_build(game);
@@ -52,7 +52,7 @@ TEST_F(BaseInstallItems, PendingRecordsAndTheirDamage) {
   EXPECT_FALSE(s->pausable);
   EXPECT_EQ(s->install_percent, static_cast<std::uint8_t>((list_total() - 70'200) * 100 / list_total()));
   EXPECT_EQ(repair_item.snapshot(), std::nullopt);
-  EXPECT_EQ(repair_item.resume().error(), "CORE_GAME_INSTALL_NOTHING_TO_RESUME");
+  EXPECT_EQ(repair_item.resume().error().code(), "CORE_GAME_INSTALL_NOTHING_TO_RESUME");
 
   for (const std::string& bad :
        {R"({"version":2,"gameDir":")" + game.string() + R"(","mode":"install"})",
@@ -84,7 +84,7 @@ TEST_F(BaseInstallItems, AFailureWaitsWithItsReasonUntilARestart) {
 
   // Resuming while the game runs fails with the task code; with it closed the install goes on.
   host->busy = true;
-  EXPECT_EQ(item.resume().error(), "CORE_GAME_INSTALL_TASK_FAILED");
+  EXPECT_EQ(item.resume().error().code(), "CORE_GAME_INSTALL_TASK_FAILED");
   host->busy = false;
   host->free.reset();
   ASSERT_TRUE(item.resume());
@@ -106,7 +106,7 @@ TEST_F(BaseInstallItems, WhileTheJobRuns) {
   EXPECT_TRUE(install_item.is_running());
   EXPECT_FALSE(repair_item.is_running());
   EXPECT_EQ(repair_item.snapshot(), std::nullopt);  // hidden while the install runs
-  EXPECT_EQ(repair_item.resume().error(), "CORE_GAME_INSTALL_NOTHING_TO_RESUME");
+  EXPECT_EQ(repair_item.resume().error().code(), "CORE_GAME_INSTALL_NOTHING_TO_RESUME");
   EXPECT_TRUE(install_item.resume());  // already running: nothing to do
   EXPECT_GT(install_item.byte_counters().network, 0u);
   EXPECT_EQ(repair_item.byte_counters().network, 0u);  // the one job counts once
@@ -121,8 +121,8 @@ TEST_F(BaseInstallItems, WhileTheJobRuns) {
   job.reset();  // the job is gone: the items answer as unknown
   BaseInstallItem orphan(std::weak_ptr<BaseInstallJob>{}, false);
   EXPECT_EQ(orphan.snapshot(), std::nullopt);
-  EXPECT_EQ(orphan.resume().error(), "CORE_DOWNLOAD_UNKNOWN_ITEM");
-  EXPECT_EQ(orphan.pause().error(), "CORE_DOWNLOAD_UNKNOWN_ITEM");
+  EXPECT_EQ(orphan.resume().error().code(), "CORE_DOWNLOAD_UNKNOWN_ITEM");
+  EXPECT_EQ(orphan.pause().error().code(), "CORE_DOWNLOAD_UNKNOWN_ITEM");
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ class BaseInstall : public BaseInstallFixture {
 TEST_F(BaseInstall, AFreshInstallFromStartToDone) {
   auto job = make_job();
   auto started = job->start_base_install(false, game, false);
-  ASSERT_TRUE(started) << started.error();
+  ASSERT_TRUE(started) << started.error().text();
   EXPECT_EQ(started->state, InstallState::running);
   EXPECT_EQ(started->phase, InstallPhase::preparing);
   EXPECT_EQ(started->download_done, 0u);
@@ -112,7 +112,7 @@ TEST_F(BaseInstall, TheStartRefusesInItsOrder) {
   auto job = make_job();
   auto refused = [&](bool repair, const fs::path& folder, bool continuing) {
     auto r = job->start_base_install(repair, folder, continuing);
-    return r ? std::string("started") : r.error();
+    return r ? std::string("started") : r.error().text();
   };
   host->busy = true;
   EXPECT_EQ(refused(false, game, false), "CORE_GAME_INSTALL_CLOSE_GAME");
@@ -121,7 +121,7 @@ TEST_F(BaseInstall, TheStartRefusesInItsOrder) {
   host->turn = false;
   EXPECT_EQ(refused(false, game, false), "CORE_DOWNLOAD_BUSY");
   host->turn = true;
-  host->source_error = "CORE_GAME_INSTALL_SIGN_IN";
+  host->source_error = app::CodedError("CORE_GAME_INSTALL_SIGN_IN");
   EXPECT_EQ(refused(false, game, false), "CORE_GAME_INSTALL_SIGN_IN");
   host->source_error.reset();
   EXPECT_EQ(refused(false, "relative/Gravewind", false), "CORE_GAME_INSTALL_NOT_WRITABLE");
@@ -172,7 +172,7 @@ TEST_F(BaseInstall, AFreshFolderBelowALinkedHomeIsFixedAndInstalled) {
   auto job = make_job();
   auto started = job->start_base_install(false, folder, false);
   ::umask(old_mask);
-  ASSERT_TRUE(started) << started.error();
+  ASSERT_TRUE(started) << started.error().text();
   EXPECT_EQ(finish(*job)->state, InstallState::done);
   EXPECT_EQ(fs::status(dir.path() / "real-home/Games/Gravewind").permissions(), fs::perms(0755));
   EXPECT_EQ(platform::folder_trust_state(folder, true), platform::TrustState::trusted);
@@ -210,7 +210,7 @@ TEST_F(BaseInstall, PauseKeepsThePendingRecordAndResumeFinishes) {
   EXPECT_EQ(make_job()->base_install_overview(), std::pair(paused->download_done, paused->download_total));
   const std::uint64_t received_before = job->counters().received;
   auto resumed = job->start_base_install(false, game, true);
-  ASSERT_TRUE(resumed) << resumed.error();
+  ASSERT_TRUE(resumed) << resumed.error().text();
   auto done = finish(*job);
   EXPECT_EQ(done->state, InstallState::done);
   EXPECT_EQ(done->download_done, done->download_total);
@@ -362,7 +362,7 @@ TEST_F(BaseInstall, TheFileSourcesRefusals) {
   // Rate limited: the wait holds further starts back until it has passed.
   module.base_shelf().fault(entry(kPak).sha256, fakes::FileShelf::status(429, "120"));
   EXPECT_EQ(run(), "CORE_GAME_INSTALL_LIMITED");
-  EXPECT_EQ(job->start_base_install(false, game, true).error(), "CORE_GAME_INSTALL_LIMITED");
+  EXPECT_EQ(job->start_base_install(false, game, true).error().code(), "CORE_GAME_INSTALL_LIMITED");
   clock.advance(std::chrono::seconds(121));
 
   // A file that keeps arriving changed; one the host does not have.

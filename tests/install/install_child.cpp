@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   auto started = job->start_base_install(false, pending ? std::filesystem::path(pending->game_dir) : game,
                                          pending.has_value());
   if (!started) {
-    std::cout << started.error() << std::endl;
+    std::cout << started.error().text() << std::endl;
     return 4;
   }
   std::cout << "started" << std::endl;

@@ -27,7 +27,7 @@ class RecordingHost final : public install::BaseInstallHost {
 
   explicit RecordingHost(std::filesystem::path data) : data_(std::move(data)) {}
 
-  std::expected<install::FileSourceGrant, std::string> file_source() override {
+  std::expected<install::FileSourceGrant, app::CodedError> file_source() override {
     std::lock_guard lock(mutex_);
     if (source_error) return std::unexpected(*source_error);
     return install::FileSourceGrant{source, "127.0.0.1"};
@@ -37,7 +37,8 @@ class RecordingHost final : public install::BaseInstallHost {
     std::lock_guard lock(mutex_);
     return free;
   }
-  std::optional<std::string> ensure_folder_trust(const std::filesystem::path& folder, bool fresh) override {
+  std::optional<app::CodedError> ensure_folder_trust(const std::filesystem::path& folder,
+                                                     bool fresh) override {
     return install::ensure_install_folder_trust(folder, fresh);
   }
   std::unique_ptr<install::GateGuard> take_change_gate() override {
@@ -80,7 +81,7 @@ class RecordingHost final : public install::BaseInstallHost {
   std::mutex mutex_;
   std::function<void()> during_done;  // runs at the start of each completion
   std::shared_ptr<files::FileSource> source;
-  std::optional<std::string> source_error;
+  std::optional<app::CodedError> source_error;
   std::optional<std::uint64_t> free;
   std::atomic<int> free_space_queries{0};
   std::atomic<bool> busy{false}, turn{true}, gate_taken{false};

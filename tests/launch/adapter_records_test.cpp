@@ -17,9 +17,10 @@ TEST(AdapterRecords, OnlyTheEnabledRowOfAKnownGameIsFound) {
 }
 
 TEST(AdapterRecords, ErrorsBecomeCodes) {
-  EXPECT_EQ(launch_adapter_error_code(AdapterError::invalid()), "CORE_GAME_ADAPTER_INVALID");
-  EXPECT_EQ(launch_adapter_error_code(AdapterError::changed()), "CORE_GAME_ADAPTER_CHANGED");
-  EXPECT_EQ(launch_adapter_error_code(AdapterError::of("CORE_GAME_FILE_IN_USE")), "CORE_GAME_FILE_IN_USE");
+  EXPECT_EQ(launch_adapter_error_code(AdapterError::invalid()).text(), "CORE_GAME_ADAPTER_INVALID");
+  EXPECT_EQ(launch_adapter_error_code(AdapterError::changed()).text(), "CORE_GAME_ADAPTER_CHANGED");
+  EXPECT_EQ(launch_adapter_error_code(AdapterError::of("CORE_GAME_FILE_IN_USE")).text(),
+            "CORE_GAME_FILE_IN_USE");
 }
 
 TEST(AdapterRecords, AnOlderGenerationNeverClearsANewerLaunch) {

@@ -9,7 +9,7 @@ namespace {
 
 std::string line_of(std::string_view program, const std::vector<std::string>& args) {
   auto line = build_game_command_line(program, args);
-  return line ? std::string(line->reveal()) : std::string(line.error());
+  return line ? std::string(line->reveal()) : line.error().text();
 }
 
 TEST(GameCommandLine, QuotesOnlyWhatTheLineCanCarry) {

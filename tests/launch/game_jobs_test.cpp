@@ -45,7 +45,7 @@ Started start_bound(const StandIn& game) {
 TEST(GameJobs, WithoutAJobNothingIsActiveAndEndingSucceeds) {
   EXPECT_FALSE(job_has_active_processes());
   EXPECT_TRUE(terminate_game_jobs(58114));
-  EXPECT_EQ(bind_game_job(nullptr).error(), "CORE_PROTECT_INVALID_GAME");
+  EXPECT_EQ(bind_game_job(nullptr).error().text(), "CORE_PROTECT_INVALID_GAME");
 }
 
 TEST(GameJobs, EndingTheJobsEndsTheGameAndWhatItStarted) {

@@ -120,7 +120,7 @@ TEST_F(GameStart, AGameThatEndsAtOnceIsReportedWithItsCode) {
   game_.script({"exit_code=3"}, false);
   auto started = start_game_process(request());
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.error(), "CORE_LAUNCH_EXITED_IMMEDIATELY {\"code\":\"3\"}");
+  EXPECT_EQ(started.error().text(), "CORE_LAUNCH_EXITED_IMMEDIATELY {\"code\":\"3\"}");
   EXPECT_EQ(session_record()["exitCode"], 3);
   EXPECT_EQ(running_game_pid().load(), 0u);
   EXPECT_EQ(session_log_path(), std::nullopt);
@@ -161,7 +161,7 @@ TEST_F(GameStart, EveryRefusalComesBeforeAnyProcess) {
     c.change(r);
     auto started = start_game_process(std::move(r));
     ASSERT_FALSE(started) << c.name;
-    EXPECT_EQ(started.error(), c.code) << c.name;
+    EXPECT_EQ(started.error().text(), c.code) << c.name;
     if (!c.logged.empty()) {
       EXPECT_NE(session_log().find(c.logged), std::string::npos) << c.name;
     }
@@ -171,13 +171,32 @@ TEST_F(GameStart, EveryRefusalComesBeforeAnyProcess) {
   }
 }
 
+// The last check's refusal ends the suspended game and is the answer, details and all; the
+// session log names only its code.
+TEST_F(GameStart, ARefusedLastCheckEndsTheGameAndAnswersTheRefusalWhole) {
+  game_.script({}, false);
+  auto r = request();
+  r.before_resume = []() -> std::expected<void, app::CodedError> {
+    return std::unexpected(app::CodedError("CORE_VERIFY_FILE_IDENTITY", {{"name", "Ashveil.dll"}}));
+  };
+  auto started = start_game_process(std::move(r));
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().text(), R"(CORE_VERIFY_FILE_IDENTITY {"name":"Ashveil.dll"})");
+  const auto log = session_log();
+  EXPECT_NE(log.find("the checked files changed before the start: "), std::string::npos);
+  EXPECT_EQ(log.find("Ashveil.dll"), std::string::npos);
+  EXPECT_FALSE(fs::exists(game_.record_path()));
+  EXPECT_EQ(running_game_pid().load(), 0u);
+  EXPECT_EQ(test::children_left(), "");
+}
+
 TEST_F(GameStart, AStartWaitsForNoOtherAndNotForAnUpdate) {
   game_.script({}, false);
   direct_start_in_progress().store(true);
-  EXPECT_EQ(start_game_process(request()).error(), "CORE_LAUNCH_ALREADY_PREPARING");
+  EXPECT_EQ(start_game_process(request()).error().text(), "CORE_LAUNCH_ALREADY_PREPARING");
   direct_start_in_progress().store(false);
   app::launcher_update_installing().store(true);
-  EXPECT_EQ(start_game_process(request()).error(), "CORE_LAUNCH_UPDATE_INSTALLING");
+  EXPECT_EQ(start_game_process(request()).error().text(), "CORE_LAUNCH_UPDATE_INSTALLING");
   app::launcher_update_installing().store(false);
   EXPECT_NE(session_log().find("launcher update installing: the game was not started"), std::string::npos);
   EXPECT_FALSE(fs::exists(game_.record_path()));

@@ -15,12 +15,13 @@ TEST(BinariesFolder, TheExecutablesFolderOrTheReasonThereIsNone) {
   std::filesystem::create_directories(exe.parent_path());
   test::write_file(exe, "game");
   EXPECT_EQ(resolve_game_binaries_dir(std::nullopt, exe.string()), exe.parent_path());
-  EXPECT_EQ(resolve_game_binaries_dir("CORE_INSTALL_SAVED_FILE_NOT_EXE", exe.string()).error(),
-            "CORE_INSTALL_SAVED_FILE_NOT_EXE");
-  EXPECT_EQ(resolve_game_binaries_dir(std::nullopt, std::nullopt).error(), "CORE_REALM_LOCATE_GAME");
-  EXPECT_EQ(resolve_game_binaries_dir(std::nullopt, (dir.path() / "gone.exe").string()).error(),
+  // The status's own refusal is answered whole, its details kept.
+  const app::CodedError not_exe("CORE_INSTALL_SAVED_FILE_NOT_EXE", {{"exe", "Gravewind-Win64-Shipping.exe"}});
+  EXPECT_EQ(resolve_game_binaries_dir(not_exe, exe.string()).error(), not_exe);
+  EXPECT_EQ(resolve_game_binaries_dir(std::nullopt, std::nullopt).error().code(), "CORE_REALM_LOCATE_GAME");
+  EXPECT_EQ(resolve_game_binaries_dir(std::nullopt, (dir.path() / "gone.exe").string()).error().code(),
             "CORE_SERVERS_INSTALL_MISSING");
-  EXPECT_EQ(resolve_game_binaries_dir(std::nullopt, "/").error(), "CORE_LAUNCH_INVALID_INSTALL_PATH");
+  EXPECT_EQ(resolve_game_binaries_dir(std::nullopt, "/").error().code(), "CORE_LAUNCH_INVALID_INSTALL_PATH");
 }
 
 TEST(BinariesFolder, PathsExistThroughLinksOnly) {

@@ -27,14 +27,14 @@ TEST_F(UpdateFixture, PlayRepairsAChangedFileFirst) {
   auto release = sign_release("stable", 7, 5, release_files("seven"));
   apply_release(release);
   auto ok = overlay::before_play(controller, game);
-  ASSERT_TRUE(ok) << ok.error();
+  ASSERT_TRUE(ok) << ok.error().text();
   EXPECT_EQ(held_count(ok), kHeld);
   ok = {};
 
   write_game_file(release.files[0].path, "changed by someone");
   auto refused = overlay::before_play(controller, game);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "CORE_GAME_UPDATING");
+  EXPECT_EQ(refused.error().code(), "CORE_GAME_UPDATING");
   EXPECT_NE(log_text().find("integrity: mismatch; repair started, Play waits"), std::string::npos);
   ASSERT_TRUE(wait_jobs(4)) << log_text();
   EXPECT_EQ(game_file(release.files[0].path), release.files[0].content);
@@ -43,7 +43,7 @@ TEST_F(UpdateFixture, PlayRepairsAChangedFileFirst) {
   EXPECT_NE(log_text().find("apply: repair of sequence 7 completed"), std::string::npos);
 
   auto again = overlay::before_play(controller, game);
-  ASSERT_TRUE(again) << again.error();
+  ASSERT_TRUE(again) << again.error().text();
   EXPECT_EQ(held_count(again), kHeld);
   EXPECT_NE(log_text().find("before_play: mandatory=false staged_ready=false"), std::string::npos);
 }
@@ -60,7 +60,8 @@ TEST_F(UpdateFixture, PlayWithAChangedFileAndNoReleaseToRepairFromIsRefused) {
   for (int play = 0; play < 3; ++play) {
     auto refused = overlay::before_play(controller, game);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), R"(CORE_GAME_FILES_OVERLAY_CHANGED {"count":"1"})") << log_text();
+    EXPECT_EQ(refused.error(), app::CodedError("CORE_GAME_FILES_OVERLAY_CHANGED", {{"count", "1"}}))
+        << log_text();
     EXPECT_TRUE(idle());
   }
   EXPECT_EQ(jobs_finished(), finished);
@@ -76,7 +77,7 @@ TEST_F(UpdateFixture, PlayWithTheOverlayOffStillChecksTheAppliedFiles) {
   apply_release(release);
   host->keys = false;
   auto ok = overlay::before_play(controller, game);
-  ASSERT_TRUE(ok) << ok.error();
+  ASSERT_TRUE(ok) << ok.error().text();
   EXPECT_EQ(held_count(ok), kHeld);
   EXPECT_NE(log_text().find("before_play: overlay off (no key table); Play unchanged"), std::string::npos);
   ok = {};
@@ -85,7 +86,7 @@ TEST_F(UpdateFixture, PlayWithTheOverlayOffStillChecksTheAppliedFiles) {
   auto refused = overlay::before_play(controller, game);
   ASSERT_FALSE(refused);
   // Only the overlay restores these files: the refusal is not the one a base repair answers.
-  EXPECT_EQ(refused.error(), R"(CORE_GAME_FILES_OVERLAY_CHANGED {"count":"1"})");
+  EXPECT_EQ(refused.error(), app::CodedError("CORE_GAME_FILES_OVERLAY_CHANGED", {{"count", "1"}}));
   EXPECT_TRUE(idle());
 
   // Another folder holds no record: nothing to check there.
@@ -123,11 +124,11 @@ TEST_F(UpdateFixture, AStagedMandatoryReleaseIsAppliedBeforePlayWithoutADownload
   EXPECT_TRUE(std::filesystem::exists(state_folder / "staged.json"));
   EXPECT_EQ(applied()->sequence, 7u);
 
-  EXPECT_EQ(overlay::before_play(controller, game).error(), "CORE_LAUNCH_ALREADY_RUNNING");
+  EXPECT_EQ(overlay::before_play(controller, game).error().code(), "CORE_LAUNCH_ALREADY_RUNNING");
   host->busy = false;
   const auto requests = feed->requests().size();
   auto ok = overlay::before_play(controller, game);
-  ASSERT_TRUE(ok) << ok.error();
+  ASSERT_TRUE(ok) << ok.error().text();
   EXPECT_EQ(held_count(ok), kHeld);
   EXPECT_EQ(applied()->sequence, 8u);
   // Only the feed check of Play went out; no file was fetched again.
@@ -162,7 +163,7 @@ TEST_F(InterruptedApply, PlayRollsAnInterruptedApplyForward) {
   EXPECT_EQ(overlay::build_game_update_view(*controller).button, "updating");
 
   auto ok = overlay::before_play(controller, game);
-  ASSERT_TRUE(ok) << ok.error();
+  ASSERT_TRUE(ok) << ok.error().text();
   EXPECT_NE(log_text().find("recover: RolledForward"), std::string::npos);
   EXPECT_EQ(applied()->sequence, 8u);
   EXPECT_FALSE(std::filesystem::exists(state_folder / "journal.json"));
@@ -238,7 +239,7 @@ TEST_F(UpdateFixture, ADamagedJournalIsSetAsideAndAnIntactFolderPlays) {
     if (damage == "folder") std::filesystem::create_directories(journal / "inside");
     EXPECT_EQ(overlay::build_game_update_view(*controller).button, "updating");
     auto ok = overlay::before_play(controller, game);
-    ASSERT_TRUE(ok) << ok.error();
+    ASSERT_TRUE(ok) << ok.error().text();
     EXPECT_EQ(held_count(ok), kHeld);
     EXPECT_FALSE(std::filesystem::exists(journal));
     EXPECT_TRUE(std::filesystem::exists(state_folder / "journal.json.bad"));
@@ -259,12 +260,12 @@ TEST_F(InterruptedApply, ADamagedJournalOfAHalfDoneApplyEndsInARepairThatPlays) 
   const auto finished = jobs_finished();
   auto refused = overlay::before_play(controller, game);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "CORE_GAME_UPDATING");
+  EXPECT_EQ(refused.error().code(), "CORE_GAME_UPDATING");
   EXPECT_NE(log_text().find("recover: NeedsRepair"), std::string::npos);
   ASSERT_TRUE(wait_jobs(finished + 2)) << log_text();
   EXPECT_EQ(controller->view_copy().last_error, std::nullopt);
   auto ok = overlay::before_play(controller, game);
-  ASSERT_TRUE(ok) << ok.error() << log_text();
+  ASSERT_TRUE(ok) << ok.error().text() << log_text();
   EXPECT_EQ(applied()->sequence, 8u);
   for (const auto& f : next_files) EXPECT_EQ(game_file(f.path), f.content) << f.path;
   EXPECT_EQ(read_file(state_folder / "journal.json.bad"), bytes.substr(0, bytes.size() / 2));
@@ -282,7 +283,7 @@ TEST_F(UpdateFixture, TheUpscalerChoiceFetchesItsFilesOnceThenRefusesPlay) {
   feed->fault(content_sha(files[3].content), fakes::ContentHost::status(404));
   auto first = overlay::before_play(controller, game);
   ASSERT_FALSE(first);
-  EXPECT_EQ(first.error(), "CORE_GAME_UPDATING");
+  EXPECT_EQ(first.error().code(), "CORE_GAME_UPDATING");
   EXPECT_NE(
       log_text().find("before_play: DLSS chosen; 1 dlss file(s) of the release not installed; fetching them"),
       std::string::npos);
@@ -291,7 +292,7 @@ TEST_F(UpdateFixture, TheUpscalerChoiceFetchesItsFilesOnceThenRefusesPlay) {
 
   auto second = overlay::before_play(controller, game);
   ASSERT_FALSE(second);
-  EXPECT_EQ(second.error(), "CORE_GAME_DLSS_UNAVAILABLE");
+  EXPECT_EQ(second.error().code(), "CORE_GAME_DLSS_UNAVAILABLE");
   EXPECT_NE(log_text().find("still missing after a fetch; Play refused"), std::string::npos);
 
   // The next Play tries once more, and this time the file arrives.
@@ -300,7 +301,7 @@ TEST_F(UpdateFixture, TheUpscalerChoiceFetchesItsFilesOnceThenRefusesPlay) {
   ASSERT_TRUE(wait_jobs(5)) << log_text();
   EXPECT_EQ(game_file(files[3].path), files[3].content);
   auto fourth = overlay::before_play(controller, game);
-  ASSERT_TRUE(fourth) << fourth.error();
+  ASSERT_TRUE(fourth) << fourth.error().text();
   EXPECT_NE(log_text().find("before_play: DLSS chosen; the dlss group is installed"), std::string::npos);
   EXPECT_EQ(overlay::applied_capabilities(*controller), (std::vector<std::string>{"dlss", "reflex"}));
 }
@@ -312,14 +313,14 @@ TEST_F(UpdateFixture, VerifyAnswersEachSituation) {
   EXPECT_EQ(overlay::verify_overlay(controller), VerifyOutcome::verified);
 
   host->busy = true;
-  EXPECT_EQ(overlay::verify_overlay(controller).error(), "CORE_LAUNCH_ALREADY_RUNNING");
+  EXPECT_EQ(overlay::verify_overlay(controller).error().code(), "CORE_LAUNCH_ALREADY_RUNNING");
   host->busy = false;
   host->trusted = false;
-  EXPECT_EQ(overlay::verify_overlay(controller).error(), "CORE_GAME_GRAVEWIND_FOLDER_UNSAFE");
+  EXPECT_EQ(overlay::verify_overlay(controller).error().code(), "CORE_GAME_GRAVEWIND_FOLDER_UNSAFE");
   host->trusted = true;
   {
     auto held = host->gate.try_acquire();
-    EXPECT_EQ(overlay::verify_overlay(controller).error(), "CORE_GAME_UPDATING");
+    EXPECT_EQ(overlay::verify_overlay(controller).error().code(), "CORE_GAME_UPDATING");
   }
 
   write_game_file(release.files[2].path, "a foreign starter");
@@ -332,14 +333,15 @@ TEST_F(UpdateFixture, VerifyAnswersEachSituation) {
 
   host->folder.reset();
   auto no_folder = overlay::verify_overlay(controller);
-  EXPECT_EQ(no_folder.error(), "CORE_LAUNCH_INSTALL_MISSING_LOCATE");
+  EXPECT_EQ(no_folder.error().code(), "CORE_LAUNCH_INSTALL_MISSING_LOCATE");
 }
 
 TEST_F(UpdateFixture, AfterABaseInstallTheUpdateStartsForThatFolderOnly) {
   publish_release(*feed, sign_release("stable", 7, 5, release_files("seven")));
   const auto other = temp.path() / "elsewhere";
   std::filesystem::create_directories(other);
-  EXPECT_EQ(overlay::after_base_install(controller, other).error(), "CORE_GAME_GRAVEWIND_STARTER_MISSING");
+  EXPECT_EQ(overlay::after_base_install(controller, other).error().code(),
+            "CORE_GAME_GRAVEWIND_STARTER_MISSING");
   EXPECT_EQ(host->policy_asks.load(), 0);
 
   ASSERT_TRUE(overlay::after_base_install(controller, game / "." / "Morrow" / ".."));

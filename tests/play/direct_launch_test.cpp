@@ -72,7 +72,7 @@ class DirectLaunch : public ::testing::Test {
     p.active_server = [this] { return server_; };
     p.local_warning_accepted = [](std::string_view) { return true; };
     p.base_install_running = [] { return false; };
-    p.issue_token = [](std::string_view server_id) -> std::expected<GameBackendToken, std::string> {
+    p.issue_token = [](std::string_view server_id) -> std::expected<GameBackendToken, app::CodedError> {
       return GameBackendToken{std::string(server_id), platform::SecretText(std::string_view("srv-token-1")),
                               "acc-1", "Ana Lima"};
     };
@@ -208,7 +208,7 @@ TEST_F(DirectLaunch, ALibrarySwappedAfterItsCheckRefusesTheStart) {
   const auto started = secure_launch_body("stable", parts());
   if (swapped) {
     ASSERT_FALSE(started);
-    EXPECT_EQ(started.error(), "CORE_VERIFY_FILE_IDENTITY");
+    EXPECT_EQ(started.error().text(), "CORE_VERIFY_FILE_IDENTITY");
     EXPECT_FALSE(game_.wait_record(std::chrono::milliseconds(1500)))
         << "the game ran with the swapped library";
   } else {
@@ -220,7 +220,7 @@ TEST_F(DirectLaunch, ALibrarySwappedAfterItsCheckRefusesTheStart) {
 TEST_F(DirectLaunch, ThisReleasesTokenStepRefusesBeforeAnythingIsSent) {
   auto p = parts();
   p.issue_token = issue_game_backend_token;
-  EXPECT_EQ(secure_launch_body("stable", p).error(), "GRAVEWIND_LAUNCH_UNAVAILABLE");
+  EXPECT_EQ(secure_launch_body("stable", p).error().text(), "GRAVEWIND_LAUNCH_UNAVAILABLE");
   EXPECT_TRUE(backend_.requests().empty());
   EXPECT_NE(only_session_log().find("preparation failed: out-of-scope; elapsed="), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(game_.record_path()));
@@ -229,27 +229,27 @@ TEST_F(DirectLaunch, ThisReleasesTokenStepRefusesBeforeAnythingIsSent) {
 TEST_F(DirectLaunch, TheFirstChecksRefuseInTheirOrder) {
   {
     app::launcher_update_installing().store(true);
-    EXPECT_EQ(launch_game_secure("stable", parts()).error(), "CORE_LAUNCH_UPDATE_INSTALLING");
+    EXPECT_EQ(launch_game_secure("stable", parts()).error().text(), "CORE_LAUNCH_UPDATE_INSTALLING");
     app::launcher_update_installing().store(false);
   }
   {
     auto held = servers::change_gate().try_acquire();
-    EXPECT_EQ(launch_game_secure("stable", parts()).error(), "CORE_LAUNCH_ALREADY_PREPARING");
+    EXPECT_EQ(launch_game_secure("stable", parts()).error().text(), "CORE_LAUNCH_ALREADY_PREPARING");
   }
   auto p = parts();
   p.base_install_running = [] { return true; };
-  EXPECT_EQ(launch_game_secure("stable", p).error(), "CORE_GAME_INSTALL_WAIT_PLAY");
+  EXPECT_EQ(launch_game_secure("stable", p).error().text(), "CORE_GAME_INSTALL_WAIT_PLAY");
   p = parts();
   p.local_warning_accepted = [](std::string_view) { return false; };
-  EXPECT_EQ(launch_game_secure("stable", p).error(), "CORE_SERVERS_WARNING_FIRST");
+  EXPECT_EQ(launch_game_secure("stable", p).error().text(), "CORE_SERVERS_WARNING_FIRST");
   server_.entry.kind = servers::ServerKind::ashveil_realm;
   server_.entry.backend_url = "https://realm.example";
-  EXPECT_EQ(launch_game_secure("stable", parts()).error(), "REALM_HOST_KEY_REQUIRED");
+  EXPECT_EQ(launch_game_secure("stable", parts()).error().text(), "REALM_HOST_KEY_REQUIRED");
   server_.entry = {
       "official",  servers::ServerKind::official, "Official", std::nullopt, std::nullopt, std::nullopt,
       std::nullopt};
   // No runtime update stands in this launcher: the official server has no release to play.
-  EXPECT_EQ(launch_game_secure("stable", parts()).error(), "CORE_LAUNCH_NO_RUNTIME_RELEASE");
+  EXPECT_EQ(launch_game_secure("stable", parts()).error().text(), "CORE_LAUNCH_NO_RUNTIME_RELEASE");
   EXPECT_TRUE(backend_.requests().empty());
   EXPECT_FALSE(std::filesystem::exists(game_.record_path()));
 }
@@ -280,18 +280,25 @@ TEST_F(DirectLaunch, TheBackendsAnswersRefuseWithTheirCodes) {
        }},
       {"bad session", "CORE_LAUNCH_INVALID_LAUNCH",
        [&] { backend_.set_game_session(FakeReply::json(200, R"({"eosVoice":null})")); }},
+      // The server's refusal of its saved program is answered with its details.
+      {"folder refused", "CORE_INSTALL_SAVED_FILE_NOT_EXE {\"exe\":\"Gravewind-Win64-Shipping.exe\"}",
+       [&] {
+         server_.folder_problem =
+             app::CodedError("CORE_INSTALL_SAVED_FILE_NOT_EXE", {{"exe", "Gravewind-Win64-Shipping.exe"}});
+       }},
   };
   for (auto& c : cases) {
     backend_.set_policy(FakeReply::json(200, fakes::GameBackendFake::complete_policy().dump()));
     backend_.set_runtime_release(good_release());
     c.arrange();
-    EXPECT_EQ(launch_game_secure("stable", parts()).error(), c.code) << c.name;
+    EXPECT_EQ(launch_game_secure("stable", parts()).error().text(), c.code) << c.name;
     EXPECT_FALSE(std::filesystem::exists(game_.record_path())) << c.name;
+    server_.folder_problem.reset();
   }
   // A refused game session never writes the full record: only the first one stands.
   for (const auto& folder : session_folders()) EXPECT_FALSE(session_record(folder).contains("accountId"));
   launch::running_game_pid().store(4242);
-  EXPECT_EQ(launch_game_secure("stable", parts()).error(), "CORE_LAUNCH_ALREADY_RUNNING");
+  EXPECT_EQ(launch_game_secure("stable", parts()).error().text(), "CORE_LAUNCH_ALREADY_RUNNING");
   launch::running_game_pid().store(0);
 }
 
@@ -301,7 +308,7 @@ TEST_F(DirectLaunch, LeavingTheTestLaneRunsTheLaunchOnceMore) {
   backend_.set_game_session(FakeReply::json(409, R"({"error":{"code":"RUNTIME_BUILD_UNSUPPORTED"}})"));
   auto answer = secure_launch_body("stable", parts());
   ASSERT_FALSE(answer);
-  EXPECT_NE(answer.error(), "TEST_RUNTIME_LANE_LEFT");
+  EXPECT_NE(answer.error().code(), kTestRuntimeLaneLeft);
   EXPECT_FALSE(fs::exists(game_.folder() / "ASHVEIL_TEST_RUNTIME.flag"));
   EXPECT_EQ(backend_.requests_to("POST", "/launcher/v1/game-sessions").size(), 2u);
   EXPECT_EQ(session_folders().size(), 2u);

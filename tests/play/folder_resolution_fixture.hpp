@@ -27,9 +27,12 @@ inline const std::string kManualTitle = title("dialog.gravewindFolderManual.titl
 
 class FolderResolution : public ::testing::Test {
  protected:
+  // The failure as the command's reply carries it.
   std::expected<launch::AdapterTable, std::string> resolve(const std::string& answers) {
     host_ = std::make_unique<test::PromptHost>(folders_.temp(), answers);
-    return resolve_game_folder_for_play(host_->app());
+    auto resolved = resolve_game_folder_for_play(host_->app());
+    if (!resolved) return std::unexpected(resolved.error().text());
+    return std::move(*resolved);
   }
   std::vector<std::string> prompts() { return host_->prompts(); }
   std::optional<fs::path> stored() {

@@ -72,7 +72,7 @@ TEST_F(FolderResolution, ThePickerFindsTheGameFolderNearWhatWasPicked) {
   EXPECT_EQ(resolve(R"([{"cancel":true}])"), std::unexpected(std::string(kStarterMissing)));
   auto held = app::native_prompt_slot().try_acquire();
   EXPECT_EQ(resolve_game_folder_for_play(host_->app()),
-            std::unexpected(std::string("CORE_REALM_PROMPT_BUSY")));
+            std::unexpected(app::CodedError("CORE_REALM_PROMPT_BUSY")));
 }
 
 TEST_F(FolderResolution, AnUntrustedFolderIsFixedOnlyWithConsentAndNotPlayedAtOnce) {

@@ -92,38 +92,38 @@ TEST_F(StarterFiles, WritersOfOneProcessAtOnceAllSucceed) {
 
 TEST_F(StarterFiles, AnUnsafeFolderOrEntryIsNeverWritten) {
   fs::create_directory(json());
-  EXPECT_EQ(write_starter_json(game_), std::unexpected(std::string(kFolderUnsafe)));
+  EXPECT_EQ(write_starter_json(game_), std::unexpected(app::CodedError(kFolderUnsafe)));
   EXPECT_TRUE(fs::is_directory(json()));
   fs::remove(json());
 
-  EXPECT_EQ(write_starter_json("relative/Gravewind"), std::unexpected(std::string(kFolderUnsafe)));
+  EXPECT_EQ(write_starter_json("relative/Gravewind"), std::unexpected(app::CodedError(kFolderUnsafe)));
 
   test::write_file(folders_.temp() / "elsewhere.json", "x");
   const bool linked = test::make_link(folders_.temp() / "elsewhere.json", json(), false);
   ASSERT_TRUE(linked || test::under_wine()) << "cannot make the link";
   if (linked) {
-    EXPECT_EQ(write_starter_json(game_), std::unexpected(std::string(kFolderUnsafe)));
+    EXPECT_EQ(write_starter_json(game_), std::unexpected(app::CodedError(kFolderUnsafe)));
     EXPECT_EQ(test::read_file(folders_.temp() / "elsewhere.json"), "x");
     fs::remove(json());
   }
 
   QLM_MAKE_UNTRUSTED(game_);
-  EXPECT_EQ(write_starter_json(game_), std::unexpected(std::string(kFolderUnsafe)));
+  EXPECT_EQ(write_starter_json(game_), std::unexpected(app::CodedError(kFolderUnsafe)));
   EXPECT_FALSE(fs::exists(json()));
   if (!linked) GTEST_SKIP() << test::kWineMakesNoLink;
 }
 
 TEST_F(StarterFiles, TheHoldNeedsATrustedFolderAndARegularFile) {
   const auto program = game_ / "qlm-start.exe";
-  EXPECT_EQ(hold_starter_json(program), std::unexpected(std::string(kFolderUnsafe)));  // no file yet
+  EXPECT_EQ(hold_starter_json(program), std::unexpected(app::CodedError(kFolderUnsafe)));  // no file yet
   ASSERT_TRUE(write_starter_json(game_));
   auto held = hold_starter_json(program);
   ASSERT_TRUE(held);
   char buffer[80];
   EXPECT_EQ(platform::read_native_file(held->get(), buffer, sizeof buffer), 64u);
   QLM_MAKE_UNTRUSTED(json());
-  EXPECT_EQ(hold_starter_json(program), std::unexpected(std::string(kFolderUnsafe)));
-  EXPECT_EQ(hold_starter_json("qlm-start.exe"), std::unexpected(std::string(kFolderUnsafe)));
+  EXPECT_EQ(hold_starter_json(program), std::unexpected(app::CodedError(kFolderUnsafe)));
+  EXPECT_EQ(hold_starter_json("qlm-start.exe"), std::unexpected(app::CodedError(kFolderUnsafe)));
 }
 
 TEST_F(StarterFiles, TheLastCheckBeforeALaunch) {
@@ -132,18 +132,18 @@ TEST_F(StarterFiles, TheLastCheckBeforeALaunch) {
   ASSERT_TRUE(write_starter_json(game_));
   EXPECT_EQ(starter_status(game_, AppliedStarterNoRecord{}), std::nullopt);
   EXPECT_EQ(starter_status(game_, pin), std::nullopt);
-  EXPECT_EQ(starter_status(game_, AppliedStarterUnreadable{}), std::string(kStarterUnavailable));
+  EXPECT_EQ(starter_status(game_, AppliedStarterUnreadable{}), app::CodedError(kStarterUnavailable));
   // No starter program.
   fs::remove(game_ / "qlm-start.exe");
-  EXPECT_EQ(starter_status(game_, AppliedStarterNoRecord{}), std::string(kStarterUnavailable));
-  EXPECT_EQ(starter_status(game_, pin), std::string("CORE_GAME_FILE_MISSING"));
+  EXPECT_EQ(starter_status(game_, AppliedStarterNoRecord{}), app::CodedError(kStarterUnavailable));
+  EXPECT_EQ(starter_status(game_, pin), app::CodedError("CORE_GAME_FILE_MISSING"));
   // The program a folder, the file missing.
   fs::create_directory(game_ / "qlm-start.exe");
-  EXPECT_EQ(starter_status(game_, pin), std::string(kStarterUnavailable));
+  EXPECT_EQ(starter_status(game_, pin), app::CodedError(kStarterUnavailable));
   fs::remove(game_ / "qlm-start.exe");
   test::write_file(game_ / "qlm-start.exe", "starter");
   fs::remove(json());
-  EXPECT_EQ(starter_status(game_, AppliedStarterNoRecord{}), std::string(kStarterUnavailable));
+  EXPECT_EQ(starter_status(game_, AppliedStarterNoRecord{}), app::CodedError(kStarterUnavailable));
 }
 
 TEST_F(StarterFiles, TheAppliedRecordGivesThePins) {
@@ -180,9 +180,10 @@ TEST_F(StarterFiles, TheGamesAdapterRow) {
   const auto nowhere = game_adapter_table(std::nullopt, builtin_starter_pins());
   EXPECT_FALSE(nowhere.at("gravewind").program);
   EXPECT_EQ(adapter_game_folder(nowhere), std::nullopt);
-  EXPECT_EQ(starter_error_code("CORE_GAME_ADAPTER_INVALID"), kStarterMissing);
-  EXPECT_EQ(starter_error_code("CORE_GAME_ADAPTER_CHANGED"), kStarterOutdated);
-  EXPECT_EQ(starter_error_code("CORE_GAME_FILE_BLOCKED"), "CORE_GAME_FILE_BLOCKED");
+  EXPECT_EQ(starter_error_code(app::CodedError("CORE_GAME_ADAPTER_INVALID")).text(), kStarterMissing);
+  EXPECT_EQ(starter_error_code(app::CodedError("CORE_GAME_ADAPTER_CHANGED")).text(), kStarterOutdated);
+  EXPECT_EQ(starter_error_code(app::CodedError("CORE_GAME_FILE_BLOCKED", {{"name", "x"}})).text(),
+            R"(CORE_GAME_FILE_BLOCKED {"name":"x"})");
 }
 
 }  // namespace

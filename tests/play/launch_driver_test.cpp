@@ -37,15 +37,15 @@ class LaunchDriver : public ::testing::Test {
   AdapterLaunchContext context() {
     AdapterLaunchContext c;
     c.state = &state_;
-    c.decide_new_game_account = [this](std::string_view) -> std::expected<bool, std::string> {
+    c.decide_new_game_account = [this](std::string_view) -> std::expected<bool, app::CodedError> {
       ++decisions_;
       return false;
     };
     c.issue_play_ticket = [this](std::string_view service, std::string_view platform,
-                                 bool) -> std::expected<qlmid::LaunchTicket, std::string> {
+                                 bool) -> std::expected<qlmid::LaunchTicket, app::CodedError> {
       ++tickets_;
       asked_ = std::string(service) + "/" + std::string(platform);
-      if (ticket_failure_) return std::unexpected(*ticket_failure_);
+      if (ticket_failure_) return std::unexpected(app::CodedError(*ticket_failure_));
       return qlmid::LaunchTicket{platform::SecretText(kTicket), kDevice};
     };
     c.bind_job = launch::bind_game_job;
@@ -105,7 +105,7 @@ TEST_F(LaunchDriver, ARowThatCannotStartIsRefusedBeforeAnyTicket) {
   };
   for (const auto& c : cases) {
     auto ctx = context();
-    EXPECT_EQ(launch_with_adapter(ctx, c.table, c.game), std::unexpected(c.code)) << c.name;
+    EXPECT_EQ(launch_with_adapter(ctx, c.table, c.game), std::unexpected(app::CodedError(c.code))) << c.name;
   }
   EXPECT_EQ(tickets_, 0);
   EXPECT_FALSE(state_.launch_in_progress());
@@ -117,7 +117,7 @@ TEST_F(LaunchDriver, TheStarterRunsWithItsTicketAndIsFollowedToItsEnd) {
       {"print=loading", "print=game-started\\r", "print=more output", "sleep_ms=300", "exit_code=7"});
   auto ctx = context();
   ASSERT_EQ(launch_with_adapter(ctx, table({starter_.pin()}), "gravewind"),
-            (std::expected<void, std::string>{}));
+            (std::expected<void, app::CodedError>{}));
   EXPECT_EQ(asked_, "gravewind/windows");
   EXPECT_EQ(decisions_, 1);
   auto record = starter_.wait_record();
@@ -170,13 +170,13 @@ TEST_F(LaunchDriver, OneLaunchAtATime) {
   ASSERT_TRUE(launch_with_adapter(ctx, table({starter_.pin()}), "gravewind"));
   EXPECT_EQ(state_.running_game(), "gravewind");
   EXPECT_EQ(launch_with_adapter(ctx, table({starter_.pin()}), "gravewind"),
-            std::unexpected(std::string("CORE_LAUNCH_ALREADY_RUNNING")));
+            std::unexpected(app::CodedError("CORE_LAUNCH_ALREADY_RUNNING")));
   starter_.release();
   ASSERT_TRUE(ended());
   // While another launch is being prepared.
   ASSERT_TRUE(state_.try_begin_launch());
   EXPECT_EQ(launch_with_adapter(ctx, table({starter_.pin()}), "gravewind"),
-            std::unexpected(std::string("CORE_LAUNCH_ALREADY_PREPARING")));
+            std::unexpected(app::CodedError("CORE_LAUNCH_ALREADY_PREPARING")));
   state_.end_launch();
 }
 
@@ -195,7 +195,7 @@ TEST_F(LaunchDriver, RefusalsOnTheWayStartNothing) {
   } cases[] = {
       {"held back",
        [](AdapterLaunchContext& c) {
-         c.hold_reason = [] { return std::optional<std::string>("CORE_LAUNCH_LAUNCHER_CLOSING"); };
+         c.hold_reason = [] { return std::optional(app::CodedError("CORE_LAUNCH_LAUNCHER_CLOSING")); };
        },
        {pin},
        "CORE_LAUNCH_LAUNCHER_CLOSING"},
@@ -204,8 +204,8 @@ TEST_F(LaunchDriver, RefusalsOnTheWayStartNothing) {
       {"no pins", nullptr, {}, "CORE_GAME_ADAPTER_CHANGED"},
       {"the player declines the new account",
        [](AdapterLaunchContext& c) {
-         c.decide_new_game_account = [](std::string_view) -> std::expected<bool, std::string> {
-           return std::unexpected(std::string("CORE_GAME_NEW_ACCOUNT_DECLINED"));
+         c.decide_new_game_account = [](std::string_view) -> std::expected<bool, app::CodedError> {
+           return std::unexpected(app::CodedError("CORE_GAME_NEW_ACCOUNT_DECLINED"));
          };
        },
        {pin},
@@ -213,15 +213,15 @@ TEST_F(LaunchDriver, RefusalsOnTheWayStartNothing) {
       {"maintenance on the fresh look",
        [](AdapterLaunchContext& c) {
          c.maintenance = [](std::string_view, bool fresh) {
-           return fresh ? std::optional<std::string>("CORE_GAME_MAINTENANCE") : std::nullopt;
+           return fresh ? std::optional(app::CodedError("CORE_GAME_MAINTENANCE")) : std::nullopt;
          };
        },
        {pin},
        "CORE_GAME_MAINTENANCE"},
       {"the job refuses",
        [](AdapterLaunchContext& c) {
-         c.bind_job = [](const platform::ChildProcess*) -> std::expected<void, std::string> {
-           return std::unexpected(std::string("CORE_PROTECT_BIND"));
+         c.bind_job = [](const platform::ChildProcess*) -> std::expected<void, app::CodedError> {
+           return std::unexpected(app::CodedError("CORE_PROTECT_BIND"));
          };
        },
        {pin},
@@ -230,14 +230,15 @@ TEST_F(LaunchDriver, RefusalsOnTheWayStartNothing) {
   for (const auto& c : cases) {
     auto ctx = context();
     if (c.edit) c.edit(ctx);
-    EXPECT_EQ(launch_with_adapter(ctx, table(c.pins), "gravewind"), std::unexpected(c.code)) << c.name;
+    EXPECT_EQ(launch_with_adapter(ctx, table(c.pins), "gravewind"), std::unexpected(app::CodedError(c.code)))
+        << c.name;
     EXPECT_FALSE(state_.launch_in_progress()) << c.name;
     EXPECT_EQ(state_.running_game(), std::nullopt) << c.name;
   }
   ticket_failure_ = "CORE_GAME_TICKET_NETWORK";
   auto ctx = context();
   EXPECT_EQ(launch_with_adapter(ctx, table({pin}), "gravewind"),
-            std::unexpected(std::string("CORE_GAME_TICKET_NETWORK")));
+            std::unexpected(app::CodedError("CORE_GAME_TICKET_NETWORK")));
   // Nothing ran: the stand-in writes its record first thing.
   EXPECT_FALSE(fs::exists(starter_.record_path()));
 }
@@ -277,7 +278,7 @@ TEST(LaunchPlaceholders, SubstitutionAndTheCommandLine) {
   ASSERT_TRUE(line);
   EXPECT_EQ(line->reveal(), "\"/g/qlm-start.exe\" --ticket T1 --device D1");
   EXPECT_EQ(build_adapter_command_line(row, "a\nb", "D1"),
-            std::unexpected(std::string("CORE_GAME_ADAPTER_INVALID")));
+            std::unexpected(app::CodedError("CORE_GAME_ADAPTER_INVALID")));
 }
 
 TEST(AdapterStatus, TheGameIsEnabledWithoutAFolder) {

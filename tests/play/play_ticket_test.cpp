@@ -64,12 +64,12 @@ TEST_F(PlayTicketTest, AnAcceptedNewAccountIsRememberedAndNotAskedAgain) {
 TEST_F(PlayTicketTest, EveryRefusalOfThePromptIsDeclined) {
   library_answers(kNewUnlinked);
   EXPECT_EQ(provider(R"([{"button":"cancel"}])").decide_new_game_account("gravewind"),
-            std::unexpected(std::string(kNewAccountDeclined)));
+            std::unexpected(app::CodedError(kNewAccountDeclined)));
   library_answers(kNewUnlinked);
   auto p = provider("[]");
   auto held = app::native_prompt_slot().try_acquire();  // another native prompt is open
   ASSERT_TRUE(held);
-  EXPECT_EQ(p.decide_new_game_account("gravewind"), std::unexpected(std::string(kNewAccountDeclined)));
+  EXPECT_EQ(p.decide_new_game_account("gravewind"), std::unexpected(app::CodedError(kNewAccountDeclined)));
   EXPECT_FALSE(remembered());
 }
 
@@ -97,7 +97,7 @@ TEST_F(PlayTicketTest, NoQuestionWithoutAnUnlinkedNewChoice) {
 TEST_F(PlayTicketTest, TheTicketIsForPlayOnThisDevice) {
   auto p = provider("[]");
   auto ticket = p.issue_play_ticket("gravewind", "windows", true);
-  ASSERT_TRUE(ticket) << ticket.error();
+  ASSERT_TRUE(ticket) << ticket.error().text();
   EXPECT_EQ(ticket->device_id, h_.client->device_id().device_id);
   EXPECT_EQ(
       h_.only_body("POST", "/v1/launch-tickets"),
@@ -107,11 +107,11 @@ TEST_F(PlayTicketTest, TheTicketIsForPlayOnThisDevice) {
       "POST", "/v1/launch-tickets",
       FakeReply::json(409, R"({"code":"LINK_REQUIRED","details":{"reason":"existing_account_chosen"}})"));
   EXPECT_EQ(p.issue_play_ticket("gravewind", "windows", false),
-            std::unexpected(std::string("CORE_GAME_LINK_EXISTING_CHOSEN")));
+            std::unexpected(app::CodedError("CORE_GAME_LINK_EXISTING_CHOSEN")));
   h_.fake->script("POST", "/v1/launch-tickets",
                   FakeReply::json(201, R"({"ticket":"qlmt_short","device_id":"x"})"));
   EXPECT_EQ(p.issue_play_ticket("gravewind", "windows", false),
-            std::unexpected(std::string("CORE_GAME_TICKET_REFUSED")));
+            std::unexpected(app::CodedError("CORE_GAME_TICKET_REFUSED")));
 }
 
 TEST(LaunchTicketCodes, TheTable) {

@@ -69,6 +69,22 @@ TEST_F(ServerCommands, ListingWithNoFileShowsTheOfficialServerAndWritesNothing) 
   EXPECT_FALSE(fs::exists(data() / "servers.json"));
 }
 
+// A refused saved program reaches the row as its coded text, details and all.
+TEST_F(ServerCommands, AFolderProblemIsListedAsItsCodedText) {
+  const auto lan = add({{"kind", "local"}, {"name", "LAN"}, {"backendUrl", "http://localhost:3001"}});
+  auto list = servers::load_servers_file_in(data());
+  for (auto& e : list.servers)
+    if (e.id == lan) e.game_exe_path = (dir_.path() / "Other.exe").string();
+  ASSERT_TRUE(servers::save_servers_file(data(), list));
+  auto [status, bytes] = host_->call_raw("list_servers");
+  EXPECT_EQ(status, 200);
+  EXPECT_NE(
+      bytes.find(
+          R"("folderProblem":"CORE_INSTALL_SAVED_FILE_NOT_EXE {\"exe\":\"Gravewind-Win64-Shipping.exe\"}")"),
+      std::string::npos)
+      << bytes;
+}
+
 TEST_F(ServerCommands, AddSelectAndRemoveThroughTheHost) {
   const auto lan = add({{"kind", "local"}, {"name", "LAN"}, {"backendUrl", "http://localhost:3001"}});
   const auto realm = add({{"kind", "ashveil_realm"}, {"realmName", "ember-hold"}, {"name", nullptr}});

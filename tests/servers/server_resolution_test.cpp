@@ -108,7 +108,8 @@ TEST_F(Resolution, SavedFoldersOfLocalServers) {
   with_saved((own.parent_path() / "Other.exe").string());
   auto r = resolve(lan.id);
   EXPECT_FALSE(r.game_exe);
-  EXPECT_EQ(r.folder_problem, R"(CORE_INSTALL_SAVED_FILE_NOT_EXE {"exe":"Gravewind-Win64-Shipping.exe"})");
+  EXPECT_EQ(r.folder_problem,
+            app::CodedError("CORE_INSTALL_SAVED_FILE_NOT_EXE", {{"exe", "Gravewind-Win64-Shipping.exe"}}));
   EXPECT_EQ(row(lan.id).folder, (own.parent_path() / "Other.exe").string());
   EXPECT_FALSE(row(lan.id).located);
 
@@ -118,7 +119,7 @@ TEST_F(Resolution, SavedFoldersOfLocalServers) {
   for (const auto& saved :
        {upper, install_config::game_exe_in_root(dir_.path() / "official" / "nested").string()}) {
     with_saved(saved);
-    EXPECT_EQ(resolve(lan.id).folder_problem, "CORE_INSTALL_FOLDER_IS_OFFICIAL") << saved;
+    EXPECT_EQ(resolve(lan.id).folder_problem, app::CodedError("CORE_INSTALL_FOLDER_IS_OFFICIAL")) << saved;
   }
   // A saved executable that is gone: no problem, just not located.
   with_saved(install_config::game_exe_in_root(dir_.path() / "gone").string());

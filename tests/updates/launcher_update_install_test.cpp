@@ -85,7 +85,7 @@ class LauncherUpdateTest : public ::testing::Test {
                                         std::chrono::seconds(10));
     };
     p.probes.game_running = [this] { return game_running.load(); };
-    p.probes.game_process_running = []() -> std::expected<bool, std::string> { return false; };
+    p.probes.game_process_running = []() -> std::expected<bool, app::CodedError> { return false; };
     p.probes.base_install_running = [] { return false; };
     return p;
   }
@@ -111,7 +111,7 @@ class LauncherUpdateTest : public ::testing::Test {
     host.script("GET", "/packages/launcher-0.1.0.pkg", std::move(r));
   }
 
-  std::expected<void, std::string> install() {
+  std::expected<void, app::CodedError> install() {
     return launcher_install_update(hosted.app(), *account, parts());
   }
 
@@ -217,15 +217,15 @@ TEST_F(LauncherUpdateTest, RefusalsRunNothingAndLeaveNothing) {
   if (test::rerun_limited_if_elevated()) return;
   // Not installed: no network access at all.
   fs::remove(install_dir / "uninstall.exe");
-  EXPECT_EQ(install().error(), "CORE_APP_UPDATE_NOT_INSTALLED");
+  EXPECT_EQ(install().error().text(), "CORE_APP_UPDATE_NOT_INSTALLED");
   EXPECT_TRUE(host.requests().empty());
   write_file(install_dir / "uninstall.exe", "uninstaller");
 
-  EXPECT_EQ(install().error(), "CORE_APP_UPDATE_NONE");
+  EXPECT_EQ(install().error().text(), "CORE_APP_UPDATE_NONE");
 
   // A package whose signature does not verify never reaches the installer.
   offer(MinisignSigner(0x92));
-  EXPECT_EQ(install().error(), "CORE_APP_UPDATE_FAILED");
+  EXPECT_EQ(install().error().text(), "CORE_APP_UPDATE_FAILED");
   EXPECT_FALSE(installer.wait_record(std::chrono::seconds(2)));
   EXPECT_FALSE(fs::exists(record_file()));
 
@@ -236,10 +236,10 @@ TEST_F(LauncherUpdateTest, RefusalsRunNothingAndLeaveNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     game_running = true;
   });
-  EXPECT_EQ(install().error(), "CORE_UPDATES_HOLD_GAME");
+  EXPECT_EQ(install().error().text(), "CORE_UPDATES_HOLD_GAME");
   start_game.join();
   EXPECT_FALSE(installer.wait_record(std::chrono::milliseconds(100)));
-  EXPECT_EQ(install().error(), "CORE_UPDATES_HOLD_GAME") << "and before any download while it runs";
+  EXPECT_EQ(install().error().text(), "CORE_UPDATES_HOLD_GAME") << "and before any download while it runs";
 
   game_running = false;
 #ifdef _WIN32
@@ -247,7 +247,7 @@ TEST_F(LauncherUpdateTest, RefusalsRunNothingAndLeaveNothing) {
   // is lowered again, its folder included.
   package = std::string(4096, 'p') + "not a program";
   offer(signer);
-  EXPECT_EQ(install().error(), "CORE_APP_UPDATE_FAILED");
+  EXPECT_EQ(install().error().text(), "CORE_APP_UPDATE_FAILED");
   EXPECT_FALSE(installer.wait_record(std::chrono::milliseconds(300)));
   EXPECT_FALSE(hosted.ended_within(std::chrono::milliseconds(300))) << "the launcher stays";
   EXPECT_EQ(hosted.call("launcher_update_hold_reason", "{}"), std::pair(200, fw::Json(nullptr)));
@@ -255,7 +255,7 @@ TEST_F(LauncherUpdateTest, RefusalsRunNothingAndLeaveNothing) {
 #else
   // An installer that fails is reported, and everything is lowered again.
   installer.script({"exit_code=3"}, false);
-  EXPECT_EQ(install().error(), "CORE_APP_UPDATE_FAILED");
+  EXPECT_EQ(install().error().text(), "CORE_APP_UPDATE_FAILED");
   EXPECT_TRUE(installer.wait_record());
 #endif
   EXPECT_FALSE(account->restarting());
@@ -271,9 +271,9 @@ TEST_F(LauncherUpdateTest, ASecondCallWhileOneRunsAnswersInProgress) {
   delay_package(std::chrono::milliseconds(500));
   auto first = std::async(std::launch::async, [&] { return install(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(install().error(), "CORE_APP_UPDATE_IN_PROGRESS");
+  EXPECT_EQ(install().error().text(), "CORE_APP_UPDATE_IN_PROGRESS");
   const auto went_on = first.get();
-  EXPECT_TRUE(went_on) << "the first goes on: " << (went_on ? "" : went_on.error());
+  EXPECT_TRUE(went_on) << "the first goes on: " << (went_on ? "" : went_on.error().text());
   EXPECT_TRUE(installer.wait_record());
   EXPECT_TRUE(hosted.ended_within(std::chrono::seconds(10)));
 #else
@@ -282,7 +282,7 @@ TEST_F(LauncherUpdateTest, ASecondCallWhileOneRunsAnswersInProgress) {
   ASSERT_TRUE(installer.wait_record()) << "the first call reached the installer";
   EXPECT_TRUE(app::launcher_update_installing().load()) << "the play flow refuses meanwhile";
   EXPECT_TRUE(account->restarting());
-  EXPECT_EQ(install().error(), "CORE_APP_UPDATE_IN_PROGRESS");
+  EXPECT_EQ(install().error().text(), "CORE_APP_UPDATE_IN_PROGRESS");
   EXPECT_TRUE(fs::exists(record_file())) << "the record is written before the installer starts";
   EXPECT_EQ(read_file(record_file()), R"({"from":"0.0.68","to":"0.1.0"})");
   installer.release();

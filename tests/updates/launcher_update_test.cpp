@@ -125,7 +125,7 @@ TEST(LauncherInstallFolder, TheInstallerGetsThePlainFolder) {
     if (c.answer)
       EXPECT_EQ(got.value_or("refused"), c.answer) << c.folder;
     else
-      EXPECT_EQ(got.error(), "CORE_APP_UPDATE_NOT_INSTALLED") << c.folder;
+      EXPECT_EQ(got.error().text(), "CORE_APP_UPDATE_NOT_INSTALLED") << c.folder;
   }
 }
 
@@ -137,7 +137,7 @@ TEST(LauncherUpdateHold, EveryHolderOfTheGateHoldsTheUpdateBack) {
   RuntimeUpdateLock lock;
   HoldProbes p;
   p.game_running = [] { return false; };
-  p.game_process_running = []() -> std::expected<bool, std::string> { return false; };
+  p.game_process_running = []() -> std::expected<bool, app::CodedError> { return false; };
   p.base_install_running = [] { return false; };
   p.gate = [&]() -> servers::ChangeGate& { return gate; };
   p.runtime_lock = [&]() -> RuntimeUpdateLock& { return lock; };
@@ -169,7 +169,7 @@ TEST(LauncherUpdateHold, ReasonsInTheirOrderAndTheHoldTakesBothLocks) {
   servers::ChangeGate gate;
   RuntimeUpdateLock lock;
   bool game = false, install = false;
-  std::expected<bool, std::string> scan = false;
+  std::expected<bool, app::CodedError> scan = false;
   HoldProbes p;
   p.game_running = [&] { return game; };
   p.game_process_running = [&] { return scan; };
@@ -178,7 +178,7 @@ TEST(LauncherUpdateHold, ReasonsInTheirOrderAndTheHoldTakesBothLocks) {
   p.runtime_lock = [&]() -> RuntimeUpdateLock& { return lock; };
 
   EXPECT_EQ(update_hold_reason(false, p), std::nullopt);
-  scan = std::unexpected(std::string("CORE_LAUNCH_PROCESS_CHECK"));
+  scan = std::unexpected(app::CodedError("CORE_LAUNCH_PROCESS_CHECK"));
   EXPECT_EQ(update_hold_reason(false, p), std::nullopt) << "a failed look is no game for the notice";
   EXPECT_EQ(update_hold_reason(true, p), "CORE_UPDATES_HOLD_GAME") << "and a game for the install";
   scan = false;
@@ -190,7 +190,7 @@ TEST(LauncherUpdateHold, ReasonsInTheirOrderAndTheHoldTakesBothLocks) {
   {
     auto runtime_install = lock.try_take();
     EXPECT_EQ(update_hold_reason(false, p), "CORE_UPDATES_HOLD_BUSY") << "without waiting for the lock";
-    EXPECT_EQ(take_update_hold(p).error(), "CORE_UPDATES_HOLD_BUSY");
+    EXPECT_EQ(take_update_hold(p).error().text(), "CORE_UPDATES_HOLD_BUSY");
     EXPECT_FALSE(app::launcher_update_installing().load());
   }
   {

@@ -46,8 +46,8 @@ TEST(RuntimeCapabilityList, NoManifestNoWord) {
   EXPECT_EQ(signed_runtime_capability_names(fx.parts(), "beta", fx.server(servers::ServerKind::local)),
             std::nullopt);
   auto unreachable = fx.parts();
-  unreachable.manifest_url = [](std::string_view) -> std::expected<std::string, std::string> {
-    return std::unexpected(std::string("CORE_GRAVEWIND_MODULE_PENDING"));
+  unreachable.manifest_url = [](std::string_view) -> std::expected<std::string, app::CodedError> {
+    return std::unexpected(app::CodedError("CORE_GRAVEWIND_MODULE_PENDING"));
   };
   EXPECT_EQ(signed_runtime_capability_names(unreachable, "beta", fx.server()), std::nullopt);
   EXPECT_EQ(signed_runtime_capability_names(fx.parts(), "beta", fx.server()),
@@ -62,13 +62,13 @@ TEST(RuntimeCapabilityList, AFailedManifestFetchGivesTheEmptyList) {
   test::SignedRuntime(fx.host(), "runtime library").capabilities({"dx12"}, "beta").publish("beta");
   const Names empty = std::vector<std::string>{};
   auto unreachable = fx.parts();
-  unreachable.manifest_url = [](std::string_view) -> std::expected<std::string, std::string> {
+  unreachable.manifest_url = [](std::string_view) -> std::expected<std::string, app::CodedError> {
     return std::string("https://127.0.0.1:9/runtime/beta/manifest.json");
   };
   EXPECT_EQ(signed_runtime_capability_names(unreachable, "beta", fx.server()), empty);
   auto no_token = fx.parts();
-  no_token.token_request = [](std::string_view) -> std::expected<platform::SecretText, std::string> {
-    return std::unexpected(std::string("CORE_AUTH_CANT_REACH_SERVICE"));
+  no_token.token_request = [](std::string_view) -> std::expected<platform::SecretText, app::CodedError> {
+    return std::unexpected(app::CodedError("CORE_AUTH_CANT_REACH_SERVICE"));
   };
   EXPECT_EQ(signed_runtime_capability_names(no_token, "beta", fx.server()), empty);
 }

@@ -23,25 +23,27 @@ RuntimeManifest manifest_for(const std::string& library) {
 }
 
 TEST(RuntimeChecks, ChannelRuleKnowsThreeChannelsExactly) {
-  EXPECT_EQ(runtime_manifest_url("stable").error(), "CORE_GRAVEWIND_MODULE_PENDING");
-  EXPECT_EQ(runtime_manifest_url("beta").error(), "CORE_GRAVEWIND_MODULE_PENDING");
-  EXPECT_EQ(runtime_manifest_url("dev").error(), "CORE_GRAVEWIND_MODULE_PENDING");
-  EXPECT_EQ(runtime_manifest_url("Stable").error(), "CORE_UPDATES_INVALID_CHANNEL");
-  EXPECT_EQ(runtime_manifest_url("").error(), "CORE_UPDATES_INVALID_CHANNEL");
+  EXPECT_EQ(runtime_manifest_url("stable").error().text(), "CORE_GRAVEWIND_MODULE_PENDING");
+  EXPECT_EQ(runtime_manifest_url("beta").error().text(), "CORE_GRAVEWIND_MODULE_PENDING");
+  EXPECT_EQ(runtime_manifest_url("dev").error().text(), "CORE_GRAVEWIND_MODULE_PENDING");
+  EXPECT_EQ(runtime_manifest_url("Stable").error().text(), "CORE_UPDATES_INVALID_CHANNEL");
+  EXPECT_EQ(runtime_manifest_url("").error().text(), "CORE_UPDATES_INVALID_CHANNEL");
 }
 
 TEST(RuntimeChecks, KeyDecodesOnlyAsAValidPoint) {
   auto built = decode_runtime_public_key();
-  ASSERT_TRUE(built) << built.error();
+  ASSERT_TRUE(built) << built.error().text();
   EXPECT_EQ(*built, feed::fixture::runtime_update_key().public_key) << "test builds carry the tests' key";
-  EXPECT_EQ(decode_runtime_public_key("not base64!").error(), "CORE_UPDATES_KEY_INVALID");
-  EXPECT_EQ(decode_runtime_public_key("AAAA").error(), "CORE_UPDATES_KEY_SIZE");
+  EXPECT_EQ(decode_runtime_public_key("not base64!").error().text(), "CORE_UPDATES_KEY_INVALID");
+  EXPECT_EQ(decode_runtime_public_key("AAAA").error().text(), "CORE_UPDATES_KEY_SIZE");
   // 32 bytes that are no point of the curve (and zero, a point of small order).
-  EXPECT_EQ(
-      decode_runtime_public_key(test::base64_of(std::vector<unsigned char>(32, 0xff).data(), 32)).error(),
-      "CORE_UPDATES_KEY_INVALID");
-  EXPECT_EQ(decode_runtime_public_key(test::base64_of(std::vector<unsigned char>(32, 0).data(), 32)).error(),
+  EXPECT_EQ(decode_runtime_public_key(test::base64_of(std::vector<unsigned char>(32, 0xff).data(), 32))
+                .error()
+                .text(),
             "CORE_UPDATES_KEY_INVALID");
+  EXPECT_EQ(
+      decode_runtime_public_key(test::base64_of(std::vector<unsigned char>(32, 0).data(), 32)).error().text(),
+      "CORE_UPDATES_KEY_INVALID");
 }
 
 TEST(RuntimeChecks, LibraryCheckDecidesByTheFirstFailingStep) {
@@ -83,7 +85,7 @@ TEST(RuntimeChecks, LibraryCheckDecidesByTheFirstFailingStep) {
   for (const auto& c : cases) {
     auto r = verify_runtime_signature(c.manifest, bytes_of(c.bytes));
     ASSERT_FALSE(r) << c.label;
-    EXPECT_EQ(r.error(), c.code) << c.label;
+    EXPECT_EQ(r.error().text(), c.code) << c.label;
   }
 }
 
@@ -92,10 +94,10 @@ TEST(RuntimeChecks, LibraryOfExactlyTheLimitPassesTheSizeStepAndOneByteMoreDoesN
   auto m = manifest_for("x");
   m.size = big.size();
   m.sha256 = std::string(64, '0');
-  EXPECT_EQ(verify_runtime_signature(m, bytes_of(big)).error(), "CORE_UPDATES_HASH_FAILED");
+  EXPECT_EQ(verify_runtime_signature(m, bytes_of(big)).error().text(), "CORE_UPDATES_HASH_FAILED");
   big.push_back('\0');
   m.size = big.size();
-  EXPECT_EQ(verify_runtime_signature(m, bytes_of(big)).error(), "CORE_UPDATES_BUILD_MISMATCH");
+  EXPECT_EQ(verify_runtime_signature(m, bytes_of(big)).error().text(), "CORE_UPDATES_BUILD_MISMATCH");
 }
 
 TEST(RuntimeChecks, ExtraFileCodesNameTheFile) {
@@ -104,19 +106,19 @@ TEST(RuntimeChecks, ExtraFileCodesNameTheFile) {
   const auto key = *decode_runtime_public_key();
   EXPECT_TRUE(check_extra_file(e, bytes_of(bytes), key));
   auto longer = bytes + "!";
-  EXPECT_EQ(check_extra_file(e, bytes_of(longer), key).error(),
+  EXPECT_EQ(check_extra_file(e, bytes_of(longer), key).error().text(),
             R"(CORE_UPDATES_EXTRA_SIZE {"name":"helper.dll"})");
   auto hash = e;
   hash.sha256[0] = hash.sha256[0] == '0' ? '1' : '0';
-  EXPECT_EQ(check_extra_file(hash, bytes_of(bytes), key).error(),
+  EXPECT_EQ(check_extra_file(hash, bytes_of(bytes), key).error().text(),
             R"(CORE_UPDATES_EXTRA_HASH {"name":"helper.dll"})");
   auto sig = e;
   sig.signature = "AAAA";
-  EXPECT_EQ(check_extra_file(sig, bytes_of(bytes), key).error(),
+  EXPECT_EQ(check_extra_file(sig, bytes_of(bytes), key).error().text(),
             R"(CORE_UPDATES_EXTRA_SIGNATURE {"name":"helper.dll"})");
   auto foreign = e;
   foreign.signature = test::sign_with(feed::fixture::overlay_stable_key(), bytes);
-  EXPECT_EQ(check_extra_file(foreign, bytes_of(bytes), key).error(),
+  EXPECT_EQ(check_extra_file(foreign, bytes_of(bytes), key).error().text(),
             R"(CORE_UPDATES_EXTRA_SIGNATURE_FAILED {"name":"helper.dll"})");
 }
 
@@ -161,7 +163,7 @@ TEST(RuntimeChecks, PakPathRuleAndManifestCheck) {
         "Morrow/Content/Paks/a..b.pak", "Morrow\\Content\\Paks\\abc.pak", "Morrow/Content/Paks/abc.pa"}) {
     auto r = with({bad});
     ASSERT_FALSE(r) << bad;
-    EXPECT_EQ(r.error(), "CORE_UPDATES_MANIFEST_READ");
+    EXPECT_EQ(r.error().text(), "CORE_UPDATES_MANIFEST_READ");
   }
   EXPECT_FALSE(with({"Morrow/Content/Paks/abc.pak", "Morrow/Content/Paks/ABC.pak"})) << "a pak listed twice";
 }
@@ -189,20 +191,20 @@ TEST(RuntimeChecks, PakSignatureCoversItsStatement) {
   EXPECT_TRUE(check_content_pak_signature(pak, key));
   auto bigger = pak;
   bigger.size = 6;
-  EXPECT_EQ(check_content_pak_signature(bigger, key).error(),
+  EXPECT_EQ(check_content_pak_signature(bigger, key).error().text(),
             R"(CORE_UPDATES_PAK_SIGNATURE_FAILED {"name":"extra.pak"})");
   auto garbled = pak;
   garbled.signature = "???";
-  EXPECT_EQ(check_content_pak_signature(garbled, key).error(),
+  EXPECT_EQ(check_content_pak_signature(garbled, key).error().text(),
             R"(CORE_UPDATES_PAK_SIGNATURE {"name":"extra.pak"})");
 }
 
 TEST(RuntimeChecks, PakPlacesUnderTheGameFolderOnly) {
   EXPECT_EQ(content_pak_path("/games/G/Morrow/Binaries/Win64", "Morrow/Content/Paks/abc.pak").value_or(""),
             std::filesystem::path("/games/G/Morrow/Content/Paks/abc.pak"));
-  EXPECT_EQ(content_pak_path("/games/G/bin", "Morrow/Content/Paks/abc.pak").error(),
+  EXPECT_EQ(content_pak_path("/games/G/bin", "Morrow/Content/Paks/abc.pak").error().text(),
             "CORE_UPDATES_PAK_NO_GAME_FOLDER");
-  EXPECT_EQ(content_pak_path("/games/G/Morrow/Binaries/Win64", "Morrow/Content/Paks/x/a.pak").error(),
+  EXPECT_EQ(content_pak_path("/games/G/Morrow/Binaries/Win64", "Morrow/Content/Paks/x/a.pak").error().text(),
             "CORE_GAME_FILES_UNSAFE_PAK");
 }
 

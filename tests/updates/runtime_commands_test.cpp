@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "app/coded_error.hpp"
 #include "commands/runtime_commands.hpp"
 #include "framework/hosted_app.hpp"
 #include "updates/runtime_fixture.hpp"
@@ -15,9 +18,14 @@ class RuntimeCommandsTest : public ::testing::Test {
   test::RuntimeFixture fx;
   servers::ServerKind kind = servers::ServerKind::official;
   bool own_steps = false;
+  std::function<void(servers::ResolvedServer&)> edit_server = [](servers::ResolvedServer&) {};
   test::HostedApp hosted{runtime_commands(RuntimeCommandParts{
       [this](fw::App& app) { return own_steps ? updates::default_runtime_parts(&app) : fx.parts(); },
-      [this] { return fx.server(kind); }})};
+      [this] {
+        auto server = fx.server(kind);
+        edit_server(server);
+        return server;
+      }})};
 };
 
 TEST_F(RuntimeCommandsTest, ServedManifestAnswersInTheInterfacesKeyOrder) {
@@ -78,6 +86,33 @@ TEST_F(RuntimeCommandsTest, TheLaunchersOwnStepsAnswerTheirCodes) {
         << command;
   }
   EXPECT_EQ(hosted.call("check_runtime_update", "{}").first, 400) << "channel is required";
+}
+
+// The game folder's refusals reach the page as the server's resolution and the folder step made
+// them, details and all.
+TEST_F(RuntimeCommandsTest, TheGameFoldersRefusalIsAnsweredWhole) {
+  test::SignedRuntime(fx.host(), "lib", "1.2").publish();
+  const struct {
+    const char* label;
+    std::function<void(servers::ResolvedServer&)> edit;
+    std::string answer;
+  } cases[] = {
+      {"a saved file that is no game program",
+       [](servers::ResolvedServer& s) {
+         s.game_exe.reset();
+         s.folder_problem =
+             app::CodedError("CORE_INSTALL_SAVED_FILE_NOT_EXE", {{"exe", "Gravewind-Win64-Shipping.exe"}});
+       },
+       R"(CORE_INSTALL_SAVED_FILE_NOT_EXE {"exe":"Gravewind-Win64-Shipping.exe"})"},
+      {"no game program known", [](servers::ResolvedServer& s) { s.game_exe.reset(); },
+       "CORE_REALM_LOCATE_GAME"},
+  };
+  for (const auto& c : cases) {
+    edit_server = c.edit;
+    for (const char* command : {"verify_installed_runtime", "check_runtime_update", "install_runtime_update"})
+      EXPECT_EQ(hosted.call(command, R"({"channel":"stable"})"), std::pair(400, fw::Json(c.answer)))
+          << c.label << ", " << command;
+  }
 }
 
 }  // namespace

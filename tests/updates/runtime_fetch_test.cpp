@@ -19,7 +19,7 @@ class RuntimeFetchTest : public ::testing::Test {
 TEST_F(RuntimeFetchTest, StableGoesWithoutAToken) {
   test::SignedRuntime(fx.host(), "lib").publish("stable");
   auto fetched = runtime_manifest_with_session(parts, "stable");
-  ASSERT_TRUE(fetched) << fetched.error();
+  ASSERT_TRUE(fetched) << fetched.error().text();
   ASSERT_TRUE(*fetched);
   EXPECT_EQ((*fetched)->manifest.version, "1.0.0");
   EXPECT_FALSE((*fetched)->token);
@@ -35,12 +35,12 @@ TEST_F(RuntimeFetchTest, NothingPublishedAndServerAnswers) {
   EXPECT_EQ(runtime_manifest_with_session(parts, "beta").value(), std::nullopt) << "204";
 
   fx.host().script("GET", path("stable"), FakeReply::json(401, "{}"));
-  EXPECT_EQ(runtime_manifest_with_session(parts, "stable").error(), "CORE_UPDATES_UPDATE_UNAVAILABLE")
+  EXPECT_EQ(runtime_manifest_with_session(parts, "stable").error().text(), "CORE_UPDATES_UPDATE_UNAVAILABLE")
       << "401 without a token";
   fx.host().script("GET", path("stable"), FakeReply::json(503, "{}"));
-  EXPECT_EQ(runtime_manifest_with_session(parts, "stable").error(), "CORE_UPDATES_UPDATE_UNAVAILABLE");
+  EXPECT_EQ(runtime_manifest_with_session(parts, "stable").error().text(), "CORE_UPDATES_UPDATE_UNAVAILABLE");
   fx.host().publish_runtime_manifest("stable", R"({"version":"1"})");
-  EXPECT_EQ(runtime_manifest_with_session(parts, "stable").error(), "CORE_UPDATES_MANIFEST_READ");
+  EXPECT_EQ(runtime_manifest_with_session(parts, "stable").error().text(), "CORE_UPDATES_MANIFEST_READ");
   const auto lines = fx.lines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "[runtime update] server returned 401 for " + fx.host().runtime_manifest_url("stable"));
@@ -55,7 +55,7 @@ TEST_F(RuntimeFetchTest, OversizedManifestIsStoppedAtTheLimit) {
                                      return size;
                                    }};
   fx.host().script("GET", path("stable"), reply);
-  EXPECT_EQ(runtime_manifest_with_session(parts, "stable").error(), "CORE_UPDATES_MANIFEST_READ");
+  EXPECT_EQ(runtime_manifest_with_session(parts, "stable").error().text(), "CORE_UPDATES_MANIFEST_READ");
 }
 
 TEST_F(RuntimeFetchTest, UnauthorisedRenewsOnceThenExpires) {
@@ -71,28 +71,29 @@ TEST_F(RuntimeFetchTest, UnauthorisedRenewsOnceThenExpires) {
 
   fx.host().script("GET", path("beta"), FakeReply::json(401, "{}"));
   fx.host().script("GET", path("beta"), FakeReply::json(401, "{}"));
-  EXPECT_EQ(runtime_manifest_with_session(parts, "beta").error(), "CORE_AUTH_SESSION_EXPIRED");
+  EXPECT_EQ(runtime_manifest_with_session(parts, "beta").error().text(), "CORE_AUTH_SESSION_EXPIRED");
   EXPECT_EQ(fx.sessions_cleared, 2);
 }
 
 TEST_F(RuntimeFetchTest, UnreachableHostAndAbortedTokenStep) {
-  parts.manifest_url = [](std::string_view) -> std::expected<std::string, std::string> {
+  parts.manifest_url = [](std::string_view) -> std::expected<std::string, app::CodedError> {
     return std::string("https://127.0.0.1:1/launcher/v1/runtime/stable");
   };
-  EXPECT_EQ(runtime_manifest_with_session(parts, "stable").error(), "CORE_UPDATES_CANT_REACH_UPDATE");
+  EXPECT_EQ(runtime_manifest_with_session(parts, "stable").error().text(), "CORE_UPDATES_CANT_REACH_UPDATE");
   EXPECT_TRUE(fx.lines().back().starts_with("[runtime update] fetch failed for https://127.0.0.1:1/"))
       << fx.lines().back();
-  parts.token_request = [](std::string_view) -> std::expected<platform::SecretText, std::string> {
+  parts.token_request = [](std::string_view) -> std::expected<platform::SecretText, app::CodedError> {
     throw std::runtime_error("gone");
   };
-  EXPECT_EQ(runtime_manifest_with_session(parts, "dev").error(), "CORE_AUTH_SESSION_TASK");
+  EXPECT_EQ(runtime_manifest_with_session(parts, "dev").error().text(), "CORE_AUTH_SESSION_TASK");
 }
 
 TEST_F(RuntimeFetchTest, TheLaunchersOwnStepsEndBeforeAnyRequest) {
   const auto own = default_runtime_parts(nullptr);
-  EXPECT_EQ(runtime_manifest_with_session(own, "stable").error(), "CORE_GRAVEWIND_MODULE_PENDING");
+  EXPECT_EQ(runtime_manifest_with_session(own, "stable").error().text(), "CORE_GRAVEWIND_MODULE_PENDING");
   for (const char* channel : {"beta", "dev", "Stable", "nightly"})
-    EXPECT_EQ(runtime_manifest_with_session(own, channel).error(), "GRAVEWIND_LAUNCH_UNAVAILABLE") << channel;
+    EXPECT_EQ(runtime_manifest_with_session(own, channel).error().text(), "GRAVEWIND_LAUNCH_UNAVAILABLE")
+        << channel;
   EXPECT_TRUE(fx.host().requests().empty());
 }
 

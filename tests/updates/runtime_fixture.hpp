@@ -47,16 +47,16 @@ class RuntimeFixture {
 
   updates::RuntimeParts parts() {
     updates::RuntimeParts p;
-    p.manifest_url = [this](std::string_view channel) -> std::expected<std::string, std::string> {
+    p.manifest_url = [this](std::string_view channel) -> std::expected<std::string, app::CodedError> {
       return host_.runtime_manifest_url(std::string(channel));
     };
-    p.token_request = [this](std::string_view) -> std::expected<platform::SecretText, std::string> {
+    p.token_request = [this](std::string_view) -> std::expected<platform::SecretText, app::CodedError> {
       ++tokens_asked;
       return platform::SecretText(token);
     };
     p.clear_official_session = [this] { ++sessions_cleared; };
     p.reference_url = host_.runtime_base();
-    p.game_running = [this]() -> std::expected<bool, std::string> { return game_running.load(); };
+    p.game_running = [this]() -> std::expected<bool, app::CodedError> { return game_running.load(); };
     p.ledger_path = updates::content_ledger_path();
     p.log_line = [this](std::string_view line) {
       std::lock_guard lock(lines_mutex_);

@@ -13,10 +13,10 @@ int main(int argc, char** argv) {
   using namespace qlm;
   updates::RuntimeParts parts;
   const std::string url = argv[2];
-  parts.manifest_url = [url](std::string_view) -> std::expected<std::string, std::string> { return url; };
+  parts.manifest_url = [url](std::string_view) -> std::expected<std::string, app::CodedError> { return url; };
   parts.reference_url = argv[3];
   parts.ledger_path = std::filesystem::path(argv[4]);
-  parts.game_running = []() -> std::expected<bool, std::string> { return false; };
+  parts.game_running = []() -> std::expected<bool, app::CodedError> { return false; };
   servers::ResolvedServer server;
   server.entry.id = "official";
   server.entry.kind = servers::ServerKind::official;
@@ -25,6 +25,6 @@ int main(int argc, char** argv) {
   std::fputc('r', stdout);
   std::fflush(stdout);
   auto status = updates::run_runtime_update(parts, "stable", server);
-  if (!status) std::fprintf(stderr, "%s\n", status.error().c_str());
+  if (!status) std::fprintf(stderr, "%s\n", status.error().text().c_str());
   return status ? 0 : 3;
 }

@@ -59,7 +59,7 @@ TEST(RuntimeInstallCrash, AnInstallKilledAtAnyMomentLeavesOldOrNewFilesAndTheNex
     EXPECT_TRUE(extra == old_extra || extra == new_extra) << "trial " << trial;
 
     auto finished = run_runtime_update(fx.parts(), "stable", fx.server());
-    ASSERT_TRUE(finished) << finished.error();
+    ASSERT_TRUE(finished) << finished.error().text();
     EXPECT_EQ(read_file(fx.binaries() / "Ashveil.dll"), new_lib);
     EXPECT_EQ(read_file(fx.binaries() / "helper.dll"), new_extra);
     EXPECT_FALSE(fs::exists(fx.binaries() / "Ashveil.dll.new"));

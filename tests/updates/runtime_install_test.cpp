@@ -33,7 +33,7 @@ class RuntimeInstallTest : public ::testing::Test {
   test::RuntimeFixture fx;
   RuntimeParts parts = fx.parts();
 
-  std::expected<RuntimeUpdateStatus, std::string> install(const std::string& channel = "stable") {
+  std::expected<RuntimeUpdateStatus, app::CodedError> install(const std::string& channel = "stable") {
     return run_runtime_update(parts, channel, fx.server());
   }
   std::size_t file_requests() {
@@ -51,7 +51,7 @@ TEST_F(RuntimeInstallTest, SignedManifestInstallsEveryFileThenAnswersCurrent) {
   runtime.publish("beta");
 
   auto status = install("beta");
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
   EXPECT_FALSE(status->available);
   EXPECT_TRUE(status->feed_managed);
   EXPECT_EQ(status->version, "2.1.0");
@@ -77,7 +77,7 @@ TEST_F(RuntimeInstallTest, SignedManifestInstallsEveryFileThenAnswersCurrent) {
   const auto asked = file_requests();
   fx.game_running = true;
   auto again = install("beta");
-  ASSERT_TRUE(again) << again.error();
+  ASSERT_TRUE(again) << again.error().text();
   EXPECT_EQ(again->current_sha256, sha256_hex("new library"));
   EXPECT_EQ(file_requests(), asked) << "everything current: nothing downloaded, even while the game runs";
 }
@@ -86,7 +86,7 @@ TEST_F(RuntimeInstallTest, CurrentLibraryWithAMissingExtraFetchesOnlyTheExtra) {
   write_file(fx.binaries() / "Ashveil.dll", "library");
   test::SignedRuntime(fx.host(), "library").extra("helper.dll", "helper").publish();
   auto status = install();
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
   EXPECT_EQ(file_requests(), 1u);
   EXPECT_FALSE(fs::exists(fx.binaries() / "Ashveil.dll.bak"));
   EXPECT_EQ(read_file(fx.binaries() / "helper.dll"), "helper");
@@ -106,7 +106,7 @@ TEST_F(RuntimeInstallTest, AStagedCopyLeftBesideACurrentFileGoesUnlessItIsTheMan
     write_file(fx.binaries() / "Ashveil.dll.new", c.library_staged);
     write_file(fx.binaries() / "helper.dll.new", c.helper_staged);
     auto status = install();
-    ASSERT_TRUE(status) << status.error();
+    ASSERT_TRUE(status) << status.error().text();
     EXPECT_EQ(fs::exists(fx.binaries() / "Ashveil.dll.new"), c.library_kept) << c.library_staged;
     EXPECT_EQ(fs::exists(fx.binaries() / "helper.dll.new"), c.helper_kept) << c.helper_staged;
     EXPECT_EQ(fx.library(), "library");
@@ -170,7 +170,7 @@ TEST_F(RuntimeInstallTest, RefusedManifestsGiveTheirCodeAndChangeNothing) {
     const auto sent = file_requests();
     auto status = install();
     ASSERT_FALSE(status) << c.label;
-    EXPECT_EQ(status.error(), c.code) << c.label;
+    EXPECT_EQ(status.error().text(), c.code) << c.label;
     EXPECT_EQ(snapshot(fx.root()), before) << c.label;
     // Names, addresses and the pak's signed statement are checked before anything is fetched.
     if (c.code.find("SIZE") == std::string::npos && c.code.find("EXTRA_SIGNATURE") == std::string::npos &&
@@ -200,7 +200,7 @@ TEST_F(RuntimeInstallTest, OversizedBodyIsStoppedAtTheLimitNeverReadWhole) {
   fx.host().publish_runtime_manifest("stable", m.dump());
   auto status = install();
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error(), "CORE_UPDATES_BUILD_MISMATCH");
+  EXPECT_EQ(status.error().text(), "CORE_UPDATES_BUILD_MISMATCH");
   EXPECT_LT(produced.load(), 64ull << 20) << "the download stopped soon after the limit";
   EXPECT_FALSE(fs::exists(fx.binaries() / "Ashveil.dll"));
 
@@ -214,7 +214,7 @@ TEST_F(RuntimeInstallTest, OversizedBodyIsStoppedAtTheLimitNeverReadWhole) {
                                }};
   produced = 0;
   fx.host().script("GET", "/huge", declared);
-  EXPECT_EQ(install().error(), "CORE_UPDATES_BUILD_MISMATCH");
+  EXPECT_EQ(install().error().text(), "CORE_UPDATES_BUILD_MISMATCH");
   EXPECT_LT(produced.load(), 8ull << 20);
 }
 
@@ -223,7 +223,7 @@ TEST_F(RuntimeInstallTest, RunningGameStopsBeforeAnyFileIsTouched) {
   test::SignedRuntime(fx.host(), "new library").extra("helper.dll", "h").publish();
   fx.game_running = true;
   const auto before = snapshot(fx.root());
-  EXPECT_EQ(install().error(), "CORE_UPDATES_CLOSE_BEFORE_UPDATE");
+  EXPECT_EQ(install().error().text(), "CORE_UPDATES_CLOSE_BEFORE_UPDATE");
   EXPECT_EQ(snapshot(fx.root()), before);
   EXPECT_EQ(file_requests(), 0u);
 }
@@ -240,10 +240,10 @@ TEST_F(RuntimeInstallTest, LocalServerBringsItsOwnFilesAndNothingIsAsked) {
 }
 
 TEST_F(RuntimeInstallTest, NothingPublishedAndTheLaunchersOwnSteps) {
-  EXPECT_EQ(install().error(), "CORE_UPDATES_NO_UPDATE");
+  EXPECT_EQ(install().error().text(), "CORE_UPDATES_NO_UPDATE");
   const auto own = default_runtime_parts(nullptr);
-  EXPECT_EQ(run_runtime_update(own, "stable", fx.server()).error(), "CORE_GRAVEWIND_MODULE_PENDING");
-  EXPECT_EQ(run_runtime_update(own, "beta", fx.server()).error(), "GRAVEWIND_LAUNCH_UNAVAILABLE");
+  EXPECT_EQ(run_runtime_update(own, "stable", fx.server()).error().text(), "CORE_GRAVEWIND_MODULE_PENDING");
+  EXPECT_EQ(run_runtime_update(own, "beta", fx.server()).error().text(), "GRAVEWIND_LAUNCH_UNAVAILABLE");
 }
 
 TEST_F(RuntimeInstallTest, ALinkAtTheStagingNameIsReplacedNotFollowed) {
@@ -263,7 +263,7 @@ TEST_F(RuntimeInstallTest, AWaitForTheLockIsBoundedAndAnswersBusyPastIt) {
   ASSERT_TRUE(held);
   EXPECT_FALSE(runtime_update_lock().wait(std::chrono::milliseconds(50)));
   parts.lock_wait = std::chrono::milliseconds(50);
-  EXPECT_EQ(install().error(), "CORE_UPDATES_HOLD_BUSY");
+  EXPECT_EQ(install().error().text(), "CORE_UPDATES_HOLD_BUSY");
   EXPECT_TRUE(fx.host().requests().empty());
   auto waiter =
       std::async(std::launch::async, [] { return runtime_update_lock().wait(std::chrono::seconds(60)); });

@@ -37,7 +37,7 @@ class RuntimeLocalStateTest : public ::testing::Test {
 
 TEST_F(RuntimeLocalStateTest, MissingLibraryIsNotCurrent) {
   auto s = runtime_local_state(fx.binaries(), manifest_for("lib"), key, ledger);
-  ASSERT_TRUE(s) << s.error();
+  ASSERT_TRUE(s) << s.error().text();
   EXPECT_FALSE(s->installed_sha256);
   EXPECT_FALSE(s->main_current);
   EXPECT_FALSE(s->all_current);
@@ -48,7 +48,7 @@ TEST_F(RuntimeLocalStateTest, SignedLibraryWithAMissingExtraIsMainCurrentOnly) {
   auto m = manifest_for("lib");
   m.extra_files.push_back(extra_for("helper.dll", "help"));
   auto s = runtime_local_state(fx.binaries(), m, key, ledger);
-  ASSERT_TRUE(s) << s.error();
+  ASSERT_TRUE(s) << s.error().text();
   EXPECT_EQ(s->installed_sha256, sha256_hex("lib"));
   EXPECT_TRUE(s->main_current);
   EXPECT_FALSE(s->all_current);
@@ -97,17 +97,19 @@ TEST_F(RuntimeLocalStateTest, RefusedNamesAndPaksFailTheComparison) {
   auto m = manifest_for("lib");
   m.extra_files.push_back(extra_for("ok.dll", "a"));
   m.extra_files.push_back(extra_for("Ashveil.DLL", "b"));
-  EXPECT_EQ(runtime_local_state(fx.binaries(), m, key, ledger).error(), "CORE_UPDATES_UNSAFE_EXTRA");
+  EXPECT_EQ(runtime_local_state(fx.binaries(), m, key, ledger).error().text(), "CORE_UPDATES_UNSAFE_EXTRA");
   m.extra_files.pop_back();
   m.extra_files.push_back(extra_for("OK.DLL", "b"));
-  EXPECT_EQ(runtime_local_state(fx.binaries(), m, key, ledger).error(), "CORE_UPDATES_UNSAFE_EXTRA")
+  EXPECT_EQ(runtime_local_state(fx.binaries(), m, key, ledger).error().text(), "CORE_UPDATES_UNSAFE_EXTRA")
       << "a duplicate";
 
   auto paks = manifest_for("lib");
   paks.content_paks.push_back({"Morrow/Content/Paks/x/y.pak", 1, "a", "s", "u"});
-  EXPECT_EQ(runtime_local_state(fx.binaries(), paks, key, ledger).error(), "CORE_GAME_FILES_UNSAFE_PAK");
+  EXPECT_EQ(runtime_local_state(fx.binaries(), paks, key, ledger).error().text(),
+            "CORE_GAME_FILES_UNSAFE_PAK");
   paks.content_paks[0].path = "Morrow/Content/Paks/good.pak";
-  EXPECT_EQ(runtime_local_state(fx.folder(), paks, key, ledger).error(), "CORE_UPDATES_PAK_NO_GAME_FOLDER");
+  EXPECT_EQ(runtime_local_state(fx.folder(), paks, key, ledger).error().text(),
+            "CORE_UPDATES_PAK_NO_GAME_FOLDER");
 }
 
 TEST_F(RuntimeLocalStateTest, PaksInPlaceAndStaleRecordsDecideAllCurrent) {

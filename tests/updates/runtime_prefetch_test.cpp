@@ -21,7 +21,7 @@ class RuntimePrefetchTest : public ::testing::Test {
       if (!exe_known) s.game_exe.reset();
       return s;
     };
-    p.channel_step = []() -> std::expected<std::string, std::string> { return std::string("stable"); };
+    p.channel_step = []() -> std::expected<std::string, app::CodedError> { return std::string("stable"); };
     return p;
   }
 };

@@ -31,10 +31,11 @@ class BaseInstallHost {
  public:
   virtual ~BaseInstallHost() = default;
   // CORE_GAME_INSTALL_MANIFEST_DOWNLOAD or CORE_GAME_INSTALL_SIGN_IN.
-  [[nodiscard]] virtual std::expected<FileSourceGrant, std::string> file_source() = 0;
+  [[nodiscard]] virtual std::expected<FileSourceGrant, app::CodedError> file_source() = 0;
   virtual std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) = 0;
   // None, or CORE_GAME_INSTALL_FOLDER_UNTRUSTED. A fresh folder may be fixed first.
-  virtual std::optional<std::string> ensure_folder_trust(const std::filesystem::path& folder, bool fresh) = 0;
+  virtual std::optional<app::CodedError> ensure_folder_trust(const std::filesystem::path& folder,
+                                                             bool fresh) = 0;
   virtual std::unique_ptr<GateGuard> take_change_gate() = 0;
   virtual bool game_busy() = 0;
   virtual std::uint64_t speed_limit() = 0;

@@ -24,7 +24,9 @@ std::uint8_t percent(std::uint64_t done, std::uint64_t total) {
   return static_cast<std::uint8_t>(d * 100 / total);
 }
 
-std::unexpected<std::string> unknown() { return std::unexpected(std::string(downloads::kUnknownItem)); }
+std::unexpected<app::CodedError> unknown() {
+  return std::unexpected(app::CodedError(downloads::kUnknownItem));
+}
 
 }  // namespace
 
@@ -92,13 +94,13 @@ ItemResult BaseInstallItem::resume() {
   if (!job) return unknown();
   if (const auto running = job->running_mode()) {
     if (*running == mode()) return {};
-    return std::unexpected(std::string("CORE_GAME_INSTALL_NOTHING_TO_RESUME"));
+    return std::unexpected(app::CodedError("CORE_GAME_INSTALL_NOTHING_TO_RESUME"));
   }
   const auto pending = job->host().load_state();
   if (!pending || pending->mode != mode())
-    return std::unexpected(std::string("CORE_GAME_INSTALL_NOTHING_TO_RESUME"));
+    return std::unexpected(app::CodedError("CORE_GAME_INSTALL_NOTHING_TO_RESUME"));
   if (!job->start_base_install(repair_, platform::utf8_path(pending->game_dir), true))
-    return std::unexpected(std::string("CORE_GAME_INSTALL_TASK_FAILED"));
+    return std::unexpected(app::CodedError("CORE_GAME_INSTALL_TASK_FAILED"));
   return {};
 }
 

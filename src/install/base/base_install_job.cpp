@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string code(std::string_view c) { return app::format_coded_error(c); }
+app::CodedError code(std::string_view c) { return app::CodedError(c); }
 
 std::string gigabytes(std::uint64_t bytes) {
   char text[32];
@@ -91,7 +91,7 @@ std::optional<InstallMode> BaseInstallJob::running_mode() {
   return repair_ ? InstallMode::repair : InstallMode::install;
 }
 
-std::expected<BaseInstallProgress, std::string> BaseInstallJob::start_base_install(
+std::expected<BaseInstallProgress, app::CodedError> BaseInstallJob::start_base_install(
     bool repair, const platform::NormalFolder& folder, bool continuing) {
   // In its one form: "Gravewind/" is looked at as the entry "Gravewind", never as what a link there
   // leads to.

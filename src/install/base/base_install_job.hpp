@@ -43,7 +43,7 @@ class BaseInstallJob : public std::enable_shared_from_this<BaseInstallJob> {
                           Monotonic monotonic = std::chrono::steady_clock::now);
 
   // A coded error text for every refusal; the job is then left as it was.
-  [[nodiscard]] std::expected<BaseInstallProgress, std::string> start_base_install(
+  [[nodiscard]] std::expected<BaseInstallProgress, app::CodedError> start_base_install(
       bool repair, const platform::NormalFolder& folder, bool continuing);
   std::optional<BaseInstallProgress> pause_base_install();
   void cancel_base_install();

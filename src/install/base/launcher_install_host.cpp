@@ -65,8 +65,8 @@ LauncherInstallHost::LauncherInstallHost(fw::App& app, std::shared_ptr<downloads
       data_dir_(std::move(data_dir)),
       client_(std::move(client)) {}
 
-std::expected<FileSourceGrant, std::string> LauncherInstallHost::file_source() {
-  auto fail = [](std::string_view code) { return std::unexpected(app::format_coded_error(code)); };
+std::expected<FileSourceGrant, app::CodedError> LauncherInstallHost::file_source() {
+  auto fail = [](std::string_view code) { return std::unexpected(app::CodedError(code)); };
   std::shared_ptr<game_modules::ModulesState> modules;
   std::shared_ptr<game_modules::ModuleSession> session;
   (void)app_->with([&](fw::App& app) {
@@ -95,23 +95,23 @@ std::optional<std::uint64_t> LauncherInstallHost::free_space(const fs::path& fol
   return free.bytes;
 }
 
-std::optional<std::string> LauncherInstallHost::ensure_folder_trust(const fs::path& folder, bool fresh) {
+std::optional<app::CodedError> LauncherInstallHost::ensure_folder_trust(const fs::path& folder, bool fresh) {
   return ensure_install_folder_trust(folder, fresh);
 }
 
-std::optional<std::string> ensure_install_folder_trust(const fs::path& folder, bool fresh) {
+std::optional<app::CodedError> ensure_install_folder_trust(const fs::path& folder, bool fresh) {
   if (platform::folder_trust_state(folder, true) == platform::TrustState::trusted) return std::nullopt;
-  if (!fresh) return app::format_coded_error(kUntrusted);
+  if (!fresh) return app::CodedError(kUntrusted);
   // What the fix changed, or why it did not, goes to the log as the play flow's fix does.
   auto fixed = platform::fix_folder_trust(folder);
   if (!fixed) {
     app::launcher_log("install folder fix: failed (" +
                       std::string(platform::fix_outcome_text(fixed.error().kind)) + ")");
-    return app::format_coded_error(kUntrusted);
+    return app::CodedError(kUntrusted);
   }
   app::launcher_log(platform::fix_report_line(*fixed));
   if (platform::folder_trust_state(folder, true) == platform::TrustState::trusted) return std::nullopt;
-  return app::format_coded_error(kUntrusted);
+  return app::CodedError(kUntrusted);
 }
 
 std::unique_ptr<GateGuard> LauncherInstallHost::take_change_gate() {

@@ -28,9 +28,10 @@ class LauncherInstallHost final : public BaseInstallHost {
                       std::optional<std::filesystem::path> data_dir,
                       std::shared_ptr<platform::HttpClient> client = nullptr);
 
-  [[nodiscard]] std::expected<FileSourceGrant, std::string> file_source() override;
+  [[nodiscard]] std::expected<FileSourceGrant, app::CodedError> file_source() override;
   std::optional<std::uint64_t> free_space(const std::filesystem::path& folder) override;
-  std::optional<std::string> ensure_folder_trust(const std::filesystem::path& folder, bool fresh) override;
+  std::optional<app::CodedError> ensure_folder_trust(const std::filesystem::path& folder,
+                                                     bool fresh) override;
   std::unique_ptr<GateGuard> take_change_gate() override;
   bool game_busy() override;
   std::uint64_t speed_limit() override;
@@ -59,7 +60,7 @@ class LauncherInstallHost final : public BaseInstallHost {
 
 // The folder step of a start: a trusted folder passes; an untrusted fresh one is fixed and
 // checked again; CORE_GAME_INSTALL_FOLDER_UNTRUSTED otherwise.
-std::optional<std::string> ensure_install_folder_trust(const std::filesystem::path& folder, bool fresh);
+std::optional<app::CodedError> ensure_install_folder_trust(const std::filesystem::path& folder, bool fresh);
 
 // base-install.json in the folder: none when missing, damaged, of another version or when its
 // folder is not a plain local path. Written compact through the JSON file store.

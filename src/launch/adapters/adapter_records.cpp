@@ -15,16 +15,16 @@ const GameAdapter* find_game_adapter(const AdapterTable& table, std::string_view
   return &it->second;
 }
 
-std::string launch_adapter_error_code(const AdapterError& error) {
+app::CodedError launch_adapter_error_code(const AdapterError& error) {
   switch (error.kind) {
     case AdapterError::Kind::invalid:
-      return std::string(kAdapterInvalid);
+      return app::CodedError(kAdapterInvalid);
     case AdapterError::Kind::changed:
-      return std::string(kAdapterChanged);
+      return app::CodedError(kAdapterChanged);
     case AdapterError::Kind::code:
       break;
   }
-  return error.code;
+  return error.refusal.value_or(app::CodedError(kAdapterInvalid));
 }
 
 std::optional<std::string> AdapterLaunchState::running_game() const {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/coded_error.hpp"
 #include "framework/once_slot.hpp"
 
 namespace qlm::launch {
@@ -47,16 +48,17 @@ const GameAdapter* find_game_adapter(const AdapterTable& table, std::string_view
 struct AdapterError {
   enum class Kind : std::uint8_t { invalid, changed, code };
   Kind kind = Kind::invalid;
-  std::string code;  // for Kind::code
+  std::optional<app::CodedError> refusal;  // for Kind::code
   static AdapterError invalid() { return {Kind::invalid, {}}; }
   static AdapterError changed() { return {Kind::changed, {}}; }
-  static AdapterError of(std::string code) { return {Kind::code, std::move(code)}; }
+  static AdapterError of(app::CodedError refusal) { return {Kind::code, std::move(refusal)}; }
+  static AdapterError of(std::string_view code) { return of(app::CodedError(code)); }
   friend bool operator==(const AdapterError&, const AdapterError&) = default;
 };
 
 inline constexpr std::string_view kAdapterInvalid = "CORE_GAME_ADAPTER_INVALID";
 inline constexpr std::string_view kAdapterChanged = "CORE_GAME_ADAPTER_CHANGED";
-std::string launch_adapter_error_code(const AdapterError& error);
+app::CodedError launch_adapter_error_code(const AdapterError& error);
 
 // The launch in progress through an adapter. One mutex guards the record; the launch-in-progress
 // flag lives beside it so the driver can test it without the lock.

@@ -50,9 +50,9 @@ bool append_argument(std::string& line, std::string_view arg) {
 
 }  // namespace
 
-[[nodiscard]] std::expected<platform::SecretText, std::string> build_game_command_line(
+[[nodiscard]] std::expected<platform::SecretText, app::CodedError> build_game_command_line(
     std::string_view program, const std::vector<std::string>& arguments) {
-  const auto refused = [] { return std::unexpected(std::string(kGameArgumentInvalid)); };
+  const auto refused = [] { return std::unexpected(app::CodedError(kGameArgumentInvalid)); };
   if (program.empty() || !shape_of(program).valid) return refused();
   std::string line;
   // Reserved once, so no buffer that held part of a ticket is freed unwiped while the line grows.

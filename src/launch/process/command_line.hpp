@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/coded_error.hpp"
 #include "platform/credentials/secret_text.hpp"
 
 namespace qlm::launch {
@@ -15,7 +16,7 @@ inline constexpr std::string_view kGameArgumentInvalid = "GAME_ARGUMENT_INVALID"
 
 // The line, wiped when dropped (it may carry a ticket or an exchange code), or
 // "GAME_ARGUMENT_INVALID" (nothing logged here; the callers log).
-[[nodiscard]] std::expected<platform::SecretText, std::string> build_game_command_line(
+[[nodiscard]] std::expected<platform::SecretText, app::CodedError> build_game_command_line(
     std::string_view program, const std::vector<std::string>& arguments);
 
 }  // namespace qlm::launch

@@ -21,17 +21,16 @@ GameJobs& game_jobs() {
   return *jobs;
 }
 
-std::unexpected<std::string> os_failure(std::string_view code, int error) {
-  app::log_core_error(code, std::to_string(error));
-  return std::unexpected(std::string(code));
+std::unexpected<app::CodedError> os_failure(std::string_view code, int error) {
+  return std::unexpected(app::core_error_with_detail(code, {}, error));
 }
 
 bool access_denied(int error) { return error == EACCES || error == EPERM; }
 
 }  // namespace
 
-[[nodiscard]] std::expected<void, std::string> bind_game_job(const platform::ChildProcess* child) {
-  if (!child || child->pid() <= 0) return std::unexpected(std::string("CORE_PROTECT_INVALID_GAME"));
+[[nodiscard]] std::expected<void, app::CodedError> bind_game_job(const platform::ChildProcess* child) {
+  if (!child || child->pid() <= 0) return std::unexpected(app::CodedError("CORE_PROTECT_INVALID_GAME"));
   auto& all = game_jobs();
   std::lock_guard lock(all.lock);
   for (auto& job : all.jobs) {
@@ -49,7 +48,7 @@ bool access_denied(int error) { return error == EACCES || error == EPERM; }
   return {};
 }
 
-[[nodiscard]] std::expected<void, std::string> terminate_game_jobs(std::uint32_t exit_code) {
+[[nodiscard]] std::expected<void, app::CodedError> terminate_game_jobs(std::uint32_t exit_code) {
   auto& all = game_jobs();
   std::lock_guard lock(all.lock);
   int last_error = 0;
@@ -71,13 +70,13 @@ bool job_has_active_processes() {
 
 [[nodiscard]] std::expected<void, SuspendedStartFailure> bind_and_resume(
     platform::ChildProcess& child,
-    const std::function<std::expected<void, std::string>(const platform::ChildProcess*)>& bind,
-    const std::function<std::expected<void, std::string>()>& check, const std::function<void()>& then) {
+    const std::function<std::expected<void, app::CodedError>(const platform::ChildProcess*)>& bind,
+    const std::function<std::expected<void, app::CodedError>()>& check, const std::function<void()>& then) {
   using Step = SuspendedStartFailure::Step;
-  auto end_child = [&](std::uint32_t exit_code, Step step, std::string code) {
+  auto end_child = [&](std::uint32_t exit_code, Step step, std::optional<app::CodedError> refusal) {
     (void)child.terminate(exit_code);
     (void)child.wait();
-    return std::unexpected(SuspendedStartFailure{step, std::move(code), 0});
+    return std::unexpected(SuspendedStartFailure{step, std::move(refusal), 0});
   };
   if (bind)
     if (auto bound = bind(&child); !bound)

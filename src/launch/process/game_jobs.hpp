@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "app/coded_error.hpp"
 
 #include "platform/child_process.hpp"
 
@@ -18,7 +21,7 @@ inline constexpr std::uint32_t kResumeFailedExitCode = 57858;  // 0xE202
 // Binds a child started suspended to an existing job, or to a new one. The code alone
 // ("CORE_PROTECT_INVALID_GAME", "CORE_PROTECT_BIND", "CORE_PROTECT_CREATE_JOB",
 // "CORE_PROTECT_CONFIGURE"); the system error is logged. The caller ends a child that failed.
-[[nodiscard]] std::expected<void, std::string> bind_game_job(const platform::ChildProcess* child);
+[[nodiscard]] std::expected<void, app::CodedError> bind_game_job(const platform::ChildProcess* child);
 
 // The steps after a game program was created suspended, the same for every start: bind it to its
 // job (`bind`, none: no job), a last check (`check`, none: nothing to check), what the caller
@@ -27,18 +30,18 @@ inline constexpr std::uint32_t kResumeFailedExitCode = 57858;  // 0xE202
 struct SuspendedStartFailure {
   enum class Step { bind, check, exec, resume };
   Step step = Step::bind;
-  std::string code;  // the refusal of the bind or the check
-  int error = 0;     // the system's error of the execution or the resume
+  std::optional<app::CodedError> refusal;  // the refusal of the bind or the check
+  int error = 0;                           // the system's error of the execution or the resume
 };
 [[nodiscard]] std::expected<void, SuspendedStartFailure> bind_and_resume(
     platform::ChildProcess& child,
-    const std::function<std::expected<void, std::string>(const platform::ChildProcess*)>& bind,
-    const std::function<std::expected<void, std::string>()>& check = {},
+    const std::function<std::expected<void, app::CodedError>(const platform::ChildProcess*)>& bind,
+    const std::function<std::expected<void, app::CodedError>()>& check = {},
     const std::function<void()>& then = {});
 
 // Ends every process of every job; "CORE_PROTECT_TERMINATE" (logged with the last error) when
 // any job could not be ended. The jobs stay.
-[[nodiscard]] std::expected<void, std::string> terminate_game_jobs(std::uint32_t exit_code);
+[[nodiscard]] std::expected<void, app::CodedError> terminate_game_jobs(std::uint32_t exit_code);
 
 // Whether any job still has a live process (a job that cannot be asked counts as live).
 bool job_has_active_processes();

@@ -14,12 +14,10 @@ namespace {
 
 constexpr std::string_view kProcessCheck = "CORE_LAUNCH_PROCESS_CHECK";
 
-[[nodiscard]] std::expected<std::vector<platform::ListedProcess>, std::string> listed(std::string_view name) {
+[[nodiscard]] std::expected<std::vector<platform::ListedProcess>, app::CodedError> listed(
+    std::string_view name) {
   auto found = platform::list_processes_named(name);
-  if (!found) {
-    app::log_core_error(kProcessCheck, std::to_string(found.error()));
-    return std::unexpected(std::string(kProcessCheck));
-  }
+  if (!found) return std::unexpected(app::core_error_with_detail(kProcessCheck, {}, found.error()));
   return std::move(*found);
 }
 
@@ -41,7 +39,7 @@ bool is_server_instance(std::string_view line) {
   return false;
 }
 
-[[nodiscard]] std::expected<std::vector<GameProcessEntry>, std::string> list_game_processes() {
+[[nodiscard]] std::expected<std::vector<GameProcessEntry>, app::CodedError> list_game_processes() {
   auto found = listed(kGameImageName);
   if (!found) return std::unexpected(found.error());
   std::vector<GameProcessEntry> out;
@@ -49,7 +47,7 @@ bool is_server_instance(std::string_view line) {
   return out;
 }
 
-[[nodiscard]] std::expected<bool, std::string> is_game_process_running() {
+[[nodiscard]] std::expected<bool, app::CodedError> is_game_process_running() {
   if (running_game_pid().load() != 0) return true;
   auto found = list_game_processes();
   if (!found) return std::unexpected(found.error());
@@ -58,13 +56,13 @@ bool is_server_instance(std::string_view line) {
   return false;
 }
 
-[[nodiscard]] std::expected<bool, std::string> any_game_process() {
+[[nodiscard]] std::expected<bool, app::CodedError> any_game_process() {
   auto found = list_game_processes();
   if (!found) return std::unexpected(found.error());
   return !found->empty();
 }
 
-[[nodiscard]] std::expected<std::vector<ProcessEntry>, std::string> find_game_process_by_path(
+[[nodiscard]] std::expected<std::vector<ProcessEntry>, app::CodedError> find_game_process_by_path(
     std::string_view image_name) {
   auto found = listed(image_name);
   if (!found) return std::unexpected(found.error());

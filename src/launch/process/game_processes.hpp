@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/coded_error.hpp"
+
 namespace qlm::launch {
 
 inline constexpr std::string_view kGameImageName = "Gravewind-Win64-Shipping.exe";
@@ -27,14 +29,14 @@ struct ProcessEntry {
 bool is_server_instance(std::string_view command_line);
 
 // The game's processes; "CORE_LAUNCH_PROCESS_CHECK" (logged) when the list cannot be taken.
-[[nodiscard]] std::expected<std::vector<GameProcessEntry>, std::string> list_game_processes();
+[[nodiscard]] std::expected<std::vector<GameProcessEntry>, app::CodedError> list_game_processes();
 // A directly started game runs, or a game process that is not a server instance (one whose
 // command line cannot be read counts).
-[[nodiscard]] std::expected<bool, std::string> is_game_process_running();
+[[nodiscard]] std::expected<bool, app::CodedError> is_game_process_running();
 // Any game process at all, server instances included; running_game_pid is not looked at.
-[[nodiscard]] std::expected<bool, std::string> any_game_process();
+[[nodiscard]] std::expected<bool, app::CodedError> any_game_process();
 // Live processes of the program file name `image_name`, with their paths for the caller to compare.
-[[nodiscard]] std::expected<std::vector<ProcessEntry>, std::string> find_game_process_by_path(
+[[nodiscard]] std::expected<std::vector<ProcessEntry>, app::CodedError> find_game_process_by_path(
     std::string_view image_name);
 std::optional<std::string> read_process_command_line(std::uint32_t pid);
 

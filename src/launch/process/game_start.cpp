@@ -43,7 +43,7 @@ class SessionLog {
   std::filesystem::path folder_;
 };
 
-std::unexpected<std::string> code(std::string_view c) { return std::unexpected(std::string(c)); }
+std::unexpected<app::CodedError> code(std::string_view c) { return std::unexpected(app::CodedError(c)); }
 
 void write_display_mode(const SessionLog& log) {
   const auto file = game_config_paths(ConfigKind::game_user_settings);
@@ -81,7 +81,7 @@ std::vector<std::string> game_arguments(std::string_view account_id, std::string
           "-epicdeploymentid=" + settings.eos_deployment_id};
 }
 
-[[nodiscard]] std::expected<void, std::string> start_game_process(GameStartRequest request) {
+[[nodiscard]] std::expected<void, app::CodedError> start_game_process(GameStartRequest request) {
   StartFlag flag;
   if (!flag.take()) return code("CORE_LAUNCH_ALREADY_PREPARING");
   const SessionLog log(request.session_folder);
@@ -164,12 +164,12 @@ std::vector<std::string> game_arguments(std::string_view account_id, std::string
     const auto& failure = resumed.error();
     switch (failure.step) {
       case Step::bind:
-        log.line("process protection failed: " + std::string(classify_launch_code(failure.code)));
-        return std::unexpected(failure.code);
+        log.line("process protection failed: " + std::string(classify_launch_code(failure.refusal->code())));
+        return std::unexpected(*failure.refusal);
       case Step::check:
         log.line("the checked files changed before the start: " +
-                 std::string(classify_launch_code(failure.code)));
-        return std::unexpected(failure.code);
+                 std::string(classify_launch_code(failure.refusal->code())));
+        return std::unexpected(*failure.refusal);
       case Step::exec:
         return creation_failed(failure.error);
       case Step::resume:
@@ -192,7 +192,7 @@ std::vector<std::string> game_arguments(std::string_view account_id, std::string
     set_session_log_path(std::nullopt);
     finish_session_record(request.record, *early, request.session_folder, game_folder, started);
     return std::unexpected(
-        app::format_coded_error("CORE_LAUNCH_EXITED_IMMEDIATELY", {{"code", std::to_string(*early)}}));
+        app::CodedError("CORE_LAUNCH_EXITED_IMMEDIATELY", {{"code", std::to_string(*early)}}));
   }
   log.line("post-spawn crash check passed; monitoring in background");
   (void)start_game_watcher(WatchedGame{request.session_folder, game_folder, request.app, std::move(child),

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/coded_error.hpp"
 #include "framework/app.hpp"
 #include "launch/logs/session_logs.hpp"
 #include "launch/process/game_environment.hpp"
@@ -37,7 +38,7 @@ struct GameStartRequest {
   std::vector<std::string> inherited_environment = platform::launcher_environment();
   std::vector<platform::Mitigation> mitigations = platform::direct_start_mitigations();
   // Run once the game is bound, right before its resume; its code refuses the start.
-  std::function<std::expected<void, std::string>()> before_resume;
+  std::function<std::expected<void, app::CodedError>()> before_resume;
 };
 
 // The twelve game arguments, in order.
@@ -46,6 +47,6 @@ std::vector<std::string> game_arguments(std::string_view account_id, std::string
 
 // Success once the game runs past the crash check and is watched; else the code of the step
 // that refused ("CORE_LAUNCH_EXITED_IMMEDIATELY" carries {"code": N}).
-[[nodiscard]] std::expected<void, std::string> start_game_process(GameStartRequest request);
+[[nodiscard]] std::expected<void, app::CodedError> start_game_process(GameStartRequest request);
 
 }  // namespace qlm::launch

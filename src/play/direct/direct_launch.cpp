@@ -16,7 +16,7 @@ namespace qlm::play {
 namespace {
 
 // A realm's backend, refused when the address is not in its normal form or is the official one.
-[[nodiscard]] std::expected<std::optional<RealmTarget>, std::string> realm_backend_of_entry(
+[[nodiscard]] std::expected<std::optional<RealmTarget>, app::CodedError> realm_backend_of_entry(
     const servers::ServerEntry& entry) {
   if (entry.kind != servers::ServerKind::ashveil_realm) return std::nullopt;
   if (entry.id.empty() || entry.id == servers::kOfficialId) return direct_fail("CORE_SERVERS_INVALID_ID");
@@ -41,8 +41,8 @@ std::string_view kind_name(servers::ServerKind kind) {
 
 }  // namespace
 
-[[nodiscard]] std::expected<GameBackendToken, std::string> issue_game_backend_token(std::string_view) {
-  return std::unexpected(std::string(kLaunchUnavailable));
+[[nodiscard]] std::expected<GameBackendToken, app::CodedError> issue_game_backend_token(std::string_view) {
+  return std::unexpected(app::CodedError(kLaunchUnavailable));
 }
 
 DirectLaunchParts default_direct_launch_parts(fw::App* app) {
@@ -60,8 +60,8 @@ DirectLaunchParts default_direct_launch_parts(fw::App* app) {
   return parts;
 }
 
-[[nodiscard]] std::expected<void, std::string> launch_game_secure(std::string_view expected_channel,
-                                                                  const DirectLaunchParts& parts) {
+[[nodiscard]] std::expected<void, app::CodedError> launch_game_secure(std::string_view expected_channel,
+                                                                      const DirectLaunchParts& parts) {
   if (app::launcher_update_installing().load()) return direct_fail("CORE_LAUNCH_UPDATE_INSTALLING");
   auto permit = servers::change_gate().try_acquire();
   if (!permit) return direct_fail("CORE_LAUNCH_ALREADY_PREPARING");
@@ -108,10 +108,10 @@ DirectLaunchParts default_direct_launch_parts(fw::App* app) {
   if (entry.kind == servers::ServerKind::local) {
     log("runtime: this server's own files; the launcher does not install or check them");
   } else {
-    std::expected<std::optional<RuntimeRelease>, std::string> runtime = std::optional<RuntimeRelease>();
+    std::expected<std::optional<RuntimeRelease>, app::CodedError> runtime = std::optional<RuntimeRelease>();
     if (parts.run_runtime_update) runtime = parts.run_runtime_update(expected_channel, p.server);
     if (!runtime) {
-      log("runtime preparation failed: " + std::string(launch::classify_launch_code(runtime.error())));
+      log("runtime preparation failed: " + std::string(launch::classify_launch_code(runtime.error().code())));
       return direct_fail(runtime.error());
     }
     if (!*runtime) return direct_fail("CORE_LAUNCH_NO_RUNTIME_RELEASE");
@@ -123,7 +123,7 @@ DirectLaunchParts default_direct_launch_parts(fw::App* app) {
   log("runtime verified after " + elapsed_ms(began) + " ms; checking install and account");
 
   const auto folder_for_log = p.session_folder;
-  std::expected<void, std::string> outcome = direct_fail("CORE_LAUNCH_SECURE_LAUNCH_TASK");
+  std::expected<void, app::CodedError> outcome = direct_fail("CORE_LAUNCH_SECURE_LAUNCH_TASK");
   try {
     outcome = DirectStart(parts, std::move(p)).run();
   } catch (...) {
@@ -131,15 +131,16 @@ DirectLaunchParts default_direct_launch_parts(fw::App* app) {
   }
   const std::string summary =
       outcome ? std::string("process started (the player's arrival in the hub is not yet verified)")
-              : "preparation failed: " + std::string(launch::classify_launch_code(outcome.error()));
+              : "preparation failed: " + std::string(launch::classify_launch_code(outcome.error().code()));
   (void)launch::append_session_log(folder_for_log, summary + "; elapsed=" + elapsed_ms(began) + "ms");
   return outcome;
 }
 
-[[nodiscard]] std::expected<void, std::string> secure_launch_body(std::string_view expected_channel,
-                                                                  const DirectLaunchParts& parts) {
+[[nodiscard]] std::expected<void, app::CodedError> secure_launch_body(std::string_view expected_channel,
+                                                                      const DirectLaunchParts& parts) {
   auto first = launch_game_secure(expected_channel, parts);
-  if (!first && first.error() == kTestRuntimeLaneLeft) return launch_game_secure(expected_channel, parts);
+  if (!first && first.error().code() == kTestRuntimeLaneLeft)
+    return launch_game_secure(expected_channel, parts);
   return first;
 }
 

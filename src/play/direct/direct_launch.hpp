@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/coded_error.hpp"
 #include "framework/app.hpp"
 #include "overlay/applied_record.hpp"
 #include "platform/child_process.hpp"
@@ -41,7 +42,7 @@ struct GameBackendToken {
 };
 
 // This release's token step: always "GRAVEWIND_LAUNCH_UNAVAILABLE".
-[[nodiscard]] std::expected<GameBackendToken, std::string> issue_game_backend_token(
+[[nodiscard]] std::expected<GameBackendToken, app::CodedError> issue_game_backend_token(
     std::string_view server_id);
 
 // The neighbours the direct start works with; the defaults are this launcher's own. Tests hand
@@ -53,8 +54,8 @@ struct DirectLaunchParts {
   std::function<bool()> base_install_running;
   // The runtime update of the selected server; empty: no runtime update stands here, so no
   // release is installed.
-  std::function<std::expected<std::optional<RuntimeRelease>, std::string>(std::string_view channel,
-                                                                          const servers::ResolvedServer&)>
+  std::function<std::expected<std::optional<RuntimeRelease>, app::CodedError>(std::string_view channel,
+                                                                              const servers::ResolvedServer&)>
       run_runtime_update;
   // Waits for the runtime lock and holds it while the returned value lives; null: it stayed busy
   // past its bound (an empty slot: no lock).
@@ -62,7 +63,7 @@ struct DirectLaunchParts {
   // The applied overlay record of the game folder holding the executable's folder; empty: none.
   std::function<std::optional<overlay::Applied>(const std::filesystem::path& binaries_folder)>
       applied_overlay;
-  std::function<std::expected<GameBackendToken, std::string>(std::string_view server_id)> issue_token =
+  std::function<std::expected<GameBackendToken, app::CodedError>(std::string_view server_id)> issue_token =
       issue_game_backend_token;
   std::vector<platform::Mitigation> mitigations = platform::direct_start_mitigations();
 };
@@ -70,12 +71,12 @@ struct DirectLaunchParts {
 DirectLaunchParts default_direct_launch_parts(fw::App* app);
 
 // The whole preparation and start; success once the game runs and is watched.
-[[nodiscard]] std::expected<void, std::string> launch_game_secure(std::string_view expected_channel,
-                                                                  const DirectLaunchParts& parts);
+[[nodiscard]] std::expected<void, app::CodedError> launch_game_secure(std::string_view expected_channel,
+                                                                      const DirectLaunchParts& parts);
 
 // What the command would run behind its refusal: the launch, run once more when it left the test
 // runtime lane.
-[[nodiscard]] std::expected<void, std::string> secure_launch_body(std::string_view expected_channel,
-                                                                  const DirectLaunchParts& parts);
+[[nodiscard]] std::expected<void, app::CodedError> secure_launch_body(std::string_view expected_channel,
+                                                                      const DirectLaunchParts& parts);
 
 }  // namespace qlm::play

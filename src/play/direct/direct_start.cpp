@@ -17,31 +17,33 @@ void DirectStart::log(std::string_view text) const {
   (void)launch::append_session_log(p_.session_folder, text);
 }
 
-std::expected<void, std::string> DirectStart::run() {
+std::expected<void, app::CodedError> DirectStart::run() {
   auto install = check_install();
   if (!install) return std::unexpected(install.error());
   auto held = hold_protected_files(*install);
-  if (!held) return std::unexpected(held.error());
+  if (!held) return direct_fail(held.error());
   auto policy = ask_backend_access();
-  if (!policy) return std::unexpected(policy.error());
-  if (auto files = check_game_files(*install); !files) return files;
+  if (!policy) return direct_fail(policy.error());
+  if (auto files = check_game_files(*install); !files) return direct_fail(files.error());
   // The token step's answer is named by the account only, never by its token.
   log("play requested for account " + token_->account_id);
   apply_managed_flags(*install, *policy);
   auto status = read_backend_status();
-  if (!status) return std::unexpected(status.error());
+  if (!status) return direct_fail(status.error());
   auto profile = diagnostics_profile(*policy);
-  if (!profile) return std::unexpected(profile.error());
+  if (!profile) return direct_fail(profile.error());
   auto release = runtime_release();
-  if (!release) return std::unexpected(release.error());
+  if (!release) return direct_fail(release.error());
   auto session = request_game_session(*status, held->exe_sha256, *release, *install);
-  if (!session) return std::unexpected(session.error());
-  return start_game(*install, *held, std::move(*session), *release, *profile);
+  if (!session) return direct_fail(session.error());
+  if (auto started = start_game(*install, *held, std::move(*session), *release, *profile); !started)
+    return direct_fail(started.error());
+  return {};
 }
 
 // The session still current, the server's folder sound, its executable and runtime libraries in
 // place and no game running.
-std::expected<DirectStart::Install, std::string> DirectStart::check_install() const {
+std::expected<DirectStart::Install, app::CodedError> DirectStart::check_install() const {
   const auto& server = p_.server;
   if (qlmid::server_session_epoch(p_.server_id) != p_.epoch) return direct_fail("CORE_AUTH_SESSION_CHANGED");
   if (server.folder_problem) return direct_fail(*server.folder_problem);
@@ -60,7 +62,7 @@ std::expected<DirectStart::Install, std::string> DirectStart::check_install() co
 }
 
 // The executable and both libraries stay open, as they were hashed, until the game has started.
-std::expected<DirectStart::HeldFiles, std::string> DirectStart::hold_protected_files(
+std::expected<DirectStart::HeldFiles, app::CodedError> DirectStart::hold_protected_files(
     const Install& install) const {
   HeldFiles held;
   auto exe_held = install::verify_and_hold_protected_file(install.exe);
@@ -76,7 +78,7 @@ std::expected<DirectStart::HeldFiles, std::string> DirectStart::hold_protected_f
 }
 
 // Game-file trust is the official and realm servers' rule; a local server keeps its own files.
-std::expected<void, std::string> DirectStart::check_game_files(const Install& install) const {
+std::expected<void, app::CodedError> DirectStart::check_game_files(const Install& install) const {
   if (p_.server.entry.kind == servers::ServerKind::local) return {};
   const auto trusted = play_trusted_files(
       p_.runtime, parts_.applied_overlay ? parts_.applied_overlay(install.folder) : std::nullopt);
@@ -102,7 +104,7 @@ void DirectStart::apply_managed_flags(const Install& install, const servers::Nat
 }
 
 // The policy's diagnostics profile (production for a local server).
-std::expected<std::string, std::string> DirectStart::diagnostics_profile(
+std::expected<std::string, app::CodedError> DirectStart::diagnostics_profile(
     const servers::NativePolicy& policy) const {
   if (p_.server.entry.kind == servers::ServerKind::local) return std::string("production");
   if (policy.diagnostics_profile == "PRODUCTION") return std::string("production");
@@ -112,10 +114,10 @@ std::expected<std::string, std::string> DirectStart::diagnostics_profile(
 
 // The session record, then the game started from its held executable, the session epoch checked
 // once more under its lock.
-std::expected<void, std::string> DirectStart::start_game(const Install& install, HeldFiles& held,
-                                                         qlmid::GameSessionResponse session,
-                                                         const RuntimeRelease& release,
-                                                         const std::string& profile) {
+std::expected<void, app::CodedError> DirectStart::start_game(const Install& install, HeldFiles& held,
+                                                             qlmid::GameSessionResponse session,
+                                                             const RuntimeRelease& release,
+                                                             const std::string& profile) {
   launch::LaunchSessionRecord record{
       p_.session_id,        launch::utc_timestamp_now(),         token_->account_id,
       token_->display_name, platform::path_utf8(install.exe),    release.channel,
@@ -138,10 +140,10 @@ std::expected<void, std::string> DirectStart::start_game(const Install& install,
   start.mitigations = parts_.mitigations;
   // The libraries load by name once the game runs (the executable runs from its held file): each
   // library's name must still lead to its held file.
-  start.before_resume = [&held]() -> std::expected<void, std::string> {
+  start.before_resume = [&held]() -> std::expected<void, app::CodedError> {
     for (std::size_t i = 1; i < held.files.size(); ++i)
       if (auto same = install::held_file_still_named(held.files[i]); !same)
-        return std::unexpected(same.error().text());
+        return std::unexpected(same.error());
     return {};
   };
   {

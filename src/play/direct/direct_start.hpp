@@ -26,12 +26,10 @@ namespace qlm::play {
 
 using DirectClock = std::chrono::steady_clock;
 
-inline std::unexpected<std::string> direct_fail(std::string_view code) {
-  return std::unexpected(std::string(code));
+inline std::unexpected<app::CodedError> direct_fail(std::string_view code) {
+  return std::unexpected(app::CodedError(code));
 }
-inline std::unexpected<std::string> direct_fail(const app::CodedError& e) {
-  return std::unexpected(e.text());
-}
+inline std::unexpected<app::CodedError> direct_fail(const app::CodedError& e) { return std::unexpected(e); }
 
 inline std::string elapsed_ms(DirectClock::time_point since) {
   return std::to_string(
@@ -60,7 +58,7 @@ struct Prepared {
 class DirectStart {
  public:
   DirectStart(const DirectLaunchParts& parts, Prepared p) : parts_(parts), p_(std::move(p)) {}
-  [[nodiscard]] std::expected<void, std::string> run();
+  [[nodiscard]] std::expected<void, app::CodedError> run();
 
  private:
   // The game's executable and the folder that holds it.
@@ -75,28 +73,28 @@ class DirectStart {
   };
 
   // The local checks (direct_start.cpp).
-  [[nodiscard]] std::expected<Install, std::string> check_install() const;
-  [[nodiscard]] std::expected<HeldFiles, std::string> hold_protected_files(const Install& install) const;
-  [[nodiscard]] std::expected<void, std::string> check_game_files(const Install& install) const;
+  [[nodiscard]] std::expected<Install, app::CodedError> check_install() const;
+  [[nodiscard]] std::expected<HeldFiles, app::CodedError> hold_protected_files(const Install& install) const;
+  [[nodiscard]] std::expected<void, app::CodedError> check_game_files(const Install& install) const;
   void apply_managed_flags(const Install& install, const servers::NativePolicy& policy) const;
-  [[nodiscard]] std::expected<std::string, std::string> diagnostics_profile(
+  [[nodiscard]] std::expected<std::string, app::CodedError> diagnostics_profile(
       const servers::NativePolicy& policy) const;
-  [[nodiscard]] std::expected<void, std::string> start_game(const Install& install, HeldFiles& held,
-                                                            qlmid::GameSessionResponse session,
-                                                            const RuntimeRelease& release,
-                                                            const std::string& profile);
+  [[nodiscard]] std::expected<void, app::CodedError> start_game(const Install& install, HeldFiles& held,
+                                                                qlmid::GameSessionResponse session,
+                                                                const RuntimeRelease& release,
+                                                                const std::string& profile);
 
   // The talk with the game backend (direct_start_backend.cpp).
-  [[nodiscard]] std::expected<servers::NativePolicy, std::string> ask_backend_access();
-  [[nodiscard]] std::expected<servers::ServerStatus, std::string> read_backend_status();
-  [[nodiscard]] std::expected<RuntimeRelease, std::string> runtime_release() const;
-  [[nodiscard]] std::expected<qlmid::GameSessionResponse, std::string> request_game_session(
+  [[nodiscard]] std::expected<servers::NativePolicy, app::CodedError> ask_backend_access();
+  [[nodiscard]] std::expected<servers::ServerStatus, app::CodedError> read_backend_status();
+  [[nodiscard]] std::expected<RuntimeRelease, app::CodedError> runtime_release() const;
+  [[nodiscard]] std::expected<qlmid::GameSessionResponse, app::CodedError> request_game_session(
       const servers::ServerStatus& status, const std::string& exe_sha256, const RuntimeRelease& release,
       const Install& install) const;
-  [[nodiscard]] std::expected<platform::HttpResponse, std::string> get(const std::string& url) const;
-  [[nodiscard]] std::expected<RuntimeRelease, std::string> read_channel_release() const;
-  std::string map_game_session_refusal(const platform::HttpResponse& reply,
-                                       const std::filesystem::path& install) const;
+  [[nodiscard]] std::expected<platform::HttpResponse, platform::HttpError> get(const std::string& url) const;
+  [[nodiscard]] std::expected<RuntimeRelease, app::CodedError> read_channel_release() const;
+  app::CodedError map_game_session_refusal(const platform::HttpResponse& reply,
+                                           const std::filesystem::path& install) const;
 
   void log(std::string_view text) const;
 

@@ -25,7 +25,7 @@ std::string error_couldnt_reach(const servers::ServerEntry& entry) {
 
 // The token step, then the backend the launcher may ask: a local server's, whose warning was
 // accepted (checked at the start), and its policy for the expected channel.
-std::expected<servers::NativePolicy, std::string> DirectStart::ask_backend_access() {
+std::expected<servers::NativePolicy, app::CodedError> DirectStart::ask_backend_access() {
   auto token = parts_.issue_token(p_.server_id);
   if (!token) return direct_fail(token.error());
   token_ = std::move(*token);
@@ -40,7 +40,7 @@ std::expected<servers::NativePolicy, std::string> DirectStart::ask_backend_acces
   return std::move(*policy);
 }
 
-std::expected<servers::ServerStatus, std::string> DirectStart::read_backend_status() {
+std::expected<servers::ServerStatus, app::CodedError> DirectStart::read_backend_status() {
   auto client = servers::auth_http_client(target_);
   if (!client) return direct_fail(client.error());
   client_ = std::move(*client);
@@ -55,12 +55,12 @@ std::expected<servers::ServerStatus, std::string> DirectStart::read_backend_stat
 }
 
 // The release the runtime step installed, else the one the backend names for the channel.
-std::expected<RuntimeRelease, std::string> DirectStart::runtime_release() const {
+std::expected<RuntimeRelease, app::CodedError> DirectStart::runtime_release() const {
   if (p_.runtime) return *p_.runtime;
   return read_channel_release();
 }
 
-std::expected<qlmid::GameSessionResponse, std::string> DirectStart::request_game_session(
+std::expected<qlmid::GameSessionResponse, app::CodedError> DirectStart::request_game_session(
     const servers::ServerStatus& status, const std::string& exe_sha256, const RuntimeRelease& release,
     const Install& install) const {
   nlohmann::ordered_json request_body;
@@ -93,24 +93,23 @@ std::expected<qlmid::GameSessionResponse, std::string> DirectStart::request_game
   return std::move(*session);
 }
 
-std::expected<platform::HttpResponse, std::string> DirectStart::get(const std::string& url) const {
+std::expected<platform::HttpResponse, platform::HttpError> DirectStart::get(const std::string& url) const {
   platform::HttpRequest request;
   request.url = url;
   request.headers.push_back({"Authorization", platform::bearer_value(bearer_.reveal()), true});
   auto reply = client_->send(request);
   platform::wipe_string(request.headers.back().value);
-  if (!reply) return std::unexpected(reply.error().message);
-  return std::move(*reply);
+  return reply;
 }
 
-std::expected<RuntimeRelease, std::string> DirectStart::read_channel_release() const {
+std::expected<RuntimeRelease, app::CodedError> DirectStart::read_channel_release() const {
   const auto& channel = p_.expected_channel;
   if (channel != "stable" && channel != "beta" && channel != "dev")
     return direct_fail("CORE_LAUNCH_INVALID_CHANNEL");
   auto reply = get(base_ + "/launcher/v1/runtime/" + channel + "/windows-x86_64");
   if (!reply) return direct_fail("CORE_AUTH_COULDNT_REACH_THIS_SERVER");
   if (reply->status == 404 || reply->status == 204)
-    return std::unexpected(app::format_coded_error("CORE_LAUNCH_NO_CHANNEL_RELEASE", {{"channel", channel}}));
+    return direct_fail(app::CodedError("CORE_LAUNCH_NO_CHANNEL_RELEASE", {{"channel", channel}}));
   if (reply->status < 200 || reply->status > 299)
     return direct_fail(servers::map_auth_error_code(reply->status, reply->body, "CORE_LAUNCH_READ_RELEASE"));
   auto release = app::decode_json<RuntimeRelease>(reply->body);
@@ -119,9 +118,9 @@ std::expected<RuntimeRelease, std::string> DirectStart::read_channel_release() c
   return std::move(*release);
 }
 
-std::string DirectStart::map_game_session_refusal(const platform::HttpResponse& reply,
-                                                  const std::filesystem::path& install) const {
-  if (auto restricted = servers::map_account_restriction_error(reply.body)) return restricted->text();
+app::CodedError DirectStart::map_game_session_refusal(const platform::HttpResponse& reply,
+                                                      const std::filesystem::path& install) const {
+  if (auto restricted = servers::map_account_restriction_error(reply.body)) return *restricted;
   std::optional<std::string> code, message;
   auto body = platform::read_json(reply.body).value_or(nlohmann::json());
   if (body.is_object() && body.contains("error") && body["error"].is_object()) {
@@ -134,10 +133,10 @@ std::string DirectStart::map_game_session_refusal(const platform::HttpResponse& 
       install::remove_test_runtime_flag(install)) {
     log("the server refused the test runtime for this account; left the test lane, repairing to the signed "
         "release");
-    return std::string(kTestRuntimeLaneLeft);
+    return app::CodedError(kTestRuntimeLaneLeft);
   }
   if (code) {
-    static const std::map<std::string, std::string, std::less<>> kRealmCodes{
+    static const std::map<std::string, std::string_view, std::less<>> kRealmCodes{
         {"REALM_BANNED", "CORE_LAUNCH_REALM_BANNED"},
         {"REALM_OFFLINE", "CORE_LAUNCH_REALM_OFFLINE"},
         {"REALMS_DISABLED", "CORE_LAUNCH_REALMS_DISABLED"},
@@ -145,15 +144,15 @@ std::string DirectStart::map_game_session_refusal(const platform::HttpResponse& 
         {"REALM_OWNER_CHANGED", "REALM_OWNER_CHANGED"},
         {"REALM_JOIN_REQUESTED", "REALM_JOIN_REQUESTED"},
     };
-    if (auto it = kRealmCodes.find(*code); it != kRealmCodes.end()) return it->second;
+    if (auto it = kRealmCodes.find(*code); it != kRealmCodes.end()) return app::CodedError(it->second);
     if (code->starts_with("REALM")) {
       // The backend's words go to the log only.
       if (message) app::log_core_error("CORE_LAUNCH_REALM_REFUSED", *message);
-      return app::format_coded_error("CORE_LAUNCH_REALM_REFUSED");
+      return app::CodedError("CORE_LAUNCH_REALM_REFUSED");
     }
   }
-  if (body.is_discarded()) return app::format_coded_error("CORE_LAUNCH_GAME_SESSION");
-  return servers::map_auth_error_code(reply.status, reply.body, "CORE_LAUNCH_GAME_SESSION").text();
+  if (body.is_discarded()) return app::CodedError("CORE_LAUNCH_GAME_SESSION");
+  return servers::map_auth_error_code(reply.status, reply.body, "CORE_LAUNCH_GAME_SESSION");
 }
 
 }  // namespace qlm::play

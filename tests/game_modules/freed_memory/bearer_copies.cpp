@@ -197,7 +197,7 @@ TEST(BearerCopies, EverySenderLeavesNoCopyBehind) {
                            [&] {
                              auto run = updates::run_runtime_update(parts, "beta", fx.server());
                              installed = run.has_value();
-                             if (!run) why = run.error();
+                             if (!run) why = run.error().text();
                            }),
               0);
     EXPECT_TRUE(installed) << why;
