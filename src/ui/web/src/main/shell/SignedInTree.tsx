@@ -1,5 +1,5 @@
 import { useEffect } from 'react';
-import { startGameUpdateWatcher } from '../../shared/api';
+import { firstRunFlag, startGameUpdateWatcher } from '../../shared/api';
 import { ErrorBoundary } from '../boundary/ErrorBoundary';
 import { GameStatesProvider } from '../providers/GameStatesProvider';
 import { GameNameProvider } from '../gamename/GameNameProvider';
@@ -9,11 +9,23 @@ import { followInviteStart } from '../play/inviteStart';
 import { PlaySlotProvider } from '../play/PlaySlot';
 import { ConvertSlotProvider } from '../wallet/convertSlots';
 import { AppShell } from './AppShell';
+import { firstPage } from './navigation';
+import { loadPage } from './PageHost';
 
 function GameUpdateWatcher() {
   useEffect(() => startGameUpdateWatcher(), []);
   return null;
 }
+
+/**
+ * Fetches the chunk of the page the shell opens on, so the shell is drawn with its page and not
+ * with an empty content area first. A page that cannot load is left to its slot to show.
+ */
+export const loadFirstPage = () =>
+  loadPage(firstPage(firstRunFlag.get())).then(
+    () => undefined,
+    () => undefined,
+  );
 
 /** What the player sees once signed in without restrictions; unmounting it stops its polls. */
 export function SignedInTree() {

@@ -2,7 +2,8 @@ import { ChunkSlot, chunk } from './chunkSlot';
 
 // The signed-in shell is a chunk of its own: the start bundle carries only what the sign-in
 // screens need, and the shell's chunk follows once they are drawn.
-const tree = chunk<object>(() => import('./SignedInTree').then((m) => m.SignedInTree));
+// Its first page comes with it.
+const tree = chunk<object>(() => import('./SignedInTree').then((m) => m.loadFirstPage().then(() => m.SignedInTree)));
 
 /** Loads the shell's chunk once; a failed load is tried again on the next call. */
 export const loadSignedInTree = () => tree.load();
